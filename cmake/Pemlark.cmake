@@ -1,0 +1,53 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+
+function(pemlark_apply_common target)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${PEMLARK_WARNINGS})
+    if(PEMLARK_SANITIZE)
+        target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+        target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
+    endif()
+endfunction()
+
+# pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
+function(pemlark_area name)
+    cmake_parse_arguments(PA "" "" "SOURCES" ${ARGN})
+    add_library(pemlark_${name} OBJECT ${PA_SOURCES})
+    pemlark_apply_common(pemlark_${name})
+    target_link_libraries(pemlark_${name} PUBLIC Threads::Threads)
+    set_property(GLOBAL APPEND PROPERTY PEMLARK_AREAS pemlark_${name})
+endfunction()
+
+# Links every area into the one shared library.
+function(pemlark_link_library)
+    get_property(areas GLOBAL PROPERTY PEMLARK_AREAS)
+    add_library(pemlark SHARED)
+    target_link_libraries(pemlark PUBLIC ${areas})
+    pemlark_apply_common(pemlark)
+endfunction()
+
+# pemlark_test(<area> SOURCES <files...>): one GoogleTest binary per area, one ctest entry.
+function(pemlark_test area)
+    cmake_parse_arguments(PT "" "" "SOURCES" ${ARGN})
+    find_package(GTest REQUIRED)
+    add_executable(${area}_tests ${PT_SOURCES})
+    pemlark_apply_common(${area}_tests)
+    target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+    add_test(NAME ${area} COMMAND ${area}_tests)
+    set_tests_properties(${area} PROPERTIES
+        ENVIRONMENT "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+        TIMEOUT 900)
+endfunction()
+
+# pemlark_bench(<name> SOURCES <files...>): a Google Benchmark program; never run by ctest.
+function(pemlark_bench name)
+    cmake_parse_arguments(PB "" "" "SOURCES" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${PB_SOURCES})
+    pemlark_apply_common(${name})
+    target_link_libraries(${name} PRIVATE pemlark benchmark::benchmark)
+    set_property(GLOBAL APPEND PROPERTY PEMLARK_BENCHES ${name})
+endfunction()

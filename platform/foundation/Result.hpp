@@ -1,0 +1,92 @@
+#pragma once
+// Result<T>: the value of an operation the outside world can break, or the Error that says
+// what failed and where. Every fallible call in the system returns one; nothing throws.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace pemlark {
+
+enum class ErrorCode : int {
+    general,          // anything without a more precise code
+    notFound,         // a file, key, resource or name that is not there
+    truncated,        // input ended early
+    invalid,          // input present but malformed or out of range
+    unsupportedVersion,
+    io,               // the operating system refused a read or write
+    cancelled,
+    outOfMemory,
+    unsupported,      // a feature this build or device does not have
+};
+
+struct Error {
+    ErrorCode code = ErrorCode::general;
+    std::string message;
+
+    bool operator==(const Error&) const = default;
+
+    static Error general(std::string message) { return {ErrorCode::general, std::move(message)}; }
+    static Error notFound(std::string message) { return {ErrorCode::notFound, std::move(message)}; }
+    static Error truncated(std::string message) { return {ErrorCode::truncated, std::move(message)}; }
+    static Error invalid(std::string message) { return {ErrorCode::invalid, std::move(message)}; }
+    static Error unsupportedVersion(std::string message) {
+        return {ErrorCode::unsupportedVersion, std::move(message)};
+    }
+    static Error io(std::string message) { return {ErrorCode::io, std::move(message)}; }
+    static Error cancelled(std::string message) { return {ErrorCode::cancelled, std::move(message)}; }
+    static Error unsupported(std::string message) { return {ErrorCode::unsupported, std::move(message)}; }
+};
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : mState(std::in_place_index<0>, std::move(value)) {}   // NOLINT: implicit by design
+    Result(Error error) : mState(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const { return mState.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(mState); }
+    const T& value() const& { return std::get<0>(mState); }
+    T&& value() && { return std::get<0>(std::move(mState)); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
+
+    const Error& error() const { return std::get<1>(mState); }
+
+    template <class U>
+    T valueOr(U&& fallback) const& { return ok() ? value() : static_cast<T>(std::forward<U>(fallback)); }
+
+private:
+    std::variant<T, Error> mState;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : mError(std::move(error)), mFailed(true) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const { return !mFailed; }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return mError; }
+
+private:
+    Error mError;
+    bool mFailed = false;
+};
+
+using Status = Result<void>;
+
+}  // namespace pemlark
+
+// Propagates a failed Result out of the enclosing function that returns any Result<U>.
+#define PEMLARK_TRY(expr)                                        \
+    do {                                                         \
+        if (auto pemlarkTryResult_ = (expr); !pemlarkTryResult_) \
+            return pemlarkTryResult_.error();                    \
+    } while (0)
