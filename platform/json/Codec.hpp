@@ -8,6 +8,7 @@
 // std::vector and std::optional (an absent key or null reads as nullopt).
 #include "platform/json/Json.hpp"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>

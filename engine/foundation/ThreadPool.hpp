@@ -1,0 +1,51 @@
+#pragma once
+// A fixed set of worker threads that start queued closures in submission order (first in, first
+// out); with several workers the closures run in parallel and may finish in any order. async()
+// and cancel() may be called from any thread, including from a task. Shared (make()): each
+// worker holds the pool while it waits, so an idle pool lives until cancel(); the owner calls
+// cancel() when it is itself destroyed.
+#include "platform/dispatch/Dispatch.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pemlark {
+
+class ThreadPool {
+    struct Passkey {};
+
+public:
+    using Task = std::function<void()>;
+
+    // Starts threadCount (≥ 0) workers at priority (0.0-1.0) and qos; they run on return.
+    static std::shared_ptr<ThreadPool> make(int64_t threadCount, double priority, dispatch::QoS qos);
+
+    explicit ThreadPool(Passkey) {}
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    void async(Task task);
+    // Stops the pool for good: idle workers leave at once, busy ones after their task. A worker
+    // already past its cancel check may still run the task at the head; the rest never run.
+    void cancel();
+
+private:
+    static void workerLoop(std::weak_ptr<ThreadPool> pool, double priority, dispatch::QoS qos);
+
+    std::mutex mMutex;
+    std::condition_variable mCondition;   // a task arrived, or the pool was cancelled
+    std::vector<std::thread> mThreads;    // guarded by mMutex; in creation order
+    std::deque<Task> mTasks;              // guarded by mMutex; oldest first
+    // Written under mMutex, read without it at the top of each worker iteration.
+    std::atomic<bool> mCancelled{false};
+};
+
+}  // namespace pemlark

@@ -1,0 +1,165 @@
+// Serial queues (one thread each) and the main queue (run by the thread driving the run loop).
+#include "platform/dispatch/Dispatch.hpp"
+
+#include "platform/dispatch/QueueCore.hpp"
+
+#include <thread>
+
+namespace pemlark::dispatch {
+namespace {
+
+using detail::Clock;
+using detail::Item;
+using detail::QueueCore;
+
+// A serial queue's thread holds the core, so a queue dropped by its own work ends cleanly.
+struct SerialCore : QueueCore {
+    bool closing = false;  // guarded by mutex: no owner left; finish the work and end
+};
+
+void serialLoop(std::shared_ptr<SerialCore> core, std::string label, QoS qos) {
+    detail::nameCurrentThread(label);
+    setCurrentThreadQoS(qos);
+    std::unique_lock lock(core->mutex);
+    for (;;) {
+        core->promoteDue(Clock::now());
+        if (!core->items.empty()) {
+            {
+                Item item = std::move(core->items.front());
+                core->items.pop_front();
+                lock.unlock();
+                QueueCore::run(item, core.get());
+            }  // the work's captures are released before the lock is taken again
+            lock.lock();
+            continue;
+        }
+        if (core->closing && core->timers.empty()) return;
+        core->waitForWork(lock);
+    }
+}
+
+class SerialQueue final : public Queue {
+public:
+    SerialQueue(std::string label, QoS qos)
+        : mLabel(std::move(label)), mQoS(qos), mCore(std::make_shared<SerialCore>()),
+          mThread(serialLoop, mCore, mLabel, qos) {}
+
+    ~SerialQueue() override {
+        {
+            std::lock_guard lock(mCore->mutex);
+            mCore->closing = true;
+        }
+        mCore->changed.notify_all();
+        if (mThread.get_id() == std::this_thread::get_id()) mThread.detach();
+        else mThread.join();
+    }
+
+    void async(Work work) override { mCore->push(Item{std::move(work), nullptr}); }
+    void sync(const Work& work) override { mCore->sync(mCore.get(), work); }
+    void asyncAfter(std::chrono::nanoseconds delay, Work work) override {
+        mCore->pushAfter(delay, std::move(work));
+    }
+    const std::string& label() const override { return mLabel; }
+    QoS qos() const override { return mQoS; }
+    bool isCurrent() const override { return detail::isCurrentOwner(mCore.get()); }
+
+private:
+    std::string mLabel;
+    QoS mQoS;
+    std::shared_ptr<SerialCore> mCore;
+    std::thread mThread;
+};
+
+class MainQueue final : public Queue {
+public:
+    void async(Work work) override { mCore.push(Item{std::move(work), nullptr}); }
+    void sync(const Work& work) override { mCore.sync(detail::mainQueueOwner(), work); }
+    void asyncAfter(std::chrono::nanoseconds delay, Work work) override {
+        mCore.pushAfter(delay, std::move(work));
+    }
+    const std::string& label() const override { return mLabel; }
+    QoS qos() const override { return QoS::userInteractive; }
+    bool isCurrent() const override { return detail::isCurrentOwner(detail::mainQueueOwner()); }
+
+    void run() {
+        detail::makeCurrentThreadMain();
+        std::unique_lock lock(mCore.mutex);
+        for (;;) {
+            if (mStopRequested) {
+                mStopRequested = false;
+                return;
+            }
+            mCore.promoteDue(Clock::now());
+            if (!mCore.items.empty()) {
+                runFront(lock);
+                continue;
+            }
+            mCore.waitForWork(lock);
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mCore.mutex);
+            mStopRequested = true;
+        }
+        mCore.changed.notify_all();
+    }
+
+    size_t drain() {
+        detail::makeCurrentThreadMain();
+        std::unique_lock lock(mCore.mutex);
+        mCore.promoteDue(Clock::now());
+        const size_t due = mCore.items.size();
+        size_t ran = 0;
+        while (ran < due && !mCore.items.empty()) {
+            runFront(lock);
+            ++ran;
+        }
+        return ran;
+    }
+
+private:
+    void runFront(std::unique_lock<std::mutex>& lock) {
+        {
+            Item item = std::move(mCore.items.front());
+            mCore.items.pop_front();
+            lock.unlock();
+            QueueCore::run(item, detail::mainQueueOwner());
+        }
+        lock.lock();
+    }
+
+    const std::string mLabel = "main";
+    QueueCore mCore;
+    bool mStopRequested = false;  // guarded by mCore.mutex
+};
+
+// Never destroyed: threads may still post to the main queue while the process exits.
+template <class T>
+union NoDestroy {
+    T value;
+    NoDestroy() : value() {}
+    ~NoDestroy() {}
+};
+
+MainQueue& mainQueue() {
+    static NoDestroy<std::shared_ptr<MainQueue>> holder;
+    static const bool made = (holder.value = std::make_shared<MainQueue>(), true);
+    (void)made;
+    return *holder.value;
+}
+
+}  // namespace
+
+std::shared_ptr<Queue> Queue::serial(std::string label, QoS qos) {
+    return std::make_shared<SerialQueue>(std::move(label), qos);
+}
+
+Queue& Queue::main() { return mainQueue(); }
+
+void runMainLoop() { mainQueue().run(); }
+void stopMainLoop() { mainQueue().stop(); }
+size_t drainMainQueue() { return mainQueue().drain(); }
+
+}  // namespace pemlark::dispatch

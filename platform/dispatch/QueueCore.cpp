@@ -1,0 +1,76 @@
+#include "platform/dispatch/QueueCore.hpp"
+
+#include <algorithm>
+
+namespace pemlark::dispatch::detail {
+namespace {
+
+// Heap order: the timer due first (then submitted first) is on top.
+bool later(const Timer& a, const Timer& b) {
+    if (a.due != b.due) return a.due > b.due;
+    return a.sequence > b.sequence;
+}
+
+}  // namespace
+
+void QueueCore::push(Item item) {
+    {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(item));
+    }
+    changed.notify_all();
+}
+
+void QueueCore::pushAfter(std::chrono::nanoseconds delay, Work work) {
+    const auto due = Clock::now() + std::max(delay, std::chrono::nanoseconds(0));
+    {
+        std::lock_guard lock(mutex);
+        timers.push_back(Timer{due, nextSequence++, std::move(work)});
+        std::push_heap(timers.begin(), timers.end(), later);
+    }
+    changed.notify_all();
+}
+
+void QueueCore::promoteDue(Clock::time_point now) {
+    while (!timers.empty() && timers.front().due <= now) {
+        std::pop_heap(timers.begin(), timers.end(), later);
+        items.push_back(Item{std::move(timers.back().work), nullptr});
+        timers.pop_back();
+    }
+}
+
+void QueueCore::waitForWork(std::unique_lock<std::mutex>& lock) {
+    if (timers.empty()) changed.wait(lock);
+    else changed.wait_until(lock, timers.front().due);
+}
+
+void QueueCore::run(Item& item, const void* owner) {
+    if (SyncRequest* request = item.sync) {
+        {
+            const Frame frame{owner, nullptr, request->caller};
+            FrameScope scope(&frame);
+            (*request->work)();
+        }
+        // The request dies once the caller sees done; notify under its lock so the caller
+        // cannot return first.
+        std::lock_guard lock(request->mutex);
+        request->done = true;
+        request->doneChanged.notify_one();
+        return;
+    }
+    const Frame frame{owner, nullptr, nullptr};
+    FrameScope scope(&frame);
+    item.work();
+}
+
+void QueueCore::sync(const void* owner, const Work& work) {
+    if (syncInlineIfParked(owner, work)) return;
+    SyncRequest request;
+    request.work = &work;
+    request.caller = currentFrame();
+    push(Item{Work(), &request});
+    std::unique_lock lock(request.mutex);
+    request.doneChanged.wait(lock, [&] { return request.done; });
+}
+
+}  // namespace pemlark::dispatch::detail

@@ -1,0 +1,154 @@
+#include "platform/foundation/Date.hpp"
+
+#include "platform/json/Json.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace pemlark {
+namespace {
+
+constexpr int64_t SECONDS_PER_DAY = 86400;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+bool isLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int64_t daysInMonth(int64_t y, int64_t m) {
+    static constexpr int8_t DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : DAYS[m - 1];
+}
+
+// Reads exactly `count` decimal digits at text[pos].
+bool readDigits(std::string_view text, size_t& pos, size_t count, int64_t& out) {
+    if (pos + count > text.size()) return false;
+    out = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool expect(std::string_view text, size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+Date Date::now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return Date{std::chrono::duration<double>(since).count()};
+}
+
+std::string Date::iso8601() const {
+    static const double MIN_SECONDS = static_cast<double>(daysFromCivil(0, 1, 1) * SECONDS_PER_DAY);
+    static const double MAX_SECONDS =
+        static_cast<double>(daysFromCivil(9999, 12, 31) * SECONDS_PER_DAY + SECONDS_PER_DAY - 1);
+    double seconds = std::isnan(timeIntervalSince1970) ? 0.0 : std::floor(timeIntervalSince1970);
+    if (seconds < MIN_SECONDS) seconds = MIN_SECONDS;
+    if (seconds > MAX_SECONDS) seconds = MAX_SECONDS;
+
+    const auto whole = static_cast<int64_t>(seconds);
+    int64_t days = whole / SECONDS_PER_DAY;
+    int64_t rest = whole % SECONDS_PER_DAY;
+    if (rest < 0) {
+        rest += SECONDS_PER_DAY;
+        --days;
+    }
+    int64_t y, m, d;
+    civilFromDays(days, y, m, d);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(y),
+                  static_cast<int>(m), static_cast<int>(d), static_cast<int>(rest / 3600),
+                  static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    return buffer;
+}
+
+Result<Date> Date::fromISO8601(std::string_view text) {
+    const auto invalid = [&] {
+        return Error::invalid("Date: \"" + std::string(text.substr(0, 64)) + "\" is not an ISO 8601 date");
+    };
+    size_t pos = 0;
+    int64_t year, month, day, hour, minute, second;
+    if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
+        !expect(text, pos, '-') || !readDigits(text, pos, 2, day) || !expect(text, pos, 'T') ||
+        !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
+        !expect(text, pos, ':') || !readDigits(text, pos, 2, second))
+        return invalid();
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return invalid();
+
+    double fraction = 0;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        ++pos;
+        double scale = 0.1;
+        const size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            fraction += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return invalid();
+    }
+
+    int64_t offsetSeconds = 0;
+    if (pos < text.size() && text[pos] == 'Z') {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int64_t sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+        int64_t offsetHours = 0, offsetMinutes = 0;
+        if (!readDigits(text, pos, 2, offsetHours)) return invalid();
+        if (pos < text.size()) {
+            expect(text, pos, ':');
+            if (!readDigits(text, pos, 2, offsetMinutes)) return invalid();
+        }
+        if (offsetHours > 23 || offsetMinutes > 59) return invalid();
+        offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
+    } else {
+        return invalid();
+    }
+    if (pos != text.size()) return invalid();
+
+    const int64_t local = daysFromCivil(year, month, day) * SECONDS_PER_DAY + hour * 3600 + minute * 60 + second;
+    return Date{static_cast<double>(local - offsetSeconds) + fraction};
+}
+
+json::Value Date::toJson() const { return json::Value(iso8601()); }
+
+Result<Date> Date::fromJson(const json::Value& value) {
+    if (!value.isString()) return Error::invalid("Date: expected an ISO 8601 string");
+    auto text = value.toString();
+    if (!text) return text.error();
+    return fromISO8601(*text);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,35 @@
+#pragma once
+// A point in time: seconds since 1970-01-01 00:00:00 UTC as a double. The default value is that
+// epoch. JSON form: ISO 8601 text in UTC to the second ("2024-03-05T14:07:09Z").
+#include "platform/foundation/Result.hpp"
+
+#include <compare>
+#include <string>
+#include <string_view>
+
+namespace pemlark {
+namespace json {
+class Value;
+}
+
+struct Date {
+    double timeIntervalSince1970 = 0;
+
+    bool operator==(const Date&) const = default;
+    auto operator<=>(const Date&) const = default;
+
+    // The wall clock now.
+    static Date now();
+
+    // "YYYY-MM-DDTHH:MM:SSZ", seconds rounded down. Years are limited to 0000...9999: an earlier,
+    // later or non-finite date is written as the nearest of those limits (NaN as the epoch).
+    [[nodiscard]] std::string iso8601() const;
+    // Reads "YYYY-MM-DDTHH:MM:SS", an optional fraction of a second, and "Z" or a UTC offset
+    // (+HH:MM, +HHMM or +HH).
+    static Result<Date> fromISO8601(std::string_view text);
+
+    [[nodiscard]] json::Value toJson() const;
+    static Result<Date> fromJson(const json::Value& value);
+};
+
+}  // namespace pemlark

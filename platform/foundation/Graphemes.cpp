@@ -1,0 +1,53 @@
+#include "platform/foundation/Graphemes.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/utypes.h>
+
+#include <climits>
+#include <memory>
+
+namespace pemlark {
+namespace {
+
+struct BreakIteratorCloser {
+    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+
+// One character break iterator per thread; opening one loads the break rules.
+UBreakIterator* threadBreakIterator() {
+    thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator;
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        if (U_FAILURE(status)) iterator.reset();
+    }
+    return iterator.get();
+}
+
+}  // namespace
+
+std::vector<size_t> graphemeBoundaries(std::u16string_view text) {
+    std::vector<size_t> boundaries{0};
+    if (text.empty()) return boundaries;
+    // The break iterator takes 32-bit lengths; longer texts fall back to code points.
+    UBreakIterator* it = text.size() <= static_cast<size_t>(INT32_MAX) ? threadBreakIterator() : nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    if (it) ubrk_setText(it, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (!it || U_FAILURE(status)) {
+        // Without break rules every code point is a character of its own.
+        for (size_t i = 0; i < text.size();) {
+            const bool pair = i + 1 < text.size() && (text[i] & 0xFC00) == 0xD800 && (text[i + 1] & 0xFC00) == 0xDC00;
+            i += pair ? 2 : 1;
+            boundaries.push_back(i);
+        }
+        return boundaries;
+    }
+    ubrk_first(it);
+    for (int32_t b = ubrk_next(it); b != UBRK_DONE; b = ubrk_next(it)) boundaries.push_back(static_cast<size_t>(b));
+    // Leave no pointer to this text behind.
+    status = U_ZERO_ERROR;
+    ubrk_setText(it, u"", 0, &status);
+    return boundaries;
+}
+
+}  // namespace pemlark

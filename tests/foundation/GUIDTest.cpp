@@ -1,0 +1,59 @@
+#include "engine/foundation/GUID.hpp"
+
+#include "platform/json/Codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <unordered_set>
+
+namespace pemlark {
+namespace {
+
+bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+TEST(GUID, NewIdentifiersAreDistinctUpperCaseRandomUUIDs) {
+    std::unordered_set<GUID> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const GUID id;
+        const std::string& t = id.text();
+        ASSERT_EQ(t.size(), 36u) << t;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (k == 8 || k == 13 || k == 18 || k == 23) ASSERT_EQ(t[k], '-') << t;
+            else ASSERT_TRUE(isUpperHex(t[k])) << t;
+        }
+        EXPECT_EQ(t[14], '4') << "version 4 (random): " << t;
+        EXPECT_TRUE(t[19] == '8' || t[19] == '9' || t[19] == 'A' || t[19] == 'B') << t;
+        EXPECT_TRUE(seen.insert(id).second) << "repeated " << t;
+    }
+}
+
+TEST(GUID, TextIsKeptAsGivenAndComparesByText) {
+    const GUID empty{std::string()};
+    EXPECT_EQ(empty.text(), "");
+    const GUID lower{"abc"};
+    EXPECT_EQ(lower.description(), "abc");
+    EXPECT_NE(lower, GUID{"ABC"});
+    EXPECT_EQ(lower, GUID{"abc"});
+    EXPECT_EQ(lower.hash(), GUID{"abc"}.hash());
+    EXPECT_LT(GUID{"A"}, GUID{"B"});
+    const std::set<GUID> ordered{GUID{"b"}, GUID{"a"}, GUID{"a"}};
+    EXPECT_EQ(ordered.size(), 2u);
+    EXPECT_EQ(ordered.begin()->text(), "a");
+}
+
+TEST(GUID, JsonIsTheText) {
+    const GUID id;
+    const json::Value v = json::encode(id);
+    EXPECT_EQ(v.dump(), "\"" + id.text() + "\"");
+    auto back = json::decode<GUID>(v);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, id);
+
+    auto wrong = json::decode<GUID>(json::Value(7));
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().code, ErrorCode::invalid);
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,185 @@
+#include "engine/foundation/ThreadPool.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only a deadlock or a lost task takes this long.
+constexpr auto LIMIT = 60s;
+
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + LIMIT;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+struct Done {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+    void add() {
+        std::lock_guard lock(m);
+        ++count;
+        cv.notify_all();
+    }
+    bool waitFor(int n) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, LIMIT, [&] { return count >= n; });
+    }
+};
+
+TEST(ThreadPool, OneThreadRunsTasksInSubmissionOrderOneAtATime) {
+    auto pool = ThreadPool::make(1, 0.5, dispatch::QoS::defaultQoS);
+    std::vector<int> order;  // touched by the one worker only, until done
+    std::atomic<int> inside{0}, most{0};
+    Done done;
+    for (int i = 0; i < 1000; ++i)
+        pool->async([&, i] {
+            most = std::max(most.load(), ++inside);
+            order.push_back(i);
+            --inside;
+            done.add();
+        });
+    ASSERT_TRUE(done.waitFor(1000));
+    pool->cancel();
+    ASSERT_EQ(order.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST(ThreadPool, EightThreadsRunEightTasksAtTheSameTime) {
+    auto pool = ThreadPool::make(8, 1.0, dispatch::QoS::userInteractive);
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool allMet = true;
+    Done done;
+    for (int i = 0; i < 8; ++i)
+        pool->async([&] {
+            std::unique_lock lock(m);
+            ++arrived;
+            cv.notify_all();
+            // Every task waits for all eight: only possible when they run side by side.
+            if (!cv.wait_for(lock, LIMIT, [&] { return arrived == 8; })) allMet = false;
+            lock.unlock();
+            done.add();
+        });
+    ASSERT_TRUE(done.waitFor(8));
+    EXPECT_TRUE(allMet);
+    pool->cancel();
+}
+
+TEST(ThreadPool, NoTaskLostWithManyProducers) {
+    auto pool = ThreadPool::make(4, 0.5, dispatch::QoS::utility);
+    constexpr int PRODUCERS = 6, EACH = 3000;
+    std::atomic<int> ran{0};
+    Done done;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < PRODUCERS; ++p)
+        producers.emplace_back([&] {
+            for (int i = 0; i < EACH; ++i)
+                pool->async([&] {
+                    ++ran;
+                    done.add();
+                });
+        });
+    for (auto& t : producers) t.join();
+    ASSERT_TRUE(done.waitFor(PRODUCERS * EACH));
+    EXPECT_EQ(ran.load(), PRODUCERS * EACH);
+    pool->cancel();
+}
+
+TEST(ThreadPool, TaskMaySubmitToItsOwnPool) {
+    auto pool = ThreadPool::make(1, 0.5, dispatch::QoS::defaultQoS);
+    Done done;
+    std::weak_ptr<ThreadPool> weak = pool;
+    pool->async([&, weak] {
+        if (auto p = weak.lock()) p->async([&] { done.add(); });
+        done.add();
+    });
+    EXPECT_TRUE(done.waitFor(2));
+    pool->cancel();
+}
+
+TEST(ThreadPool, CancelLetsIdleWorkersLeaveAndLaterTasksNeverRun) {
+    auto pool = ThreadPool::make(8, 0.5, dispatch::QoS::background);
+    std::weak_ptr<ThreadPool> weak = pool;
+    Done done;
+    pool->async([&] { done.add(); });
+    ASSERT_TRUE(done.waitFor(1));
+    ASSERT_TRUE(eventually([&] { return pool.use_count() == 9; }));  // all eight wait, holding the pool
+
+    pool->cancel();
+    // Every worker lets go of the pool: none is left waiting.
+    ASSERT_TRUE(eventually([&] { return pool.use_count() == 1; }));
+    std::atomic<bool> ran{false};
+    pool->async([&] { ran = true; });
+    pool.reset();
+    ASSERT_TRUE(eventually([&] { return weak.expired(); }));
+    EXPECT_FALSE(ran.load());
+}
+
+TEST(ThreadPool, CancelFromATaskFinishesThatTask) {
+    auto pool = ThreadPool::make(2, 0.5, dispatch::QoS::defaultQoS);
+    std::weak_ptr<ThreadPool> weak = pool;
+    Done done;
+    pool->async([&, weak] {
+        if (auto p = weak.lock()) p->cancel();
+        done.add();
+    });
+    ASSERT_TRUE(done.waitFor(1));
+    pool.reset();
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+}
+
+TEST(ThreadPool, WorkersRunAtTheirQoSPriority) {
+    errno = 0;
+    const int baseline = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    auto pool = ThreadPool::make(2, 0.0, dispatch::QoS::utility);
+    std::atomic<int> nice{0};
+    Done done;
+    pool->async([&] {
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        done.add();
+    });
+    ASSERT_TRUE(done.waitFor(1));
+    pool->cancel();
+    // Raising the nice value is always allowed, unless the process already runs above it.
+    EXPECT_EQ(nice.load(), std::max(baseline, dispatch::niceValue(dispatch::QoS::utility, 0.0)));
+}
+
+TEST(ThreadPool, ZeroThreadsRunsNothing) {
+    auto pool = ThreadPool::make(0, 0.5, dispatch::QoS::defaultQoS);
+    std::weak_ptr<ThreadPool> weak = pool;
+    bool ran = false;
+    pool->async([&] { ran = true; });
+    pool.reset();  // nothing holds it: the queued task is released with the pool
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(ran);
+}
+
+TEST(ThreadPoolDeathTest, NegativeThreadCountIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)ThreadPool::make(-1, 0.5, dispatch::QoS::defaultQoS), "negative thread count");
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,122 @@
+#include "platform/dispatch/Dispatch.hpp"
+
+#include "tests/platform/DispatchTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace pemlark::dispatch {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DEADLOCK_LIMIT;
+using testing::expectCompletes;
+
+// Drains until done() holds; gives up after DEADLOCK_LIMIT.
+template <class Done>
+bool drainUntil(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + DEADLOCK_LIMIT;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        if (drainMainQueue() == 0) std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class DispatchMainQueue : public ::testing::Test {
+protected:
+    void SetUp() override { drainMainQueue(); }  // this thread is the main thread from here on
+};
+
+TEST_F(DispatchMainQueue, DrainRunsDueWorkInOrderButNotWorkItSubmits) {
+    std::vector<int> order;
+    auto& main = Queue::main();
+    main.async([&] {
+        order.push_back(1);
+        main.async([&] { order.push_back(3); });  // waits for the next drain
+    });
+    main.async([&] { order.push_back(2); });
+    EXPECT_EQ(drainMainQueue(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(drainMainQueue(), 1u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(drainMainQueue(), 0u);
+}
+
+TEST_F(DispatchMainQueue, MainThreadAndCurrent) {
+    EXPECT_TRUE(isMainThread());
+    EXPECT_TRUE(Queue::main().isCurrent());
+    EXPECT_EQ(Queue::main().label(), "main");
+    auto q = Queue::serial("test.notmain");
+    bool onMain = true, mainCurrent = true;
+    q->sync([&] {
+        onMain = isMainThread();
+        mainCurrent = Queue::main().isCurrent();
+    });
+    EXPECT_FALSE(onMain);
+    EXPECT_FALSE(mainCurrent);
+}
+
+TEST_F(DispatchMainQueue, AsyncAfterRunsOnlyOnceDue) {
+    std::vector<int> order;
+    Queue::main().asyncAfter(30ms, [&] { order.push_back(2); });
+    Queue::main().asyncAfter(5ms, [&] { order.push_back(1); });
+    ASSERT_TRUE(drainUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(DispatchMainQueue, SyncFromOtherThreadsRunsOnTheMainThread) {
+    std::atomic<int> done{0};
+    std::atomic<int> onMain{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i)
+                Queue::main().sync([&] {
+                    if (isMainThread()) ++onMain;
+                });
+            ++done;
+        });
+    EXPECT_TRUE(drainUntil([&] { return done.load() == 4; }));
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(onMain.load(), 100);
+}
+
+TEST_F(DispatchMainQueue, SyncOnTheMainThreadAndFromItsLoopBodies) {
+    int value = 0;
+    expectCompletes("main sync inline", [&] {
+        // The scenario runs on a helper thread: make it the main thread first.
+        drainMainQueue();
+        Queue::main().sync([&] { ++value; });
+        concurrentPerform(100, [&](size_t) { Queue::main().sync([&] { ++value; }); });
+    });
+    drainMainQueue();  // the test thread is the main thread again
+    EXPECT_EQ(value, 101);
+}
+
+TEST_F(DispatchMainQueue, RunLoopRunsUntilStopped) {
+    std::vector<int> order;
+    auto q = Queue::serial("test.feeder");
+    q->async([&] {
+        for (int i = 0; i < 50; ++i) Queue::main().async([&, i] { order.push_back(i); });
+        Queue::main().asyncAfter(10ms, [&] { order.push_back(50); });
+        Queue::main().asyncAfter(10ms, [] { stopMainLoop(); });
+    });
+    expectCompletes("run loop", [] { runMainLoop(); });
+    drainMainQueue();
+    ASSERT_EQ(order.size(), 51u);
+    for (int i = 0; i <= 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST_F(DispatchMainQueue, StopBeforeRunReturnsAtOnce) {
+    stopMainLoop();
+    expectCompletes("run loop stopped early", [] { runMainLoop(); });
+    drainMainQueue();
+    EXPECT_TRUE(isMainThread());
+}
+
+}  // namespace
+}  // namespace pemlark::dispatch

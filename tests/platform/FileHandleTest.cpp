@@ -1,0 +1,74 @@
+#include "platform/foundation/FileHandle.hpp"
+
+#include "tests/platform/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using testing::TempDirectory;
+
+std::vector<std::byte> bytesOf(std::string_view s) {
+    return std::vector<std::byte>(reinterpret_cast<const std::byte*>(s.data()),
+                                  reinterpret_cast<const std::byte*>(s.data()) + s.size());
+}
+
+std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(FileHandle, WritesWholeBlocksInOrder) {
+    TempDirectory dir;
+    const auto path = dir.path() / "out.bin";
+    {
+        auto handle = FileHandle::creatingForWriting(path);
+        ASSERT_TRUE(handle.ok()) << handle.error().message;
+        std::string big(1 << 20, 'x');
+        big.back() = 'y';
+        EXPECT_TRUE(handle->write(bytesOf("head:")).ok());
+        EXPECT_TRUE(handle->write(bytesOf(big)).ok());
+        EXPECT_TRUE(handle->write({}).ok());
+    }
+    const std::string text = contents(path);
+    EXPECT_EQ(text.size(), 5u + (1u << 20));
+    EXPECT_EQ(text.substr(0, 5), "head:");
+    EXPECT_EQ(text.back(), 'y');
+}
+
+TEST(FileHandle, ForWritingOpensOnlyExistingFiles) {
+    TempDirectory dir;
+    auto missing = FileHandle::forWriting(dir.path() / "none");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ErrorCode::notFound);
+
+    const auto path = dir.write("existing", "0123456789");
+    auto handle = FileHandle::forWriting(path);
+    ASSERT_TRUE(handle.ok());
+    EXPECT_TRUE(handle->write(bytesOf("ab")).ok());
+    ASSERT_TRUE(handle->close().ok());
+    EXPECT_EQ(contents(path), "ab23456789");  // overwritten from the start, not truncated
+}
+
+TEST(FileHandle, FailuresAreErrors) {
+    auto full = FileHandle::forWriting("/dev/full");
+    ASSERT_TRUE(full.ok());
+    const Status s = full->write(bytesOf("data"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code, ErrorCode::io);
+    EXPECT_NE(s.error().message.find("write failed"), std::string::npos);
+
+    ASSERT_TRUE(full->close().ok());
+    EXPECT_FALSE(full->write(bytesOf("x")).ok());
+}
+
+}  // namespace
+}  // namespace pemlark
