@@ -45,6 +45,8 @@ function(pemlark_test area)
     add_executable(${area}_tests ${PT_SOURCES})
     pemlark_apply_common(${area}_tests)
     target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+    # GoogleTest's headers dominate the compile time of small test files.
+    target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     add_test(NAME ${area} COMMAND ${area}_tests)
     set_tests_properties(${area} PROPERTIES
         ENVIRONMENT "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -1,0 +1,117 @@
+#pragma once
+// The tile rasteriser's shared state: set-up primitives binned into tiles, and what each tile
+// needs to load, draw and store its attachments. Built on the GPU thread, then read by the
+// tile workers. Internal to the GPU layer.
+#include "platform/gpu/Pipeline.hpp"
+#include "platform/gpu/RenderPass+Private.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace pemlark::gpu {
+
+class Texture;
+
+// Fixed point: window coordinates in 1/256 pixel.
+inline constexpr int SUBPIXEL_BITS = 8;
+inline constexpr int64_t SUBPIXEL = 1 << SUBPIXEL_BITS;
+
+// Sample positions inside a pixel, in 1/256 pixel: the centre for one sample, the standard
+// rotated grid for four.
+struct SamplePosition {
+    int64_t x, y;
+};
+inline constexpr SamplePosition SINGLE_SAMPLE[1] = {{128, 128}};
+inline constexpr SamplePosition FOUR_SAMPLES[4] = {{96, 32}, {224, 96}, {32, 160}, {160, 224}};
+
+struct Primitive {
+    uint32_t state = 0;
+    uint32_t planes = 0;           // offset of the attribute planes in PassContext::planes
+    int32_t x0 = 0, y0 = 0;        // pixel bounds [x0, x1) x [y0, y1), inside the scissor
+    int32_t x1 = 0, y1 = 0;
+    int64_t a[3] = {}, b[3] = {}, c[3] = {};  // edge i covers a X + b Y + c >= 0 (fill rule in c)
+    int64_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;  // rectangles: [rx0, rx1) x [ry0, ry1) in fixed point
+    float ox = 0, oy = 0;          // origin of the planes, window pixels
+    bool isRect = false;
+    bool affine = true;
+    bool frontFacing = true;
+};
+
+// Plane layout at Primitive::planes, three floats each (value at the origin, d/dx, d/dy):
+// depth, then for perspective primitives 1/w, then each varying (divided by w for perspective).
+inline constexpr uint32_t PLANE_DEPTH = 0;
+inline constexpr uint32_t PLANE_INVERSE_W = 3;
+
+struct PassAttachment {
+    Texture* texture = nullptr;
+    uint32_t level = 0;
+    PixelFormat format = PixelFormat::invalid;
+    LoadAction load = LoadAction::dontCare;
+    StoreAction store = StoreAction::dontCare;
+    Texture* resolve = nullptr;
+    uint32_t resolveLevel = 0;
+    bool isInteger = false;
+    bool isUnorm = false;
+    Rgba clear;
+    [[nodiscard]] bool present() const { return texture != nullptr; }
+    [[nodiscard]] bool stores() const {
+        return store == StoreAction::store || store == StoreAction::storeAndMultisampleResolve;
+    }
+    [[nodiscard]] bool resolves() const {
+        return store == StoreAction::multisampleResolve || store == StoreAction::storeAndMultisampleResolve;
+    }
+};
+
+// A draw state with its bindings resolved for the shaders.
+struct ResolvedState {
+    const DrawState* state = nullptr;
+    const RenderPipelineState* pipeline = nullptr;
+    Bindings vertex;
+    Bindings fragment;
+    uint32_t varyings = 0;
+    bool depthTest = false, depthWrite = false, stencil = false;
+    CompareFunction depthCompare = CompareFunction::always;
+    StencilDescriptor front, back;
+    float depthMin = 0, depthMax = 1;
+};
+
+struct PassContext {
+    const RenderPassRecording* recording = nullptr;
+    uint32_t width = 0, height = 0, samples = 1;
+    uint32_t tilesX = 0, tilesY = 0;
+    const SamplePosition* samplePositions = SINGLE_SAMPLE;
+    PassAttachment color[MAX_COLOR_ATTACHMENTS];
+    PassAttachment depth;
+    PassAttachment stencil;
+    float clearDepth = 1;
+    uint8_t clearStencil = 0;
+    std::vector<ResolvedState> states;
+    std::vector<Primitive> primitives;
+    std::vector<float> planes;
+    std::vector<uint32_t> tileStart;    // tilesX * tilesY + 1 offsets into tileEntries
+    std::vector<uint32_t> tileEntries;  // primitive indices, in submission order per tile
+};
+
+// Draws every tile of the pass (in parallel) and stores the attachments.
+void drawTiles(const PassContext& pass, size_t parallelism);
+
+// Fixed-function blending of a span: dst = op(src * srcFactor, dst * dstFactor) per channel.
+// Pixels with keep[i] == 0 are left unchanged (keep may be null). With clamp (unorm
+// attachments) the source and the result are clamped to [0, 1]. src may be overwritten.
+void blendSpan(const RenderPipelineColorAttachmentDescriptor& blend, Rgba blendColor, ColorPlanes src, ColorPlanes dst,
+               uint32_t count, const uint8_t* keep, bool clamp);
+// Vectorised pieces: premultiplied source-over (dst = src + dst (1 - src alpha)) and the
+// clamp of four planes to [0, 1] (NaN to 0).
+void sourceOverSpan(ColorPlanes src, ColorPlanes dst, uint32_t count, bool clamp);
+void clampSpan(ColorPlanes planes, uint32_t count);
+
+inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t ceilDiv(int64_t a, int64_t b) {  // b > 0
+    const int64_t q = a / b;
+    return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+}  // namespace pemlark::gpu

@@ -1,0 +1,230 @@
+#include "platform/gpu/Sampler.hpp"
+
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Texture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark::gpu {
+
+namespace {
+
+// Sub-texel positions closer than this to a texel centre or boundary count as on it; filtering
+// hardware resolves positions to 1/256 texel.
+constexpr float SNAP = 1.0f / 1024.0f;
+constexpr size_t LINE_CHUNK = 64;
+
+struct Level {
+    const std::byte* base;
+    size_t rowBytes;
+    int64_t width, height;
+    PixelFormat format;
+    size_t bpp;
+    Rgba outside;
+};
+
+Level levelOf(const Texture& t, uint32_t level) {
+    precondition(t.hasMemory(), "sample: texture without memory (memoryless)");
+    precondition(isColorFormat(t.pixelFormat()), "sample: not a colour texture");
+    const PixelFormat f = t.pixelFormat();
+    const Rgba outside = channelCount(f) == 4 ? Rgba{0, 0, 0, 0} : Rgba{0, 0, 0, 1};
+    return {t.texels(level), t.bytesPerRow(level), t.levelWidth(level), t.levelHeight(level), f, bytesPerPixel(f),
+            outside};
+}
+
+// Floor of a texel coordinate, kept within [-1, limit] so that far-away and non-finite
+// coordinates behave like the nearest outside texel.
+int64_t texelIndex(float x, int64_t limit) {
+    if (!(x >= -1.0f))
+        return -1;
+    if (!(x < float(limit)))
+        return limit;
+    return int64_t(std::floor(x));
+}
+
+Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
+    if (x < 0 || x >= l.width) {
+        if (s == SamplerAddressMode::clampToZero)
+            return l.outside;
+        x = x < 0 ? 0 : l.width - 1;
+    }
+    if (y < 0 || y >= l.height) {
+        if (t == SamplerAddressMode::clampToZero)
+            return l.outside;
+        y = y < 0 ? 0 : l.height - 1;
+    }
+    return readTexel(l.format, l.base + size_t(y) * l.rowBytes + size_t(x) * l.bpp);
+}
+
+Rgba lerp(Rgba a, Rgba b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Rgba sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, float v, const SamplerDescriptor& d) {
+    const float x = u * float(l.width), y = v * float(l.height);
+    if (filter == SamplerMinMagFilter::nearest)
+        return fetch(l, texelIndex(x, l.width), texelIndex(y, l.height), d.sAddressMode, d.tAddressMode);
+    const float xs = x - 0.5f, ys = y - 0.5f;
+    const int64_t x0 = texelIndex(xs, l.width), y0 = texelIndex(ys, l.height);
+    const float fx = xs >= -1.0f && xs < float(l.width) ? xs - float(x0) : 0.0f;
+    const float fy = ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
+    const Rgba top = lerp(fetch(l, x0, y0, d.sAddressMode, d.tAddressMode),
+                          fetch(l, x0 + 1, y0, d.sAddressMode, d.tAddressMode), fx);
+    const Rgba bottom = lerp(fetch(l, x0, y0 + 1, d.sAddressMode, d.tAddressMode),
+                             fetch(l, x0 + 1, y0 + 1, d.sAddressMode, d.tAddressMode), fx);
+    return lerp(top, bottom, fy);
+}
+
+// Texels x0 .. x0 + n - 1 of row y, addressed by the sampler's modes, into four planes.
+void fetchRow(const Level& l, int64_t x0, int64_t y, size_t n, float* const* out, const SamplerDescriptor& d) {
+    auto fill = [&](size_t from, size_t to, Rgba c) {
+        for (size_t i = from; i < to; ++i)
+            out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
+    };
+    if (y < 0 || y >= l.height) {
+        if (d.tAddressMode == SamplerAddressMode::clampToZero)
+            return fill(0, n, l.outside);
+        y = y < 0 ? 0 : l.height - 1;
+    }
+    const std::byte* row = l.base + size_t(y) * l.rowBytes;
+    const int64_t end = x0 + int64_t(n);
+    const int64_t inStart = std::clamp<int64_t>(x0, 0, l.width), inEnd = std::clamp<int64_t>(end, 0, l.width);
+    const size_t left = size_t(std::min(inStart, end) - x0);
+    const size_t middle = inEnd > inStart ? size_t(inEnd - inStart) : 0;
+    const bool zero = d.sAddressMode == SamplerAddressMode::clampToZero;
+    if (left)
+        fill(0, left, zero ? l.outside : readTexel(l.format, row));
+    if (middle) {
+        float* const planes[4] = {out[0] + left, out[1] + left, out[2] + left, out[3] + left};
+        convertRowToPlanes(l.format, row + size_t(inStart) * l.bpp, middle, planes);
+    }
+    if (left + middle < n)
+        fill(left + middle, n, zero ? l.outside : readTexel(l.format, row + size_t(l.width - 1) * l.bpp));
+}
+
+float nearTexelFraction(float f) { return f < SNAP ? 0.0f : f > 1.0f - SNAP ? 1.0f : f; }
+
+// Whole-row sampling of a line that advances one texel per sample along a row; false when the
+// line does not follow the grid closely enough.
+bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float v0, float du, float dv, size_t count,
+                    float* const* out, const SamplerDescriptor& d) {
+    const float w = float(l.width), h = float(l.height);
+    const float drift = float(count);
+    if (!(std::fabs(du * w - 1.0f) * drift < SNAP) || !(std::fabs(dv * h) * drift < SNAP))
+        return false;
+    float x = u0 * w, y = v0 * h;
+    if (!(std::fabs(x) < 1e7f) || !(std::fabs(y) < 1e7f))
+        return false;
+    if (filter == SamplerMinMagFilter::nearest) {
+        const float fx = x - std::floor(x), fy = y - std::floor(y);
+        if (fx < SNAP || fx > 1.0f - SNAP || fy < SNAP || fy > 1.0f - SNAP)
+            return false;
+        fetchRow(l, int64_t(std::floor(x)), int64_t(std::floor(y)), count, out, d);
+        return true;
+    }
+    x -= 0.5f, y -= 0.5f;
+    int64_t x0 = int64_t(std::floor(x)), y0 = int64_t(std::floor(y));
+    float fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
+    if (fx == 1.0f) ++x0, fx = 0.0f;
+    if (fy == 1.0f) ++y0, fy = 0.0f;
+    if (fx == 0.0f && fy == 0.0f) {
+        fetchRow(l, x0, y0, count, out, d);
+        return true;
+    }
+    float rows[2][4][LINE_CHUNK + 1];
+    for (size_t start = 0; start < count; start += LINE_CHUNK) {
+        const size_t n = std::min(LINE_CHUNK, count - start);
+        float* const top[4] = {rows[0][0], rows[0][1], rows[0][2], rows[0][3]};
+        float* const bottom[4] = {rows[1][0], rows[1][1], rows[1][2], rows[1][3]};
+        fetchRow(l, x0 + int64_t(start), y0, n + 1, top, d);
+        if (fy != 0.0f)
+            fetchRow(l, x0 + int64_t(start), y0 + 1, n + 1, bottom, d);
+        for (int c = 0; c < 4; ++c) {
+            const float* t = rows[0][c];
+            const float* b = rows[1][c];
+            float* o = out[c] + start;
+            if (fy == 0.0f) {
+                for (size_t i = 0; i < n; ++i)
+                    o[i] = t[i] + (t[i + 1] - t[i]) * fx;
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    const float upper = t[i] + (t[i + 1] - t[i]) * fx;
+                    const float lower = b[i] + (b[i + 1] - b[i]) * fx;
+                    o[i] = upper + (lower - upper) * fy;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Rgba SamplerState::sample(const Texture& t, float u, float v, float lod) const {
+    const SamplerDescriptor& d = mDescriptor;
+    if (!d.normalizedCoordinates)
+        u /= float(t.width()), v /= float(t.height());
+    const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
+    const uint32_t last = t.mipmapLevelCount() - 1;
+    if (d.mipFilter == SamplerMipFilter::notMipmapped || last == 0 || !(lod > 0.0f))
+        return sampleLevel(levelOf(t, 0), filter, u, v, d);
+    if (d.mipFilter == SamplerMipFilter::nearest) {
+        const uint32_t level = uint32_t(std::min(std::floor(lod + 0.5f), float(last)));
+        return sampleLevel(levelOf(t, level), filter, u, v, d);
+    }
+    if (lod >= float(last))
+        return sampleLevel(levelOf(t, last), filter, u, v, d);
+    const uint32_t level = uint32_t(std::floor(lod));
+    const float f = lod - float(level);
+    return lerp(sampleLevel(levelOf(t, level), filter, u, v, d), sampleLevel(levelOf(t, level + 1), filter, u, v, d), f);
+}
+
+void SamplerState::sample(const Texture& t, const float* u, const float* v, size_t count, float* const* out,
+                          float lod) const {
+    for (size_t i = 0; i < count; ++i) {
+        const Rgba c = sample(t, u[i], v[i], lod);
+        out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
+    }
+}
+
+void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, float dv, size_t count,
+                              float* const* out, float lod) const {
+    const SamplerDescriptor& d = mDescriptor;
+    float su = u0, sv = v0, sdu = du, sdv = dv;
+    if (!d.normalizedCoordinates) {
+        su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
+    }
+    const bool baseLevel = d.mipFilter == SamplerMipFilter::notMipmapped || t.mipmapLevelCount() == 1 ||
+                           !(lod > 0.0f) || (d.mipFilter == SamplerMipFilter::nearest && lod < 0.5f);
+    if (baseLevel) {
+        const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
+        if (sampleAlongRow(levelOf(t, 0), filter, su, sv, sdu, sdv, count, out, d))
+            return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Rgba c = sample(t, u0 + float(i) * du, v0 + float(i) * dv, lod);
+        out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
+    }
+}
+
+float levelOfDetail(const Texture& t, float dudx, float dvdx, float dudy, float dvdy) {
+    const float w = float(t.width()), h = float(t.height());
+    const float x = std::hypot(dudx * w, dvdx * h), y = std::hypot(dudy * w, dvdy * h);
+    const float rho = std::max(x, y);
+    return rho > 0.0f ? std::log2(rho) : -1000.0f;
+}
+
+Rgba readTexture(const Texture& t, uint32_t x, uint32_t y, uint32_t level) {
+    if (level >= t.mipmapLevelCount() || x >= t.levelWidth(level) || y >= t.levelHeight(level) || !t.hasMemory())
+        return {};
+    return readTexel(t.pixelFormat(), t.texels(level) + y * t.bytesPerRow(level) + x * bytesPerPixel(t.pixelFormat()));
+}
+
+void writeTexture(const Texture& t, Rgba value, uint32_t x, uint32_t y, uint32_t level) {
+    if (level >= t.mipmapLevelCount() || x >= t.levelWidth(level) || y >= t.levelHeight(level) || !t.hasMemory())
+        return;
+    writeTexel(t.pixelFormat(), value, t.texels(level) + y * t.bytesPerRow(level) + x * bytesPerPixel(t.pixelFormat()));
+}
+
+}  // namespace pemlark::gpu

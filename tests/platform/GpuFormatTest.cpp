@@ -1,0 +1,154 @@
+#include "platform/gpu/Half.hpp"
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/PixelFormat.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace pemlark::gpu {
+namespace {
+
+TEST(GpuHalf, EveryHalfRoundTripsThroughFloat) {
+    for (uint32_t h = 0; h < 0x10000; ++h) {
+        const float f = floatFromHalf(uint16_t(h));
+        const bool nan = (h & 0x7C00) == 0x7C00 && (h & 0x3FF) != 0;
+        if (nan) {
+            EXPECT_TRUE(std::isnan(f)) << h;
+            EXPECT_EQ(halfFromFloat(f) & 0x7C00, 0x7C00) << h;
+            EXPECT_NE(halfFromFloat(f) & 0x3FF, 0) << h;
+        } else {
+            ASSERT_EQ(halfFromFloat(f), h) << h;
+        }
+    }
+}
+
+struct HalfCase {
+    const char* label;
+    float value;
+    uint16_t half;
+};
+const HalfCase HALF_CASES[] = {
+    {"one", 1.0f, 0x3C00},
+    {"largest", 65504.0f, 0x7BFF},
+    {"below the rounding edge", 65519.99f, 0x7BFF},
+    {"rounds to infinity", 65520.0f, 0x7C00},
+    {"far beyond", 1e10f, 0x7C00},
+    {"negative infinity", -std::numeric_limits<float>::infinity(), 0xFC00},
+    {"smallest subnormal", 0x1p-24f, 0x0001},
+    {"half of the smallest subnormal ties to zero", 0x1p-25f, 0x0000},
+    {"just above half of it", 0x1.000002p-25f, 0x0001},
+    {"tie to even upwards", 1.0f + 3 * 0x1p-11f, 0x3C02},
+    {"tie to even downwards", 1.0f + 0x1p-11f, 0x3C00},
+    {"negative zero", -0.0f, 0x8000},
+    {"largest subnormal", 0x3FFp-24f, 0x03FF},
+    {"smallest normal", 0x1p-14f, 0x0400},
+};
+
+TEST(GpuHalf, FloatToHalfRoundsToNearestEven) {
+    for (const auto& c : HALF_CASES) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(halfFromFloat(c.value), c.half);
+    }
+}
+
+constexpr PixelFormat COLOR_FORMATS[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::r8Unorm,
+                                         PixelFormat::rgba16Float, PixelFormat::rgba16Unorm, PixelFormat::rg16Float,
+                                         PixelFormat::r16Float};
+
+// Rows long enough for several vector iterations plus a scalar tail.
+constexpr size_t ROW = 77;
+
+TEST(GpuPixelConversion, VectorisedRowsMatchTheScalarReference) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-0.5f, 1.5f);
+    const float specials[] = {0.0f, 1.0f, -0.0f, 0.5f / 255.0f, 1.5f / 255.0f, std::nanf(""),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              70000.0f, 0x1p-20f, 1e-8f, -3.0f};
+    for (PixelFormat format : COLOR_FORMATS) {
+        SCOPED_TRACE(std::string(toString(format)));
+        std::vector<float> planes[4];
+        for (auto& p : planes) {
+            p.resize(ROW);
+            for (size_t i = 0; i < ROW; ++i)
+                p[i] = i < std::size(specials) ? specials[(i + (&p - planes)) % std::size(specials)] : wide(random);
+        }
+        const float* in[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+        const size_t bytes = ROW * bytesPerPixel(format);
+        std::vector<std::byte> fast(bytes), slow(bytes);
+        convertPlanesToRow(format, in, ROW, fast.data());
+        reference::convertPlanesToRow(format, in, ROW, slow.data());
+        ASSERT_EQ(fast, slow);
+
+        std::vector<float> back[2][4];
+        float* outFast[4];
+        float* outSlow[4];
+        for (int c = 0; c < 4; ++c) {
+            back[0][c].resize(ROW);
+            back[1][c].resize(ROW);
+            outFast[c] = back[0][c].data();
+            outSlow[c] = back[1][c].data();
+        }
+        convertRowToPlanes(format, fast.data(), ROW, outFast);
+        reference::convertRowToPlanes(format, fast.data(), ROW, outSlow);
+        for (int c = 0; c < 4; ++c)
+            for (size_t i = 0; i < ROW; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(back[0][c][i]), std::bit_cast<uint32_t>(back[1][c][i])) << c << " " << i;
+    }
+}
+
+TEST(GpuPixelConversion, StoredTexelsReadBackUnchanged) {
+    // Every 8-bit value and a spread of 16-bit values survive texel -> float -> texel.
+    for (PixelFormat format : COLOR_FORMATS) {
+        SCOPED_TRACE(std::string(toString(format)));
+        const size_t bpp = bytesPerPixel(format);
+        const size_t count = 4096;
+        std::vector<std::byte> texels(count * bpp);
+        std::mt19937 random(3);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = std::byte(i < 1024 ? i : random());
+        if (format == PixelFormat::rgba16Float || format == PixelFormat::rg16Float || format == PixelFormat::r16Float) {
+            // Replace NaN patterns, whose payloads need not survive.
+            for (size_t i = 0; i + 1 < texels.size(); i += 2) {
+                uint16_t h;
+                std::memcpy(&h, &texels[i], 2);
+                if ((h & 0x7C00) == 0x7C00 && (h & 0x3FF))
+                    h = 0x3C00;
+                std::memcpy(&texels[i], &h, 2);
+            }
+        }
+        std::vector<float> planes[4];
+        float* out[4];
+        for (int c = 0; c < 4; ++c) {
+            planes[c].resize(count);
+            out[c] = planes[c].data();
+        }
+        convertRowToPlanes(format, texels.data(), count, out);
+        const float* in[4] = {out[0], out[1], out[2], out[3]};
+        std::vector<std::byte> again(texels.size());
+        convertPlanesToRow(format, in, count, again.data());
+        EXPECT_EQ(again, texels);
+    }
+}
+
+TEST(GpuPixelConversion, ChannelOrderAndMissingChannels) {
+    const uint8_t bgra[4] = {10, 20, 30, 40};
+    const Rgba c = readTexel(PixelFormat::bgra8Unorm, reinterpret_cast<const std::byte*>(bgra));
+    EXPECT_FLOAT_EQ(c.r, 30 / 255.0f);
+    EXPECT_FLOAT_EQ(c.g, 20 / 255.0f);
+    EXPECT_FLOAT_EQ(c.b, 10 / 255.0f);
+    EXPECT_FLOAT_EQ(c.a, 40 / 255.0f);
+    const uint16_t rg[2] = {halfFromFloat(0.25f), halfFromFloat(-2.0f)};
+    EXPECT_EQ(readTexel(PixelFormat::rg16Float, reinterpret_cast<const std::byte*>(rg)), (Rgba{0.25f, -2.0f, 0, 1}));
+    uint8_t r8 = 0;
+    writeTexel(PixelFormat::r8Unorm, {2.0f, 0.1f, 0.2f, 0.3f}, reinterpret_cast<std::byte*>(&r8));
+    EXPECT_EQ(r8, 255);
+}
+
+}  // namespace
+}  // namespace pemlark::gpu
