@@ -1,0 +1,191 @@
+// SVG parser: turning pending gradient references into gradient paints.
+#include "engine/support/SvgParser+Private.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace pemlark::svg {
+
+namespace {
+
+constexpr int MAX_GRADIENT_REFERENCES = 32;
+
+using GradientIndex = std::unordered_map<std::string_view, NSVGgradientDefinition*>;
+
+// Exact bounds of the shape's curves in its own coordinates.
+void localBounds(const NSVGshape* shape, float* bounds) {
+    float inverse[6];
+    nsvg__xformInverse(inverse, shape->xform);
+    bool first = true;
+    for (const NSVGpath* path = shape->paths; path; path = path->next) {
+        for (int32_t i = 0; i + 3 < path->npts; i += 3) {
+            float curve[8];
+            for (int k = 0; k < 4; ++k)
+                nsvg__xformPoint(&curve[k * 2], &curve[k * 2 + 1], path->pts[(i + k) * 2],
+                                 path->pts[(i + k) * 2 + 1], inverse);
+            float b[4];
+            nsvg__curveBounds(b, curve);
+            if (first) {
+                std::memcpy(bounds, b, sizeof(b));
+                first = false;
+            } else {
+                bounds[0] = std::fmin(bounds[0], b[0]);
+                bounds[1] = std::fmin(bounds[1], b[1]);
+                bounds[2] = std::fmax(bounds[2], b[2]);
+                bounds[3] = std::fmax(bounds[3], b[3]);
+            }
+        }
+    }
+    if (first)
+        std::memset(bounds, 0, sizeof(float) * 4);
+}
+
+// Gradient geometry. In object space a plain number is a fraction of the box, like a percentage.
+float gradientLength(NSVGparseState* p, NSVGcoordinate c, float orig, float length, bool objectSpace) {
+    if (objectSpace && c.units == UNITS_USER)
+        return orig + c.value * length;
+    return nsvg__convertToPixels(p, c, orig, length);
+}
+
+const NSVGgradientDefinition* findGradient(const GradientIndex& index, const char* id) {
+    auto found = index.find(id);
+    return found == index.end() ? nullptr : found->second;
+}
+
+// The definition whose stops the gradient uses: itself, or the first one with stops along its
+// references.
+const NSVGgradientDefinition* stopSource(const GradientIndex& index, const NSVGgradientDefinition* grad) {
+    const NSVGgradientDefinition* d = grad;
+    for (int i = 0; i <= MAX_GRADIENT_REFERENCES && d; ++i) {
+        if (!d->stops.empty())
+            return d;
+        if (!d->href[0])
+            return nullptr;
+        const NSVGgradientDefinition* next = findGradient(index, d->href);
+        if (next == d)
+            return nullptr;
+        d = next;
+    }
+    return nullptr;
+}
+
+NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index, const char* id,
+                                  const NSVGshape* shape, const float* bounds, signed char* type,
+                                  size_t& stopsLeft) {
+    const NSVGgradientDefinition* data = findGradient(index, id);
+    if (!data)
+        return nullptr;
+    const NSVGgradientDefinition* source = stopSource(index, data);
+    if (!source)
+        return nullptr;
+    const size_t nstops = source->stops.size();
+    if (nstops > stopsLeft)
+        return nullptr;
+    auto* grad = static_cast<NSVGgradientPaint*>(
+        std::malloc(sizeof(NSVGgradientPaint) + nstops * sizeof(NSVGcolorStop)));
+    if (!grad)
+        return nullptr;
+    stopsLeft -= nstops;
+
+    float ox, oy, sw, sh;
+    const bool objectSpace = data->gradientUnits == OBJECT_SPACE;
+    if (objectSpace) {
+        ox = bounds[0];
+        oy = bounds[1];
+        sw = bounds[2] - bounds[0];
+        sh = bounds[3] - bounds[1];
+    } else {
+        ox = nsvg__actualOrigX(p);
+        oy = nsvg__actualOrigY(p);
+        sw = nsvg__actualWidth(p);
+        sh = nsvg__actualHeight(p);
+    }
+    const float sl = std::sqrt(sw * sw + sh * sh) / 1.4142135f;
+
+    grad->fx = 0;
+    grad->fy = 0;
+    if (data->type == NSVG_PAINT_LINEAR_GRADIENT) {
+        const float x1 = gradientLength(p, data->geometry[0], ox, sw, objectSpace);
+        const float y1 = gradientLength(p, data->geometry[1], oy, sh, objectSpace);
+        const float x2 = gradientLength(p, data->geometry[2], ox, sw, objectSpace);
+        const float y2 = gradientLength(p, data->geometry[3], oy, sh, objectSpace);
+        const float dx = x2 - x1, dy = y2 - y1;
+        grad->xform[0] = dy;
+        grad->xform[1] = -dx;
+        grad->xform[2] = dx;
+        grad->xform[3] = dy;
+        grad->xform[4] = x1;
+        grad->xform[5] = y1;
+    } else {
+        const float cx = gradientLength(p, data->geometry[0], ox, sw, objectSpace);
+        const float cy = gradientLength(p, data->geometry[1], oy, sh, objectSpace);
+        const float fx = gradientLength(p, data->geometry[3], ox, sw, objectSpace);
+        const float fy = gradientLength(p, data->geometry[4], oy, sh, objectSpace);
+        const float r = gradientLength(p, data->geometry[2], 0, sl, objectSpace);
+        grad->xform[0] = r;
+        grad->xform[1] = 0;
+        grad->xform[2] = 0;
+        grad->xform[3] = r;
+        grad->xform[4] = cx;
+        grad->xform[5] = cy;
+        if (r != 0.0f) {
+            grad->fx = fx / r;
+            grad->fy = fy / r;
+        }
+    }
+    nsvg__xformMultiply(grad->xform, data->xform);
+    nsvg__xformMultiply(grad->xform, shape->xform);
+    grad->spread = char(data->spread);
+    grad->stopCount = int32_t(nstops);
+    std::memcpy(grad->stops, source->stops.data(), nstops * sizeof(NSVGcolorStop));
+    *type = static_cast<signed char>(data->type);
+    return grad;
+}
+
+void resolvePaint(NSVGparseState* p, const GradientIndex& index, NSVGshape* shape, NSVGpaint& paint,
+                  const char* id, const float* bounds, size_t& stopsLeft) {
+    signed char type = NSVG_PAINT_NONE;
+    NSVGgradientPaint* grad =
+        id[0] ? createGradient(p, index, id, shape, bounds, &type, stopsLeft) : nullptr;
+    if (grad) {
+        paint.gradient = grad;
+        paint.type = type;
+    } else {
+        paint.type = NSVG_PAINT_NONE;
+        paint.color = 0;
+    }
+}
+
+}  // namespace
+
+void nsvg__assignGradients(NSVGparseState* p) {
+    GradientIndex index;
+    try {
+        for (NSVGgradientDefinition* grad = p->gradients; grad; grad = grad->next) {
+            index.emplace(grad->id, grad);  // newest first: the first one kept wins
+            std::stable_sort(grad->stops.begin(), grad->stops.end(),
+                             [](const NSVGcolorStop& a, const NSVGcolorStop& b) { return a.offset < b.offset; });
+        }
+    } catch (const std::bad_alloc&) {
+        index.clear();
+    }
+    size_t stopsLeft = STOP_COPY_BUDGET;
+    for (NSVGshape* shape = p->document->shapes; shape; shape = shape->next) {
+        const bool fillPending = shape->fill.type == PAINT_PENDING;
+        const bool strokePending = shape->stroke.type == PAINT_PENDING;
+        if (!fillPending && !strokePending)
+            continue;
+        float bounds[4];
+        localBounds(shape, bounds);
+        if (fillPending)
+            resolvePaint(p, index, shape, shape->fill, shape->fillGradient, bounds, stopsLeft);
+        if (strokePending)
+            resolvePaint(p, index, shape, shape->stroke, shape->strokeGradient, bounds, stopsLeft);
+    }
+}
+
+}  // namespace pemlark::svg
