@@ -1,0 +1,81 @@
+#pragma once
+// The engine texture file: the tag "PMTX", a version byte, a compression byte, the width and the
+// height (u16 LE each; version 1 has neither), then the pixels of the texture's level 0, row 0
+// first, each row width × the format's bytes per pixel with no gap, normally as an LZ4 stream
+// (platform/compression). The file holds neither id nor pixel format: the handle that asks for
+// it gives the size and format. Any thread.
+//
+//   offset 0  "PMTX"   4  version   5  compression   6  width   8  height   10  payload
+#include "platform/foundation/Result.hpp"
+#include "platform/gpu/PixelFormat.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pemlark {
+
+// The compression byte.
+enum class PMTXCompression : uint8_t { uncompressed = 0, lz4 = 1 };
+[[nodiscard]] std::optional<PMTXCompression> pmtxCompressionFromRaw(uint8_t raw);
+
+inline constexpr std::array<std::byte, 4> PMTX_MAGIC_BYTES{std::byte{'P'}, std::byte{'M'}, std::byte{'T'},
+                                                           std::byte{'X'}};
+// Written as 2; 0, 1 and 2 are read.
+inline constexpr uint8_t PMTX_VERSION = 2;
+inline constexpr PMTXCompression PMTX_DEFAULT_COMPRESSION = PMTXCompression::lz4;
+inline constexpr size_t PMTX_HEADER_SIZE = 10;
+inline constexpr size_t PMTX_VERSION_1_HEADER_SIZE = 6;
+// Sides are stored in 16 bits.
+inline constexpr int64_t PMTX_MAX_SIDE = 65'535;
+
+// True when bytes begin with the tag.
+[[nodiscard]] bool isEngineTextureFile(std::span<const std::byte> bytes);
+
+// The file of a width × height level 0 whose tightly packed rows begin pixels (at least
+// width × height × bytes per pixel bytes; more are ignored). Fails for a side outside 0 to 65,535,
+// a format without a pixel size, too few pixels, or a compression failure.
+Result<std::vector<std::byte>> encodePMTX(std::span<const std::byte> pixels, int64_t width, int64_t height,
+                                          gpu::PixelFormat pixelFormat,
+                                          PMTXCompression compression = PMTX_DEFAULT_COMPRESSION);
+// encodePMTX for the texture writer: a failure prints "Failed to serialize texture" with the
+// reason and gives none.
+[[nodiscard]] std::optional<std::vector<std::byte>> writeEngineTextureFile(
+    std::span<const std::byte> pixels, int64_t width, int64_t height, gpu::PixelFormat pixelFormat,
+    PMTXCompression compression = PMTX_DEFAULT_COMPRESSION);
+
+// Where decoded pixels go: height rows of width × bytes-per-pixel bytes, bytesPerRow apart (0:
+// no padding between rows). Only whole rows inside byteCount are written, and nothing else.
+struct PMTXPixelTarget {
+    std::byte* ptr = nullptr;
+    int64_t byteCount = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    gpu::PixelFormat pixelFormat = gpu::PixelFormat::bgra8Unorm;
+    int64_t bytesPerRow = 0;
+};
+
+// Decodes the payload of a file whose version and compression the caller read, into the
+// target's rows, starting at row 0. The stored size is not used: the target's size is. A payload
+// that covers fewer rows leaves the rest as it was; extra decoded bytes are dropped. Fails on a
+// header cut short, an unsupported version and on a damaged LZ4 stream, keeping the pixels
+// written before the damage. bytesWritten, when given, receives the pixel bytes stored.
+Status decodePMTX(std::span<const std::byte> file, uint8_t pmtxVersion, PMTXCompression compressionType,
+                  const PMTXPixelTarget& into, int64_t* bytesWritten = nullptr);
+
+enum class PMTXReadOutcome : uint8_t {
+    notEngineTextureFile,  // no tag: the bytes may be an image
+    unsupported,           // a version above 2 or an unknown compression: the target is unchanged
+    damaged,               // logged as "Failed to decompress texture data: ..."; pixels so far kept
+    partial,               // the payload covered fewer bytes than the target holds
+    decoded,               // every row of the target was written
+};
+
+// The reader of the texture loader: checks the tag, the version and the compression, decodes into
+// the target and logs a damaged file as an error. Never reads or writes past either buffer.
+PMTXReadOutcome readEngineTextureFile(std::span<const std::byte> file, const PMTXPixelTarget& into);
+
+}  // namespace pemlark

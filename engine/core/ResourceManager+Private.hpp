@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the ResourceManager+ files only.
+#include "engine/core/Resource.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace pemlark::resource_manager_detail {
+
+// Conditions the manager survives are plain lines on the standard output.
+inline void printLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The memory figures are never clamped; an overflow is a broken invariant.
+inline int64_t checkedAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) fatalError("ResourceManager: memory figure overflow");
+    return sum;
+}
+
+inline int64_t checkedSub(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) fatalError("ResourceManager: memory figure overflow");
+    return difference;
+}
+
+inline void checkType(int64_t type) {
+    precondition(type >= 0 && type < RESOURCE_TYPE_TABLE_SIZE, "ResourceManager: resource type outside 0...99");
+}
+
+}  // namespace pemlark::resource_manager_detail

@@ -1,0 +1,45 @@
+#pragma once
+// LZ4 streams in the block framing of the platform's compression library, and raw deflate.
+// Any thread; no shared state.
+//
+// An LZ4 stream is a sequence of blocks, each one of
+//   "bv41" decoded size (u32 LE) encoded size (u32 LE) <LZ4 block of encoded size bytes>
+//   "bv4-" size (u32 LE) <size raw bytes>
+// ended by "bv4$". A compressed block may refer to the last 64 KiB decoded before it.
+#include "platform/foundation/Result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace pemlark::compression {
+
+// Largest block the encoder writes; readers accept any size.
+inline constexpr size_t LZ4_BLOCK_SIZE = 64 * 1024;
+
+// Appends the LZ4 stream of input, with its end marker, to out. Blocks that do not shrink are
+// stored raw. Fails only when the library refuses a block.
+Status lz4Encode(std::span<const std::byte> input, std::vector<std::byte>& out);
+
+// Receives decoded bytes in stream order; returns false when it wants no more.
+using ChunkSink = std::function<bool(std::span<const std::byte> chunk)>;
+
+// Decodes an LZ4 stream block by block into sink. Decoding ends at the end marker, at the end of
+// input (a stream that was never finished is accepted as far as it goes) or when sink returns
+// false. A damaged block (unknown tag, a header or block cut short, a block that does not decode
+// to its stated size) fails after the blocks before it were delivered.
+Status lz4Decode(std::span<const std::byte> input, const ChunkSink& sink);
+
+// The whole decoded stream; fails when it would exceed maxOutputSize bytes.
+Result<std::vector<std::byte>> lz4Decode(std::span<const std::byte> input, size_t maxOutputSize);
+
+// Raw deflate (no zlib header or checksum); level 0-9, or -1 for zlib's default.
+Result<std::vector<std::byte>> deflate(std::span<const std::byte> input, int level = -1);
+
+// Raw inflate of a complete deflate stream; fails on damaged data, on a stream cut short and
+// when the output would exceed maxOutputSize bytes. Bytes after the stream's end are ignored.
+Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t maxOutputSize);
+
+}  // namespace pemlark::compression

@@ -1,0 +1,102 @@
+#include "platform/compression/Compression.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace pemlark::compression {
+namespace {
+
+// Raw streams: negative window bits mean no zlib header and no checksum.
+constexpr int RAW_WINDOW_BITS = -15;
+constexpr size_t CHUNK = 64 * 1024;
+
+std::string zlibMessage(const z_stream& z, int code) {
+    if (z.msg) return z.msg;
+    return "zlib error " + std::to_string(code);
+}
+
+}  // namespace
+
+Result<std::vector<std::byte>> deflate(std::span<const std::byte> input, int level) {
+    if (level < -1 || level > 9) return Error::invalid("deflate: level " + std::to_string(level) + " outside -1...9");
+    z_stream z{};
+    int code = deflateInit2(&z, level, Z_DEFLATED, RAW_WINDOW_BITS, 8, Z_DEFAULT_STRATEGY);
+    if (code != Z_OK) return Error::general("deflate: cannot start: " + zlibMessage(z, code));
+    std::vector<std::byte> out;
+    out.reserve(input.size() / 2 + 64);
+    size_t consumed = 0;
+    do {
+        const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
+        z.avail_in = static_cast<uInt>(take);
+        consumed += take;
+        const int flush = consumed == input.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            const size_t start = out.size();
+            out.resize(start + CHUNK);
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+            z.avail_out = static_cast<uInt>(CHUNK);
+            code = ::deflate(&z, flush);
+            out.resize(out.size() - z.avail_out);
+            if (code == Z_STREAM_ERROR) {
+                deflateEnd(&z);
+                return Error::general("deflate: " + zlibMessage(z, code));
+            }
+        } while (z.avail_out == 0);
+    } while (consumed < input.size());
+    deflateEnd(&z);
+    return out;
+}
+
+Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t maxOutputSize) {
+    z_stream z{};
+    int code = inflateInit2(&z, RAW_WINDOW_BITS);
+    if (code != Z_OK) return Error::general("inflate: cannot start: " + zlibMessage(z, code));
+    std::vector<std::byte> out;
+    size_t consumed = 0;
+    for (;;) {
+        if (z.avail_in == 0 && consumed < input.size()) {
+            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
+            z.avail_in = static_cast<uInt>(take);
+            consumed += take;
+        }
+        // Past the limit, room for one byte tells a stream that ends here from one that goes on.
+        std::byte probe{};
+        const size_t start = out.size();
+        const bool atLimit = start >= maxOutputSize;
+        if (atLimit) {
+            z.next_out = reinterpret_cast<Bytef*>(&probe);
+            z.avail_out = 1;
+        } else {
+            const size_t room = std::min(CHUNK, maxOutputSize - start);
+            out.resize(start + room);
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+            z.avail_out = static_cast<uInt>(room);
+        }
+        code = ::inflate(&z, Z_NO_FLUSH);
+        if (!atLimit) out.resize(out.size() - z.avail_out);
+        if (atLimit && z.avail_out == 0) {
+            inflateEnd(&z);
+            return Error::invalid("inflate: decodes to more than " + std::to_string(maxOutputSize) + " bytes");
+        }
+        if (code == Z_STREAM_END) break;
+        if (code == Z_BUF_ERROR && z.avail_in == 0 && consumed == input.size()) {
+            inflateEnd(&z);
+            return Error::truncated("inflate: the deflate stream is cut short after " + std::to_string(input.size()) +
+                                    " bytes");
+        }
+        if (code != Z_OK && code != Z_BUF_ERROR) {
+            const std::string message = zlibMessage(z, code);
+            inflateEnd(&z);
+            return Error::invalid("inflate: damaged deflate stream: " + message);
+        }
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+}  // namespace pemlark::compression

@@ -1,0 +1,40 @@
+#pragma once
+// Coordinated file access: one lock per path within the process, so that the writers and readers
+// of one file take turns, and the atomic file write built on it. Any thread.
+#include "platform/foundation/Result.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace pemlark {
+
+// Holds the coordination lock of one path while it lives. Paths name the same lock when they are
+// equal once made absolute and lexically normal. Not reentrant: a holder must not coordinate on
+// the same path again (writeFileAtomically and readFileCoordinated take the lock themselves).
+class FileCoordination {
+public:
+    explicit FileCoordination(const std::filesystem::path& path);
+    ~FileCoordination();
+    FileCoordination(const FileCoordination&) = delete;
+    FileCoordination& operator=(const FileCoordination&) = delete;
+
+    struct PathLock;  // opaque: the lock shared by the holders of one path
+
+private:
+    std::shared_ptr<PathLock> mLock;
+};
+
+// Replaces the file at path with data, under path's coordination lock: creates the missing parent
+// folders, writes a temporary file in the same folder, flushes it to disk, renames it over path
+// and flushes the folder. Readers see the old file or the new one, never a part. On failure the
+// file at path is untouched and the temporary file is removed; the error names the step and the
+// system's reason.
+Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data);
+
+// The whole file, read under its coordination lock.
+Result<std::vector<std::byte>> readFileCoordinated(const std::filesystem::path& path);
+
+}  // namespace pemlark

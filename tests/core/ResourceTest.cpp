@@ -1,0 +1,120 @@
+#include "BlobResource.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::test {
+namespace {
+
+struct PersistenceCase {
+    const char* label;
+    double modified;
+    std::optional<double> persisted;
+    bool changed;
+    bool placeholder;
+};
+
+const PersistenceCase PERSISTENCE_CASES[] = {
+    {"never persisted, old contents", 10, std::nullopt, true, false},
+    {"modified after the write", 20, 10, true, false},
+    {"modified exactly at the write", 10, 10, false, false},
+    {"modified before the write", 5, 10, false, false},
+    {"placeholder date", -1, -1, false, true},
+    {"a date near the placeholder's", -1, -0.999, false, false},
+    {"the epoch", 0, 0, false, false},
+};
+
+TEST(Resource, ChangedSincePersistedAndPlaceholder) {
+    for (const auto& c : PERSISTENCE_CASES) {
+        SCOPED_TRACE(c.label);
+        BlobResource blob(GUID("a"), 5, 1, {});
+        blob.setLastModifiedDate(Date{c.modified});
+        blob.setLastPersistedDate(c.persisted ? std::optional<Date>(Date{*c.persisted}) : std::nullopt);
+        EXPECT_EQ(blob.hasChangedSincePersisted(), c.changed);
+        EXPECT_EQ(blob.isPlaceholder(), c.placeholder);
+    }
+}
+
+// A loader that states only what it must.
+class BareLoader final : public ResourceLoader {
+public:
+    [[nodiscard]] int64_t type() const override { return 7; }
+};
+
+TEST(ResourceLoader, DefaultsAskForNothing) {
+    BareLoader loader;
+    const auto handle = blobHandle("x", 100, 7);
+    EXPECT_EQ(loader.memoryResourcePool(), nullptr);
+    EXPECT_EQ(loader.getSuggestedMemoryLimit(1'000'000), std::nullopt);
+    EXPECT_EQ(loader.getRequiredMemory(*handle), 0);
+    EXPECT_EQ(loader.getRequiredMemoryForLoading(*handle), 0);
+    EXPECT_EQ(loader.getDependentResource(*handle), nullptr);
+    EXPECT_EQ(loader.createPartial(handle, std::nullopt), std::nullopt);
+    EXPECT_EQ(loader.createReloadingTask(handle, nullptr), nullptr);
+    EXPECT_FALSE(loader.canSerialize());
+    BlobResource blob(GUID("x"), 7, 1, {});
+    EXPECT_EQ(loader.serialize(blob), std::nullopt);
+    EXPECT_EQ(loader.deserialize({}), nullptr);
+    EXPECT_FALSE(loader.unload(blob));  // the manager does the accounting
+}
+
+TEST(ResourceLoaderDeathTest, CreationDefaultsEndTheProgram) {
+    BareLoader loader;
+    const auto handle = blobHandle("x", 100, 7);
+    std::vector<std::byte> data;
+    EXPECT_DEATH((void)loader.create(data, *handle, nullptr, std::nullopt), "Does not apply to this resource type");
+    EXPECT_DEATH((void)loader.createPlaceholder(*handle, std::nullopt),
+                 "Placeholder creation not implemented for this resource type!");
+}
+
+// Answers for one id only.
+class OneIdResolver final : public PersistentResourcePathResolver {
+public:
+    OneIdResolver(std::string id, std::filesystem::path path) : mId(std::move(id)), mPath(std::move(path)) {}
+    std::optional<std::filesystem::path> persistentReadPathForResource(const ResourceHandle& h) const override {
+        if (h.id().text() != mId) return std::nullopt;
+        return mPath / "read";
+    }
+    std::optional<std::filesystem::path> persistentWritePathForResource(const ResourceHandle& h) const override {
+        if (h.id().text() != mId) return std::nullopt;
+        return mPath / "write";
+    }
+
+private:
+    std::string mId;
+    std::filesystem::path mPath;
+};
+
+TEST(ResourceManager, ResolversAnswerInTheOrderAdded) {
+    auto manager = ResourceManager::make();
+    manager->addResolver(std::make_shared<OneIdResolver>("a", "/first"));
+    manager->addResolver(std::make_shared<OneIdResolver>("b", "/second"));
+    manager->addResolver(std::make_shared<OneIdResolver>("a", "/third"));
+    EXPECT_EQ(manager->persistentReadPath(*blobHandle("a")), std::filesystem::path("/first/read"));
+    EXPECT_EQ(manager->persistentWritePath(*blobHandle("a")), std::filesystem::path("/first/write"));
+    EXPECT_EQ(manager->persistentReadPath(*blobHandle("b")), std::filesystem::path("/second/read"));
+    EXPECT_EQ(manager->persistentReadPath(*blobHandle("c")), std::nullopt);
+}
+
+TEST(ResourceManager, RegisteringTwiceKeepsTheSecondLoaderAndBothPools) {
+    auto manager = ResourceManager::make();
+    auto first = std::make_shared<BlobLoader>(6);
+    first->pool = std::make_shared<BlobPool>(6);
+    auto second = std::make_shared<BlobLoader>(6);
+    manager->registerLoader(first);
+    manager->registerLoader(second);
+    EXPECT_EQ(manager->getLoader(6), second);
+    EXPECT_EQ(second->resourceManager(), manager);
+    ASSERT_EQ(manager->memoryPools().size(), 1u);
+    EXPECT_EQ(manager->memoryPools()[0], first->pool);
+    EXPECT_EQ(manager->getLoader(7), nullptr);
+}
+
+TEST(ResourceManagerDeathTest, TypesOutsideTheTableEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto manager = ResourceManager::make();
+    EXPECT_DEATH(manager->registerLoader(std::make_shared<BlobLoader>(100)), "outside 0...99");
+    EXPECT_DEATH((void)manager->getLoader(-1), "outside 0...99");
+}
+
+}  // namespace
+}  // namespace pemlark::test

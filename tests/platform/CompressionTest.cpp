@@ -1,0 +1,203 @@
+#include "platform/compression/Compression.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace pemlark::compression {
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+Bytes text(std::string_view s) {
+    const auto* p = reinterpret_cast<const std::byte*>(s.data());
+    return {p, p + s.size()};
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes u32(uint32_t v) { return {std::byte(v), std::byte(v >> 8), std::byte(v >> 16), std::byte(v >> 24)}; }
+
+Bytes sample(size_t size, uint32_t seed, int randomPercent) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = int(random() % 100) < randomPercent ? std::byte(random()) : std::byte(i / 64 % 7);
+    return out;
+}
+
+Bytes encoded(const Bytes& input) {
+    Bytes out;
+    EXPECT_TRUE(lz4Encode(input, out));
+    return out;
+}
+
+Bytes decoded(const Bytes& stream) {
+    Result<Bytes> out = lz4Decode(stream, size_t(1) << 30);
+    EXPECT_TRUE(out) << (out ? "" : out.error().message);
+    return out ? *out : Bytes{};
+}
+
+TEST(Lz4, RoundTripsAcrossBlockSizes) {
+    struct Case {
+        const char* label;
+        size_t size;
+        int randomPercent;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0},
+        {"one byte", 1, 100},
+        {"one block exactly", LZ4_BLOCK_SIZE, 5},
+        {"one byte past a block", LZ4_BLOCK_SIZE + 1, 5},
+        {"zeros, many blocks", 5 * LZ4_BLOCK_SIZE + 17, 0},
+        {"incompressible", 3 * LZ4_BLOCK_SIZE / 2, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes input = sample(c.size, 3, c.randomPercent);
+        const Bytes stream = encoded(input);
+        ASSERT_GE(stream.size(), 4u);
+        EXPECT_EQ(Bytes(stream.end() - 4, stream.end()), text("bv4$"));
+        EXPECT_EQ(decoded(stream), input);
+    }
+}
+
+TEST(Lz4, BlocksThatDoNotShrinkAreStoredRaw) {
+    const Bytes input = sample(1000, 9, 100);
+    const Bytes stream = encoded(input);
+    EXPECT_EQ(stream, concat({text("bv4-"), u32(1000), input, text("bv4$")}));
+    const Bytes zeros(1000);
+    const Bytes packed = encoded(zeros);
+    EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 8), concat({text("bv41"), u32(1000)}));
+    EXPECT_LT(packed.size(), 100u);
+}
+
+TEST(Lz4, AppendsToWhatTheOutputHolds) {
+    Bytes out = text("head");
+    ASSERT_TRUE(lz4Encode(text("payload"), out));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), text("head"));
+    EXPECT_EQ(decoded(Bytes(out.begin() + 4, out.end())), text("payload"));
+}
+
+TEST(Lz4, ACompressedBlockMayReferToTheBlockBefore) {
+    // The second block copies 11 bytes from 16 back, then has 5 literals.
+    const Bytes block = {std::byte{0x07}, std::byte{0x10}, std::byte{0x00}, std::byte{0x50}, std::byte{'L'},
+                         std::byte{'M'},  std::byte{'N'},  std::byte{'O'},  std::byte{'P'}};
+    const Bytes stream = concat({text("bv4-"), u32(16), text("ABCDEFGHIJKLMNOP"), text("bv41"), u32(16), u32(9), block,
+                                 text("bv4$")});
+    EXPECT_EQ(decoded(stream), text("ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP"));
+    // Alone, the block refers to bytes that do not exist.
+    EXPECT_FALSE(lz4Decode(concat({text("bv41"), u32(16), u32(9), block}), 1 << 20));
+}
+
+TEST(Lz4, AStreamWithoutItsEndIsReadAsFarAsItGoes) {
+    const Bytes input = sample(3 * LZ4_BLOCK_SIZE, 4, 10);
+    Bytes stream = encoded(input);
+    stream.resize(stream.size() - 4);
+    EXPECT_EQ(decoded(stream), input);
+    EXPECT_EQ(decoded(concat({stream, text("bv4$"), text("ignored after the end")})), input);
+}
+
+TEST(Lz4, DamagedStreamsFailAfterTheGoodBlocks) {
+    const Bytes input = sample(2 * LZ4_BLOCK_SIZE, 5, 10);
+    const Bytes stream = encoded(input);
+    const size_t firstBlock = 12 + size_t(uint32_t(stream[8]) | uint32_t(stream[9]) << 8 | uint32_t(stream[10]) << 16);
+    struct Case {
+        const char* label;
+        Bytes stream;
+        ErrorCode code;
+        size_t delivered;  // bytes handed out before the failure
+    };
+    Bytes badTag = stream;
+    badTag[firstBlock + 3] = std::byte{'?'};
+    Bytes lie = stream;
+    lie[firstBlock + 4] = std::byte(uint8_t(lie[firstBlock + 4]) ^ 0x01);  // decoded size off by one
+    Bytes corrupt = stream;
+    for (size_t i = firstBlock + 12; i < firstBlock + 40; ++i) corrupt[i] = std::byte{0xFF};
+    const Case cases[] = {
+        {"unknown tag", badTag, ErrorCode::invalid, LZ4_BLOCK_SIZE},
+        {"block cut short", Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(firstBlock + 20)), ErrorCode::truncated,
+         LZ4_BLOCK_SIZE},
+        {"header cut short", Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(firstBlock + 6)), ErrorCode::truncated,
+         LZ4_BLOCK_SIZE},
+        {"tag cut short", Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(firstBlock + 2)), ErrorCode::truncated,
+         LZ4_BLOCK_SIZE},
+        {"stated size wrong", lie, ErrorCode::invalid, LZ4_BLOCK_SIZE},
+        {"corrupt block", corrupt, ErrorCode::invalid, LZ4_BLOCK_SIZE},
+        {"impossible size", concat({text("bv41"), u32(0xFFFFFFFF), u32(4), u32(0)}), ErrorCode::invalid, 0},
+        {"raw block cut short", concat({text("bv4-"), u32(100), text("only this")}), ErrorCode::truncated, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        size_t delivered = 0;
+        Status status = lz4Decode(c.stream, [&](std::span<const std::byte> chunk) {
+            delivered += chunk.size();
+            return true;
+        });
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().code, c.code);
+        EXPECT_EQ(delivered, c.delivered);
+    }
+}
+
+TEST(Lz4, TheSinkCanStopEarly) {
+    const Bytes stream = encoded(sample(4 * LZ4_BLOCK_SIZE, 6, 10));
+    int chunks = 0;
+    EXPECT_TRUE(lz4Decode(stream, [&](std::span<const std::byte>) { return ++chunks < 2; }));
+    EXPECT_EQ(chunks, 2);
+    Result<Bytes> limited = lz4Decode(stream, LZ4_BLOCK_SIZE);
+    EXPECT_FALSE(limited);
+}
+
+TEST(Deflate, RoundTripsAtEveryLevel) {
+    const Bytes input = sample(300'000, 7, 20);
+    for (const int level : {-1, 0, 1, 6, 9}) {
+        SCOPED_TRACE(level);
+        Result<Bytes> packed = deflate(input, level);
+        ASSERT_TRUE(packed);
+        Result<Bytes> unpacked = inflate(*packed, input.size());
+        ASSERT_TRUE(unpacked) << unpacked.error().message;
+        EXPECT_EQ(*unpacked, input);
+    }
+    Result<Bytes> empty = deflate({}, -1);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(inflate(*empty, 0).valueOr(Bytes{1}), Bytes{});
+    EXPECT_FALSE(deflate(input, 10));
+}
+
+TEST(Deflate, DamagedOrOversizedStreamsFail) {
+    const Bytes input = sample(100'000, 8, 30);
+    const Bytes packed = *deflate(input, 6);
+    struct Case {
+        const char* label;
+        Bytes stream;
+        size_t limit;
+        ErrorCode code;
+    };
+    Bytes garbage = packed;
+    for (size_t i = 0; i < 16; ++i) garbage[i] = std::byte{0xFF};
+    const Case cases[] = {
+        {"cut short", Bytes(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2)), input.size(),
+         ErrorCode::truncated},
+        {"nothing", Bytes{}, input.size(), ErrorCode::truncated},
+        {"garbage", garbage, input.size(), ErrorCode::invalid},
+        {"larger than allowed", packed, input.size() - 1, ErrorCode::invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Result<Bytes> out = inflate(c.stream, c.limit);
+        ASSERT_FALSE(out);
+        EXPECT_EQ(out.error().code, c.code);
+    }
+    Bytes trailing = packed;
+    trailing.insert(trailing.end(), 10, std::byte{0x42});
+    EXPECT_EQ(inflate(trailing, input.size()).valueOr(Bytes{}), input);
+}
+
+}  // namespace
+}  // namespace pemlark::compression

@@ -1,0 +1,191 @@
+#include "platform/foundation/FileCoordination.hpp"
+
+#include "TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace pemlark {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::byte>;
+
+Bytes text(std::string_view s) {
+    const auto* p = reinterpret_cast<const std::byte*>(s.data());
+    return {p, p + s.size()};
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Names in the folder other than the expected ones (left-over temporary files).
+std::vector<std::string> strays(const std::filesystem::path& dir, std::initializer_list<std::string_view> expected) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) out.push_back(name);
+    }
+    return out;
+}
+
+TEST(FileCoordination, AtomicWriteCreatesFoldersAndReplaces) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "a" / "b" / "file";
+    ASSERT_TRUE(writeFileAtomically(path, text("first")));
+    EXPECT_EQ(contents(path), "first");
+    ASSERT_TRUE(writeFileAtomically(path, text("second, longer")));
+    EXPECT_EQ(contents(path), "second, longer");
+    ASSERT_TRUE(writeFileAtomically(path, {}));
+    EXPECT_EQ(contents(path), "");
+    EXPECT_TRUE(strays(path.parent_path(), {"file"}).empty());
+
+    Result<Bytes> read = readFileCoordinated(dir.path() / "a" / "b" / ".." / "b" / "file");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->empty());
+    Result<Bytes> missing = readFileCoordinated(dir.path() / "none");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::notFound);
+}
+
+TEST(FileCoordination, FailedWritesLeaveTheFolderAsItWas) {
+    testing::TempDirectory dir;
+    const auto blocker = dir.write("blocker", "a file where a folder should be");
+    Status status = writeFileAtomically(blocker / "inside" / "file", text("x"));
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code, ErrorCode::io);
+    EXPECT_NE(status.error().message.find("creating its folder"), std::string::npos);
+    EXPECT_EQ(contents(blocker), "a file where a folder should be");
+
+    // A folder at the target's place cannot be replaced by a file.
+    std::filesystem::create_directories(dir.path() / "target" / "kept");
+    status = writeFileAtomically(dir.path() / "target", text("x"));
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("replacing the file"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "target" / "kept"));
+    EXPECT_TRUE(strays(dir.path(), {"blocker", "target"}).empty());
+
+    EXPECT_FALSE(writeFileAtomically(dir.path() / "folder" / "", text("x")));  // no file name
+}
+
+// A full disk: files may not grow past 1 KiB. In a child process, whose exit code counts the
+// failed checks.
+void writeOnAFullDisk(const std::filesystem::path& dir) {
+    int failures = 0;
+    const auto path = dir / "drawing";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Status status = writeFileAtomically(path, Bytes(100'000, std::byte{7}));
+    if (status) ++failures;
+    if (!status && status.error().message.find("File too large") == std::string::npos) ++failures;
+    if (contents(path) != "the previous drawing") ++failures;
+    if (!strays(dir, {"drawing"}).empty()) ++failures;
+    std::exit(failures);
+}
+
+TEST(FileCoordinationDeathTest, AFullDiskKeepsThePreviousFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TempDirectory dir;
+    dir.write("drawing", "the previous drawing");
+    EXPECT_EXIT(writeOnAFullDisk(dir.path()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileCoordination, AWriterKilledPartWayLeavesThePreviousFileReadable) {
+    testing::TempDirectory dir;
+    const auto path = dir.write("drawing", "the previous drawing");
+    constexpr size_t SIZE = 200u << 20;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Bytes data(SIZE, std::byte{'n'});
+        (void)writeFileAtomically(path, data);
+        ::_exit(0);
+    }
+    // Kill the writer once its temporary file has data in it.
+    bool sawTemporary = false;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!sawTemporary && std::chrono::steady_clock::now() < until) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::error_code ec;
+            if (entry.path().filename() != "drawing" && std::filesystem::file_size(entry.path(), ec) > 0 && !ec)
+                sawTemporary = true;
+        }
+        if (!sawTemporary) std::this_thread::sleep_for(200us);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const std::string after = contents(path);
+    if (WIFSIGNALED(status)) {
+        // Killed before the rename, or after it: the old file or the whole new one, never a part.
+        EXPECT_TRUE(after == "the previous drawing" || after.size() == SIZE) << after.size();
+        EXPECT_TRUE(sawTemporary);
+    } else {
+        EXPECT_EQ(after.size(), SIZE);  // finished before the kill
+    }
+}
+
+TEST(FileCoordination, ConcurrentWritersEachLandWhole) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "shared";
+    constexpr int WRITERS = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < WRITERS; ++w)
+        threads.emplace_back([&, w] {
+            const Bytes data(64 * 1024 + size_t(w), std::byte('a' + w));
+            for (int i = 0; i < 10; ++i)
+                if (!writeFileAtomically(path, data)) ++failures;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string after = contents(path);
+    ASSERT_GE(after.size(), 64u * 1024);
+    const int writer = after[0] - 'a';
+    EXPECT_EQ(after.size(), 64u * 1024 + size_t(writer));
+    EXPECT_EQ(after.find_first_not_of(after[0]), std::string::npos);
+    EXPECT_TRUE(strays(dir.path(), {"shared"}).empty());
+}
+
+TEST(FileCoordination, HoldersOfOnePathTakeTurns) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "file";
+    std::atomic<bool> written{false};
+    std::thread writer;
+    {
+        FileCoordination holder(dir.path() / "." / "file");  // the same path, spelled otherwise
+        writer = std::thread([&] {
+            (void)writeFileAtomically(path, text("x"));
+            written = true;
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(written.load());
+        FileCoordination other(dir.path() / "other");  // another path is free
+    }
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(contents(path), "x");
+}
+
+}  // namespace
+}  // namespace pemlark
