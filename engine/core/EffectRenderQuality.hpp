@@ -1,0 +1,15 @@
+#pragma once
+// The quality of effect rendering, stored as its raw number.
+#include <cstdint>
+#include <optional>
+
+namespace pemlark {
+
+enum class EffectRenderQuality : uint8_t { low = 0, medium = 1, high = 2, ultra = 3 };
+
+[[nodiscard]] constexpr std::optional<EffectRenderQuality> effectRenderQualityFromRaw(int64_t raw) {
+    if (raw < 0 || raw > 3) return std::nullopt;
+    return static_cast<EffectRenderQuality>(raw);
+}
+
+}  // namespace pemlark

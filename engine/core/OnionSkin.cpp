@@ -1,0 +1,78 @@
+#include "engine/core/OnionSkin.hpp"
+
+#include "engine/core/StoredForm.hpp"
+
+namespace pemlark {
+namespace {
+
+using Transforms = std::vector<std::optional<AffineTransform>>;
+
+bool allEmpty(const Transforms& t) {
+    if (static_cast<int64_t>(t.size()) != OnionSkin::max) return false;
+    for (const auto& e : t)
+        if (e) return false;
+    return true;
+}
+
+void padToMax(Transforms& t) {
+    if (static_cast<int64_t>(t.size()) < OnionSkin::max) t.resize(OnionSkin::max);
+}
+
+}  // namespace
+
+std::vector<float> OnionSkin::defaultOpacities(float maximum) {
+    std::vector<float> opacities;
+    for (int64_t n = 1; n <= max; ++n) opacities.push_back(maximum * static_cast<float>(6 - n) / 6.0f);
+    return opacities;
+}
+
+json::Value OnionSkin::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("v", json::Value(3));
+    o.set("b", json::Value(before));
+    o.set("a", json::Value(after));
+    o.set("bC", beforeColor.toJson());
+    o.set("aC", afterColor.toJson());
+    o.set("m", stored::raw(mode));
+    o.set("o", stored::raw(order));
+    o.set("t", stored::raw(tintMode));
+    o.set("bO", json::encode(beforeOpacities));
+    o.set("aO", json::encode(afterOpacities));
+    if (loop) o.set("l", json::Value(true));
+    if (outOfPegsEnabled) o.set("pE", json::Value(true));
+    if (!allEmpty(beforeOutOfPegTransforms)) o.set("bP", json::encode(beforeOutOfPegTransforms));
+    if (!allEmpty(afterOutOfPegTransforms)) o.set("aP", json::encode(afterOutOfPegTransforms));
+    return o;
+}
+
+Result<OnionSkin> OnionSkin::fromJson(const json::Value& value) {
+    PEMLARK_TRY(stored::requireObject(value, "OnionSkin"));
+    auto version = stored::readVersion(value, 3);
+    if (!version) return version.error();
+    OnionSkin s;
+    PEMLARK_TRY(stored::readRequired(value, "b", s.before));
+    PEMLARK_TRY(stored::readRequired(value, "a", s.after));
+    PEMLARK_TRY(stored::readRequired(value, "bC", s.beforeColor));
+    PEMLARK_TRY(stored::readRequired(value, "aC", s.afterColor));
+    if (*version >= 2)
+        PEMLARK_TRY(stored::readRawRequired(value, "m", stored::contiguousFromRaw<Mode, 2>, "OnionSkin.Mode", s.mode));
+    if (*version >= 3) {
+        PEMLARK_TRY(stored::readRawRequired(value, "o", stored::contiguousFromRaw<Order, 2>, "OnionSkin.Order", s.order));
+        PEMLARK_TRY(stored::readRawRequired(value, "t", stored::contiguousFromRaw<TintMode, 2>, "OnionSkin.TintMode",
+                                            s.tintMode));
+        PEMLARK_TRY(stored::readRequired(value, "bO", s.beforeOpacities));
+        PEMLARK_TRY(stored::readRequired(value, "aO", s.afterOpacities));
+    } else {
+        s.beforeOpacities = defaultOpacities(1.0f);
+        s.afterOpacities = defaultOpacities(1.0f);
+    }
+    PEMLARK_TRY(stored::readIfPresent(value, "l", s.loop));
+    PEMLARK_TRY(stored::readIfPresent(value, "pE", s.outOfPegsEnabled));
+    PEMLARK_TRY(stored::readIfPresent(value, "bP", s.beforeOutOfPegTransforms));
+    PEMLARK_TRY(stored::readIfPresent(value, "aP", s.afterOutOfPegTransforms));
+    padToMax(s.beforeOutOfPegTransforms);
+    padToMax(s.afterOutOfPegTransforms);
+    return s;
+}
+
+}  // namespace pemlark

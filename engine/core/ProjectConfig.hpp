@@ -1,0 +1,36 @@
+#pragma once
+// The settings of a project to be made: name, pixel size, frame rate, workflow and pixel format.
+// The preferences keep the most recent ones.
+#include "engine/foundation/Resolution.hpp"
+#include "engine/gpu/TexturePixelFormat.hpp"
+#include "platform/foundation/Result.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pemlark {
+namespace json {
+class Value;
+}
+
+// How the first clip of a project is set up; stored as the bare integer.
+enum class SmartSetupWorkflow : int64_t { traditional = 0, keyframing = 1 };
+[[nodiscard]] std::optional<SmartSetupWorkflow> smartSetupWorkflowFromRaw(int64_t raw);
+
+struct ProjectConfig {
+    std::string name;
+    Resolution resolution;
+    float fps = 0;
+    SmartSetupWorkflow workflow = SmartSetupWorkflow::traditional;
+    TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
+
+    bool operator==(const ProjectConfig&) const = default;
+
+    // Version 2: "na", "re", "fr", "wf". The pixel format is not stored; a decoded configuration
+    // has bgra8. Version 1 has no "wf" (traditional).
+    [[nodiscard]] json::Value toJson() const;
+    static Result<ProjectConfig> fromJson(const json::Value& value);
+};
+
+}  // namespace pemlark
