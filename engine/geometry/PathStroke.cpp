@@ -1,0 +1,48 @@
+#include "engine/geometry/PathStroke.hpp"
+
+#include "platform/json/Json.hpp"
+
+namespace pemlark {
+
+std::optional<LineCapStyle> lineCapStyleFromRaw(int64_t raw) {
+    if (raw < 0 || raw > 2) return std::nullopt;
+    return static_cast<LineCapStyle>(raw);
+}
+
+std::optional<LineJoinStyle> lineJoinStyleFromRaw(int64_t raw) {
+    if (raw < 0 || raw > 2) return std::nullopt;
+    return static_cast<LineJoinStyle>(raw);
+}
+
+std::optional<StrokeAlignment> strokeAlignmentFromRaw(uint64_t raw) {
+    if (raw > 2) return std::nullopt;
+    return static_cast<StrokeAlignment>(raw);
+}
+
+json::Value toJson(LineCapStyle v) { return json::Value(static_cast<int64_t>(v)); }
+json::Value toJson(LineJoinStyle v) { return json::Value(static_cast<int64_t>(v)); }
+json::Value toJson(StrokeAlignment v) { return json::Value(static_cast<int64_t>(v)); }
+
+Result<LineCapStyle> lineCapStyleFromJson(const json::Value& v) {
+    Result<int64_t> raw = v.toInt();
+    if (!raw) return raw.error();
+    if (auto c = lineCapStyleFromRaw(*raw)) return *c;
+    return Error::invalid("LineCapStyle: no case for the raw value " + std::to_string(*raw));
+}
+
+Result<LineJoinStyle> lineJoinStyleFromJson(const json::Value& v) {
+    Result<int64_t> raw = v.toInt();
+    if (!raw) return raw.error();
+    if (auto c = lineJoinStyleFromRaw(*raw)) return *c;
+    return Error::invalid("LineJoinStyle: no case for the raw value " + std::to_string(*raw));
+}
+
+Result<StrokeAlignment> strokeAlignmentFromJson(const json::Value& v) {
+    Result<int64_t> raw = v.toInt();
+    if (!raw) return raw.error();
+    if (*raw >= 0)
+        if (auto c = strokeAlignmentFromRaw(static_cast<uint64_t>(*raw))) return *c;
+    return Error::invalid("StrokeAlignment: no case for the raw value " + std::to_string(*raw));
+}
+
+}  // namespace pemlark
