@@ -1,0 +1,174 @@
+// Texture creation from pool memory, placeholders, partial textures, memory estimates, unloading
+// and getAndCaptureTexture. Reading files is in TextureLoader+EngineTextureFile.cpp and
+// TextureLoader+Image.cpp.
+#include "engine/core/TextureLoader.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/ResourceStreamingTask.hpp"
+#include "engine/core/TextureLoader+Private.hpp"
+#include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/Texture.hpp"
+
+#include <cstdio>
+
+namespace pemlark {
+
+using namespace texture_loader_detail;
+
+TextureLoader::TextureLoader(GraphicsDevice& device) : mGpuTexturePool(std::make_shared<GPUTexturePool>(device)) {}
+
+TextureLoader::~TextureLoader() = default;
+
+std::shared_ptr<MemoryResourcePool> TextureLoader::memoryResourcePool() const { return mGpuTexturePool; }
+
+TextureDescriptor TextureLoader::descriptorOf(const ResourceHandle& handle) {
+    const auto* sized = dynamic_cast<const SizedTextureHandle*>(&handle);
+    if (!sized)
+        fatalError("TextureLoader: the handle is not a sized texture handle");
+    TextureDescriptor d = TextureDescriptor::create(sized->size(), sized->pixelFormat());
+    if (const auto* h = dynamic_cast<const TextureHandle*>(&handle); h && h->mimapped())
+        d.mipmapLevels = Texture::getMipmapCountFor(sized->size());
+    return d;
+}
+
+int64_t TextureLoader::getRequiredMemory(const ResourceHandle& handle) const {
+    const auto* sized = dynamic_cast<const SizedTextureHandle*>(&handle);
+    if (!sized)
+        fatalError("TextureLoader: the handle is not a sized texture handle");
+    return TextureDescriptor::create(sized->size(), sized->pixelFormat()).sizeInBytes();
+}
+
+int64_t TextureLoader::getRequiredMemoryForLoading(const ResourceHandle& handle) const {
+    return 4 * getRequiredMemory(handle);
+}
+
+std::shared_ptr<Texture> TextureLoader::create(const TextureDescriptor& descriptor, int64_t reserved,
+                                               std::optional<GUID> newId) {
+    (void)descriptor;  // the reserved memory was made for it
+    GPUTexture memory = mGpuTexturePool->get(reserved);
+    auto texture = std::make_shared<Texture>(newId ? std::move(*newId) : GUID(), std::move(memory));
+    texture->setReleasePolicy(ResourceReleasePolicy::unload);
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureLoader::createVideoTexture(const TextureDescriptor& descriptor) {
+    const std::optional<int64_t> reserved = mGpuTexturePool->reserve(descriptor);
+    if (!reserved)
+        return nullptr;
+    std::shared_ptr<Texture> texture = create(descriptor, *reserved);
+    texture->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureLoader::textureForHandle(const ResourceHandle& handle,
+                                                         std::optional<int64_t> reusedMemory) {
+    const TextureDescriptor descriptor = descriptorOf(handle);
+    if (!reusedMemory) {
+        reusedMemory = mGpuTexturePool->reserve(descriptor);
+        if (!reusedMemory)
+            fatalError("Failed to create texture!");
+    }
+    return create(descriptor, *reusedMemory, handle.id());
+}
+
+void TextureLoader::fillWithPlaceholderColor(Texture& texture) {
+    // Opaque magenta in the texture's own format (FF 00 FF FF for bgra8).
+    const gpu::PixelFormat format = texture.mtlTexture()->pixelFormat();
+    const Int2 size = texture.size();
+    const size_t bpp = gpu::bytesPerPixel(format);
+    std::vector<std::byte> pixel(bpp);
+    gpu::writeTexel(format, gpu::Rgba{1, 0, 1, 1}, pixel.data());
+    std::vector<std::byte> pixels(size_t(size.x * size.y) * bpp);
+    for (size_t i = 0; i < pixels.size(); i += bpp)
+        std::copy(pixel.begin(), pixel.end(), pixels.begin() + std::ptrdiff_t(i));
+    Texture::write(pixels, texture, std::nullopt, 0);
+}
+
+std::shared_ptr<Resource> TextureLoader::createPlaceholder(const ResourceHandle& handle,
+                                                           std::optional<int64_t> reusedMemory) {
+    std::shared_ptr<Texture> texture = textureForHandle(handle, reusedMemory);
+    texture->setReleasePolicy(ResourceReleasePolicy::unload);
+    texture->setLastPersistedDate(std::nullopt);
+    fillWithPlaceholderColor(*texture);
+    return texture;
+}
+
+std::optional<PartialResource> TextureLoader::createPartial(const ResourceHandlePtr& handle,
+                                                            std::optional<int64_t> reusedMemory) {
+    const std::shared_ptr<ResourceManager> manager = resourceManager();
+    if (!manager)
+        fatalError("TextureLoader::createPartial: no resource manager");
+    std::optional<std::filesystem::path> path = manager->persistentReadPath(*handle);
+    if (!path)
+        return std::nullopt;
+    std::shared_ptr<Texture> texture = textureForHandle(*handle, reusedMemory);
+    texture->setReleasePolicy(ResourceReleasePolicy::cache);
+    const Date now = Date::now();
+    texture->setLastModifiedDate(now);
+    texture->setLastPersistedDate(now);
+
+    auto task = std::make_shared<ResourceLoadingTask>(
+        handle, manager,
+        [weak = std::weak_ptr<ResourceManager>(manager), handle, texture,
+         path = std::move(*path)](const ResourceLoadingTask::Context& context) {
+            Result<std::vector<std::byte>> bytes = readFileCoordinated(path);
+            if (!bytes) {
+                fillWithPlaceholderColor(*texture);
+            } else if (const std::shared_ptr<ResourceManager> manager = weak.lock()) {
+                if (const std::shared_ptr<ResourceLoader> loader = manager->getLoader(ResourceTypeTexture))
+                    (void)loader->create(*bytes, *handle, texture, std::nullopt);
+            }
+            ResourceManager::completeLoadingTask(context, true, true);
+        });
+    return PartialResource{texture, task};
+}
+
+bool TextureLoader::unload(Resource& resource) {
+    auto* texture = dynamic_cast<Texture*>(&resource);
+    if (!texture)
+        fatalError("TextureLoader::unload: the resource is not a texture");
+    return mGpuTexturePool->release(texture->gpuTexture());
+}
+
+std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const TextureDescriptor& descriptor,
+                                              const std::any& cgContextCacheKey, std::optional<GUID> newId) {
+    ResourceManager::MapLock lock(manager);
+    const auto loader = std::dynamic_pointer_cast<TextureLoader>(manager.getLoader(ResourceTypeTexture));
+    if (!loader)
+        fatalError("getAndCaptureTexture: no texture loader is registered");
+    GPUTexturePool& pool = *loader->gpuTexturePool();
+    const int64_t bytes = descriptor.sizeInBytes();
+    const ResourceManager::MemoryStep reuse = [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); };
+
+    ResourceManager::MemoryReservationResult reservation =
+        manager.reserveMemory(bytes, 0, ResourceTypeTexture, false, reuse);
+    if (!reservation.success) {
+        manager.waitForTasksAssumingLock(reservation.unloadingTasks);
+        manager.cancelOutdatedLoadingTasksAssumingLock();
+        reservation = manager.reserveMemory(bytes, 0, ResourceTypeTexture, true, reuse);
+        if (manager.memoryUsage() > manager.memoryLimitInBytes())
+            manager.postExceededMemoryLimitNotification();
+    }
+    std::optional<int64_t> memory = reservation.reservedMemoryResource;
+    if (!memory) {
+        memory = pool.reserve(descriptor);
+        if (!memory) {
+            manager.unloadCachedResources(0, std::nullopt, true, true);
+            memory = pool.reserve(descriptor);
+        }
+        if (!memory) {
+            printLine("");
+            fatalError("Failed to allocate texture!");
+        }
+    }
+    std::shared_ptr<Texture> texture = loader->create(descriptor, *memory, std::move(newId));
+    manager.insertAndCapture(texture);
+    return texture;
+}
+
+}  // namespace pemlark

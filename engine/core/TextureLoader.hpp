@@ -1,0 +1,110 @@
+#pragma once
+// The resource loader of textures (type 1): creates Textures in memory from the GPU texture pool,
+// fills them from engine texture files or PNG and JPEG images, makes magenta placeholders and
+// partially loaded textures whose pixels arrive on a loading task, and writes textures back as
+// engine texture files. getAndCaptureTexture() is how the rest of the system gets a new drawing
+// surface, mask, render target or scratch texture. The Engine makes one loader and registers it.
+//
+// Threads: create() and serialize() run on the manager's streaming threads (or the caller's, for
+// synchronous loads) and touch only the texture they fill or read; the pool serialises itself.
+#include "engine/core/EngineTextureFile.hpp"
+#include "engine/core/Resource.hpp"
+#include "engine/gpu/TextureDescriptor.hpp"
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pemlark {
+
+class GPUTexturePool;
+class GraphicsDevice;
+class SizedTextureHandle;
+class Texture;
+
+class TextureLoader final : public ResourceLoader {
+public:
+    using PMTXCompression = pemlark::PMTXCompression;
+
+    explicit TextureLoader(GraphicsDevice& device);
+    TextureLoader(const TextureLoader&) = delete;
+    TextureLoader& operator=(const TextureLoader&) = delete;
+    ~TextureLoader() override;
+
+    [[nodiscard]] const std::shared_ptr<GPUTexturePool>& gpuTexturePool() const { return mGpuTexturePool; }
+    [[nodiscard]] static std::span<const std::byte> pmtxMagicBytes() { return PMTX_MAGIC_BYTES; }
+    [[nodiscard]] static uint8_t pmtxVersion() { return PMTX_VERSION; }
+    // The compression of written files: lz4 unless changed.
+    [[nodiscard]] PMTXCompression pmtxCompressionType() const { return mCompression.load(); }
+    void setPmtxCompressionType(PMTXCompression compression) { mCompression.store(compression); }
+
+    // A new texture in the memory reserved under reserved, with the given id or a new one: release
+    // policy unload, modified now, never persisted.
+    std::shared_ptr<Texture> create(const TextureDescriptor& descriptor, int64_t reserved,
+                                    std::optional<GUID> newId = std::nullopt);
+    // A texture over a decoded video frame (policy destroyImmediate); none without pool memory.
+    std::shared_ptr<Texture> createVideoTexture(const TextureDescriptor& descriptor);
+    // Decodes the payload of an engine texture file (whose version and compression the caller read)
+    // into level 0 of the texture, rows of width × the format's bytes per pixel: straight into the
+    // memory of a buffer-backed texture, otherwise through a buffer. Rows the payload does not
+    // cover keep their pixels. A damaged stream prints "Failed to decompress texture data: ...".
+    static void decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
+                           Texture& into);
+
+    // ResourceLoader
+    [[nodiscard]] int64_t type() const override { return ResourceTypeTexture; }
+    [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override;
+    // width × height × bytes per pixel of the handle (a sized texture handle).
+    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    // Four times that, while loading.
+    [[nodiscard]] int64_t getRequiredMemoryForLoading(const ResourceHandle& handle) const override;
+    // Fills existing (a texture) or a new texture of the handle from an engine texture file or a
+    // PNG or JPEG image; bytes of neither leave the texture as it was.
+    std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
+                                     std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
+    // Opaque magenta.
+    std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
+                                                std::optional<int64_t> reusedMemory) override;
+    // A texture usable at once and the task that reads its file; none when no resolver knows it.
+    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+                                                 std::optional<int64_t> reusedMemory) override;
+    [[nodiscard]] bool canSerialize() const override { return true; }
+    // The engine texture file of level 0; none (printed) when it cannot be written.
+    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    // Hands the texture's memory back to the pool; the pool's answer.
+    bool unload(Resource& resource) override;
+
+    // The descriptor of a sized texture handle: shared storage, a full mipmap chain for a mimapped
+    // TextureHandle. Any other handle ends the program.
+    static TextureDescriptor descriptorOf(const ResourceHandle& handle);
+
+private:
+    // The handle's memory: the reserved memory, else new pool memory ("Failed to create texture!"
+    // ends the program when there is none).
+    std::shared_ptr<Texture> textureForHandle(const ResourceHandle& handle, std::optional<int64_t> reusedMemory);
+    static void fillWithPlaceholderColor(Texture& texture);
+    // Level 0 and, for mipmapped textures, every other level from the image; false when the bytes
+    // are no image.
+    static bool fillFromImage(std::span<const std::byte> data, Texture& texture);
+
+    std::shared_ptr<GPUTexturePool> mGpuTexturePool;
+    std::atomic<PMTXCompression> mCompression{PMTX_DEFAULT_COMPRESSION};
+};
+
+class ResourceManager;
+
+// A new texture of the descriptor, captured once for the caller (who releases it through the
+// manager). The pool's memory of an equal descriptor (and equal context cache key) is tried first.
+// Takes both map locks; the caller holds neither. Ends the program with "Failed to allocate
+// texture!" when no memory can be had even after emptying the cache.
+std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const TextureDescriptor& descriptor,
+                                              const std::any& cgContextCacheKey = {},
+                                              std::optional<GUID> newId = std::nullopt);
+
+}  // namespace pemlark

@@ -1,0 +1,78 @@
+// The heap resource, its loader and getAndCaptureHeap. The pool is in GPUBufferHeapPool.cpp.
+#include "engine/gpu/BufferHeap.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Buffer.hpp"
+#include "platform/gpu/Heap.hpp"
+
+namespace pemlark {
+
+BufferHeap::BufferHeap(GUID id, GPUBufferHeap heap)
+    : mLastModifiedDate(Date::now()), mId(std::move(id)), mHeap(std::move(heap)) {
+    precondition(mHeap.mtlHeap != nullptr, "BufferHeap: a heap is required");
+}
+
+std::shared_ptr<gpu::Buffer> BufferHeap::createBuffer(int64_t sizeInBytes) const {
+    if (sizeInBytes < 1)
+        return nullptr;
+    return mHeap.mtlHeap->makeBuffer(size_t(sizeInBytes), 0);
+}
+
+std::shared_ptr<const ResourceHandle> BufferHeap::getHandle() const {
+    return std::make_shared<BufferHeapHandle>(mId, mHeap.descriptor);
+}
+
+BufferHeapLoader::BufferHeapLoader(GraphicsDevice& device) : mPool(std::make_shared<GPUBufferHeapPool>(device)) {}
+
+std::shared_ptr<BufferHeap> BufferHeapLoader::create(int64_t reserved) {
+    return std::make_shared<BufferHeap>(GUID(), mPool->get(reserved));
+}
+
+int64_t BufferHeapLoader::getRequiredMemory(const ResourceHandle& handle) const {
+    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
+    if (!h)
+        fatalError("BufferHeapLoader: the handle is not a buffer heap handle");
+    return h->descriptor().size;
+}
+
+bool BufferHeapLoader::unload(Resource& resource) {
+    auto* heap = dynamic_cast<BufferHeap*>(&resource);
+    if (!heap)
+        fatalError("BufferHeapLoader: the resource is not a buffer heap");
+    return mPool->release(heap->heap());
+}
+
+std::shared_ptr<BufferHeap> getAndCaptureHeap(ResourceManager& manager, const BufferHeapDescriptor& descriptor) {
+    ResourceManager::MapLock lock(manager);
+    const auto loader = std::dynamic_pointer_cast<BufferHeapLoader>(manager.getLoader(ResourceTypeBufferHeap));
+    if (!loader)
+        fatalError("getAndCaptureHeap: no buffer heap loader is registered");
+    GPUBufferHeapPool& pool = *loader->gpuBufferHeapPool();
+    const ResourceManager::MemoryStep reuse = [&] { return pool.tryReuseMemory(descriptor); };
+
+    ResourceManager::MemoryReservationResult reservation =
+        manager.reserveMemory(descriptor.size, 0, ResourceTypeBufferHeap, false, reuse);
+    if (!reservation.success) {
+        manager.waitForTasksAssumingLock(reservation.unloadingTasks);
+        manager.cancelOutdatedLoadingTasksAssumingLock();
+        reservation = manager.reserveMemory(descriptor.size, 0, ResourceTypeBufferHeap, true, reuse);
+        if (manager.memoryUsage() > manager.memoryLimitInBytes())
+            manager.postExceededMemoryLimitNotification();
+    }
+    std::optional<int64_t> memory = reservation.reservedMemoryResource;
+    if (!memory) {
+        memory = pool.reserve(descriptor);
+        if (!memory) {
+            manager.unloadCachedResources(0, std::nullopt, true, true);
+            memory = pool.reserve(descriptor);
+        }
+        if (!memory)
+            fatalError("Failed to allocate heap!");
+    }
+    std::shared_ptr<BufferHeap> heap = loader->create(*memory);
+    manager.insertAndCapture(heap);
+    return heap;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,154 @@
+#pragma once
+// GPU heaps the renderer places its buffers in while it renders, as resources of type 21: the
+// resource manager counts their bytes, hands them out captured and unloads them at their last
+// release, which returns the heap to the pool instead of destroying it; the next request of a
+// fitting size takes it again (best fit, oldest release first among equal sizes).
+// getAndCaptureHeap() is the one way to get a heap.
+//
+// Threads: any. The pool's mutex serialises every pool operation, including the heap creation
+// (which takes the device mutex inside it). Lock order: resourceMapLock,
+// resourceMapLockForStreamingTask, the manager's memoryUsageLock, the pool's mutex, the device
+// mutex.
+#include "engine/core/Resource.hpp"
+#include "engine/foundation/Atomic.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pemlark {
+
+class GraphicsDevice;
+class ResourceManager;
+
+namespace gpu {
+class Buffer;
+class Heap;
+}  // namespace gpu
+
+struct BufferHeapDescriptor {
+    int64_t size = 0;  // bytes
+    bool operator==(const BufferHeapDescriptor&) const = default;
+};
+
+struct GPUBufferHeap {
+    std::shared_ptr<gpu::Heap> mtlHeap;
+    BufferHeapDescriptor descriptor;  // the size the heap was made with
+    [[nodiscard]] int64_t sizeInBytes() const { return descriptor.size; }
+};
+
+class BufferHeapHandle final : public ResourceHandle {
+public:
+    BufferHeapHandle(GUID id, BufferHeapDescriptor descriptor) : mId(std::move(id)), mDescriptor(descriptor) {}
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
+    [[nodiscard]] const BufferHeapDescriptor& descriptor() const { return mDescriptor; }
+
+private:
+    GUID mId;
+    BufferHeapDescriptor mDescriptor;
+};
+
+// One heap as a resource; it owns the heap while loaded. The release policy and the dates are
+// atomic: the manager's streaming threads write them without its locks.
+class BufferHeap final : public Resource {
+public:
+    BufferHeap(GUID id, GPUBufferHeap heap);
+    BufferHeap(const BufferHeap&) = delete;
+    BufferHeap& operator=(const BufferHeap&) = delete;
+
+    [[nodiscard]] const GPUBufferHeap& heap() const { return mHeap; }
+    // A buffer of that length placed in the heap (shared storage); none when the heap is full.
+    [[nodiscard]] std::shared_ptr<gpu::Buffer> createBuffer(int64_t sizeInBytes) const;
+
+    // Resource
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
+    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override { return mReleasePolicy.load(); }
+    void setReleasePolicy(ResourceReleasePolicy policy) override { mReleasePolicy.store(policy); }
+    [[nodiscard]] Date lastModifiedDate() const override { return mLastModifiedDate; }
+    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return mLastPersistedDate.value(); }
+    void setLastPersistedDate(std::optional<Date> date) override { mLastPersistedDate.set(date); }
+    [[nodiscard]] int64_t sizeInBytes() const override { return mHeap.sizeInBytes(); }
+    [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
+
+private:
+    std::atomic<ResourceReleasePolicy> mReleasePolicy{ResourceReleasePolicy::unload};
+    const Date mLastModifiedDate;
+    Atomic<std::optional<Date>> mLastPersistedDate;
+    GUID mId;
+    GPUBufferHeap mHeap;
+};
+
+// Released heaps, kept in ascending order of size, and heaps handed out and not yet wrapped in a
+// resource. The memory pool of type 21, owned by the BufferHeapLoader.
+class GPUBufferHeapPool final : public MemoryResourcePool {
+public:
+    explicit GPUBufferHeapPool(GraphicsDevice& device);
+    GPUBufferHeapPool(const GPUBufferHeapPool&) = delete;
+    GPUBufferHeapPool& operator=(const GPUBufferHeapPool&) = delete;
+
+    // The smallest pooled heap of at least the size (it keeps its own size).
+    std::optional<int64_t> tryReuseMemory(const BufferHeapDescriptor& descriptor);
+    // A new heap; none when it cannot be made even after dropping the pooled heaps.
+    std::optional<int64_t> reserve(const BufferHeapDescriptor& descriptor);
+    bool release(GPUBufferHeap heap);
+    // The reserved heap; the handle must be reserved and not yet taken.
+    GPUBufferHeap get(int64_t reserved);
+
+    // MemoryResourcePool: handles other than BufferHeapHandles get nothing.
+    [[nodiscard]] int64_t resourceType() const override { return ResourceTypeBufferHeap; }
+    std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
+    std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
+    // Frees the smallest pooled heaps until bytes are freed; the bytes dropped on the pool's own
+    // count.
+    int64_t deallocate(int64_t bytes) override;
+    int64_t deallocateAll() override;
+    [[nodiscard]] int64_t debug_getPooledSize() const override;
+
+private:
+    // With mLock held.
+    std::optional<GPUBufferHeap> createHeap(const BufferHeapDescriptor& descriptor);
+    int64_t clearAvailable();
+    int64_t fileReserved(GPUBufferHeap heap);
+
+    std::vector<GPUBufferHeap> mAvailable;  // ascending size; equal sizes in release order
+    std::unordered_map<int64_t, GPUBufferHeap> mReserved;
+    int64_t mNextHandle = 0;
+    int64_t mSilentlyFreedBytes = 0;
+    mutable std::mutex mLock;
+    GraphicsDevice& mDevice;  // the process-wide device; outlives the pool
+};
+
+// The resource loader of type 21: heaps are made from the pool, never read from or written to
+// files. The Engine registers one made with the shared device.
+class BufferHeapLoader final : public ResourceLoader {
+public:
+    explicit BufferHeapLoader(GraphicsDevice& device);
+
+    [[nodiscard]] const std::shared_ptr<GPUBufferHeapPool>& gpuBufferHeapPool() const { return mPool; }
+    // A new resource (with a new id) around the heap reserved under the handle.
+    std::shared_ptr<BufferHeap> create(int64_t reserved);
+
+    // ResourceLoader
+    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
+    [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override { return mPool; }
+    // The descriptor's size of a BufferHeapHandle.
+    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    // Hands the heap to the pool.
+    bool unload(Resource& resource) override;
+
+private:
+    std::shared_ptr<GPUBufferHeapPool> mPool;
+};
+
+// A heap of at least the descriptor's size, captured once for the caller, who releases it through
+// the manager. Takes both map locks; the caller holds neither. Ends the program with "Failed to
+// allocate heap!" when no heap can be made even after the manager emptied its cache.
+std::shared_ptr<BufferHeap> getAndCaptureHeap(ResourceManager& manager, const BufferHeapDescriptor& descriptor);
+
+}  // namespace pemlark

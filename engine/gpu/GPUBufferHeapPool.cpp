@@ -1,0 +1,126 @@
+#include "engine/gpu/BufferHeap.hpp"
+
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Heap.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pemlark {
+
+GPUBufferHeapPool::GPUBufferHeapPool(GraphicsDevice& device) : mDevice(device) {}
+
+int64_t GPUBufferHeapPool::fileReserved(GPUBufferHeap heap) {
+    const int64_t handle = mNextHandle++;
+    mReserved.emplace(handle, std::move(heap));
+    return handle;
+}
+
+std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const BufferHeapDescriptor& descriptor) {
+    std::lock_guard lock(mLock);
+    const auto it = std::find_if(mAvailable.begin(), mAvailable.end(),
+                                 [&](const GPUBufferHeap& h) { return h.descriptor.size >= descriptor.size; });
+    if (it == mAvailable.end())
+        return std::nullopt;
+    GPUBufferHeap heap = std::move(*it);
+    mAvailable.erase(it);
+    return fileReserved(std::move(heap));
+}
+
+std::optional<int64_t> GPUBufferHeapPool::reserve(const BufferHeapDescriptor& descriptor) {
+    std::lock_guard lock(mLock);
+    std::optional<GPUBufferHeap> heap = createHeap(descriptor);
+    if (!heap)
+        return std::nullopt;
+    return fileReserved(std::move(*heap));
+}
+
+std::optional<GPUBufferHeap> GPUBufferHeapPool::createHeap(const BufferHeapDescriptor& descriptor) {
+    if (descriptor.size < 1)
+        return std::nullopt;
+    gpu::HeapDescriptor d;
+    d.size = size_t(descriptor.size);
+    d.storageMode = gpu::StorageMode::shared;
+    d.type = gpu::HeapType::automatic;
+    std::shared_ptr<gpu::Heap> heap = mDevice.makeHeap(d);
+    if (!heap) {
+        mSilentlyFreedBytes += clearAvailable();
+        heap = mDevice.makeHeap(d);
+        if (!heap) {
+            std::fputs("Failed to create heap after clearing pool!\n", stdout);
+            std::fflush(stdout);
+            return std::nullopt;
+        }
+    }
+    return GPUBufferHeap{std::move(heap), descriptor};
+}
+
+bool GPUBufferHeapPool::release(GPUBufferHeap heap) {
+    std::lock_guard lock(mLock);
+    mAvailable.push_back(std::move(heap));
+    std::stable_sort(mAvailable.begin(), mAvailable.end(), [](const GPUBufferHeap& a, const GPUBufferHeap& b) {
+        return a.descriptor.size < b.descriptor.size;
+    });
+    return true;
+}
+
+GPUBufferHeap GPUBufferHeapPool::get(int64_t reserved) {
+    std::lock_guard lock(mLock);
+    const auto it = mReserved.find(reserved);
+    if (it == mReserved.end())
+        fatalError("GPUBufferHeapPool::get: the pool handle is not reserved");
+    GPUBufferHeap heap = std::move(it->second);
+    mReserved.erase(it);
+    return heap;
+}
+
+std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const ResourceHandle& handle) {
+    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
+    if (!h)
+        return std::nullopt;
+    return tryReuseMemory(h->descriptor());
+}
+
+std::optional<int64_t> GPUBufferHeapPool::tryReserve(const ResourceHandle& handle) {
+    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
+    if (!h)
+        return std::nullopt;
+    return reserve(h->descriptor());
+}
+
+int64_t GPUBufferHeapPool::clearAvailable() {
+    int64_t freed = 0;
+    for (const GPUBufferHeap& heap : mAvailable)
+        freed += heap.descriptor.size;
+    mAvailable.clear();
+    return freed;
+}
+
+int64_t GPUBufferHeapPool::deallocate(int64_t bytes) {
+    std::lock_guard lock(mLock);
+    int64_t freed = mSilentlyFreedBytes;
+    mSilentlyFreedBytes = 0;
+    while (!mAvailable.empty() && freed < bytes) {
+        freed += mAvailable.front().descriptor.size;
+        mAvailable.erase(mAvailable.begin());
+    }
+    return freed;
+}
+
+int64_t GPUBufferHeapPool::deallocateAll() {
+    std::lock_guard lock(mLock);
+    const int64_t freed = mSilentlyFreedBytes + clearAvailable();
+    mSilentlyFreedBytes = 0;
+    return freed;
+}
+
+int64_t GPUBufferHeapPool::debug_getPooledSize() const {
+    std::lock_guard lock(mLock);
+    int64_t size = 0;
+    for (const GPUBufferHeap& heap : mAvailable)
+        size += heap.descriptor.size;
+    return size;
+}
+
+}  // namespace pemlark

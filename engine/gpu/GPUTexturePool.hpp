@@ -1,0 +1,101 @@
+#pragma once
+// Makes the GPU memory of every Texture and takes it back when the texture is unloaded, so that
+// the next texture of an equal descriptor gets the old memory instead of a new allocation. The
+// memory pool of resource type 1, owned by the texture loader. Memory moves in two steps: a
+// reservation files a GPUTexture under a new pool handle, then get() hands it to the loader,
+// which wraps it in a Texture. The pool never counts bytes against the budget; it reports what
+// it frees.
+//
+// Storage modes: gpu (private), shared (over a page-aligned buffer when one level and one sample,
+// so the CPU reaches the pixels in place), shape (over a buffer the CPU draws into, in the
+// descriptor's pixel format), video (over a decoded frame), memoryless (render target only) and
+// aliased (placed in a heap of a square bucket: 1024, 2048 or 4096 pixels a side). Any texture
+// with more than one sample is memoryless. A texture placed in a heap keeps its memory until the
+// last reference to it goes, so a later placement never overwrites a texture in use; the heap is
+// reused once its texture is released.
+//
+// Any thread: one mutex serialises every operation that touches the pool's state, for its whole
+// duration; device calls take the device mutex inside it. Lock order: resource manager locks, the
+// pool's mutex, the device mutex.
+#include "engine/core/Resource.hpp"
+#include "engine/gpu/GPUTexture.hpp"
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pemlark {
+
+class GraphicsDevice;
+
+namespace gpu {
+class TextureCache;
+}
+
+class GPUTexturePool final : public MemoryResourcePool {
+public:
+    explicit GPUTexturePool(GraphicsDevice& device);
+    GPUTexturePool(const GPUTexturePool&) = delete;
+    GPUTexturePool& operator=(const GPUTexturePool&) = delete;
+    ~GPUTexturePool() override;
+
+    // The descriptor with its size replaced by its heap bucket (1024, 2048 or 4096 square; above
+    // 4096 the size itself).
+    static TextureDescriptor getHeapTextureDescriptor(const TextureDescriptor& descriptor);
+    // A new texture of the descriptor placed in the wrapper's heap, or none when it does not fit.
+    // The renderer also re-places textures of other sizes with it; a texture still alive in the
+    // heap keeps its memory.
+    static std::optional<GPUTexture> makeAliasedTexture(const TextureDescriptor& descriptor, const HeapWrapper& heap);
+
+    // New memory for the descriptor; none when it cannot be made even after dropping the pool.
+    std::optional<int64_t> reserve(const TextureDescriptor& descriptor);
+    // Pooled memory of an equal descriptor (aliased: of the same bucket). A key, when given, must
+    // hold a VectorNodeKey (anything else ends the program): a pooled texture whose key is an equal
+    // node is preferred and keeps its key; otherwise the first pooled texture is taken with its key
+    // cleared.
+    std::optional<int64_t> tryReuseMemory(const TextureDescriptor& descriptor, const std::any& cgContextCacheKey);
+    // The reserved memory, taken out of the pool; the handle must be reserved and not yet taken.
+    GPUTexture get(int64_t reserved);
+    // Takes memory back. False for an aliased texture without a heap and for a video texture,
+    // which is dropped (its frame belongs to the decoder).
+    bool release(GPUTexture texture);
+
+    // MemoryResourcePool
+    [[nodiscard]] int64_t resourceType() const override { return ResourceTypeTexture; }
+    // A TextureHandle's texture (shared storage; a full mipmap chain when mimapped).
+    std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
+    // A TextureHandle's or a sized future handle's texture.
+    std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
+    // Frees pooled textures, largest descriptors first, until bytes are freed; the bytes dropped on
+    // the pool's own count.
+    int64_t deallocate(int64_t bytes) override;
+    int64_t deallocateAll() override;
+    [[nodiscard]] int64_t debug_getPooledSize() const override;
+
+private:
+    // With mLock held.
+    std::optional<GPUTexture> makeDeviceTexture(const TextureDescriptor& d);
+    std::optional<GPUTexture> makeBufferTexture(const TextureDescriptor& d);
+    std::optional<GPUTexture> makeShapeTexture(const TextureDescriptor& d);
+    std::optional<GPUTexture> makeVideoTexture(const TextureDescriptor& d);
+    std::optional<GPUTexture> makeHeapTexture(const TextureDescriptor& d);
+    std::optional<int64_t> reserveLocked(const TextureDescriptor& d);
+    std::optional<int64_t> reuseLocked(const TextureDescriptor& d, const std::any& key);
+    int64_t fileReserved(GPUTexture texture);
+    int64_t clearAvailable();
+
+    std::unordered_map<TextureDescriptor, std::vector<GPUTexture>> mAvailable;
+    std::unordered_map<int64_t, GPUTexture> mReserved;
+    int64_t mNextHandle = 0;
+    // Bytes of pooled textures dropped by a failed creation, not yet reported.
+    int64_t mSilentlyFreedBytes = 0;
+    mutable std::mutex mLock;
+    GraphicsDevice& mDevice;  // the process-wide device; outlives the pool
+    std::shared_ptr<gpu::TextureCache> mCvTextureCache;
+};
+
+}  // namespace pemlark

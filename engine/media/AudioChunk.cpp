@@ -1,0 +1,107 @@
+#include "engine/media/AudioChunk.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/ResourceStreamingTask.hpp"
+#include "engine/media/VideoClipLoader.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+#include <cstdio>
+#include <limits>
+
+namespace pemlark {
+
+namespace {
+int64_t channelsOf(const AudioOutputSettings& settings) {
+    return settings.channelConfig == AudioChannelConfig::stereo ? 2 : 1;
+}
+}  // namespace
+
+AudioChunk::AudioChunk(AudioChunkHandle handle)
+    : mHandle(std::move(handle)),
+      mAudioBuffer(AudioBuffer::withFrameCapacity(frameCount(), channelsOf(mHandle.descriptor().outputSettings),
+                                                  mHandle.descriptor().outputSettings.samplingRate)),
+      mLastModifiedDate(Date::now()) {}
+
+void AudioChunk::setLastModifiedDate(Date date) {
+    std::lock_guard lock(mMutex);
+    mLastModifiedDate = date;
+}
+
+ResourceReleasePolicy AudioChunk::releasePolicy() const {
+    std::lock_guard lock(mMutex);
+    return mReleasePolicy;
+}
+
+void AudioChunk::setReleasePolicy(ResourceReleasePolicy policy) {
+    std::lock_guard lock(mMutex);
+    mReleasePolicy = policy;
+}
+
+Date AudioChunk::lastModifiedDate() const {
+    std::lock_guard lock(mMutex);
+    return mLastModifiedDate;
+}
+
+int64_t AudioChunk::sizeInBytes() const { return mAudioBuffer->frameCapacity() * mAudioBuffer->channelCount() * 2; }
+
+std::shared_ptr<const ResourceHandle> AudioChunk::getHandle() const { return std::make_shared<AudioChunkHandle>(mHandle); }
+
+AudioChunkLoader::AudioChunkLoader(std::shared_ptr<VideoClipLoader> videoClipLoader)
+    : mVideoClipLoader(std::move(videoClipLoader)) {}
+
+int64_t AudioChunkLoader::getRequiredMemory(const ResourceHandle& handle) const {
+    const auto* chunk = dynamic_cast<const AudioChunkHandle*>(&handle);
+    if (!chunk) fatalError("AudioChunkLoader: the handle is not an AudioChunkHandle");
+    const AudioRangeDescriptor& d = chunk->descriptor();
+    const int64_t frames = d.frameRange.upperBound - d.frameRange.lowerBound + 1;
+    precondition(frames >= 1 && frames <= std::numeric_limits<int64_t>::max() / 4, "AudioChunkLoader: frame range");
+    return frames * channelsOf(d.outputSettings) * 2;
+}
+
+std::optional<PartialResource> AudioChunkLoader::createPartial(const ResourceHandlePtr& handle,
+                                                               std::optional<int64_t> reusedMemory) {
+    (void)reusedMemory;
+    const auto* chunkHandle = dynamic_cast<const AudioChunkHandle*>(handle.get());
+    if (!chunkHandle) fatalError("AudioChunkLoader::createPartial: the handle is not an AudioChunkHandle");
+    const std::shared_ptr<ResourceManager> manager = resourceManager();
+    if (!manager) fatalError("AudioChunkLoader::createPartial: no resource manager");
+    auto chunk = std::make_shared<AudioChunk>(*chunkHandle);
+    const std::shared_ptr<VideoClipLoader> videoClipLoader = mVideoClipLoader;
+    auto task = std::make_shared<ResourceLoadingTask>(
+        handle, manager, [chunk, videoClipLoader](const ResourceLoadingTask::Context& context) {
+            load(*chunk, videoClipLoader);
+            // Failures leave the chunk silent; the load still counts as done.
+            ResourceManager::completeLoadingTask(context, true, true);
+        });
+    return PartialResource{chunk, task};
+}
+
+void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLoader>& videoClipLoader) {
+    AudioBuffer& buffer = chunk.audioBuffer();
+    const std::optional<std::filesystem::path>& url = chunk.handle().url();
+    if (chunk.clipType() == AudioChunkParentClipType::audio) {
+        if (!url) {
+            buffer.reset();
+            std::printf("Unknown audio file\n");
+            std::fflush(stdout);
+        } else {
+            readAudioFile(*url, chunk);
+        }
+        chunk.setLastModifiedDate(Date::now());
+        return;
+    }
+    if (!url) {
+        std::printf("Unknown video file\n");
+        std::fflush(stdout);
+        buffer.reset();
+        return;
+    }
+    if (!videoClipLoader) {
+        buffer.reset();
+        return;
+    }
+    const std::shared_ptr<media::Asset> asset = videoClipLoader->getAsset(chunk.clipId(), *url);
+    if (asset && readAudioTrack(*asset, chunk)) chunk.setLastModifiedDate(Date::now());
+}
+
+}  // namespace pemlark

@@ -1,0 +1,121 @@
+#include "engine/media/AudioConverter.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/media/AudioReader.hpp"
+#include "platform/media/WavWriter.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace pemlark {
+
+namespace {
+
+Error failure(AudioConverter::ConversionError kind, const std::string& what) {
+    if (kind == AudioConverter::ConversionError::invalidNumberOfChannels)
+        return Error::invalid("AudioConverter.ConversionError.invalidNumberOfChannels: " + what);
+    return Error::general("AudioConverter.ConversionError.unknown: " + what);
+}
+
+Error loggedFailure(media::StatusCode status, const std::string& what) {
+    Logger::shared().error(status);
+    return failure(AudioConverter::ConversionError::unknown, what);
+}
+
+// What the converting thread and its queued progress updates share.
+struct ProgressState {
+    std::shared_ptr<Progress> progress;
+    std::atomic<int64_t> framesWritten{0};
+    std::atomic<bool> finished{false};
+    double expectedFrames = 1;
+};
+
+// Sets the progress to 1.0 once no queued update can run after it: directly on the main thread
+// (the queued updates then find the conversion finished), otherwise behind them on the main
+// queue.
+void finish(const std::shared_ptr<ProgressState>& state) {
+    if (!state->progress) return;
+    const auto complete = [state] {
+        state->finished.store(true, std::memory_order_release);
+        state->progress->setValue(1.0f);
+        state->progress->popLocalRange();
+    };
+    if (dispatch::isMainThread())
+        complete();
+    else
+        Threads::async(Threads::main(), complete);
+}
+
+}  // namespace
+
+AudioConverter::ConversionError AudioConverter::errorKind(const Error& error) {
+    return error.code == ErrorCode::invalid ? ConversionError::invalidNumberOfChannels : ConversionError::unknown;
+}
+
+Status AudioConverter::convert(const std::filesystem::path& from, const std::filesystem::path& to,
+                               const std::shared_ptr<Progress>& progress, double expectedDuration) {
+    auto state = std::make_shared<ProgressState>();
+    state->progress = progress;
+    if (progress) progress->beginLocalRanges(std::nullopt);
+    // Every way out ends the local range; success and cancellation also complete it.
+    const auto fail = [&](Error error) -> Status {
+        if (progress) {
+            const auto end = [state] {
+                state->finished.store(true, std::memory_order_release);
+                state->progress->popLocalRange();
+            };
+            if (dispatch::isMainThread())
+                end();
+            else
+                Threads::async(Threads::main(), end);
+        }
+        return error;
+    };
+
+    std::unique_ptr<media::AudioReader> source;
+    if (const media::StatusCode s = media::AudioReader::open(from, source); s != media::STATUS_OK)
+        return fail(loggedFailure(s, "cannot open " + from.string()));
+    const uint32_t channels = source->fileDataFormat().channelsPerFrame;
+    if (channels == 0) return fail(failure(ConversionError::invalidNumberOfChannels, from.string() + " has no channels"));
+
+    const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
+    (void)FileIO::createAllIntermediateDirectories(to);
+    std::unique_ptr<media::WavWriter> destination;
+    if (const media::StatusCode s = media::WavWriter::create(to, output, destination); s != media::STATUS_OK)
+        return fail(loggedFailure(s, "cannot create " + to.string()));
+    if (const media::StatusCode s = source->setClientFormat(output); s != media::STATUS_OK)
+        return fail(loggedFailure(s, "cannot convert the sound of " + from.string()));
+
+    state->expectedFrames = std::max(expectedDuration * OUTPUT_SAMPLE_RATE, 1.0);
+    const uint32_t framesPerRead = static_cast<uint32_t>(BUFFER_BYTES / (2 * static_cast<int64_t>(channels)));
+    if (framesPerRead == 0) return fail(failure(ConversionError::unknown, "too many channels in " + from.string()));
+    std::vector<int16_t> buffer(static_cast<size_t>(BUFFER_BYTES / 2));
+    while (true) {
+        uint32_t frames = framesPerRead;
+        if (const media::StatusCode s = source->read(frames, buffer.data()); s != media::STATUS_OK)
+            return fail(loggedFailure(s, "cannot read " + from.string()));
+        if (frames == 0) break;
+        if (const media::StatusCode s = destination->write(frames, buffer.data()); s != media::STATUS_OK)
+            return fail(loggedFailure(s, "cannot write " + to.string()));
+        state->framesWritten.fetch_add(frames, std::memory_order_relaxed);
+        if (progress) {
+            Threads::async(Threads::main(), [state] {
+                if (state->finished.load(std::memory_order_acquire)) return;
+                state->progress->setValue(static_cast<float>(
+                    static_cast<double>(state->framesWritten.load(std::memory_order_relaxed)) / state->expectedFrames));
+            });
+            if (progress->isCancelled()) break;
+        }
+    }
+    if (const media::StatusCode s = destination->close(); s != media::STATUS_OK)
+        return fail(loggedFailure(s, "cannot finish " + to.string()));
+    finish(state);
+    return {};
+}
+
+}  // namespace pemlark

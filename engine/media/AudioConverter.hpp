@@ -1,0 +1,35 @@
+#pragma once
+// Turns any audio file the media layer can read into the one stored form of sound: a WAVE file
+// of signed 16-bit samples at 44.1 kHz with the source's channel count. Stateless; runs on the
+// caller's thread and returns when the conversion ends. Progress updates go to the main queue.
+#include "platform/foundation/Result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace pemlark {
+
+class Progress;
+
+class AudioConverter {
+public:
+    enum class ConversionError : uint8_t { unknown, invalidNumberOfChannels };
+
+    static constexpr double OUTPUT_SAMPLE_RATE = 44100.0;
+    static constexpr int64_t BUFFER_BYTES = 32768;
+
+    AudioConverter() = delete;
+
+    // An existing destination is replaced; its folders are made. expectedDuration (seconds) scales
+    // the progress. A cancelled progress ends the conversion with success, the destination
+    // holding what was written so far. Failures carry a ConversionError (see errorKind).
+    static Status convert(const std::filesystem::path& from, const std::filesystem::path& to,
+                          const std::shared_ptr<Progress>& progress, double expectedDuration);
+
+    // The case of an error made by convert.
+    [[nodiscard]] static ConversionError errorKind(const Error& error);
+};
+
+}  // namespace pemlark

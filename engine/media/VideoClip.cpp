@@ -1,0 +1,170 @@
+#include "engine/media/VideoClip.hpp"
+
+#include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/foundation/Int2.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "engine/gpu/TextureHandle.hpp"
+#include "engine/media/VideoFrame.hpp"
+#include "platform/json/Codec.hpp"
+#include "platform/media/Asset.hpp"
+
+#include <cmath>
+#include <functional>
+
+namespace pemlark {
+
+size_t VideoClipHandle::hash() const {
+    size_t h = std::hash<int64_t>{}(ResourceTypeVideoClip);
+    h ^= mId.hash() + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+json::Value VideoClipHandle::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("v", json::encode(CURRENT_VERSION));
+    o.set("id", json::encode(mId));
+    return o;
+}
+
+Result<VideoClipHandle> VideoClipHandle::fromJson(const json::Value& value) {
+    if (!value.isObject()) return Error::invalid("VideoClipHandle: expected an object");
+    Result<int64_t> version = json::field<int64_t>(value, "v");
+    if (!version) return version.error();
+    PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
+    Result<GUID> id = json::field<GUID>(value, "id");
+    if (!id) return id.error();
+    return VideoClipHandle(std::move(*id));
+}
+
+VideoClip::VideoClip(GUID id, std::string name, float fps, double duration, Resolution resolution)
+    : mId(std::move(id)),
+      mResolution(resolution),
+      mFps(fps),
+      mDuration(duration),
+      mLastModifiedDate(Date::now()),
+      mName(std::move(name)) {}
+
+std::shared_ptr<VideoClip> VideoClip::fromAsset(GUID id, std::string name, Resolution resolution,
+                                                const media::Asset& asset) {
+    const auto tracks = asset.tracks(media::MediaType::video);
+    const float fps = tracks.empty() ? 30.0f : tracks.front().nominalFrameRate;
+    return std::make_shared<VideoClip>(std::move(id), std::move(name), fps, asset.duration().seconds(), resolution);
+}
+
+std::string VideoClip::name() const {
+    std::lock_guard lock(mMutex);
+    return mName;
+}
+
+void VideoClip::setName(std::string name) {
+    std::lock_guard lock(mMutex);
+    if (name == mName) return;
+    mName = std::move(name);
+    mLastModifiedDate = Date::now();
+}
+
+void VideoClip::setLastModifiedDate(Date date) {
+    std::lock_guard lock(mMutex);
+    mLastModifiedDate = date;
+}
+
+std::optional<std::filesystem::path> VideoClip::loadedFromURL() const {
+    std::lock_guard lock(mMutex);
+    return mLoadedFromURL;
+}
+
+VideoFrameHandle VideoClip::getHandle(int64_t frame, const GUID& playbackId) const {
+    return VideoFrameHandle(mId, frame, mResolution, playbackId);
+}
+
+TextureHandle VideoClip::getVideoThumbnailTextureHandle() const {
+    Int2 size(mResolution.width, mResolution.height);
+    if (size.x > THUMBNAIL_SIDE || size.y > THUMBNAIL_SIDE)
+        size = MathUtils::sizeThatFits(size, Int2(THUMBNAIL_SIDE, THUMBNAIL_SIDE));
+    if (size.x == 0 || size.y == 0) size = Int2(1, 1);
+    return TextureHandle(GUID(mId.text() + "-videothumb"), size, TexturePixelFormat::bgra8);
+}
+
+Resolution VideoClip::getRealResolution(Resolution naturalResolution, const AffineTransform& t) {
+    const float w = static_cast<float>(naturalResolution.width);
+    const float h = static_cast<float>(naturalResolution.height);
+    const float width = std::fabs(w * t.a + h * t.b);
+    const float height = std::fabs(w * t.c + h * t.d);
+    // Sizes of real tracks fit easily; anything else is not a size.
+    const auto whole = [](float v) { return std::isfinite(v) && v < 9.0e15f ? static_cast<int64_t>(v) : int64_t{0}; };
+    return {whole(width), whole(height)};
+}
+
+ResourceReleasePolicy VideoClip::releasePolicy() const {
+    std::lock_guard lock(mMutex);
+    return mReleasePolicy;
+}
+
+void VideoClip::setReleasePolicy(ResourceReleasePolicy policy) {
+    std::lock_guard lock(mMutex);
+    mReleasePolicy = policy;
+}
+
+Date VideoClip::lastModifiedDate() const {
+    std::lock_guard lock(mMutex);
+    return mLastModifiedDate;
+}
+
+std::optional<Date> VideoClip::lastPersistedDate() const {
+    std::lock_guard lock(mMutex);
+    return mLastPersistedDate;
+}
+
+void VideoClip::setLastPersistedDate(std::optional<Date> date) {
+    std::lock_guard lock(mMutex);
+    mLastPersistedDate = date;
+}
+
+void VideoClip::setLoadedFrom(const std::filesystem::path& persistentPath) {
+    std::lock_guard lock(mMutex);
+    mLoadedFromURL = persistentPath;
+}
+
+std::shared_ptr<const ResourceHandle> VideoClip::getHandle() const { return std::make_shared<VideoClipHandle>(mId); }
+
+std::optional<std::filesystem::path> VideoClip::getAudioDataURL() const {
+    std::lock_guard lock(mMutex);
+    if (!mLoadedFromURL) return std::nullopt;
+    return std::filesystem::path(mLoadedFromURL->string() + ".mov");
+}
+
+json::Value VideoClip::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("v", json::encode(CURRENT_VERSION));
+    o.set("lMD", json::encode(lastModifiedDate()));
+    o.set("id", json::encode(mId));
+    o.set("na", json::Value(name()));
+    o.set("re", json::encode(mResolution));
+    o.set("fr", json::encode(mFps));
+    o.set("du", json::encode(mDuration));
+    return o;
+}
+
+Result<std::shared_ptr<VideoClip>> VideoClip::fromJson(const json::Value& value) {
+    if (!value.isObject()) return Error::invalid("VideoClip: expected an object");
+    Result<int64_t> version = json::field<int64_t>(value, "v");
+    if (!version) return version.error();
+    PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
+    Result<Date> modified = json::field<Date>(value, "lMD");
+    if (!modified) return modified.error();
+    Result<GUID> id = json::field<GUID>(value, "id");
+    if (!id) return id.error();
+    Result<std::string> name = json::field<std::string>(value, "na");
+    if (!name) return name.error();
+    Result<Resolution> resolution = json::field<Resolution>(value, "re");
+    if (!resolution) return resolution.error();
+    Result<float> fps = json::field<float>(value, "fr");
+    if (!fps) return fps.error();
+    Result<double> duration = json::field<double>(value, "du");
+    if (!duration) return duration.error();
+    auto clip = std::make_shared<VideoClip>(std::move(*id), std::move(*name), *fps, *duration, *resolution);
+    clip->mLastModifiedDate = *modified;
+    return clip;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,121 @@
+#pragma once
+// A video the user brought into a project: a small stored record (this clip) beside the movie
+// file, and the handle by which layers name it. The name and the dates are guarded by the
+// clip's lock (main thread renames, streaming threads save).
+#include "engine/core/Resource.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Resolution.hpp"
+#include "engine/media/AudioChunkHandle.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/Result.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace pemlark {
+
+namespace json {
+class Value;
+}
+namespace media {
+class Asset;
+}
+class TextureHandle;
+class VideoFrameHandle;
+
+class VideoClipHandle final : public ResourceHandle {
+public:
+    static constexpr int64_t CURRENT_VERSION = 1;
+
+    explicit VideoClipHandle(GUID id) : mId(std::move(id)) {}
+
+    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
+    [[nodiscard]] const GUID& id() const override { return mId; }
+
+    bool operator==(const VideoClipHandle& other) const { return mId == other.mId; }
+    // The type first, then the id's text.
+    [[nodiscard]] size_t hash() const;
+
+    // {"v": 1, "id": …}.
+    [[nodiscard]] json::Value toJson() const;
+    static Result<VideoClipHandle> fromJson(const json::Value& value);
+
+private:
+    GUID mId;
+};
+
+class VideoClip final : public Resource, public AudioChunkProvider {
+public:
+    static constexpr int64_t CURRENT_VERSION = 1;
+    // The largest side of a clip's thumbnail.
+    static constexpr int64_t THUMBNAIL_SIDE = 640;
+
+    VideoClip(GUID id, std::string name, float fps, double duration, Resolution resolution);
+    // fps and duration read from the movie: the first video track's nominal rate (30 without a
+    // video track) and the asset's length.
+    static std::shared_ptr<VideoClip> fromAsset(GUID id, std::string name, Resolution resolution,
+                                                const media::Asset& asset);
+    VideoClip(const VideoClip&) = delete;
+    VideoClip& operator=(const VideoClip&) = delete;
+
+    [[nodiscard]] std::string name() const;
+    // A different name moves lastModifiedDate to now.
+    void setName(std::string name);
+    void setId(GUID id) { mId = std::move(id); }
+    void setLastModifiedDate(Date date);
+    [[nodiscard]] Resolution resolution() const { return mResolution; }
+    [[nodiscard]] float fps() const { return mFps; }
+    [[nodiscard]] VideoClipHandle handle() const { return VideoClipHandle(mId); }
+    // The stored path the record was read from; none until the resource manager reports it.
+    [[nodiscard]] std::optional<std::filesystem::path> loadedFromURL() const;
+
+    // A frame (counted from 1) as seen by one playback.
+    [[nodiscard]] VideoFrameHandle getHandle(int64_t frame, const GUID& playbackId) const;
+    // The thumbnail texture: id "<clip id>-videothumb", the resolution fitted into 640 × 640
+    // (at least 1 × 1), bgra8, not mipmapped.
+    [[nodiscard]] TextureHandle getVideoThumbnailTextureHandle() const;
+    // The upright size of a track: |w·a + h·b| × |w·c + h·d| in single precision, truncated.
+    static Resolution getRealResolution(Resolution naturalResolution, const AffineTransform& preferredTransform);
+
+    // Resource
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
+    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
+    void setReleasePolicy(ResourceReleasePolicy policy) override;
+    [[nodiscard]] Date lastModifiedDate() const override;
+    [[nodiscard]] std::optional<Date> lastPersistedDate() const override;
+    void setLastPersistedDate(std::optional<Date> date) override;
+    [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
+    void setLoadedFrom(const std::filesystem::path& persistentPath) override;
+    [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
+
+    // AudioChunkProvider: the movie beside the record, loadedFromURL with "mov" appended.
+    [[nodiscard]] double duration() const override { return mDuration; }
+    [[nodiscard]] std::optional<std::filesystem::path> getAudioDataURL() const override;
+
+    // Keys "v", "lMD", "id", "na", "re", "fr", "du"; all required, others ignored.
+    [[nodiscard]] json::Value toJson() const;
+    static Result<std::shared_ptr<VideoClip>> fromJson(const json::Value& value);
+
+private:
+    GUID mId;
+    const Resolution mResolution;
+    const float mFps;
+    const double mDuration;
+    mutable std::mutex mMutex;
+    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
+    Date mLastModifiedDate;                                                // guarded by mMutex
+    std::optional<Date> mLastPersistedDate;                                // guarded by mMutex
+    std::string mName;                                                     // guarded by mMutex
+    std::optional<std::filesystem::path> mLoadedFromURL;                   // guarded by mMutex
+};
+
+}  // namespace pemlark
+
+template <>
+struct std::hash<pemlark::VideoClipHandle> {
+    size_t operator()(const pemlark::VideoClipHandle& h) const { return h.hash(); }
+};

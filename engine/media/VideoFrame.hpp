@@ -1,0 +1,120 @@
+#pragma once
+// One decoded picture of a video clip as a resource whose content is a GPU texture, and the
+// handle that names it. The frame loader's task writes the texture, status, transform and
+// texture cache on a streaming thread while renderers read them: all of them sit behind the
+// frame's lock, and a reader that sees `loaded` sees the texture stored with it.
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Resolution.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pemlark {
+
+namespace gpu {
+class TextureCache;
+}
+class Texture;
+
+enum class VideoFrameTextureStatus : int64_t { unknown = 0, decoding = 1, loaded = 2, noBuffer = 3 };
+
+[[nodiscard]] std::optional<VideoFrameTextureStatus> videoFrameTextureStatusFromRaw(int64_t raw);
+
+// A frame of a clip for one playback. The id is "<clip id>-frame:<n>" whatever the playback, so
+// every playback shares one frame resource; the playback only chooses the decoder. No stored form.
+class VideoFrameHandle final : public ResourceHandle {
+public:
+    VideoFrameHandle(GUID clipId, int64_t frame, Resolution resolution, GUID playbackId);
+
+    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoFrame; }
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    [[nodiscard]] const GUID& clipId() const { return mClipId; }
+    [[nodiscard]] int64_t frame() const { return mFrame; }
+    [[nodiscard]] Resolution resolution() const { return mResolution; }
+    [[nodiscard]] const GUID& playbackId() const { return mPlaybackId; }
+    void setPlaybackId(GUID id) { mPlaybackId = std::move(id); }
+
+    static GUID frameId(const GUID& clipId, int64_t frame);
+
+private:
+    GUID mId;
+    GUID mClipId;
+    int64_t mFrame;
+    Resolution mResolution;
+    GUID mPlaybackId;
+};
+
+class VideoFrame final : public Resource, public StartOfDrawingRequest {
+public:
+    // Bits of flags().
+    static constexpr uint8_t FLAG_IS_REQUESTED_FOR_START_OF_DRAWING = 1;
+    // The playback id of the handle a frame reports of itself.
+    static const GUID& dummyPlaybackId();
+
+    // Status `decoding`, identity transform, no flags, whatever texture is given.
+    VideoFrame(GUID id, GUID clipId, int64_t frame, Resolution resolution, std::shared_ptr<Texture> texture);
+    VideoFrame(const VideoFrame&) = delete;
+    VideoFrame& operator=(const VideoFrame&) = delete;
+
+    [[nodiscard]] const GUID& clipId() const { return mClipId; }
+    [[nodiscard]] int64_t frame() const { return mFrame; }
+    [[nodiscard]] Resolution resolution() const { return mResolution; }
+
+    struct Picture {
+        std::shared_ptr<Texture> texture;
+        VideoFrameTextureStatus status = VideoFrameTextureStatus::decoding;
+        AffineTransform transform;
+    };
+    // Texture, status and transform read together.
+    [[nodiscard]] Picture picture() const;
+    [[nodiscard]] std::shared_ptr<Texture> texture() const;
+    [[nodiscard]] VideoFrameTextureStatus textureStatus() const;
+    [[nodiscard]] AffineTransform transform() const;
+    void setTextureStatus(VideoFrameTextureStatus status);
+    void setTransform(const AffineTransform& transform);
+    // Stores both at once.
+    void setTexture(std::shared_ptr<Texture> texture, VideoFrameTextureStatus status);
+    void setCvTextureCache(std::weak_ptr<gpu::TextureCache> cache);
+
+    [[nodiscard]] uint8_t flags() const { return mFlags.load(std::memory_order_acquire); }
+    void setFlags(uint8_t flags) { mFlags.store(flags, std::memory_order_release); }
+    [[nodiscard]] bool isRequestedForStartOfDrawing() const override {
+        return (flags() & FLAG_IS_REQUESTED_FOR_START_OF_DRAWING) != 0;
+    }
+
+    // Resource
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoFrame; }
+    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
+    void setReleasePolicy(ResourceReleasePolicy policy) override;
+    [[nodiscard]] Date lastModifiedDate() const override { return mLastModifiedDate; }
+    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return std::nullopt; }
+    void setLastPersistedDate(std::optional<Date> date) override { (void)date; }
+    // width × 4 × height.
+    [[nodiscard]] int64_t sizeInBytes() const override;
+    // The texture's handle while there is one.
+    [[nodiscard]] std::optional<std::vector<std::shared_ptr<const ResourceHandle>>> getCapturedResources() const override;
+    // The texture is gone: status `unknown`, so that a new request decodes the frame again.
+    void didReleaseCapturedResources() override;
+    [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
+
+private:
+    GUID mId;
+    GUID mClipId;
+    int64_t mFrame;
+    Resolution mResolution;
+    Date mLastModifiedDate;
+    mutable std::mutex mMutex;
+    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
+    std::shared_ptr<Texture> mTexture;                                     // guarded by mMutex
+    VideoFrameTextureStatus mTextureStatus = VideoFrameTextureStatus::decoding;  // guarded by mMutex
+    std::weak_ptr<gpu::TextureCache> mCvTextureCache;                      // guarded by mMutex
+    AffineTransform mTransform;                                            // guarded by mMutex
+    std::atomic<uint8_t> mFlags{0};
+};
+
+}  // namespace pemlark

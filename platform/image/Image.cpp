@@ -1,0 +1,189 @@
+#include "platform/image/Image.hpp"
+
+#include "platform/foundation/Fatal.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pemlark::image {
+
+namespace {
+
+const std::byte PNG_SIGNATURE[] = {std::byte{0x89}, std::byte{'P'},  std::byte{'N'},  std::byte{'G'},
+                                   std::byte{0x0D}, std::byte{0x0A}, std::byte{0x1A}, std::byte{0x0A}};
+const std::byte JPEG_SIGNATURE[] = {std::byte{0xFF}, std::byte{0xD8}, std::byte{0xFF}};
+
+bool beginsWith(std::span<const std::byte> data, std::span<const std::byte> prefix) {
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
+// The source pixels that make up one destination pixel along an axis, with their weights.
+struct Taps {
+    int64_t first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Taps> areaTaps(int64_t sourceCount, int64_t destinationCount) {
+    std::vector<Taps> taps(static_cast<size_t>(destinationCount));
+    const double scale = double(sourceCount) / double(destinationCount);
+    for (int64_t o = 0; o < destinationCount; ++o) {
+        const double start = double(o) * scale;
+        const double end = std::min(double(o + 1) * scale, double(sourceCount));
+        const int64_t first = std::clamp<int64_t>(int64_t(std::floor(start)), 0, sourceCount - 1);
+        const int64_t last = std::clamp<int64_t>(int64_t(std::ceil(end)) - 1, first, sourceCount - 1);
+        Taps& t = taps[size_t(o)];
+        t.first = first;
+        const double span = end - start;
+        double total = 0;
+        for (int64_t s = first; s <= last; ++s) {
+            const double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
+            const double w = span > 0 ? std::max(overlap, 0.0) / span : 1.0;
+            t.weights.push_back(float(w));
+            total += w;
+        }
+        // Keep the weights summing to 1 against rounding.
+        if (total > 0)
+            for (float& w : t.weights)
+                w = float(w / total);
+    }
+    return taps;
+}
+
+}  // namespace
+
+std::optional<Orientation> orientationFromExif(int64_t value) {
+    switch (value) {
+    case 1: return Orientation::up;
+    case 2: return Orientation::upMirrored;
+    case 3: return Orientation::down;
+    case 4: return Orientation::downMirrored;
+    case 5: return Orientation::leftMirrored;
+    case 6: return Orientation::right;
+    case 7: return Orientation::rightMirrored;
+    case 8: return Orientation::left;
+    default: return std::nullopt;
+    }
+}
+
+bool swapsSides(Orientation o) {
+    return o == Orientation::left || o == Orientation::right || o == Orientation::leftMirrored ||
+           o == Orientation::rightMirrored;
+}
+
+std::optional<FileFormat> sniff(std::span<const std::byte> data) {
+    if (beginsWith(data, PNG_SIGNATURE))
+        return FileFormat::png;
+    if (beginsWith(data, JPEG_SIGNATURE))
+        return FileFormat::jpeg;
+    return std::nullopt;
+}
+
+Result<Image> decode(std::span<const std::byte> data) {
+    const std::optional<FileFormat> format = sniff(data);
+    if (!format)
+        return Error::unsupported("image: the data is neither a PNG nor a JPEG file");
+    return *format == FileFormat::png ? decodePNG(data) : decodeJPEG(data);
+}
+
+Image upright(const Image& image) {
+    if (image.orientation == Orientation::up)
+        return image;
+    const int64_t w = image.width, h = image.height;
+    Image out;
+    out.width = image.uprightWidth();
+    out.height = image.uprightHeight();
+    out.pixelOrder = image.pixelOrder;
+    out.pixels.resize(size_t(out.width * out.height * 4));
+    precondition(image.pixels.size() >= size_t(w * h * 4), "image::upright: fewer pixels than the size");
+    const std::byte* src = image.pixels.data();
+    std::byte* dst = out.pixels.data();
+    for (int64_t y = 0; y < out.height; ++y) {
+        for (int64_t x = 0; x < out.width; ++x) {
+            int64_t sx = x, sy = y;
+            switch (image.orientation) {
+            case Orientation::up: break;
+            case Orientation::upMirrored: sx = w - 1 - x; break;
+            case Orientation::down: sx = w - 1 - x; sy = h - 1 - y; break;
+            case Orientation::downMirrored: sy = h - 1 - y; break;
+            case Orientation::right: sx = y; sy = h - 1 - x; break;
+            case Orientation::left: sx = w - 1 - y; sy = x; break;
+            case Orientation::leftMirrored: sx = y; sy = x; break;
+            case Orientation::rightMirrored: sx = w - 1 - y; sy = h - 1 - x; break;
+            }
+            std::memcpy(dst + (y * out.width + x) * 4, src + (sy * w + sx) * 4, 4);
+        }
+    }
+    return out;
+}
+
+Image resized(const Image& image, int64_t width, int64_t height) {
+    width = std::max<int64_t>(width, 1);
+    height = std::max<int64_t>(height, 1);
+    if (width == image.width && height == image.height)
+        return image;
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.pixelOrder = image.pixelOrder;
+    out.orientation = image.orientation;
+    out.pixels.resize(size_t(width * height * 4));
+    if (image.width < 1 || image.height < 1 || image.pixels.size() < size_t(image.width * image.height * 4))
+        return out;
+
+    const std::vector<Taps> columns = areaTaps(image.width, width);
+    const std::vector<Taps> rows = areaTaps(image.height, height);
+    std::vector<float> sourceRow(size_t(width) * 4), accumulated(size_t(width) * 4);
+    const auto* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
+    auto* dst = reinterpret_cast<uint8_t*>(out.pixels.data());
+    for (int64_t y = 0; y < height; ++y) {
+        std::fill(accumulated.begin(), accumulated.end(), 0.0f);
+        const Taps& rowTaps = rows[size_t(y)];
+        for (size_t r = 0; r < rowTaps.weights.size(); ++r) {
+            const uint8_t* line = src + (rowTaps.first + int64_t(r)) * image.width * 4;
+            for (int64_t x = 0; x < width; ++x) {
+                const Taps& t = columns[size_t(x)];
+                float sum[4] = {0, 0, 0, 0};
+                for (size_t i = 0; i < t.weights.size(); ++i) {
+                    const uint8_t* p = line + (t.first + int64_t(i)) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += t.weights[i] * float(p[c]);
+                }
+                for (int c = 0; c < 4; ++c)
+                    sourceRow[size_t(x) * 4 + size_t(c)] = sum[c];
+            }
+            const float w = rowTaps.weights[r];
+            for (size_t i = 0; i < accumulated.size(); ++i)
+                accumulated[i] += w * sourceRow[i];
+        }
+        uint8_t* outLine = dst + y * width * 4;
+        for (size_t i = 0; i < accumulated.size(); ++i)
+            outLine[i] = uint8_t(std::clamp(std::lround(accumulated[i]), 0L, 255L));
+    }
+    return out;
+}
+
+Image uprightBGRAPixels(const Image& image, int64_t maxSide) {
+    Image out = withPixelOrder(upright(image), PixelOrder::bgra);
+    if (out.width <= maxSide && out.height <= maxSide)
+        return out;
+    // Fit the box, keeping the aspect ratio; sides truncated.
+    const double w = double(out.width), h = double(out.height), box = double(maxSide);
+    const double scale = w / h < 1.0 ? box / h : box / w;
+    return resized(out, int64_t(w * scale), int64_t(h * scale));
+}
+
+void swizzleRB(std::span<std::byte> pixels) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+}
+
+Image withPixelOrder(Image image, PixelOrder order) {
+    if (image.pixelOrder != order) {
+        swizzleRB(image.pixels);
+        image.pixelOrder = order;
+    }
+    return image;
+}
+
+}  // namespace pemlark::image

@@ -1,0 +1,97 @@
+#include "platform/media/AudioReader.hpp"
+
+#include "platform/media/AudioDecoder+Private.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace pemlark::media {
+
+// Interleaved frames decoded but not yet handed out.
+struct AudioReader::State {
+    std::unique_ptr<ffmpeg::AudioDecoder> decoder;
+    std::vector<int16_t> pending;
+    size_t pendingOffset = 0;  // samples of pending already handed out
+    bool clientFormatSet = false;
+    bool ended = false;
+};
+
+AudioReader::AudioReader(std::unique_ptr<State> state) : mState(std::move(state)) {}
+AudioReader::~AudioReader() = default;
+
+StatusCode AudioReader::open(const std::filesystem::path& path, std::unique_ptr<AudioReader>& reader) {
+    reader.reset();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return STATUS_FILE_NOT_FOUND;
+    ffmpeg::InputPtr input = ffmpeg::openInput(path);
+    if (!input) return STATUS_CANNOT_OPEN;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return STATUS_CANNOT_OPEN;
+    const AVCodecParameters parameters = *input->streams[index]->codecpar;
+    const int bits = av_get_exact_bits_per_sample(parameters.codec_id);
+    auto state = std::make_unique<State>();
+    state->decoder = ffmpeg::AudioDecoder::make(std::move(input), index);
+    if (!state->decoder) return STATUS_CANNOT_OPEN;
+
+    AudioStreamDescription format;
+    format.sampleRate = state->decoder->sourceRate();
+    format.channelsPerFrame = static_cast<uint32_t>(std::max(0, state->decoder->sourceChannels()));
+    if (bits > 0) {
+        format.formatID = AUDIO_FORMAT_LINEAR_PCM;
+        format.bitsPerChannel = static_cast<uint32_t>(bits);
+        format.framesPerPacket = 1;
+        format.bytesPerFrame = format.bytesPerPacket = static_cast<uint32_t>(bits / 8) * format.channelsPerFrame;
+    } else {
+        format.formatID = AUDIO_FORMAT_COMPRESSED;
+    }
+    reader.reset(new AudioReader(std::move(state)));
+    reader->mFileFormat = format;
+    return STATUS_OK;
+}
+
+StatusCode AudioReader::setClientFormat(const AudioStreamDescription& format) {
+    const bool pcm16 = format.formatID == AUDIO_FORMAT_LINEAR_PCM && format.bitsPerChannel == 16 &&
+                       (format.formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
+                       !(format.formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) &&
+                       format.channelsPerFrame >= 1 && format.channelsPerFrame <= 64 && format.sampleRate >= 1 &&
+                       format.sampleRate <= 1'000'000;
+    if (!pcm16) return STATUS_UNSUPPORTED_DATA_FORMAT;
+    mState->decoder->setOutput(static_cast<int>(format.sampleRate), static_cast<int>(format.channelsPerFrame));
+    mState->pending.clear();
+    mState->pendingOffset = 0;
+    mState->clientFormatSet = true;
+    return STATUS_OK;
+}
+
+StatusCode AudioReader::read(uint32_t& frames, int16_t* buffer) {
+    State& s = *mState;
+    if (!s.clientFormatSet) {
+        frames = 0;
+        return STATUS_NOT_INITIALIZED;
+    }
+    const size_t channels = static_cast<size_t>(s.decoder->outputChannels());
+    const size_t wanted = static_cast<size_t>(frames) * channels;
+    while (!s.ended && s.pending.size() - s.pendingOffset < wanted) {
+        if (s.pendingOffset > 0) {
+            s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(s.pendingOffset));
+            s.pendingOffset = 0;
+        }
+        const size_t before = s.pending.size();
+        std::optional<int64_t> position;
+        const StatusCode status = s.decoder->decodeMore(s.pending, position);
+        if (status != STATUS_OK) {
+            frames = 0;
+            return status;
+        }
+        if (s.pending.size() == before) s.ended = true;
+    }
+    const size_t available = s.pending.size() - s.pendingOffset;
+    const size_t take = std::min(wanted, available - available % channels);
+    if (take > 0) std::memcpy(buffer, s.pending.data() + s.pendingOffset, take * sizeof(int16_t));
+    s.pendingOffset += take;
+    frames = static_cast<uint32_t>(take / channels);
+    return STATUS_OK;
+}
+
+}  // namespace pemlark::media

@@ -1,0 +1,77 @@
+#pragma once
+// Sound devices: the output unit, which pulls interleaved 16-bit frames from a render callback
+// on the sound system's real-time thread, and the capture unit, which pushes recorded frames to
+// a callback on that thread. When the machine has no sound device, the units run on a silent
+// stand-in device that keeps the callbacks going in real time. Set-up calls from one thread at
+// a time; the callbacks never run concurrently with themselves.
+#include "platform/media/MediaTypes.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pemlark::media {
+
+// A status's text for messages: "media status 'fmt?' (1718449215)".
+[[nodiscard]] std::string statusDescription(StatusCode status);
+// The name of the sound driver in use once a unit was made ("dummy" for the silent stand-in).
+[[nodiscard]] std::string audioDriverName();
+// Whether the sound system offers a capture device (one in use by this process counts).
+[[nodiscard]] bool hasCaptureDevice();
+
+class AudioOutputUnit {
+public:
+    // Fills samples (frameCount × channels interleaved values); a non-zero status plays silence.
+    using RenderCallback = std::function<StatusCode(int16_t* samples, uint32_t frameCount, uint32_t channels)>;
+
+    // STATUS_NO_DEVICE when the sound system cannot be started at all.
+    static StatusCode make(std::unique_ptr<AudioOutputUnit>& unit);
+    ~AudioOutputUnit();
+    AudioOutputUnit(const AudioOutputUnit&) = delete;
+    AudioOutputUnit& operator=(const AudioOutputUnit&) = delete;
+
+    // Before initialize(): 16-bit signed packed PCM, 1 or 2 channels.
+    StatusCode setStreamFormat(const AudioStreamDescription& format);
+    StatusCode setRenderCallback(RenderCallback callback);
+    // Opens the device, stopped; the period follows AudioSession's preferred duration.
+    StatusCode initialize();
+    StatusCode start();
+    StatusCode stop();
+    StatusCode uninitialize();
+    [[nodiscard]] bool isRunning() const { return mRunning; }
+
+private:
+    AudioOutputUnit() = default;
+    static void pull(void* self, uint8_t* stream, int length);
+
+    AudioStreamDescription mFormat;
+    RenderCallback mCallback;
+    uint32_t mDevice = 0;  // 0: not initialised
+    bool mRunning = false;
+};
+
+class AudioCaptureUnit {
+public:
+    using InputCallback = std::function<void(const int16_t* samples, uint32_t frameCount, uint32_t channels)>;
+
+    // Opens a capture device, stopped; STATUS_NO_DEVICE when there is none.
+    static StatusCode make(const AudioStreamDescription& format, InputCallback callback,
+                           std::unique_ptr<AudioCaptureUnit>& unit);
+    ~AudioCaptureUnit();
+    AudioCaptureUnit(const AudioCaptureUnit&) = delete;
+    AudioCaptureUnit& operator=(const AudioCaptureUnit&) = delete;
+
+    StatusCode start();
+    StatusCode stop();
+
+private:
+    AudioCaptureUnit() = default;
+    static void push(void* self, uint8_t* stream, int length);
+
+    AudioStreamDescription mFormat;
+    InputCallback mCallback;
+    uint32_t mDevice = 0;
+};
+
+}  // namespace pemlark::media

@@ -1,0 +1,86 @@
+#pragma once
+// Values shared by the media layer: status codes, stream descriptions of sound, and media times
+// (a rational value/timescale pair). Any thread.
+#include <cstdint>
+#include <string>
+
+namespace pemlark::media {
+
+// Status of a media call: 0 for success, otherwise a four-character code.
+using StatusCode = int32_t;
+
+constexpr StatusCode fourCharCode(const char (&code)[5]) {
+    return static_cast<StatusCode>((static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+                                   (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+                                   (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+                                   static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
+}
+
+inline constexpr StatusCode STATUS_OK = 0;
+inline constexpr StatusCode STATUS_FILE_NOT_FOUND = fourCharCode("!fnd");
+inline constexpr StatusCode STATUS_CANNOT_OPEN = fourCharCode("open");
+inline constexpr StatusCode STATUS_NO_AUDIO_STREAM = fourCharCode("!aud");
+inline constexpr StatusCode STATUS_UNSUPPORTED_DATA_FORMAT = fourCharCode("fmt?");
+inline constexpr StatusCode STATUS_INVALID_POSITION = fourCharCode("pos?");
+inline constexpr StatusCode STATUS_INVALID_PARAMETER = fourCharCode("prm?");
+inline constexpr StatusCode STATUS_READ_FAILED = fourCharCode("read");
+inline constexpr StatusCode STATUS_WRITE_FAILED = fourCharCode("writ");
+inline constexpr StatusCode STATUS_CONVERSION_FAILED = fourCharCode("conv");
+inline constexpr StatusCode STATUS_NOT_INITIALIZED = fourCharCode("init");
+inline constexpr StatusCode STATUS_NO_DEVICE = fourCharCode("!dev");
+
+// Format identifiers of AudioStreamDescription::formatID.
+inline constexpr uint32_t AUDIO_FORMAT_LINEAR_PCM = static_cast<uint32_t>(fourCharCode("lpcm"));
+// Any compressed format; bitsPerChannel is 0 for it.
+inline constexpr uint32_t AUDIO_FORMAT_COMPRESSED = static_cast<uint32_t>(fourCharCode("cmpr"));
+
+// Bits of AudioStreamDescription::formatFlags.
+inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_FLOAT = 1;
+inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN = 2;
+inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER = 4;
+inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_PACKED = 8;
+
+// How sound is laid out in a file or a buffer.
+struct AudioStreamDescription {
+    double sampleRate = 0;
+    uint32_t formatID = 0;
+    uint32_t formatFlags = 0;
+    uint32_t bytesPerPacket = 0;
+    uint32_t framesPerPacket = 0;
+    uint32_t bytesPerFrame = 0;
+    uint32_t channelsPerFrame = 0;
+    uint32_t bitsPerChannel = 0;
+    uint32_t reserved = 0;
+    bool operator==(const AudioStreamDescription&) const = default;
+
+    // Interleaved packed signed 16-bit PCM.
+    static AudioStreamDescription pcm16(double sampleRate, uint32_t channels);
+};
+
+// A time as value / timescale seconds; valid when the timescale is positive.
+struct MediaTime {
+    int64_t value = 0;
+    int32_t timescale = 0;
+
+    static MediaTime make(int64_t value, int32_t timescale) { return {value, timescale}; }
+    static MediaTime zero() { return {0, 1}; }
+    // Rounded to the nearest tick; invalid for a timescale below 1 or a non-finite value.
+    static MediaTime fromSeconds(double seconds, int32_t preferredTimescale);
+
+    [[nodiscard]] bool isValid() const { return timescale > 0; }
+    [[nodiscard]] double seconds() const;
+    // "{value/timescale = seconds}", or "{invalid}".
+    [[nodiscard]] std::string description() const;
+    // Compares the times they stand for; only valid times are ordered.
+    [[nodiscard]] int compare(const MediaTime& other) const;
+    bool operator==(const MediaTime&) const = default;
+};
+
+struct MediaTimeRange {
+    MediaTime start;
+    MediaTime duration;
+    // start <= t < start + duration.
+    [[nodiscard]] bool contains(const MediaTime& t) const;
+};
+
+}  // namespace pemlark::media

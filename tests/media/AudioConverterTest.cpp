@@ -1,0 +1,155 @@
+#include "engine/media/AudioConverter.hpp"
+
+#include "engine/foundation/Progress.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/media/AudioFile.hpp"
+#include "tests/media/MediaFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+namespace pemlark {
+namespace {
+
+using testmedia::AudioSpec;
+
+media::AudioStreamDescription storedFormat(const std::filesystem::path& path, uint64_t* bytes = nullptr) {
+    std::unique_ptr<media::AudioFile> file;
+    EXPECT_EQ(media::AudioFile::open(path, file), media::STATUS_OK);
+    if (!file) return {};
+    if (bytes) *bytes = file->audioDataByteCount();
+    return file->dataFormat();
+}
+
+TEST(AudioConverter, WritesSixteenBitWavAt44kKeepingTheChannels) {
+    struct Case {
+        const char* label;
+        AudioSpec spec;
+        uint32_t channels;
+    };
+    AudioSpec mp3;
+    mp3.container = "mp3";
+    mp3.codec = "libmp3lame";
+    mp3.rate = 48000;
+    mp3.frames = 48000;
+    mp3.sample = testmedia::sine(440);
+    AudioSpec mono;
+    mono.channels = 1;
+    mono.frames = 22050;
+    AudioSpec six;
+    six.container = "flac";
+    six.codec = "flac";
+    six.channels = 6;
+    six.rate = 22050;
+    six.frames = 22050;
+    const Case cases[] = {{"48 kHz stereo mp3", mp3, 2}, {"mono wav", mono, 1}, {"6-channel 22 kHz flac", six, 6}};
+    testmedia::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto source = folder / (std::string(c.label) + "." + c.spec.container);
+        ASSERT_TRUE(testmedia::writeAudio(source, c.spec));
+        const auto destination = folder / "out" / "nested" / (std::string(c.label) + ".wav");
+        ASSERT_TRUE(AudioConverter::convert(source, destination, nullptr, 1.0));
+        uint64_t bytes = 0;
+        const media::AudioStreamDescription f = storedFormat(destination, &bytes);
+        EXPECT_EQ(f, media::AudioStreamDescription::pcm16(44100, c.channels));
+        // One second of source (half for the mono file) at 44.1 kHz; the mp3 adds its padding.
+        const double seconds = static_cast<double>(c.spec.frames) / c.spec.rate;
+        EXPECT_NEAR(static_cast<double>(bytes / (2 * c.channels)), seconds * 44100, 3000) << bytes;
+    }
+}
+
+TEST(AudioConverter, ConvertedSamplesMatchALosslessSource) {
+    testmedia::TemporaryFolder folder;
+    AudioSpec spec;
+    spec.frames = 30000;
+    ASSERT_TRUE(testmedia::writeAudio(folder / "in.wav", spec));
+    ASSERT_TRUE(AudioConverter::convert(folder / "in.wav", folder / "out.wav", nullptr, 0));
+    std::unique_ptr<media::AudioFile> file;
+    ASSERT_EQ(media::AudioFile::open(folder / "out.wav", file), media::STATUS_OK);
+    std::vector<int16_t> samples(60000);
+    uint32_t bytes = 120000;
+    ASSERT_EQ(file->readBytes(0, bytes, samples.data()), media::STATUS_OK);
+    ASSERT_EQ(bytes, 120000u);
+    for (int f = 0; f < 30000; f += 7) ASSERT_EQ(samples[2 * f + 1], testmedia::rampSample(f, 1)) << f;
+}
+
+TEST(AudioConverter, ReportsProgressOnTheMainQueue) {
+    testmedia::TemporaryFolder folder;
+    AudioSpec spec;
+    spec.frames = 44100 * 2;
+    ASSERT_TRUE(testmedia::writeAudio(folder / "in.wav", spec));
+    const auto progress = std::make_shared<Progress>();
+    std::vector<float> seen;
+    const auto subscription = progress->subscribeGlobalValue([&](const float& v) { seen.push_back(v); });
+    // Converted off the main thread, as the import does: the updates wait on the main queue.
+    bool converted = false;
+    std::thread worker([&] { converted = AudioConverter::convert(folder / "in.wav", folder / "out.wav", progress, 4.0).ok(); });
+    worker.join();
+    ASSERT_TRUE(converted);
+    EXPECT_FLOAT_EQ(progress->globalValue(), 0.0f);
+    while (dispatch::drainMainQueue() > 0) {
+    }
+    EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+    // Two of the expected four seconds: the updates climb to one half, then the end sets 1.
+    float highestUpdate = 0;
+    for (const float v : seen)
+        if (v < 1.0f) highestUpdate = std::max(highestUpdate, v);
+    EXPECT_NEAR(highestUpdate, 0.5f, 0.01f);
+    EXPECT_TRUE(progress->localRangeStack().empty());
+}
+
+TEST(AudioConverter, CancellationEndsWithSuccessAndAPartialFile) {
+    testmedia::TemporaryFolder folder;
+    AudioSpec spec;
+    spec.frames = 44100 * 3;
+    ASSERT_TRUE(testmedia::writeAudio(folder / "in.wav", spec));
+    const auto progress = std::make_shared<Progress>();
+    progress->cancel();
+    ASSERT_TRUE(AudioConverter::convert(folder / "in.wav", folder / "out.wav", progress, 3.0));
+    while (dispatch::drainMainQueue() > 0) {
+    }
+    EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+    uint64_t bytes = 0;
+    EXPECT_EQ(storedFormat(folder / "out.wav", &bytes).channelsPerFrame, 2u);
+    // One read of 32 KiB was written before the cancellation was seen.
+    EXPECT_EQ(bytes, 32768u);
+}
+
+TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
+    testmedia::TemporaryFolder folder;
+    {
+        std::ofstream(folder / "words.mp3") << "no sound in here";
+    }
+    AudioSpec spec;
+    ASSERT_TRUE(testmedia::writeAudio(folder / "ok.wav", spec));
+    const std::filesystem::path blocker = folder / "file";
+    {
+        std::ofstream(blocker) << "x";
+    }
+    struct Case {
+        const char* label;
+        std::filesystem::path from, to;
+    };
+    const Case cases[] = {
+        {"missing source", folder / "missing.wav", folder / "a.wav"},
+        {"not a sound file", folder / "words.mp3", folder / "b.wav"},
+        {"destination under a file", folder / "ok.wav", blocker / "c.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto progress = std::make_shared<Progress>();
+        const Status result = AudioConverter::convert(c.from, c.to, progress, 1.0);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(AudioConverter::errorKind(result.error()), AudioConverter::ConversionError::unknown);
+        while (dispatch::drainMainQueue() > 0) {
+        }
+        EXPECT_TRUE(progress->localRangeStack().empty());
+    }
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,26 @@
+#pragma once
+// Small real PNG and JPEG files made with libpng and libjpeg, for the image decoding and texture
+// loading tests.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pemlark::test {
+
+enum class PngLayout : uint8_t { rgba, rgb, gray, grayAlpha, rgba16 };
+
+// rgba: width × height pixels of straight (not premultiplied) 8-bit R, G, B, A; the file keeps
+// the channels of the layout (16-bit: each 8-bit value scaled to 16 bits, linear).
+std::vector<std::byte> encodePNG(int width, int height, const std::vector<uint8_t>& rgba,
+                                 PngLayout layout = PngLayout::rgba);
+
+// rgb: width × height pixels of R, G, B. Quality 100 with no chroma subsampling; an EXIF block
+// with the orientation value when given (1 to 8, or anything for damaged-block tests).
+std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8_t>& rgb,
+                                  std::optional<uint16_t> exifOrientation = std::nullopt, bool grayscale = false);
+
+// An EXIF block (TIFF header and one directory) holding only the orientation.
+std::vector<uint8_t> exifBlock(uint16_t orientation, bool littleEndian);
+
+}  // namespace pemlark::test

@@ -1,0 +1,110 @@
+// The sound devices on the silent stand-in driver (SDL_AUDIODRIVER=dummy), and the session's
+// settings and notices.
+#include "platform/media/AudioSession.hpp"
+#include "platform/media/AudioUnit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace pemlark::media {
+namespace {
+
+// Set before the first unit starts the sound system.
+const bool FORCE_DUMMY_DRIVER = [] {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+}();
+
+bool waitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
+TEST(MediaAudioOutputUnit, PullsFramesFromTheRenderCallbackWhileStarted) {
+    ASSERT_TRUE(FORCE_DUMMY_DRIVER);
+    std::unique_ptr<AudioOutputUnit> unit;
+    ASSERT_EQ(AudioOutputUnit::make(unit), STATUS_OK);
+    EXPECT_EQ(audioDriverName(), "dummy");
+    EXPECT_EQ(unit->initialize(), STATUS_NOT_INITIALIZED);  // no format yet
+    ASSERT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 2)), STATUS_OK);
+    std::atomic<int64_t> frames{0};
+    std::atomic<uint32_t> channels{0};
+    ASSERT_EQ(unit->setRenderCallback([&](int16_t* samples, uint32_t count, uint32_t c) {
+        for (uint32_t i = 0; i < count * c; ++i) samples[i] = 0;
+        channels = c;
+        frames += count;
+        return STATUS_OK;
+    }),
+              STATUS_OK);
+    ASSERT_EQ(unit->initialize(), STATUS_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(frames.load(), 0);  // initialised but stopped
+    ASSERT_EQ(unit->start(), STATUS_OK);
+    EXPECT_TRUE(unit->isRunning());
+    EXPECT_TRUE(waitFor([&] { return frames.load() >= 4410; }));
+    EXPECT_EQ(channels.load(), 2u);
+    ASSERT_EQ(unit->stop(), STATUS_OK);
+    ASSERT_EQ(unit->uninitialize(), STATUS_OK);
+    const int64_t after = frames.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(frames.load(), after);
+    EXPECT_EQ(unit->start(), STATUS_NOT_INITIALIZED);
+}
+
+TEST(MediaAudioOutputUnit, RefusesFormatsItCannotPlay) {
+    std::unique_ptr<AudioOutputUnit> unit;
+    ASSERT_EQ(AudioOutputUnit::make(unit), STATUS_OK);
+    AudioStreamDescription floats = AudioStreamDescription::pcm16(44100, 2);
+    floats.formatFlags |= AUDIO_FORMAT_FLAG_IS_FLOAT;
+    EXPECT_EQ(unit->setStreamFormat(floats), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 6)), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(0, 2)), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(statusDescription(STATUS_UNSUPPORTED_DATA_FORMAT), "media status 'fmt?' (1718449215)");
+}
+
+TEST(MediaAudioCaptureUnit, DeliversRecordedFrames) {
+    std::atomic<int64_t> frames{0};
+    std::unique_ptr<AudioCaptureUnit> unit;
+    ASSERT_EQ(AudioCaptureUnit::make(AudioStreamDescription::pcm16(44100, 1),
+                                     [&](const int16_t*, uint32_t count, uint32_t) { frames += count; }, unit),
+              STATUS_OK);
+    ASSERT_EQ(unit->start(), STATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return frames.load() > 0; }));
+    ASSERT_EQ(unit->stop(), STATUS_OK);
+    bool granted = false;
+    AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
+    EXPECT_TRUE(granted);
+}
+
+TEST(MediaAudioSession, KeepsSettingsAndDeliversNotices) {
+    AudioSession session;
+    EXPECT_TRUE(session.setPreferredIOBufferDuration(0.006));
+    EXPECT_DOUBLE_EQ(session.preferredIOBufferDuration(), 0.006);
+    for (const double bad : {0.0, -1.0, 2.0, double(NAN), double(INFINITY)}) EXPECT_FALSE(session.setPreferredIOBufferDuration(bad));
+    EXPECT_DOUBLE_EQ(session.preferredIOBufferDuration(), 0.006);
+    EXPECT_TRUE(session.setCategory(AudioSession::Category::playAndRecord, true));
+    EXPECT_EQ(session.category(), AudioSession::Category::playAndRecord);
+
+    std::vector<AudioSession::InterruptionInfo> seen;
+    int resets = 0;
+    const auto a = session.addInterruptionObserver([&](const AudioSession::InterruptionInfo& i) { seen.push_back(i); });
+    const auto b = session.addMediaServicesResetObserver([&] { ++resets; });
+    session.postInterruption({AudioSession::INTERRUPTION_TYPE_BEGAN, std::nullopt});
+    session.postMediaServicesReset();
+    session.removeObserver(a);
+    session.removeObserver(b);
+    session.postInterruption({});
+    session.postMediaServicesReset();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, AudioSession::INTERRUPTION_TYPE_BEGAN);
+    EXPECT_FALSE(seen[0].options);
+    EXPECT_EQ(resets, 1);
+}
+
+}  // namespace
+}  // namespace pemlark::media

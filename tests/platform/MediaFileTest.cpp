@@ -1,0 +1,254 @@
+// Sound files through the media layer: raw PCM access, decoding to a client format, WAV writing
+// and media times. Every file is encoded for the test.
+#include "platform/media/AudioFile.hpp"
+#include "platform/media/AudioReader.hpp"
+#include "platform/media/MediaTypes.hpp"
+#include "platform/media/WavWriter.hpp"
+#include "tests/media/MediaFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace pemlark::media {
+namespace {
+
+using testmedia::AudioSpec;
+using testmedia::rampSample;
+
+std::vector<int16_t> readAll(AudioReader& reader, uint32_t channels, uint32_t perRead = 4096) {
+    std::vector<int16_t> all;
+    std::vector<int16_t> buffer(static_cast<size_t>(perRead) * channels);
+    while (true) {
+        uint32_t frames = perRead;
+        EXPECT_EQ(reader.read(frames, buffer.data()), STATUS_OK);
+        if (frames == 0) break;
+        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(frames * channels));
+    }
+    return all;
+}
+
+TEST(MediaTime, CompareAndContain) {
+    EXPECT_EQ(MediaTime::make(1, 2).compare(MediaTime::make(500, 1000)), 0);
+    EXPECT_LT(MediaTime::make(1, 3).compare(MediaTime::make(334, 1000)), 0);
+    const MediaTimeRange range{MediaTime::make(0, 30), MediaTime::make(30, 30)};  // [0 s, 1 s)
+    EXPECT_TRUE(range.contains(MediaTime::make(0, 1000)));
+    EXPECT_TRUE(range.contains(MediaTime::make(29999, 30000)));
+    EXPECT_FALSE(range.contains(MediaTime::make(1, 1)));
+    EXPECT_FALSE(range.contains(MediaTime::make(-1, 1000)));
+    EXPECT_FALSE(range.contains(MediaTime{}));  // invalid
+    EXPECT_FALSE(MediaTime::fromSeconds(NAN, 600).isValid());
+    EXPECT_EQ(MediaTime::fromSeconds(2.5, 600), MediaTime::make(1500, 600));
+    EXPECT_EQ(MediaTime::make(400, 100).description(), "{400/100 = 4.000}");
+}
+
+struct PcmCase {
+    const char* label;
+    const char* container;
+    const char* codec;
+    int channels;
+    uint32_t bits;
+    uint32_t flags;
+};
+
+TEST(MediaAudioFile, DescribesPcmLayouts) {
+    const PcmCase cases[] = {
+        {"16-bit stereo wav", "wav", "pcm_s16le", 2, 16, AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER | AUDIO_FORMAT_FLAG_IS_PACKED},
+        {"16-bit mono wav", "wav", "pcm_s16le", 1, 16, AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER | AUDIO_FORMAT_FLAG_IS_PACKED},
+        {"24-bit wav", "wav", "pcm_s24le", 2, 24, AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER | AUDIO_FORMAT_FLAG_IS_PACKED},
+        {"float wav", "wav", "pcm_f32le", 2, 32, AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_PACKED},
+        {"16-bit aiff", "aiff", "pcm_s16be", 2, 16,
+         AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN | AUDIO_FORMAT_FLAG_IS_PACKED},
+    };
+    testmedia::TemporaryFolder folder;
+    for (const PcmCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder / (std::string(c.label) + "." + c.container);
+        AudioSpec spec;
+        spec.container = c.container;
+        spec.codec = c.codec;
+        spec.channels = c.channels;
+        spec.frames = 1000;
+        ASSERT_TRUE(testmedia::writeAudio(path, spec));
+        std::unique_ptr<AudioFile> file;
+        ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
+        const AudioStreamDescription& f = file->dataFormat();
+        EXPECT_EQ(f.formatID, AUDIO_FORMAT_LINEAR_PCM);
+        EXPECT_EQ(f.sampleRate, 44100);
+        EXPECT_EQ(f.channelsPerFrame, static_cast<uint32_t>(c.channels));
+        EXPECT_EQ(f.bitsPerChannel, c.bits);
+        EXPECT_EQ(f.formatFlags, c.flags);
+        EXPECT_EQ(file->audioDataByteCount(), 1000u * c.channels * c.bits / 8);
+    }
+}
+
+TEST(MediaAudioFile, ReadsByteRangesOfTheData) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "ramp.wav";
+    AudioSpec spec;
+    spec.frames = 5000;
+    ASSERT_TRUE(testmedia::writeAudio(path, spec));
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
+    // Frames 1200 to 1299 of both channels.
+    std::vector<int16_t> samples(200);
+    uint32_t bytes = 400;
+    ASSERT_EQ(file->readBytes(1200 * 4, bytes, samples.data()), STATUS_OK);
+    ASSERT_EQ(bytes, 400u);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(samples[2 * i], rampSample(1200 + i, 0)) << i;
+        ASSERT_EQ(samples[2 * i + 1], rampSample(1200 + i, 1)) << i;
+    }
+    // A read across the end stops there; one past it is refused.
+    bytes = 400;
+    ASSERT_EQ(file->readBytes(4990 * 4, bytes, samples.data()), STATUS_OK);
+    EXPECT_EQ(bytes, 40u);
+    bytes = 4;
+    EXPECT_EQ(file->readBytes(5001 * 4, bytes, samples.data()), STATUS_INVALID_POSITION);
+    EXPECT_EQ(bytes, 0u);
+    bytes = 4;
+    EXPECT_EQ(file->readBytes(-4, bytes, samples.data()), STATUS_INVALID_POSITION);
+}
+
+TEST(MediaAudioFile, CompressedDataHasNoSampleBits) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "tone.mp3";
+    AudioSpec spec;
+    spec.container = "mp3";
+    spec.codec = "libmp3lame";
+    spec.rate = 48000;
+    spec.sample = testmedia::sine(440);
+    ASSERT_TRUE(testmedia::writeAudio(path, spec));
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
+    EXPECT_EQ(file->dataFormat().formatID, AUDIO_FORMAT_COMPRESSED);
+    EXPECT_EQ(file->dataFormat().bitsPerChannel, 0u);
+    EXPECT_EQ(file->dataFormat().sampleRate, 48000);
+    EXPECT_EQ(file->dataFormat().channelsPerFrame, 2u);
+}
+
+TEST(MediaAudioFile, DamagedFilesGiveStatuses) {
+    testmedia::TemporaryFolder folder;
+    std::unique_ptr<AudioFile> file;
+    EXPECT_EQ(AudioFile::open(folder / "missing.wav", file), STATUS_FILE_NOT_FOUND);
+    EXPECT_EQ(AudioFile::open(folder.path(), file), STATUS_FILE_NOT_FOUND);  // a folder
+    {
+        std::ofstream(folder / "noise.wav") << "this is not a sound file at all, only words";
+    }
+    EXPECT_EQ(AudioFile::open(folder / "noise.wav", file), STATUS_CANNOT_OPEN);
+    EXPECT_FALSE(file);
+
+    // A WAV cut short: the header claims 5000 frames, the file holds fewer.
+    const auto whole = folder / "whole.wav";
+    AudioSpec spec;
+    spec.frames = 5000;
+    ASSERT_TRUE(testmedia::writeAudio(whole, spec));
+    const auto cut = folder / "cut.wav";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) - 4 * 3000 - 1);
+    ASSERT_EQ(AudioFile::open(cut, file), STATUS_OK);
+    EXPECT_LE(file->audioDataByteCount(), 2000u * 4);
+    EXPECT_EQ(file->audioDataByteCount() % 4, 0u);
+    std::vector<int16_t> samples(5000 * 2);
+    uint32_t bytes = 5000 * 4;
+    EXPECT_EQ(file->readBytes(0, bytes, samples.data()), STATUS_OK);
+    EXPECT_EQ(bytes, file->audioDataByteCount());
+}
+
+TEST(MediaAudioReader, ResamplesCompressedSoundToTheClientRate) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "tone48k.mp3";
+    AudioSpec spec;
+    spec.container = "mp3";
+    spec.codec = "libmp3lame";
+    spec.rate = 48000;
+    spec.frames = 48000;  // 1 s
+    spec.sample = [](int64_t f, int c) { return 0.5 * std::sin(2 * 3.14159265358979 * 1000 * f / 48000.0 + c); };
+    ASSERT_TRUE(testmedia::writeAudio(path, spec));
+    std::unique_ptr<AudioReader> reader;
+    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
+    EXPECT_EQ(reader->fileDataFormat().sampleRate, 48000);
+    EXPECT_EQ(reader->fileDataFormat().channelsPerFrame, 2u);
+    uint32_t frames = 16;
+    std::vector<int16_t> buffer(64);
+    EXPECT_EQ(reader->read(frames, buffer.data()), STATUS_NOT_INITIALIZED);
+    ASSERT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 2)), STATUS_OK);
+    const std::vector<int16_t> all = readAll(*reader, 2, 1000);
+    const size_t count = all.size() / 2;
+    // One second, give or take the encoder's padding (about two frames of 1152 samples).
+    EXPECT_NEAR(static_cast<double>(count), 44100.0, 3000.0);
+    // Loudness of a 0.5 sine: RMS 0.354 of full scale, in the middle of the sound.
+    double sum = 0;
+    for (size_t i = 10000; i < 30000; ++i) sum += static_cast<double>(all[2 * i]) * all[2 * i];
+    EXPECT_NEAR(std::sqrt(sum / 20000) / 32768.0, 0.354, 0.03);
+}
+
+TEST(MediaAudioReader, LosslessMultichannelSoundComesBackExactly) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "six.flac";
+    AudioSpec spec;
+    spec.container = "flac";
+    spec.codec = "flac";
+    spec.channels = 6;
+    spec.frames = 10000;
+    ASSERT_TRUE(testmedia::writeAudio(path, spec));
+    std::unique_ptr<AudioReader> reader;
+    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
+    EXPECT_EQ(reader->fileDataFormat().channelsPerFrame, 6u);
+    ASSERT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 6)), STATUS_OK);
+    const std::vector<int16_t> all = readAll(*reader, 6, 777);
+    ASSERT_EQ(all.size(), 10000u * 6);
+    for (int64_t f = 0; f < 10000; ++f)
+        for (int c = 0; c < 6; ++c) ASSERT_EQ(all[f * 6 + c], rampSample(f, c)) << f << " " << c;
+}
+
+TEST(MediaAudioReader, RefusesFormatsOtherThan16BitPcm) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "a.wav";
+    ASSERT_TRUE(testmedia::writeAudio(path, AudioSpec{}));
+    std::unique_ptr<AudioReader> reader;
+    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
+    AudioStreamDescription floats = AudioStreamDescription::pcm16(44100, 2);
+    floats.formatFlags = AUDIO_FORMAT_FLAG_IS_FLOAT;
+    EXPECT_EQ(reader->setClientFormat(floats), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 0)), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(AudioReader::open(folder / "none.wav", reader), STATUS_FILE_NOT_FOUND);
+}
+
+TEST(MediaWavWriter, WritesAFileTheReadersAccept) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "out.wav";
+    {
+        std::ofstream(path) << "old contents that must go";
+    }
+    std::unique_ptr<WavWriter> writer;
+    ASSERT_EQ(WavWriter::create(path, AudioStreamDescription::pcm16(44100, 2), writer), STATUS_OK);
+    std::vector<int16_t> samples(2 * 3000);
+    for (int f = 0; f < 3000; ++f) {
+        samples[2 * f] = rampSample(f, 0);
+        samples[2 * f + 1] = rampSample(f, 1);
+    }
+    ASSERT_EQ(writer->write(1000, samples.data()), STATUS_OK);
+    ASSERT_EQ(writer->write(2000, samples.data() + 2000), STATUS_OK);
+    ASSERT_EQ(writer->close(), STATUS_OK);
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + 3000 * 4);
+
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
+    EXPECT_EQ(file->audioDataByteCount(), 3000u * 4);
+    std::vector<int16_t> back(samples.size());
+    uint32_t bytes = 3000 * 4;
+    ASSERT_EQ(file->readBytes(0, bytes, back.data()), STATUS_OK);
+    EXPECT_EQ(back, samples);
+
+    AudioStreamDescription wide = AudioStreamDescription::pcm16(44100, 2);
+    wide.bitsPerChannel = 24;
+    EXPECT_EQ(WavWriter::create(folder / "wide.wav", wide, writer), STATUS_UNSUPPORTED_DATA_FORMAT);
+    EXPECT_EQ(WavWriter::create(folder / "no" / "folder.wav", AudioStreamDescription::pcm16(44100, 2), writer),
+              STATUS_CANNOT_OPEN);
+}
+
+}  // namespace
+}  // namespace pemlark::media
