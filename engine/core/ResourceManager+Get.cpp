@@ -154,6 +154,8 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
             placeholderFiled = true;
             printLine("Unknown resource: " + id.text());
             decreaseMemoryUsage(reservation.reservedMemoryAmountForLoadingOnly, type);
+        } else if (reservation.reservedMemoryResource) {
+            giveBackReservedMemory(loader, *handle, *reservation.reservedMemoryResource);
         } else {
             decreaseMemoryUsage(reservation.reservedMemoryAmount, type);
         }
@@ -174,6 +176,13 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
     std::shared_ptr<Resource> resource = findLoaded(id);
     if (resource) captureAssumingResourceMapLock(id);
     return resource;
+}
+
+void ResourceManager::giveBackReservedMemory(ResourceLoader& loader, const ResourceHandle& handle, int64_t reserved) {
+    const std::shared_ptr<Resource> standIn = loader.createPlaceholder(handle, reserved);
+    precondition(standIn != nullptr, "ResourceLoader::createPlaceholder: no placeholder");
+    // The reservation's bytes now belong to the stand-in: released as an unload releases them.
+    if (!loader.unload(*standIn)) decreaseMemoryUsage(standIn->sizeInBytes(), handle.type());
 }
 
 }  // namespace pemlark

@@ -232,6 +232,8 @@ std::shared_ptr<ResourceLoadingTask> ResourceManager::makeStoredFileLoadingTask(
             } else if (placeholderIfUnavailable) {
                 resource = loader->createPlaceholder(*handle, reusedMemory);
                 resource->setLoadedFrom(path);
+            } else if (reusedMemory) {
+                manager->giveBackReservedMemory(*loader, *handle, *reusedMemory);
             } else {
                 manager->decreaseMemoryUsage(keptBytes, handle->type());
             }

@@ -308,6 +308,10 @@ private:
                                                                    std::filesystem::path path,
                                                                    const MemoryReservationResult& reservation,
                                                                    bool placeholderIfUnavailable);
+    // Pool memory reserved for a resource that is not made: the loader takes it into a placeholder
+    // and unloads that at once, which hands the memory to the pool (counted as pooled) or frees it.
+    // A loader with a memory pool therefore makes placeholders.
+    void giveBackReservedMemory(ResourceLoader& loader, const ResourceHandle& handle, int64_t reserved);
     // Files a write task under the resource's id; it starts after the write it replaces.
     void scheduleWrite(const std::shared_ptr<Resource>& resource, std::shared_ptr<ResourceLoader> loader,
                        std::optional<std::filesystem::path> path, bool unloading);

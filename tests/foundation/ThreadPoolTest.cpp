@@ -162,8 +162,13 @@ TEST(ThreadPool, WorkersRunAtTheirQoSPriority) {
     });
     ASSERT_TRUE(done.waitFor(1));
     pool->cancel();
-    // Raising the nice value is always allowed, unless the process already runs above it.
-    EXPECT_EQ(nice.load(), std::max(baseline, dispatch::niceValue(dispatch::QoS::utility, 0.0)));
+    // Raising the nice value is always allowed; lowering it below the inherited one only with the
+    // right to, and the worker otherwise keeps the inherited value.
+    const int wanted = dispatch::niceValue(dispatch::QoS::utility, 0.0);
+    if (wanted >= baseline)
+        EXPECT_EQ(nice.load(), wanted);
+    else
+        EXPECT_TRUE(nice.load() == wanted || nice.load() == baseline) << nice.load();
 }
 
 TEST(ThreadPool, ZeroThreadsRunsNothing) {

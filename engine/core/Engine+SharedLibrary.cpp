@@ -1,0 +1,38 @@
+// The shared library of the app (its preferences), the settings applied from it, and the user's
+// fonts.
+#include "engine/core/Engine.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "platform/text/FontRegistry.hpp"
+
+#include <system_error>
+
+namespace pemlark {
+
+void Engine::loadSharedLibrary() {
+    // No file, a read error or a file that does not decode keeps the defaults.
+    Preferences::load([this](std::unique_ptr<Preferences> stored) {
+        if (stored)
+            mPreferences = std::move(stored);
+    });
+    registerFonts();
+    setCurrentTheme(mPreferences->appearance().theme);
+    mPreferences->refreshTouchMajorRadiusLimit();
+}
+
+void Engine::saveSharedLibrary() { (void)Preferences::save(*mPreferences); }
+
+void Engine::registerFonts() {
+    const std::filesystem::path& dir = fontDir();
+    (void)FileIO::createAllIntermediateDirectories(dir / "");
+    for (const std::filesystem::path& url : FileIO::getURLsRecursive(dir, true)) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(url, ec))
+            continue;
+        (void)text::FontRegistry::registerFontsForProcess(url);
+    }
+}
+
+}  // namespace pemlark

@@ -1,0 +1,109 @@
+// Construction and teardown, the registrations with the resource manager, the folders, the cache
+// and the device-dependent figures. The built-in textures are in Engine+BuiltInTextures.cpp, the
+// error log in Engine+ErrorLog.cpp, the shared library and fonts in Engine+SharedLibrary.cpp.
+#include "engine/core/Engine.hpp"
+
+#include "engine/core/EnginePersistentPathResolver.hpp"
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/media/AudioChunk.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClipLoader.hpp"
+#include "engine/media/VideoFrameLoader.hpp"
+
+#include <unistd.h>
+
+namespace pemlark {
+
+std::shared_ptr<Engine> Engine::make() {
+    auto engine = std::make_shared<Engine>(Passkey{});
+    engine->setUp();
+    return engine;
+}
+
+Engine::Engine(Passkey)
+    : mPreferences(std::make_shared<Preferences>()),
+      mErrorOutputBuffer(std::make_shared<Atomic<std::vector<std::string>>>()),
+      mLastWindowSizeChangeDate(Date::now()) {
+    IS_DEINITIALIZING.store(false);
+    (void)GraphicsDevice::shared();  // a machine without a GPU device ends here
+    mResourceManager = ResourceManager::make();
+    // Failed writes of resources are worth keeping in the log file.
+    mResourceManager->setErrorHandler([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
+        if (const auto buffer = weak.lock()) recordError(*buffer, error);
+    });
+}
+
+Engine::~Engine() {
+    {
+        ResourceManager::MapLock lock(*mResourceManager);
+        mResourceManager->waitForAllUnloadingTasks();
+    }
+    IS_DEINITIALIZING.store(true);
+}
+
+void Engine::setUp() {
+    registerLoaders();
+    mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
+    setUpBuiltInTextures();
+}
+
+void Engine::registerLoaders() {
+    GraphicsDevice& device = GraphicsDevice::shared();
+    auto textureLoader = std::make_shared<TextureLoader>(device);
+    std::shared_ptr<VideoClipLoader> videoClipLoader = VideoClipLoader::make();
+
+    // In this order: the pools follow the loaders that bring them (texture pool, buffer-heap pool).
+    ResourceManager& manager = *mResourceManager;
+    manager.registerLoader(textureLoader);
+    manager.registerLoader(std::make_shared<AudioClipLoader>());
+    manager.registerLoader(videoClipLoader);
+    manager.registerLoader(std::make_shared<AudioChunkLoader>(videoClipLoader));
+    manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
+    manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
+}
+
+const std::filesystem::path& Engine::fontDir() {
+    static const std::filesystem::path dir = FileIO::documentsDir() / "Fonts";
+    return dir;
+}
+
+const std::filesystem::path& Engine::logDir() {
+    static const std::filesystem::path dir = FileIO::documentsDir() / "Logs";
+    return dir;
+}
+
+const std::filesystem::path& Engine::logFileURL() {
+    static const std::filesystem::path url = logDir() / "Log.txt";
+    return url;
+}
+
+void Engine::clearCache() { mResourceManager->clearCache(std::nullopt); }
+
+int64_t Engine::calculateResourceBudgetFor(int64_t availableMemory) {
+    // Compared before subtracting, so that no input overflows.
+    if (availableMemory <= 2 * RESOURCE_BUDGET_RESERVE)
+        return RESOURCE_BUDGET_RESERVE;
+    return availableMemory - RESOURCE_BUDGET_RESERVE;
+}
+
+std::vector<EffectRenderQuality> Engine::getAvailableEffectRenderQualityOptions() const {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    return getAvailableEffectRenderQualityOptions(physical);
+}
+
+std::vector<EffectRenderQuality> Engine::getAvailableEffectRenderQualityOptions(uint64_t physicalMemory) {
+    std::vector<EffectRenderQuality> options{EffectRenderQuality::low, EffectRenderQuality::medium,
+                                             EffectRenderQuality::high};
+    if (physicalMemory > ULTRA_QUALITY_MIN_PHYSICAL_MEMORY)
+        options.push_back(EffectRenderQuality::ultra);
+    return options;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,128 @@
+#pragma once
+// The root object of the engine library: owns the preferences and the resource manager with its
+// loaders, memory pools and path resolvers, keeps the built-in textures captured and records the
+// errors of the running app. The app shell makes exactly one with make() at launch and keeps it
+// until the process ends. Main thread, except logError(), which any thread may call.
+#include "engine/core/EffectRenderQuality.hpp"
+#include "engine/foundation/Atomic.hpp"
+#include "engine/gpu/TextureAtlas.hpp"
+#include "engine/gpu/TextureHandle.hpp"
+#include "platform/foundation/Date.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+class Preferences;
+class ResourceManager;
+struct Error;
+
+class Engine : public std::enable_shared_from_this<Engine> {
+    struct Passkey {};
+
+public:
+    // The slices of UI_TEXTURE_ATLAS(), in the order of the atlas image.
+    enum class UITextureAtlasKey : int64_t {
+        handle = 0,
+        pathControlHandle = 1,
+        motionPathControlHandle = 2,
+        motionPathTweenedPosition = 3,
+        gradientHandle = 4,
+        pivotHandle = 5,
+        cropCornerHandle = 6,
+        cropEdgeHandle = 7,
+    };
+
+    // The gizmo handle images: "com.vantorel.pemlark.ui_textures", 154 × 100, bgra8, read from
+    // the bundle's "Textures/ui_atlas.png". Built on first use.
+    static const TextureHandle& UI_TEXTURE_ATLAS_HANDLE();
+    // The slices of that texture with their quads. Built on first use, after the handle; its
+    // buffers come from the shared device.
+    static const TextureAtlas<UITextureAtlasKey>& UI_TEXTURE_ATLAS();
+    // The 32 × 1 texture that anti-aliased lines sample. A new id and no size until an Engine is
+    // made, which sets the handle of its texture.
+    static Atomic<TextureHandle>& LINE_FILTERS_HANDLE();
+    // Read by the canvas; nothing turns it on.
+    static inline std::atomic<bool> IS_TESTING{false};
+    // False while an Engine is alive; true once one has been torn down.
+    static inline std::atomic<bool> IS_DEINITIALIZING{false};
+    // "Fonts", "Logs" and "Logs/Log.txt" in the documents folder; each worked out once.
+    static const std::filesystem::path& fontDir();
+    static const std::filesystem::path& logDir();
+    static const std::filesystem::path& logFileURL();
+
+    // Builds the engine: default preferences, the resource manager with every loader, pool and
+    // resolver, and the built-in textures. A UI atlas that the manager cannot produce as a
+    // texture ends the program.
+    static std::shared_ptr<Engine> make();
+    explicit Engine(Passkey);
+    // Waits for the resource manager's unloading tasks, then marks the teardown.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Replaced once by loadSharedLibrary(); holders of the old object keep it alive.
+    [[nodiscard]] std::shared_ptr<Preferences> preferences() const { return mPreferences; }
+    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const { return mResourceManager; }
+    // One line per error logged since launch; only grows.
+    [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
+    // The last change of the window's size; the construction time at first.
+    [[nodiscard]] Date lastWindowSizeChangeDate() const { return mLastWindowSizeChangeDate; }
+    void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
+
+    // Unloads every cached resource (without waiting for the unloading tasks) and empties the
+    // memory pools.
+    void clearCache();
+    // Reads the preferences file (an unreadable or undecodable one leaves the defaults), registers
+    // the user's fonts, applies the theme and the touch radius limit. Called once, when the start
+    // screen's view first loads.
+    void loadSharedLibrary();
+    // Writes the preferences file; a failure is printed.
+    void saveSharedLibrary();
+
+    // Records "<date>: <message> <error details>", printed and appended to errorOutputBuffer().
+    void logError(const Error& error);
+    // Replaces the log file with every line logged since launch, a blank line between entries;
+    // with nothing logged the file is left alone. A failed write is printed; the lines stay.
+    void saveErrorLogsIfNecessary();
+    // Creates fontDir() when missing and registers every file below it for the process; files
+    // that hold no font are skipped silently.
+    void registerFonts();
+
+    // The resource manager's memory limit for that much available process memory:
+    // availableMemory − 500,000,000, at least 500,000,000 (bytes).
+    [[nodiscard]] static int64_t calculateResourceBudgetFor(int64_t availableMemory);
+    // low, medium and high, and ultra on a device with more than 3,500,000,000 bytes of physical
+    // memory.
+    [[nodiscard]] std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions() const;
+    [[nodiscard]] static std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions(
+        uint64_t physicalMemory);
+
+    static constexpr int64_t RESOURCE_BUDGET_RESERVE = 500'000'000;
+    static constexpr uint64_t ULTRA_QUALITY_MIN_PHYSICAL_MEMORY = 3'500'000'000;
+
+private:
+    // The registrations and the built-in textures, once the Engine is shared.
+    void setUp();
+    void registerLoaders();
+    void setUpBuiltInTextures();
+    // One line into the buffer and onto the standard output.
+    static void recordError(Atomic<std::vector<std::string>>& buffer, const Error& error);
+
+    std::shared_ptr<Preferences> mPreferences;
+    std::shared_ptr<ResourceManager> mResourceManager;
+    // Shared with the resource manager's error handler, which holds it weakly.
+    std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
+    Date mLastWindowSizeChangeDate;
+};
+
+// A key from its raw value; none outside 0...7.
+[[nodiscard]] std::optional<Engine::UITextureAtlasKey> uiTextureAtlasKeyFromRaw(int64_t raw);
+
+}  // namespace pemlark

@@ -1,0 +1,205 @@
+#include "EngineTestSupport.hpp"
+
+#include "engine/core/EnginePersistentPathResolver.hpp"
+#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/media/AudioChunk.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/media/VideoClipLoader.hpp"
+#include "engine/media/VideoFrameLoader.hpp"
+#include "platform/foundation/Bundle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+namespace pemlark::test {
+namespace {
+
+using Key = Engine::UITextureAtlasKey;
+
+TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
+    const std::shared_ptr<ResourceManager>& manager = engine->resourceManager();
+    ASSERT_TRUE(manager);
+
+    const auto textures = std::dynamic_pointer_cast<TextureLoader>(manager->getLoader(ResourceTypeTexture));
+    const auto videoClips = std::dynamic_pointer_cast<VideoClipLoader>(manager->getLoader(ResourceTypeVideoClip));
+    const auto chunks = std::dynamic_pointer_cast<AudioChunkLoader>(manager->getLoader(ResourceTypeAudioChunk));
+    const auto frames = std::dynamic_pointer_cast<VideoFrameLoader>(manager->getLoader(ResourceTypeVideoFrame));
+    const auto heaps = std::dynamic_pointer_cast<BufferHeapLoader>(manager->getLoader(ResourceTypeBufferHeap));
+    ASSERT_TRUE(textures);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AudioClipLoader>(manager->getLoader(ResourceTypeAudioClip)));
+    ASSERT_TRUE(videoClips);
+    ASSERT_TRUE(chunks);
+    ASSERT_TRUE(frames);
+    ASSERT_TRUE(heaps);
+    // The audio of video clips and the frames go through the one registered video clip loader.
+    EXPECT_EQ(chunks->videoClipLoader(), videoClips);
+    EXPECT_EQ(frames->videoClipLoader(), videoClips);
+
+    const std::set<int64_t> registered{ResourceTypeTexture,    ResourceTypeAudioClip,  ResourceTypeVideoClip,
+                                       ResourceTypeAudioChunk, ResourceTypeVideoFrame, ResourceTypeBufferHeap};
+    for (int64_t type = 0; type < RESOURCE_TYPE_TABLE_SIZE; ++type) {
+        SCOPED_TRACE(type);
+        const std::shared_ptr<ResourceLoader> loader = manager->getLoader(type);
+        EXPECT_EQ(loader != nullptr, registered.contains(type));
+        if (!loader)
+            continue;
+        EXPECT_EQ(loader->type(), type);
+        EXPECT_EQ(loader->resourceManager(), manager);
+    }
+
+    const auto& pools = manager->memoryPools();
+    ASSERT_EQ(pools.size(), 2u);
+    EXPECT_EQ(pools[0], textures->gpuTexturePool());
+    EXPECT_EQ(pools[1], heaps->gpuBufferHeapPool());
+}
+
+TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {
+    const Date before = Date::now();
+    std::shared_ptr<Engine> second = Engine::make();
+    const Date after = Date::now();
+    EXPECT_GE(second->lastWindowSizeChangeDate(), before);
+    EXPECT_LE(second->lastWindowSizeChangeDate(), after);
+    second->setLastWindowSizeChangeDate(Date{12.5});
+    EXPECT_EQ(second->lastWindowSizeChangeDate(), Date{12.5});
+
+    EXPECT_TRUE(second->errorOutputBuffer().value().empty());
+    EXPECT_EQ(second->preferences()->toJson(), Preferences().toJson());
+    EXPECT_FALSE(Engine::IS_TESTING.load());
+
+    EXPECT_FALSE(Engine::IS_DEINITIALIZING.load());
+    second.reset();
+    EXPECT_TRUE(Engine::IS_DEINITIALIZING.load());
+    Engine::IS_DEINITIALIZING.store(false);  // the fixture's engine is still alive
+}
+
+TEST_F(EngineFixture, FoldersLieInTheDocumentsFolder) {
+    EXPECT_EQ(Engine::fontDir(), FileIO::documentsDir() / "Fonts");
+    EXPECT_EQ(Engine::logDir(), FileIO::documentsDir() / "Logs");
+    EXPECT_EQ(Engine::logFileURL(), FileIO::documentsDir() / "Logs" / "Log.txt");
+}
+
+TEST_F(EngineFixture, ResolverKnowsOnlyTheAtlasAndNeverWrites) {
+    const EnginePersistentPathResolver resolver;
+    const TextureHandle& atlas = Engine::UI_TEXTURE_ATLAS_HANDLE();
+    const std::filesystem::path expected = Bundle::main().resourcePath() / "Textures" / "ui_atlas.png";
+    EXPECT_EQ(resolver.persistentReadPathForResource(atlas), expected);
+    EXPECT_TRUE(std::filesystem::is_regular_file(expected));
+    // The id decides, whatever the size of the handle.
+    EXPECT_EQ(resolver.persistentReadPathForResource(TextureHandle(atlas.id(), {1, 1}, TexturePixelFormat::rgba16)),
+              expected);
+    const TextureHandle other(GUID(), {154, 100}, TexturePixelFormat::bgra8);
+    EXPECT_EQ(resolver.persistentReadPathForResource(other), std::nullopt);
+    EXPECT_EQ(resolver.persistentReadPathForResource(VideoClipHandle(GUID())), std::nullopt);
+    EXPECT_EQ(resolver.persistentWritePathForResource(atlas), std::nullopt);
+    EXPECT_EQ(resolver.persistentWritePathForResource(other), std::nullopt);
+
+    // The engine's manager asks it.
+    EXPECT_EQ(engine->resourceManager()->persistentReadPath(atlas), expected);
+    EXPECT_EQ(engine->resourceManager()->persistentWritePath(atlas), std::nullopt);
+}
+
+// Writes fail where a folder should be but a file is.
+class BlockedResolver final : public PersistentResourcePathResolver {
+public:
+    BlockedResolver(GUID id, std::filesystem::path path) : mId(std::move(id)), mPath(std::move(path)) {}
+    [[nodiscard]] std::optional<std::filesystem::path> persistentReadPathForResource(
+        const ResourceHandle& handle) const override {
+        (void)handle;
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<std::filesystem::path> persistentWritePathForResource(
+        const ResourceHandle& handle) const override {
+        if (handle.id() != mId)
+            return std::nullopt;
+        return mPath;
+    }
+
+private:
+    GUID mId;
+    std::filesystem::path mPath;
+};
+
+TEST_F(EngineFixture, FailedResourceWritesReachTheErrorLog) {
+    ResourceManager& manager = *engine->resourceManager();
+    const std::shared_ptr<Texture> texture =
+        getAndCaptureTexture(manager, TextureDescriptor::create({4, 4}, TexturePixelFormat::bgra8));
+    const std::filesystem::path blocker = FileIO::documentsDir() / "blocker";
+    writeText(blocker, "a file, not a folder");
+    manager.addResolver(std::make_shared<BlockedResolver>(texture->id(), blocker / "texture"));
+
+    testing::internal::CaptureStdout();
+    manager.saveLoadedResources();
+    manager.waitForAllResourceSaveTasks();
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> lines = engine->errorOutputBuffer().value();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Failed to write resource " + texture->id().text()), std::string::npos) << lines[0];
+    EXPECT_NE(printed.find(lines[0]), std::string::npos);
+    manager.release(*texture);
+}
+
+struct BudgetCase {
+    const char* label;
+    int64_t available;
+    int64_t budget;
+};
+const BudgetCase BUDGET_CASES[] = {
+    {"little memory", 600'000'000, 500'000'000},
+    {"two gigabytes", 2'000'000'000, 1'500'000'000},
+    {"at the floor", 1'000'000'000, 500'000'000},
+    {"just above the floor", 1'000'000'001, 500'000'001},
+    {"nothing", 0, 500'000'000},
+    {"negative", -1, 500'000'000},
+    {"lowest", std::numeric_limits<int64_t>::min(), 500'000'000},
+    {"highest", std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() - 500'000'000},
+};
+
+TEST(Engine, ResourceBudget) {
+    for (const BudgetCase& c : BUDGET_CASES) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Engine::calculateResourceBudgetFor(c.available), c.budget);
+    }
+}
+
+TEST(Engine, EffectRenderQualitiesFollowPhysicalMemory) {
+    using Q = EffectRenderQuality;
+    const std::vector<Q> base{Q::low, Q::medium, Q::high};
+    const std::vector<Q> all{Q::low, Q::medium, Q::high, Q::ultra};
+    EXPECT_EQ(Engine::getAvailableEffectRenderQualityOptions(0), base);
+    EXPECT_EQ(Engine::getAvailableEffectRenderQualityOptions(3'500'000'000), base);
+    EXPECT_EQ(Engine::getAvailableEffectRenderQualityOptions(3'500'000'001), all);
+    EXPECT_EQ(Engine::getAvailableEffectRenderQualityOptions(std::numeric_limits<uint64_t>::max()), all);
+}
+
+TEST(Engine, AtlasKeysFromRawValues) {
+    const std::pair<int64_t, std::optional<Key>> cases[] = {
+        {-1, std::nullopt},
+        {0, Key::handle},
+        {1, Key::pathControlHandle},
+        {2, Key::motionPathControlHandle},
+        {3, Key::motionPathTweenedPosition},
+        {4, Key::gradientHandle},
+        {5, Key::pivotHandle},
+        {6, Key::cropCornerHandle},
+        {7, Key::cropEdgeHandle},
+        {8, std::nullopt},
+        {std::numeric_limits<int64_t>::min(), std::nullopt},
+    };
+    for (const auto& [raw, key] : cases) {
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(uiTextureAtlasKeyFromRaw(raw), key);
+        if (key) {
+            EXPECT_EQ(static_cast<int64_t>(*key), raw);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::test
