@@ -1,45 +1,123 @@
-// Vectorised span kernels of the tile rasteriser: premultiplied source-over and unorm clamping.
-// The generic blend in Blend.cpp defines the results.
+// Vectorised span kernels of the tile rasteriser: premultiplied source-over (also fused with the
+// load and store of a row of texels) and unorm clamping. The generic blend in Blend.cpp defines
+// the results.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/Blend+Simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/gpu/PixelConversion+Simd.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
+
+#include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 namespace {
-template <class D, class V>
-HWY_INLINE V unit(D d, V v) {
-    // Gt is false for NaN, which becomes 0 as in the scalar clamp.
-    return hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(d)), v), hn::Set(d, 1.0f));
+
+using pixel::unit;
+
+// One vector of premultiplied source-over; the plane and the row kernels share it, so they agree
+// bit for bit.
+// UNIT_DESTINATION: the destination is known to be in [0, 1] (unorm texels), so with the clamped
+// source the result is at least +0 and only its upper bound needs clamping (the same bits).
+template <bool CLAMP, bool UNIT_DESTINATION = false, class D, class V>
+HWY_INLINE void over(D d, const float* HWY_RESTRICT sr, const float* HWY_RESTRICT sg, const float* HWY_RESTRICT sb,
+                     const float* HWY_RESTRICT sa, size_t i, V& r, V& g, V& b, V& a) {
+    auto alpha = hn::LoadU(d, sa + i);
+    if (CLAMP)
+        alpha = unit(d, alpha);
+    const auto inverse = hn::Sub(hn::Set(d, 1.0f), alpha);
+    auto clampResult = [&](V v) { return UNIT_DESTINATION ? hn::Min(v, hn::Set(d, 1.0f)) : unit(d, v); };
+    auto blend = [&](V src, V dst) {
+        if (CLAMP)
+            src = unit(d, src);
+        const auto result = hn::MulAdd(dst, inverse, src);
+        return CLAMP ? clampResult(result) : result;
+    };
+    r = blend(hn::LoadU(d, sr + i), r);
+    g = blend(hn::LoadU(d, sg + i), g);
+    b = blend(hn::LoadU(d, sb + i), b);
+    a = CLAMP ? clampResult(hn::MulAdd(a, inverse, alpha)) : hn::MulAdd(a, inverse, alpha);
 }
+
+template <bool CLAMP>
+uint32_t overPlanes(const float* const* s, float* const* dst, uint32_t n) {
+    const hn::ScalableTag<float> d;
+    const uint32_t lanes = uint32_t(hn::Lanes(d));
+    const float *HWY_RESTRICT sr = s[0], *HWY_RESTRICT sg = s[1], *HWY_RESTRICT sb = s[2], *HWY_RESTRICT sa = s[3];
+    float *HWY_RESTRICT dr = dst[0], *HWY_RESTRICT dg = dst[1], *HWY_RESTRICT db = dst[2], *HWY_RESTRICT da = dst[3];
+    uint32_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        auto r = hn::LoadU(d, dr + i), g = hn::LoadU(d, dg + i), b = hn::LoadU(d, db + i), a = hn::LoadU(d, da + i);
+        over<CLAMP>(d, sr, sg, sb, sa, i, r, g, b, a);
+        hn::StoreU(r, d, dr + i);
+        hn::StoreU(g, d, dg + i);
+        hn::StoreU(b, d, db + i);
+        hn::StoreU(a, d, da + i);
+    }
+    return i;
+}
+
+// Source-over into texels of format F read from and written back to row, or, with FILL, onto
+// the constant colour fill. Unorm formats clamp, float formats do not. Returns the pixels done
+// (whole vectors).
+template <PixelFormat F, bool FILL>
+uint32_t overRow(const float* const* s, std::byte* row, const float* fill, uint32_t n) {
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype(d)>;
+    const uint32_t lanes = uint32_t(hn::Lanes(d));
+    constexpr bool EIGHT = F == PixelFormat::bgra8Unorm || F == PixelFormat::rgba8Unorm;
+    constexpr bool BGRA = F == PixelFormat::bgra8Unorm;
+    const float *HWY_RESTRICT sr = s[0], *HWY_RESTRICT sg = s[1], *HWY_RESTRICT sb = s[2], *HWY_RESTRICT sa = s[3];
+    V fr = hn::Zero(d), fg = fr, fb = fr, fa = fr;
+    if (FILL)
+        fr = hn::Set(d, fill[0]), fg = hn::Set(d, fill[1]), fb = hn::Set(d, fill[2]), fa = hn::Set(d, fill[3]);
+    uint32_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        V r = fr, g = fg, b = fb, a = fa;
+        if constexpr (!FILL) {
+            if constexpr (EIGHT)
+                pixel::load8888<BGRA>(d, reinterpret_cast<const uint8_t*>(row) + 4 * i, r, g, b, a);
+            else
+                pixel::loadHalf4(d, reinterpret_cast<const uint16_t*>(row) + 4 * i, r, g, b, a);
+        }
+        over<EIGHT, EIGHT && !FILL>(d, sr, sg, sb, sa, i, r, g, b, a);
+        if constexpr (EIGHT)
+            pixel::store8888<BGRA, true>(d, r, g, b, a, reinterpret_cast<uint8_t*>(row) + 4 * i);
+        else
+            pixel::storeHalf4(d, r, g, b, a, reinterpret_cast<uint16_t*>(row) + 4 * i);
+    }
+    return i;
+}
+
+template <PixelFormat F>
+uint32_t overRowOf(const float* const* s, std::byte* row, const float* fill, uint32_t n) {
+    return fill ? overRow<F, true>(s, row, fill, n) : overRow<F, false>(s, row, fill, n);
+}
+
 }  // namespace
 
 uint32_t SourceOver(const float* const* s, float* const* dst, uint32_t n, bool clamp) {
-    const hn::ScalableTag<float> d;
-    const uint32_t lanes = uint32_t(hn::Lanes(d));
-    const auto one = hn::Set(d, 1.0f);
-    uint32_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        auto sa = hn::LoadU(d, s[3] + i);
-        if (clamp)
-            sa = unit(d, sa);
-        const auto inverse = hn::Sub(one, sa);
-        for (int c = 0; c < 4; ++c) {
-            auto sc = c == 3 ? sa : hn::LoadU(d, s[c] + i);
-            if (clamp && c != 3)
-                sc = unit(d, sc);
-            auto r = hn::MulAdd(hn::LoadU(d, dst[c] + i), inverse, sc);
-            if (clamp)
-                r = unit(d, r);
-            hn::StoreU(r, d, dst[c] + i);
-        }
+    return clamp ? overPlanes<true>(s, dst, n) : overPlanes<false>(s, dst, n);
+}
+
+uint32_t SourceOverRow(PixelFormat format, const float* const* s, std::byte* row, const float* fill, uint32_t n,
+                       bool clamp) {
+    const bool unorm = format == PixelFormat::bgra8Unorm || format == PixelFormat::rgba8Unorm;
+    if (clamp != unorm)
+        return 0;
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return overRowOf<PixelFormat::bgra8Unorm>(s, row, fill, n);
+    case PixelFormat::rgba8Unorm: return overRowOf<PixelFormat::rgba8Unorm>(s, row, fill, n);
+    case PixelFormat::rgba16Float:
+        if constexpr (pixel::HALF_IN_HARDWARE)
+            return overRowOf<PixelFormat::rgba16Float>(s, row, fill, n);
+        return 0;
+    default: return 0;
     }
-    return i;
 }
 
 uint32_t ClampPlanes(float* const* p, uint32_t n) {
@@ -59,6 +137,7 @@ HWY_AFTER_NAMESPACE();
 namespace pemlark::gpu {
 
 HWY_EXPORT(SourceOver);
+HWY_EXPORT(SourceOverRow);
 HWY_EXPORT(ClampPlanes);
 
 namespace {
@@ -75,6 +154,13 @@ void sourceOverSpan(ColorPlanes s, ColorPlanes d, uint32_t n, bool clamp) {
             d.planes()[c][i] = clamp ? unitScalar(r) : r;
         }
     }
+}
+
+uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& s, std::byte* row, const Rgba* fill,
+                              uint32_t n, bool clamp) {
+    const float constant[4] = {fill ? fill->r : 0.0f, fill ? fill->g : 0.0f, fill ? fill->b : 0.0f,
+                               fill ? fill->a : 0.0f};
+    return HWY_DYNAMIC_DISPATCH(SourceOverRow)(format, s.planes(), row, fill ? constant : nullptr, n, clamp);
 }
 
 void clampSpan(ColorPlanes p, uint32_t n) {

@@ -2,6 +2,7 @@
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pemlark::gpu {
 
@@ -115,6 +116,29 @@ void blendSpan(const RenderPipelineColorAttachmentDescriptor& b, Rgba constant, 
             std::copy_n(result[c], n, dc);
         }
     }
+}
+
+void blendSpanIntoRow(const RenderPipelineColorAttachmentDescriptor& b, const Rgba& constant, const ColorPlanes& s,
+                      PixelFormat format, std::byte* row, const Rgba* fill, uint32_t n, bool clamp) {
+    const uint32_t done = isSourceOver(b) ? sourceOverRowVectors(format, s, row, fill, n, clamp) : 0;
+    if (done == n)
+        return;
+    // The rest goes through planes, as the tile's own storage would.
+    const uint32_t rest = n - done;
+    std::byte* texels = row + size_t(done) * bytesPerPixel(format);
+    alignas(64) float planes[4][MAX_SPAN_LENGTH];
+    const ColorPlanes d{planes[0], planes[1], planes[2], planes[3]};
+    if (fill) {
+        std::fill_n(d.r, rest, fill->r);
+        std::fill_n(d.g, rest, fill->g);
+        std::fill_n(d.b, rest, fill->b);
+        std::fill_n(d.a, rest, fill->a);
+    } else {
+        convertRowToPlanes(format, texels, rest, d.planes());
+    }
+    blendSpan(b, constant, {s.r + done, s.g + done, s.b + done, s.a + done}, d, rest, nullptr, clamp);
+    const float* const out[4] = {d.r, d.g, d.b, d.a};
+    convertPlanesToRow(format, out, rest, texels);
 }
 
 }  // namespace pemlark::gpu

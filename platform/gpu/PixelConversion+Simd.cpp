@@ -4,8 +4,10 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/gpu/PixelConversion+Simd.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -15,16 +17,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 namespace {
 
-// Exact half conversions need hardware support (F16C); other targets use the scalar code.
-constexpr bool HALF_IN_HARDWARE = HWY_TARGET <= HWY_AVX2;
-
-template <class DF, class V>
-HWY_INLINE auto unitInt(DF df, V v, float scale) {
-    // Gt is false for NaN, which therefore becomes 0 as in the scalar code.
-    const V positive = hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v);
-    const V clamped = hn::Min(positive, hn::Set(df, 1.0f));
-    return hn::NearestInt(hn::Mul(clamped, hn::Set(df, scale)));
-}
+using pixel::HALF_IN_HARDWARE;
+using pixel::unitInt;
 
 // Returns the number of pixels converted; the caller converts the rest.
 size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes) {
@@ -39,21 +33,17 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm: {
-        const hn::Rebind<uint8_t, decltype(df)> du8;
-        const auto scale = hn::Set(df, 1.0f / 255.0f);
-        const bool bgra = format == PixelFormat::bgra8Unorm;
         const auto* p = reinterpret_cast<const uint8_t*>(src);
+        hn::Vec<decltype(df)> cr, cg, cb, ca;
         for (; i + n <= count; i += n) {
-            hn::Vec<decltype(du8)> c0, c1, c2, c3;
-            hn::LoadInterleaved4(du8, p + 4 * i, c0, c1, c2, c3);
-            const auto f0 = hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, c0)), scale);
-            const auto f1 = hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, c1)), scale);
-            const auto f2 = hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, c2)), scale);
-            const auto f3 = hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, c3)), scale);
-            hn::StoreU(bgra ? f2 : f0, df, r + i);
-            hn::StoreU(f1, df, g + i);
-            hn::StoreU(bgra ? f0 : f2, df, b + i);
-            hn::StoreU(f3, df, a + i);
+            if (format == PixelFormat::bgra8Unorm)
+                pixel::load8888<true>(df, p + 4 * i, cr, cg, cb, ca);
+            else
+                pixel::load8888<false>(df, p + 4 * i, cr, cg, cb, ca);
+            hn::StoreU(cr, df, r + i);
+            hn::StoreU(cg, df, g + i);
+            hn::StoreU(cb, df, b + i);
+            hn::StoreU(ca, df, a + i);
         }
         return i;
     }
@@ -86,16 +76,14 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
     }
     case PixelFormat::rgba16Float: {
         if constexpr (!HALF_IN_HARDWARE) return 0;
-        const hn::Rebind<uint16_t, decltype(df)> du16;
-        const hn::Rebind<hwy::float16_t, decltype(df)> dh;
         const auto* p = reinterpret_cast<const uint16_t*>(src);
+        hn::Vec<decltype(df)> cr, cg, cb, ca;
         for (; i + n <= count; i += n) {
-            hn::Vec<decltype(du16)> c0, c1, c2, c3;
-            hn::LoadInterleaved4(du16, p + 4 * i, c0, c1, c2, c3);
-            hn::StoreU(hn::PromoteTo(df, hn::BitCast(dh, c0)), df, r + i);
-            hn::StoreU(hn::PromoteTo(df, hn::BitCast(dh, c1)), df, g + i);
-            hn::StoreU(hn::PromoteTo(df, hn::BitCast(dh, c2)), df, b + i);
-            hn::StoreU(hn::PromoteTo(df, hn::BitCast(dh, c3)), df, a + i);
+            pixel::loadHalf4(df, p + 4 * i, cr, cg, cb, ca);
+            hn::StoreU(cr, df, r + i);
+            hn::StoreU(cg, df, g + i);
+            hn::StoreU(cb, df, b + i);
+            hn::StoreU(ca, df, a + i);
         }
         return i;
     }
@@ -143,18 +131,14 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm: {
-        const hn::Rebind<uint8_t, decltype(df)> du8;
-        const bool bgra = format == PixelFormat::bgra8Unorm;
         auto* p = reinterpret_cast<uint8_t*>(dst);
         for (; i + n <= count; i += n) {
-            const auto cr = hn::DemoteTo(du8, unitInt(df, hn::LoadU(df, r + i), 255.0f));
-            const auto cg = hn::DemoteTo(du8, unitInt(df, hn::LoadU(df, g + i), 255.0f));
-            const auto cb = hn::DemoteTo(du8, unitInt(df, hn::LoadU(df, b + i), 255.0f));
-            const auto ca = hn::DemoteTo(du8, unitInt(df, hn::LoadU(df, a + i), 255.0f));
-            if (bgra)
-                hn::StoreInterleaved4(cb, cg, cr, ca, du8, p + 4 * i);
+            const auto cr = hn::LoadU(df, r + i), cg = hn::LoadU(df, g + i);
+            const auto cb = hn::LoadU(df, b + i), ca = hn::LoadU(df, a + i);
+            if (format == PixelFormat::bgra8Unorm)
+                pixel::store8888<true>(df, cr, cg, cb, ca, p + 4 * i);
             else
-                hn::StoreInterleaved4(cr, cg, cb, ca, du8, p + 4 * i);
+                pixel::store8888<false>(df, cr, cg, cb, ca, p + 4 * i);
         }
         return i;
     }
@@ -179,16 +163,10 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
     }
     case PixelFormat::rgba16Float: {
         if constexpr (!HALF_IN_HARDWARE) return 0;
-        const hn::Rebind<uint16_t, decltype(df)> du16;
-        const hn::Rebind<hwy::float16_t, decltype(df)> dh;
         auto* p = reinterpret_cast<uint16_t*>(dst);
-        for (; i + n <= count; i += n) {
-            const auto cr = hn::BitCast(du16, hn::DemoteTo(dh, hn::LoadU(df, r + i)));
-            const auto cg = hn::BitCast(du16, hn::DemoteTo(dh, hn::LoadU(df, g + i)));
-            const auto cb = hn::BitCast(du16, hn::DemoteTo(dh, hn::LoadU(df, b + i)));
-            const auto ca = hn::BitCast(du16, hn::DemoteTo(dh, hn::LoadU(df, a + i)));
-            hn::StoreInterleaved4(cr, cg, cb, ca, du16, p + 4 * i);
-        }
+        for (; i + n <= count; i += n)
+            pixel::storeHalf4(df, hn::LoadU(df, r + i), hn::LoadU(df, g + i), hn::LoadU(df, b + i), hn::LoadU(df, a + i),
+                              p + 4 * i);
         return i;
     }
     case PixelFormat::rg16Float: {
@@ -236,8 +214,10 @@ HWY_EXPORT(ConvertRowToPlanes);
 HWY_EXPORT(ConvertPlanesToRow);
 
 namespace {
-// Tails shorter than a vector go through a padded block so that they stay vectorised.
+// Tails shorter than a vector go through a padded block so that they stay vectorised; short
+// ones through a short block.
 constexpr size_t TAIL_BLOCK = 64;
+constexpr size_t SHORT_TAIL = 16;
 }  // namespace
 
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes) {
@@ -246,11 +226,13 @@ void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, 
         return;
     const size_t rest = count - done, bpp = bytesPerPixel(format);
     if (rest <= TAIL_BLOCK) {
-        alignas(64) std::byte block[TAIL_BLOCK * 8] = {};
+        const size_t block = rest <= SHORT_TAIL ? SHORT_TAIL : TAIL_BLOCK;
+        alignas(64) std::byte texels[TAIL_BLOCK * 8];
         alignas(64) float tail[4][TAIL_BLOCK];
         float* out[4] = {tail[0], tail[1], tail[2], tail[3]};
-        std::memcpy(block, src + done * bpp, rest * bpp);
-        if (HWY_DYNAMIC_DISPATCH(ConvertRowToPlanes)(format, block, TAIL_BLOCK, out) == TAIL_BLOCK) {
+        std::memcpy(texels, src + done * bpp, rest * bpp);
+        std::memset(texels + rest * bpp, 0, (block - rest) * bpp);
+        if (HWY_DYNAMIC_DISPATCH(ConvertRowToPlanes)(format, texels, block, out) == block) {
             for (int c = 0; c < 4; ++c)
                 std::memcpy(planes[c] + done, tail[c], rest * sizeof(float));
             return;
@@ -266,13 +248,16 @@ void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t c
         return;
     const size_t rest = count - done, bpp = bytesPerPixel(format);
     if (rest <= TAIL_BLOCK) {
-        alignas(64) std::byte block[TAIL_BLOCK * 8];
-        alignas(64) float tail[4][TAIL_BLOCK] = {};
-        for (int c = 0; c < 4; ++c)
+        const size_t block = rest <= SHORT_TAIL ? SHORT_TAIL : TAIL_BLOCK;
+        alignas(64) std::byte texels[TAIL_BLOCK * 8];
+        alignas(64) float tail[4][TAIL_BLOCK];
+        for (int c = 0; c < 4; ++c) {
             std::memcpy(tail[c], planes[c] + done, rest * sizeof(float));
+            std::fill(tail[c] + rest, tail[c] + block, 0.0f);
+        }
         const float* in[4] = {tail[0], tail[1], tail[2], tail[3]};
-        if (HWY_DYNAMIC_DISPATCH(ConvertPlanesToRow)(format, in, TAIL_BLOCK, block) == TAIL_BLOCK) {
-            std::memcpy(dst + done * bpp, block, rest * bpp);
+        if (HWY_DYNAMIC_DISPATCH(ConvertPlanesToRow)(format, in, block, texels) == block) {
+            std::memcpy(dst + done * bpp, texels, rest * bpp);
             return;
         }
     }

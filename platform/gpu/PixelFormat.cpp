@@ -39,45 +39,4 @@ std::string_view toString(PixelFormat f) {
     return "unknown";
 }
 
-uint32_t bytesPerPixel(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::invalid: return 0;
-    case PixelFormat::r8Unorm: return 1;
-    case PixelFormat::r16Float: return 2;
-    case PixelFormat::r32Sint: return 4;
-    case PixelFormat::rg16Float: return 4;
-    case PixelFormat::rgba8Unorm: return 4;
-    case PixelFormat::bgra8Unorm: return 4;
-    case PixelFormat::rgba16Unorm: return 8;
-    case PixelFormat::rgba16Float: return 8;
-    case PixelFormat::depth32Float: return 4;
-    case PixelFormat::stencil8: return 1;
-    case PixelFormat::depth32Float_stencil8: return 8;
-    }
-    return 0;
-}
-
-uint32_t channelCount(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::r8Unorm:
-    case PixelFormat::r16Float:
-    case PixelFormat::r32Sint: return 1;
-    case PixelFormat::rg16Float: return 2;
-    case PixelFormat::rgba8Unorm:
-    case PixelFormat::bgra8Unorm:
-    case PixelFormat::rgba16Unorm:
-    case PixelFormat::rgba16Float: return 4;
-    default: return 0;
-    }
-}
-
-bool isColorFormat(PixelFormat f) { return channelCount(f) > 0; }
-bool isIntegerFormat(PixelFormat f) { return f == PixelFormat::r32Sint; }
-bool hasDepth(PixelFormat f) {
-    return f == PixelFormat::depth32Float || f == PixelFormat::depth32Float_stencil8;
-}
-bool hasStencil(PixelFormat f) {
-    return f == PixelFormat::stencil8 || f == PixelFormat::depth32Float_stencil8;
-}
-
 }  // namespace pemlark::gpu

@@ -53,6 +53,16 @@ struct PassAttachment {
     bool isInteger = false;
     bool isUnorm = false;
     Rgba clear;
+    // The clear value in the texture's format and in the resolve texture's format.
+    std::byte clearTexel[8] = {};
+    std::byte resolveClearTexel[8] = {};
+    // Sample 0 of the level, when the texture has memory: first row, row stride, pixel size.
+    std::byte* texels = nullptr;
+    size_t rowBytes = 0;
+    size_t bpp = 0;
+    [[nodiscard]] std::byte* texel(int32_t x, int32_t y) const {
+        return texels + size_t(y) * rowBytes + size_t(x) * bpp;
+    }
     [[nodiscard]] bool present() const { return texture != nullptr; }
     [[nodiscard]] bool stores() const {
         return store == StoreAction::store || store == StoreAction::storeAndMultisampleResolve;
@@ -73,6 +83,11 @@ struct ResolvedState {
     CompareFunction depthCompare = CompareFunction::always;
     StencilDescriptor front, back;
     float depthMin = 0, depthMax = 1;
+    bool blended[MAX_COLOR_ATTACHMENTS] = {};  // fixed-function blending on a float-valued attachment
+    bool discards = false;
+    // Rows that only this state's primitive touches are drawn straight from and into the
+    // textures, without tile storage: single-sample, no depth or stencil test, no discarding.
+    bool direct = false;
 };
 
 struct PassContext {
@@ -100,9 +115,19 @@ void drawTiles(const PassContext& pass, size_t parallelism);
 // attachments) the source and the result are clamped to [0, 1]. src may be overwritten.
 void blendSpan(const RenderPipelineColorAttachmentDescriptor& blend, Rgba blendColor, ColorPlanes src, ColorPlanes dst,
                uint32_t count, const uint8_t* keep, bool clamp);
-// Vectorised pieces: premultiplied source-over (dst = src + dst (1 - src alpha)) and the
-// clamp of four planes to [0, 1] (NaN to 0).
+// Blends a span into count texels of a row of an attachment, in the attachment's own format:
+// the texels are the destination, or the constant fill when one is given. The bits are those
+// of converting the texels to planes, blendSpan (keeping every pixel) and converting back.
+void blendSpanIntoRow(const RenderPipelineColorAttachmentDescriptor& blend, const Rgba& blendColor,
+                      const ColorPlanes& src, PixelFormat format, std::byte* row, const Rgba* fill, uint32_t count,
+                      bool clamp);
+// Vectorised pieces: premultiplied source-over (dst = src + dst (1 - src alpha)), the same
+// fused with the load and store of texels (whole vectors of bgra8Unorm, rgba8Unorm and, where
+// the hardware converts halves, rgba16Float; returns the pixels done), and the clamp of four
+// planes to [0, 1] (NaN to 0).
 void sourceOverSpan(ColorPlanes src, ColorPlanes dst, uint32_t count, bool clamp);
+uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& src, std::byte* row, const Rgba* fill,
+                              uint32_t count, bool clamp);
 void clampSpan(ColorPlanes planes, uint32_t count);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0

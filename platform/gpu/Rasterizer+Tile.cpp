@@ -1,5 +1,13 @@
-// Tile execution: each tile loads its attachments when a primitive first touches them, draws
-// its primitives in submission order span by span, then stores or resolves.
+// Tile execution. A tile runs row by row: a row of an attachment is loaded into row storage when
+// a primitive first touches it, the row's primitives draw in submission order span by span,
+// then the row is stored or resolved. Each pixel still sees its primitives in submission order,
+// and a row's storage stays in the first-level cache. Workers take runs of tiles along a tile
+// row and draw them a row at a time across the run.
+//
+// A row that only one primitive touches, drawn by a state without depth, stencil, discarding
+// or multisampling, skips row storage: its span is read from and written to the textures
+// directly, and fixed-function blending is fused with the conversions. The bits are those of
+// row storage (the conversions round trip, and blending runs the same vector code).
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
@@ -16,18 +24,19 @@ class SpanRasterizer;
 
 namespace {
 
-constexpr int T = TILE_WIDTH;  // also the row stride of tile storage
+constexpr int T = TILE_WIDTH;
 constexpr int TH = TILE_HEIGHT;
-constexpr size_t PLANE = size_t(T) * TH;
+constexpr int MAX_SAMPLES = 4;
 constexpr int DEPTH = MAX_COLOR_ATTACHMENTS;
 constexpr int STENCIL = MAX_COLOR_ATTACHMENTS + 1;
 
-// Per-thread tile storage and span scratch, kept across passes.
+// Per-thread row storage and span scratch (about 64 KB), kept across passes. Colour rows are
+// four planes T floats apart.
 struct Scratch {
-    std::vector<float> color[MAX_COLOR_ATTACHMENTS];
-    std::vector<int32_t> ints[MAX_COLOR_ATTACHMENTS];
-    std::vector<float> depth;
-    std::vector<uint8_t> stencil;
+    alignas(64) float color[MAX_COLOR_ATTACHMENTS][MAX_SAMPLES][4][T];
+    alignas(64) int32_t ints[MAX_COLOR_ATTACHMENTS][MAX_SAMPLES][T];
+    alignas(64) float depth[MAX_SAMPLES][T];
+    alignas(64) uint8_t stencil[MAX_SAMPLES][T];
     alignas(64) float varyings[MAX_VARYINGS * MAX_SPAN_LENGTH];
     alignas(64) float out[MAX_COLOR_ATTACHMENTS][4][MAX_SPAN_LENGTH];
     alignas(64) int32_t outInt[MAX_COLOR_ATTACHMENTS][MAX_SPAN_LENGTH];
@@ -81,16 +90,25 @@ void applyStencil(uint8_t& s, StencilOperation op, const StencilDescriptor& d, u
 }
 
 // The bytes of texel (x, y) of a level and sample.
-std::byte* texelAt(const Texture& t, uint32_t level, uint32_t sample, uint32_t x, uint32_t y) {
+std::byte* texelAt(const Texture& t, uint32_t level, uint32_t sample, int32_t x, int32_t y) {
     return t.texels(level, sample) + size_t(y) * t.bytesPerRow(level) + size_t(x) * bytesPerPixel(t.pixelFormat());
 }
 
-void fillNative(const Texture& t, uint32_t level, uint32_t sample, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                const std::byte* texel) {
-    const size_t bpp = bytesPerPixel(t.pixelFormat());
-    for (uint32_t row = 0; row < h; ++row) {
-        std::byte* p = texelAt(t, level, sample, x, y + row);
-        for (uint32_t i = 0; i < w; ++i)
+// count copies of a texel of bpp bytes (1, 2, 4 or 8).
+void fillTexels(std::byte* p, size_t count, const std::byte* texel, size_t bpp) {
+    auto fill = [&](auto value) {
+        using V = decltype(value);
+        std::memcpy(&value, texel, sizeof(V));
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(p + i * sizeof(V), &value, sizeof(V));
+    };
+    switch (bpp) {
+    case 1: return fill(uint8_t{});
+    case 2: return fill(uint16_t{});
+    case 4: return fill(uint32_t{});
+    case 8: return fill(uint64_t{});
+    default:
+        for (size_t i = 0; i < count; ++i)
             std::memcpy(p + i * bpp, texel, bpp);
     }
 }
@@ -100,89 +118,147 @@ void fillNative(const Texture& t, uint32_t level, uint32_t sample, uint32_t x, u
 // Draws one tile. Also the SpanTarget of the fragment spans it makes.
 class SpanRasterizer final : public SpanTarget {
 public:
-    SpanRasterizer(const PassContext& pass, uint32_t tile)
-        : P(pass), S(scratch()), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH) {
+    // entries: storage for the tile's row lists, kept by the caller across tiles.
+    SpanRasterizer(const PassContext& pass, uint32_t tile, Scratch& scratch, std::vector<const Primitive*>& entries)
+        : P(pass), S(scratch), mTile(tile), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH),
+          mEntries(entries) {
         tw = std::min<int32_t>(T, int32_t(pass.width) - tx);
         th = std::min<int32_t>(TH, int32_t(pass.height) - ty);
+        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+            mOut[i] = {S.out[i][0], S.out[i][1], S.out[i][2], S.out[i][3]};
+        mSink = {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
+        binRows();
     }
 
-    void draw(const Primitive& prim);
-    void finish();
+    // Draws row r of the tile (0 <= r < TILE_HEIGHT, rows beyond the target are skipped).
+    void drawRow(int32_t r);
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
     int32_t* integer(int i) override;
 
 private:
-    float* colorBase(int i, uint32_t s) const { return S.color[i].data() + size_t(s) * 4 * PLANE; }
-    int32_t* intBase(int i, uint32_t s) const { return S.ints[i].data() + size_t(s) * PLANE; }
-    size_t spanOffset() const { return size_t(mSpanY - ty) * T + size_t(mSpanX - tx); }
-    ColorPlanes tilePlanes(int i) const {
-        float* b = colorBase(i, mSpanSample) + spanOffset();
-        return {b, b + PLANE, b + 2 * PLANE, b + 3 * PLANE};
+    ColorPlanes rowPlanes(int i, uint32_t s, int32_t x) const {
+        float* b = &S.color[i][s][0][x - tx];
+        return {b, b + T, b + 2 * T, b + 3 * T};
     }
-    ColorPlanes sinkPlanes() { return {S.sink[0], S.sink[1], S.sink[2], S.sink[3]}; }
+    const ColorPlanes& spanPlanes(int i) const { return mSpan[i]; }
+    int32_t* spanInts(int i) const { return &S.ints[i][mSpanSample][mSpanX - tx]; }
+    const ColorPlanes& outPlanes(int i) const { return mOut[i]; }
+    static const float* const* constant(const ColorPlanes& p) { return p.planes(); }
 
+    void binRows();
+    bool spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const;
+    void drawPrimitiveRow(const Primitive& prim);
+    void directRow(const Primitive& prim);
+    void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
+    void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
+    void commitSpan(uint32_t n, const uint8_t* keep);
+    void commitDirect(uint32_t n);
     void ensureColor(int i);
     void ensureDepth();
     void ensureStencil();
-    void rasterRow(const Primitive& prim, int32_t y, uint32_t sample, int32_t x0, int32_t x1);
-    void shade(const Primitive& prim, int32_t y, uint32_t sample, int32_t x, uint32_t n);
-    void storeColor(int i);
-    void resolveColor(int i);
+    void finishRow();
+    void finishDepthStencil();
+    void fillClear(int i, int32_t x0, int32_t x1) const;
+    void resolveRow(int i);
 
     const PassContext& P;
     Scratch& S;
+    uint32_t mTile;
     int32_t tx, ty, tw = 0, th = 0;
+    // The primitives of each row of the tile, in submission order: row r's are
+    // mEntries[mRowStart[r]] .. mEntries[mRowStart[r + 1] - 1].
+    uint32_t mRowStart[TH + 1] = {};
+    std::vector<const Primitive*>& mEntries;
+    int32_t mY = 0;         // the row being drawn
+    bool mDirect = false;   // the row goes straight to the textures
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
 
     // The primitive being drawn and its span.
     const ResolvedState* mState = nullptr;
-    bool mBlended[MAX_COLOR_ATTACHMENTS] = {};
-    bool mDiscards = false;
-    int32_t mSpanX = 0, mSpanY = 0;
+    int32_t mSpanX = 0;
     uint32_t mSpanSample = 0, mSpanCount = 0;
     bool mWrote[MAX_COLOR_ATTACHMENTS] = {};
     bool mTouched[MAX_COLOR_ATTACHMENTS] = {};
+    // The planes handed to fragment functions, kept in memory: they are returned by copying,
+    // which keeps the copies' wide loads and stores matched.
+    ColorPlanes mSpan[MAX_COLOR_ATTACHMENTS] = {};  // the span's pixels in row storage
+    ColorPlanes mOut[MAX_COLOR_ATTACHMENTS] = {};   // blend sources
+    ColorPlanes mSink = {};
 };
+
+void SpanRasterizer::binRows() {
+    uint32_t* start = mRowStart;
+    const uint32_t begin = P.tileStart[mTile], end = P.tileStart[mTile + 1];
+    auto rows = [&](const Primitive& p, int32_t& r0, int32_t& r1) {
+        r0 = std::max(p.y0, ty) - ty;
+        r1 = std::min(p.y1, ty + th) - ty;
+    };
+    for (uint32_t k = begin; k < end; ++k) {
+        int32_t r0, r1;
+        rows(P.primitives[P.tileEntries[k]], r0, r1);
+        for (int32_t r = r0; r < r1; ++r)
+            ++start[r + 1];
+    }
+    for (int r = 0; r < TH; ++r)
+        start[r + 1] += start[r];
+    mEntries.resize(start[TH]);
+    uint32_t fill[TH];
+    std::copy_n(start, TH, fill);
+    for (uint32_t k = begin; k < end; ++k) {
+        const Primitive& p = P.primitives[P.tileEntries[k]];
+        int32_t r0, r1;
+        rows(p, r0, r1);
+        for (int32_t r = r0; r < r1; ++r)
+            mEntries[fill[r]++] = &p;
+    }
+}
+
+void SpanRasterizer::drawRow(int32_t r) {
+    if (r >= th)
+        return;
+    mY = ty + r;
+    for (bool& ready : mReady)
+        ready = false;
+    const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
+    if (last - first == 1 && P.states[mEntries[first]->state].direct) {
+        directRow(*mEntries[first]);
+        return;
+    }
+    for (uint32_t k = first; k < last; ++k)
+        drawPrimitiveRow(*mEntries[k]);
+    finishRow();
+}
 
 void SpanRasterizer::ensureColor(int i) {
     if (mReady[i])
         return;
     mReady[i] = true;
     const PassAttachment& a = P.color[i];
-    const uint32_t samples = P.samples;
-    if (a.isInteger) {
-        if (S.ints[i].size() < samples * PLANE)
-            S.ints[i].resize(samples * PLANE);
-        for (uint32_t s = 0; s < samples; ++s) {
-            int32_t* base = intBase(i, s);
-            for (int32_t r = 0; r < th; ++r) {
-                if (a.load == LoadAction::load)
-                    std::memcpy(base + size_t(r) * T, texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r)),
-                                size_t(tw) * 4);
-                else if (a.load == LoadAction::clear)
-                    std::fill_n(base + size_t(r) * T, tw, int32_t(a.clear.r));
-            }
-        }
-        return;
-    }
-    if (S.color[i].size() < samples * 4 * PLANE)
-        S.color[i].resize(samples * 4 * PLANE);
-    for (uint32_t s = 0; s < samples; ++s) {
-        float* base = colorBase(i, s);
-        for (int32_t r = 0; r < th; ++r) {
-            float* planes[4] = {base + size_t(r) * T, base + PLANE + size_t(r) * T, base + 2 * PLANE + size_t(r) * T,
-                                base + 3 * PLANE + size_t(r) * T};
+    // Direct rows need only the span, tile rows the whole row.
+    const int32_t x0 = mDirect ? mSpanX : tx;
+    const uint32_t n = mDirect ? mSpanCount : uint32_t(tw);
+    for (uint32_t s = 0; s < P.samples; ++s) {
+        if (a.isInteger) {
+            int32_t* row = &S.ints[i][s][x0 - tx];
             if (a.load == LoadAction::load) {
-                convertRowToPlanes(a.format, texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r)),
-                                   size_t(tw), planes);
+                std::memcpy(row, texelAt(*a.texture, a.level, s, x0, mY), size_t(n) * 4);
             } else if (a.load == LoadAction::clear) {
-                std::fill_n(planes[0], tw, a.clear.r);
-                std::fill_n(planes[1], tw, a.clear.g);
-                std::fill_n(planes[2], tw, a.clear.b);
-                std::fill_n(planes[3], tw, a.clear.a);
+                int32_t v;
+                std::memcpy(&v, a.clearTexel, 4);
+                std::fill_n(row, n, v);
             }
+            continue;
+        }
+        const ColorPlanes planes = rowPlanes(i, s, x0);
+        if (a.load == LoadAction::load) {
+            convertRowToPlanes(a.format, texelAt(*a.texture, a.level, s, x0, mY), n, planes.planes());
+        } else if (a.load == LoadAction::clear) {
+            std::fill_n(planes.r, n, a.clear.r);
+            std::fill_n(planes.g, n, a.clear.g);
+            std::fill_n(planes.b, n, a.clear.b);
+            std::fill_n(planes.a, n, a.clear.a);
         }
     }
 }
@@ -192,20 +268,15 @@ void SpanRasterizer::ensureDepth() {
         return;
     mReady[DEPTH] = true;
     const PassAttachment& a = P.depth;
-    const uint32_t samples = P.samples;
-    if (S.depth.size() < samples * PLANE)
-        S.depth.resize(samples * PLANE);
-    for (uint32_t s = 0; s < samples; ++s) {
-        for (int32_t r = 0; r < th; ++r) {
-            float* row = S.depth.data() + s * PLANE + size_t(r) * T;
-            if (a.load == LoadAction::load) {
-                const std::byte* src = texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r));
-                const size_t bpp = bytesPerPixel(a.format);
-                for (int32_t x = 0; x < tw; ++x)
-                    std::memcpy(row + x, src + size_t(x) * bpp, 4);
-            } else if (a.load == LoadAction::clear) {
-                std::fill_n(row, tw, P.clearDepth);
-            }
+    for (uint32_t s = 0; s < P.samples; ++s) {
+        float* row = S.depth[s];
+        if (a.load == LoadAction::load) {
+            const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
+            const size_t bpp = bytesPerPixel(a.format);
+            for (int32_t x = 0; x < tw; ++x)
+                std::memcpy(row + x, src + size_t(x) * bpp, 4);
+        } else if (a.load == LoadAction::clear) {
+            std::fill_n(row, tw, P.clearDepth);
         }
     }
 }
@@ -215,21 +286,16 @@ void SpanRasterizer::ensureStencil() {
         return;
     mReady[STENCIL] = true;
     const PassAttachment& a = P.stencil;
-    const uint32_t samples = P.samples;
-    if (S.stencil.size() < samples * PLANE)
-        S.stencil.resize(samples * PLANE);
     const size_t at = a.format == PixelFormat::depth32Float_stencil8 ? 4 : 0;
-    for (uint32_t s = 0; s < samples; ++s) {
-        for (int32_t r = 0; r < th; ++r) {
-            uint8_t* row = S.stencil.data() + s * PLANE + size_t(r) * T;
-            if (a.load == LoadAction::load) {
-                const std::byte* src = texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r));
-                const size_t bpp = bytesPerPixel(a.format);
-                for (int32_t x = 0; x < tw; ++x)
-                    row[x] = uint8_t(src[size_t(x) * bpp + at]);
-            } else if (a.load == LoadAction::clear) {
-                std::fill_n(row, tw, P.clearStencil);
-            }
+    for (uint32_t s = 0; s < P.samples; ++s) {
+        uint8_t* row = S.stencil[s];
+        if (a.load == LoadAction::load) {
+            const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
+            const size_t bpp = bytesPerPixel(a.format);
+            for (int32_t x = 0; x < tw; ++x)
+                row[x] = uint8_t(src[size_t(x) * bpp + at]);
+        } else if (a.load == LoadAction::clear) {
+            std::fill_n(row, tw, P.clearStencil);
         }
     }
 }
@@ -237,15 +303,18 @@ void SpanRasterizer::ensureStencil() {
 ColorPlanes SpanRasterizer::color(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
     if (!P.color[i].present())
-        return sinkPlanes();
+        return mSink;
     precondition(!P.color[i].isInteger, "fragment: colour access to an integer attachment");
-    ensureColor(i);
     mTouched[i] = true;
-    if (mBlended[i] || mDiscards) {
+    if (mState->blended[i] || mState->discards) {
+        // Direct rows blend into the texture itself; tile rows into loaded storage.
+        if (!mDirect)
+            ensureColor(i);
         mWrote[i] = true;
-        return {S.out[i][0], S.out[i][1], S.out[i][2], S.out[i][3]};
+        return outPlanes(i);
     }
-    return tilePlanes(i);
+    ensureColor(i);
+    return spanPlanes(i);
 }
 
 ConstColorPlanes SpanRasterizer::destination(int i) {
@@ -255,8 +324,9 @@ ConstColorPlanes SpanRasterizer::destination(int i) {
         return {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
     }
     ensureColor(i);
-    const ColorPlanes p = tilePlanes(i);
-    return {p.r, p.g, p.b, p.a};
+    ConstColorPlanes p;
+    std::memcpy(&p, &mSpan[i], sizeof p);
+    return p;
 }
 
 int32_t* SpanRasterizer::integer(int i) {
@@ -265,8 +335,8 @@ int32_t* SpanRasterizer::integer(int i) {
         return S.sinkInt;
     precondition(P.color[i].isInteger, "fragment: integer access to a colour attachment");
     ensureColor(i);
-    int32_t* tile = intBase(i, mSpanSample) + spanOffset();
-    if (!mDiscards)
+    int32_t* tile = spanInts(i);
+    if (!mState->discards)
         return tile;
     if (!mWrote[i]) {
         std::copy_n(tile, mSpanCount, S.outInt[i]);
@@ -275,69 +345,82 @@ int32_t* SpanRasterizer::integer(int i) {
     return S.outInt[i];
 }
 
-void SpanRasterizer::draw(const Primitive& prim) {
-    mState = &P.states[prim.state];
-    const auto& pd = mState->pipeline->descriptor();
-    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        mBlended[i] = pd.colorAttachments[size_t(i)].blendingEnabled && !P.color[i].isInteger;
-    mDiscards = mState->pipeline->fragmentDiscards();
-    const int32_t cx0 = std::max(prim.x0, tx), cx1 = std::min(prim.x1, tx + tw);
-    const int32_t cy0 = std::max(prim.y0, ty), cy1 = std::min(prim.y1, ty + th);
-    if (cx0 >= cx1 || cy0 >= cy1)
-        return;
-    for (int32_t py = cy0; py < cy1; ++py) {
-        for (uint32_t s = 0; s < P.samples; ++s) {
-            const SamplePosition sp = P.samplePositions[s];
-            const int64_t Y = int64_t(py) * SUBPIXEL + sp.y;
-            int64_t xl = cx0, xr = cx1;
-            if (prim.isRect) {
-                if (Y < prim.ry0 || Y >= prim.ry1)
-                    continue;
-                xl = std::max(xl, ceilDiv(prim.rx0 - sp.x, SUBPIXEL));
-                xr = std::min(xr, ceilDiv(prim.rx1 - sp.x, SUBPIXEL));
-            } else {
-                for (int e = 0; e < 3 && xl < xr; ++e) {
-                    const int64_t A = prim.a[e];
-                    const int64_t K = prim.b[e] * Y + prim.c[e];
-                    if (A > 0)
-                        xl = std::max(xl, ceilDiv(-K - A * sp.x, SUBPIXEL * A));
-                    else if (A < 0)
-                        xr = std::min(xr, floorDiv(K + A * sp.x, -SUBPIXEL * A) + 1);
-                    else if (K < 0)
-                        xr = xl;
-                }
-            }
-            if (xl < xr)
-                rasterRow(prim, py, s, int32_t(xl), int32_t(xr));
+bool SpanRasterizer::spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const {
+    const int64_t cx0 = std::max(prim.x0, tx), cx1 = std::min(prim.x1, tx + tw);
+    if (cx0 >= cx1)
+        return false;
+    const SamplePosition sp = P.samplePositions[sample];
+    const int64_t Y = int64_t(mY) * SUBPIXEL + sp.y;
+    int64_t xl = cx0, xr = cx1;
+    if (prim.isRect) {
+        if (Y < prim.ry0 || Y >= prim.ry1)
+            return false;
+        xl = std::max(xl, ceilDiv(prim.rx0 - sp.x, SUBPIXEL));
+        xr = std::min(xr, ceilDiv(prim.rx1 - sp.x, SUBPIXEL));
+    } else {
+        for (int e = 0; e < 3 && xl < xr; ++e) {
+            const int64_t A = prim.a[e];
+            const int64_t K = prim.b[e] * Y + prim.c[e];
+            if (A > 0)
+                xl = std::max(xl, ceilDiv(-K - A * sp.x, SUBPIXEL * A));
+            else if (A < 0)
+                xr = std::min(xr, floorDiv(K + A * sp.x, -SUBPIXEL * A) + 1);
+            else if (K < 0)
+                xr = xl;
         }
+    }
+    x0 = int32_t(xl);
+    x1 = int32_t(xr);
+    return xl < xr;
+}
+
+void SpanRasterizer::drawPrimitiveRow(const Primitive& prim) {
+    mState = &P.states[prim.state];
+    for (uint32_t s = 0; s < P.samples; ++s) {
+        int32_t x0, x1;
+        if (spanOf(prim, s, x0, x1))
+            rasterRow(prim, s, x0, x1);
     }
 }
 
-void SpanRasterizer::rasterRow(const Primitive& prim, int32_t y, uint32_t sample, int32_t x0, int32_t x1) {
+void SpanRasterizer::directRow(const Primitive& prim) {
+    mState = &P.states[prim.state];
+    int32_t x0, x1;
+    if (!spanOf(prim, 0, x0, x1)) {
+        finishRow();
+        return;
+    }
+    mDirect = true;
+    shade(prim, 0, x0, uint32_t(x1 - x0));  // a span never crosses the tile
+    commitDirect(uint32_t(x1 - x0));
+    mDirect = false;
+    finishDepthStencil();
+}
+
+void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1) {
     const ResolvedState& rs = *mState;
     if (!rs.depthTest && !rs.stencil) {
         for (int32_t x = x0; x < x1; x += MAX_SPAN_LENGTH)
-            shade(prim, y, sample, x, uint32_t(std::min<int32_t>(MAX_SPAN_LENGTH, x1 - x)));
+            shade(prim, sample, x, uint32_t(std::min<int32_t>(MAX_SPAN_LENGTH, x1 - x)));
         return;
     }
     const uint32_t n = uint32_t(x1 - x0);
-    const size_t rowOffset = size_t(sample) * PLANE + size_t(y - ty) * T + size_t(x0 - tx);
     float* depth = nullptr;
     uint8_t* stencil = nullptr;
     if (rs.depthTest) {
         ensureDepth();
-        depth = S.depth.data() + rowOffset;
+        depth = S.depth[sample] + (x0 - tx);
     }
     const StencilDescriptor& sd = prim.frontFacing ? rs.front : rs.back;
     const uint8_t reference = uint8_t(rs.state->stencilReference & 0xFF);
     if (rs.stencil) {
         ensureStencil();
-        stencil = S.stencil.data() + rowOffset;
+        stencil = S.stencil[sample] + (x0 - tx);
     }
     // Depth at each sample position.
     const SamplePosition sp = P.samplePositions[sample];
     const float* zp = &P.planes[prim.planes + PLANE_DEPTH];
-    const float zx = float(x0) + float(sp.x) / SUBPIXEL - prim.ox, zy = float(y) + float(sp.y) / SUBPIXEL - prim.oy;
+    const float zx = float(x0) + float(sp.x) / SUBPIXEL - prim.ox, zy = float(mY) + float(sp.y) / SUBPIXEL - prim.oy;
     const float z0 = zp[0] + zp[1] * zx + zp[2] * zy;
     for (uint32_t i = 0; i < n; ++i) {
         const float z = std::clamp(z0 + zp[1] * float(i), rs.depthMin, rs.depthMax);
@@ -367,9 +450,9 @@ void SpanRasterizer::rasterRow(const Primitive& prim, int32_t y, uint32_t sample
         while (end < n && S.passed[end] && end - i < MAX_SPAN_LENGTH)
             ++end;
         const uint32_t count = end - i;
-        shade(prim, y, sample, x0 + int32_t(i), count);
+        shade(prim, sample, x0 + int32_t(i), count);
         for (uint32_t k = 0; k < count; ++k) {
-            if (mDiscards && S.discarded[k])
+            if (rs.discards && S.discarded[k])
                 continue;
             if (depth && rs.depthWrite)
                 depth[i + k] = S.z[i + k];
@@ -380,24 +463,25 @@ void SpanRasterizer::rasterRow(const Primitive& prim, int32_t y, uint32_t sample
     }
 }
 
-void SpanRasterizer::shade(const Primitive& prim, int32_t y, uint32_t sample, int32_t x, uint32_t n) {
+void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n) {
     const ResolvedState& rs = *mState;
     const FragmentFunctionPointer entry = rs.pipeline->fragmentEntry();
-    if (mDiscards)
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+        mWrote[i] = mTouched[i] = false;
+    if (rs.discards)
         std::memset(S.discarded, 0, n);
     if (!entry)
         return;
     // Varyings are worked out by the span when the fragment function asks for them.
     const float* planes = &P.planes[prim.planes];
     mSpanX = x;
-    mSpanY = y;
     mSpanSample = sample;
     mSpanCount = n;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        mWrote[i] = mTouched[i] = false;
+        mSpan[i] = rowPlanes(i, sample, x);
     FragmentSpan span;
     span.x = x;
-    span.y = y;
+    span.y = mY;
     span.count = n;
     span.sample = sample;
     span.frontFacing = prim.frontFacing;
@@ -405,36 +489,44 @@ void SpanRasterizer::shade(const Primitive& prim, int32_t y, uint32_t sample, in
     span.mPlanes = planes + (prim.affine ? 3 : 6);
     span.mInverseWPlane = planes + PLANE_INVERSE_W;
     span.mXs = float(x) + 0.5f - prim.ox;
-    span.mYs = float(y) + 0.5f - prim.oy;
+    span.mYs = float(mY) + 0.5f - prim.oy;
     span.mVaryings = S.varyings;
     span.mW = S.w;
     span.mTarget = this;
     span.mDiscarded = S.discarded;
     span.mAffine = prim.affine;
     entry(span);
+    if (mDirect)
+        return;
     const uint8_t* keep = nullptr;
-    if (mDiscards && span.mAnyDiscarded) {
+    if (rs.discards && span.mAnyDiscarded) {
         for (uint32_t i = 0; i < n; ++i)
             S.keep[i] = !S.discarded[i];
         keep = S.keep;
-    } else if (mDiscards) {
+    } else if (rs.discards) {
         std::fill_n(S.keep, n, uint8_t(1));
         keep = S.keep;
     }
+    commitSpan(n, keep);
+}
+
+// Tile rows: the span's outputs go into row storage.
+void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
+    const ResolvedState& rs = *mState;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         if (!mWrote[i])
             continue;
         const PassAttachment& a = P.color[i];
         if (a.isInteger) {
-            int32_t* tile = intBase(i, sample) + spanOffset();
+            int32_t* tile = spanInts(i);
             for (uint32_t k = 0; k < n; ++k)
                 if (keep[k])
                     tile[k] = S.outInt[i][k];
             continue;
         }
-        const ColorPlanes src{S.out[i][0], S.out[i][1], S.out[i][2], S.out[i][3]};
-        const ColorPlanes dst = tilePlanes(i);
-        if (mBlended[i]) {
+        const ColorPlanes src = outPlanes(i);
+        const ColorPlanes dst = spanPlanes(i);
+        if (rs.blended[i]) {
             blendSpan(rs.pipeline->descriptor().colorAttachments[size_t(i)], rs.state->blendColor, src, dst, n, keep,
                       a.isUnorm);
             mTouched[i] = false;  // clamped by the blend
@@ -450,88 +542,120 @@ void SpanRasterizer::shade(const Primitive& prim, int32_t y, uint32_t sample, in
     }
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         if (mTouched[i] && P.color[i].isUnorm)
-            clampSpan(tilePlanes(i), n);
+            clampSpan(spanPlanes(i), n);
 }
 
-void SpanRasterizer::storeColor(int i) {
-    const PassAttachment& a = P.color[i];
-    for (uint32_t s = 0; s < P.samples; ++s) {
-        for (int32_t r = 0; r < th; ++r) {
-            std::byte* dst = texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r));
-            if (a.isInteger) {
-                std::memcpy(dst, intBase(i, s) + size_t(r) * T, size_t(tw) * 4);
-                continue;
-            }
-            const float* base = colorBase(i, s) + size_t(r) * T;
-            const float* planes[4] = {base, base + PLANE, base + 2 * PLANE, base + 3 * PLANE};
-            convertPlanesToRow(a.format, planes, size_t(tw), dst);
-        }
-    }
-}
-
-void SpanRasterizer::resolveColor(int i) {
-    const PassAttachment& a = P.color[i];
-    const PixelFormat rf = a.resolve->pixelFormat();
-    const float scale = 1.0f / float(P.samples);
-    for (int32_t r = 0; r < th; ++r) {
-        std::byte* dst = texelAt(*a.resolve, a.resolveLevel, 0, uint32_t(tx), uint32_t(ty + r));
-        if (a.isInteger) {
-            std::memcpy(dst, intBase(i, 0) + size_t(r) * T, size_t(tw) * 4);
+// Direct rows: the span's outputs go into the textures (storing attachments only), and the rest
+// of the row of a cleared attachment gets the clear value. Unorm conversion clamps, so values
+// need no clamping first.
+void SpanRasterizer::commitDirect(uint32_t n) {
+    const ResolvedState& rs = *mState;
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
+        const PassAttachment& a = P.color[i];
+        if (!a.present())
             continue;
-        }
-        for (int c = 0; c < 4; ++c) {
-            float* out = S.rows[c];
-            std::fill_n(out, tw, 0.0f);
-            for (uint32_t s = 0; s < P.samples; ++s) {
-                const float* src = colorBase(i, s) + size_t(c) * PLANE + size_t(r) * T;
-                for (int32_t x = 0; x < tw; ++x)
-                    out[x] += src[x];
+        bool stored = false;
+        if (a.stores() && (mReady[i] || mWrote[i])) {
+            std::byte* texels = a.texel(mSpanX, mY);
+            if (a.isInteger) {
+                std::memcpy(texels, spanInts(i), size_t(n) * 4);
+            } else if (mWrote[i]) {
+                const auto& blend = rs.pipeline->descriptor().colorAttachments[size_t(i)];
+                if (mReady[i]) {
+                    const ColorPlanes dst = spanPlanes(i);
+                    blendSpan(blend, rs.state->blendColor, outPlanes(i), dst, n, nullptr, a.isUnorm);
+                    convertPlanesToRow(a.format, constant(dst), n, texels);
+                } else {
+                    // Undefined contents (don't-care loads) blend as transparent black.
+                    const Rgba none{};
+                    const Rgba* fill = a.load == LoadAction::load    ? nullptr
+                                       : a.load == LoadAction::clear ? &a.clear
+                                                                     : &none;
+                    blendSpanIntoRow(blend, rs.state->blendColor, outPlanes(i), a.format, texels, fill, n, a.isUnorm);
+                }
+            } else {
+                convertPlanesToRow(a.format, constant(spanPlanes(i)), n, texels);
             }
-            for (int32_t x = 0; x < tw; ++x)
-                out[x] *= scale;
+            stored = true;
         }
-        const float* planes[4] = {S.rows[0], S.rows[1], S.rows[2], S.rows[3]};
-        convertPlanesToRow(rf, planes, size_t(tw), dst);
+        if (a.load != LoadAction::clear)
+            continue;
+        if (stored) {
+            fillClear(i, tx, mSpanX);
+            fillClear(i, mSpanX + int32_t(n), tx + tw);
+        } else {
+            fillClear(i, tx, tx + tw);
+        }
     }
 }
 
-void SpanRasterizer::finish() {
+// The clear value into columns [x0, x1) of the row, where the attachment stores or resolves.
+void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
+    if (x0 >= x1)
+        return;
+    const PassAttachment& a = P.color[i];
+    const size_t n = size_t(x1 - x0);
+    if (a.stores())
+        for (uint32_t s = 0; s < P.samples; ++s)
+            fillTexels(texelAt(*a.texture, a.level, s, x0, mY), n, a.clearTexel, bytesPerPixel(a.format));
+    if (a.resolves())
+        fillTexels(texelAt(*a.resolve, a.resolveLevel, 0, x0, mY), n, a.resolveClearTexel,
+                   bytesPerPixel(a.resolve->pixelFormat()));
+}
+
+void SpanRasterizer::resolveRow(int i) {
+    const PassAttachment& a = P.color[i];
+    std::byte* dst = texelAt(*a.resolve, a.resolveLevel, 0, tx, mY);
+    if (a.isInteger) {
+        std::memcpy(dst, S.ints[i][0], size_t(tw) * 4);
+        return;
+    }
+    const float scale = 1.0f / float(P.samples);
+    for (int c = 0; c < 4; ++c) {
+        float* out = S.rows[c];
+        std::fill_n(out, tw, 0.0f);
+        for (uint32_t s = 0; s < P.samples; ++s) {
+            const float* src = S.color[i][s][c];
+            for (int32_t x = 0; x < tw; ++x)
+                out[x] += src[x];
+        }
+        for (int32_t x = 0; x < tw; ++x)
+            out[x] *= scale;
+    }
+    const float* planes[4] = {S.rows[0], S.rows[1], S.rows[2], S.rows[3]};
+    convertPlanesToRow(a.resolve->pixelFormat(), planes, size_t(tw), dst);
+}
+
+// Tile rows: stores or resolves the row storage; untouched cleared rows get the clear value.
+void SpanRasterizer::finishRow() {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         const PassAttachment& a = P.color[i];
         if (!a.present())
             continue;
         if (!mReady[i] && a.load == LoadAction::clear) {
-            // Untouched cleared tiles are filled in the texture's own format.
-            std::byte texel[8] = {};
-            if (a.isInteger) {
-                const int32_t v = int32_t(a.clear.r);
-                std::memcpy(texel, &v, 4);
-            } else {
-                writeTexel(a.format, a.clear, texel);
-            }
-            if (a.stores())
-                for (uint32_t s = 0; s < P.samples; ++s)
-                    fillNative(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty), uint32_t(tw), uint32_t(th), texel);
-            if (a.resolves()) {
-                std::byte resolved[8] = {};
-                if (a.isInteger)
-                    std::memcpy(resolved, texel, 4);
-                else
-                    writeTexel(a.resolve->pixelFormat(), a.clear, resolved);
-                fillNative(*a.resolve, a.resolveLevel, 0, uint32_t(tx), uint32_t(ty), uint32_t(tw), uint32_t(th),
-                           resolved);
-            }
+            fillClear(i, tx, tx + tw);
             continue;
         }
         if (!mReady[i] && a.load == LoadAction::load && a.resolves())
             ensureColor(i);
         if (!mReady[i])
             continue;
-        if (a.stores())
-            storeColor(i);
+        if (a.stores()) {
+            for (uint32_t s = 0; s < P.samples; ++s) {
+                std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
+                if (a.isInteger)
+                    std::memcpy(dst, S.ints[i][s], size_t(tw) * 4);
+                else
+                    convertPlanesToRow(a.format, constant(rowPlanes(i, s, tx)), size_t(tw), dst);
+            }
+        }
         if (a.resolves())
-            resolveColor(i);
+            resolveRow(i);
     }
+    finishDepthStencil();
+}
+
+void SpanRasterizer::finishDepthStencil() {
     const PassAttachment* ds[2] = {&P.depth, &P.stencil};
     for (int k = 0; k < 2; ++k) {
         const PassAttachment& a = *ds[k];
@@ -544,29 +668,45 @@ void SpanRasterizer::finish() {
         if (!ready && a.load != LoadAction::clear)
             continue;
         for (uint32_t s = 0; s < P.samples; ++s) {
-            for (int32_t r = 0; r < th; ++r) {
-                std::byte* dst = texelAt(*a.texture, a.level, s, uint32_t(tx), uint32_t(ty + r));
-                for (int32_t x = 0; x < tw; ++x) {
-                    if (isDepth) {
-                        const float v = ready ? S.depth[s * PLANE + size_t(r) * T + size_t(x)] : P.clearDepth;
-                        std::memcpy(dst + size_t(x) * bpp, &v, 4);
-                    } else {
-                        const uint8_t v = ready ? S.stencil[s * PLANE + size_t(r) * T + size_t(x)] : P.clearStencil;
-                        dst[size_t(x) * bpp + at] = std::byte(v);
-                    }
+            std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
+            for (int32_t x = 0; x < tw; ++x) {
+                if (isDepth) {
+                    const float v = ready ? S.depth[s][x] : P.clearDepth;
+                    std::memcpy(dst + size_t(x) * bpp, &v, 4);
+                } else {
+                    const uint8_t v = ready ? S.stencil[s][x] : P.clearStencil;
+                    dst[size_t(x) * bpp + at] = std::byte(v);
                 }
             }
         }
     }
 }
 
+// A worker draws a run of tiles of a band (a tile row of the target) row by row across the run,
+// so that it walks the textures along their rows, as the hardware prefetcher follows best. Bands
+// are split into runs when there are too few of them for every worker to take many, which keeps
+// the work balanced when a worker is held up.
+constexpr size_t TASKS_PER_WORKER = 16;
+
 void drawTiles(const PassContext& pass, size_t parallelism) {
-    const size_t tiles = size_t(pass.tilesX) * pass.tilesY;
-    ParallelLoop::run(tiles, parallelism, [&](size_t tile, size_t) {
-        SpanRasterizer run(pass, uint32_t(tile));
-        for (uint32_t k = pass.tileStart[tile]; k < pass.tileStart[tile + 1]; ++k)
-            run.draw(pass.primitives[pass.tileEntries[k]]);
-        run.finish();
+    const size_t wanted = parallelism > 1 ? TASKS_PER_WORKER * parallelism : 1;
+    const uint32_t runsPerBand = std::min<uint32_t>(pass.tilesX, uint32_t((wanted + pass.tilesY - 1) / pass.tilesY));
+    const uint32_t runLength = (pass.tilesX + runsPerBand - 1) / runsPerBand;
+    const uint32_t runs = (pass.tilesX + runLength - 1) / runLength;
+    ParallelLoop::run(size_t(pass.tilesY) * runs, parallelism, [&](size_t task, size_t) {
+        const uint32_t band = uint32_t(task / runs), first = uint32_t(task % runs) * runLength;
+        const uint32_t count = std::min(runLength, pass.tilesX - first);
+        thread_local std::vector<std::vector<const Primitive*>> entries;
+        if (entries.size() < count)
+            entries.resize(count);
+        Scratch& s = scratch();
+        std::vector<SpanRasterizer> tiles;
+        tiles.reserve(count);
+        for (uint32_t t = 0; t < count; ++t)
+            tiles.emplace_back(pass, band * pass.tilesX + first + t, s, entries[t]);
+        for (int32_t r = 0; r < TH; ++r)
+            for (SpanRasterizer& tile : tiles)
+                tile.drawRow(r);
     });
 }
 

@@ -421,6 +421,11 @@ PassAttachment attachmentOf(const RenderPassAttachmentDescriptor& a) {
     p.isInteger = isIntegerFormat(p.format);
     p.isUnorm = p.format == PixelFormat::bgra8Unorm || p.format == PixelFormat::rgba8Unorm ||
                 p.format == PixelFormat::r8Unorm || p.format == PixelFormat::rgba16Unorm;
+    p.bpp = bytesPerPixel(p.format);
+    if (p.texture->hasMemory()) {
+        p.texels = p.texture->texels(p.level);
+        p.rowBytes = p.texture->bytesPerRow(p.level);
+    }
     return p;
 }
 
@@ -437,6 +442,9 @@ void resolveStates(PassContext& pass) {
         rs.fragment = BindingAccess::resolve(
             *s.fragmentBindings, pd.fragmentFunction ? &pd.fragmentFunction->constants() : &pd.vertexFunction->constants());
         rs.varyings = s.pipeline->varyingCount();
+        for (int c = 0; c < MAX_COLOR_ATTACHMENTS; ++c)
+            rs.blended[c] = pd.colorAttachments[size_t(c)].blendingEnabled && !pass.color[c].isInteger;
+        rs.discards = s.pipeline->fragmentDiscards();
         rs.depthMin = float(std::min(s.viewport.znear, s.viewport.zfar));
         rs.depthMax = float(std::max(s.viewport.znear, s.viewport.zfar));
         if (s.depthStencil) {
@@ -452,6 +460,7 @@ void resolveStates(PassContext& pass) {
                 rs.back = d.backFaceStencil.value_or(StencilDescriptor{});
             }
         }
+        rs.direct = pass.samples == 1 && !rs.depthTest && !rs.stencil && !rs.discards;
     }
 }
 
@@ -489,8 +498,14 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         const auto& c = r.pass.colorAttachments[size_t(i)];
         pass.color[i] = attachmentOf(c);
-        pass.color[i].clear = {float(c.clearColor.red), float(c.clearColor.green), float(c.clearColor.blue),
-                               float(c.clearColor.alpha)};
+        PassAttachment& a = pass.color[i];
+        a.clear = {float(c.clearColor.red), float(c.clearColor.green), float(c.clearColor.blue), float(c.clearColor.alpha)};
+        if (!a.present())
+            continue;
+        // Integer clear values convert as fragment outputs do: truncated and saturated.
+        writeTexel(a.format, a.clear, a.clearTexel);
+        if (a.resolve)
+            writeTexel(a.resolve->pixelFormat(), a.clear, a.resolveClearTexel);
     }
     pass.depth = attachmentOf(r.pass.depthAttachment);
     pass.stencil = attachmentOf(r.pass.stencilAttachment);

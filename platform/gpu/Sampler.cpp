@@ -33,6 +33,13 @@ Level levelOf(const Texture& t, uint32_t level) {
             outside};
 }
 
+// Floor of x for |x| < 2^62, without a library call (the baseline instruction set has no
+// rounding instruction).
+int64_t floorOf(float x) {
+    const auto i = int64_t(x);
+    return float(i) > x ? i - 1 : i;
+}
+
 // Floor of a texel coordinate, kept within [-1, limit] so that far-away and non-finite
 // coordinates behave like the nearest outside texel.
 int64_t texelIndex(float x, int64_t limit) {
@@ -40,7 +47,7 @@ int64_t texelIndex(float x, int64_t limit) {
         return -1;
     if (!(x < float(limit)))
         return limit;
-    return int64_t(std::floor(x));
+    return floorOf(x);
 }
 
 Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
@@ -90,7 +97,8 @@ void fetchRow(const Level& l, int64_t x0, int64_t y, size_t n, float* const* out
     const std::byte* row = l.base + size_t(y) * l.rowBytes;
     const int64_t end = x0 + int64_t(n);
     const int64_t inStart = std::clamp<int64_t>(x0, 0, l.width), inEnd = std::clamp<int64_t>(end, 0, l.width);
-    const size_t left = size_t(std::min(inStart, end) - x0);
+    // Samples left of the texture; a line wholly to its right has none (they are all right).
+    const size_t left = size_t(std::clamp<int64_t>(-x0, 0, int64_t(n)));
     const size_t middle = inEnd > inStart ? size_t(inEnd - inStart) : 0;
     const bool zero = d.sAddressMode == SamplerAddressMode::clampToZero;
     if (left)
@@ -117,14 +125,15 @@ bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float 
     if (!(std::fabs(x) < 1e7f) || !(std::fabs(y) < 1e7f))
         return false;
     if (filter == SamplerMinMagFilter::nearest) {
-        const float fx = x - std::floor(x), fy = y - std::floor(y);
+        const int64_t ix = floorOf(x), iy = floorOf(y);
+        const float fx = x - float(ix), fy = y - float(iy);
         if (fx < SNAP || fx > 1.0f - SNAP || fy < SNAP || fy > 1.0f - SNAP)
             return false;
-        fetchRow(l, int64_t(std::floor(x)), int64_t(std::floor(y)), count, out, d);
+        fetchRow(l, ix, iy, count, out, d);
         return true;
     }
     x -= 0.5f, y -= 0.5f;
-    int64_t x0 = int64_t(std::floor(x)), y0 = int64_t(std::floor(y));
+    int64_t x0 = floorOf(x), y0 = floorOf(y);
     float fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
     if (fx == 1.0f) ++x0, fx = 0.0f;
     if (fy == 1.0f) ++y0, fy = 0.0f;

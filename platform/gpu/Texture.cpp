@@ -81,24 +81,19 @@ Texture::Texture(const TextureDescriptor& d, std::shared_ptr<Allocation> memory,
 
 Texture::~Texture() = default;
 
-uint32_t Texture::levelWidth(uint32_t level) const {
-    const uint32_t w = mDescriptor.width >> level;
-    return w ? w : 1;
-}
-
-uint32_t Texture::levelHeight(uint32_t level) const {
-    const uint32_t h = mDescriptor.height >> level;
-    return h ? h : 1;
-}
-
 void Texture::checkRegion(const Region& r, uint32_t level, const char* what) const {
-    precondition(mBase != nullptr, std::string(what) + ": texture without memory (memoryless)");
-    precondition(mDescriptor.sampleCount == 1, std::string(what) + ": multisample texture");
-    precondition(level < mDescriptor.mipmapLevelCount, std::string(what) + ": mip level out of range");
-    precondition(r.origin.z == 0 && r.size.depth == 1, std::string(what) + ": 2-D textures have depth 1");
-    precondition(uint64_t(r.origin.x) + r.size.width <= levelWidth(level) &&
-                     uint64_t(r.origin.y) + r.size.height <= levelHeight(level),
-                 std::string(what) + ": region outside the level");
+    // The messages are built only on failure: these checks run on every copy.
+    auto check = [what](bool condition, const char* problem) {
+        if (!condition) [[unlikely]]
+            fatalError(std::string(what) + ": " + problem);
+    };
+    check(mBase != nullptr, "texture without memory (memoryless)");
+    check(mDescriptor.sampleCount == 1, "multisample texture");
+    check(level < mDescriptor.mipmapLevelCount, "mip level out of range");
+    check(r.origin.z == 0 && r.size.depth == 1, "2-D textures have depth 1");
+    check(uint64_t(r.origin.x) + r.size.width <= levelWidth(level) &&
+              uint64_t(r.origin.y) + r.size.height <= levelHeight(level),
+          "region outside the level");
 }
 
 void Texture::replaceRegion(const Region& r, uint32_t level, const void* bytes, size_t bytesPerRow) {

@@ -76,8 +76,14 @@ public:
 
     // Direct access for the GPU layer.
     [[nodiscard]] bool hasMemory() const { return mBase != nullptr; }
-    [[nodiscard]] uint32_t levelWidth(uint32_t level) const;
-    [[nodiscard]] uint32_t levelHeight(uint32_t level) const;
+    [[nodiscard]] uint32_t levelWidth(uint32_t level) const {
+        const uint32_t w = mDescriptor.width >> level;
+        return w ? w : 1;
+    }
+    [[nodiscard]] uint32_t levelHeight(uint32_t level) const {
+        const uint32_t h = mDescriptor.height >> level;
+        return h ? h : 1;
+    }
     [[nodiscard]] size_t bytesPerRow(uint32_t level) const { return mRowBytes[level]; }
     [[nodiscard]] std::byte* texels(uint32_t level, uint32_t sample = 0) const {
         return mBase + mLevelOffsets[level] + sample * mSampleStride;

@@ -20,6 +20,17 @@ TEST(GpuBuffer, ZeroFilledOrCopiedAndImpossibleLengthsFail) {
     EXPECT_EQ(zeros->length(), 1000u);
     const auto* z = static_cast<const uint8_t*>(zeros->contents());
     EXPECT_TRUE(std::all_of(z, z + 1000, [](uint8_t v) { return v == 0; }));
+    // Large blocks are mapped differently (on huge pages where the system has them).
+    for (size_t length : {size_t(300) << 10, (size_t(9) << 20) + 13}) {
+        SCOPED_TRACE(length);
+        auto large = device->makeBuffer(length, 0);
+        ASSERT_TRUE(large);
+        auto* l = static_cast<uint8_t*>(large->contents());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(l) % 64, 0u);
+        EXPECT_TRUE(std::all_of(l, l + length, [](uint8_t v) { return v == 0; }));
+        l[0] = 1, l[length - 1] = 2;
+        EXPECT_EQ(l[0] + l[length - 1], 3);
+    }
     const float values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     auto copy = device->makeBuffer(values, sizeof values, RESOURCE_HAZARD_TRACKING_MODE_UNTRACKED);
     ASSERT_TRUE(copy);
@@ -205,9 +216,9 @@ TEST(GpuSampler, LinesFollowingTheTexelGridMatchPointSampling) {
             sd.minFilter = sd.magFilter = filter;
             sd.sAddressMode = sd.tAddressMode = mode;
             auto s = device->makeSamplerState(sd);
-            // Starting left of the texture, at a texel centre, and a quarter texel off; rows
-            // inside, between rows, and above the texture.
-            for (float x0 : {-5.5f, 0.5f, 3.25f, 80.75f})
+            // Starting left of the texture, at a texel centre, and a quarter texel off, and lines
+            // wholly left and right of it; rows inside, between rows, and above the texture.
+            for (float x0 : {-5.5f, 0.5f, 3.25f, 80.75f, -60.5f, 95.5f, 300.0f})
                 for (float y : {2.5f, 3.1f, -0.75f}) {
                     SCOPED_TRACE(std::to_string(x0) + ", " + std::to_string(y));
                     float planes[4][40];

@@ -1,0 +1,117 @@
+// Per-target vector helpers shared by the +Simd.cpp files: loading and storing one vector of
+// pixels of the common colour formats as four float vectors, and the unorm clamp. Every kernel
+// that converts pixels goes through these, so fused kernels give the same bits as the row
+// conversions. Include after <hwy/highway.h>; re-included once per target by foreach_target.
+#if defined(PEMLARK_GPU_PIXEL_CONVERSION_SIMD_HPP) == defined(HWY_TARGET_TOGGLE)
+#ifdef PEMLARK_GPU_PIXEL_CONVERSION_SIMD_HPP
+#undef PEMLARK_GPU_PIXEL_CONVERSION_SIMD_HPP
+#else
+#define PEMLARK_GPU_PIXEL_CONVERSION_SIMD_HPP
+#endif
+
+#include <hwy/highway.h>
+
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace pemlark::gpu::HWY_NAMESPACE::pixel {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Exact half conversions need hardware support (F16C); other targets use the scalar code.
+constexpr bool HALF_IN_HARDWARE = HWY_TARGET <= HWY_AVX2;
+
+// Clamp to [0, 1], NaN to 0. The x86 max returns its second operand when either is NaN (and
+// +0 for max(-0, +0)), which is what the portable form spells out.
+template <class DF, class V>
+HWY_INLINE V unit(DF df, V v) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+    return hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 1.0f));
+#else
+    return hn::Min(hn::IfThenElseZero(hn::Gt(v, hn::Zero(df)), v), hn::Set(df, 1.0f));
+#endif
+}
+
+// Clamped, scaled and rounded to the nearest integer (ties to even).
+template <class DF, class V>
+HWY_INLINE auto unitInt(DF df, V v, float scale) {
+    return hn::NearestInt(hn::Mul(unit(df, v), hn::Set(df, scale)));
+}
+
+// Values in [0, 1] scaled and rounded to the nearest integer (ties to even). The x86
+// conversion rounds by the current mode (to nearest even, as NearestInt and nearbyint);
+// NearestInt adds a guard against overflow that cannot happen for these values.
+template <class DF, class V>
+HWY_INLINE auto unitRound(DF df, V clamped, float scale) {
+    const V scaled = hn::Mul(clamped, hn::Set(df, scale));
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    if constexpr (hn::MaxLanes(df) == 16)
+        return hn::Vec512<int32_t>{_mm512_cvtps_epi32(scaled.raw)};
+    else
+        return hn::NearestInt(scaled);
+#elif HWY_TARGET == HWY_AVX2
+    if constexpr (hn::MaxLanes(df) == 8)
+        return hn::Vec256<int32_t>{_mm256_cvtps_epi32(scaled.raw)};
+    else
+        return hn::NearestInt(scaled);
+#elif HWY_TARGET == HWY_SSE4
+    if constexpr (hn::MaxLanes(df) == 4)
+        return hn::Vec128<int32_t>{_mm_cvtps_epi32(scaled.raw)};
+    else
+        return hn::NearestInt(scaled);
+#else
+    return hn::NearestInt(scaled);
+#endif
+}
+
+// Lanes(df) pixels of four 8-bit channels, each pixel read as one 32-bit word.
+template <bool BGRA, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+    const hn::RebindToUnsigned<DF> du;
+    const hn::RebindToSigned<DF> di;
+    const auto px = hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
+    const auto mask = hn::Set(du, 0xFFu);
+    const auto scale = hn::Set(df, 1.0f / 255.0f);
+    auto channel = [&](auto bits) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::And(bits, mask))), scale); };
+    const V c0 = channel(px), c1 = channel(hn::ShiftRight<8>(px)), c2 = channel(hn::ShiftRight<16>(px));
+    a = hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<24>(px))), scale);
+    g = c1;
+    r = BGRA ? c2 : c0;
+    b = BGRA ? c0 : c2;
+}
+
+// CLAMPED: the values are known to be in [0, 1] already.
+template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
+    const hn::RebindToUnsigned<DF> du;
+    auto q = [&](V v) { return hn::BitCast(du, unitRound(df, CLAMPED ? v : unit(df, v), 255.0f)); };
+    const auto first = q(BGRA ? b : r), third = q(BGRA ? r : b);
+    const auto px = hn::Or(hn::Or3(hn::ShiftLeft<24>(q(a)), hn::ShiftLeft<16>(third), hn::ShiftLeft<8>(q(g))), first);
+    hn::StoreU(px, du, reinterpret_cast<uint32_t*>(p));
+}
+
+// Lanes(df) pixels of four half-float channels (HALF_IN_HARDWARE targets only).
+template <class DF, class V = hn::Vec<DF>>
+HWY_INLINE void loadHalf4(DF df, const uint16_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+    const hn::Rebind<uint16_t, DF> du16;
+    const hn::Rebind<hwy::float16_t, DF> dh;
+    hn::Vec<decltype(du16)> c0, c1, c2, c3;
+    hn::LoadInterleaved4(du16, p, c0, c1, c2, c3);
+    r = hn::PromoteTo(df, hn::BitCast(dh, c0));
+    g = hn::PromoteTo(df, hn::BitCast(dh, c1));
+    b = hn::PromoteTo(df, hn::BitCast(dh, c2));
+    a = hn::PromoteTo(df, hn::BitCast(dh, c3));
+}
+
+template <class DF, class V = hn::Vec<DF>>
+HWY_INLINE void storeHalf4(DF df, V r, V g, V b, V a, uint16_t* HWY_RESTRICT p) {
+    (void)df;
+    const hn::Rebind<uint16_t, DF> du16;
+    const hn::Rebind<hwy::float16_t, DF> dh;
+    hn::StoreInterleaved4(hn::BitCast(du16, hn::DemoteTo(dh, r)), hn::BitCast(du16, hn::DemoteTo(dh, g)),
+                          hn::BitCast(du16, hn::DemoteTo(dh, b)), hn::BitCast(du16, hn::DemoteTo(dh, a)), du16, p);
+}
+
+}  // namespace pemlark::gpu::HWY_NAMESPACE::pixel
+HWY_AFTER_NAMESPACE();
+
+#endif

@@ -1,0 +1,220 @@
+// The rasteriser's fast paths against its general ones, bit for bit: rows that one primitive
+// draws straight into the textures against rows drawn in row storage, and blending fused with
+// the texel conversions against converting to planes, blending and converting back.
+#include "GpuTestSupport.hpp"
+
+#include "platform/gpu/Half.hpp"
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/Rasterizer+Private.hpp"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace pemlark::gpu::test {
+namespace {
+
+constexpr PixelFormat FORMATS[] = {PixelFormat::bgra8Unorm,  PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
+                                   PixelFormat::rgba16Unorm, PixelFormat::r8Unorm,    PixelFormat::rg16Float};
+
+bool isHalf(PixelFormat f) {
+    return f == PixelFormat::rgba16Float || f == PixelFormat::rg16Float || f == PixelFormat::r16Float;
+}
+
+bool isUnorm(PixelFormat f) {
+    return f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm || f == PixelFormat::rgba16Unorm ||
+           f == PixelFormat::r8Unorm;
+}
+
+// Random texels; half formats get finite values in [-2, 2], none of them zero (blending nothing
+// onto -0 gives +0).
+std::vector<std::byte> randomTexels(PixelFormat format, size_t count, std::mt19937& random) {
+    std::vector<std::byte> texels(count * bytesPerPixel(format));
+    if (isHalf(format)) {
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (size_t i = 0; i + 1 < texels.size(); i += 2) {
+            const float v = value(random);
+            const uint16_t h = halfFromFloat(std::fabs(v) < 1e-3f ? 0.5f : v);
+            std::memcpy(&texels[i], &h, 2);
+        }
+    } else {
+        for (auto& b : texels)
+            b = std::byte(random());
+    }
+    return texels;
+}
+
+RenderPipelineColorAttachmentDescriptor blending(BlendFactor src, BlendFactor dst) {
+    RenderPipelineColorAttachmentDescriptor b;
+    b.blendingEnabled = true;
+    b.sourceRGBBlendFactor = b.sourceAlphaBlendFactor = src;
+    b.destinationRGBBlendFactor = b.destinationAlphaBlendFactor = dst;
+    return b;
+}
+
+TEST(GpuBlendKernels, BlendingIntoTexelsMatchesBlendingPlanes) {
+    struct BlendCase {
+        const char* label;
+        RenderPipelineColorAttachmentDescriptor blend;
+    };
+    const BlendCase blends[] = {
+        {"source-over", blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha)},
+        {"additive", blending(BlendFactor::one, BlendFactor::one)},
+        {"blend colour mix", blending(BlendFactor::blendColor, BlendFactor::oneMinusBlendColor)},
+    };
+    const Rgba constant{0.2f, 0.4f, 0.6f, 0.8f};
+    const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(), -1.0f, 2.0f, 0.5f / 255.0f};
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> value(-0.3f, 1.3f);
+    for (PixelFormat format : FORMATS) {
+        for (const BlendCase& b : blends) {
+            for (uint32_t n : {1u, 5u, 16u, 17u, 31u, 77u, 128u}) {
+                for (bool fill : {false, true}) {
+                    SCOPED_TRACE(std::string(toString(format)) + " " + b.label + " " + std::to_string(n) +
+                                 (fill ? " onto a fill" : " onto texels"));
+                    alignas(64) float src[2][4][MAX_SPAN_LENGTH];
+                    for (int c = 0; c < 4; ++c)
+                        for (uint32_t i = 0; i < n; ++i)
+                            src[0][c][i] = src[1][c][i] = i % 13 == 5 ? specials[(i + c) % 5] : value(random);
+                    const std::vector<std::byte> texels = randomTexels(format, n, random);
+                    const Rgba fillColor{0.3f, 0.7f, 0.1f, 0.6f};
+                    // General: planes, blend, back to texels.
+                    alignas(64) float planes[4][MAX_SPAN_LENGTH];
+                    float* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+                    if (fill) {
+                        for (uint32_t i = 0; i < n; ++i)
+                            planes[0][i] = fillColor.r, planes[1][i] = fillColor.g, planes[2][i] = fillColor.b,
+                            planes[3][i] = fillColor.a;
+                    } else {
+                        convertRowToPlanes(format, texels.data(), n, p);
+                    }
+                    blendSpan(b.blend, constant, {src[0][0], src[0][1], src[0][2], src[0][3]},
+                              {planes[0], planes[1], planes[2], planes[3]}, n, nullptr, isUnorm(format));
+                    std::vector<std::byte> expected(texels.size());
+                    const float* const cp[4] = {planes[0], planes[1], planes[2], planes[3]};
+                    convertPlanesToRow(format, cp, n, expected.data());
+                    // Fused.
+                    std::vector<std::byte> got = texels;
+                    blendSpanIntoRow(b.blend, constant, {src[1][0], src[1][1], src[1][2], src[1][3]}, format,
+                                     got.data(), fill ? &fillColor : nullptr, n, isUnorm(format));
+                    ASSERT_EQ(got, expected);
+                }
+            }
+        }
+    }
+}
+
+// Reads the target and writes half of it through blending: direct rows blend into the span
+// they loaded for reading.
+void halfDestinationFragment(FragmentSpan& s) {
+    const ConstColorPlanes d = s.destination(0);
+    const ColorPlanes o = s.color(0);
+    for (uint32_t i = 0; i < s.count; ++i)
+        o.r[i] = d.r[i] * 0.5f, o.g[i] = d.g[i] * 0.5f, o.b[i] = d.b[i] * 0.5f, o.a[i] = d.a[i] * 0.5f;
+}
+
+std::shared_ptr<Library> fastPathLibrary() {
+    static const std::shared_ptr<Library> library = [] {
+        auto l = std::make_shared<Library>();
+        l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
+        l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
+        return l;
+    }();
+    return library;
+}
+
+struct Scene {
+    const char* label;
+    const char* fragment;  // a test library function, or half_destination_fragment
+    RenderPipelineColorAttachmentDescriptor blend;
+    LoadAction load;
+    bool triangle;  // a rotated triangle instead of an axis-aligned quad (the rectangle path)
+};
+
+// Draws the scene, then, with overlay, a transparent source-over quad over rows [overlayTop,
+// h): it leaves every pixel as it was but gives those rows two primitives, which draws them
+// in row storage.
+std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat format, bool overlay,
+                                 float overlayTop) {
+    const uint32_t w = 300, h = 70;  // tiles partly covered on the right and at the bottom
+    auto target = makeTarget(device, format, w, h);
+    std::mt19937 random(3);
+    const auto initial = randomTexels(format, size_t(w) * h, random);
+    target->replaceRegion(Region::make2D(0, 0, w, h), 0, initial.data(), w * bytesPerPixel(format));
+    auto texture = makeTarget(device, PixelFormat::rgba8Unorm, 64, 64);
+    const auto texels = randomTexels(PixelFormat::rgba8Unorm, 64 * 64, random);
+    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    auto sampler = device.makeSamplerState(SamplerDescriptor{});
+
+    RenderPipelineDescriptor pd;
+    pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
+    pd.fragmentFunction = std::string(scene.fragment) == "half_destination_fragment"
+                              ? fastPathLibrary()->makeFunction(scene.fragment)
+                              : testLibrary()->makeFunction(scene.fragment);
+    pd.colorAttachments[0] = scene.blend;
+    pd.colorAttachments[0].pixelFormat = format;
+    auto pipeline = *device.makeRenderPipelineState(pd);
+    auto transparent =
+        makePipeline(device, {"solid_fragment", format, blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha)});
+
+    const std::array<float, 4> color = {0.45f, 0.3f, 0.2f, 0.6f};
+    std::vector<TestVertex> shape;
+    if (scene.triangle) {
+        shape = {pixelVertex(10.3f, 3.6f, w, h, color, 0.1f, 0.0f), pixelVertex(290.2f, 20.1f, w, h, color, 1.0f, 0.2f),
+                 pixelVertex(60.7f, 66.4f, w, h, color, 0.3f, 1.0f)};
+    } else {
+        // One texel per pixel in x: the texture is read along its rows.
+        auto v = [&](float x, float y) { return pixelVertex(x, y, w, h, color, (x - 3.3f) / 64.0f, y / 64.0f); };
+        shape = {v(3.3f, 2.5f), v(261.7f, 2.5f), v(3.3f, 60.2f), v(261.7f, 60.2f)};
+    }
+    auto shapeBuffer = vertexBuffer(device, shape);
+    const std::array<float, 4> none = {0, 0, 0, 0};
+    auto overlayBuffer = vertexBuffer(device, {pixelVertex(0, overlayTop, w, h, none), pixelVertex(float(w), overlayTop, w, h, none),
+                                               pixelVertex(0, float(h), w, h, none), pixelVertex(float(w), float(h), w, h, none)});
+    auto cb = renderPass(device, colorPass(target, scene.load, {0.25, 0.5, 0.75, 0.5}), [&](RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pipeline);
+        e.setVertexBuffer(shapeBuffer, 0, 0);
+        e.setFragmentTexture(texture, 0);
+        e.setFragmentSamplerState(sampler, 0);
+        e.setBlendColor(0.2f, 0.4f, 0.6f, 0.8f);
+        e.drawPrimitives(scene.triangle ? PrimitiveType::triangle : PrimitiveType::triangleStrip, 0,
+                         uint32_t(shape.size()));
+        if (overlay) {
+            e.setRenderPipelineState(transparent);
+            e.setVertexBuffer(overlayBuffer, 0, 0);
+            e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+    });
+    EXPECT_EQ(cb->status(), CommandBufferStatus::completed);
+    return readPixels<std::byte>(*target);
+}
+
+TEST(GpuDirectRows, DrawLikeRowStorage) {
+    const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
+    const Scene scenes[] = {
+        {"textured source-over", "textured_fragment", over, LoadAction::load, false},
+        {"textured source-over onto a clear", "textured_fragment", over, LoadAction::clear, false},
+        {"solid source-over triangle", "solid_fragment", over, LoadAction::load, true},
+        {"solid additive", "solid_fragment", blending(BlendFactor::one, BlendFactor::one), LoadAction::load, false},
+        {"solid blend colour mix onto a clear", "solid_fragment",
+         blending(BlendFactor::blendColor, BlendFactor::oneMinusBlendColor), LoadAction::clear, true},
+        {"programmable over", "over_fragment", {}, LoadAction::load, false},
+        {"programmable over onto a clear", "over_fragment", {}, LoadAction::clear, true},
+        {"replacing", "solid_fragment", {}, LoadAction::load, true},
+        {"reading the destination while blending", "half_destination_fragment", over, LoadAction::load, false},
+    };
+    auto device = Device::create();
+    for (PixelFormat format : FORMATS) {
+        for (const Scene& s : scenes) {
+            SCOPED_TRACE(std::string(toString(format)) + ": " + s.label);
+            const auto direct = drawScene(*device, s, format, false, 0);
+            const auto rows = drawScene(*device, s, format, true, 0);
+            const auto mixed = drawScene(*device, s, format, true, 31.5f);  // rows above 31 direct
+            ASSERT_EQ(direct, rows);
+            ASSERT_EQ(mixed, rows);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::gpu::test
