@@ -3,22 +3,19 @@
 // TextureLoader+Image.cpp.
 #include "engine/core/TextureLoader.hpp"
 
+#include "engine/core/PrintLine.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
-#include "engine/core/TextureLoader+Private.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/PooledMemoryReservation.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 
-#include <cstdio>
-
 namespace pemlark {
-
-using namespace texture_loader_detail;
 
 TextureLoader::TextureLoader(GraphicsDevice& device) : mGpuTexturePool(std::make_shared<GPUTexturePool>(device)) {}
 
@@ -142,29 +139,12 @@ std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const Te
     if (!loader)
         fatalError("getAndCaptureTexture: no texture loader is registered");
     GPUTexturePool& pool = *loader->gpuTexturePool();
-    const int64_t bytes = descriptor.sizeInBytes();
-    const ResourceManager::MemoryStep reuse = [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); };
-
-    ResourceManager::MemoryReservationResult reservation =
-        manager.reserveMemory(bytes, 0, ResourceTypeTexture, false, reuse);
-    if (!reservation.success) {
-        manager.waitForTasksAssumingLock(reservation.unloadingTasks);
-        manager.cancelOutdatedLoadingTasksAssumingLock();
-        reservation = manager.reserveMemory(bytes, 0, ResourceTypeTexture, true, reuse);
-        if (manager.memoryUsage() > manager.memoryLimitInBytes())
-            manager.postExceededMemoryLimitNotification();
-    }
-    std::optional<int64_t> memory = reservation.reservedMemoryResource;
+    const std::optional<int64_t> memory = reservePooledMemory(
+        manager, descriptor.sizeInBytes(), ResourceTypeTexture,
+        [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); }, [&] { return pool.reserve(descriptor); });
     if (!memory) {
-        memory = pool.reserve(descriptor);
-        if (!memory) {
-            manager.unloadCachedResources(0, std::nullopt, true, true);
-            memory = pool.reserve(descriptor);
-        }
-        if (!memory) {
-            printLine("");
-            fatalError("Failed to allocate texture!");
-        }
+        printLine("");
+        fatalError("Failed to allocate texture!");
     }
     std::shared_ptr<Texture> texture = loader->create(descriptor, *memory, std::move(newId));
     manager.insertAndCapture(texture);

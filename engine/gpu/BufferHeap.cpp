@@ -2,6 +2,7 @@
 #include "engine/gpu/BufferHeap.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/gpu/PooledMemoryReservation.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
@@ -49,27 +50,11 @@ std::shared_ptr<BufferHeap> getAndCaptureHeap(ResourceManager& manager, const Bu
     if (!loader)
         fatalError("getAndCaptureHeap: no buffer heap loader is registered");
     GPUBufferHeapPool& pool = *loader->gpuBufferHeapPool();
-    const ResourceManager::MemoryStep reuse = [&] { return pool.tryReuseMemory(descriptor); };
-
-    ResourceManager::MemoryReservationResult reservation =
-        manager.reserveMemory(descriptor.size, 0, ResourceTypeBufferHeap, false, reuse);
-    if (!reservation.success) {
-        manager.waitForTasksAssumingLock(reservation.unloadingTasks);
-        manager.cancelOutdatedLoadingTasksAssumingLock();
-        reservation = manager.reserveMemory(descriptor.size, 0, ResourceTypeBufferHeap, true, reuse);
-        if (manager.memoryUsage() > manager.memoryLimitInBytes())
-            manager.postExceededMemoryLimitNotification();
-    }
-    std::optional<int64_t> memory = reservation.reservedMemoryResource;
-    if (!memory) {
-        memory = pool.reserve(descriptor);
-        if (!memory) {
-            manager.unloadCachedResources(0, std::nullopt, true, true);
-            memory = pool.reserve(descriptor);
-        }
-        if (!memory)
-            fatalError("Failed to allocate heap!");
-    }
+    const std::optional<int64_t> memory = reservePooledMemory(
+        manager, descriptor.size, ResourceTypeBufferHeap, [&] { return pool.tryReuseMemory(descriptor); },
+        [&] { return pool.reserve(descriptor); });
+    if (!memory)
+        fatalError("Failed to allocate heap!");
     std::shared_ptr<BufferHeap> heap = loader->create(*memory);
     manager.insertAndCapture(heap);
     return heap;

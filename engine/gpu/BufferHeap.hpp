@@ -11,13 +11,12 @@
 // mutex.
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Atomic.hpp"
+#include "engine/gpu/GPUMemoryPool.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace pemlark {
@@ -86,42 +85,31 @@ private:
 
 // Released heaps, kept in ascending order of size, and heaps handed out and not yet wrapped in a
 // resource. The memory pool of type 21, owned by the BufferHeapLoader.
-class GPUBufferHeapPool final : public MemoryResourcePool {
+class GPUBufferHeapPool final : public GPUMemoryPool<GPUBufferHeap> {
 public:
     explicit GPUBufferHeapPool(GraphicsDevice& device);
-    GPUBufferHeapPool(const GPUBufferHeapPool&) = delete;
-    GPUBufferHeapPool& operator=(const GPUBufferHeapPool&) = delete;
 
     // The smallest pooled heap of at least the size (it keeps its own size).
     std::optional<int64_t> tryReuseMemory(const BufferHeapDescriptor& descriptor);
     // A new heap; none when it cannot be made even after dropping the pooled heaps.
     std::optional<int64_t> reserve(const BufferHeapDescriptor& descriptor);
     bool release(GPUBufferHeap heap);
-    // The reserved heap; the handle must be reserved and not yet taken.
-    GPUBufferHeap get(int64_t reserved);
 
     // MemoryResourcePool: handles other than BufferHeapHandles get nothing.
-    [[nodiscard]] int64_t resourceType() const override { return ResourceTypeBufferHeap; }
     std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
     std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
     // Frees the smallest pooled heaps until bytes are freed; the bytes dropped on the pool's own
     // count.
     int64_t deallocate(int64_t bytes) override;
-    int64_t deallocateAll() override;
-    [[nodiscard]] int64_t debug_getPooledSize() const override;
 
 private:
     // With mLock held.
     std::optional<GPUBufferHeap> createHeap(const BufferHeapDescriptor& descriptor);
-    int64_t clearAvailable();
-    int64_t fileReserved(GPUBufferHeap heap);
+    [[nodiscard]] int64_t availableBytes() const override;
+    void dropAvailable() override { mAvailable.clear(); }
 
     std::vector<GPUBufferHeap> mAvailable;  // ascending size; equal sizes in release order
-    std::unordered_map<int64_t, GPUBufferHeap> mReserved;
-    int64_t mNextHandle = 0;
-    int64_t mSilentlyFreedBytes = 0;
-    mutable std::mutex mLock;
-    GraphicsDevice& mDevice;  // the process-wide device; outlives the pool
+    GraphicsDevice& mDevice;                // the process-wide device; outlives the pool
 };
 
 // The resource loader of type 21: heaps are made from the pool, never read from or written to

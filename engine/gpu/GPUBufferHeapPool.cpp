@@ -1,21 +1,14 @@
 #include "engine/gpu/BufferHeap.hpp"
 
 #include "engine/gpu/GraphicsDevice.hpp"
-#include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Heap.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace pemlark {
 
-GPUBufferHeapPool::GPUBufferHeapPool(GraphicsDevice& device) : mDevice(device) {}
-
-int64_t GPUBufferHeapPool::fileReserved(GPUBufferHeap heap) {
-    const int64_t handle = mNextHandle++;
-    mReserved.emplace(handle, std::move(heap));
-    return handle;
-}
+GPUBufferHeapPool::GPUBufferHeapPool(GraphicsDevice& device)
+    : GPUMemoryPool("GPUBufferHeapPool", ResourceTypeBufferHeap), mDevice(device) {}
 
 std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const BufferHeapDescriptor& descriptor) {
     std::lock_guard lock(mLock);
@@ -43,16 +36,10 @@ std::optional<GPUBufferHeap> GPUBufferHeapPool::createHeap(const BufferHeapDescr
     d.size = size_t(descriptor.size);
     d.storageMode = gpu::StorageMode::shared;
     d.type = gpu::HeapType::automatic;
-    std::shared_ptr<gpu::Heap> heap = mDevice.makeHeap(d);
-    if (!heap) {
-        mSilentlyFreedBytes += clearAvailable();
-        heap = mDevice.makeHeap(d);
-        if (!heap) {
-            std::fputs("Failed to create heap after clearing pool!\n", stdout);
-            std::fflush(stdout);
-            return std::nullopt;
-        }
-    }
+    std::shared_ptr<gpu::Heap> heap =
+        makeRetryingAfterClearing([&] { return mDevice.makeHeap(d); }, "Failed to create heap after clearing pool!");
+    if (!heap)
+        return std::nullopt;
     return GPUBufferHeap{std::move(heap), descriptor};
 }
 
@@ -63,16 +50,6 @@ bool GPUBufferHeapPool::release(GPUBufferHeap heap) {
         return a.descriptor.size < b.descriptor.size;
     });
     return true;
-}
-
-GPUBufferHeap GPUBufferHeapPool::get(int64_t reserved) {
-    std::lock_guard lock(mLock);
-    const auto it = mReserved.find(reserved);
-    if (it == mReserved.end())
-        fatalError("GPUBufferHeapPool::get: the pool handle is not reserved");
-    GPUBufferHeap heap = std::move(it->second);
-    mReserved.erase(it);
-    return heap;
 }
 
 std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const ResourceHandle& handle) {
@@ -89,38 +66,21 @@ std::optional<int64_t> GPUBufferHeapPool::tryReserve(const ResourceHandle& handl
     return reserve(h->descriptor());
 }
 
-int64_t GPUBufferHeapPool::clearAvailable() {
-    int64_t freed = 0;
+int64_t GPUBufferHeapPool::availableBytes() const {
+    int64_t size = 0;
     for (const GPUBufferHeap& heap : mAvailable)
-        freed += heap.descriptor.size;
-    mAvailable.clear();
-    return freed;
+        size += heap.descriptor.size;
+    return size;
 }
 
 int64_t GPUBufferHeapPool::deallocate(int64_t bytes) {
     std::lock_guard lock(mLock);
-    int64_t freed = mSilentlyFreedBytes;
-    mSilentlyFreedBytes = 0;
+    int64_t freed = takeSilentlyFreedBytes();
     while (!mAvailable.empty() && freed < bytes) {
         freed += mAvailable.front().descriptor.size;
         mAvailable.erase(mAvailable.begin());
     }
     return freed;
-}
-
-int64_t GPUBufferHeapPool::deallocateAll() {
-    std::lock_guard lock(mLock);
-    const int64_t freed = mSilentlyFreedBytes + clearAvailable();
-    mSilentlyFreedBytes = 0;
-    return freed;
-}
-
-int64_t GPUBufferHeapPool::debug_getPooledSize() const {
-    std::lock_guard lock(mLock);
-    int64_t size = 0;
-    for (const GPUBufferHeap& heap : mAvailable)
-        size += heap.descriptor.size;
-    return size;
 }
 
 }  // namespace pemlark

@@ -11,8 +11,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <string_view>
+#include <algorithm>
 
 namespace pemlark {
 
@@ -20,12 +19,6 @@ namespace {
 
 constexpr gpu::TextureUsage READ_WRITE_TARGET =
     gpu::TEXTURE_USAGE_SHADER_READ | gpu::TEXTURE_USAGE_SHADER_WRITE | gpu::TEXTURE_USAGE_RENDER_TARGET;
-
-void printLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 int64_t roundUp(int64_t v, int64_t multiple) { return multiple > 0 ? (v + multiple - 1) / multiple * multiple : v; }
 
@@ -65,6 +58,36 @@ std::shared_ptr<gpu::Buffer> makePixelBuffer(GraphicsDevice& device, int64_t byt
     return buffer;
 }
 
+bool fitsPixelBuffer(const TextureDescriptor& d) {
+    return sidesFit(d) && d.size.x <= int64_t(gpu::MAX_TEXTURE_DIMENSION) &&
+           d.size.y <= int64_t(gpu::MAX_TEXTURE_DIMENSION);
+}
+
+// A texture of t over a new pixel buffer whose rows the CPU reaches in place; none when no texture
+// can be made over the buffer.
+std::optional<GPUTexture> makeOverPixelBuffer(GraphicsDevice& device, const TextureDescriptor& d,
+                                              gpu::TextureDescriptor t) {
+    const gpu::PixelFormat format = mtlPixelFormat(d.pixelFormat);
+    const int64_t alignment = device.device().update(
+        [&](std::shared_ptr<gpu::Device>& dev) { return int64_t(dev->minimumLinearTextureAlignment(format)); });
+    const int64_t unpadded = d.size.x * bytesPerPixel(d.pixelFormat);
+    const int64_t bytesPerRow = roundUp(unpadded, alignment);
+    const int64_t padding = std::max<int64_t>(bytesPerRow - unpadded, 0);
+    std::shared_ptr<gpu::Buffer> buffer = makePixelBuffer(device, bytesPerRow, d.size.y);
+
+    t.storageMode = buffer->storageMode();
+    std::shared_ptr<gpu::Texture> texture = buffer->makeTexture(t, 0, size_t(bytesPerRow));
+    if (!texture)
+        return std::nullopt;
+    GPUTexture g;
+    g.mtlTexture = std::move(texture);
+    g.bufferData = GPUTexture::BufferData{static_cast<std::byte*>(buffer->contents()), int64_t(buffer->length()),
+                                          bytesPerRow, padding};
+    g.buffer = std::move(buffer);
+    g.descriptor = d;
+    return g;
+}
+
 }  // namespace
 
 std::optional<GPUTexture> GPUTexturePool::makeDeviceTexture(const TextureDescriptor& d) {
@@ -80,15 +103,10 @@ std::optional<GPUTexture> GPUTexturePool::makeDeviceTexture(const TextureDescrip
     if (d.samples >= 2)
         t.storageMode = gpu::StorageMode::memoryless;
 
-    std::shared_ptr<gpu::Texture> texture = mDevice.makeTexture(t);
-    if (!texture) {
-        mSilentlyFreedBytes += clearAvailable();
-        texture = mDevice.makeTexture(t);
-        if (!texture) {
-            printLine("Failed to create texture after clearing pool!");
-            return std::nullopt;
-        }
-    }
+    std::shared_ptr<gpu::Texture> texture = makeRetryingAfterClearing([&] { return mDevice.makeTexture(t); },
+                                                                      "Failed to create texture after clearing pool!");
+    if (!texture)
+        return std::nullopt;
     GPUTexture g;
     g.mtlTexture = std::move(texture);
     g.descriptor = d;
@@ -97,55 +115,22 @@ std::optional<GPUTexture> GPUTexturePool::makeDeviceTexture(const TextureDescrip
 
 std::optional<GPUTexture> GPUTexturePool::makeBufferTexture(const TextureDescriptor& d) {
     // Larger textures cannot be made over a buffer; the device texture path reports them.
-    if (!sidesFit(d) || d.size.x > int64_t(gpu::MAX_TEXTURE_DIMENSION) || d.size.y > int64_t(gpu::MAX_TEXTURE_DIMENSION))
+    if (!fitsPixelBuffer(d))
         return std::nullopt;
-    const gpu::PixelFormat format = mtlPixelFormat(d.pixelFormat);
-    const int64_t alignment = mDevice.device().update(
-        [&](std::shared_ptr<gpu::Device>& device) { return int64_t(device->minimumLinearTextureAlignment(format)); });
-    const int64_t unpadded = d.size.x * bytesPerPixel(d.pixelFormat);
-    const int64_t bytesPerRow = roundUp(unpadded, alignment);
-    const int64_t padding = std::max<int64_t>(bytesPerRow - unpadded, 0);
-    std::shared_ptr<gpu::Buffer> buffer = makePixelBuffer(mDevice, bytesPerRow, d.size.y);
-
-    gpu::TextureDescriptor t = gpuDescriptor(d, d.size);
-    t.storageMode = buffer->storageMode();
-    std::shared_ptr<gpu::Texture> texture = buffer->makeTexture(t, 0, size_t(bytesPerRow));
-    if (!texture)
-        return std::nullopt;  // a device texture with shared storage instead
-    GPUTexture g;
-    g.mtlTexture = std::move(texture);
-    g.bufferData = GPUTexture::BufferData{static_cast<std::byte*>(buffer->contents()), int64_t(buffer->length()),
-                                          bytesPerRow, padding};
-    g.buffer = std::move(buffer);
-    g.descriptor = d;
-    return g;
+    // None: a device texture with shared storage instead.
+    return makeOverPixelBuffer(mDevice, d, gpuDescriptor(d, d.size));
 }
 
 std::optional<GPUTexture> GPUTexturePool::makeShapeTexture(const TextureDescriptor& d) {
-    if (!sidesFit(d) || d.size.x > int64_t(gpu::MAX_TEXTURE_DIMENSION) || d.size.y > int64_t(gpu::MAX_TEXTURE_DIMENSION))
+    if (!fitsPixelBuffer(d))
         return std::nullopt;
     // The descriptor's pixel format, one level, one sample; the CPU draws into the buffer. No
     // drawing context is made over it: the graphics layer's bitmap contexts keep memory of their
     // own.
-    const gpu::PixelFormat format = mtlPixelFormat(d.pixelFormat);
-    const int64_t alignment = mDevice.device().update(
-        [&](std::shared_ptr<gpu::Device>& device) { return int64_t(device->minimumLinearTextureAlignment(format)); });
-    const int64_t bytesPerRow = roundUp(d.size.x * bytesPerPixel(d.pixelFormat), alignment);
-    std::shared_ptr<gpu::Buffer> buffer = makePixelBuffer(mDevice, bytesPerRow, d.size.y);
-
-    gpu::TextureDescriptor t = gpu::TextureDescriptor::texture2D(format, uint32_t(d.size.x), uint32_t(d.size.y), false);
+    gpu::TextureDescriptor t = gpu::TextureDescriptor::texture2D(mtlPixelFormat(d.pixelFormat), uint32_t(d.size.x),
+                                                                 uint32_t(d.size.y), false);
     t.usage = gpu::TEXTURE_USAGE_SHADER_READ;
-    t.storageMode = buffer->storageMode();
-    std::shared_ptr<gpu::Texture> texture = buffer->makeTexture(t, 0, size_t(bytesPerRow));
-    if (!texture)
-        return std::nullopt;
-    GPUTexture g;
-    g.mtlTexture = std::move(texture);
-    g.bufferData = GPUTexture::BufferData{static_cast<std::byte*>(buffer->contents()), int64_t(buffer->length()),
-                                          bytesPerRow, bytesPerRow - d.size.x * bytesPerPixel(d.pixelFormat)};
-    g.buffer = std::move(buffer);
-    g.descriptor = d;
-    return g;
+    return makeOverPixelBuffer(mDevice, d, t);
 }
 
 std::optional<GPUTexture> GPUTexturePool::makeVideoTexture(const TextureDescriptor& d) {
@@ -159,15 +144,10 @@ std::optional<GPUTexture> GPUTexturePool::makeVideoTexture(const TextureDescript
         return mCvTextureCache->makeTexture(image, mtlPixelFormat(d.pixelFormat), uint32_t(d.size.x),
                                             uint32_t(d.size.y));
     };
-    std::shared_ptr<gpu::CachedTexture> cached = make();
-    if (!cached) {
-        mSilentlyFreedBytes += clearAvailable();
-        cached = make();
-        if (!cached) {
-            printLine("Failed to allocate video texture after clearing pool!");
-            return std::nullopt;
-        }
-    }
+    std::shared_ptr<gpu::CachedTexture> cached =
+        makeRetryingAfterClearing(make, "Failed to allocate video texture after clearing pool!");
+    if (!cached)
+        return std::nullopt;
     GPUTexture g;
     g.mtlTexture = cached->texture();
     g.cvMetalTexture = std::move(cached);

@@ -26,7 +26,8 @@ TextureDescriptor handleDescriptor(const SizedTextureHandle& handle, bool applyM
 
 }  // namespace
 
-GPUTexturePool::GPUTexturePool(GraphicsDevice& device) : mDevice(device) {}
+GPUTexturePool::GPUTexturePool(GraphicsDevice& device)
+    : GPUMemoryPool("GPUTexturePool", ResourceTypeTexture), mDevice(device) {}
 
 GPUTexturePool::~GPUTexturePool() = default;
 
@@ -40,12 +41,6 @@ TextureDescriptor GPUTexturePool::getHeapTextureDescriptor(const TextureDescript
         }
     }
     return h;
-}
-
-int64_t GPUTexturePool::fileReserved(GPUTexture texture) {
-    const int64_t handle = mNextHandle++;
-    mReserved.emplace(handle, std::move(texture));
-    return handle;
 }
 
 std::optional<int64_t> GPUTexturePool::reserve(const TextureDescriptor& descriptor) {
@@ -115,16 +110,6 @@ std::optional<int64_t> GPUTexturePool::reuseLocked(const TextureDescriptor& d, c
     return fileReserved(std::move(texture));
 }
 
-GPUTexture GPUTexturePool::get(int64_t reserved) {
-    std::lock_guard lock(mLock);
-    const auto it = mReserved.find(reserved);
-    if (it == mReserved.end())
-        fatalError("GPUTexturePool::get: the pool handle is not reserved");
-    GPUTexture texture = std::move(it->second);
-    mReserved.erase(it);
-    return texture;
-}
-
 bool GPUTexturePool::release(GPUTexture texture) {
     std::lock_guard lock(mLock);
     switch (texture.descriptor.storageMode) {
@@ -166,18 +151,16 @@ std::optional<int64_t> GPUTexturePool::tryReserve(const ResourceHandle& handle) 
     return reserve(handleDescriptor(*h, true));
 }
 
-int64_t GPUTexturePool::clearAvailable() {
-    int64_t freed = 0;
+int64_t GPUTexturePool::availableBytes() const {
+    int64_t size = 0;
     for (const auto& [descriptor, textures] : mAvailable)
-        freed += descriptor.sizeInBytes() * int64_t(textures.size());
-    mAvailable.clear();
-    return freed;
+        size += descriptor.sizeInBytes() * int64_t(textures.size());
+    return size;
 }
 
 int64_t GPUTexturePool::deallocate(int64_t bytes) {
     std::lock_guard lock(mLock);
-    int64_t freed = mSilentlyFreedBytes;
-    mSilentlyFreedBytes = 0;
+    int64_t freed = takeSilentlyFreedBytes();
     std::vector<std::pair<int64_t, std::vector<GPUTexture>*>> bySize;
     bySize.reserve(mAvailable.size());
     for (auto& [descriptor, textures] : mAvailable)
@@ -192,21 +175,6 @@ int64_t GPUTexturePool::deallocate(int64_t bytes) {
         }
     }
     return freed;
-}
-
-int64_t GPUTexturePool::deallocateAll() {
-    std::lock_guard lock(mLock);
-    const int64_t freed = mSilentlyFreedBytes + clearAvailable();
-    mSilentlyFreedBytes = 0;
-    return freed;
-}
-
-int64_t GPUTexturePool::debug_getPooledSize() const {
-    std::lock_guard lock(mLock);
-    int64_t size = 0;
-    for (const auto& [descriptor, textures] : mAvailable)
-        size += descriptor.sizeInBytes() * int64_t(textures.size());
-    return size;
 }
 
 }  // namespace pemlark

@@ -18,12 +18,12 @@
 // duration; device calls take the device mutex inside it. Lock order: resource manager locks, the
 // pool's mutex, the device mutex.
 #include "engine/core/Resource.hpp"
+#include "engine/gpu/GPUMemoryPool.hpp"
 #include "engine/gpu/GPUTexture.hpp"
 
 #include <any>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -36,11 +36,9 @@ namespace gpu {
 class TextureCache;
 }
 
-class GPUTexturePool final : public MemoryResourcePool {
+class GPUTexturePool final : public GPUMemoryPool<GPUTexture> {
 public:
     explicit GPUTexturePool(GraphicsDevice& device);
-    GPUTexturePool(const GPUTexturePool&) = delete;
-    GPUTexturePool& operator=(const GPUTexturePool&) = delete;
     ~GPUTexturePool() override;
 
     // The descriptor with its size replaced by its heap bucket (1024, 2048 or 4096 square; above
@@ -58,14 +56,11 @@ public:
     // node is preferred and keeps its key; otherwise the first pooled texture is taken with its key
     // cleared.
     std::optional<int64_t> tryReuseMemory(const TextureDescriptor& descriptor, const std::any& cgContextCacheKey);
-    // The reserved memory, taken out of the pool; the handle must be reserved and not yet taken.
-    GPUTexture get(int64_t reserved);
     // Takes memory back. False for an aliased texture without a heap and for a video texture,
     // which is dropped (its frame belongs to the decoder).
     bool release(GPUTexture texture);
 
     // MemoryResourcePool
-    [[nodiscard]] int64_t resourceType() const override { return ResourceTypeTexture; }
     // A TextureHandle's texture (shared storage; a full mipmap chain when mimapped).
     std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
     // A TextureHandle's or a sized future handle's texture.
@@ -73,8 +68,6 @@ public:
     // Frees pooled textures, largest descriptors first, until bytes are freed; the bytes dropped on
     // the pool's own count.
     int64_t deallocate(int64_t bytes) override;
-    int64_t deallocateAll() override;
-    [[nodiscard]] int64_t debug_getPooledSize() const override;
 
 private:
     // With mLock held.
@@ -85,15 +78,10 @@ private:
     std::optional<GPUTexture> makeHeapTexture(const TextureDescriptor& d);
     std::optional<int64_t> reserveLocked(const TextureDescriptor& d);
     std::optional<int64_t> reuseLocked(const TextureDescriptor& d, const std::any& key);
-    int64_t fileReserved(GPUTexture texture);
-    int64_t clearAvailable();
+    [[nodiscard]] int64_t availableBytes() const override;
+    void dropAvailable() override { mAvailable.clear(); }
 
     std::unordered_map<TextureDescriptor, std::vector<GPUTexture>> mAvailable;
-    std::unordered_map<int64_t, GPUTexture> mReserved;
-    int64_t mNextHandle = 0;
-    // Bytes of pooled textures dropped by a failed creation, not yet reported.
-    int64_t mSilentlyFreedBytes = 0;
-    mutable std::mutex mLock;
     GraphicsDevice& mDevice;  // the process-wide device; outlives the pool
     std::shared_ptr<gpu::TextureCache> mCvTextureCache;
 };

@@ -1,7 +1,6 @@
 #include "engine/media/AudioClip.hpp"
 
 #include "engine/foundation/Serialization.hpp"
-#include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <array>
@@ -78,75 +77,24 @@ Result<AudioClipHandle> AudioClipHandle::fromJson(const json::Value& value) {
 
 AudioClip::AudioClip(GUID id, std::string name, AudioFileType fileType, int64_t channelCount, double samplingRate,
                      double duration)
-    : mId(std::move(id)),
+    : NamedResource(std::move(name)),
+      mId(std::move(id)),
       mFileType(fileType),
       mChannelCount(channelCount),
       mSamplingRate(samplingRate),
-      mDuration(duration),
-      mLastModifiedDate(Date::now()),
-      mName(std::move(name)) {}
-
-std::string AudioClip::name() const {
-    std::lock_guard lock(mMutex);
-    return mName;
-}
-
-void AudioClip::setName(std::string name) {
-    std::lock_guard lock(mMutex);
-    if (name == mName) return;
-    mName = std::move(name);
-    mLastModifiedDate = Date::now();
-}
-
-void AudioClip::setLastModifiedDate(Date date) {
-    std::lock_guard lock(mMutex);
-    mLastModifiedDate = date;
-}
-
-ResourceReleasePolicy AudioClip::releasePolicy() const {
-    std::lock_guard lock(mMutex);
-    return mReleasePolicy;
-}
-
-void AudioClip::setReleasePolicy(ResourceReleasePolicy policy) {
-    std::lock_guard lock(mMutex);
-    mReleasePolicy = policy;
-}
-
-Date AudioClip::lastModifiedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastModifiedDate;
-}
-
-std::optional<Date> AudioClip::lastPersistedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastPersistedDate;
-}
-
-void AudioClip::setLastPersistedDate(std::optional<Date> date) {
-    std::lock_guard lock(mMutex);
-    mLastPersistedDate = date;
-}
-
-void AudioClip::setLoadedFrom(const std::filesystem::path& persistentPath) {
-    std::lock_guard lock(mMutex);
-    mLoadedFromURL = persistentPath;
-}
+      mDuration(duration) {}
 
 std::shared_ptr<const ResourceHandle> AudioClip::getHandle() const { return std::make_shared<AudioClipHandle>(handle()); }
 
 std::optional<std::filesystem::path> AudioClip::getAudioDataURL() const {
-    std::lock_guard lock(mMutex);
-    if (!mLoadedFromURL) return std::nullopt;
-    return withExtension(*mLoadedFromURL, toString(mFileType));
+    const std::optional<std::filesystem::path> loadedFrom = loadedFromURL();
+    if (!loadedFrom) return std::nullopt;
+    return withExtension(*loadedFrom, toString(mFileType));
 }
 
 json::Value AudioClip::toJson() const {
     json::Value o = json::Value::object();
-    o.set("v", json::encode(CURRENT_VERSION));
-    o.set("lMD", json::encode(lastModifiedDate()));
-    o.set("id", json::encode(mId));
-    o.set("na", json::Value(name()));
+    writeRecordHeader(o, CURRENT_VERSION);
     o.set("fT", json::Value(toString(mFileType)));
     o.set("cC", json::encode(mChannelCount));
     o.set("sR", json::encode(mSamplingRate));
@@ -155,16 +103,8 @@ json::Value AudioClip::toJson() const {
 }
 
 Result<std::shared_ptr<AudioClip>> AudioClip::fromJson(const json::Value& value) {
-    if (!value.isObject()) return Error::invalid("AudioClip: expected an object");
-    Result<int64_t> version = json::field<int64_t>(value, "v");
-    if (!version) return version.error();
-    PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
-    Result<Date> modified = json::field<Date>(value, "lMD");
-    if (!modified) return modified.error();
-    Result<GUID> id = json::field<GUID>(value, "id");
-    if (!id) return id.error();
-    Result<std::string> name = json::field<std::string>(value, "na");
-    if (!name) return name.error();
+    Result<RecordHeader> header = readRecordHeader(value, CURRENT_VERSION, "AudioClip");
+    if (!header) return header.error();
     Result<AudioFileType> fileType = fileTypeField(value, "fT", "AudioClip");
     if (!fileType) return fileType.error();
     Result<int64_t> channels = json::field<int64_t>(value, "cC");
@@ -173,21 +113,10 @@ Result<std::shared_ptr<AudioClip>> AudioClip::fromJson(const json::Value& value)
     if (!rate) return rate.error();
     Result<double> duration = json::field<double>(value, "du");
     if (!duration) return duration.error();
-    auto clip = std::make_shared<AudioClip>(std::move(*id), std::move(*name), *fileType, *channels, *rate, *duration);
-    clip->mLastModifiedDate = *modified;
+    auto clip = std::make_shared<AudioClip>(std::move(header->id), std::move(header->name), *fileType, *channels,
+                                            *rate, *duration);
+    clip->setLastModifiedDate(header->lastModifiedDate);
     return clip;
-}
-
-std::shared_ptr<Resource> AudioClipLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
-                                                  std::shared_ptr<Resource> existing,
-                                                  std::optional<int64_t> reusedMemory) {
-    (void)handle;
-    (void)existing;
-    (void)reusedMemory;
-    Result<json::Value> document = Serialization::parseJson(data);
-    if (!document) return nullptr;
-    Result<std::shared_ptr<AudioClip>> clip = AudioClip::fromJson(*document);
-    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
 }
 
 std::shared_ptr<Resource> AudioClipLoader::createPlaceholder(const ResourceHandle& handle,
@@ -196,12 +125,9 @@ std::shared_ptr<Resource> AudioClipLoader::createPlaceholder(const ResourceHandl
     return std::make_shared<AudioClip>(handle.id(), std::string(PLACEHOLDER_NAME), AudioFileType::wav, 1, 1.0, 0.0);
 }
 
-std::optional<std::vector<std::byte>> AudioClipLoader::serialize(const Resource& resource) {
-    const auto* clip = dynamic_cast<const AudioClip*>(&resource);
-    if (!clip) fatalError("AudioClipLoader::serialize: the resource is not an AudioClip");
-    Result<std::vector<std::byte>> bytes = Serialization::toBytes(clip->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+std::shared_ptr<Resource> AudioClipLoader::decodeRecord(const json::Value& record) const {
+    Result<std::shared_ptr<AudioClip>> clip = AudioClip::fromJson(record);
+    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
 }
 
 }  // namespace pemlark

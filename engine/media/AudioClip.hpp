@@ -3,13 +3,12 @@
 // describes it. Stored as a short JSON document; the file import creates clips, the user may
 // rename them. The name and the dates are guarded by the clip's own lock (main thread renames,
 // the resource manager's streaming threads save).
-#include "engine/core/Resource.hpp"
+#include "engine/core/NamedResource.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +48,7 @@ private:
     AudioFileType mFileType;
 };
 
-class AudioClip final : public Resource, public AudioChunkProvider {
+class AudioClip final : public NamedResource, public AudioChunkProvider {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
 
@@ -58,11 +57,7 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    [[nodiscard]] std::string name() const;
-    // A different name moves lastModifiedDate to now; the same name changes nothing.
-    void setName(std::string name);
     void setId(GUID id) { mId = std::move(id); }
-    void setLastModifiedDate(Date date);
     [[nodiscard]] AudioFileType fileType() const { return mFileType; }
     [[nodiscard]] int64_t channelCount() const { return mChannelCount; }
     [[nodiscard]] double samplingRate() const { return mSamplingRate; }
@@ -71,14 +66,8 @@ public:
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
     [[nodiscard]] int64_t type() const override { return ResourceTypeAudioClip; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
-    void setReleasePolicy(ResourceReleasePolicy policy) override;
-    [[nodiscard]] Date lastModifiedDate() const override;
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override;
-    void setLastPersistedDate(std::optional<Date> date) override;
     // A clip holds no samples.
     [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
-    void setLoadedFrom(const std::filesystem::path& persistentPath) override;
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
 
     // AudioChunkProvider: the document's path with the file type's extension appended; none
@@ -87,7 +76,7 @@ public:
     [[nodiscard]] std::optional<std::filesystem::path> getAudioDataURL() const override;
 
     // Keys "v", "lMD", "id", "na", "fT", "cC", "sR", "du", all required when read.
-    [[nodiscard]] json::Value toJson() const;
+    [[nodiscard]] json::Value toJson() const override;
     static Result<std::shared_ptr<AudioClip>> fromJson(const json::Value& value);
 
 private:
@@ -96,29 +85,22 @@ private:
     const int64_t mChannelCount;
     const double mSamplingRate;
     const double mDuration;
-    mutable std::mutex mMutex;
-    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
-    Date mLastModifiedDate;                                                // guarded by mMutex
-    std::optional<Date> mLastPersistedDate;                                // guarded by mMutex
-    std::string mName;                                                     // guarded by mMutex
-    std::optional<std::filesystem::path> mLoadedFromURL;                   // guarded by mMutex
 };
 
 // The loader of resource type 4: clips from their documents and back.
-class AudioClipLoader final : public ResourceLoader {
+class AudioClipLoader final : public NamedResourceLoader {
 public:
     static constexpr std::string_view PLACEHOLDER_NAME = "Corrupted Audio";
 
+    AudioClipLoader() : NamedResourceLoader("AudioClipLoader::serialize: the resource is not an AudioClip") {}
+
     [[nodiscard]] int64_t type() const override { return ResourceTypeAudioClip; }
-    // Null for a document that does not decode (malformed, a key missing or mistyped, newer).
-    std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
-                                     std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // "Corrupted Audio": wav, one channel at 1 Hz, no duration.
     std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;
-    [[nodiscard]] bool canSerialize() const override { return true; }
-    // The resource must be an AudioClip.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+
+private:
+    [[nodiscard]] std::shared_ptr<Resource> decodeRecord(const json::Value& record) const override;
 };
 
 }  // namespace pemlark

@@ -37,40 +37,13 @@ Result<VideoClipHandle> VideoClipHandle::fromJson(const json::Value& value) {
 }
 
 VideoClip::VideoClip(GUID id, std::string name, float fps, double duration, Resolution resolution)
-    : mId(std::move(id)),
-      mResolution(resolution),
-      mFps(fps),
-      mDuration(duration),
-      mLastModifiedDate(Date::now()),
-      mName(std::move(name)) {}
+    : NamedResource(std::move(name)), mId(std::move(id)), mResolution(resolution), mFps(fps), mDuration(duration) {}
 
 std::shared_ptr<VideoClip> VideoClip::fromAsset(GUID id, std::string name, Resolution resolution,
                                                 const media::Asset& asset) {
     const auto tracks = asset.tracks(media::MediaType::video);
     const float fps = tracks.empty() ? 30.0f : tracks.front().nominalFrameRate;
     return std::make_shared<VideoClip>(std::move(id), std::move(name), fps, asset.duration().seconds(), resolution);
-}
-
-std::string VideoClip::name() const {
-    std::lock_guard lock(mMutex);
-    return mName;
-}
-
-void VideoClip::setName(std::string name) {
-    std::lock_guard lock(mMutex);
-    if (name == mName) return;
-    mName = std::move(name);
-    mLastModifiedDate = Date::now();
-}
-
-void VideoClip::setLastModifiedDate(Date date) {
-    std::lock_guard lock(mMutex);
-    mLastModifiedDate = date;
-}
-
-std::optional<std::filesystem::path> VideoClip::loadedFromURL() const {
-    std::lock_guard lock(mMutex);
-    return mLoadedFromURL;
 }
 
 VideoFrameHandle VideoClip::getHandle(int64_t frame, const GUID& playbackId) const {
@@ -95,50 +68,17 @@ Resolution VideoClip::getRealResolution(Resolution naturalResolution, const Affi
     return {whole(width), whole(height)};
 }
 
-ResourceReleasePolicy VideoClip::releasePolicy() const {
-    std::lock_guard lock(mMutex);
-    return mReleasePolicy;
-}
-
-void VideoClip::setReleasePolicy(ResourceReleasePolicy policy) {
-    std::lock_guard lock(mMutex);
-    mReleasePolicy = policy;
-}
-
-Date VideoClip::lastModifiedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastModifiedDate;
-}
-
-std::optional<Date> VideoClip::lastPersistedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastPersistedDate;
-}
-
-void VideoClip::setLastPersistedDate(std::optional<Date> date) {
-    std::lock_guard lock(mMutex);
-    mLastPersistedDate = date;
-}
-
-void VideoClip::setLoadedFrom(const std::filesystem::path& persistentPath) {
-    std::lock_guard lock(mMutex);
-    mLoadedFromURL = persistentPath;
-}
-
 std::shared_ptr<const ResourceHandle> VideoClip::getHandle() const { return std::make_shared<VideoClipHandle>(mId); }
 
 std::optional<std::filesystem::path> VideoClip::getAudioDataURL() const {
-    std::lock_guard lock(mMutex);
-    if (!mLoadedFromURL) return std::nullopt;
-    return std::filesystem::path(mLoadedFromURL->string() + ".mov");
+    const std::optional<std::filesystem::path> loadedFrom = loadedFromURL();
+    if (!loadedFrom) return std::nullopt;
+    return std::filesystem::path(loadedFrom->string() + ".mov");
 }
 
 json::Value VideoClip::toJson() const {
     json::Value o = json::Value::object();
-    o.set("v", json::encode(CURRENT_VERSION));
-    o.set("lMD", json::encode(lastModifiedDate()));
-    o.set("id", json::encode(mId));
-    o.set("na", json::Value(name()));
+    writeRecordHeader(o, CURRENT_VERSION);
     o.set("re", json::encode(mResolution));
     o.set("fr", json::encode(mFps));
     o.set("du", json::encode(mDuration));
@@ -146,24 +86,17 @@ json::Value VideoClip::toJson() const {
 }
 
 Result<std::shared_ptr<VideoClip>> VideoClip::fromJson(const json::Value& value) {
-    if (!value.isObject()) return Error::invalid("VideoClip: expected an object");
-    Result<int64_t> version = json::field<int64_t>(value, "v");
-    if (!version) return version.error();
-    PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
-    Result<Date> modified = json::field<Date>(value, "lMD");
-    if (!modified) return modified.error();
-    Result<GUID> id = json::field<GUID>(value, "id");
-    if (!id) return id.error();
-    Result<std::string> name = json::field<std::string>(value, "na");
-    if (!name) return name.error();
+    Result<RecordHeader> header = readRecordHeader(value, CURRENT_VERSION, "VideoClip");
+    if (!header) return header.error();
     Result<Resolution> resolution = json::field<Resolution>(value, "re");
     if (!resolution) return resolution.error();
     Result<float> fps = json::field<float>(value, "fr");
     if (!fps) return fps.error();
     Result<double> duration = json::field<double>(value, "du");
     if (!duration) return duration.error();
-    auto clip = std::make_shared<VideoClip>(std::move(*id), std::move(*name), *fps, *duration, *resolution);
-    clip->mLastModifiedDate = *modified;
+    auto clip =
+        std::make_shared<VideoClip>(std::move(header->id), std::move(header->name), *fps, *duration, *resolution);
+    clip->setLastModifiedDate(header->lastModifiedDate);
     return clip;
 }
 

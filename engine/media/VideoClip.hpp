@@ -2,7 +2,7 @@
 // A video the user brought into a project: a small stored record (this clip) beside the movie
 // file, and the handle by which layers name it. The name and the dates are guarded by the
 // clip's lock (main thread renames, streaming threads save).
-#include "engine/core/Resource.hpp"
+#include "engine/core/NamedResource.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,7 +46,7 @@ private:
     GUID mId;
 };
 
-class VideoClip final : public Resource, public AudioChunkProvider {
+class VideoClip final : public NamedResource, public AudioChunkProvider {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
     // The largest side of a clip's thumbnail.
@@ -61,16 +60,12 @@ public:
     VideoClip(const VideoClip&) = delete;
     VideoClip& operator=(const VideoClip&) = delete;
 
-    [[nodiscard]] std::string name() const;
-    // A different name moves lastModifiedDate to now.
-    void setName(std::string name);
     void setId(GUID id) { mId = std::move(id); }
-    void setLastModifiedDate(Date date);
     [[nodiscard]] Resolution resolution() const { return mResolution; }
     [[nodiscard]] float fps() const { return mFps; }
     [[nodiscard]] VideoClipHandle handle() const { return VideoClipHandle(mId); }
     // The stored path the record was read from; none until the resource manager reports it.
-    [[nodiscard]] std::optional<std::filesystem::path> loadedFromURL() const;
+    using NamedResource::loadedFromURL;
 
     // A frame (counted from 1) as seen by one playback.
     [[nodiscard]] VideoFrameHandle getHandle(int64_t frame, const GUID& playbackId) const;
@@ -83,13 +78,7 @@ public:
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
     [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
-    void setReleasePolicy(ResourceReleasePolicy policy) override;
-    [[nodiscard]] Date lastModifiedDate() const override;
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override;
-    void setLastPersistedDate(std::optional<Date> date) override;
     [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
-    void setLoadedFrom(const std::filesystem::path& persistentPath) override;
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
 
     // AudioChunkProvider: the movie beside the record, loadedFromURL with "mov" appended.
@@ -97,7 +86,7 @@ public:
     [[nodiscard]] std::optional<std::filesystem::path> getAudioDataURL() const override;
 
     // Keys "v", "lMD", "id", "na", "re", "fr", "du"; all required, others ignored.
-    [[nodiscard]] json::Value toJson() const;
+    [[nodiscard]] json::Value toJson() const override;
     static Result<std::shared_ptr<VideoClip>> fromJson(const json::Value& value);
 
 private:
@@ -105,12 +94,6 @@ private:
     const Resolution mResolution;
     const float mFps;
     const double mDuration;
-    mutable std::mutex mMutex;
-    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
-    Date mLastModifiedDate;                                                // guarded by mMutex
-    std::optional<Date> mLastPersistedDate;                                // guarded by mMutex
-    std::string mName;                                                     // guarded by mMutex
-    std::optional<std::filesystem::path> mLoadedFromURL;                   // guarded by mMutex
 };
 
 }  // namespace pemlark

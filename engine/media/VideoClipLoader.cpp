@@ -2,10 +2,8 @@
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/Threads.hpp"
-#include "engine/foundation/Serialization.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/support/AvailableMemory.hpp"
-#include "platform/foundation/Fatal.hpp"
 #include "platform/media/Asset.hpp"
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
@@ -28,7 +26,8 @@ std::shared_ptr<VideoClipLoader> VideoClipLoader::make(std::optional<uint64_t> a
     return loader;
 }
 
-VideoClipLoader::VideoClipLoader(Passkey) {}
+VideoClipLoader::VideoClipLoader(Passkey)
+    : NamedResourceLoader("VideoClipLoader::serialize: the resource is not a VideoClip") {}
 
 VideoClipLoader::~VideoClipLoader() { media::AudioSession::shared().removeObserver(mSessionObserver); }
 
@@ -207,30 +206,15 @@ int64_t VideoClipLoader::currentGeneration() {
     return mCurrentGeneration;
 }
 
-std::shared_ptr<Resource> VideoClipLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
-                                                  std::shared_ptr<Resource> existing,
-                                                  std::optional<int64_t> reusedMemory) {
-    (void)handle;
-    (void)existing;
-    (void)reusedMemory;
-    Result<json::Value> document = Serialization::parseJson(data);
-    if (!document) return nullptr;
-    Result<std::shared_ptr<VideoClip>> clip = VideoClip::fromJson(*document);
-    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
-}
-
 std::shared_ptr<Resource> VideoClipLoader::createPlaceholder(const ResourceHandle& handle,
                                                              std::optional<int64_t> reusedMemory) {
     (void)reusedMemory;
     return std::make_shared<VideoClip>(handle.id(), "Corrupted Video", 24.0f, 1.0, Resolution{256, 256});
 }
 
-std::optional<std::vector<std::byte>> VideoClipLoader::serialize(const Resource& resource) {
-    const auto* clip = dynamic_cast<const VideoClip*>(&resource);
-    if (!clip) fatalError("VideoClipLoader::serialize: the resource is not a VideoClip");
-    Result<std::vector<std::byte>> bytes = Serialization::toBytes(clip->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+std::shared_ptr<Resource> VideoClipLoader::decodeRecord(const json::Value& record) const {
+    Result<std::shared_ptr<VideoClip>> clip = VideoClip::fromJson(record);
+    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
 }
 
 bool VideoClipLoader::unload(Resource& resource) {

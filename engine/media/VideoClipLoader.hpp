@@ -9,7 +9,7 @@
 // Threads: every pool operation holds playbackDataLock for its run (decoders themselves are
 // opened outside it); acquisitions and returns come from streaming threads, the timer from the
 // main queue, unload() from the resource manager (its locks first, this one second).
-#include "engine/core/Resource.hpp"
+#include "engine/core/NamedResource.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/media/MediaTypes.hpp"
@@ -30,7 +30,7 @@ class VideoOutput;
 class VideoPlayerItem;
 }  // namespace media
 
-class VideoClipLoader final : public ResourceLoader, public std::enable_shared_from_this<VideoClipLoader> {
+class VideoClipLoader final : public NamedResourceLoader, public std::enable_shared_from_this<VideoClipLoader> {
     struct Passkey {};
 
 public:
@@ -86,19 +86,15 @@ public:
 
     // ResourceLoader
     [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
-    // Null for a record that does not decode.
-    std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
-                                     std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // "Corrupted Video", 256 × 256, 24 fps, 1 s.
     std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;
-    [[nodiscard]] bool canSerialize() const override { return true; }
-    // The resource must be a VideoClip.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
     // Drops the clip's record, with its idle decoders and its asset.
     bool unload(Resource& resource) override;
 
 private:
+    [[nodiscard]] std::shared_ptr<Resource> decodeRecord(const json::Value& record) const override;
+
     struct ClipPlaybackData {
         int64_t generation = 0;
         std::shared_ptr<media::Asset> avAsset;
