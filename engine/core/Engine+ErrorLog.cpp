@@ -1,6 +1,7 @@
 // The in-memory error log of the running app and its file, "Logs/Log.txt" in the documents
 // folder.
 #include "engine/core/Engine.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "platform/foundation/Result.hpp"
@@ -46,9 +47,7 @@ std::string dateText(Date date) {
 void Engine::recordError(Atomic<std::vector<std::string>>& buffer, const Error& error) {
     std::string line = dateText(Date::now()) + ": " + error.message + " {domain: pemlark, code: " +
                        std::to_string(int(error.code)) + " (" + std::string(codeName(error.code)) + ")}";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    printLine(line);
     buffer.update([&](std::vector<std::string>& lines) { lines.push_back(std::move(line)); });
 }
 

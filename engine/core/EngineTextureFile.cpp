@@ -1,4 +1,5 @@
 #include "engine/core/EngineTextureFile.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
 #include "platform/compression/Compression.hpp"
@@ -110,9 +111,7 @@ std::optional<std::vector<std::byte>> writeEngineTextureFile(std::span<const std
                                                              PMTXCompression compression) {
     Result<std::vector<std::byte>> file = encodePMTX(pixels, width, height, pixelFormat, compression);
     if (!file) {
-        const std::string line = "Failed to serialize texture: " + file.error().message + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        printLine("Failed to serialize texture: " + file.error().message);
         return std::nullopt;
     }
     return std::move(file).value();

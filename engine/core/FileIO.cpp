@@ -1,4 +1,5 @@
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -11,12 +12,6 @@
 
 namespace pemlark::FileIO {
 namespace {
-
-void printLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::filesystem::path userDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;

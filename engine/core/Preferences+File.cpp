@@ -1,5 +1,6 @@
 // The preferences file: its place, loading (with damaged files kept aside) and saving.
 #include "engine/core/Preferences.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/UnreadableFile.hpp"
@@ -13,13 +14,6 @@
 
 namespace pemlark {
 namespace {
-
-void printLine(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 // The next save would replace a file the reader rejects, so it is kept under another name first.
 void keepUnreadableFile(const std::filesystem::path& url, const Error& reason) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the ResourceManager+ files only.
 #include "engine/core/Resource.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <cstdint>
@@ -10,12 +11,6 @@
 namespace pemlark::resource_manager_detail {
 
 // Conditions the manager survives are plain lines on the standard output.
-inline void printLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // The memory figures are never clamped; an overflow is a broken invariant.
 inline int64_t checkedAdd(int64_t a, int64_t b) {
     int64_t sum = 0;

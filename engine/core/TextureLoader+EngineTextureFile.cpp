@@ -3,7 +3,7 @@
 // file and the GPU texture, rows of width × the texture format's bytes per pixel.
 #include "engine/core/TextureLoader.hpp"
 
-#include "engine/core/PrintLine.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Texture.hpp"

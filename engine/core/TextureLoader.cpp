@@ -3,7 +3,7 @@
 // TextureLoader+Image.cpp.
 #include "engine/core/TextureLoader.hpp"
 
-#include "engine/core/PrintLine.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"

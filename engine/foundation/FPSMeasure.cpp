@@ -1,4 +1,5 @@
 #include "engine/foundation/FPSMeasure.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "platform/foundation/NumberText.hpp"
 
@@ -7,12 +8,6 @@
 
 namespace pemlark {
 namespace {
-
-void printLine(std::string line) {
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -25,7 +20,7 @@ void printElapsed(std::string_view name, double milliseconds) {
     line += " took ";
     line += shortestText(milliseconds);
     line += " ms";
-    printLine(std::move(line));
+    printLine(line);
 }
 
 void FPSMeasure::tick() { tick(timingClockSeconds()); }

@@ -1,4 +1,5 @@
 #include "engine/foundation/Serialization.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -46,9 +47,7 @@ Error SerializationError::unsupportedVersion(int64_t version, int64_t maxVersion
 Status Serialization::checkVersion(int64_t version, int64_t maxVersion) {
     if (version <= maxVersion) return {};
     Error error = SerializationError::unsupportedVersion(version, maxVersion);
-    std::string line = error.message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    printLine(error.message);
     return error;
 }
 

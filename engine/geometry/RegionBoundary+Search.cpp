@@ -1,4 +1,5 @@
 #include "engine/geometry/RegionBoundary.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Atomic.hpp"
 #include "engine/geometry/RegionTraceGraph.hpp"
@@ -138,8 +139,7 @@ std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& gra
             }
             if (steps > 0 && steps % checkInterval == 0 &&
                 std::chrono::duration<double>(Clock::now() - start).count() > limits.seconds) {
-                std::fputs("Vector Fill Trace TIMEOUT\n", stdout);
-                std::fflush(stdout);
+                printLine("Vector Fill Trace TIMEOUT");
                 path.clear();
                 candidates.set({});
                 timedOut = true;

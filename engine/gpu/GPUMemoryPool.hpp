@@ -3,7 +3,7 @@
 // filed under pool handles until the loader takes it, the bytes of pooled memory a failed creation
 // dropped (reported by the next deallocation), and making memory once more after emptying the
 // pool. A pool supplies its own free lists through availableBytes() and dropAvailable().
-#include "engine/core/PrintLine.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/core/Resource.hpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Content bounds of drawings: on the CPU from pixels, and on the GPU with two compute kernels over
 // a grid of chunks (ContentBoundsKernels.hpp), falling back to the CPU when the GPU pass fails.
 #include "engine/gpu/Texture.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/gpu/ContentBoundsKernels.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
@@ -50,12 +51,6 @@ IntRect cutToTexture(const Texture& texture, const IntRect& area) {
     const int64_t x1 = std::clamp<int64_t>(area.x() + area.width(), x0, width);
     const int64_t y1 = std::clamp<int64_t>(area.y() + area.height(), y0, height);
     return {x0, y0, x1 - x0, y1 - y0};
-}
-
-void printLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace

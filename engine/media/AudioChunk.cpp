@@ -1,4 +1,5 @@
 #include "engine/media/AudioChunk.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
@@ -82,8 +83,7 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
     if (chunk.clipType() == AudioChunkParentClipType::audio) {
         if (!url) {
             buffer.reset();
-            std::printf("Unknown audio file\n");
-            std::fflush(stdout);
+            printLine("Unknown audio file");
         } else {
             readAudioFile(*url, chunk);
         }
@@ -91,8 +91,7 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
         return;
     }
     if (!url) {
-        std::printf("Unknown video file\n");
-        std::fflush(stdout);
+        printLine("Unknown video file");
         buffer.reset();
         return;
     }

@@ -1,4 +1,5 @@
 #include "engine/media/AudioManager.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/Threads.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -167,8 +168,7 @@ media::StatusCode AudioManager::render(int16_t* samples, uint32_t frameCount, ui
 
 bool AudioManager::check(media::StatusCode status, const char* message) {
     if (status == media::STATUS_OK) return true;
-    std::printf("%s %s\n", message, media::statusDescription(status).c_str());
-    std::fflush(stdout);
+    printLine(std::string(message) + " " + media::statusDescription(status));
     return false;
 }
 
@@ -177,8 +177,7 @@ void AudioManager::updateAudioSessionCategory() {
     const auto category = needsAudioRecording() ? media::AudioSession::Category::playAndRecord
                                                 : media::AudioSession::Category::playback;
     if (Status s = media::AudioSession::shared().setCategory(category, true); !s) {
-        std::printf("%s\n", s.error().message.c_str());
-        std::fflush(stdout);
+        printLine(s.error().message);
     }
     mIsChangingAudioSessionCategory.store(false, std::memory_order_release);
 }
@@ -194,8 +193,7 @@ void AudioManager::keepUnit(std::unique_ptr<media::AudioOutputUnit> unit) {
 
 void AudioManager::setUpAndStart() {
     if (Status s = media::AudioSession::shared().setPreferredIOBufferDuration(PREFERRED_IO_BUFFER_DURATION); !s) {
-        std::printf("%s\n", s.error().message.c_str());
-        std::fflush(stdout);
+        printLine(s.error().message);
         return;
     }
     {

@@ -1,4 +1,5 @@
 #include "engine/media/VideoClipLoader.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/Threads.hpp"
@@ -174,8 +175,7 @@ void VideoClipLoader::releaseOldPlaybackItems(double olderThan) {
 }
 
 void VideoClipLoader::onMediaServicesResetBySystem() {
-    std::printf("MEDIA SERVICES WERE RESET\n");
-    std::fflush(stdout);
+    printLine("MEDIA SERVICES WERE RESET");
     std::lock_guard lock(mPlaybackDataLock);
     mPlaybackData.clear();
     ++mCurrentGeneration;

@@ -1,4 +1,5 @@
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
@@ -140,8 +141,7 @@ private:
             }
             if (isCancelled(mContext)) return false;
             if (item.status() != media::VideoPlayerItem::Status::readyToPlay) {
-                std::printf("Player item not ready to play\n");
-                std::fflush(stdout);
+                printLine("Player item not ready to play");
                 return false;
             }
         }
@@ -153,8 +153,7 @@ private:
         } else {
             // The decoder's position is unknown now: no picture of another frame may be taken for
             // this one.
-            std::printf("Cancelled seek to %s\n", time.description().c_str());
-            std::fflush(stdout);
+            printLine("Cancelled seek to " + time.description());
             mDecoder->seekedTime.reset();
             return false;
         }

@@ -1,4 +1,5 @@
 #include "engine/support/Inflate.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include <zlib.h>
 
@@ -17,8 +18,7 @@ int32_t zlib_inflate(const uint8_t* source, uint32_t sourceLength, uint8_t* dest
     stream.next_out = destination;
     stream.avail_out = destinationCapacity;
     if (inflateInit(&stream) != Z_OK) {
-        std::puts("inflateInit failed");
-        std::fflush(stdout);
+        printLine("inflateInit failed");
         return 1;
     }
     int32_t result = 0;

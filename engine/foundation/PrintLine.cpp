@@ -1,4 +1,4 @@
-#include "engine/core/PrintLine.hpp"
+#include "engine/foundation/PrintLine.hpp"
 
 #include <cstdio>
 
