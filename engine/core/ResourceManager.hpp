@@ -18,6 +18,7 @@
 #include "engine/core/ResourceStreamingTask.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "platform/dispatch/FairMutex.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Result.hpp"
 
@@ -102,7 +103,7 @@ public:
     // Handed to forEach bodies, which run without resourceMapLockForStreamingTask: a body that
     // captures or releases takes lockForStreamingTask around it.
     struct ResourceAccessContext {
-        std::mutex* lockForStreamingTask = nullptr;
+        dispatch::FairMutex* lockForStreamingTask = nullptr;
         std::function<void(const Resource&)> captureLoadedResource;
         std::function<void(const Resource&)> release;
     };
@@ -171,8 +172,8 @@ public:
     void setAvailableMemoryQuery(std::function<uint64_t()> query) { mAvailableMemory = std::move(query); }
 
     // Locks.
-    [[nodiscard]] std::mutex& resourceMapLock() { return mResourceMapLock; }
-    [[nodiscard]] std::mutex& resourceMapLockForStreamingTask() { return mResourceMapLockForStreamingTask; }
+    [[nodiscard]] dispatch::FairMutex& resourceMapLock() { return mResourceMapLock; }
+    [[nodiscard]] dispatch::FairMutex& resourceMapLockForStreamingTask() { return mResourceMapLockForStreamingTask; }
     // Both map locks held: gives back resourceMapLockForStreamingTask while waiting for each task.
     void waitForTasksAssumingLock(const Tasks& tasks);
 
@@ -338,8 +339,10 @@ private:
     // NO_SUGGESTED_LIMIT for none; written by refreshSuggestedMemoryLimits without a lock.
     static constexpr int64_t NO_SUGGESTED_LIMIT = INT64_MIN;
     std::array<std::atomic<int64_t>, RESOURCE_TYPE_TABLE_SIZE> mSuggestedMemoryLimitsPerResourceType;
-    std::mutex mResourceMapLock;
-    std::mutex mResourceMapLockForStreamingTask;
+    // Handed over in arrival order: the main thread takes both for every get-and-capture, and
+    // the streaming threads finishing their tasks must not wait behind a tight loop of those.
+    dispatch::FairMutex mResourceMapLock;
+    dispatch::FairMutex mResourceMapLockForStreamingTask;
     mutable std::mutex mMemoryUsageLock;
     NotificationManager mNotifications;
     Atomic<std::optional<Date>> mDateOfPreviousMemoryWarning;
