@@ -13,6 +13,8 @@
 #include "platform/dispatch/Dispatch+Private.hpp"
 #include "platform/foundation/Fatal.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -104,7 +106,8 @@ struct alignas(64) Slot {
 class Pool {
 public:
     Pool() {
-        const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
+        // One thread per CPU the process may run on: spare threads would only take turns.
+        const unsigned hardware = std::max(2u, static_cast<unsigned>(allowedCpuCount()));
         mThreads.reserve(hardware - 1);
         for (unsigned i = 0; i + 1 < hardware; ++i) mThreads.emplace_back([this, i] { workerLoop(i); });
     }
@@ -232,5 +235,16 @@ void concurrentPerform(size_t iterations, const std::function<void(size_t)>& bod
 }
 
 size_t workerCount() { return detail::pool().threadCount() + 1; }
+
+size_t allowedCpuCount() {
+    static const size_t count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return size_t(std::max(1u, std::thread::hardware_concurrency()));
+        return size_t(CPU_COUNT(&set));
+    }();
+    return count;
+}
 
 }  // namespace pemlark::dispatch

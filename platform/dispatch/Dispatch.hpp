@@ -122,6 +122,8 @@ void concurrentPerform(size_t iterations, Body&& body) {
 
 // Number of threads that run concurrentPerform bodies (the pool plus the caller).
 [[nodiscard]] size_t workerCount();
+// CPUs the process may run on (its affinity mask, read once).
+[[nodiscard]] size_t allowedCpuCount();
 
 // Gives the calling thread the scheduling priority of qos, nudged by priority on a 0.0-1.0 scale
 // (0.5 leaves the class's level). Best effort: raising a priority needs rights the process may

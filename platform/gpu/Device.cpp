@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,9 @@ std::shared_ptr<Device> Device::createSystemDefault() {
 std::shared_ptr<Device> Device::create(DeviceOptions options) { return std::make_shared<Device>(Key{}, options); }
 
 size_t Device::parallelism() const {
-    return mOptions.parallelism ? mOptions.parallelism : dispatch::workerCount();
+    if (mOptions.parallelism)
+        return mOptions.parallelism;
+    return std::max<size_t>(1, std::min(dispatch::workerCount(), dispatch::allowedCpuCount()));
 }
 
 std::shared_ptr<CommandQueue> Device::makeCommandQueue() { return std::make_shared<CommandQueue>(shared_from_this()); }

@@ -31,7 +31,8 @@ struct TextureDescriptor;
 enum class PixelFormat : uint16_t;
 
 struct DeviceOptions {
-    // Threads that draw tiles and run threadgroups at once; 0 uses the whole worker pool.
+    // Threads that draw tiles and run threadgroups at once; 0 uses the worker pool, at most one
+    // thread per CPU the process may run on.
     size_t parallelism = 0;
 };
 

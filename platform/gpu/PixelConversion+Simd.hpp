@@ -11,6 +11,7 @@
 
 #include <hwy/highway.h>
 
+#include <array>
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
@@ -71,9 +72,23 @@ HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b,
     const auto px = hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
     const auto mask = hn::Set(du, 0xFFu);
     const auto scale = hn::Set(df, 1.0f / 255.0f);
+#if HWY_NATIVE_FMA
+    // A byte c in the low mantissa bits of 2^23 is the float 2^23 + c; one fused
+    // multiply-add gives (2^23 + c) k - 2^23 k = c k with a single rounding, the bits of
+    // float(c) * k. Saves the integer to float conversions.
+    const auto magic = hn::Set(du, 0x4B000000u);
+    const auto bias = hn::Set(df, -8388608.0f * (1.0f / 255.0f));
+    auto unit8 = [&](auto bits) { return hn::MulAdd(hn::BitCast(df, bits), scale, bias); };
+    const V c0 = unit8(hn::OrAnd(magic, px, mask));
+    const V c1 = unit8(hn::OrAnd(magic, hn::ShiftRight<8>(px), mask));
+    const V c2 = unit8(hn::OrAnd(magic, hn::ShiftRight<16>(px), mask));
+    a = unit8(hn::Or(magic, hn::ShiftRight<24>(px)));
+    (void)di;
+#else
     auto channel = [&](auto bits) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::And(bits, mask))), scale); };
     const V c0 = channel(px), c1 = channel(hn::ShiftRight<8>(px)), c2 = channel(hn::ShiftRight<16>(px));
     a = hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<24>(px))), scale);
+#endif
     g = c1;
     r = BGRA ? c2 : c0;
     b = BGRA ? c0 : c2;
@@ -83,17 +98,74 @@ HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b,
 template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
 HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
     const hn::RebindToUnsigned<DF> du;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    // Adding 2^23 to a value in [0, 255] rounds it to an integer (ties to even, as the
+    // conversion instruction) in the low mantissa bits; the shifts drop the exponent bits.
+    // The product is rounded on its own first: the empty asm keeps the compiler from fusing
+    // the multiply and the add.
+    const auto magic = hn::Set(df, 8388608.0f);
+    auto q = [&](V v) {
+        V scaled = hn::Mul(CLAMPED ? v : unit(df, v), hn::Set(df, 255.0f));
+        asm("" : "+v"(scaled.raw));
+        return hn::BitCast(du, hn::Add(scaled, magic));
+    };
+    const auto first = q(BGRA ? b : r), third = q(BGRA ? r : b);
+    const auto px = hn::OrAnd(hn::Or3(hn::ShiftLeft<24>(q(a)), hn::ShiftLeft<16>(third), hn::ShiftLeft<8>(q(g))), first,
+                              hn::Set(du, 0xFFu));
+#else
     auto q = [&](V v) { return hn::BitCast(du, unitRound(df, CLAMPED ? v : unit(df, v), 255.0f)); };
     const auto first = q(BGRA ? b : r), third = q(BGRA ? r : b);
     const auto px = hn::Or(hn::Or3(hn::ShiftLeft<24>(q(a)), hn::ShiftLeft<16>(third), hn::ShiftLeft<8>(q(g))), first);
+#endif
     hn::StoreU(px, du, reinterpret_cast<uint32_t*>(p));
 }
+
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// Word indices into two vectors of 8 interleaved pixels (a 64-word table): channel c of the 16
+// pixels, then channel c + 1.
+template <int C>
+HWY_INLINE __m512i halfGather() {
+    alignas(64) static constexpr auto index = [] {
+        std::array<int16_t, 32> i{};
+        for (int j = 0; j < 16; ++j)
+            i[size_t(j)] = int16_t(4 * j + C), i[size_t(16 + j)] = int16_t(4 * j + C + 1);
+        return i;
+    }();
+    return _mm512_load_si512(index.data());
+}
+// The inverse for pixels FIRST .. FIRST + 7, from r|g and b|a vectors of 16 pixels.
+template <int FIRST>
+HWY_INLINE __m512i halfScatter() {
+    alignas(64) static constexpr auto index = [] {
+        std::array<int16_t, 32> i{};
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 4; ++c)
+                i[size_t(4 * j + c)] = int16_t(16 * c + FIRST + j);
+        return i;
+    }();
+    return _mm512_load_si512(index.data());
+}
+#endif
 
 // Lanes(df) pixels of four half-float channels (HALF_IN_HARDWARE targets only).
 template <class DF, class V = hn::Vec<DF>>
 HWY_INLINE void loadHalf4(DF df, const uint16_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
     const hn::Rebind<uint16_t, DF> du16;
     const hn::Rebind<hwy::float16_t, DF> dh;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    if constexpr (hn::MaxLanes(df) == 16) {
+        // Two word permutes gather the channels of 16 pixels (two vectors of 8) as r|g and b|a.
+        const __m512i lo = _mm512_loadu_si512(p), hi = _mm512_loadu_si512(p + 32);
+        const __m512i rg = _mm512_permutex2var_epi16(lo, halfGather<0>(), hi);
+        const __m512i ba = _mm512_permutex2var_epi16(lo, halfGather<2>(), hi);
+        using H = hn::Vec<decltype(dh)>;
+        r = hn::PromoteTo(df, H{_mm512_castsi512_si256(rg)});
+        g = hn::PromoteTo(df, H{_mm512_extracti64x4_epi64(rg, 1)});
+        b = hn::PromoteTo(df, H{_mm512_castsi512_si256(ba)});
+        a = hn::PromoteTo(df, H{_mm512_extracti64x4_epi64(ba, 1)});
+        return;
+    }
+#endif
     hn::Vec<decltype(du16)> c0, c1, c2, c3;
     hn::LoadInterleaved4(du16, p, c0, c1, c2, c3);
     r = hn::PromoteTo(df, hn::BitCast(dh, c0));
@@ -107,6 +179,15 @@ HWY_INLINE void storeHalf4(DF df, V r, V g, V b, V a, uint16_t* HWY_RESTRICT p) 
     (void)df;
     const hn::Rebind<uint16_t, DF> du16;
     const hn::Rebind<hwy::float16_t, DF> dh;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    if constexpr (hn::MaxLanes(df) == 16) {
+        const __m512i rg = _mm512_inserti64x4(_mm512_castsi256_si512(hn::DemoteTo(dh, r).raw), hn::DemoteTo(dh, g).raw, 1);
+        const __m512i ba = _mm512_inserti64x4(_mm512_castsi256_si512(hn::DemoteTo(dh, b).raw), hn::DemoteTo(dh, a).raw, 1);
+        _mm512_storeu_si512(p, _mm512_permutex2var_epi16(rg, halfScatter<0>(), ba));
+        _mm512_storeu_si512(p + 32, _mm512_permutex2var_epi16(rg, halfScatter<8>(), ba));
+        return;
+    }
+#endif
     hn::StoreInterleaved4(hn::BitCast(du16, hn::DemoteTo(dh, r)), hn::BitCast(du16, hn::DemoteTo(dh, g)),
                           hn::BitCast(du16, hn::DemoteTo(dh, b)), hn::BitCast(du16, hn::DemoteTo(dh, a)), du16, p);
 }

@@ -186,6 +186,7 @@ private:
     ColorPlanes mSpan[MAX_COLOR_ATTACHMENTS] = {};  // the span's pixels in row storage
     ColorPlanes mOut[MAX_COLOR_ATTACHMENTS] = {};   // blend sources
     ColorPlanes mSink = {};
+    FragmentSpan mFragment;
 };
 
 void SpanRasterizer::binRows() {
@@ -479,7 +480,8 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     mSpanCount = n;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         mSpan[i] = rowPlanes(i, sample, x);
-    FragmentSpan span;
+    // The span object is reused: building a fresh one costs a block clear per span.
+    FragmentSpan& span = mFragment;
     span.x = x;
     span.y = mY;
     span.count = n;
@@ -495,6 +497,9 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     span.mTarget = this;
     span.mDiscarded = S.discarded;
     span.mAffine = prim.affine;
+    span.mComputed = 0;
+    span.mHasW = false;
+    span.mAnyDiscarded = false;
     entry(span);
     if (mDirect)
         return;

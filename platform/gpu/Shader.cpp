@@ -69,6 +69,14 @@ void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVaryin
     // The level of detail matters only for mip levels or different min and mag filters.
     const auto& sd = sampler->descriptor();
     const bool needsLod = texture->mipmapLevelCount() > 1 || sd.minFilter != sd.magFilter;
+    if (mAffine && !needsLod) {
+        // The common case, worked out here as varyingStart and varyingDx do.
+        const float* pu = mPlanes + 3 * uVarying;
+        const float* pv = mPlanes + 3 * vVarying;
+        sampler->sampleLine(*texture, pu[0] + pu[1] * mXs + pu[2] * mYs, pv[0] + pv[1] * mXs + pv[2] * mYs, pu[1],
+                            pv[1], count, out.planes(), 0);
+        return;
+    }
     const float dudx = varyingDx(uVarying), dvdx = varyingDx(vVarying);
     const float lod = needsLod ? levelOfDetail(*texture, dudx, dvdx, varyingDy(uVarying), varyingDy(vVarying)) : 0;
     if (mAffine)

@@ -104,6 +104,49 @@ TEST(GpuBlendKernels, BlendingIntoTexelsMatchesBlendingPlanes) {
     }
 }
 
+// Source-over fused into 8-bit texels against the plane kernel between the scalar reference
+// conversions: every source alpha and destination value, with source colours around the alpha
+// (premultiplied, and just out of it).
+TEST(GpuBlendKernels, SourceOverIntoEightBitTexelsMatchesTheReferenceConversions) {
+    const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
+    constexpr uint32_t N = 256;  // whole vectors on every target
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (int alpha = 0; alpha < 256; ++alpha) {
+            const int colours[] = {0, 1, alpha - 1, alpha, alpha + 1, 127, 128, 254, 255};
+            for (int colour : colours) {
+                if (colour < 0 || colour > 255)
+                    continue;
+                SCOPED_TRACE(std::string(toString(format)) + " alpha " + std::to_string(alpha) + " colour " +
+                             std::to_string(colour));
+                // Source pixel i: (colour, colour ^ i, i, alpha); destination pixel i: every channel
+                // takes every value across the row.
+                std::vector<std::byte> source(N * 4), texels(N * 4);
+                for (uint32_t i = 0; i < N; ++i) {
+                    const uint8_t s[4] = {uint8_t(colour), uint8_t(colour ^ i), uint8_t(i), uint8_t(alpha)};
+                    const uint8_t d[4] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i * 13 + 5)};
+                    std::memcpy(&source[i * 4], s, 4);
+                    std::memcpy(&texels[i * 4], d, 4);
+                }
+                alignas(64) float src[4][N], dst[4][N];
+                float* const sp[4] = {src[0], src[1], src[2], src[3]};
+                float* const dp[4] = {dst[0], dst[1], dst[2], dst[3]};
+                reference::convertRowToPlanes(format, source.data(), N, sp);
+                reference::convertRowToPlanes(format, texels.data(), N, dp);
+                std::vector<std::byte> expected(N * 4), got = texels;
+                for (uint32_t at = 0; at < N; at += MAX_SPAN_LENGTH) {
+                    const ColorPlanes s{src[0] + at, src[1] + at, src[2] + at, src[3] + at};
+                    blendSpanIntoRow(over, {}, s, format, got.data() + at * 4, nullptr, MAX_SPAN_LENGTH, true);
+                    blendSpan(over, {}, s, {dst[0] + at, dst[1] + at, dst[2] + at, dst[3] + at}, MAX_SPAN_LENGTH,
+                              nullptr, true);
+                }
+                const float* const cp[4] = {dst[0], dst[1], dst[2], dst[3]};
+                reference::convertPlanesToRow(format, cp, N, expected.data());
+                ASSERT_EQ(got, expected);
+            }
+        }
+    }
+}
+
 // Reads the target and writes half of it through blending: direct rows blend into the span
 // they loaded for reading.
 void halfDestinationFragment(FragmentSpan& s) {

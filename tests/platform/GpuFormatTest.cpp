@@ -102,6 +102,58 @@ TEST(GpuPixelConversion, VectorisedRowsMatchTheScalarReference) {
     }
 }
 
+// Every 8-bit and half value in every channel position, and values around each 8-bit rounding
+// boundary, through the vectorised rows and the scalar reference.
+TEST(GpuPixelConversion, EveryTexelValueAndRoundingBoundaryMatchesTheReference) {
+    auto sameBits = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b)); };
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float}) {
+        SCOPED_TRACE(std::string(toString(format)));
+        const bool half = format == PixelFormat::rgba16Float;
+        const size_t values = half ? 65536 : 256, bpp = bytesPerPixel(format);
+        // Pixel i holds value (i + c * values / 4) in channel c, so each channel sees every value.
+        std::vector<std::byte> texels(values * bpp);
+        for (size_t i = 0; i < values; ++i)
+            for (size_t c = 0; c < 4; ++c) {
+                const auto v = uint16_t((i + c * values / 4) % values);
+                if (half)
+                    std::memcpy(&texels[i * bpp + c * 2], &v, 2);
+                else
+                    texels[i * bpp + c] = std::byte(v);
+            }
+        std::vector<float> planes[2][4];
+        float* out[2][4];
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 4; ++c) {
+                planes[k][c].resize(values);
+                out[k][c] = planes[k][c].data();
+            }
+        convertRowToPlanes(format, texels.data(), values, out[0]);
+        reference::convertRowToPlanes(format, texels.data(), values, out[1]);
+        for (int c = 0; c < 4; ++c)
+            for (size_t i = 0; i < values; ++i)
+                ASSERT_TRUE(sameBits(planes[0][c][i], planes[1][c][i])) << c << " " << i;
+    }
+    // k / 255 and (k + 0.5) / 255, a few units in the last place either side.
+    std::vector<float> near;
+    for (int k = 0; k < 256; ++k)
+        for (float centre : {float(k) / 255.0f, (float(k) + 0.5f) / 255.0f})
+            for (int step = -3; step <= 3; ++step)
+                near.push_back(std::bit_cast<float>(uint32_t(int64_t(std::bit_cast<uint32_t>(centre)) + step)));
+    const size_t n = near.size();
+    std::vector<float> rotated[4];
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t i = 0; i < n; ++i)
+            rotated[c].push_back(near[(i + c * 7) % n]);
+    const float* in[4] = {rotated[0].data(), rotated[1].data(), rotated[2].data(), rotated[3].data()};
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        SCOPED_TRACE(std::string(toString(format)));
+        std::vector<std::byte> fast(n * 4), slow(n * 4);
+        convertPlanesToRow(format, in, n, fast.data());
+        reference::convertPlanesToRow(format, in, n, slow.data());
+        ASSERT_EQ(fast, slow);
+    }
+}
+
 TEST(GpuPixelConversion, StoredTexelsReadBackUnchanged) {
     // Every 8-bit value and a spread of 16-bit values survive texel -> float -> texel.
     for (PixelFormat format : COLOR_FORMATS) {
