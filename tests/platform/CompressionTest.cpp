@@ -98,7 +98,7 @@ TEST(Lz4, ACompressedBlockMayReferToTheBlockBefore) {
 TEST(Lz4, AStreamWithoutItsEndIsReadAsFarAsItGoes) {
     const Bytes input = sample(3 * LZ4_BLOCK_SIZE, 4, 10);
     Bytes stream = encoded(input);
-    stream.resize(stream.size() - 4);
+    stream.erase(stream.end() - 4, stream.end());
     EXPECT_EQ(decoded(stream), input);
     EXPECT_EQ(decoded(concat({stream, text("bv4$"), text("ignored after the end")})), input);
 }
