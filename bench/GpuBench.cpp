@@ -2,6 +2,7 @@
 // and programmable) and the Gaussian blur, on bgra8 and rgba16Float targets, in megapixels per
 // second beside a memcpy of the same bytes (the bandwidth bound) and pixman's OVER composite of
 // the same images.
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/Device.hpp"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <map>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace pemlark;
@@ -223,7 +223,7 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
     state.counters["pixman_MP/s"] = pixels / base.pixmanSeconds / 1e6;
     state.counters["x_memcpy_time"] = seconds / base.memcpySeconds;   // goal for the composite: at most 2
     state.counters["x_pixman_speed"] = base.pixmanSeconds / seconds;  // goal: above 1
-    state.counters["cores"] = double(std::thread::hardware_concurrency());
+    state.counters["cores"] = double(dispatch::allowedCpuCount());
 }
 
 void registerAll() {
