@@ -120,6 +120,21 @@ uint32_t SourceOverRow(PixelFormat format, const float* const* s, std::byte* row
     }
 }
 
+SourceOverRowKernel SourceOverRowKernelOf(PixelFormat format, bool clamp) {
+    const bool unorm = format == PixelFormat::bgra8Unorm || format == PixelFormat::rgba8Unorm;
+    if (clamp != unorm)
+        return nullptr;
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return &overRow<PixelFormat::bgra8Unorm, false>;
+    case PixelFormat::rgba8Unorm: return &overRow<PixelFormat::rgba8Unorm, false>;
+    case PixelFormat::rgba16Float:
+        if constexpr (pixel::HALF_IN_HARDWARE)
+            return &overRow<PixelFormat::rgba16Float, false>;
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
 uint32_t ClampPlanes(float* const* p, uint32_t n) {
     const hn::ScalableTag<float> d;
     const uint32_t lanes = uint32_t(hn::Lanes(d));
@@ -139,6 +154,7 @@ namespace pemlark::gpu {
 HWY_EXPORT(SourceOver);
 HWY_EXPORT(SourceOverRow);
 HWY_EXPORT(ClampPlanes);
+HWY_EXPORT(SourceOverRowKernelOf);
 
 namespace {
 float unitScalar(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -161,6 +177,10 @@ uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& s, std::byt
     const float constant[4] = {fill ? fill->r : 0.0f, fill ? fill->g : 0.0f, fill ? fill->b : 0.0f,
                                fill ? fill->a : 0.0f};
     return HWY_DYNAMIC_DISPATCH(SourceOverRow)(format, s.planes(), row, fill ? constant : nullptr, n, clamp);
+}
+
+SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp) {
+    return HWY_DYNAMIC_DISPATCH(SourceOverRowKernelOf)(format, clamp);
 }
 
 void clampSpan(ColorPlanes p, uint32_t n) {

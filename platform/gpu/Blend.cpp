@@ -67,14 +67,14 @@ void combine(BlendOperation op, const float* s, const float* fs, const float* d,
     }
 }
 
+}  // namespace
+
 bool isSourceOver(const RenderPipelineColorAttachmentDescriptor& b) {
     return b.sourceRGBBlendFactor == BlendFactor::one && b.destinationRGBBlendFactor == BlendFactor::oneMinusSourceAlpha &&
            b.sourceAlphaBlendFactor == BlendFactor::one &&
            b.destinationAlphaBlendFactor == BlendFactor::oneMinusSourceAlpha && b.rgbBlendOperation == BlendOperation::add &&
            b.alphaBlendOperation == BlendOperation::add;
 }
-
-}  // namespace
 
 void blendSpan(const RenderPipelineColorAttachmentDescriptor& b, Rgba constant, ColorPlanes s, ColorPlanes d,
                uint32_t n, const uint8_t* keep, bool clamp) {

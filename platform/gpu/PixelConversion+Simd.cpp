@@ -204,6 +204,42 @@ size_t ConvertPlanesToRow(PixelFormat format, const float* const* planes, size_t
     return fromPlanes(format, planes, count, dst);
 }
 
+template <PixelFormat F>
+size_t toPlanesOf(const std::byte* src, size_t count, float* const* planes) {
+    return toPlanes(F, src, count, planes);
+}
+
+template <PixelFormat F>
+size_t fromPlanesOf(const float* const* planes, size_t count, std::byte* dst) {
+    return fromPlanes(F, planes, count, dst);
+}
+
+PlanesToRowKernel PlanesToRowKernelOf(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return &fromPlanesOf<PixelFormat::bgra8Unorm>;
+    case PixelFormat::rgba8Unorm: return &fromPlanesOf<PixelFormat::rgba8Unorm>;
+    case PixelFormat::r8Unorm: return &fromPlanesOf<PixelFormat::r8Unorm>;
+    case PixelFormat::rgba16Unorm: return &fromPlanesOf<PixelFormat::rgba16Unorm>;
+    case PixelFormat::rgba16Float: return HALF_IN_HARDWARE ? &fromPlanesOf<PixelFormat::rgba16Float> : nullptr;
+    case PixelFormat::rg16Float: return HALF_IN_HARDWARE ? &fromPlanesOf<PixelFormat::rg16Float> : nullptr;
+    case PixelFormat::r16Float: return HALF_IN_HARDWARE ? &fromPlanesOf<PixelFormat::r16Float> : nullptr;
+    default: return nullptr;
+    }
+}
+
+RowToPlanesKernel RowToPlanesKernelOf(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return &toPlanesOf<PixelFormat::bgra8Unorm>;
+    case PixelFormat::rgba8Unorm: return &toPlanesOf<PixelFormat::rgba8Unorm>;
+    case PixelFormat::r8Unorm: return &toPlanesOf<PixelFormat::r8Unorm>;
+    case PixelFormat::rgba16Unorm: return &toPlanesOf<PixelFormat::rgba16Unorm>;
+    case PixelFormat::rgba16Float: return HALF_IN_HARDWARE ? &toPlanesOf<PixelFormat::rgba16Float> : nullptr;
+    case PixelFormat::rg16Float: return HALF_IN_HARDWARE ? &toPlanesOf<PixelFormat::rg16Float> : nullptr;
+    case PixelFormat::r16Float: return HALF_IN_HARDWARE ? &toPlanesOf<PixelFormat::r16Float> : nullptr;
+    default: return nullptr;
+    }
+}
+
 }  // namespace pemlark::gpu::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -212,6 +248,12 @@ namespace pemlark::gpu {
 
 HWY_EXPORT(ConvertRowToPlanes);
 HWY_EXPORT(ConvertPlanesToRow);
+HWY_EXPORT(RowToPlanesKernelOf);
+HWY_EXPORT(PlanesToRowKernelOf);
+
+PlanesToRowKernel planesToRowKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(PlanesToRowKernelOf)(format); }
+
+RowToPlanesKernel rowToPlanesKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(RowToPlanesKernelOf)(format); }
 
 namespace {
 // Tails shorter than a vector go through a padded block so that they stay vectorised; short

@@ -22,6 +22,32 @@ void writeTexel(PixelFormat format, Rgba value, std::byte* texel);
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes);
 void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t count, std::byte* dst);
 
+// The whole-vector parts of convertRowToPlanes and convertPlanesToRow for one format on the
+// chosen instruction set (null where there are none): they convert the leading whole vectors of
+// count pixels and return how many they did. The overloads taking a kernel convert the rest as
+// the plain ones do, so the bits are the same.
+using RowToPlanesKernel = size_t (*)(const std::byte* src, size_t count, float* const* planes);
+[[nodiscard]] RowToPlanesKernel rowToPlanesKernel(PixelFormat format);
+// convertRowToPlanes with the format's kernel (or null) looked up already.
+inline void convertRowToPlanes(RowToPlanesKernel kernel, PixelFormat format, const std::byte* src, size_t count,
+                               float* const* planes) {
+    const size_t done = kernel ? kernel(src, count, planes) : 0;
+    if (done == count)
+        return;
+    float* const rest[4] = {planes[0] + done, planes[1] + done, planes[2] + done, planes[3] + done};
+    convertRowToPlanes(format, src + done * bytesPerPixel(format), count - done, rest);
+}
+using PlanesToRowKernel = size_t (*)(const float* const* planes, size_t count, std::byte* dst);
+[[nodiscard]] PlanesToRowKernel planesToRowKernel(PixelFormat format);
+inline void convertPlanesToRow(PlanesToRowKernel kernel, PixelFormat format, const float* const* planes, size_t count,
+                               std::byte* dst) {
+    const size_t done = kernel ? kernel(planes, count, dst) : 0;
+    if (done == count)
+        return;
+    const float* const rest[4] = {planes[0] + done, planes[1] + done, planes[2] + done, planes[3] + done};
+    convertPlanesToRow(format, rest, count - done, dst + done * bytesPerPixel(format));
+}
+
 // Scalar definitions the vectorised ones must match bit for bit.
 namespace reference {
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes);

@@ -72,6 +72,10 @@ struct PassAttachment {
     }
 };
 
+// The source-over row kernel of sourceOverRowVectors for one format (no fill), for the chosen
+// instruction set; null where sourceOverRowVectors does no pixels.
+using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row, const float* fill, uint32_t count);
+
 // A draw state with its bindings resolved for the shaders.
 struct ResolvedState {
     const DrawState* state = nullptr;
@@ -88,6 +92,10 @@ struct ResolvedState {
     // Rows that only this state's primitive touches are drawn straight from and into the
     // textures, without tile storage: single-sample, no depth or stencil test, no discarding.
     bool direct = false;
+    // Direct rows whose only output is source-over onto the loaded texels of one stored colour
+    // attachment: that attachment and its fused kernel (null when the general commit applies).
+    int overAttachment = -1;
+    SourceOverRowKernel overRow = nullptr;
 };
 
 struct PassContext {
@@ -110,6 +118,8 @@ struct PassContext {
 // Draws every tile of the pass (in parallel) and stores the attachments.
 void drawTiles(const PassContext& pass, size_t parallelism);
 
+// Premultiplied source-over: one and one minus source alpha, added, for colour and alpha.
+[[nodiscard]] bool isSourceOver(const RenderPipelineColorAttachmentDescriptor& blend);
 // Fixed-function blending of a span: dst = op(src * srcFactor, dst * dstFactor) per channel.
 // Pixels with keep[i] == 0 are left unchanged (keep may be null). With clamp (unorm
 // attachments) the source and the result are clamped to [0, 1]. src may be overwritten.
@@ -129,6 +139,7 @@ void sourceOverSpan(ColorPlanes src, ColorPlanes dst, uint32_t count, bool clamp
 uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& src, std::byte* row, const Rgba* fill,
                               uint32_t count, bool clamp);
 void clampSpan(ColorPlanes planes, uint32_t count);
+[[nodiscard]] SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;

@@ -155,11 +155,16 @@ private:
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
     void commitSpan(uint32_t n, const uint8_t* keep);
     void commitDirect(uint32_t n);
+    void commitOver(int i, uint32_t n);
     void ensureColor(int i);
     void ensureDepth();
     void ensureStencil();
     void finishRow();
-    void finishDepthStencil();
+    void finishDepthStencil() {
+        if (P.depth.present() || P.stencil.present())
+            storeDepthStencil();
+    }
+    void storeDepthStencil();
     void fillClear(int i, int32_t x0, int32_t x1) const;
     void resolveRow(int i);
 
@@ -187,6 +192,7 @@ private:
     ColorPlanes mOut[MAX_COLOR_ATTACHMENTS] = {};   // blend sources
     ColorPlanes mSink = {};
     FragmentSpan mFragment;
+    const Primitive* mSpanPrimitive = nullptr;  // the primitive mFragment was set up for
 };
 
 void SpanRasterizer::binRows() {
@@ -254,7 +260,8 @@ void SpanRasterizer::ensureColor(int i) {
         }
         const ColorPlanes planes = rowPlanes(i, s, x0);
         if (a.load == LoadAction::load) {
-            convertRowToPlanes(a.format, texelAt(*a.texture, a.level, s, x0, mY), n, planes.planes());
+            convertRowToPlanes(a.texture->rowToPlanes(), a.format, texelAt(*a.texture, a.level, s, x0, mY), n,
+                               planes.planes());
         } else if (a.load == LoadAction::clear) {
             std::fill_n(planes.r, n, a.clear.r);
             std::fill_n(planes.g, n, a.clear.g);
@@ -392,8 +399,13 @@ void SpanRasterizer::directRow(const Primitive& prim) {
         return;
     }
     mDirect = true;
-    shade(prim, 0, x0, uint32_t(x1 - x0));  // a span never crosses the tile
-    commitDirect(uint32_t(x1 - x0));
+    const uint32_t n = uint32_t(x1 - x0);
+    shade(prim, 0, x0, n);  // a span never crosses the tile
+    const int k = mState->overAttachment;
+    if (k >= 0 && mWrote[k] && !mReady[k])
+        commitOver(k, n);
+    else
+        commitDirect(n);
     mDirect = false;
     finishDepthStencil();
 }
@@ -480,23 +492,27 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     mSpanCount = n;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         mSpan[i] = rowPlanes(i, sample, x);
-    // The span object is reused: building a fresh one costs a block clear per span.
+    // The span object is reused: building a fresh one costs a block clear per span. What the
+    // primitive decides is set when the primitive changes.
     FragmentSpan& span = mFragment;
+    if (mSpanPrimitive != &prim) {
+        mSpanPrimitive = &prim;
+        span.mBindings = &rs.fragment;
+        span.mPlanes = planes + (prim.affine ? 3 : 6);
+        span.mInverseWPlane = planes + PLANE_INVERSE_W;
+        span.mVaryings = S.varyings;
+        span.mW = S.w;
+        span.mTarget = this;
+        span.mDiscarded = S.discarded;
+        span.mAffine = prim.affine;
+    }
     span.x = x;
     span.y = mY;
     span.count = n;
     span.sample = sample;
     span.frontFacing = prim.frontFacing;
-    span.mBindings = &rs.fragment;
-    span.mPlanes = planes + (prim.affine ? 3 : 6);
-    span.mInverseWPlane = planes + PLANE_INVERSE_W;
     span.mXs = float(x) + 0.5f - prim.ox;
     span.mYs = float(mY) + 0.5f - prim.oy;
-    span.mVaryings = S.varyings;
-    span.mW = S.w;
-    span.mTarget = this;
-    span.mDiscarded = S.discarded;
-    span.mAffine = prim.affine;
     span.mComputed = 0;
     span.mHasW = false;
     span.mAnyDiscarded = false;
@@ -579,7 +595,7 @@ void SpanRasterizer::commitDirect(uint32_t n) {
                     blendSpanIntoRow(blend, rs.state->blendColor, outPlanes(i), a.format, texels, fill, n, a.isUnorm);
                 }
             } else {
-                convertPlanesToRow(a.format, constant(spanPlanes(i)), n, texels);
+                convertPlanesToRow(a.texture->planesToRow(), a.format, constant(spanPlanes(i)), n, texels);
             }
             stored = true;
         }
@@ -592,6 +608,19 @@ void SpanRasterizer::commitDirect(uint32_t n) {
             fillClear(i, tx, tx + tw);
         }
     }
+}
+
+// Direct rows of a state whose only output is source-over onto loaded texels: the fused kernel
+// does the whole vectors, commitDirect's general blend the rest.
+void SpanRasterizer::commitOver(int i, uint32_t n) {
+    const PassAttachment& a = P.color[i];
+    std::byte* texels = a.texel(mSpanX, mY);
+    const ColorPlanes& s = outPlanes(i);
+    const uint32_t done = mState->overRow(s.planes(), texels, nullptr, n);
+    if (done < n)
+        blendSpanIntoRow(mState->pipeline->descriptor().colorAttachments[size_t(i)], mState->state->blendColor,
+                         {s.r + done, s.g + done, s.b + done, s.a + done}, a.format, texels + size_t(done) * a.bpp,
+                         nullptr, n - done, a.isUnorm);
 }
 
 // The clear value into columns [x0, x1) of the row, where the attachment stores or resolves.
@@ -651,7 +680,8 @@ void SpanRasterizer::finishRow() {
                 if (a.isInteger)
                     std::memcpy(dst, S.ints[i][s], size_t(tw) * 4);
                 else
-                    convertPlanesToRow(a.format, constant(rowPlanes(i, s, tx)), size_t(tw), dst);
+                    convertPlanesToRow(a.texture->planesToRow(), a.format, constant(rowPlanes(i, s, tx)), size_t(tw),
+                                       dst);
             }
         }
         if (a.resolves())
@@ -660,7 +690,7 @@ void SpanRasterizer::finishRow() {
     finishDepthStencil();
 }
 
-void SpanRasterizer::finishDepthStencil() {
+void SpanRasterizer::storeDepthStencil() {
     const PassAttachment* ds[2] = {&P.depth, &P.stencil};
     for (int k = 0; k < 2; ++k) {
         const PassAttachment& a = *ds[k];

@@ -461,6 +461,21 @@ void resolveStates(PassContext& pass) {
             }
         }
         rs.direct = pass.samples == 1 && !rs.depthTest && !rs.stencil && !rs.discards;
+        // Source-over onto the loaded texels of the pass's only colour attachment.
+        int present = 0, only = -1;
+        for (int c = 0; c < MAX_COLOR_ATTACHMENTS; ++c) {
+            if (pass.color[c].present()) {
+                ++present;
+                only = c;
+            }
+        }
+        if (rs.direct && present == 1 && rs.blended[only]) {
+            const PassAttachment& a = pass.color[only];
+            if (a.load == LoadAction::load && a.stores() && a.texels && isSourceOver(pd.colorAttachments[size_t(only)]))
+                rs.overRow = sourceOverRowKernel(a.format, a.isUnorm);
+            if (rs.overRow)
+                rs.overAttachment = only;
+        }
     }
 }
 

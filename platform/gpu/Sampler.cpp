@@ -22,6 +22,7 @@ struct Level {
     PixelFormat format;
     size_t bpp;
     Rgba outside;
+    RowToPlanesKernel toPlanes;
 };
 
 Level levelOf(const Texture& t, uint32_t level) {
@@ -30,7 +31,7 @@ Level levelOf(const Texture& t, uint32_t level) {
     const PixelFormat f = t.pixelFormat();
     const Rgba outside = channelCount(f) == 4 ? Rgba{0, 0, 0, 0} : Rgba{0, 0, 0, 1};
     return {t.texels(level), t.bytesPerRow(level), t.levelWidth(level), t.levelHeight(level), f, bytesPerPixel(f),
-            outside};
+            outside, t.rowToPlanes()};
 }
 
 // Floor of x for |x| < 2^62, without a library call (the baseline instruction set has no
@@ -105,7 +106,7 @@ void fetchRow(const Level& l, int64_t x0, int64_t y, size_t n, float* const* out
         fill(0, left, zero ? l.outside : readTexel(l.format, row));
     if (middle) {
         float* const planes[4] = {out[0] + left, out[1] + left, out[2] + left, out[3] + left};
-        convertRowToPlanes(l.format, row + size_t(inStart) * l.bpp, middle, planes);
+        convertRowToPlanes(l.toPlanes, l.format, row + size_t(inStart) * l.bpp, middle, planes);
     }
     if (left + middle < n)
         fill(left + middle, n, zero ? l.outside : readTexel(l.format, row + size_t(l.width - 1) * l.bpp));

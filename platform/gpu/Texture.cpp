@@ -77,6 +77,10 @@ Texture::Texture(const TextureDescriptor& d, std::shared_ptr<Allocation> memory,
         offset += alignUp(row * h, LEVEL_ALIGNMENT);
     }
     mSampleStride = offset;
+    if (isColorFormat(d.pixelFormat) && !isIntegerFormat(d.pixelFormat)) {
+        mRowToPlanes = rowToPlanesKernel(d.pixelFormat);
+        mPlanesToRow = planesToRowKernel(d.pixelFormat);
+    }
 }
 
 Texture::~Texture() = default;

@@ -2,6 +2,7 @@
 // 2-D and 2-D multisample textures with mip levels, in ordinary memory (memoryless textures
 // have none: they exist only as tile storage of render passes). Any thread; like buffers, the
 // contents are not synchronised with GPU work in flight.
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/PixelFormat.hpp"
 #include "platform/gpu/Resource.hpp"
 
@@ -89,6 +90,10 @@ public:
         return mBase + mLevelOffsets[level] + sample * mSampleStride;
     }
 
+    // rowToPlanesKernel and planesToRowKernel of the format, looked up once.
+    [[nodiscard]] RowToPlanesKernel rowToPlanes() const { return mRowToPlanes; }
+    [[nodiscard]] PlanesToRowKernel planesToRow() const { return mPlanesToRow; }
+
 private:
     void checkRegion(const Region& region, uint32_t level, const char* what) const;
 
@@ -100,6 +105,8 @@ private:
     std::vector<size_t> mLevelOffsets;
     std::vector<size_t> mRowBytes;
     size_t mSampleStride = 0;
+    RowToPlanesKernel mRowToPlanes = nullptr;
+    PlanesToRowKernel mPlanesToRow = nullptr;
 };
 
 }  // namespace pemlark::gpu

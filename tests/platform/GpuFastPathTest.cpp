@@ -8,6 +8,7 @@
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -143,6 +144,48 @@ TEST(GpuBlendKernels, SourceOverIntoEightBitTexelsMatchesTheReferenceConversions
                 reference::convertPlanesToRow(format, cp, N, expected.data());
                 ASSERT_EQ(got, expected);
             }
+        }
+    }
+}
+
+// Lines that step one texel per sample along a texel row are read as whole rows through each
+// format's conversion kernel: the bits of sampling every point on its own, whatever the length
+// (whole vectors and tails), the start (inside, left of, straddling the right edge) and the
+// sub-texel offset (a quarter texel for nearest, texel centres for linear).
+TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
+    constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
+                                       PixelFormat::rgba16Unorm, PixelFormat::r8Unorm,    PixelFormat::rg16Float,
+                                       PixelFormat::r16Float};
+    auto device = Device::create();
+    const auto point = device->makeSamplerState(SamplerDescriptor{});  // nearest: the texel itself
+    const uint32_t w = 150, h = 5;
+    std::mt19937 random(21);
+    for (PixelFormat format : SAMPLED) {
+        auto texture = makeTarget(*device, format, w, h);
+        const auto texels = randomTexels(format, size_t(w) * h, random);
+        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
+        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear}) {
+            SamplerDescriptor sd;
+            sd.minFilter = sd.magFilter = filter;
+            auto sampler = device->makeSamplerState(sd);
+            const float offset = filter == SamplerMinMagFilter::nearest ? 0.25f : 0.5f;
+            for (uint32_t count : {1u, 7u, 16u, 33u, 77u, 128u})
+                for (int32_t x0 : {0, 3, -9, 101}) {
+                    SCOPED_TRACE(std::string(toString(format)) + (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
+                                 std::to_string(count) + " from " + std::to_string(x0));
+                    alignas(64) float planes[4][MAX_SPAN_LENGTH];
+                    float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+                    const float y = 2.5f;
+                    sampler->sampleLine(*texture, (float(x0) + offset) / float(w), y / float(h), 1.0f / float(w), 0,
+                                        count, out);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const Rgba e = point->sample(*texture, (float(x0 + int32_t(i)) + 0.5f) / float(w), y / float(h));
+                        const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                        ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                            << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against " << e.r
+                            << " " << e.g << " " << e.b << " " << e.a;
+                    }
+                }
         }
     }
 }

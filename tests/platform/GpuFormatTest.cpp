@@ -84,21 +84,30 @@ TEST(GpuPixelConversion, VectorisedRowsMatchTheScalarReference) {
         convertPlanesToRow(format, in, ROW, fast.data());
         reference::convertPlanesToRow(format, in, ROW, slow.data());
         ASSERT_EQ(fast, slow);
+        // Through the format's kernel looked up beforehand (whole vectors, then the same tail).
+        std::vector<std::byte> kernel(bytes);
+        convertPlanesToRow(planesToRowKernel(format), format, in, ROW, kernel.data());
+        ASSERT_EQ(kernel, slow);
 
-        std::vector<float> back[2][4];
+        std::vector<float> back[3][4];
         float* outFast[4];
         float* outSlow[4];
+        float* outKernel[4];
         for (int c = 0; c < 4; ++c) {
-            back[0][c].resize(ROW);
-            back[1][c].resize(ROW);
+            for (auto& b : back)
+                b[c].resize(ROW);
             outFast[c] = back[0][c].data();
             outSlow[c] = back[1][c].data();
+            outKernel[c] = back[2][c].data();
         }
         convertRowToPlanes(format, fast.data(), ROW, outFast);
         reference::convertRowToPlanes(format, fast.data(), ROW, outSlow);
+        convertRowToPlanes(rowToPlanesKernel(format), format, fast.data(), ROW, outKernel);
         for (int c = 0; c < 4; ++c)
-            for (size_t i = 0; i < ROW; ++i)
+            for (size_t i = 0; i < ROW; ++i) {
                 ASSERT_EQ(std::bit_cast<uint32_t>(back[0][c][i]), std::bit_cast<uint32_t>(back[1][c][i])) << c << " " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(back[2][c][i]), std::bit_cast<uint32_t>(back[1][c][i])) << c << " " << i;
+            }
     }
 }
 
