@@ -48,9 +48,11 @@ function(pemlark_test area)
     # GoogleTest's headers dominate the compile time of small test files.
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     add_test(NAME ${area} COMMAND ${area}_tests)
-    set_tests_properties(${area} PROPERTIES
-        ENVIRONMENT "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-        TIMEOUT 900)
+    set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    if(PEMLARK_SANITIZE)
+        list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+    endif()
+    set_tests_properties(${area} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
 endfunction()
 
 # pemlark_bench(<name> SOURCES <files...>): a Google Benchmark program; never run by ctest.
