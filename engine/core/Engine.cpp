@@ -14,8 +14,8 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "platform/foundation/AvailableMemory.hpp"
 
-#include <unistd.h>
 
 namespace pemlark {
 
@@ -92,10 +92,7 @@ int64_t Engine::calculateResourceBudgetFor(int64_t availableMemory) {
 }
 
 std::vector<EffectRenderQuality> Engine::getAvailableEffectRenderQualityOptions() const {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
-    return getAvailableEffectRenderQualityOptions(physical);
+    return getAvailableEffectRenderQualityOptions(physicalMemory());
 }
 
 std::vector<EffectRenderQuality> Engine::getAvailableEffectRenderQualityOptions(uint64_t physicalMemory) {

@@ -1,5 +1,7 @@
 #include "platform/foundation/AvailableMemory.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -175,6 +177,15 @@ uint64_t availableMemory(const MemorySources& sources) {
     const auto limited = cgroupHeadroom(sources);
     if (limited) return system ? std::min(*limited, *system) : *limited;
     return system.value_or(0);
+}
+
+uint64_t physicalMemory() {
+    static const uint64_t bytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t(0);
+    }();
+    return bytes;
 }
 
 }  // namespace pemlark

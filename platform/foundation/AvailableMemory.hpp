@@ -18,4 +18,7 @@ struct MemorySources {
 // 0 when nothing can be read.
 [[nodiscard]] uint64_t availableMemory(const MemorySources& sources);
 
+// The machine's physical memory in bytes (read once); 0 when the system does not say.
+[[nodiscard]] uint64_t physicalMemory();
+
 }  // namespace pemlark

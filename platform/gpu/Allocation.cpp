@@ -1,5 +1,7 @@
 #include "platform/gpu/Allocation.hpp"
 
+#include "platform/foundation/AvailableMemory.hpp"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,14 +39,8 @@ void* mapHugeAligned(size_t bytes) {
 }  // namespace
 
 size_t Allocation::maxSize() {
-    static const size_t limit = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long pageSize = sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || pageSize <= 0)
-            return size_t(1) << 34;
-        return size_t(pages) * size_t(pageSize);
-    }();
-    return limit;
+    const uint64_t physical = physicalMemory();
+    return physical ? size_t(physical) : size_t(1) << 34;
 }
 
 std::shared_ptr<Allocation> Allocation::make(size_t bytes) {
