@@ -108,6 +108,10 @@ struct CompositeEffectsUniforms {
     HalftoneUniforms halftone;
 };
 
+struct ClearColorUniforms {
+    float4 color;
+};
+
 struct PremultiplyVertex {
     float2 position;
 };
