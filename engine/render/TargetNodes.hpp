@@ -4,7 +4,7 @@
 // display segments, and clear the current target.
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Int2.hpp"
-#include "engine/gpu/TexturePixelFormat.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/RenderTarget.hpp"
 
