@@ -80,8 +80,8 @@ TEST(RenderQueue, NodesAreValuesAndFuturesAreShared) {
     queue.push(ClearColorNode({{0, 1, 0}, 1}));
     const RenderGraph graph = queue.graph();
     queue.nodes[2].mutableAs<ClearColorNode>().color = {{0, 0, 1}, 1};
-    EXPECT_EQ(graph.nodes[2].as<ClearColorNode>().color.rgb.g, 1);
-    EXPECT_EQ(queue.nodes[2].as<ClearColorNode>().color.rgb.b, 1);
+    EXPECT_EQ(graph.nodes[2].as<ClearColorNode>().color.rgb.g(), 1);
+    EXPECT_EQ(queue.nodes[2].as<ClearColorNode>().color.rgb.b(), 1);
     EXPECT_EQ(queue.nodes[2].tryAs<ClearNode>(), nullptr);
 
     queue.nodes.clear();
