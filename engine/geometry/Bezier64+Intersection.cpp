@@ -390,6 +390,83 @@ private:
     Bezier64::IntersectionParameters mResult;
 };
 
+// Straight curves far enough apart, or crossing clearly, are decided by the lines alone; the
+// search would find the same (nothing, or the one crossing that refining settles on).
+// Anything closer to the accuracy (near-parallel, near an end, near touching) is left to it.
+constexpr double CLEAR_DISTANCE = 0.01;  // well beyond every tolerance of the search
+constexpr double CLEAR_SINE = 0.1;       // crossing angle of about 6° or more
+
+// A curve whose controls lie on its chord, in order: it runs once along the segment p0–p3.
+// Gives the controls' positions along the chord, in units of its length.
+std::optional<std::pair<double, double>> straightControls(const Bezier64& c) {
+    Double2 d = c.p3 - c.p0;
+    double l2 = dot(d, d);
+    if (!(l2 >= CLEAR_DISTANCE * CLEAR_DISTANCE * 25)) return std::nullopt;
+    Double2 v1 = c.p1 - c.p0, v2 = c.p2 - c.p0;
+    if (!(std::fabs(cross(v1, d)) <= 1e-9 * l2 && std::fabs(cross(v2, d)) <= 1e-9 * l2)) return std::nullopt;
+    double a = dot(v1, d) / l2, b = dot(v2, d) / l2;
+    if (!(a >= 0 && a <= 1 && b >= 0 && b <= 1)) return std::nullopt;
+    return std::pair{a, b};
+}
+
+// The parameter at which a straight curve with controls at a and b (along the chord) reaches
+// the fraction f of its chord; the position is monotonic in t for such controls.
+double parameterAlongChord(double a, double b, double f) {
+    auto s = [&](double t) {
+        double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double lo = 0, hi = 1, t = f;
+    for (int i = 0; i < 100; ++i) {
+        double u = 1 - t;
+        double v = s(t) - f;
+        if (v == 0) return t;
+        if (v < 0) lo = t;
+        else hi = t;
+        double slope = 3 * u * u * a + 6 * u * t * (b - a) + 3 * t * t * (1 - b);
+        double next = slope > 0 ? t - v / slope : -1;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - t) < 1e-16) return next;
+        t = next;
+    }
+    return t;
+}
+
+double segmentDistance(Double2 p, Double2 a, Double2 b) {
+    Double2 d = b - a;
+    double t = std::clamp(dot(p - a, d) / dot(d, d), 0.0, 1.0);
+    return length(p - (a + d * t));
+}
+
+// Nothing, one pair, or no decision (the search must run).
+std::optional<Bezier64::IntersectionParameters> straightIntersection(const Bezier64& s, const Bezier64& o) {
+    auto cs = straightControls(s);
+    if (!cs) return std::nullopt;
+    auto co = straightControls(o);
+    if (!co) return std::nullopt;
+    Double2 d1 = s.p3 - s.p0, d2 = o.p3 - o.p0, w = o.p0 - s.p0;
+    double l1 = length(d1), l2 = length(d2);
+    double denom = cross(d1, d2);
+    if (std::fabs(denom) > CLEAR_SINE * l1 * l2) {
+        double fs = cross(w, d2) / denom, fo = cross(w, d1) / denom;
+        double es = CLEAR_DISTANCE / l1, eo = CLEAR_DISTANCE / l2;
+        if (fs > es && fs < 1 - es && fo > eo && fo < 1 - eo) {
+            Bezier64::IntersectionParameters result;
+            result.insertSorted({parameterAlongChord(cs->first, cs->second, fs), parameterAlongChord(co->first, co->second, fo)});
+            return result;
+        }
+    }
+    // Segments that do not cross are closest at an end of one of them.
+    double o1 = cross(d1, o.p0 - s.p0), o2 = cross(d1, o.p3 - s.p0);
+    double o3 = cross(d2, s.p0 - o.p0), o4 = cross(d2, s.p3 - o.p0);
+    bool mayCross = !((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0) || (o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0));
+    if (mayCross) return std::nullopt;
+    double gap = std::min({segmentDistance(s.p0, o.p0, o.p3), segmentDistance(s.p3, o.p0, o.p3), segmentDistance(o.p0, s.p0, s.p3),
+                           segmentDistance(o.p3, s.p0, s.p3)});
+    if (gap > CLEAR_DISTANCE) return Bezier64::IntersectionParameters{};
+    return std::nullopt;
+}
+
 // A gap distance that is NaN or negative means no gap.
 std::optional<double> sanitizedGap(std::optional<double> gap) {
     if (gap && !(*gap >= 0)) return std::nullopt;
@@ -476,7 +553,10 @@ Bezier64::IntersectionParameters Bezier64::bezierClipping(const Bezier64& other,
     if (!isFinite(*this) || !isFinite(other)) return {};
     double lenS = controlPolygonLength(), lenO = other.controlPolygonLength();
     if (!std::isfinite(lenS) || !std::isfinite(lenO)) return {};
-    Search search(intersectionLimit, sanitizedGap(gapCloseDistance), lenS, lenO);
+    std::optional<double> gap = sanitizedGap(gapCloseDistance);
+    if (!gap && intersectionLimit >= 1)
+        if (std::optional<IntersectionParameters> straight = straightIntersection(*this, other)) return *straight;
+    Search search(intersectionLimit, gap, lenS, lenO);
     return search.run(*this, other);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/geometry/ClosedBezierPath.hpp"
 
 #include "engine/geometry/Bezier64+Intersection.hpp"
+#include "engine/geometry/BoxBands.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <cmath>
@@ -73,11 +74,21 @@ ClosedBezierPath64::Location ClosedBezierPath64::midLocationInClosedRange(std::s
     return result;
 }
 
-bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWinding, int64_t& winding, Double2 p) const {
+bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWinding, int64_t& winding, Double2 p,
+                                      const BoxBands* curveBands) const {
     int64_t crossings = 0, windingSum = 0;
     bool lastWasEnd = false, firstStartSeen = false;
     size_t last = curves.size() - 1;
-    for (size_t i = 0; i < curves.size(); ++i) {
+    // The curves the ray may meet, in index order: all of them, or those of p's band. Curves
+    // left out fail the box test below, which changes no state.
+    std::span<const uint32_t> banded;
+    if (curveBands) {
+        bool alongX = direction == RayDirection::positiveX || direction == RayDirection::negativeX;
+        banded = alongX ? curveBands->withY(p.y) : curveBands->withX(p.x);
+    }
+    size_t count = curveBands ? banded.size() : curves.size();
+    for (size_t n = 0; n < count; ++n) {
+        size_t i = curveBands ? banded[n] : n;
         const Bezier64& curve = curves[i];
         Rect64 box = curve.controlPolygonBounds();
         Double2 lo = box.origin, hi = box.maxPoint();
@@ -148,17 +159,17 @@ bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWindin
     return computeWinding ? windingSum != 0 : crossings % 2 == 1;
 }
 
-bool ClosedBezierPath64::contains(Double2 p, BezierFillRule fillRule, int64_t* windingOut) const {
+bool ClosedBezierPath64::contains(Double2 p, BezierFillRule fillRule, int64_t* windingOut, const BoxBands* curveBands) const {
     bool computeWinding = fillRule == BezierFillRule::winding;
     int64_t wx = 0, wy = 0;
-    bool ax = rayCrossings(RayDirection::positiveX, computeWinding, wx, p);
-    bool ay = rayCrossings(RayDirection::positiveY, computeWinding, wy, p);
+    bool ax = rayCrossings(RayDirection::positiveX, computeWinding, wx, p, curveBands);
+    bool ay = rayCrossings(RayDirection::positiveY, computeWinding, wy, p, curveBands);
     if (ax == ay) {
         if (windingOut) *windingOut = wx;
         return ax;
     }
     int64_t w = 0;
-    bool a = rayCrossings(RayDirection::negativeX, computeWinding, w, p);
+    bool a = rayCrossings(RayDirection::negativeX, computeWinding, w, p, curveBands);
     if (windingOut) *windingOut = w;
     return a;
 }

@@ -49,9 +49,9 @@ using CurveIndex = OverlapData::CurveIndex;
 
 // Both-sides flag at p with normal n: winding left operand: its containment agrees on both
 // sides of the boundary; even-odd: exactly one operand contains the point just off it.
-bool bothSidesWithinShapes(const Shape& lhs, const Shape& rhs, Double2 p, Double2 n) {
+bool bothSidesWithinShapes(const ShapeContainment& lhs, const ShapeContainment& rhs, Double2 p, Double2 n) {
     Double2 o = n * BezierPath64::BOOLEAN_ACCURACY;
-    if (lhs.fillRule == BezierFillRule::winding) return lhs.contains(p + o) == lhs.contains(p - o);
+    if (lhs.shape().fillRule == BezierFillRule::winding) return lhs.contains(p + o) == lhs.contains(p - o);
     return lhs.contains(p + o) != rhs.contains(p + o);
 }
 
@@ -101,9 +101,9 @@ void removeFlagged(IntersectionList& list, bool Intersection::*flag) {
 }
 
 // The kind of each boundary piece on one side: overlap, inside or outside the other shape.
-void classifyIntersectionSegments(const Shape& lhs, const Shape& rhs, OverlapData& data, Side side) {
-    const Shape& self = side == Side::lhs ? lhs : rhs;
-    const Shape& other = side == Side::lhs ? rhs : lhs;
+void classifyIntersectionSegments(const ShapeContainment& lhs, const ShapeContainment& rhs, OverlapData& data, Side side) {
+    const Shape& self = (side == Side::lhs ? lhs : rhs).shape();
+    const ShapeContainment& other = side == Side::lhs ? rhs : lhs;
     const auto& lists = side == Side::lhs ? data.intersectionsSortedOnLHS : data.intersectionsSortedOnRHS;
     const auto& ranges = side == Side::lhs ? data.overlappingCurvesOnLHS : data.overlappingCurvesOnRHS;
     for (const auto& [subpath, list] : lists) {
@@ -122,7 +122,7 @@ void classifyIntersectionSegments(const Shape& lhs, const Shape& rhs, OverlapDat
                 type = SegmentType::overlap;
                 bothSides = bothSidesWithinShapes(lhs, rhs, p, unitNormal(curves[static_cast<size_t>(m.curve)], m.t));
             } else {
-                type = other.aabb.contains(p) && other.contains(p) ? SegmentType::inside : SegmentType::outside;
+                type = other.shape().aabb.contains(p) && other.contains(p) ? SegmentType::inside : SegmentType::outside;
             }
             if (side == Side::lhs) {
                 a.nextLHSIntersectionSegmentType = type;
@@ -156,6 +156,69 @@ bool markTangentialIntersections(OverlapData& data) {
         any = any || tangential;
     }
     return any;
+}
+
+// A curve's control box grown by the margin the curve intersection rejects pairs with.
+struct CurveBox {
+    double minX, maxX, minY, maxY;
+    uint32_t subpath, curve;
+};
+
+// The margin of Bezier64::intersect without a gap distance: it finds nothing on two curves whose
+// control boxes, each grown by this, are apart.
+constexpr double INTERSECT_MARGIN = 0.5;
+
+std::vector<CurveBox> curveBoxes(const Shape& shape) {
+    std::vector<CurveBox> boxes;
+    for (size_t i = 0; i < shape.subpaths.size(); ++i) {
+        const std::vector<Bezier64>& curves = shape.subpaths[i].curves;
+        for (size_t k = 0; k < curves.size(); ++k) {
+            Rect64 b = curves[k].controlPolygonBounds();
+            CurveBox box{b.minX() - INTERSECT_MARGIN, b.maxX() + INTERSECT_MARGIN, b.minY() - INTERSECT_MARGIN,
+                         b.maxY() + INTERSECT_MARGIN, static_cast<uint32_t>(i), static_cast<uint32_t>(k)};
+            // A box with a NaN edge touches nothing by that test either.
+            if (box.minX <= box.maxX && box.minY <= box.maxY) boxes.push_back(box);
+        }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const CurveBox& a, const CurveBox& b) { return a.minX < b.minX; });
+    return boxes;
+}
+
+struct CurvePair {
+    uint32_t lhsSubpath, rhsSubpath, lhsCurve, rhsCurve;
+    auto operator<=>(const CurvePair&) const = default;
+};
+
+// Every left–right curve pair whose grown boxes touch (edges included), found by a sweep along x,
+// in the order of (left subpath, right subpath, left curve, right curve). All other pairs have
+// no crossing and no overlap.
+std::vector<CurvePair> candidatePairs(const Shape& lhs, const Shape& rhs) {
+    std::vector<CurveBox> left = curveBoxes(lhs), right = curveBoxes(rhs);
+    std::vector<CurvePair> pairs;
+    std::vector<const CurveBox*> activeLeft, activeRight;
+    auto touchY = [](const CurveBox& a, const CurveBox& b) { return b.maxY >= a.minY && a.maxY >= b.minY; };
+    auto prune = [](std::vector<const CurveBox*>& active, double x) {
+        std::erase_if(active, [x](const CurveBox* b) { return b->maxX < x; });
+    };
+    size_t l = 0, r = 0;
+    while (l < left.size() || r < right.size()) {
+        bool takeLeft = r == right.size() || (l < left.size() && left[l].minX <= right[r].minX);
+        if (takeLeft) {
+            const CurveBox& b = left[l++];
+            prune(activeRight, b.minX);
+            for (const CurveBox* o : activeRight)
+                if (touchY(b, *o)) pairs.push_back({b.subpath, o->subpath, b.curve, o->curve});
+            activeLeft.push_back(&b);
+        } else {
+            const CurveBox& b = right[r++];
+            prune(activeLeft, b.minX);
+            for (const CurveBox* o : activeLeft)
+                if (touchY(*o, b)) pairs.push_back({o->subpath, b.subpath, o->curve, b.curve});
+            activeRight.push_back(&b);
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 struct SubpathPair {
@@ -199,6 +262,17 @@ bool BezierPath64::markDuplicateIntersections(IntersectionList& list, bool wraps
 }
 
 BezierPath64::OverlapData BezierPath64::calculateOverlapData(const Shape& lhs, const Shape& rhs, ShapeCombineOptions options) {
+    ShapeContainment left(lhs);
+    if (&lhs == &rhs) return overlapData(left, left, options);
+    ShapeContainment right(rhs);
+    return overlapData(left, right, options);
+}
+
+BezierPath64::OverlapData path_boolean::overlapData(const ShapeContainment& lhsContainment, const ShapeContainment& rhsContainment,
+                                                    BezierPath64::ShapeCombineOptions options) {
+    using ShapeCombineOptions = BezierPath64::ShapeCombineOptions;
+    const Shape& lhs = lhsContainment.shape();
+    const Shape& rhs = rhsContainment.shape();
     OverlapData data;
     for (size_t i = 0; i < lhs.subpaths.size(); ++i) data.lhsSubpathsWithoutIntersections.insert(static_cast<int64_t>(i));
     for (size_t j = 0; j < rhs.subpaths.size(); ++j) data.rhsSubpathsWithoutIntersections.insert(static_cast<int64_t>(j));
@@ -208,50 +282,44 @@ BezierPath64::OverlapData BezierPath64::calculateOverlapData(const Shape& lhs, c
 
     IntersectionList all;
     bool anyOverlap = false;
-    for (size_t i = 0; i < lhs.subpaths.size(); ++i) {
-        const std::vector<Bezier64>& left = lhs.subpaths[i].curves;
-        if (left.empty()) continue;
-        Rect64 leftBox = lhs.polygonAABBs[i].inset(-5);
-        for (size_t j = 0; j < rhs.subpaths.size(); ++j) {
-            if (!leftBox.overlaps(rhs.polygonAABBs[j].inset(-5))) continue;
-            const std::vector<Bezier64>& right = rhs.subpaths[j].curves;
-            for (size_t k = 0; k < left.size(); ++k) {
-                for (size_t l = 0; l < right.size(); ++l) {
-                    Bezier64::IntersectionResult r = left[k].intersect(right[l], 5, true, std::nullopt);
-                    CurveIndex lc{static_cast<int64_t>(i), static_cast<int64_t>(k)};
-                    CurveIndex rc{static_cast<int64_t>(j), static_cast<int64_t>(l)};
-                    if (r.overlap) {
-                        anyOverlap = true;
-                        data.overlapsPerLHSSubpath[lc.subpath].push_back({lc, rc});
-                        ClosedRange64 lr{0, 1}, rr{0, 1};
-                        if (r.overlapStart && r.overlapEnd) {
-                            auto [ls, rs] = *r.overlapStart;
-                            auto [le, re] = *r.overlapEnd;
-                            if (!(ls <= 0.0005 && le >= 0.9995)) {
-                                // Imprecise crossings on near-degenerate geometry (tangent
-                                // curves, coincident edges) can report the ends in reverse
-                                // order; the stretch is the same either way.
-                                lr = ls <= le ? ClosedRange64{ls, le} : ClosedRange64{le, ls};
-                            }
-                            if (!(rs <= 0.0005 && re >= 0.9995)) rr = rs <= re ? ClosedRange64{rs, re} : ClosedRange64{re, rs};
-                        }
-                        data.overlappingCurvesOnLHS[lc].push_back(lr);
-                        data.overlappingCurvesOnRHS[rc].push_back(rr);
-                        continue;
-                    }
-                    for (const auto& [tl, tr] : r.t) {
-                        auto x = std::make_shared<Intersection>();
-                        x->lhsSubpathIndex = lc.subpath;
-                        x->rhsSubpathIndex = rc.subpath;
-                        x->lhsCurveIndex = lc.curve;
-                        x->rhsCurveIndex = rc.curve;
-                        x->lhsT = tl;
-                        x->rhsT = tr;
-                        x->point = left[k].point(tl);
-                        all.push_back(std::move(x));
-                    }
+    // Curve pairs of subpaths whose polygon boxes, grown by 5, overlap; the pairs with touching
+    // curve boxes lie within those.
+    for (const CurvePair& pair : candidatePairs(lhs, rhs)) {
+        size_t k = pair.lhsCurve, l = pair.rhsCurve;
+        const std::vector<Bezier64>& left = lhs.subpaths[pair.lhsSubpath].curves;
+        const std::vector<Bezier64>& right = rhs.subpaths[pair.rhsSubpath].curves;
+        Bezier64::IntersectionResult r = left[k].intersect(right[l], 5, true, std::nullopt);
+        CurveIndex lc{static_cast<int64_t>(pair.lhsSubpath), static_cast<int64_t>(k)};
+        CurveIndex rc{static_cast<int64_t>(pair.rhsSubpath), static_cast<int64_t>(l)};
+        if (r.overlap) {
+            anyOverlap = true;
+            data.overlapsPerLHSSubpath[lc.subpath].push_back({lc, rc});
+            ClosedRange64 lr{0, 1}, rr{0, 1};
+            if (r.overlapStart && r.overlapEnd) {
+                auto [ls, rs] = *r.overlapStart;
+                auto [le, re] = *r.overlapEnd;
+                if (!(ls <= 0.0005 && le >= 0.9995)) {
+                    // Imprecise crossings on near-degenerate geometry (tangent
+                    // curves, coincident edges) can report the ends in reverse
+                    // order; the stretch is the same either way.
+                    lr = ls <= le ? ClosedRange64{ls, le} : ClosedRange64{le, ls};
                 }
+                if (!(rs <= 0.0005 && re >= 0.9995)) rr = rs <= re ? ClosedRange64{rs, re} : ClosedRange64{re, rs};
             }
+            data.overlappingCurvesOnLHS[lc].push_back(lr);
+            data.overlappingCurvesOnRHS[rc].push_back(rr);
+            continue;
+        }
+        for (const auto& [tl, tr] : r.t) {
+            auto x = std::make_shared<Intersection>();
+            x->lhsSubpathIndex = lc.subpath;
+            x->rhsSubpathIndex = rc.subpath;
+            x->lhsCurveIndex = lc.curve;
+            x->rhsCurveIndex = rc.curve;
+            x->lhsT = tl;
+            x->rhsT = tr;
+            x->point = left[k].point(tl);
+            all.push_back(std::move(x));
         }
     }
 
@@ -280,7 +348,7 @@ BezierPath64::OverlapData BezierPath64::calculateOverlapData(const Shape& lhs, c
             Location mid = ClosedBezierPath64::midLocationInClosedRange(
                 curves, {0, 0}, {static_cast<int64_t>(curves.size()) - 1, 1});
             const Bezier64& c = curves[static_cast<size_t>(mid.curve)];
-            bool flag = bothSidesWithinShapes(lhs, rhs, c.point(mid.t), unitNormal(c, mid.t));
+            bool flag = bothSidesWithinShapes(lhsContainment, rhsContainment, c.point(mid.t), unitNormal(c, mid.t));
             data.lhsSubpathsWithFullOverlap.push_back({i, flag});
             data.lhsSubpathsWithoutIntersections.erase(i);
             data.rhsSubpathsWithoutIntersections.erase(j);
@@ -315,20 +383,20 @@ BezierPath64::OverlapData BezierPath64::calculateOverlapData(const Shape& lhs, c
                nearAnyRange(data.overlappingCurvesOnRHS, {x.rhsSubpathIndex, x.rhsCurveIndex}, x.rhsT);
     });
 
-    markDuplicateIntersections(all, true);
+    BezierPath64::markDuplicateIntersections(all, true);
     removeFlagged(all, &Intersection::isDuplicate);
     data.intersections = std::move(all);
     sortAndGroup(data);
-    classifyIntersectionSegments(lhs, rhs, data, Side::lhs);
-    classifyIntersectionSegments(lhs, rhs, data, Side::rhs);
+    classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::lhs);
+    classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs);
     assignOrders(data);
     if (markTangentialIntersections(data)) {
         removeFlagged(data.intersections, &Intersection::isTangential);
         sortAndGroup(data);
         // Each remaining piece may now extend over a removed one whose type differed on the
         // other side (a shallow crossing reported twice), so the pieces are classified afresh.
-        classifyIntersectionSegments(lhs, rhs, data, Side::lhs);
-        classifyIntersectionSegments(lhs, rhs, data, Side::rhs);
+        classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::lhs);
+        classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs);
         assignOrders(data);
     }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Shared by the PathBoolean and Cut files only.
+#include "engine/geometry/BoxBands.hpp"
 #include "engine/geometry/PathBoolean.hpp"
+
+#include <optional>
+#include <vector>
 
 namespace pemlark::path_boolean {
 
@@ -33,6 +37,27 @@ inline SegmentType typeOn(const Intersection& x, Side s) {
 bool atSamePlace(const Intersection& a, const Intersection& b, Side side);
 // The joint that closes a subpath: one of the two on curve 0 near t = 0, the other near t = 1.
 bool atClosingJoint(const Intersection& last, const Intersection& first, Side side);
+
+// Shape::contains for the span of one operation, through strips of the subpath and curve
+// boxes: the same answers, visiting only the subpaths and curves near the point.
+class ShapeContainment {
+public:
+    explicit ShapeContainment(const Shape& shape);
+    ShapeContainment(const ShapeContainment&) = delete;
+    ShapeContainment& operator=(const ShapeContainment&) = delete;
+
+    [[nodiscard]] bool contains(Double2 p) const;
+    [[nodiscard]] const Shape& shape() const { return mShape; }
+
+private:
+    const Shape& mShape;
+    std::optional<BoxBands> mSubpathBands;
+    std::vector<std::optional<BoxBands>> mCurveBands;  // per subpath
+};
+
+// The overlap analysis with the containment of both operands at hand.
+BezierPath64::OverlapData overlapData(const ShapeContainment& lhs, const ShapeContainment& rhs,
+                                      BezierPath64::ShapeCombineOptions options);
 
 // The unit normal (−ty, tx) of the curve at t; zero for a zero tangent.
 Double2 unitNormal(const Bezier64& curve, double t);

@@ -104,7 +104,7 @@ bool pieceUsed(Operation op, Side side, SegmentType type, bool bothSides) {
 }
 
 // Majority vote of the shape's containment at the subpath's three test points.
-bool insideShape(const ClosedBezierPath64& subpath, const Shape& shape) {
+bool insideShape(const ClosedBezierPath64& subpath, const ShapeContainment& shape) {
     std::optional<ClosedBezierPath64::ThreePoints> points = subpath.getThreePointsOnPath();
     if (!points) return false;
     bool a = shape.contains(points->p0), b = shape.contains(points->p1);
@@ -369,12 +369,16 @@ Shape evenOdd(const BezierPath64& path) { return Shape(path.subpaths, BezierFill
 
 std::pair<BezierPath64, bool> BezierPath64::performBooleanOperation(const Shape& lhs, const Shape& rhs, BooleanOperation operation,
                                                                     ShapeCombineOptions options) {
-    OverlapData data = calculateOverlapData(lhs, rhs, options);
+    ShapeContainment lhsContainment(lhs);
+    std::optional<ShapeContainment> rhsOwn;
+    if (&rhs != &lhs) rhsOwn.emplace(rhs);
+    const ShapeContainment& rhsContainment = rhsOwn ? *rhsOwn : lhsContainment;
+    OverlapData data = overlapData(lhsContainment, rhsContainment, options);
     Keep keep = keepTable(operation);
     std::vector<ClosedBezierPath64> out;
     bool changed = false;
 
-    auto untouched = [&](const std::unordered_set<int64_t>& indices, const Shape& self, const Shape& other, bool outsideKept,
+    auto untouched = [&](const std::unordered_set<int64_t>& indices, const Shape& self, const ShapeContainment& other, bool outsideKept,
                          bool insideKept, bool keptChanges) {
         std::vector<int64_t> sorted(indices.begin(), indices.end());
         std::sort(sorted.begin(), sorted.end());
@@ -387,8 +391,8 @@ std::pair<BezierPath64, bool> BezierPath64::performBooleanOperation(const Shape&
             if (kept == keptChanges) changed = true;
         }
     };
-    untouched(data.lhsSubpathsWithoutIntersections, lhs, rhs, keep.leftOutside, keep.leftInside, false);
-    untouched(data.rhsSubpathsWithoutIntersections, rhs, lhs, keep.rightOutside, keep.rightInside, true);
+    untouched(data.lhsSubpathsWithoutIntersections, lhs, rhsContainment, keep.leftOutside, keep.leftInside, false);
+    untouched(data.rhsSubpathsWithoutIntersections, rhs, lhsContainment, keep.rightOutside, keep.rightInside, true);
 
     std::vector<OverlapData::SubpathWithFullOverlap> full = data.lhsSubpathsWithFullOverlap;
     std::stable_sort(full.begin(), full.end(), [](const auto& a, const auto& b) { return a.lhsIndex < b.lhsIndex; });

@@ -215,6 +215,39 @@ TEST(CubicIntersection, ShallowCrossingsAreReportedOnce) {
     }
 }
 
+// Straight curves are decided from their lines where the answer is clear; a twin whose control
+// is moved off the line by far less than the accuracy goes through the full search, and both
+// must agree: same count, same parameters, on crossings, misses, near misses and touches.
+TEST(CubicIntersection, StraightCurvesAgreeWithTheSearch) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> coord(0, 10), unit(0, 1);
+    auto line = [](Double2 a, Double2 b, double c1, double c2) { return Bezier64{a, a + (b - a) * c1, a + (b - a) * c2, b}; };
+    auto bent = [](Bezier64 c) {
+        Double2 d = c.p3 - c.p0;
+        c.p1 += Double2(-d.y, d.x) * 1e-7;  // 1e-7 of the length: off the line, far within the accuracy
+        return c;
+    };
+    int crossings = 0;
+    for (int k = 0; k < 3000; ++k) {
+        Double2 a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)}, c{coord(rng), coord(rng)}, d{coord(rng), coord(rng)};
+        if (k % 3 == 1) d = c + (d - c) * 1e-3 + (b - a) * unit(rng);  // near-parallel
+        if (k % 3 == 2) c = a + (b - a) * unit(rng) + Double2(unit(rng), unit(rng)) * 0.02;  // an end close by
+        Bezier64 p = line(a, b, k % 2 ? 0.3 : unit(rng), k % 2 ? 0.6 : unit(rng)), q = line(c, d, 0.3, 0.6);
+        SCOPED_TRACE(k);
+        Result fast = p.intersect(q, 5, true, std::nullopt), searched = bent(p).intersect(bent(q), 5, true, std::nullopt);
+        ASSERT_EQ(fast.t.count, searched.t.count);
+        EXPECT_EQ(fast.overlap, searched.overlap);
+        for (int64_t i = 0; i < fast.t.count; ++i) {
+            // The twin's crossing moves by its bend over the sine of the angle: well below 1e-4.
+            EXPECT_LT(distance(p.point(fast.t[i].first), p.point(searched.t[i].first)), 1e-4);
+            EXPECT_LT(distance(q.point(fast.t[i].second), q.point(searched.t[i].second)), 1e-4);
+            EXPECT_LT(distance(p.point(fast.t[i].first), q.point(fast.t[i].second)), 1e-4);
+        }
+        crossings += fast.t.count > 0;
+    }
+    EXPECT_GT(crossings, 300);
+}
+
 TEST(CubicIntersection, NonFiniteCurvesFindNothing) {
     Bezier64 bad{{0, 0}, {NAN, 5}, {5, 5}, {10, 0}};
     EXPECT_EQ(bad.intersect(AXIS, 5, true, std::nullopt).t.count, 0);

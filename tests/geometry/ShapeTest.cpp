@@ -2,8 +2,13 @@
 
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/geometry/BezierPath.hpp"
+#include "engine/geometry/PathBoolean+Private.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
 
 namespace pemlark {
 namespace {
@@ -122,6 +127,54 @@ TEST(BezierPath64, ConversionsKeepOrder) {
     EXPECT_EQ(moved.subpaths[1].curves[0].p3, Double2(4, 5));
     EXPECT_EQ(moved.subpaths[1].curves[0].p1, t * p.subpaths[1].curves[0].p1);
     EXPECT_EQ(ClosedBezierPath::from64(p.subpaths[1]).curves[0], p32.subpaths[1].curves[0]);
+}
+
+// The strips of curve and subpath boxes must leave out only what the plain test rejects, also for
+// points on box edges and strip borders (the corners and end points themselves).
+TEST(Shape, ContainmentThroughBoxStripsAgreesWithTheShape) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto jagged = [&](Double2 c, int corners) {
+        std::vector<Double2> points;
+        for (int i = 0; i < corners; ++i) {
+            double a = 2 * M_PI * i / corners;
+            points.push_back(c + Double2(std::cos(a), std::sin(a)) * (60 + 40 * unit(rng)));
+        }
+        return test::polygon(points);
+    };
+    std::vector<ClosedBezierPath64> circles;
+    for (int i = 0; i < 120; ++i) circles.push_back(test::circle({unit(rng) * 200, unit(rng) * 200}, 5 + 20 * unit(rng), i % 4 == 0));
+    struct Case {
+        const char* label;
+        std::vector<ClosedBezierPath64> subpaths;
+    };
+    const Case cases[] = {
+        {"one polygon of 1000 edges", {jagged({0, 0}, 1000)}},
+        {"two crossing polygons", {jagged({0, 0}, 400), jagged({17, 0}, 300)}},
+        {"120 circles", circles},
+        {"grid-aligned edges", {test::rectangle(0, 0, 64, 64), test::star({32, 32}, 30, 10, 40)}},
+    };
+    for (const Case& c : cases) {
+        for (FillRule rule : {FillRule::evenOdd, FillRule::winding}) {
+            SCOPED_TRACE(std::string(c.label) + (rule == FillRule::winding ? ", winding" : ", even-odd"));
+            Shape shape(c.subpaths, rule);
+            path_boolean::ShapeContainment containment(shape);
+            std::vector<Double2> points;
+            Rect64 box = shape.aabb;
+            for (int k = 0; k < 600; ++k) points.push_back(box.origin + Double2(unit(rng), unit(rng)) * box.size);
+            for (const ClosedBezierPath64& s : c.subpaths)
+                for (size_t k = 0; k < s.curves.size(); k += 7) {
+                    points.push_back(s.curves[k].p0);
+                    points.push_back(s.curves[k].point(0.5));
+                    points.push_back(s.curves[k].controlPolygonBounds().maxPoint());
+                }
+            points.push_back(box.origin);
+            points.push_back(box.maxPoint());
+            int differ = 0;
+            for (Double2 p : points) differ += containment.contains(p) != shape.contains(p);
+            EXPECT_EQ(differ, 0);
+        }
+    }
 }
 
 }  // namespace

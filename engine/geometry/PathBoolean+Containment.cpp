@@ -1,0 +1,41 @@
+#include "engine/geometry/PathBoolean+Private.hpp"
+
+#include "platform/foundation/Fatal.hpp"
+
+namespace pemlark::path_boolean {
+
+ShapeContainment::ShapeContainment(const Shape& shape) : mShape(shape) {
+    size_t n = shape.subpaths.size();
+    precondition(shape.polygonAABBs.size() >= n, "BezierPath64::Shape: fewer polygon boxes than subpaths");
+    mSubpathBands = BoxBands::of(std::span<const Rect64>(shape.polygonAABBs).first(n));
+    mCurveBands.resize(n);
+    std::vector<Rect64> boxes;
+    for (size_t i = 0; i < n; ++i) {
+        const std::vector<Bezier64>& curves = shape.subpaths[i].curves;
+        boxes.clear();
+        for (const Bezier64& c : curves) boxes.push_back(c.controlPolygonBounds());
+        mCurveBands[i] = BoxBands::of(boxes);
+    }
+}
+
+bool ShapeContainment::contains(Double2 p) const {
+    // As Shape::contains; the subpaths left out by the strips fail its box test, and the sums
+    // do not depend on the order.
+    const Shape& s = mShape;
+    if (!s.aabb.contains(p)) return false;
+    std::span<const uint32_t> banded;
+    if (mSubpathBands) banded = mSubpathBands->withY(p.y);
+    size_t count = mSubpathBands ? banded.size() : s.subpaths.size();
+    int64_t winding = 0, inside = 0;
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = mSubpathBands ? banded[k] : k;
+        if (!s.polygonAABBs[i].contains(p)) continue;
+        int64_t w = 0;
+        const BoxBands* bands = mCurveBands[i] ? &*mCurveBands[i] : nullptr;
+        if (s.subpaths[i].contains(p, s.fillRule, &w, bands)) ++inside;
+        if (s.fillRule == BezierFillRule::winding) winding += w;
+    }
+    return s.fillRule == BezierFillRule::evenOdd ? inside % 2 == 1 : winding != 0;
+}
+
+}  // namespace pemlark::path_boolean
