@@ -2,6 +2,7 @@
 // and not, in MB/s of pixels, with the compression ratio of a typical drawing (mostly transparent,
 // with strokes) beside the lz4 library's default frame compression of the same bytes; and the
 // latency of get-and-capture for a cached and an uncached resource (a CPU blob read from a file).
+// pmtxVersusLz4 sets the file beside the lz4 tool's `lz4 -1` and liblz4's frame decoding.
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/ResourceManager.hpp"
 
@@ -9,7 +10,9 @@
 #include <lz4frame.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,6 +127,63 @@ void lz4FrameDecompress(benchmark::State& state) {
 }
 BENCHMARK(lz4FrameCompress)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(lz4FrameDecompress)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The bytes of `lz4 -1` (the lz4 tool, when installed) for pixels; 0 when the tool cannot run.
+size_t lz4ToolSize(const Bytes& pixels) {
+    const auto path = std::filesystem::temp_directory_path() / ("pemlark-core-bench-pixels-" + std::to_string(::getpid()));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    }
+    size_t size = 0;
+    if (FILE* tool = ::popen(("lz4 -1 -c -q '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[1 << 16];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, tool)) > 0;) size += n;
+        if (::pclose(tool) != 0) size = 0;
+    }
+    std::filesystem::remove(path);
+    return size;
+}
+
+// The engine texture file of a drawing beside its peers on the same pixels, in one run:
+// size_vs_lz4_1 is the file's bytes over those of `lz4 -1`; read_vs_lz4f is the time of reading
+// the file into a texture over that of liblz4's frame decompression (default preferences) of the
+// pixels, the two timed alternately.
+void pmtxVersusLz4(benchmark::State& state) {
+    const int64_t side = state.range(0);
+    const Bytes& pixels = drawing(side);
+    const Bytes file = *encodePMTX(pixels, side, side, gpu::PixelFormat::bgra8Unorm, PMTXCompression::lz4);
+    const size_t toolSize = lz4ToolSize(pixels);
+    if (toolSize == 0) state.SkipWithError("the lz4 tool did not run");
+    Bytes frame(LZ4F_compressFrameBound(pixels.size(), nullptr));
+    frame.resize(LZ4F_compressFrame(frame.data(), frame.size(), pixels.data(), pixels.size(), nullptr));
+    Bytes texture(pixels.size()), out(pixels.size());
+    const PMTXPixelTarget target{texture.data(), int64_t(texture.size()), side, side, gpu::PixelFormat::bgra8Unorm, 0};
+    LZ4F_dctx* context = nullptr;
+    (void)LZ4F_createDecompressionContext(&context, LZ4F_VERSION);
+    std::chrono::steady_clock::duration ours{}, peer{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (readEngineTextureFile(file, target) != PMTXReadOutcome::decoded) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(texture.data());
+        const auto middle = std::chrono::steady_clock::now();
+        size_t outSize = out.size(), inSize = frame.size();
+        LZ4F_resetDecompressionContext(context);
+        const size_t result = LZ4F_decompress(context, out.data(), &outSize, frame.data(), &inSize, nullptr);
+        if (LZ4F_isError(result) || outSize != pixels.size()) state.SkipWithError("lz4 frame");
+        benchmark::DoNotOptimize(out.data());
+        const auto end = std::chrono::steady_clock::now();
+        ours += middle - start;
+        peer += end - middle;
+    }
+    LZ4F_freeDecompressionContext(context);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["lz4_1_bytes"] = double(toolSize);
+    state.counters["size_vs_lz4_1"] = toolSize ? double(file.size()) / double(toolSize) : 0;
+    state.counters["read_vs_lz4f"] = peer.count() ? double(ours.count()) / double(peer.count()) : 0;
+}
+BENCHMARK(pmtxVersusLz4)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // A CPU blob read from a file, for the manager without a GPU.
 class Blob final : public Resource {

@@ -2,10 +2,12 @@
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
+#include "platform/compression/Checksum.hpp"
 #include "platform/compression/Compression.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -46,6 +48,12 @@ public:
         return mRow < mRows;
     }
 
+    // The target's rows as one span when no padding lies between them, else empty.
+    [[nodiscard]] std::span<std::byte> contiguous() const {
+        if (mRows == 0 || (mRows > 1 && mStride != mRowBytes)) return {};
+        return {mTarget.ptr, size_t(mRows * mRowBytes)};
+    }
+
     [[nodiscard]] int64_t written() const { return mWritten; }
     [[nodiscard]] bool complete() const { return mRow == mRows && mRows == mTarget.height && mRows > 0; }
 
@@ -62,6 +70,16 @@ private:
 void appendU16(std::vector<std::byte>& out, int64_t v) {
     out.push_back(std::byte(v & 0xFF));
     out.push_back(std::byte((v >> 8) & 0xFF));
+}
+
+void appendU64(std::vector<std::byte>& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(std::byte((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t readU64(const std::byte* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+    return v;
 }
 
 }  // namespace
@@ -93,7 +111,8 @@ Result<std::vector<std::byte>> encodePMTX(std::span<const std::byte> pixels, int
     const std::span<const std::byte> block = pixels.first(size_t(blockBytes));
 
     std::vector<std::byte> out(PMTX_MAGIC_BYTES.begin(), PMTX_MAGIC_BYTES.end());
-    out.reserve(PMTX_HEADER_SIZE + size_t(compression == PMTXCompression::lz4 ? blockBytes / 4 + 64 : blockBytes));
+    out.reserve(PMTX_HEADER_SIZE + PMTX_CHECKSUM_SIZE +
+                size_t(compression == PMTXCompression::lz4 ? blockBytes / 4 + 64 : blockBytes));
     out.push_back(std::byte(PMTX_VERSION));
     out.push_back(std::byte(compression));
     appendU16(out, width);
@@ -103,6 +122,7 @@ Result<std::vector<std::byte>> encodePMTX(std::span<const std::byte> pixels, int
     } else {
         out.insert(out.end(), block.begin(), block.end());
     }
+    appendU64(out, compression::xxh64(block));
     return out;
 }
 
@@ -127,14 +147,63 @@ Status decodePMTX(std::span<const std::byte> file, uint8_t pmtxVersion, PMTXComp
         return Error::truncated("engine texture file: " + std::to_string(file.size()) + " bytes, the header needs " +
                                 std::to_string(headerSize));
     const std::span<const std::byte> payload = file.subspan(headerSize);
+    // From version 3 the pixel block is followed by its checksum, which covers every decoded
+    // byte, also those past the target's rows.
+    const bool checked = pmtxVersion >= PMTX_FIRST_CHECKSUM_VERSION;
+    compression::Xxh64 checksum;
+    size_t checksumAt = 0;  // in payload
     RowWriter writer(into);
     Status status;
-    if (compressionType == PMTXCompression::uncompressed)
-        (void)writer.write(payload);
-    else
-        status = compression::lz4Decode(payload, [&](std::span<const std::byte> chunk) { return writer.write(chunk); });
-    if (bytesWritten) *bytesWritten = writer.written();
-    return status;
+    if (compressionType == PMTXCompression::uncompressed) {
+        std::span<const std::byte> pixels = payload;
+        if (checked) {
+            const int64_t width = int64_t(file[6]) | int64_t(file[7]) << 8;
+            const int64_t height = int64_t(file[8]) | int64_t(file[9]) << 8;
+            const size_t blockBytes = size_t(width * height * gpu::bytesPerPixel(into.pixelFormat));
+            pixels = payload.first(std::min(blockBytes, payload.size()));
+            checksum.update(pixels);
+            checksumAt = blockBytes;
+        }
+        (void)writer.write(pixels);
+        if (bytesWritten) *bytesWritten = writer.written();
+    } else if (const std::span<std::byte> rows = writer.contiguous(); !rows.empty()) {
+        // Blocks decode in place; only a block that runs past the last row is copied.
+        const auto inRows = [&](const std::byte* p) {
+            return uintptr_t(p) >= uintptr_t(rows.data()) && uintptr_t(p) < uintptr_t(rows.data() + rows.size());
+        };
+        size_t filled = 0;
+        status = compression::lz4DecodeInto(
+            payload, rows,
+            [&](std::span<const std::byte> chunk) {
+                if (checked) checksum.update(chunk);
+                if (chunk.empty()) return checked || filled < rows.size();
+                if (inRows(chunk.data())) {
+                    filled += chunk.size();
+                } else {
+                    const size_t n = std::min(chunk.size(), rows.size() - filled);
+                    if (n > 0) std::memcpy(rows.data() + filled, chunk.data(), n);
+                    filled += n;
+                }
+                return checked || filled < rows.size();
+            },
+            &checksumAt);
+        if (bytesWritten) *bytesWritten = int64_t(filled);
+    } else {
+        status = compression::lz4DecodeInto(
+            payload, {},
+            [&](std::span<const std::byte> chunk) {
+                if (checked) checksum.update(chunk);
+                return writer.write(chunk) || checked;
+            },
+            &checksumAt);
+        if (bytesWritten) *bytesWritten = writer.written();
+    }
+    if (!status || !checked) return status;
+    if (checksumAt == 0 || payload.size() - checksumAt < PMTX_CHECKSUM_SIZE)
+        return Error::truncated("engine texture file: the pixels end before their checksum");
+    if (checksum.digest() != readU64(payload.data() + checksumAt))
+        return Error::invalid("engine texture file: the decoded pixels do not match the file's checksum");
+    return {};
 }
 
 PMTXReadOutcome readEngineTextureFile(std::span<const std::byte> file, const PMTXPixelTarget& into) {

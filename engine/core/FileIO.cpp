@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
 namespace pemlark::FileIO {
 namespace {
+
+// The longest file name the file systems take.
+constexpr size_t MAX_NAME_BYTES = 255;
 
 std::filesystem::path userDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
@@ -31,9 +35,20 @@ const std::filesystem::path& documentsDir() {
     return dir;
 }
 
+std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier) {
+    const auto allowed = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    };
+    if (!bundleIdentifier || bundleIdentifier->empty() || bundleIdentifier->size() > MAX_NAME_BYTES ||
+        !std::all_of(bundleIdentifier->begin(), bundleIdentifier->end(), allowed) ||
+        bundleIdentifier->find("..") != std::string::npos || *bundleIdentifier == ".")
+        return std::string(Logger::DEFAULT_SUBSYSTEM);
+    return *bundleIdentifier;
+}
+
 const std::filesystem::path& appSupportDir() {
-    static const std::filesystem::path dir =
-        userDataDir() / Bundle::main().identifier().value_or(std::string(Logger::DEFAULT_SUBSYSTEM));
+    static const std::filesystem::path dir = userDataDir() / appSupportFolderName(Bundle::main().identifier());
     return dir;
 }
 
@@ -103,6 +118,18 @@ bool deleteFile(const std::filesystem::path& url) {
     return !ec && removed;
 }
 
+Result<std::string> fileNameForId(std::string_view id) {
+    const auto refuse = [&](const char* why) {
+        return Error::invalid("the id \"" + std::string(id.substr(0, 64)) + "\" cannot name a file: " + why);
+    };
+    if (id.empty()) return refuse("it is empty");
+    if (id == "." || id == "..") return refuse("it names a folder");
+    if (id.find('/') != std::string_view::npos) return refuse("it holds a path separator");
+    if (id.find('\0') != std::string_view::npos) return refuse("it holds a NUL byte");
+    if (id.size() > MAX_NAME_BYTES) return refuse("it is longer than 255 bytes");
+    return std::string(id);
+}
+
 std::string sanitized(std::string_view filename) {
     constexpr std::string_view SEPARATORS = "\\/<>:\"|?*";
     std::string out;
@@ -114,13 +141,21 @@ std::string sanitized(std::string_view filename) {
         piece.clear();
     };
     for (char c : filename) {
+        if (c == '\0') continue;
         if (SEPARATORS.find(c) != std::string_view::npos)
             flush();
         else
             piece.push_back(c);
     }
     flush();
-    return out.empty() ? "_" : out;
+    if (out.empty() || out == "." || out == "..") return "_";
+    if (out.size() > MAX_NAME_BYTES) {
+        // Cut at a character boundary: never inside a UTF-8 sequence.
+        size_t end = MAX_NAME_BYTES;
+        while (end > 0 && (uint8_t(out[end]) & 0xC0) == 0x80) --end;
+        out.resize(end);
+    }
+    return out;
 }
 
 }  // namespace pemlark::FileIO

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ namespace pemlark::FileIO {
 // The app's documents folder: $PEMLARK_DOCUMENTS_DIR, else "flickmoth/Documents" in the user's
 // data folder ($XDG_DATA_HOME, else ~/.local/share). Not created.
 [[nodiscard]] const std::filesystem::path& documentsDir();
-// The user's data folder followed by the bundle identifier (Logger::DEFAULT_SUBSYSTEM when the
-// bundle has none). Not created.
+// The user's data folder followed by appSupportFolderName of the bundle identifier. Not created.
 [[nodiscard]] const std::filesystem::path& appSupportDir();
+// The bundle identifier when it is 1 to 255 of A-Z a-z 0-9 . _ - and neither "." nor holds "..",
+// else Logger::DEFAULT_SUBSYSTEM.
+[[nodiscard]] std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier);
 // "flickmoth" in the system's temporary folder. Not created.
 [[nodiscard]] const std::filesystem::path& tempDir();
 
@@ -40,8 +43,13 @@ bool createDirectory(const std::filesystem::path& url);
 bool deleteDirectory(const std::filesystem::path& url);
 bool deleteFile(const std::filesystem::path& url);
 
-// A text usable as a file name: split at \ / < > : " | ? *, empty pieces dropped, joined with
-// "_"; "_" when nothing is left.
+// A text usable as a file name: NUL bytes dropped, split at \ / < > : " | ? *, empty pieces
+// dropped, joined with "_"; "_" when nothing is left or the result is "." or ".."; cut to at most
+// 255 bytes at a character boundary.
 [[nodiscard]] std::string sanitized(std::string_view filename);
+
+// The file name of a stored object (project, brush, ...) named by id: the id itself when it is one
+// plain name component of 1 to 255 bytes; an error for "", ".", "..", a "/" or a NUL byte.
+[[nodiscard]] Result<std::string> fileNameForId(std::string_view id);
 
 }  // namespace pemlark::FileIO

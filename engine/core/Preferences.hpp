@@ -293,12 +293,15 @@ public:
     // Reads the file and hands the decoded object to onSuccessfulLoad, or calls nothing (no file,
     // a read error, a JSON null). A file that exists but cannot be decoded is first renamed aside
     // to a name no save writes ("preferences.unreadable", then ".1", ".2", ...), and that is
-    // logged, so the next save cannot destroy it.
+    // logged, so the next save cannot destroy it. A read error other than a missing file (no free
+    // descriptor, EIO, EACCES) is logged and the file is read again at the next load; until a load
+    // reads it, save refuses to write over it.
     using LoadHandler = std::function<void(std::unique_ptr<Preferences>)>;
     static void load(const LoadHandler& onSuccessfulLoad);
     static void load(const std::filesystem::path& url, const LoadHandler& onSuccessfulLoad);
     // Encodes preferences and writes the file atomically, creating its folders; failures are
-    // printed ("Preferences failed to save" for encoding) and returned; the old file stays.
+    // printed ("Preferences failed to save" for encoding) and returned; the old file stays. A
+    // file that could not be read in this run is not replaced: the failure is logged and returned.
     static Status save(const Preferences& preferences);
     static Status save(const Preferences& preferences, const std::filesystem::path& url);
 

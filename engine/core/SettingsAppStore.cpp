@@ -9,6 +9,7 @@
 #include "platform/json/Json.hpp"
 
 #include <cctype>
+#include <string>
 #include <system_error>
 
 namespace pemlark {
@@ -17,6 +18,7 @@ namespace {
 // What identifies one version of the file; an atomic replace changes the modification time.
 struct FileStamp {
     bool exists = false;
+    int error = 0;  // the system's reason when the file could not be looked at (not a missing file)
     std::filesystem::file_time_type modified{};
     uintmax_t size = 0;
 
@@ -26,11 +28,13 @@ struct FileStamp {
 FileStamp stampOf(const std::filesystem::path& file) {
     std::error_code ec;
     FileStamp stamp;
-    stamp.modified = std::filesystem::last_write_time(file, ec);
-    if (ec) return {};
-    stamp.size = std::filesystem::file_size(file, ec);
-    if (ec) return {};
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (ec) return {.error = ec.value()};
     stamp.exists = true;
+    stamp.modified = std::filesystem::last_write_time(file, ec);
+    if (!ec) stamp.size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(file, ec) : 0;
+    if (ec) return {.error = ec.value()};
     return stamp;
 }
 
@@ -48,7 +52,8 @@ struct SettingsAppStore::Cache {
     bool loaded = false;
     FileStamp stamp;
     json::Value values = json::Value::object();
-    bool damaged = false;  // the file exists but holds no JSON object
+    bool damaged = false;     // the file exists but holds no JSON object
+    bool unreadable = false;  // the file exists but the last read of it failed
 };
 
 SettingsAppStore::SettingsAppStore(std::filesystem::path file)
@@ -73,9 +78,23 @@ void SettingsAppStore::refreshIfChanged() const {
     cache.stamp = stamp;
     cache.values = json::Value::object();
     cache.damaged = false;
+    const bool failedBefore = cache.unreadable;
+    cache.unreadable = false;
+    // A failed read is not cached: the next look-up reads again.
+    auto readFailed = [&](const std::string& reason) {
+        cache.loaded = false;
+        cache.unreadable = true;
+        if (!failedBefore)
+            Logger::shared().error("The settings file " + mFile.string() + " could not be read (" + reason +
+                                   "); every setting reads as unset and none is stored until it is read");
+    };
+    if (stamp.error != 0) return readFailed(std::generic_category().message(stamp.error));
     if (!stamp.exists) return;
     auto bytes = readFileCoordinated(mFile);
-    if (!bytes) return;
+    if (!bytes) {
+        if (bytes.error().code == ErrorCode::notFound) return;
+        return readFailed(bytes.error().message);
+    }
     auto document = Serialization::parseJson(*bytes);
     if (document && document->isObject()) {
         cache.values = std::move(*document);
@@ -123,6 +142,12 @@ void SettingsAppStore::set(std::string_view key, const json::Value& value) {
     std::lock_guard lock(mMutex);
     refreshIfChanged();
     Cache& cache = *mCache;
+    if (cache.unreadable) {
+        // Writing now would replace the user's file with this one key.
+        Logger::shared().error("The setting " + std::string(key) + " was not stored: the settings file " +
+                               mFile.string() + " could not be read");
+        return;
+    }
     if (cache.damaged) {
         // The user's text stays readable under another name instead of being replaced.
         auto moved = moveUnreadableFileAside(mFile);

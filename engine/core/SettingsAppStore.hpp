@@ -4,7 +4,9 @@
 // cached and read again only when the file's modification time or size changes, so a hand edit
 // takes effect at the next read. Writes keep the keys the app does not know and replace the file
 // atomically; a file that is not a JSON object is read as empty and moved aside before the first
-// write. Any thread.
+// write. A file that exists but cannot be read (no free descriptor, EIO, EACCES) reads as empty,
+// is logged, is read again at the next look-up and is never written over until it is read. Any
+// thread.
 #include <filesystem>
 #include <memory>
 #include <mutex>

@@ -3,7 +3,6 @@
 #include "platform/foundation/FileCoordination.hpp"
 
 #include <string>
-#include <system_error>
 
 namespace pemlark {
 namespace {
@@ -16,7 +15,6 @@ constexpr int MAX_NUMBERED_COPIES = 1000;
 
 Result<std::filesystem::path> moveUnreadableFileAside(const std::filesystem::path& url) {
     FileCoordination coordination(url);
-    std::error_code ec;
     for (int i = 0; i <= MAX_NUMBERED_COPIES; ++i) {
         std::filesystem::path target = url;
         target += UNREADABLE_SUFFIX;
@@ -24,10 +22,9 @@ Result<std::filesystem::path> moveUnreadableFileAside(const std::filesystem::pat
             target += ".";
             target += std::to_string(i);
         }
-        if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) continue;
-        std::filesystem::rename(url, target, ec);
-        if (ec) return Error::io("cannot move " + url.string() + " aside: " + ec.message());
-        return target;
+        const Result<bool> moved = renameWithoutReplacing(url, target);
+        if (!moved) return Error{moved.error().code, "cannot move " + url.string() + " aside: " + moved.error().message};
+        if (*moved) return target;
     }
     return Error::io("cannot move " + url.string() + " aside: no free name");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a stored file that cannot be read from being replaced: it is renamed to the first free
-// name of "<name>.unreadable", "<name>.unreadable.1", ... (an existing copy is never replaced),
-// under the file's coordination lock. Any thread.
+// name of "<name>.unreadable", "<name>.unreadable.1", ... under the file's coordination lock. The
+// rename never replaces an existing copy, also one that another process makes meanwhile. Any
+// thread.
 #include "platform/foundation/Result.hpp"
 
 #include <filesystem>

@@ -19,8 +19,9 @@ namespace pemlark::compression {
 // Largest block the encoder writes; readers accept any size.
 inline constexpr size_t LZ4_BLOCK_SIZE = 64 * 1024;
 
-// Appends the LZ4 stream of input, with its end marker, to out. Blocks that do not shrink are
-// stored raw. Fails only when the library refuses a block.
+// Appends the LZ4 stream of input, with its end marker, to out. Each block may refer to the 64 KiB
+// of input before it; blocks that do not shrink are stored raw. Fails only when the library
+// refuses a block or memory runs out.
 Status lz4Encode(std::span<const std::byte> input, std::vector<std::byte>& out);
 
 // Receives decoded bytes in stream order; returns false when it wants no more.
@@ -31,6 +32,15 @@ using ChunkSink = std::function<bool(std::span<const std::byte> chunk)>;
 // false. A damaged block (unknown tag, a header or block cut short, a block that does not decode
 // to its stated size) fails after the blocks before it were delivered.
 Status lz4Decode(std::span<const std::byte> input, const ChunkSink& sink);
+
+// lz4Decode that decodes each block straight into its place in out, after the blocks before it,
+// while it fits; sink sees every chunk, those in out where they lie. From the first block that
+// does not fit in what is left of out, chunks come from a buffer of the decoder's own and out is
+// not written again. A block that fails to decode may have written into its place in out.
+// streamSize, when given, receives the bytes of input up to and with the end marker, or 0 when
+// decoding ended without reaching one.
+Status lz4DecodeInto(std::span<const std::byte> input, std::span<std::byte> out, const ChunkSink& sink,
+                     size_t* streamSize = nullptr);
 
 // The whole decoded stream; fails when it would exceed maxOutputSize bytes.
 Result<std::vector<std::byte>> lz4Decode(std::span<const std::byte> input, size_t maxOutputSize);

@@ -54,7 +54,7 @@ public:
     // Room for a block of size bytes right after the history, or null when memory runs out; valid
     // until the next call.
     std::byte* blockSpace(size_t size) {
-        const size_t need = mSize + size;
+        const size_t need = std::max<size_t>(mSize + size, 1);
         if (mCapacity < need) {
             std::unique_ptr<std::byte[]> bigger;
             try {
@@ -76,6 +76,7 @@ public:
 
     // A raw block joins the history; false when memory runs out.
     bool append(std::span<const std::byte> bytes) {
+        if (bytes.empty()) return true;
         const std::span<const std::byte> kept = bytes.size() > HISTORY_SIZE ? bytes.last(HISTORY_SIZE) : bytes;
         std::byte* space = blockSpace(kept.size());
         if (!space) return false;
@@ -101,13 +102,16 @@ private:
 Status lz4Encode(std::span<const std::byte> input, std::vector<std::byte>& out) {
     const int bound = LZ4_compressBound(int(LZ4_BLOCK_SIZE));
     std::vector<char> scratch(static_cast<size_t>(bound));
-    std::vector<char> state(static_cast<size_t>(LZ4_sizeofState()));
+    // Each block is compressed against the input before it (up to 64 KiB back), which lies right
+    // before it in memory; a block stored raw is history for the next one all the same.
+    std::unique_ptr<LZ4_stream_t, decltype(&LZ4_freeStream)> stream(LZ4_createStream(), &LZ4_freeStream);
+    if (!stream) return Error{ErrorCode::outOfMemory, "lz4 stream: out of memory"};
     out.reserve(out.size() + input.size() / 4 + 64);
     size_t offset = 0;
     while (offset < input.size()) {
         const size_t n = std::min(LZ4_BLOCK_SIZE, input.size() - offset);
         const char* src = reinterpret_cast<const char*>(input.data() + offset);
-        const int encoded = LZ4_compress_fast_extState(state.data(), src, scratch.data(), int(n), bound, 1);
+        const int encoded = LZ4_compress_fast_continue(stream.get(), src, scratch.data(), int(n), bound, 1);
         if (encoded <= 0) return Error::general("lz4 stream: the block at offset " + std::to_string(offset) +
                                                 " could not be compressed");
         if (size_t(encoded) < n) {
@@ -128,24 +132,48 @@ Status lz4Encode(std::span<const std::byte> input, std::vector<std::byte>& out) 
 }
 
 Status lz4Decode(std::span<const std::byte> input, const ChunkSink& sink) {
+    return lz4DecodeInto(input, {}, sink);
+}
+
+Status lz4DecodeInto(std::span<const std::byte> input, std::span<std::byte> out, const ChunkSink& sink,
+                     size_t* streamSize) {
+    if (streamSize) *streamSize = 0;
+    // Blocks decode straight into out while they fit, referring to the bytes before them there;
+    // from the first block that does not fit, into the history.
+    size_t inOut = 0;
+    bool direct = !out.empty();
     History history;
+    auto leaveOut = [&]() -> bool {
+        direct = false;
+        return history.append(std::span<const std::byte>(out.data(), inOut));
+    };
     size_t offset = 0;
     for (size_t block = 0;; ++block) {
         const size_t left = input.size() - offset;
         if (left == 0) return {};  // never finished: accepted as far as it goes
         if (left < 4) return cutShort(block, offset, "the block tag is cut short");
         const std::byte* p = input.data() + offset;
-        if (hasTag(p, END_TAG)) return {};
+        if (hasTag(p, END_TAG)) {
+            if (streamSize) *streamSize = offset + 4;
+            return {};
+        }
         if (hasTag(p, RAW_TAG)) {
             if (left < RAW_HEADER_SIZE) return cutShort(block, offset, "the raw block header is cut short");
             const uint32_t size = readU32(p + 4);
             const size_t available = std::min<size_t>(size, left - RAW_HEADER_SIZE);
-            const std::span<const std::byte> raw(p + RAW_HEADER_SIZE, available);
+            std::span<const std::byte> raw(p + RAW_HEADER_SIZE, available);
+            const bool inPlace = direct && size <= out.size() - inOut;
+            if (direct && !inPlace && !leaveOut()) return Error{ErrorCode::outOfMemory, "lz4 stream: out of memory"};
+            if (inPlace) {
+                if (available > 0) std::memcpy(out.data() + inOut, raw.data(), available);
+                raw = std::span<const std::byte>(out.data() + inOut, available);
+                inOut += available;
+            }
             if (!sink(raw)) return {};
             if (available < size)
                 return cutShort(block, offset, "the raw block holds " + std::to_string(available) + " of " +
                                                    std::to_string(size) + " bytes");
-            if (!history.append(raw)) return Error{ErrorCode::outOfMemory, "lz4 stream: out of memory"};
+            if (!inPlace && !history.append(raw)) return Error{ErrorCode::outOfMemory, "lz4 stream: out of memory"};
             offset += RAW_HEADER_SIZE + size;
             continue;
         }
@@ -159,16 +187,30 @@ Status lz4Decode(std::span<const std::byte> input, const ChunkSink& sink) {
         if (encodedSize == 0 || uint64_t(decodedSize) > uint64_t(encodedSize) * MAX_EXPANSION ||
             decodedSize > uint32_t(LZ4_MAX_INPUT_SIZE))
             return damaged(block, offset, "impossible block sizes");
-        std::byte* dst = history.blockSpace(decodedSize);
-        if (!dst)
-            return Error{ErrorCode::outOfMemory, "lz4 stream: block " + std::to_string(block) + " needs " +
-                                                     std::to_string(decodedSize) + " bytes, out of memory"};
-        const int got = LZ4_decompress_safe_usingDict(
-            reinterpret_cast<const char*>(p + COMPRESSED_HEADER_SIZE), reinterpret_cast<char*>(dst),
-            int(encodedSize), int(decodedSize), reinterpret_cast<const char*>(history.data()), int(history.size()));
+        const char* src = reinterpret_cast<const char*>(p + COMPRESSED_HEADER_SIZE);
+        std::byte* dst = nullptr;
+        const std::byte* dictionary = nullptr;
+        size_t dictionarySize = 0;
+        if (direct && decodedSize <= out.size() - inOut) {
+            dst = out.data() + inOut;
+            dictionarySize = std::min(inOut, HISTORY_SIZE);
+            dictionary = dst - dictionarySize;
+        } else {
+            if (direct && !leaveOut()) return Error{ErrorCode::outOfMemory, "lz4 stream: out of memory"};
+            dst = history.blockSpace(decodedSize);
+            if (!dst)
+                return Error{ErrorCode::outOfMemory, "lz4 stream: block " + std::to_string(block) + " needs " +
+                                                         std::to_string(decodedSize) + " bytes, out of memory"};
+            dictionary = history.data();
+            dictionarySize = history.size();
+        }
+        const int got = LZ4_decompress_safe_usingDict(src, reinterpret_cast<char*>(dst), int(encodedSize),
+                                                      int(decodedSize), reinterpret_cast<const char*>(dictionary),
+                                                      int(dictionarySize));
         if (got < 0 || uint32_t(got) != decodedSize) return damaged(block, offset, "corrupt compressed block");
+        if (direct) inOut += decodedSize;
         if (!sink(std::span<const std::byte>(dst, decodedSize))) return {};
-        history.commitBlock(decodedSize);
+        if (!direct) history.commitBlock(decodedSize);
         offset += COMPRESSED_HEADER_SIZE + encodedSize;
     }
 }

@@ -1,15 +1,21 @@
 #include "platform/foundation/FileCoordination.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pemlark {
 
@@ -66,18 +72,74 @@ bool writeAll(int fd, std::span<const std::byte> data) {
     return true;
 }
 
+constexpr std::string_view TEMPORARY_MARK = ".tmp-";
+// Names tried when a temporary name is taken (a file left by a killed writer with our process id).
+constexpr int MAX_TEMPORARY_ATTEMPTS = 1000;
+// A temporary file untouched for this long whose writer holds no lock on it is left over.
+constexpr auto STALE_TEMPORARY_AGE = std::chrono::minutes(15);
+
+// "." name ".tmp-" process id "-" counter, beside path; every call gives a new counter.
 std::filesystem::path temporaryPathBeside(const std::filesystem::path& path) {
     static std::atomic<uint64_t> counter{0};
     const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
     std::string name(1, '.');
     name.append(path.filename().string());
-    name.append(".tmp-");
+    name.append(TEMPORARY_MARK);
     name.append(std::to_string(::getpid()));
     name.push_back('-');
     name.append(std::to_string(n));
     std::filesystem::path tmp = path;
     tmp.replace_filename(name);
     return tmp;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True for the names temporaryPathBeside makes.
+bool isTemporaryName(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const size_t mark = name.rfind(TEMPORARY_MARK);
+    if (mark == std::string_view::npos || mark < 2) return false;
+    const std::string_view tail = name.substr(mark + TEMPORARY_MARK.size());
+    const size_t dash = tail.find('-');
+    return dash != std::string_view::npos && allDigits(tail.substr(0, dash)) && allDigits(tail.substr(dash + 1));
+}
+
+// Removes the temporary files that killed writers left in folder: our names only, untouched for
+// STALE_TEMPORARY_AGE, and only when no writer holds the lock every writer keeps on its file.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!isTemporaryName(name) || !entry.is_regular_file(ec)) continue;
+        const auto modified = entry.last_write_time(ec);
+        if (ec || now - modified < STALE_TEMPORARY_AGE) continue;
+        const int fd = openRetrying(entry.path().c_str(), O_RDONLY | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        // Still the file looked at, and no writer at work on it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(entry.path().c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
+
+// Sweeps each folder once per run, before the first write into it.
+void sweepOnce(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(lockKey(folder)).second) return;
+    }
+    removeStaleTemporaryFiles(folder);
 }
 
 }  // namespace
@@ -109,9 +171,19 @@ Status writeFileAtomically(const std::filesystem::path& path, std::span<const st
     std::filesystem::create_directories(folder, ec);
     if (ec) return systemError(path, "creating its folder", ec.value());
 
-    const std::filesystem::path tmp = temporaryPathBeside(path);
-    const int fd = openRetrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    sweepOnce(folder);
+
+    // A name left by a killed writer of an earlier run with our process id is skipped.
+    std::filesystem::path tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+        tmp = temporaryPathBeside(path);
+        fd = openRetrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return systemError(path, "creating the temporary file", errno);
+    // Held while the file is written, so that no sweep takes it for a left-over.
+    (void)::flock(fd, LOCK_EX);
     auto fail = [&](const char* step) {
         const int code = errno;
         ::close(fd);
@@ -138,6 +210,28 @@ Status writeFileAtomically(const std::filesystem::path& path, std::span<const st
     ::close(dirFd);
     if (!flushed) return systemError(path, "flushing its folder", code);
     return {};
+}
+
+Result<bool> renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    auto failure = [&](int code) {
+        std::string message = "cannot rename " + from.string() + " to " + to.string() + ": " + std::strerror(code);
+        if (code == ENOENT) return Error::notFound(std::move(message));
+        return Error::io(std::move(message));
+    };
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return failure(errno);
+    // A file system without the flag: a hard link never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        return failure(errno);
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(to.c_str());
+        return failure(code);
+    }
+    return true;
 }
 
 Result<std::vector<std::byte>> readFileCoordinated(const std::filesystem::path& path) {

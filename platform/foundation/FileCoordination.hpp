@@ -31,8 +31,15 @@ private:
 // folders, writes a temporary file in the same folder, flushes it to disk, renames it over path
 // and flushes the folder. Readers see the old file or the new one, never a part. On failure the
 // file at path is untouched and the temporary file is removed; the error names the step and the
-// system's reason.
+// system's reason. The temporary file is "." name ".tmp-" process id "-" counter; a name that is
+// taken is skipped. The first write into a folder in a run removes the temporary files there that
+// killed writers left: untouched for 15 minutes and not locked by a writer.
 Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data);
+
+// Renames from to to in one step unless something exists at to: true when renamed, false when to
+// was taken (nothing changed), an error when the rename failed otherwise. Never replaces a file,
+// also when another process takes the name at the same time.
+Result<bool> renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The whole file, read under its coordination lock.
 Result<std::vector<std::byte>> readFileCoordinated(const std::filesystem::path& path);

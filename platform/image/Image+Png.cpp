@@ -4,6 +4,9 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace pemlark::image {
@@ -28,6 +31,36 @@ void premultiply(std::vector<std::byte>& pixels) {
     }
 }
 
+uint32_t readU32BE(const std::byte* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The bytes of the image data chunks ("IDAT") in the file, as far as the file goes.
+uint64_t imageDataBytes(std::span<const std::byte> data) {
+    uint64_t total = 0;
+    size_t at = 8;  // after the signature
+    while (data.size() - at >= 12) {
+        const uint32_t length = readU32BE(data.data() + at);
+        if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) total += std::min<uint64_t>(length, data.size() - at - 8);
+        if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0 || length > data.size() - at - 12) break;
+        at += 12 + size_t(length);
+    }
+    return total;
+}
+
+// Deflate turns a byte into at most 1032 (a 258-byte match in two 1-bit codes); filtered rows
+// of a width × height image are at least this many bytes, whatever the interlacing.
+constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
+
+uint64_t leastFilteredBytes(std::span<const std::byte> data, int64_t width, int64_t height) {
+    // IHDR follows the signature: length, "IHDR", width, height, bit depth, colour type.
+    const unsigned bitDepth = unsigned(data[24]);
+    const unsigned colourType = unsigned(data[25]);
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const uint64_t rowBytes = (uint64_t(width) * channels * bitDepth + 7) / 8;
+    return uint64_t(height) * (1 + rowBytes);
+}
+
 }  // namespace
 
 Result<Image> decodePNG(std::span<const std::byte> data) {
@@ -40,6 +73,12 @@ Result<Image> decodePNG(std::span<const std::byte> data) {
     if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXEL_COUNT)
         return Error::invalid("PNG: image of " + std::to_string(width) + " x " + std::to_string(height) +
                               " pixels is beyond the limits");
+    // The decoder needs the whole image in memory: an image its compressed data cannot produce
+    // is refused before that memory is taken.
+    const uint64_t compressed = imageDataBytes(data);
+    if (leastFilteredBytes(data, width, height) > (compressed + 16) * DEFLATE_MAX_EXPANSION)
+        return Error::invalid("PNG: " + std::to_string(compressed) + " bytes of compressed data cannot hold an image of " +
+                              std::to_string(width) + " x " + std::to_string(height) + " pixels");
     reader.image.format = PNG_FORMAT_BGRA;
     Image out;
     out.width = width;

@@ -157,9 +157,17 @@ Result<double> Value::toDouble() const {
 }
 
 Result<float> Value::toFloat() const {
-    if (mKind == Kind::float32) return mNumber.f;
+    if (mKind == Kind::float32) {
+        if (!std::isfinite(mNumber.f)) return Error::invalid("json: expected a finite Float");
+        return mNumber.f;
+    }
     auto d = toDouble();
     if (!d) return d.error();
+    // Below this magnitude a double rounds to a finite float (the largest float and half its ulp).
+    constexpr double FLOAT_LIMIT = 0x1.ffffffp+127;
+    if (!std::isfinite(*d)) return Error::invalid("json: expected a finite Float");
+    if (std::fabs(*d) >= FLOAT_LIMIT)
+        return Error::invalid("json: " + shortestText(*d) + " is outside the range of a Float");
     return static_cast<float>(*d);
 }
 

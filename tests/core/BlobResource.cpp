@@ -3,6 +3,8 @@
 #include "engine/core/Threads.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +44,23 @@ void writeText(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
+}
+
+NoFreeDescriptors::NoFreeDescriptors() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    mSavedLimit = limit.rlim_cur;
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowestFree);
+    limit.rlim_cur = rlim_t(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+NoFreeDescriptors::~NoFreeDescriptors() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = rlim_t(mSavedLimit);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 TempDir::TempDir() {

@@ -45,6 +45,18 @@ private:
     std::filesystem::path mPath;
 };
 
+// While it lives, the process has no free file descriptor: the next open fails with EMFILE.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors();
+    ~NoFreeDescriptors();
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    unsigned long mSavedLimit = 0;
+};
+
 // Opens once, then lets every waiter through.
 class Gate {
 public:

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -96,11 +100,11 @@ struct ErrorLog {
 TEST(EngineTextureFile, OneBgraPixelByteForByte) {
     const Bytes pixel = bytes({0x11, 0x22, 0x33, 0x44});
     EXPECT_EQ(encode(pixel, 1, 1, gpu::PixelFormat::bgra8Unorm, PMTXCompression::uncompressed),
-              bytes({0x50, 0x4D, 0x54, 0x58, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 0x11, 0x22, 0x33, 0x44}));
+              bytes({0x50, 0x4D, 0x54, 0x58, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0x11, 0x22, 0x33, 0x44, 0x98, 0xCB, 0x4D, 0x84, 0x26, 0xD7, 0x57, 0x19}));  // then XXH64 of the pixels
     const Bytes compressed = *encodePMTX(pixel, 1, 1, gpu::PixelFormat::bgra8Unorm);  // the default: LZ4
-    ASSERT_GE(compressed.size(), 14u);
+    ASSERT_GE(compressed.size(), 22u);
     EXPECT_EQ(Bytes(compressed.begin(), compressed.begin() + 10),
-              bytes({0x50, 0x4D, 0x54, 0x58, 0x02, 0x01, 0x01, 0x00, 0x01, 0x00}));
+              bytes({0x50, 0x4D, 0x54, 0x58, 0x03, 0x01, 0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(Bytes(compressed.begin() + 10, compressed.begin() + 13), bytes({'b', 'v', '4'}));
     Canvas canvas(1, 1, gpu::PixelFormat::bgra8Unorm);
     EXPECT_EQ(readEngineTextureFile(compressed, canvas.target()), PMTXReadOutcome::decoded);
@@ -110,7 +114,7 @@ TEST(EngineTextureFile, OneBgraPixelByteForByte) {
 TEST(EngineTextureFile, SidesAreLittleEndian16Bit) {
     const Bytes file = encode(Bytes(300 * 2 * 4), 300, 2, gpu::PixelFormat::bgra8Unorm, PMTXCompression::uncompressed);
     EXPECT_EQ(Bytes(file.begin() + 6, file.begin() + 10), bytes({0x2C, 0x01, 0x02, 0x00}));
-    EXPECT_EQ(file.size(), 10u + 300 * 2 * 4);
+    EXPECT_EQ(file.size(), 10u + 300 * 2 * 4 + 8);  // header, pixels, checksum
 }
 
 TEST(EngineTextureFile, EveryPixelFormatRoundTripsWithRowsOfItsOwnWidth) {
@@ -132,7 +136,7 @@ TEST(EngineTextureFile, EveryPixelFormatRoundTripsWithRowsOfItsOwnWidth) {
                 const Bytes pixels = drawing(size.w, size.h, bpp, uint32_t(size.w * 31 + bpp));
                 const Bytes file = encode(pixels, size.w, size.h, format, compression);
                 if (compression == PMTXCompression::uncompressed) {
-                    EXPECT_EQ(file.size(), 10 + pixels.size());  // width x bytes per pixel x height
+                    EXPECT_EQ(file.size(), 10 + pixels.size() + 8);  // width x bytes per pixel x height, checksum
                 }
                 Canvas canvas(size.w, size.h, format);
                 EXPECT_EQ(readEngineTextureFile(file, canvas.target()), PMTXReadOutcome::decoded);
@@ -169,8 +173,94 @@ TEST(EngineTextureFile, TheTargetsSizeWinsOverTheStoredOne) {
     }
 }
 
+Bytes fixture(const std::string& name) {
+    const char* env = std::getenv("PEMLARK_FIXTURES");
+    std::ifstream in(std::filesystem::path(env ? env : "tests/fixtures") / name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* p = reinterpret_cast<const std::byte*>(text.data());
+    return Bytes(p, p + text.size());
+}
+
+TEST(EngineTextureFile, FilesOfEarlierWritersStillRead) {
+    // Version 2, its LZ4 blocks each compressed alone.
+    const Bytes file = fixture("engine-texture-v2.pmtx");
+    ASSERT_EQ(file.size(), 5875u);
+    const Bytes pixels = drawing(160, 120, 4, 2024);
+    struct Case {
+        const char* label;
+        int64_t padding;
+    };
+    for (const Case c : {Case{"rows in one run", 0}, Case{"padded rows", 12}}) {
+        SCOPED_TRACE(c.label);
+        Canvas canvas(160, 120, gpu::PixelFormat::bgra8Unorm, c.padding);
+        EXPECT_EQ(readEngineTextureFile(file, canvas.target()), PMTXReadOutcome::decoded);
+        EXPECT_EQ(canvas.rows(), pixels);
+        EXPECT_TRUE(canvas.guardIntact());
+    }
+}
+
+TEST(EngineTextureFile, AnyFlippedPayloadByteIsDamageNeverSuccess) {
+    const Bytes pixels = drawing(48, 40, 4, 31);  // two LZ4 blocks
+    struct Case {
+        const char* label;
+        PMTXCompression compression;
+        int64_t padding;
+    };
+    const Case cases[] = {
+        {"lz4 into rows in one run", PMTXCompression::lz4, 0},
+        {"lz4 into padded rows", PMTXCompression::lz4, 8},
+        {"uncompressed", PMTXCompression::uncompressed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes file = encode(pixels, 48, 40, gpu::PixelFormat::bgra8Unorm, c.compression);
+        ErrorLog log;
+        int damaged = 0, unchanged = 0;
+        for (size_t at = PMTX_HEADER_SIZE; at < file.size(); ++at) {  // the payload and the checksum
+            for (const int mask : {0x01, 0x80}) {
+                Bytes broken = file;
+                broken[at] ^= std::byte(mask);
+                Canvas canvas(48, 40, gpu::PixelFormat::bgra8Unorm, c.padding);
+                const PMTXReadOutcome outcome = readEngineTextureFile(broken, canvas.target());
+                EXPECT_TRUE(canvas.guardIntact());
+                if (outcome == PMTXReadOutcome::damaged) {
+                    ++damaged;
+                } else if (outcome == PMTXReadOutcome::decoded && canvas.rows() == pixels) {
+                    ++unchanged;  // e.g. a match offset moved within transparent pixels
+                } else {
+                    ADD_FAILURE() << "byte " << at << " mask " << mask << " outcome " << int(outcome);
+                }
+            }
+        }
+        EXPECT_EQ(log.count("Failed to decompress texture data: "), damaged);
+        EXPECT_GT(damaged, 10 * unchanged);
+        Canvas canvas(48, 40, gpu::PixelFormat::bgra8Unorm, c.padding);
+        EXPECT_EQ(readEngineTextureFile(file, canvas.target()), PMTXReadOutcome::decoded);
+        EXPECT_EQ(canvas.rows(), pixels);
+    }
+}
+
+TEST(EngineTextureFile, TheChecksumCoversPixelsBeyondTheTarget) {
+    const Bytes pixels = drawing(64, 64, 4, 41);
+    Bytes file = encode(pixels, 64, 64, gpu::PixelFormat::bgra8Unorm, PMTXCompression::uncompressed);
+    file[10 + 60 * 64 * 4] ^= std::byte{0x10};  // in row 60: past a 32 × 32 target
+    for (const int64_t padding : {int64_t(0), int64_t(4)}) {
+        SCOPED_TRACE(padding);
+        Canvas small(32, 32, gpu::PixelFormat::bgra8Unorm, padding);
+        ErrorLog log;
+        EXPECT_EQ(readEngineTextureFile(file, small.target()), PMTXReadOutcome::damaged);
+        EXPECT_EQ(log.count("checksum"), 1);
+    }
+    // Without a checksum (version 2) the same damage goes unseen, as it always did.
+    Bytes old = file;
+    old[4] = std::byte{2};
+    old.resize(old.size() - 8);
+    Canvas canvas(64, 64, gpu::PixelFormat::bgra8Unorm);
+    EXPECT_EQ(readEngineTextureFile(old, canvas.target()), PMTXReadOutcome::decoded);
+}
+
 TEST(EngineTextureFile, UnsupportedVersionOrCompressionLeavesTheTarget) {
-    for (const auto& header : {bytes({'P', 'M', 'T', 'X', 3, 0, 1, 0, 1, 0}), bytes({'P', 'M', 'T', 'X', 2, 2, 1, 0, 1, 0})}) {
+    for (const auto& header : {bytes({'P', 'M', 'T', 'X', 4, 0, 1, 0, 1, 0}), bytes({'P', 'M', 'T', 'X', 2, 2, 1, 0, 1, 0})}) {
         Bytes file = header;
         file.insert(file.end(), {std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}});
         Canvas canvas(1, 1, gpu::PixelFormat::bgra8Unorm);

@@ -2,6 +2,7 @@
 #include "engine/core/SettingsAppStore.hpp"
 
 #include "BlobResource.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/json/Json.hpp"
 
@@ -154,6 +155,39 @@ TEST(SettingsAppStore, DamagedFileIsReadAsEmptyAndKeptAsideBeforeAWrite) {
         EXPECT_EQ(fileText(dir / "settings.json.unreadable"), damaged);
         EXPECT_EQ(fileText(file), R"({"recovery_setting_hide_demo_project":true})");
     }
+}
+
+TEST(SettingsAppStore, AFailedReadIsRetriedAndNeverCostsTheFile) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    const std::string contents = R"({"recovery_setting_reset_cache": true, "user note": "keep me"})";
+    writeText(file, contents);
+    SettingsAppStore store(file);
+    std::vector<std::string> errors;
+    LogObservation observation = observeLog([&](const LogEntry& e) {
+        if (e.message.find("ERROR: ") != std::string::npos) errors.push_back(e.message);
+    });
+    testing::internal::CaptureStderr();
+    {
+        NoFreeDescriptors exhausted;
+        EXPECT_FALSE(store.boolForKey("recovery_setting_reset_cache"));
+        store.setBool("recovery_setting_hide_demo_project", true);
+    }
+    testing::internal::GetCapturedStderr();
+    observation.cancel();
+    EXPECT_EQ(fileText(file), contents);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.unreadable"));
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("could not be read"), std::string::npos);
+    EXPECT_NE(errors[1].find("recovery_setting_hide_demo_project was not stored"), std::string::npos);
+
+    // The next look-up reads the file again; a write then keeps every key.
+    EXPECT_TRUE(store.boolForKey("recovery_setting_reset_cache"));
+    store.setBool("recovery_setting_hide_demo_project", true);
+    const json::Value saved = fileJson(file);
+    EXPECT_EQ(saved.find("user note")->dump(), "\"keep me\"");
+    EXPECT_EQ(saved.find("recovery_setting_reset_cache")->dump(), "true");
+    EXPECT_EQ(saved.find("recovery_setting_hide_demo_project")->dump(), "true");
 }
 
 TEST(SettingsAppStore, ConcurrentReadersAndWriters) {

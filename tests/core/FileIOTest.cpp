@@ -1,6 +1,7 @@
 #include "engine/core/FileIO.hpp"
 
 #include "BlobResource.hpp"
+#include "engine/foundation/Logger.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,87 @@ TEST(FileIO, SanitizedFileNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(FileIO::sanitized(c.in), c.out);
+    }
+}
+
+TEST(FileIO, SanitizedNamesAreNeverFoldersNorTooLong) {
+    const std::string longName(300, 'a');
+    std::string longUnicode(253, 'b');
+    longUnicode += "\xC3\xA4\xC3\xA4";  // the second character would end at byte 257
+    struct Case {
+        const char* label;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"dot", ".", "_"},
+        {"dot dot", "..", "_"},
+        {"dot dot between separators", "/../", "_"},
+        {"dots inside a name kept", "a..b", "a..b"},
+        {"hidden name kept", ".hidden", ".hidden"},
+        {"NUL dropped", std::string("a\0b", 3), "ab"},
+        {"NUL around dots", std::string(".\0.", 3), "_"},
+        {"capped at 255 bytes", longName, std::string(255, 'a')},
+        {"cut at a character boundary", longUnicode, std::string(253, 'b') + "\xC3\xA4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FileIO::sanitized(c.in), c.out);
+    }
+}
+
+TEST(FileIO, OnlyPlainIdsNameFiles) {
+    struct Case {
+        const char* label;
+        std::string id;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"uuid", "0D5E6C3A-8F51-4E0B-9B7A-2C1D3E4F5A6B", true},
+        {"name with dots and spaces", "my brush v1.2", true},
+        {"255 bytes", std::string(255, 'x'), true},
+        {"empty", "", false},
+        {"dot", ".", false},
+        {"dot dot", "..", false},
+        {"a path", "../preferences", false},
+        {"an absolute path", "/etc", false},
+        {"NUL", std::string("a\0b", 3), false},
+        {"256 bytes", std::string(256, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result<std::string> name = FileIO::fileNameForId(c.id);
+        EXPECT_EQ(bool(name), c.accepted);
+        if (name) {
+            EXPECT_EQ(*name, c.id);
+        } else {
+            EXPECT_EQ(name.error().code, ErrorCode::invalid);
+        }
+    }
+}
+
+TEST(FileIO, OnlyPlainBundleIdentifiersNameTheAppSupportFolder) {
+    const std::string fallback(Logger::DEFAULT_SUBSYSTEM);
+    struct Case {
+        const char* label;
+        std::optional<std::string> identifier;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"reverse domain", "com.example.app-2_b", "com.example.app-2_b"},
+        {"none", std::nullopt, fallback},
+        {"empty", "", fallback},
+        {"an absolute path", "/etc", fallback},
+        {"dot dot", "..", fallback},
+        {"dot", ".", fallback},
+        {"dot dot inside", "com..app", fallback},
+        {"a separator", "com/app", fallback},
+        {"a space", "com app", fallback},
+        {"too long", std::string(256, 'a'), fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FileIO::appSupportFolderName(c.identifier), c.folder);
     }
 }
 

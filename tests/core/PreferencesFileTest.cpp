@@ -684,6 +684,76 @@ TEST(PreferencesFile, UnreadableFilesAreMovedAsideIntact) {
     }
 }
 
+// A read that fails once (here: no free descriptor) is logged, changes nothing and is retried;
+// the preferences are never saved over a file that could not be read.
+TEST(PreferencesFile, AFailedReadNeverCostsTheFile) {
+    TempDir dir;
+    const auto url = dir / "preferences";
+    P stored;
+    stored.setSettingsTab(P::SettingsTab::keyboard);
+    ASSERT_TRUE(P::save(stored, url));
+    const std::string before = fileText(url);
+    std::vector<std::string> errors;
+    LogObservation observation = observeLog([&](const LogEntry& e) {
+        if (e.message.find("ERROR: Preferences") != std::string::npos) errors.push_back(e.message);
+    });
+    int calls = 0;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    {
+        NoFreeDescriptors exhausted;
+        P::load(url, [&](std::unique_ptr<P>) { ++calls; });
+    }
+    const Status overwrite = P::save(P(), url);  // the defaults the failed load left
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    observation.cancel();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(overwrite);
+    EXPECT_EQ(fileText(url), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "preferences.unreadable"));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("could not be read"), std::string::npos);
+    EXPECT_NE(errors[1].find("not saved"), std::string::npos);
+
+    // The next load reads the file; from then on saves write it.
+    P::load(url, [&](std::unique_ptr<P> loaded) {
+        ++calls;
+        EXPECT_EQ(loaded->settingsTab(), P::SettingsTab::keyboard);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(P::save(stored, url));
+}
+
+// A Float beyond the float range would load as infinity and make every later save fail.
+TEST(PreferencesFile, FloatsBeyondTheirRangeMakeTheFileUnreadable) {
+    struct Case {
+        const char* label;
+        json::Value document;
+    };
+    const Case cases[] = {
+        {"a top-level Float", with(minimalDocument(11), "mBS", json::Value(1e39))},
+        {"a nested Float", with(minimalDocument(11), "ge", with(*minimalDocument(11).find("ge"), "tS", json::Value(1e39)))},
+        {"the double range", with(minimalDocument(11), "mBS", json::Value(1e308))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const auto url = dir / "preferences";
+        const std::string text = c.document.dump();
+        writeText(url, text);
+        int calls = 0;
+        testing::internal::CaptureStderr();
+        P::load(url, [&](std::unique_ptr<P>) { ++calls; });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(fileText(dir / "preferences.unreadable"), text);
+        ASSERT_TRUE(P::save(P(), url));
+        P::load(url, [&](std::unique_ptr<P>) { ++calls; });
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 TEST(PreferencesFile, EarlierKeptCopiesAreNeverReplaced) {
     TempDir dir;
     const auto url = dir / "preferences";

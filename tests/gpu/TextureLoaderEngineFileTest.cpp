@@ -46,10 +46,11 @@ TEST_F(LoaderFixture, OneBgraPixelByteForByte) {
     const auto t = textureOf(tm.pool(), {1, 1}, gpu::PixelFormat::bgra8Unorm);
     Texture::write(bytes({1, 2, 3, 4}), *t, std::nullopt, 0);
     tm.loader->setPmtxCompressionType(PMTXCompression::uncompressed);
-    EXPECT_EQ(read(*tm.loader, *t), bytes({0x50, 0x4D, 0x54, 0x58, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 1, 2, 3, 4}));
+    EXPECT_EQ(read(*tm.loader, *t), bytes({0x50, 0x4D, 0x54, 0x58, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 1, 2, 3, 4,
+                                           0xD1, 0x2E, 0xA9, 0xA2, 0xE3, 0x20, 0x26, 0x54}));  // then XXH64 of the pixels
     tm.loader->setPmtxCompressionType(PMTXCompression::lz4);
     const Bytes lz4 = read(*tm.loader, *t);
-    EXPECT_EQ(Bytes(lz4.begin(), lz4.begin() + 10), bytes({0x50, 0x4D, 0x54, 0x58, 0x02, 0x01, 0x01, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(lz4.begin(), lz4.begin() + 10), bytes({0x50, 0x4D, 0x54, 0x58, 0x03, 0x01, 0x01, 0x00, 0x01, 0x00}));
     const auto back = textureOf(tm.pool(), {1, 1}, gpu::PixelFormat::bgra8Unorm);
     TextureLoader::decodePMTX(lz4, 2, PMTXCompression::lz4, *back);
     EXPECT_EQ(test::levelBytes(*back), bytes({1, 2, 3, 4}));
@@ -75,7 +76,7 @@ TEST_F(LoaderFixture, EveryPixelFormatRoundTripsThroughRealTextures) {
                 const Bytes file = read(*tm.loader, *source);
                 const size_t bpp = gpu::bytesPerPixel(format);
                 if (compression == PMTXCompression::uncompressed) {
-                    EXPECT_EQ(file.size(), 10 + 37 * 19 * bpp);
+                    EXPECT_EQ(file.size(), 10 + 37 * 19 * bpp + 8);  // header, pixels, checksum
                 }
                 const auto target = textureOf(tm.pool(), size, format, levels);
                 EXPECT_EQ(target->gpuTexture().bufferData.has_value(), levels == 1 && format != gpu::PixelFormat::rgba16Unorm);
@@ -132,7 +133,7 @@ TEST_F(LoaderFixture, StoredSizesAndVersionsThroughTextures) {
     const auto kept = textureOf(tm.pool(), {1, 1}, gpu::PixelFormat::bgra8Unorm);
     Texture::write(bytes({9, 9, 9, 9}), *kept, std::nullopt, 0);
     const TextureHandle one(GUID("ONE"), {1, 1}, TexturePixelFormat::bgra8);
-    for (Bytes unsupported : {bytes({'P', 'M', 'T', 'X', 3, 0, 1, 0, 1, 0, 1, 2, 3, 4}),
+    for (Bytes unsupported : {bytes({'P', 'M', 'T', 'X', 4, 0, 1, 0, 1, 0, 1, 2, 3, 4}),
                               bytes({'P', 'M', 'T', 'X', 2, 2, 1, 0, 1, 0, 1, 2, 3, 4})}) {
         EXPECT_EQ(tm.loader->create(unsupported, one, kept, std::nullopt), kept);
         EXPECT_EQ(test::levelBytes(*kept), bytes({9, 9, 9, 9}));
@@ -172,7 +173,9 @@ TEST_F(LoaderFixture, AStreamCutShortKeepsTheRestOfTheTexture) {
     const auto source = textureOf(tm.pool(), {200, 200}, gpu::PixelFormat::bgra8Unorm);
     fill(*source, 3);
     const Bytes file = read(*tm.loader, *source);
-    const Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() / 2));
+    // Cut inside the last block: its last 4 bytes, the end marker and the checksum are gone. (Blocks
+    // refer to the ones before them, so the first block holds most of the bytes.)
+    const Bytes cut(file.begin(), file.end() - 4 - 4 - 8);
     for (int64_t levels : {int64_t(1), int64_t(2)}) {
         SCOPED_TRACE(levels);
         const auto target = textureOf(tm.pool(), {200, 200}, gpu::PixelFormat::bgra8Unorm, levels);

@@ -36,7 +36,7 @@ TEST_F(LoaderFixture, MemoryEstimatesFollowTheHandle) {
     EXPECT_EQ(tm.loader->memoryResourcePool(), tm.loader->gpuTexturePool());
     EXPECT_TRUE(tm.loader->canSerialize());
     EXPECT_EQ(tm.loader->pmtxCompressionType(), PMTXCompression::lz4);
-    EXPECT_EQ(tm.loader->pmtxVersion(), 2);
+    EXPECT_EQ(tm.loader->pmtxVersion(), 3);
     EXPECT_EQ(tm.loader->getSuggestedMemoryLimit(1 << 30), std::nullopt);
 }
 

@@ -1,7 +1,10 @@
+#include "platform/compression/Checksum.hpp"
 #include "platform/compression/Compression.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -152,6 +155,77 @@ TEST(Lz4, TheSinkCanStopEarly) {
     EXPECT_EQ(chunks, 2);
     Result<Bytes> limited = lz4Decode(stream, LZ4_BLOCK_SIZE);
     EXPECT_FALSE(limited);
+}
+
+TEST(Lz4, BlocksReferToTheInputBeforeThem) {
+    // Incompressible bytes twice, 60,000 apart: the second block is all copies from the first.
+    const Bytes half = sample(60'000, 12, 100);
+    const Bytes input = concat({half, half});
+    const Bytes stream = encoded(input);
+    EXPECT_LT(stream.size(), half.size() + 2000);
+    EXPECT_EQ(decoded(stream), input);
+}
+
+TEST(Lz4, DecodesInPlaceWhileBlocksFit) {
+    const Bytes input = sample(3 * LZ4_BLOCK_SIZE + 100, 13, 10);
+    const Bytes stream = encoded(input);
+    struct Case {
+        const char* label;
+        size_t outSize;
+        size_t inPlace;  // bytes delivered where they lie in out
+    };
+    const Case cases[] = {
+        {"no room", 0, 0},
+        {"room for the whole stream", input.size(), input.size()},
+        {"more room than the stream", input.size() + 5000, input.size()},
+        {"the last block does not fit", input.size() - 1, 3 * LZ4_BLOCK_SIZE},
+        {"a block and a half", LZ4_BLOCK_SIZE + LZ4_BLOCK_SIZE / 2, LZ4_BLOCK_SIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes out(c.outSize, std::byte{0xEE});
+        Bytes all;
+        size_t inPlace = 0;
+        const auto inOut = [&](const std::byte* p) {
+            return !out.empty() && uintptr_t(p) >= uintptr_t(out.data()) && uintptr_t(p) < uintptr_t(out.data() + out.size());
+        };
+        ASSERT_TRUE(lz4DecodeInto(stream, out, [&](std::span<const std::byte> chunk) {
+            if (!chunk.empty() && inOut(chunk.data())) {
+                EXPECT_EQ(chunk.data(), out.data() + all.size());  // each block right after the one before
+                inPlace += chunk.size();
+            }
+            all.insert(all.end(), chunk.begin(), chunk.end());
+            return true;
+        }));
+        EXPECT_EQ(all, input);
+        EXPECT_EQ(inPlace, c.inPlace);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + std::ptrdiff_t(c.inPlace), input.begin()));
+        EXPECT_TRUE(std::all_of(out.begin() + std::ptrdiff_t(c.inPlace), out.end(), [](std::byte b) { return b == std::byte{0xEE}; }));
+    }
+}
+
+TEST(Xxh64, KnownValuesInAnyPieces) {
+    struct Case {
+        const char* label;
+        Bytes input;
+        uint64_t checksum;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0xEF46DB3751D8E999ull},
+        {"one byte", text("a"), 0xD24EC4F1A98C6E5Bull},
+        {"three bytes", text("abc"), 0x44BC2CF5AD770999ull},
+        {"stripes and a tail", text("0123456789abcdef0123456789abcdefXYZ1234567"), 0xBBE886EE223CB526ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(xxh64(c.input), c.checksum);
+        for (size_t piece : {size_t(1), size_t(5), size_t(31), size_t(33)}) {
+            Xxh64 state;
+            for (size_t at = 0; at < c.input.size(); at += piece)
+                state.update(std::span<const std::byte>(c.input).subspan(at, std::min(piece, c.input.size() - at)));
+            EXPECT_EQ(state.digest(), c.checksum) << piece;
+        }
+    }
 }
 
 TEST(Deflate, RoundTripsAtEveryLevel) {

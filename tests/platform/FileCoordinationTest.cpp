@@ -3,7 +3,9 @@
 #include "TempDirectory.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace pemlark {
@@ -185,6 +188,88 @@ TEST(FileCoordination, HoldersOfOnePathTakeTurns) {
     writer.join();
     EXPECT_TRUE(written.load());
     EXPECT_EQ(contents(path), "x");
+}
+
+// In a fresh process the counter of temporary names starts at 0, as at every start in a PID
+// namespace; a writer killed there left the names this run makes first. The exit code counts the
+// failed checks.
+void writeOverTheNamesOfAKilledRun(const std::filesystem::path& dir) {
+    int failures = 0;
+    const auto path = dir / "drawing";
+    for (int n = 0; n < 5; ++n) {
+        std::ofstream(dir / (".drawing.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n))) << "left over";
+    }
+    for (const char* data : {"first", "second"}) {
+        const Status status = writeFileAtomically(path, text(data));
+        if (!status) ++failures;
+        if (contents(path) != data) ++failures;
+    }
+    std::exit(failures);
+}
+
+TEST(FileCoordinationDeathTest, TemporaryNamesLeftByAKilledRunAreSkipped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TempDirectory dir;
+    EXPECT_EXIT(writeOverTheNamesOfAKilledRun(dir.path()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileCoordination, TheFirstWriteIntoAFolderRemovesStaleTemporaryFiles) {
+    testing::TempDirectory dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        const char* name;
+        bool old;
+        bool locked;  // a writer at work holds its lock
+        bool kept;
+    };
+    const Case cases[] = {
+        {".drawing.tmp-4242-7", true, false, false},
+        {".preferences.tmp-1-0", true, false, false},
+        {".drawing.tmp-4242-8", false, false, true},  // a writer may be at work
+        {".drawing.tmp-4242-9", true, true, true},
+        {"drawing.tmp-4242-7", true, false, true},    // not our name: no leading dot
+        {".drawing.tmp-x-7", true, false, true},
+        {".drawing.tmp-4242-", true, false, true},
+        {".notes", true, false, true},
+        {"user file", true, false, true},
+    };
+    std::vector<int> locks;
+    for (const auto& c : cases) {
+        const auto path = dir.write(c.name, "contents");
+        if (c.old) std::filesystem::last_write_time(path, old);
+        if (c.locked) {
+            locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "drawing", text("new")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(dir.path() / c.name), c.kept);
+    }
+    EXPECT_EQ(contents(dir.path() / "drawing"), "new");
+    for (const int fd : locks) ::close(fd);
+}
+
+TEST(FileCoordination, RenamesWithoutReplacingNeverReplace) {
+    testing::TempDirectory dir;
+    const auto from = dir.write("damaged", "the damaged file");
+    const auto taken = dir.write("kept copy", "an earlier copy");
+    Result<bool> moved = renameWithoutReplacing(from, taken);
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(*moved);
+    EXPECT_EQ(contents(from), "the damaged file");
+    EXPECT_EQ(contents(taken), "an earlier copy");
+
+    moved = renameWithoutReplacing(from, dir.path() / "free name");
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(*moved);
+    EXPECT_EQ(contents(dir.path() / "free name"), "the damaged file");
+    EXPECT_FALSE(std::filesystem::exists(from));
+
+    moved = renameWithoutReplacing(dir.path() / "missing", dir.path() / "elsewhere");
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ErrorCode::notFound);
 }
 
 }  // namespace

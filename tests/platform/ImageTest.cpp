@@ -240,6 +240,35 @@ TEST(ImageDecode, DamagedAndOversizedFilesAreErrors) {
     ASSERT_TRUE(decode(jpeg));
 }
 
+// The decoder needs the whole image in memory; a tiny file claiming a huge image is refused before
+// that memory is taken, while a huge image that compresses well still decodes.
+TEST(ImageDecode, PngsClaimingMorePixelsThanTheirDataHoldsAreRefusedAtOnce) {
+    struct Case {
+        const char* label;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"16384 x 16384", 16384, 16384},
+        {"one long row", 65535, 1},
+        {"4096 x 4096", 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::byte> file = pngClaiming(c.width, c.height);
+        ASSERT_LT(file.size(), 200u);
+        const Result<Image> image = decode(file);
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().code, ErrorCode::invalid);
+        EXPECT_NE(image.error().message.find("compressed data cannot hold"), std::string::npos) << image.error().message;
+    }
+    const std::vector<uint8_t> transparent(1024 * 1024 * 4, 0);
+    const std::vector<std::byte> sparse = encodePNG(1024, 1024, transparent);
+    EXPECT_LT(sparse.size(), 1024u * 1024 * 4 / 200);
+    const Result<Image> image = decode(sparse);
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, 1024);
+}
+
 // Every prefix and random byte changes of both formats: an image or an error, never a crash.
 TEST(ImageDecode, MangledFilesNeverCrash) {
     std::vector<uint8_t> rgba(24 * 24 * 4, 90);

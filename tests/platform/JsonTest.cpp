@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace pemlark::json {
 namespace {
 
@@ -35,6 +38,42 @@ TEST(Json, Errors) {
     EXPECT_FALSE(field<uint8_t>(*v, "n").ok());
     EXPECT_EQ(field<int64_t>(*v, "missing").error().code, ErrorCode::notFound);
     EXPECT_EQ(*field<double>(*v, "i"), 2.5);
+}
+
+TEST(Json, FloatsOutsideTheFloatRangeAreRefused) {
+    struct Case {
+        const char* label;
+        const char* text;
+        bool accepted;
+        float value;
+    };
+    const Case cases[] = {
+        {"ordinary", "0.25", true, 0.25f},
+        {"largest float as written", "3.4028235e38", true, std::numeric_limits<float>::max()},
+        {"negative largest float", "-3.4028235e38", true, -std::numeric_limits<float>::max()},
+        {"smallest subnormal", "1e-45", true, std::numeric_limits<float>::denorm_min()},
+        {"just past the range", "3.40283e38", false, 0},
+        {"far past the range", "1e39", false, 0},
+        {"negative, past the range", "-1e39", false, 0},
+        {"the double range", "1e308", false, 0},
+        {"written with a capital E", "4E38", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto v = parse(std::string("{\"f\":") + c.text + "}");
+        ASSERT_TRUE(v.ok()) << v.error().message;
+        const Result<float> f = field<float>(*v, "f");
+        EXPECT_EQ(f.ok(), c.accepted);
+        if (f.ok()) {
+            EXPECT_EQ(*f, c.value);
+        }
+        EXPECT_TRUE(field<double>(*v, "f").ok());  // a Double takes them all
+    }
+    for (const float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Value(bad).toFloat().ok());
+        EXPECT_FALSE(Value(double(bad)).toFloat().ok());
+    }
 }
 
 }  // namespace
