@@ -1,7 +1,10 @@
 // Software GPU throughput: a full-target textured quad with source-over blending (fixed-function
 // and programmable) and the Gaussian blur, on bgra8 and rgba16Float targets, in megapixels per
 // second beside a memcpy of the same bytes (the bandwidth bound) and pixman's OVER composite of
-// the same images.
+// the same images; and a frame of many full-target source-over layers in one render pass beside
+// one lone composite per layer and pixman's composites of the same layers banded over the pool.
+// Each round times the work and its peers one after another, so that all see the same load of a
+// shared machine, and the ratios are medians of the rounds' ratios.
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
@@ -60,20 +63,12 @@ std::shared_ptr<Library> benchLibrary() {
         auto l = std::make_shared<Library>();
         l->addVertexFunction("quad_vertex", VertexFunction{&quadVertex, 2});
         l->addFragmentFunction("textured_fragment", FragmentFunction{&texturedFragment});
+        // The same, saying so: source-over may blend whole 8-bit texels in without calling it.
+        l->addFragmentFunction("texture_copy_fragment", FragmentFunction{&texturedFragment, false, TextureCopy{0, 0, 0, 1}});
         l->addFragmentFunction("programmable_over_fragment", FragmentFunction{&programmableOverFragment});
         return l;
     }();
     return library;
-}
-
-double secondsOf(const std::function<void()>& f, int repeats) {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
 }
 
 // Premultiplied random pixels with a spread of alpha values.
@@ -100,55 +95,92 @@ void fill(Texture& t, const std::vector<float>& rgba) {
                     t.width() * bytesPerPixel(t.pixelFormat()));
 }
 
-struct Baselines {
-    double memcpySeconds = 0, pixmanSeconds = 0;
-};
-
-// memcpy and pixman OVER of one image size and format, measured once.
-Baselines baselines(PixelFormat format, uint32_t size, const std::vector<float>& src, const std::vector<float>& dst) {
-    static std::map<std::pair<PixelFormat, uint32_t>, Baselines> cache;
-    auto it = cache.find({format, size});
-    if (it != cache.end())
-        return it->second;
-    Baselines b;
-    const size_t n = size_t(size) * size;
-    const size_t bytes = n * bytesPerPixel(format);
-    std::vector<std::byte> a(bytes, std::byte(1)), c(bytes, std::byte(2));
-    b.memcpySeconds = secondsOf([&] {
-        std::memcpy(c.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(c.data());
-    }, 10);
-    // pixman has no half-float format: rgba16Float is compared with its float format.
-    const bool eight = format == PixelFormat::bgra8Unorm;
-    const pixman_format_code_t pf = eight ? PIXMAN_a8r8g8b8 : PIXMAN_rgba_float;
-    const size_t pixelBytes = eight ? 4 : 16;
-    std::vector<uint32_t> sbits(n * pixelBytes / 4), dbits(n * pixelBytes / 4);
-    for (size_t i = 0; i < n; ++i) {
-        if (eight) {
-            auto u8 = [](float v) { return uint32_t(std::lround(v * 255)); };
-            sbits[i] = u8(src[i * 4 + 3]) << 24 | u8(src[i * 4]) << 16 | u8(src[i * 4 + 1]) << 8 | u8(src[i * 4 + 2]);
-            dbits[i] = u8(dst[i * 4 + 3]) << 24 | u8(dst[i * 4]) << 16 | u8(dst[i * 4 + 1]) << 8 | u8(dst[i * 4 + 2]);
-        } else {
-            std::memcpy(&sbits[i * 4], &src[i * 4], 16);
-            std::memcpy(&dbits[i * 4], &dst[i * 4], 16);
-        }
-    }
-    pixman_image_t* s = pixman_image_create_bits(pf, int(size), int(size), sbits.data(), int(size * pixelBytes));
-    pixman_image_t* d = pixman_image_create_bits(pf, int(size), int(size), dbits.data(), int(size * pixelBytes));
-    b.pixmanSeconds = secondsOf([&] {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, int(size), int(size));
-    }, 3);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    cache[{format, size}] = b;
-    return b;
+double secondsOnce(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-enum class Work { fixedFunction, programmable, blur8, blur64 };
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Times of the work and of its peers, taken in turn in each round, so that all see the same
+// load of a shared machine; the ratios are medians of each round's ratio.
+struct Rounds {
+    std::vector<double> work;
+    std::vector<std::vector<double>> peers;
+    explicit Rounds(size_t peerCount) : peers(peerCount) {}
+    [[nodiscard]] double workSeconds() const { return median(work); }
+    [[nodiscard]] double peerSeconds(size_t p) const { return median(peers[p]); }
+    // Median over rounds of work time / peer time.
+    [[nodiscard]] double ratio(size_t p) const {
+        std::vector<double> r;
+        for (size_t i = 0; i < work.size(); ++i)
+            r.push_back(work[i] / peers[p][i]);
+        return median(r);
+    }
+};
+
+// 8-bit premultiplied texels of a8r8g8b8 (bgra8 bytes) from float RGBA.
+std::vector<uint32_t> pixmanBits(const std::vector<float>& rgba) {
+    std::vector<uint32_t> out(rgba.size() / 4);
+    auto u8 = [](float v) { return uint32_t(std::lround(v * 255)); };
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = u8(rgba[i * 4 + 3]) << 24 | u8(rgba[i * 4]) << 16 | u8(rgba[i * 4 + 1]) << 8 | u8(rgba[i * 4 + 2]);
+    return out;
+}
+
+// memcpy and pixman OVER of the images of one size and format.
+class Baselines {
+public:
+    Baselines(PixelFormat format, uint32_t size, const std::vector<float>& src, const std::vector<float>& dst)
+        : mSize(size), mBytes(size_t(size) * size * bytesPerPixel(format)), mA(mBytes, std::byte(1)),
+          mC(mBytes, std::byte(2)) {
+        // pixman has no half-float format: rgba16Float is compared with its float format.
+        const bool eight = format == PixelFormat::bgra8Unorm;
+        const pixman_format_code_t pf = eight ? PIXMAN_a8r8g8b8 : PIXMAN_rgba_float;
+        const size_t pixelBytes = eight ? 4 : 16;
+        if (eight) {
+            mSrc = pixmanBits(src), mDst = pixmanBits(dst);
+        } else {
+            mSrc.resize(src.size()), mDst.resize(dst.size());
+            std::memcpy(mSrc.data(), src.data(), src.size() * 4);
+            std::memcpy(mDst.data(), dst.data(), dst.size() * 4);
+        }
+        mS = pixman_image_create_bits(pf, int(size), int(size), mSrc.data(), int(size * pixelBytes));
+        mD = pixman_image_create_bits(pf, int(size), int(size), mDst.data(), int(size * pixelBytes));
+    }
+    ~Baselines() {
+        pixman_image_unref(mS);
+        pixman_image_unref(mD);
+    }
+    Baselines(const Baselines&) = delete;
+    Baselines& operator=(const Baselines&) = delete;
+
+    void memcpyOnce() {
+        std::memcpy(mC.data(), mA.data(), mBytes);
+        benchmark::DoNotOptimize(mC.data());
+    }
+    void pixmanOnce() {
+        pixman_image_composite32(PIXMAN_OP_OVER, mS, nullptr, mD, 0, 0, 0, 0, 0, 0, int(mSize), int(mSize));
+    }
+
+private:
+    uint32_t mSize;
+    size_t mBytes;
+    std::vector<std::byte> mA, mC;
+    std::vector<uint32_t> mSrc, mDst;
+    pixman_image_t* mS = nullptr;
+    pixman_image_t* mD = nullptr;
+};
+
+enum class Work { fixedFunction, textureCopy, programmable, blur8, blur64 };
 
 struct Images {
     std::shared_ptr<Texture> src, dst;
-    Baselines base;
+    std::shared_ptr<Baselines> base;
 };
 
 // Source and target of one format and size, made once for all benchmarks that use them.
@@ -160,7 +192,8 @@ const Images& images(Device& device, PixelFormat format, uint32_t size) {
     const auto srcPixels = randomImage(size * size, 1), dstPixels = randomImage(size * size, 2);
     TextureDescriptor td = TextureDescriptor::texture2D(format, size, size, false);
     td.usage = TEXTURE_USAGE_SHADER_READ | TEXTURE_USAGE_RENDER_TARGET;
-    Images im{device.makeTexture(td), device.makeTexture(td), baselines(format, size, srcPixels, dstPixels)};
+    Images im{device.makeTexture(td), device.makeTexture(td),
+              std::make_shared<Baselines>(format, size, srcPixels, dstPixels)};
     fill(*im.src, srcPixels);
     fill(*im.dst, dstPixels);
     return cache.emplace(std::make_pair(format, size), im).first->second;
@@ -173,14 +206,15 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
     const Images& im = images(*device, format, size);
     const auto& src = im.src;
     const auto& dst = im.dst;
-    const Baselines base = im.base;
+    Baselines& base = *im.base;
 
     RenderPipelineDescriptor pd;
     pd.vertexFunction = benchLibrary()->makeFunction("quad_vertex");
-    pd.fragmentFunction = benchLibrary()->makeFunction(
-        work == Work::programmable ? "programmable_over_fragment" : "textured_fragment");
+    pd.fragmentFunction = benchLibrary()->makeFunction(work == Work::programmable  ? "programmable_over_fragment"
+                                                       : work == Work::textureCopy ? "texture_copy_fragment"
+                                                                                   : "textured_fragment");
     pd.colorAttachments[0].pixelFormat = format;
-    if (work == Work::fixedFunction) {
+    if (work == Work::fixedFunction || work == Work::textureCopy) {
         auto& a = pd.colorAttachments[0];
         a.blendingEnabled = true;
         a.destinationRGBBlendFactor = a.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
@@ -212,17 +246,136 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
         cb->waitUntilCompleted();
     };
     once();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        once();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce(once));
+        rounds.peers[0].push_back(secondsOnce([&] { base.memcpyOnce(); }));
+        rounds.peers[1].push_back(secondsOnce([&] { base.pixmanOnce(); }));
+    }
     const double pixels = double(size) * size;
-    state.counters["MP/s"] = pixels / seconds / 1e6;
-    state.counters["memcpy_MP/s"] = pixels / base.memcpySeconds / 1e6;
-    state.counters["pixman_MP/s"] = pixels / base.pixmanSeconds / 1e6;
-    state.counters["x_memcpy_time"] = seconds / base.memcpySeconds;   // goal for the composite: at most 2
-    state.counters["x_pixman_speed"] = base.pixmanSeconds / seconds;  // goal: above 1
+    state.counters["MP/s"] = pixels / rounds.workSeconds() / 1e6;
+    state.counters["memcpy_MP/s"] = pixels / rounds.peerSeconds(0) / 1e6;
+    state.counters["pixman_MP/s"] = pixels / rounds.peerSeconds(1) / 1e6;
+    state.counters["x_memcpy_time"] = rounds.ratio(0);         // goal for the composite: at most 2
+    state.counters["x_pixman_speed"] = 1.0 / rounds.ratio(1);  // goal: at least 1
+    state.counters["workers"] = double(device->parallelism());
+    state.counters["cores"] = double(dispatch::allowedCpuCount());
+}
+
+// A frame of LAYERS full-target source-over draws of different textures in one render pass.
+constexpr uint32_t LAYERS = 20;
+constexpr double FRAME_BUDGET_SECONDS = 1.0 / 24;
+
+// pixman's OVER of every layer onto the target, in bands of rows spread over the dispatch pool
+// (each band composites its rows of every layer in order), or on the calling thread.
+class PixmanLayers {
+public:
+    PixmanLayers(uint32_t size, const std::vector<std::vector<float>>& layers, const std::vector<float>& dst)
+        : mSize(size), mDst(pixmanBits(dst)) {
+        for (const auto& l : layers) {
+            mBits.push_back(pixmanBits(l));
+            mSources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), mBits.back().data(),
+                                                        int(size * 4)));
+        }
+        mD = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), mDst.data(), int(size * 4));
+    }
+    ~PixmanLayers() {
+        for (pixman_image_t* s : mSources)
+            pixman_image_unref(s);
+        pixman_image_unref(mD);
+    }
+    PixmanLayers(const PixmanLayers&) = delete;
+    PixmanLayers& operator=(const PixmanLayers&) = delete;
+
+    void once(size_t workers) {
+        constexpr uint32_t BAND = 32;
+        const uint32_t bands = (mSize + BAND - 1) / BAND;
+        auto band = [&](size_t b) {
+            const int y = int(b * BAND), h = int(std::min<uint32_t>(BAND, mSize - uint32_t(y)));
+            for (pixman_image_t* s : mSources)
+                pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, mD, 0, y, 0, 0, 0, y, int(mSize), h);
+        };
+        if (workers <= 1) {
+            for (size_t b = 0; b < bands; ++b)
+                band(b);
+        } else {
+            dispatch::concurrentPerform(bands, band);
+        }
+    }
+
+private:
+    uint32_t mSize;
+    std::vector<std::vector<uint32_t>> mBits;
+    std::vector<uint32_t> mDst;
+    std::vector<pixman_image_t*> mSources;
+    pixman_image_t* mD = nullptr;
+};
+
+void layersBench(benchmark::State& state, uint32_t size, const char* fragment) {
+    static auto device = Device::create({std::getenv("GPU_BENCH_THREADS") ? size_t(std::atoi(std::getenv("GPU_BENCH_THREADS"))) : 0});
+    auto queue = device->makeCommandQueue();
+    const PixelFormat format = PixelFormat::bgra8Unorm;
+    TextureDescriptor td = TextureDescriptor::texture2D(format, size, size, false);
+    td.usage = TEXTURE_USAGE_SHADER_READ | TEXTURE_USAGE_RENDER_TARGET;
+    std::vector<std::vector<float>> layerPixels;
+    std::vector<std::shared_ptr<Texture>> layers;
+    for (uint32_t i = 0; i < LAYERS; ++i) {
+        layerPixels.push_back(randomImage(size * size, 10 + i));
+        layers.push_back(device->makeTexture(td));
+        fill(*layers.back(), layerPixels.back());
+    }
+    const auto dstPixels = randomImage(size * size, 2);
+    auto dst = device->makeTexture(td);
+    fill(*dst, dstPixels);
+
+    RenderPipelineDescriptor pd;
+    pd.vertexFunction = benchLibrary()->makeFunction("quad_vertex");
+    pd.fragmentFunction = benchLibrary()->makeFunction(fragment);
+    pd.colorAttachments[0].pixelFormat = format;
+    auto& a = pd.colorAttachments[0];
+    a.blendingEnabled = true;
+    a.destinationRGBBlendFactor = a.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
+    auto pipeline = *device->makeRenderPipelineState(pd);
+    const QuadVertex quad[4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+    auto vertices = device->makeBuffer(quad, sizeof quad, 0);
+    auto sampler = device->makeSamplerState(SamplerDescriptor{});
+
+    auto frame = [&](uint32_t count) {
+        auto cb = queue->makeCommandBuffer();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = dst;
+        pass.colorAttachments[0].loadAction = LoadAction::load;
+        pass.colorAttachments[0].storeAction = StoreAction::store;
+        auto e = cb->makeRenderCommandEncoder(pass);
+        e->setRenderPipelineState(pipeline);
+        e->setVertexBuffer(vertices, 0, 0);
+        e->setFragmentSamplerState(sampler, 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            e->setFragmentTexture(layers[i], 0);
+            e->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+        e->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+    };
+    // In each round: the frame, one lone composite (a pass with one draw) and pixman's layers on
+    // as many threads.
+    PixmanLayers pixman(size, layerPixels, dstPixels);
+    frame(LAYERS);
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] { frame(LAYERS); }));
+        rounds.peers[0].push_back(double(LAYERS) * secondsOnce([&] { frame(1); }));
+        rounds.peers[1].push_back(secondsOnce([&] { pixman.once(device->parallelism()); }));
+    }
+    const double seconds = rounds.workSeconds();
+    state.counters["frame_ms"] = seconds * 1e3;
+    state.counters["lone_ms"] = rounds.peerSeconds(0) / LAYERS * 1e3;
+    state.counters["pixman_ms"] = rounds.peerSeconds(1) * 1e3;
+    state.counters["x_lone_per_layer"] = rounds.ratio(0);  // goal: at most 1
+    state.counters["x_pixman"] = rounds.ratio(1);          // goal: at most 1.2
+    state.counters["x_budget"] = seconds / FRAME_BUDGET_SECONDS;  // goal: well under 1
+    state.counters["workers"] = double(device->parallelism());
     state.counters["cores"] = double(dispatch::allowedCpuCount());
 }
 
@@ -237,7 +390,8 @@ void registerAll() {
     };
     for (F f : {F{"bgra8", PixelFormat::bgra8Unorm}, F{"rgba16Float", PixelFormat::rgba16Float}})
         for (uint32_t size : {2048u, 4096u})
-            for (W w : {W{"composite_over", Work::fixedFunction}, W{"composite_programmable", Work::programmable},
+            for (W w : {W{"composite_over", Work::fixedFunction}, W{"composite_over_copy", Work::textureCopy},
+                        W{"composite_programmable", Work::programmable},
                         W{"blur_r8", Work::blur8}, W{"blur_r64", Work::blur64}}) {
                 const std::string name = std::string(w.name) + "/" + f.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), gpuBench, f.format, size, w.work)
@@ -245,6 +399,14 @@ void registerAll() {
                     ->MinTime(0.5)
                     ->UseRealTime();
             }
+    for (const char* fragment : {"textured_fragment", "texture_copy_fragment"}) {
+        const std::string name = std::string(fragment == std::string("textured_fragment") ? "layers_over" : "layers_over_copy") +
+                                 "/bgra8/2048/" + std::to_string(LAYERS);
+        benchmark::RegisterBenchmark(name.c_str(), layersBench, 2048u, fragment)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
+    }
 }
 
 const int REGISTERED = (registerAll(), 0);

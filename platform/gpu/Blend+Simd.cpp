@@ -1,5 +1,5 @@
 // Vectorised span kernels of the tile rasteriser: premultiplied source-over (also fused with the
-// load and store of a row of texels) and unorm clamping. The generic blend in Blend.cpp defines
+// load and store of a row of texels, or on 8-bit texels alone) and unorm clamping. The generic blend in Blend.cpp defines
 // the results.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/Blend+Simd.cpp"
@@ -135,6 +135,50 @@ SourceOverRowKernel SourceOverRowKernelOf(PixelFormat format, bool clamp) {
     }
 }
 
+// Premultiplied source-over of 8-bit texels with four channels, alpha last, onto texels of the
+// same format: d = s + d (255 - sa) / 255 per channel, the product rounded to nearest and the
+// sum saturated. These are the bits of the float kernels on the same texels: s + d (255 - sa)
+// / 255 is never within 1/255 of a half, so float rounding cannot move it across one.
+void OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
+    const uint8_t* HWY_RESTRICT s = reinterpret_cast<const uint8_t*>(src);
+    uint8_t* HWY_RESTRICT o = reinterpret_cast<uint8_t*>(dst);
+    const size_t bytes = size_t(n) * 4;
+    size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<uint8_t> d8;
+    const hn::Half<decltype(d8)> dh8;
+    const hn::Rebind<uint16_t, decltype(dh8)> d16;
+    const hn::RebindToSigned<decltype(d16)> di16;
+    const size_t lanes = hn::Lanes(d8);
+    alignas(16) static constexpr uint8_t ALPHA[16] = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+    const auto alphaIndex = hn::LoadDup128(d8, ALPHA);
+    const auto bias = hn::Set(d16, uint16_t(0x80)), scale = hn::Set(d16, uint16_t(0x0101));
+    // x a / 255 rounded, for 8-bit x and a: t = x a + 128, then (t * 257) >> 16.
+    auto product = [&](auto x, auto a) {
+        const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, x), hn::PromoteTo(d16, a)), bias);
+        return hn::DemoteTo(dh8, hn::BitCast(di16, hn::MulHigh(t, scale)));
+    };
+    for (; i + lanes <= bytes; i += lanes) {
+        const auto sv = hn::LoadU(d8, s + i);
+        const auto dv = hn::LoadU(d8, o + i);
+        const auto inverse = hn::Not(hn::TableLookupBytes(sv, alphaIndex));
+        const auto lo = product(hn::LowerHalf(dh8, dv), hn::LowerHalf(dh8, inverse));
+        const auto hi = product(hn::UpperHalf(dh8, dv), hn::UpperHalf(dh8, inverse));
+        hn::StoreU(hn::SaturatedAdd(sv, hn::Combine(d8, hi, lo)), d8, o + i);
+    }
+#endif
+    for (; i < bytes; i += 4) {
+        const uint32_t inverse = 255u - s[i + 3];
+        for (size_t c = 0; c < 4; ++c) {
+            const uint32_t t = o[i + c] * inverse + 0x80;
+            const uint32_t v = s[i + c] + ((t + (t >> 8)) >> 8);
+            o[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+TexelOverKernel TexelOverKernelOf() { return &OverTexels8; }
+
 uint32_t ClampPlanes(float* const* p, uint32_t n) {
     const hn::ScalableTag<float> d;
     const uint32_t lanes = uint32_t(hn::Lanes(d));
@@ -155,6 +199,7 @@ HWY_EXPORT(SourceOver);
 HWY_EXPORT(SourceOverRow);
 HWY_EXPORT(ClampPlanes);
 HWY_EXPORT(SourceOverRowKernelOf);
+HWY_EXPORT(TexelOverKernelOf);
 
 namespace {
 float unitScalar(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -182,6 +227,8 @@ uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& s, std::byt
 SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp) {
     return HWY_DYNAMIC_DISPATCH(SourceOverRowKernelOf)(format, clamp);
 }
+
+TexelOverKernel texelOverKernel() { return HWY_DYNAMIC_DISPATCH(TexelOverKernelOf)(); }
 
 void clampSpan(ColorPlanes p, uint32_t n) {
     const uint32_t done = HWY_DYNAMIC_DISPATCH(ClampPlanes)(p.planes(), n);

@@ -51,6 +51,10 @@ struct FragmentFunction {
     // Set when the function may discard pixels: its colour outputs then go through scratch
     // storage and only kept pixels reach the attachments.
     bool discards = false;
+    // Set when the function does nothing but the sample of a texture into colour attachment 0
+    // that the copy describes: where that sample reads whole texels of the target's own 8-bit
+    // format, a source-over draw may then blend them in without calling the function.
+    std::optional<TextureCopy> copiesTexture;
 };
 
 struct KernelFunction {

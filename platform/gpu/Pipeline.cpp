@@ -12,6 +12,7 @@ RenderPipelineState::RenderPipelineState(RenderPipelineDescriptor descriptor) : 
     if (const auto* f = mDescriptor.fragmentFunction ? mDescriptor.fragmentFunction->fragment() : nullptr) {
         mFragmentEntry = f->entry;
         mFragmentDiscards = f->discards;
+        mFragmentTextureCopy = f->copiesTexture;
     }
 }
 

@@ -49,6 +49,7 @@ public:
     [[nodiscard]] uint32_t varyingCount() const { return mVaryingCount; }
     [[nodiscard]] FragmentFunctionPointer fragmentEntry() const { return mFragmentEntry; }
     [[nodiscard]] bool fragmentDiscards() const { return mFragmentDiscards; }
+    [[nodiscard]] const std::optional<TextureCopy>& fragmentTextureCopy() const { return mFragmentTextureCopy; }
 
 private:
     RenderPipelineDescriptor mDescriptor;
@@ -56,6 +57,7 @@ private:
     uint32_t mVaryingCount = 0;
     FragmentFunctionPointer mFragmentEntry = nullptr;
     bool mFragmentDiscards = false;
+    std::optional<TextureCopy> mFragmentTextureCopy;
 };
 
 class ComputePipelineState {

@@ -76,6 +76,10 @@ struct PassAttachment {
 // instruction set; null where sourceOverRowVectors does no pixels.
 using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row, const float* fill, uint32_t count);
 
+// Premultiplied source-over of count 8-bit four-channel texels (alpha last) onto as many of the
+// same format, for the chosen instruction set.
+using TexelOverKernel = void (*)(const std::byte* src, std::byte* dst, uint32_t count);
+
 // A draw state with its bindings resolved for the shaders.
 struct ResolvedState {
     const DrawState* state = nullptr;
@@ -92,10 +96,15 @@ struct ResolvedState {
     // Rows that only this state's primitive touches are drawn straight from and into the
     // textures, without tile storage: single-sample, no depth or stencil test, no discarding.
     bool direct = false;
-    // Direct rows whose only output is source-over onto the loaded texels of one stored colour
-    // attachment: that attachment and its fused kernel (null when the general commit applies).
+    // Direct rows whose only output is source-over onto the texels of one stored colour
+    // attachment: that attachment and its fused kernel (null when the general commit applies),
+    // used where the row's texels hold the attachment's values.
     int overAttachment = -1;
     SourceOverRowKernel overRow = nullptr;
+    // Source-over rows whose fragment function copies a texture of the attachment's own 8-bit
+    // format: the copy and the texel kernel that blends its texels in (null otherwise).
+    TextureCopy copy;
+    TexelOverKernel overTexels = nullptr;
 };
 
 struct PassContext {
@@ -108,6 +117,9 @@ struct PassContext {
     PassAttachment stencil;
     float clearDepth = 1;
     uint8_t clearStencil = 0;
+    // Rows that only direct states draw may go straight to the textures primitive by primitive:
+    // single-sample, every colour attachment stored in memory and none resolved.
+    bool directSequences = false;
     std::vector<ResolvedState> states;
     std::vector<Primitive> primitives;
     std::vector<float> planes;
@@ -139,6 +151,7 @@ void sourceOverSpan(ColorPlanes src, ColorPlanes dst, uint32_t count, bool clamp
 uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& src, std::byte* row, const Rgba* fill,
                               uint32_t count, bool clamp);
 void clampSpan(ColorPlanes planes, uint32_t count);
+[[nodiscard]] TexelOverKernel texelOverKernel();
 [[nodiscard]] SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0

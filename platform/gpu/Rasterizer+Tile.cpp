@@ -7,7 +7,12 @@
 // A row that only one primitive touches, drawn by a state without depth, stencil, discarding
 // or multisampling, skips row storage: its span is read from and written to the textures
 // directly, and fixed-function blending is fused with the conversions. The bits are those of
-// row storage (the conversions round trip, and blending runs the same vector code).
+// row storage (the conversions round trip, and blending runs the same vector code). A row that
+// several such primitives touch is drawn the same way, one primitive after another, when every
+// colour attachment is stored: each primitive then blends onto the texels the one before it
+// wrote, in the attachment's format, as if each drew in a pass of its own. Source-over
+// of a fragment function that copies texels of the target's own 8-bit format blends them
+// without converting them, with the same bits.
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
@@ -151,6 +156,10 @@ private:
     bool spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const;
     void drawPrimitiveRow(const Primitive& prim);
     void directRow(const Primitive& prim);
+    void directSequence(uint32_t first, uint32_t last);
+    // The load action in effect for attachment i of the row: load once a direct primitive has
+    // stored the row.
+    [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
     void commitSpan(uint32_t n, const uint8_t* keep);
@@ -178,7 +187,9 @@ private:
     std::vector<const Primitive*>& mEntries;
     int32_t mY = 0;         // the row being drawn
     bool mDirect = false;   // the row goes straight to the textures
+    bool mCopied = false;   // the direct span's texture copy was blended in without the function
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
+    bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
 
     // The primitive being drawn and its span.
     const ResolvedState* mState = nullptr;
@@ -228,9 +239,17 @@ void SpanRasterizer::drawRow(int32_t r) {
     mY = ty + r;
     for (bool& ready : mReady)
         ready = false;
+    for (bool& loaded : mLoaded)
+        loaded = false;
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
     if (last - first == 1 && P.states[mEntries[first]->state].direct) {
         directRow(*mEntries[first]);
+        return;
+    }
+    if (last - first > 1 && P.directSequences &&
+        std::all_of(&mEntries[first], &mEntries[first] + (last - first),
+                    [&](const Primitive* p) { return P.states[p->state].direct; })) {
+        directSequence(first, last);
         return;
     }
     for (uint32_t k = first; k < last; ++k)
@@ -249,9 +268,9 @@ void SpanRasterizer::ensureColor(int i) {
     for (uint32_t s = 0; s < P.samples; ++s) {
         if (a.isInteger) {
             int32_t* row = &S.ints[i][s][x0 - tx];
-            if (a.load == LoadAction::load) {
+            if (loadOf(i) == LoadAction::load) {
                 std::memcpy(row, texelAt(*a.texture, a.level, s, x0, mY), size_t(n) * 4);
-            } else if (a.load == LoadAction::clear) {
+            } else if (loadOf(i) == LoadAction::clear) {
                 int32_t v;
                 std::memcpy(&v, a.clearTexel, 4);
                 std::fill_n(row, n, v);
@@ -259,10 +278,10 @@ void SpanRasterizer::ensureColor(int i) {
             continue;
         }
         const ColorPlanes planes = rowPlanes(i, s, x0);
-        if (a.load == LoadAction::load) {
+        if (loadOf(i) == LoadAction::load) {
             convertRowToPlanes(a.texture->rowToPlanes(), a.format, texelAt(*a.texture, a.level, s, x0, mY), n,
                                planes.planes());
-        } else if (a.load == LoadAction::clear) {
+        } else if (loadOf(i) == LoadAction::clear) {
             std::fill_n(planes.r, n, a.clear.r);
             std::fill_n(planes.g, n, a.clear.g);
             std::fill_n(planes.b, n, a.clear.b);
@@ -402,12 +421,43 @@ void SpanRasterizer::directRow(const Primitive& prim) {
     const uint32_t n = uint32_t(x1 - x0);
     shade(prim, 0, x0, n);  // a span never crosses the tile
     const int k = mState->overAttachment;
-    if (k >= 0 && mWrote[k] && !mReady[k])
+    if (mCopied)
+        mCopied = false;
+    else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
         commitOver(k, n);
     else
         commitDirect(n);
     mDirect = false;
     finishDepthStencil();
+}
+
+void SpanRasterizer::directSequence(uint32_t first, uint32_t last) {
+    for (uint32_t e = first; e < last; ++e) {
+        const Primitive& prim = *mEntries[e];
+        mState = &P.states[prim.state];
+        int32_t x0, x1;
+        if (!spanOf(prim, 0, x0, x1))
+            continue;
+        for (bool& ready : mReady)
+            ready = false;
+        mDirect = true;
+        const uint32_t n = uint32_t(x1 - x0);
+        shade(prim, 0, x0, n);
+        const int k = mState->overAttachment;
+        if (mCopied)
+            mCopied = false;
+        else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
+            commitOver(k, n);
+        else
+            commitDirect(n);
+        mDirect = false;
+        // Every colour attachment is stored: the row's texels now hold them all.
+        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+            mLoaded[i] = P.color[i].present();
+    }
+    for (bool& ready : mReady)
+        ready = false;
+    finishRow();  // cleared rows that no primitive reached, depth and stencil
 }
 
 void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1) {
@@ -516,6 +566,14 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     span.mComputed = 0;
     span.mHasW = false;
     span.mAnyDiscarded = false;
+    if (mDirect && rs.overTexels && loadOf(rs.overAttachment) == LoadAction::load) {
+        // The function's sample reads whole texels: blend them in as they are.
+        if (const std::byte* texels = span.sampledTexels(rs.copy)) {
+            rs.overTexels(texels, P.color[rs.overAttachment].texel(x, mY), n);
+            mCopied = true;
+            return;
+        }
+    }
     entry(span);
     if (mDirect)
         return;
@@ -589,9 +647,10 @@ void SpanRasterizer::commitDirect(uint32_t n) {
                 } else {
                     // Undefined contents (don't-care loads) blend as transparent black.
                     const Rgba none{};
-                    const Rgba* fill = a.load == LoadAction::load    ? nullptr
-                                       : a.load == LoadAction::clear ? &a.clear
-                                                                     : &none;
+                    const LoadAction load = loadOf(i);
+                    const Rgba* fill = load == LoadAction::load    ? nullptr
+                                       : load == LoadAction::clear ? &a.clear
+                                                                   : &none;
                     blendSpanIntoRow(blend, rs.state->blendColor, outPlanes(i), a.format, texels, fill, n, a.isUnorm);
                 }
             } else {
@@ -599,7 +658,7 @@ void SpanRasterizer::commitDirect(uint32_t n) {
             }
             stored = true;
         }
-        if (a.load != LoadAction::clear)
+        if (loadOf(i) != LoadAction::clear)
             continue;
         if (stored) {
             fillClear(i, tx, mSpanX);
@@ -666,7 +725,7 @@ void SpanRasterizer::finishRow() {
         const PassAttachment& a = P.color[i];
         if (!a.present())
             continue;
-        if (!mReady[i] && a.load == LoadAction::clear) {
+        if (!mReady[i] && loadOf(i) == LoadAction::clear) {
             fillClear(i, tx, tx + tw);
             continue;
         }

@@ -471,10 +471,22 @@ void resolveStates(PassContext& pass) {
         }
         if (rs.direct && present == 1 && rs.blended[only]) {
             const PassAttachment& a = pass.color[only];
-            if (a.load == LoadAction::load && a.stores() && a.texels && isSourceOver(pd.colorAttachments[size_t(only)]))
+            if (a.stores() && a.texels && isSourceOver(pd.colorAttachments[size_t(only)]))
                 rs.overRow = sourceOverRowKernel(a.format, a.isUnorm);
             if (rs.overRow)
                 rs.overAttachment = only;
+        }
+        // A copy of a texture of the target's own 8-bit format blends texel to texel.
+        const auto& copy = s.pipeline->fragmentTextureCopy();
+        if (rs.overAttachment == 0 && copy && copy->texture >= 0 && copy->texture < BINDING_SLOTS &&
+            copy->sampler >= 0 && copy->sampler < BINDING_SLOTS && copy->u >= 0 && uint32_t(copy->u) < rs.varyings &&
+            copy->v >= 0 && uint32_t(copy->v) < rs.varyings) {
+            const Texture* t = rs.fragment.texture(copy->texture);
+            const PixelFormat f = pass.color[0].format;
+            if (t && t->pixelFormat() == f && (f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm)) {
+                rs.copy = *copy;
+                rs.overTexels = texelOverKernel();
+            }
         }
     }
 }
@@ -526,6 +538,10 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
     pass.stencil = attachmentOf(r.pass.stencilAttachment);
     pass.clearDepth = float(r.pass.depthAttachment.clearDepth);
     pass.clearStencil = uint8_t(r.pass.stencilAttachment.clearStencil & 0xFF);
+    pass.directSequences = pass.samples == 1;
+    for (const PassAttachment& a : pass.color)
+        if (a.present() && (!a.texels || !a.stores() || a.resolves()))
+            pass.directSequences = false;
     resolveStates(pass);
     for (const DrawCall& d : r.draws)
         DrawProcessor(pass, d).run();

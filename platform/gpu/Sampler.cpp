@@ -114,10 +114,11 @@ void fetchRow(const Level& l, int64_t x0, int64_t y, size_t n, float* const* out
 
 float nearTexelFraction(float f) { return f < SNAP ? 0.0f : f > 1.0f - SNAP ? 1.0f : f; }
 
-// Whole-row sampling of a line that advances one texel per sample along a row; false when the
-// line does not follow the grid closely enough.
-bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float v0, float du, float dv, size_t count,
-                    float* const* out, const SamplerDescriptor& d) {
+// Where a line that advances one texel per sample along a row reads: from texel x0 of row y0,
+// blended with the next column and row by fx and fy (0 for whole texels). False when the line
+// does not follow the grid closely enough.
+bool fitAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float v0, float du, float dv, size_t count,
+                 int64_t& x0, int64_t& y0, float& fx, float& fy) {
     const float w = float(l.width), h = float(l.height);
     const float drift = float(count);
     if (!(std::fabs(du * w - 1.0f) * drift < SNAP) || !(std::fabs(dv * h) * drift < SNAP))
@@ -126,18 +127,35 @@ bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float 
     if (!(std::fabs(x) < 1e7f) || !(std::fabs(y) < 1e7f))
         return false;
     if (filter == SamplerMinMagFilter::nearest) {
-        const int64_t ix = floorOf(x), iy = floorOf(y);
-        const float fx = x - float(ix), fy = y - float(iy);
+        x0 = floorOf(x), y0 = floorOf(y);
+        fx = x - float(x0), fy = y - float(y0);
         if (fx < SNAP || fx > 1.0f - SNAP || fy < SNAP || fy > 1.0f - SNAP)
             return false;
-        fetchRow(l, ix, iy, count, out, d);
+        fx = fy = 0.0f;
         return true;
     }
     x -= 0.5f, y -= 0.5f;
-    int64_t x0 = floorOf(x), y0 = floorOf(y);
-    float fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
+    x0 = floorOf(x), y0 = floorOf(y);
+    fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
     if (fx == 1.0f) ++x0, fx = 0.0f;
     if (fy == 1.0f) ++y0, fy = 0.0f;
+    return true;
+}
+
+// Whether sampleLine at level of detail 0 reads the level-0 texels it returns along one row.
+bool readsLevelZero(const SamplerDescriptor& d, const Texture& t, float lod) {
+    return d.mipFilter == SamplerMipFilter::notMipmapped || t.mipmapLevelCount() == 1 || !(lod > 0.0f) ||
+           (d.mipFilter == SamplerMipFilter::nearest && lod < 0.5f);
+}
+
+// Whole-row sampling of a line that advances one texel per sample along a row; false when the
+// line does not follow the grid closely enough.
+bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float v0, float du, float dv, size_t count,
+                    float* const* out, const SamplerDescriptor& d) {
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(l, filter, u0, v0, du, dv, count, x0, y0, fx, fy))
+        return false;
     if (fx == 0.0f && fy == 0.0f) {
         fetchRow(l, x0, y0, count, out, d);
         return true;
@@ -205,9 +223,7 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
     if (!d.normalizedCoordinates) {
         su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
     }
-    const bool baseLevel = d.mipFilter == SamplerMipFilter::notMipmapped || t.mipmapLevelCount() == 1 ||
-                           !(lod > 0.0f) || (d.mipFilter == SamplerMipFilter::nearest && lod < 0.5f);
-    if (baseLevel) {
+    if (readsLevelZero(d, t, lod)) {
         const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
         if (sampleAlongRow(levelOf(t, 0), filter, su, sv, sdu, sdv, count, out, d))
             return;
@@ -216,6 +232,27 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         const Rgba c = sample(t, u0 + float(i) * du, v0 + float(i) * dv, lod);
         out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
     }
+}
+
+const std::byte* SamplerState::texelsAlongLine(const Texture& t, float u0, float v0, float du, float dv,
+                                               size_t count) const {
+    const SamplerDescriptor& d = mDescriptor;
+    if (!t.hasMemory() || !isColorFormat(t.pixelFormat()) || count == 0)
+        return nullptr;
+    float su = u0, sv = v0, sdu = du, sdv = dv;
+    if (!d.normalizedCoordinates) {
+        su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
+    }
+    if (!readsLevelZero(d, t, 0.0f))
+        return nullptr;
+    const Level l = levelOf(t, 0);
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(l, d.magFilter, su, sv, sdu, sdv, count, x0, y0, fx, fy) || fx != 0.0f || fy != 0.0f)
+        return nullptr;
+    if (x0 < 0 || x0 + int64_t(count) > l.width || y0 < 0 || y0 >= l.height)
+        return nullptr;
+    return l.base + size_t(y0) * l.rowBytes + size_t(x0) * l.bpp;
 }
 
 float levelOfDetail(const Texture& t, float dudx, float dvdx, float dudy, float dvdy) {

@@ -86,4 +86,19 @@ void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVaryin
         sampler->sample(*texture, varying(uVarying), varying(vVarying), count, out.planes(), lod);
 }
 
+const std::byte* FragmentSpan::sampledTexels(const TextureCopy& copy) const {
+    const Texture* texture = bindings().texture(copy.texture);
+    const SamplerState* sampler = bindings().sampler(copy.sampler);
+    if (!texture || !sampler || !texture->hasMemory() || !mAffine)
+        return nullptr;
+    // As sampleTexture's first case, which reads the base level along the line.
+    const auto& sd = sampler->descriptor();
+    if (texture->mipmapLevelCount() > 1 || sd.minFilter != sd.magFilter)
+        return nullptr;
+    const float* pu = mPlanes + 3 * copy.u;
+    const float* pv = mPlanes + 3 * copy.v;
+    return sampler->texelsAlongLine(*texture, pu[0] + pu[1] * mXs + pu[2] * mYs, pv[0] + pv[1] * mXs + pv[2] * mYs,
+                                    pu[1], pv[1], count);
+}
+
 }  // namespace pemlark::gpu

@@ -98,6 +98,13 @@ protected:
     ~SpanTarget() = default;
 };
 
+// What a fragment function does that only samples a bound texture into colour attachment 0:
+// span.sampleTexture(texture, sampler, u, v, span.color(0)).
+struct TextureCopy {
+    int texture = 0, sampler = 0;
+    int u = 0, v = 1;  // varyings
+};
+
 // A run of covered pixels of one row inside one tile: pixels x .. x + count - 1 of row y.
 class FragmentSpan {
 public:
@@ -144,6 +151,9 @@ public:
 
 private:
     friend class SpanRasterizer;
+    // The texels sampleTexture with these arguments returns unchanged, when it reads count whole
+    // texels of one row of the texture: the first of them; else null.
+    [[nodiscard]] const std::byte* sampledTexels(const TextureCopy& copy) const;
     void computeVarying(int index) const;
     void computeInverseW() const;
 
@@ -164,6 +174,7 @@ private:
 };
 
 using FragmentFunctionPointer = void (*)(FragmentSpan& span);
+
 
 struct UInt3 {
     uint32_t x = 0, y = 0, z = 0;

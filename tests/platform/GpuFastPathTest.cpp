@@ -204,6 +204,8 @@ std::shared_ptr<Library> fastPathLibrary() {
         auto l = std::make_shared<Library>();
         l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
+        // Discards nothing, but may: its rows never go straight to the textures.
+        l->addFragmentFunction("solid_discarding_fragment", FragmentFunction{&solidFragment, true});
         return l;
     }();
     return library;
@@ -218,8 +220,8 @@ struct Scene {
 };
 
 // Draws the scene, then, with overlay, a transparent source-over quad over rows [overlayTop,
-// h): it leaves every pixel as it was but gives those rows two primitives, which draws them
-// in row storage.
+// h) by a function that may discard: it leaves every pixel as it was but draws those rows in
+// row storage.
 std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat format, bool overlay,
                                  float overlayTop) {
     const uint32_t w = 300, h = 70;  // tiles partly covered on the right and at the bottom
@@ -240,8 +242,12 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
     pd.colorAttachments[0] = scene.blend;
     pd.colorAttachments[0].pixelFormat = format;
     auto pipeline = *device.makeRenderPipelineState(pd);
-    auto transparent =
-        makePipeline(device, {"solid_fragment", format, blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha)});
+    RenderPipelineDescriptor td;
+    td.vertexFunction = testLibrary()->makeFunction("test_vertex");
+    td.fragmentFunction = fastPathLibrary()->makeFunction("solid_discarding_fragment");
+    td.colorAttachments[0] = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
+    td.colorAttachments[0].pixelFormat = format;
+    auto transparent = *device.makeRenderPipelineState(td);
 
     const std::array<float, 4> color = {0.45f, 0.3f, 0.2f, 0.6f};
     std::vector<TestVertex> shape;
@@ -298,6 +304,115 @@ TEST(GpuDirectRows, DrawLikeRowStorage) {
             const auto mixed = drawScene(*device, s, format, true, 31.5f);  // rows above 31 direct
             ASSERT_EQ(direct, rows);
             ASSERT_EQ(mixed, rows);
+        }
+    }
+}
+
+// Rows that several direct primitives draw, one after another straight into the textures, give
+// the bits of drawing each primitive in a pass of its own: overlapping rectangles and
+// triangles, fixed-function and programmable blending, reading the destination and replacing,
+// onto loaded, cleared and two attachments.
+TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
+    const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
+    struct Draw {
+        const char* fragment;
+        RenderPipelineColorAttachmentDescriptor blend;
+        bool triangle;
+        float x0, y0, x1, y1;  // the quad, or the triangle's bounds
+    };
+    const Draw draws[] = {
+        {"textured_fragment", over, false, 3.3f, 2.5f, 261.7f, 60.2f},
+        {"solid_fragment", blending(BlendFactor::one, BlendFactor::one), true, 10.3f, 3.6f, 290.2f, 66.4f},
+        {"over_fragment", {}, false, 40.5f, 20.25f, 300.0f, 70.0f},
+        {"half_destination_fragment", over, true, 0.0f, 0.0f, 200.0f, 50.0f},
+        {"solid_fragment", {}, false, 120.0f, 30.0f, 180.0f, 45.0f},
+        {"textured_fragment", over, true, 5.0f, 1.0f, 295.0f, 69.0f},
+    };
+    const uint32_t w = 300, h = 70;
+    auto device = Device::create();
+    auto texture = makeTarget(*device, PixelFormat::rgba8Unorm, 64, 64);
+    std::mt19937 random(9);
+    const auto texels = randomTexels(PixelFormat::rgba8Unorm, 64 * 64, random);
+    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    auto sampler = device->makeSamplerState(SamplerDescriptor{});
+    for (PixelFormat format : FORMATS) {
+        const auto initial = randomTexels(format, size_t(w) * h, random);
+        const auto second = randomTexels(format, size_t(w) * h, random);
+        for (LoadAction load : {LoadAction::load, LoadAction::clear}) {
+            for (bool twoAttachments : {false, true}) {
+                SCOPED_TRACE(std::string(toString(format)) + (load == LoadAction::load ? " load" : " clear") +
+                             (twoAttachments ? " two attachments" : ""));
+                // Draws every draw in one pass, or each in its own (the first with the load action).
+                auto draw = [&](bool separate) {
+                    auto target = makeTarget(*device, format, w, h);
+                    auto other = makeTarget(*device, format, w, h);
+                    target->replaceRegion(Region::make2D(0, 0, w, h), 0, initial.data(), w * bytesPerPixel(format));
+                    other->replaceRegion(Region::make2D(0, 0, w, h), 0, second.data(), w * bytesPerPixel(format));
+                    std::vector<std::shared_ptr<RenderPipelineState>> pipelines;
+                    std::vector<std::shared_ptr<Buffer>> buffers;
+                    for (const Draw& d : draws) {
+                        RenderPipelineDescriptor pd;
+                        pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
+                        pd.fragmentFunction = std::string(d.fragment) == "half_destination_fragment"
+                                                  ? fastPathLibrary()->makeFunction(d.fragment)
+                                                  : testLibrary()->makeFunction(d.fragment);
+                        pd.colorAttachments[0] = d.blend;
+                        pd.colorAttachments[0].pixelFormat = format;
+                        pd.colorAttachments[1].pixelFormat = twoAttachments ? format : PixelFormat::invalid;
+                        pipelines.push_back(*device->makeRenderPipelineState(pd));
+                        const std::array<float, 4> color = {0.45f, 0.3f, 0.2f, 0.6f};
+                        auto v = [&](float x, float y) {
+                            return pixelVertex(x, y, w, h, color, (x - 3.3f) / 64.0f, y / 64.0f);
+                        };
+                        buffers.push_back(vertexBuffer(
+                            *device, d.triangle ? std::vector<TestVertex>{v(d.x0, d.y0 + 1), v(d.x1, d.y0),
+                                                                          v((d.x0 + d.x1) / 2, d.y1)}
+                                                : std::vector<TestVertex>{v(d.x0, d.y0), v(d.x1, d.y0), v(d.x0, d.y1),
+                                                                          v(d.x1, d.y1)}));
+                    }
+                    auto encode = [&](RenderCommandEncoder& e, size_t i) {
+                        e.setRenderPipelineState(pipelines[i]);
+                        e.setVertexBuffer(buffers[i], 0, 0);
+                        e.setFragmentTexture(texture, 0);
+                        e.setFragmentSamplerState(sampler, 0);
+                        e.drawPrimitives(draws[i].triangle ? PrimitiveType::triangle : PrimitiveType::triangleStrip, 0,
+                                         draws[i].triangle ? 3 : 4);
+                    };
+                    auto pass = [&](LoadAction action) {
+                        // Clear colours every format holds exactly: a pass of its own stores them.
+                        RenderPassDescriptor p = colorPass(target, action, {1, 0, 1, 1});
+                        if (twoAttachments) {
+                            p.colorAttachments[1].texture = other;
+                            p.colorAttachments[1].loadAction = action;
+                            p.colorAttachments[1].storeAction = StoreAction::store;
+                            p.colorAttachments[1].clearColor = {0, 1, 0, 1};
+                        }
+                        return p;
+                    };
+                    const size_t count = std::size(draws);
+                    if (separate) {
+                        for (size_t i = 0; i < count; ++i)
+                            renderPass(*device, pass(i == 0 ? load : LoadAction::load),
+                                       [&](RenderCommandEncoder& e) { encode(e, i); });
+                    } else {
+                        renderPass(*device, pass(load), [&](RenderCommandEncoder& e) {
+                            for (size_t i = 0; i < count; ++i)
+                                encode(e, i);
+                        });
+                    }
+                    auto pixels = readPixels<std::byte>(*target);
+                    const auto more = readPixels<std::byte>(*other);
+                    pixels.insert(pixels.end(), more.begin(), more.end());
+                    return pixels;
+                };
+                const auto together = draw(false), separate = draw(true);
+                ASSERT_EQ(together.size(), separate.size());
+                const size_t pixel = bytesPerPixel(format);
+                for (size_t i = 0; i < together.size(); i += pixel)
+                    ASSERT_EQ(std::memcmp(&together[i], &separate[i], pixel), 0)
+                        << "attachment " << i / (pixel * w * h) << " pixel (" << i / pixel % w << ", "
+                        << i / pixel / w % h << ")";
+            }
         }
     }
 }

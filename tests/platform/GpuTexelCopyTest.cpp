@@ -1,0 +1,244 @@
+// Source-over of fragment functions that copy a texture: the 8-bit texel kernel against the
+// float kernels for every value, draws that blend texels in as they are against calling the
+// function, and both against pixman's OVER composite of the same images.
+#include "GpuTestSupport.hpp"
+
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/Rasterizer+Private.hpp"
+
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+
+namespace pemlark::gpu::test {
+namespace {
+
+RenderPipelineColorAttachmentDescriptor sourceOver() {
+    RenderPipelineColorAttachmentDescriptor b;
+    b.blendingEnabled = true;
+    b.destinationRGBBlendFactor = b.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
+    return b;
+}
+
+// Every source alpha with every source colour and every destination value, premultiplied or not:
+// for each (alpha, colour) a row whose pixel i has destination channels i, 255 - i, i * 7 and
+// alpha i. Rows are blended in two calls, so that whole vectors and the remainder both run.
+TEST(GpuTexelCopies, EightBitSourceOverMatchesTheFloatKernelForEveryValue) {
+    const TexelOverKernel kernel = texelOverKernel();
+    ASSERT_NE(kernel, nullptr);
+    constexpr uint32_t N = 256, SPLIT = 249;
+    std::vector<std::byte> source(N * 4), texels(N * 4), got(N * 4), expected(N * 4);
+    alignas(64) float src[4][N];
+    float* const sp[4] = {src[0], src[1], src[2], src[3]};
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+            for (uint32_t colour = 0; colour < 256; ++colour) {
+                for (uint32_t i = 0; i < N; ++i) {
+                    const uint8_t s[4] = {uint8_t(colour), uint8_t(colour ^ i), uint8_t(255 - colour), uint8_t(alpha)};
+                    const uint8_t d[4] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i)};
+                    std::memcpy(&source[i * 4], s, 4);
+                    std::memcpy(&texels[i * 4], d, 4);
+                }
+                got = texels;
+                kernel(source.data(), got.data(), SPLIT);
+                kernel(source.data() + SPLIT * 4, got.data() + SPLIT * 4, N - SPLIT);
+                expected = texels;
+                reference::convertRowToPlanes(format, source.data(), N, sp);
+                for (uint32_t at = 0; at < N; at += MAX_SPAN_LENGTH)
+                    blendSpanIntoRow(sourceOver(), {}, {src[0] + at, src[1] + at, src[2] + at, src[3] + at}, format,
+                                     expected.data() + at * 4, nullptr, MAX_SPAN_LENGTH, true);
+                if (got != expected)
+                    FAIL() << toString(format) << " alpha " << alpha << " colour " << colour;
+            }
+        }
+    }
+}
+
+// Samples like texturedFragment and says so, so source-over draws may blend texels in directly.
+constexpr TextureCopy COPY{0, 0, 4, 5};
+
+// Says it copies the texture but leaves the target as it is: where the copy is used the texture
+// shows, elsewhere nothing changes.
+void leavingFragment(FragmentSpan& s) {
+    const ColorPlanes o = s.color(0);
+    for (float* p : {o.r, o.g, o.b, o.a})
+        std::fill_n(p, s.count, 0.0f);
+}
+
+std::shared_ptr<Library> copyLibrary() {
+    static const std::shared_ptr<Library> library = [] {
+        auto l = std::make_shared<Library>();
+        l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
+        l->addFragmentFunction("textured_fragment", FragmentFunction{&texturedFragment});
+        l->addFragmentFunction("copy_fragment", FragmentFunction{&texturedFragment, false, COPY});
+        l->addFragmentFunction("leaving_fragment", FragmentFunction{&leavingFragment, false, COPY});
+        l->addFragmentFunction("discarding_fragment", FragmentFunction{&texturedFragment, true});
+        return l;
+    }();
+    return library;
+}
+
+// A second, transparent, quad over the lower rows: drawn by the same pipeline, or by one whose
+// function may discard, which puts those rows in row storage.
+enum class Second { none, same, rowStorage };
+
+struct Composite {
+    const char* label;
+    PixelFormat textureFormat;
+    SamplerMinMagFilter filter = SamplerMinMagFilter::nearest;
+    float offset = 0.0f;         // texels added to u and v
+    uint32_t textureWidth = 0;   // 0: the target's width; narrower textures clamp to their edge
+    bool mipmapped = false;
+    LoadAction load = LoadAction::load;
+    Second second = Second::none;
+    bool copies = true;          // whether the texels are blended in without the function
+};
+
+struct Images {
+    std::vector<std::byte> target, texture;
+};
+
+constexpr uint32_t W = 300, H = 70;  // tiles partly covered on the right and at the bottom
+
+Images randomImages(PixelFormat targetFormat, PixelFormat textureFormat, uint32_t textureWidth, uint32_t seed) {
+    std::mt19937 random(seed);
+    Images im{std::vector<std::byte>(size_t(W) * H * bytesPerPixel(targetFormat)),
+              std::vector<std::byte>(size_t(textureWidth) * H * bytesPerPixel(textureFormat))};
+    for (auto* bytes : {&im.target, &im.texture})
+        for (auto& b : *bytes)
+            b = std::byte(random());
+    return im;
+}
+
+// The images' target after a full-target source-over draw of the texture with the function.
+std::vector<std::byte> composite(Device& device, PixelFormat format, const Composite& c, const char* fragment,
+                                 const Images& im) {
+    const uint32_t tw = c.textureWidth ? c.textureWidth : W;
+    auto target = makeTarget(device, format, W, H);
+    target->replaceRegion(Region::make2D(0, 0, W, H), 0, im.target.data(), W * bytesPerPixel(format));
+    TextureDescriptor td = TextureDescriptor::texture2D(c.textureFormat, tw, H, c.mipmapped);
+    td.usage = TEXTURE_USAGE_SHADER_READ;
+    auto texture = device.makeTexture(td);
+    texture->replaceRegion(Region::make2D(0, 0, tw, H), 0, im.texture.data(), tw * bytesPerPixel(c.textureFormat));
+    SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = c.filter;
+    auto sampler = device.makeSamplerState(sd);
+
+    RenderPipelineDescriptor pd;
+    pd.vertexFunction = copyLibrary()->makeFunction("test_vertex");
+    pd.fragmentFunction = copyLibrary()->makeFunction(fragment);
+    pd.colorAttachments[0] = sourceOver();
+    pd.colorAttachments[0].pixelFormat = format;
+    auto pipeline = *device.makeRenderPipelineState(pd);
+    pd.fragmentFunction = copyLibrary()->makeFunction("discarding_fragment");
+    auto discarding = *device.makeRenderPipelineState(pd);
+    // One texel per pixel of the texture's first W columns.
+    auto v = [&](float x, float y) {
+        return pixelVertex(x, y, W, H, {}, (x + c.offset) / float(tw), (y + c.offset) / float(H));
+    };
+    auto quad = vertexBuffer(device, {v(0, 0), v(float(W), 0), v(0, float(H)), v(float(W), float(H))});
+    auto lower = vertexBuffer(device, {v(0, 40), v(float(W), 40), v(0, float(H)), v(float(W), float(H))});
+    auto transparent = device.makeTexture(TextureDescriptor::texture2D(c.textureFormat, 1, 1, false));
+    const uint32_t none = 0;
+    transparent->replaceRegion(Region::make2D(0, 0, 1, 1), 0, &none, 4);
+    auto cb = renderPass(device, colorPass(target, c.load, {0.25, 0.5, 0.75, 0.5}), [&](RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pipeline);
+        e.setVertexBuffer(quad, 0, 0);
+        e.setFragmentTexture(texture, 0);
+        e.setFragmentSamplerState(sampler, 0);
+        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        if (c.second != Second::none) {
+            if (c.second == Second::rowStorage)
+                e.setRenderPipelineState(discarding);
+            e.setVertexBuffer(lower, 0, 0);
+            e.setFragmentTexture(transparent, 0);
+            e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+    });
+    EXPECT_EQ(cb->status(), CommandBufferStatus::completed);
+    return readPixels<std::byte>(*target);
+}
+
+TEST(GpuTexelCopies, DrawLikeCallingTheFunction) {
+    using F = SamplerMinMagFilter;
+    const Composite cases[] = {
+        {"texel for texel", PixelFormat::bgra8Unorm},
+        {"a quarter texel off", PixelFormat::bgra8Unorm, F::nearest, 0.25f},
+        {"linear at texel centres", PixelFormat::bgra8Unorm, F::linear},
+        {"linear between texels", PixelFormat::bgra8Unorm, F::linear, 0.25f, 0, false, LoadAction::load, {}, false},
+        {"nearest on texel edges", PixelFormat::bgra8Unorm, F::nearest, 0.5f, 0, false, LoadAction::load, {}, false},
+        {"narrower texture clamped at its edge", PixelFormat::bgra8Unorm, F::nearest, 0, 100, false, LoadAction::load,
+         {}, false},
+        {"mipmapped texture", PixelFormat::bgra8Unorm, F::nearest, 0, 256, true, LoadAction::load, {}, false},
+        {"onto a clear", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::clear, {}, false},
+        {"other texture format", PixelFormat::rgba8Unorm, F::nearest, 0, 0, false, LoadAction::load, {}, false},
+        {"another copy over the lower rows", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::load,
+         Second::same},
+        {"in row storage below an overlay", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::load,
+         Second::rowStorage},
+    };
+    auto device = Device::create();
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (const Composite& base : cases) {
+            Composite c = base;
+            // The format cases are written for bgra8 targets; rgba8 targets swap them.
+            if (format == PixelFormat::rgba8Unorm)
+                c.textureFormat = c.textureFormat == PixelFormat::bgra8Unorm ? PixelFormat::rgba8Unorm
+                                                                             : PixelFormat::bgra8Unorm;
+            SCOPED_TRACE(std::string(toString(format)) + ": " + c.label);
+            const Images im = randomImages(format, c.textureFormat, c.textureWidth ? c.textureWidth : W, 5);
+            const auto called = composite(*device, format, c, "textured_fragment", im);
+            ASSERT_EQ(composite(*device, format, c, "copy_fragment", im), called);
+            // The copy is used in every row (only the upper ones over row storage), or in none.
+            const auto left = composite(*device, format, c, "leaving_fragment", im);
+            const size_t rowBytes = W * 4;
+            for (uint32_t y = 0; y < H; ++y) {
+                const bool copied = c.copies && !(c.second == Second::rowStorage && y >= 40);
+                const auto* expected = copied ? called.data() : nullptr;
+                if (expected)
+                    ASSERT_EQ(std::memcmp(left.data() + y * rowBytes, expected + y * rowBytes, rowBytes), 0)
+                        << "row " << y << " not copied";
+                else
+                    ASSERT_NE(std::memcmp(left.data() + y * rowBytes, called.data() + y * rowBytes, rowBytes), 0)
+                        << "row " << y << " copied";
+            }
+        }
+    }
+}
+
+// pixman's OVER of the same 8-bit images, whether the texels are blended in directly or through
+// the float kernels, and with a transparent quad over the lower rows drawn straight into the
+// target or in row storage.
+TEST(GpuTexelCopies, SourceOverMatchesPixman) {
+    auto device = Device::create();
+    struct Target {
+        PixelFormat format;
+        pixman_format_code_t pixman;  // the same bytes in memory on a little-endian machine
+    };
+    for (Target t : {Target{PixelFormat::bgra8Unorm, PIXMAN_a8r8g8b8}, Target{PixelFormat::rgba8Unorm, PIXMAN_a8b8g8r8}}) {
+        const Images im = randomImages(t.format, t.format, W, 7);
+        std::vector<uint32_t> src(size_t(W) * H), dst(size_t(W) * H);
+        std::memcpy(src.data(), im.texture.data(), im.texture.size());
+        std::memcpy(dst.data(), im.target.data(), im.target.size());
+        pixman_image_t* s = pixman_image_create_bits(t.pixman, int(W), int(H), src.data(), int(W * 4));
+        pixman_image_t* d = pixman_image_create_bits(t.pixman, int(W), int(H), dst.data(), int(W * 4));
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, int(W), int(H));
+        pixman_image_unref(s);
+        pixman_image_unref(d);
+        std::vector<std::byte> expected(im.target.size());
+        std::memcpy(expected.data(), dst.data(), expected.size());
+        Composite c{"", t.format};
+        for (const char* fragment : {"copy_fragment", "textured_fragment"}) {
+            for (Second second : {Second::none, Second::same, Second::rowStorage}) {
+                SCOPED_TRACE(std::string(toString(t.format)) + " " + fragment + " second quad " +
+                             std::to_string(int(second)));
+                c.second = second;
+                ASSERT_EQ(composite(*device, t.format, c, fragment, im), expected);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::gpu::test
