@@ -4,7 +4,7 @@
 #include "fuzz/FuzzSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureHandle.hpp"
