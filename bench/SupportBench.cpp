@@ -55,7 +55,7 @@ struct Encoded {
 
 Encoded encodeOurs(const std::vector<Frame>& frames, int w, int h) {
     QxfGifState state{};
-    qxf_gif_begin(&state, w, h);
+    qxf_gif_begin(&state, w, h, QXF_GIF_DEFAULT_SETTINGS);
     for (const Frame& f : frames)
         qxf_gif_frame(&state, f.data(), 4, 16, 0);
     QxfGifOutput out = qxf_gif_end(&state);

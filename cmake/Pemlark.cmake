@@ -10,6 +10,11 @@ function(pemlark_apply_common target)
         target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
     endif()
+    if(PEMLARK_FUZZ)
+        # Coverage for the fuzzer in every object, the fuzzer's own main only in fuzz/.
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_SANITIZER_FLAGS})
+        target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
+    endif()
 endfunction()
 
 # pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.

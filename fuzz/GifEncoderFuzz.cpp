@@ -73,8 +73,9 @@ void checkWithGiflib(const std::vector<uint8_t>& file, int width, int height, in
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
-    const int width = 1 + ((in.byte() | (in.byte() << 8)) % 1024);
-    const int height = 1 + in.byte() % 64;
+    // Small canvases keep each input cheap, so that the fuzzer runs thousands a second.
+    const int width = 1 + ((in.byte() | (in.byte() << 8)) % 64);
+    const int height = 1 + in.byte() % 32;
     const int frames = 1 + in.byte() % 4;
     const int maxDepth = int8_t(in.byte());
     const int delay = in.byte() | (in.byte() << 8);
@@ -85,19 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int pitchMode = (flags >> 2) % 3;  // tight, padded, bottom-up
     const bool fileMode = flags & 0x20;
 
-    const int32_t saved[3] = {qxf_gif_alpha_threshold, qxf_gif_bgra_flag, qxf_gif_dithering_enabled};
-    qxf_gif_alpha_threshold = threshold;
-    qxf_gif_bgra_flag = bgra;
-    qxf_gif_dithering_enabled = dither;
-
+    const QxfGifSettings settings{threshold, bgra ? 1 : 0, dither ? 1 : 0};
     const int32_t row = width * 4;
     const int32_t stride = pitchMode == 1 ? row + 8 : row;
     const int32_t pitch = pitchMode == 0 ? 0 : pitchMode == 1 ? stride : -stride;
     std::vector<uint8_t> pixels(size_t(stride) * height);
     std::vector<uint8_t> file;
     QxfGifState state{};
-    const int begun = fileMode ? qxf_gif_begin_to_file(&state, width, height, collect, &file)
-                               : qxf_gif_begin(&state, width, height);
+    const int begun = fileMode ? qxf_gif_begin_to_file(&state, width, height, settings, collect, &file)
+                               : qxf_gif_begin(&state, width, height, settings);
     require(begun == 1, "begin");
     const size_t rest = in.size - std::min(in.size, in.at);
     for (int f = 0; f < frames; ++f) {
@@ -122,9 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(state.listHead == nullptr, "state freed");
     require(file.size() > 33 && std::memcmp(file.data(), "GIF89a", 6) == 0 && file.back() == 0x3B, "file layout");
     checkWithGiflib(file, width, height, frames);
-
-    qxf_gif_alpha_threshold = saved[0];
-    qxf_gif_bgra_flag = saved[1];
-    qxf_gif_dithering_enabled = saved[2];
     return 0;
 }

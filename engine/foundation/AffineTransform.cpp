@@ -83,65 +83,74 @@ Result<M> transformFromJson(const json::Value& v, const char* what) {
 
 }  // namespace
 
-AffineTransform AffineTransform::inverted() const { return invertedOf(*this); }
-Transform AffineTransform::decompose() const { return decompositionOf(*this); }
+template <class T>
+AffineTransformOf<T> AffineTransformOf<T>::inverted() const {
+    return invertedOf(*this);
+}
 
-float AffineTransform::decomposeScaleX() const {
+template <class T>
+Transform AffineTransformOf<T>::decompose() const {
+    return decompositionOf(*this);
+}
+
+template <class T>
+T AffineTransformOf<T>::decomposeScaleX() const
+    requires std::same_as<T, float>
+{
     float lengthX = std::sqrt(a * a + c * c);
     return a < 0 ? -lengthX : lengthX;
 }
 
-AffineTransform AffineTransform::forScale(Float2 scale, Float2 around) {
-    AffineTransform toOrigin{1, 0, 0, 1, -around.x, -around.y};
-    AffineTransform scaling{scale.x, 0, 0, scale.y, 0, 0};
-    AffineTransform back{1, 0, 0, 1, around.x, around.y};
+template <class T>
+AffineTransformOf<T> AffineTransformOf<T>::forScale(Vector scale, Vector around) {
+    AffineTransformOf toOrigin{1, 0, 0, 1, -around.x, -around.y};
+    AffineTransformOf scaling{scale.x, 0, 0, scale.y, 0, 0};
+    AffineTransformOf back{1, 0, 0, 1, around.x, around.y};
     return back * scaling * toOrigin;
 }
 
-AffineTransform AffineTransform::forRotation(float angle, Float2 around) {
-    float cosA = std::cos(angle);
-    float sinA = std::sin(angle);
-    AffineTransform toOrigin{1, 0, 0, 1, -around.x, -around.y};
-    AffineTransform rotation{cosA, -sinA, sinA, cosA, 0, 0};
-    AffineTransform back{1, 0, 0, 1, around.x, around.y};
+template <class T>
+AffineTransformOf<T> AffineTransformOf<T>::forRotation(T angle, Vector around) {
+    // Float takes cosine and sine from separate single-precision calls, double from one
+    // combined call.
+    T sinA, cosA;
+    if constexpr (std::is_same_v<T, float>) {
+        cosA = std::cos(angle);
+        sinA = std::sin(angle);
+    } else {
+        ::sincos(angle, &sinA, &cosA);
+    }
+    AffineTransformOf toOrigin{1, 0, 0, 1, -around.x, -around.y};
+    AffineTransformOf rotation{cosA, -sinA, sinA, cosA, 0, 0};
+    AffineTransformOf back{1, 0, 0, 1, around.x, around.y};
     return back * rotation * toOrigin;
 }
 
-float AffineTransform::transformedLength(float length) const {
+template <class T>
+T AffineTransformOf<T>::transformedLength(T length) const
+    requires std::same_as<T, float>
+{
     static constexpr float INV_SQRT2 = 1.0f / 1.4142135f;
     float v = length * INV_SQRT2;
     return pemlark::length(Float2{a * v + b * v, c * v + d * v});
 }
 
-size_t AffineTransform::hash() const { return hashOf(*this); }
-json::Value AffineTransform::toJson() const { return jsonOf(*this); }
-Result<AffineTransform> AffineTransform::fromJson(const json::Value& v) {
-    return transformFromJson<AffineTransform>(v, "AffineTransform");
+template <class T>
+size_t AffineTransformOf<T>::hash() const {
+    return hashOf(*this);
 }
 
-AffineTransform64 AffineTransform64::inverted() const { return invertedOf(*this); }
-Transform AffineTransform64::decompose() const { return decompositionOf(*this); }
-
-AffineTransform64 AffineTransform64::forScale(Double2 scale, Double2 around) {
-    AffineTransform64 toOrigin{1, 0, 0, 1, -around.x, -around.y};
-    AffineTransform64 scaling{scale.x, 0, 0, scale.y, 0, 0};
-    AffineTransform64 back{1, 0, 0, 1, around.x, around.y};
-    return back * scaling * toOrigin;
+template <class T>
+json::Value AffineTransformOf<T>::toJson() const {
+    return jsonOf(*this);
 }
 
-AffineTransform64 AffineTransform64::forRotation(double angle, Double2 around) {
-    double sinA, cosA;
-    ::sincos(angle, &sinA, &cosA);
-    AffineTransform64 toOrigin{1, 0, 0, 1, -around.x, -around.y};
-    AffineTransform64 rotation{cosA, -sinA, sinA, cosA, 0, 0};
-    AffineTransform64 back{1, 0, 0, 1, around.x, around.y};
-    return back * rotation * toOrigin;
+template <class T>
+Result<AffineTransformOf<T>> AffineTransformOf<T>::fromJson(const json::Value& v) {
+    return transformFromJson<AffineTransformOf>(v, std::is_same_v<T, float> ? "AffineTransform" : "AffineTransform64");
 }
 
-size_t AffineTransform64::hash() const { return hashOf(*this); }
-json::Value AffineTransform64::toJson() const { return jsonOf(*this); }
-Result<AffineTransform64> AffineTransform64::fromJson(const json::Value& v) {
-    return transformFromJson<AffineTransform64>(v, "AffineTransform64");
-}
+template struct AffineTransformOf<float>;
+template struct AffineTransformOf<double>;
 
 }  // namespace pemlark

@@ -16,7 +16,9 @@ namespace pemlark {
 namespace json {
 class Value;
 }
-struct Rect;
+template <class T>
+struct RectOf;
+using Rect = RectOf<float>;
 
 struct IntRect {
     Int2 origin;

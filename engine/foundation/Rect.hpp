@@ -1,12 +1,16 @@
 #pragma once
-// Single-precision origin-and-size rectangle: bounds, dirty regions, crops, layout frames.
+// Origin-and-size rectangles: `Rect` (single precision; bounds, dirty regions, crops, layout
+// frames) and `Rect64` (double precision, for the exact vector geometry). Both are one template;
+// operations only one of the two offers are constrained to its scalar type.
 // Nothing normalises a rectangle: a negative size is kept and every formula applies to it as
 // it is. The top is at origin.y, the bottom at origin.y + height (y grows downwards).
 // JSON form: {"o": [x, y], "s": [width, height]}.
+// Members that are not inline are defined in Rect.cpp for float and double.
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
 
+#include <concepts>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,107 +20,149 @@ namespace pemlark {
 namespace json {
 class Value;
 }
-struct AffineTransform;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
 struct IntRect;
 
-struct Rect {
+template <class T>
+struct RectOf {
+    using Scalar = T;
+    using Vector = Simd2<T>;
+
     struct Insets {
-        float left = 0, right = 0, top = 0, bottom = 0;
+        T left = 0, right = 0, top = 0, bottom = 0;
         bool operator==(const Insets&) const = default;
     };
 
-    Float2 origin;
-    Float2 size;
+    Vector origin;
+    Vector size;
 
-    constexpr Rect() = default;
-    constexpr Rect(Float2 origin_, Float2 size_) : origin(origin_), size(size_) {}
-    constexpr Rect(float x, float y, float width, float height) : origin(x, y), size(width, height) {}
-    explicit Rect(const IntRect& r);
+    constexpr RectOf() = default;
+    constexpr RectOf(Vector origin_, Vector size_) : origin(origin_), size(size_) {}
+    constexpr RectOf(T x, T y, T width, T height) : origin(x, y), size(width, height) {}
+    explicit RectOf(const IntRect& r);
     // Extents are the absolute width and height; non-finite values become 0.
-    explicit Rect(const graphics::Rect& r);
+    explicit RectOf(const graphics::Rect& r);
 
-    static constexpr Rect fromCenter(Float2 center, Float2 size) { return {center + size * -0.5f, size}; }
-    static constexpr Rect fromCenter(float centerX, float centerY, float width, float height) {
+    static constexpr RectOf fromCenter(Vector center, Vector size) { return {center + size * T(-0.5), size}; }
+    static constexpr RectOf fromCenter(T centerX, T centerY, T width, T height) {
         return fromCenter({centerX, centerY}, {width, height});
     }
     // Not reordered: a maximum below the minimum gives a negative size.
-    static constexpr Rect fromMinMax(Float2 minPoint, Float2 maxPoint) { return {minPoint, maxPoint - minPoint}; }
+    static constexpr RectOf fromMinMax(Vector minPoint, Vector maxPoint) { return {minPoint, maxPoint - minPoint}; }
     // Lane-wise bounds of a non-empty list; NaN lanes are ignored against numbers.
-    static Rect aabbOf(std::span<const Float2> points);
-    static Rect aabbOf(Float2 p0, Float2 p1, Float2 p2, Float2 p3);
+    static RectOf aabbOf(std::span<const Vector> points);
+    static RectOf aabbOf(Vector p0, Vector p1, Vector p2, Vector p3)
+        requires std::same_as<T, float>;
     // floor(origin) to ceil(origin + size).
-    static Rect roundedContaining(const Rect& r);
+    static RectOf roundedContaining(const RectOf& r)
+        requires std::same_as<T, float>;
 
-    static const Rect zero;
+    static const RectOf zero;
 
-    bool operator==(const Rect&) const = default;
+    bool operator==(const RectOf&) const = default;
 
-    [[nodiscard]] constexpr float x() const { return origin.x; }
-    [[nodiscard]] constexpr float y() const { return origin.y; }
-    [[nodiscard]] constexpr float minX() const { return origin.x; }
-    [[nodiscard]] constexpr float minY() const { return origin.y; }
-    [[nodiscard]] constexpr float width() const { return size.x; }
-    [[nodiscard]] constexpr float height() const { return size.y; }
-    [[nodiscard]] constexpr float maxX() const { return origin.x + size.x; }
-    [[nodiscard]] constexpr float maxY() const { return origin.y + size.y; }
-    [[nodiscard]] constexpr float midX() const { return origin.x + 0.5f * size.x; }
-    [[nodiscard]] constexpr float midY() const { return origin.y + 0.5f * size.y; }
-    [[nodiscard]] constexpr Float2 center() const { return origin + size * 0.5f; }
-    [[nodiscard]] constexpr Float2 maxPoint() const { return origin + size; }
-    [[nodiscard]] constexpr Float2 topRight() const { return origin + Float2{size.x, 0}; }
-    [[nodiscard]] constexpr Float2 bottomLeft() const { return origin + Float2{0, size.y}; }
-    [[nodiscard]] constexpr float area() const { return size.x * size.y; }
-    [[nodiscard]] constexpr float aspectRatio() const { return size.x / size.y; }
-    [[nodiscard]] float diagonalLength() const { return length(size); }
+    [[nodiscard]] constexpr T x() const { return origin.x; }
+    [[nodiscard]] constexpr T y() const { return origin.y; }
+    [[nodiscard]] constexpr T minX() const { return origin.x; }
+    [[nodiscard]] constexpr T minY() const { return origin.y; }
+    [[nodiscard]] constexpr T width() const { return size.x; }
+    [[nodiscard]] constexpr T height() const { return size.y; }
+    [[nodiscard]] constexpr T maxX() const { return origin.x + size.x; }
+    [[nodiscard]] constexpr T maxY() const { return origin.y + size.y; }
+    [[nodiscard]] constexpr T midX() const { return origin.x + T(0.5) * size.x; }
+    [[nodiscard]] constexpr T midY() const { return origin.y + T(0.5) * size.y; }
+    [[nodiscard]] constexpr Vector center() const { return origin + size * T(0.5); }
+    [[nodiscard]] constexpr Vector maxPoint() const { return origin + size; }
+    [[nodiscard]] constexpr Vector topRight() const
+        requires std::same_as<T, float>
+    {
+        return origin + Vector{size.x, 0};
+    }
+    [[nodiscard]] constexpr Vector bottomLeft() const
+        requires std::same_as<T, float>
+    {
+        return origin + Vector{0, size.y};
+    }
+    [[nodiscard]] constexpr T area() const { return size.x * size.y; }
+    [[nodiscard]] constexpr T aspectRatio() const { return size.x / size.y; }
+    [[nodiscard]] T diagonalLength() const
+        requires std::same_as<T, float>
+    {
+        return length(size);
+    }
     [[nodiscard]] graphics::Rect cgRect() const { return {{origin.x, origin.y}, {size.x, size.y}}; }
 
     // A rectangle of size exactly (0, 0) takes no part; otherwise the lane-wise bounds of both.
-    [[nodiscard]] Rect unionWith(const Rect& other) const;
-    static Rect unionWith(const std::optional<Rect>& first, const Rect& second);
+    [[nodiscard]] RectOf unionWith(const RectOf& other) const;
+    static RectOf unionWith(const std::optional<RectOf>& first, const RectOf& second)
+        requires std::same_as<T, float>;
     // The bounds of both, zero-sized rectangles included.
-    [[nodiscard]] Rect unionWithoutIgnoringZeroSizedRects(const Rect& other) const;
-    static Rect unionWithoutIgnoringZeroSizedRects(const std::optional<Rect>& first, const Rect& second);
+    [[nodiscard]] RectOf unionWithoutIgnoringZeroSizedRects(const RectOf& other) const
+        requires std::same_as<T, float>;
+    static RectOf unionWithoutIgnoringZeroSizedRects(const std::optional<RectOf>& first, const RectOf& second)
+        requires std::same_as<T, float>;
     // `zero` when disjoint; touching rectangles give a zero-width or zero-height rectangle.
-    [[nodiscard]] Rect intersect(const Rect& other) const;
+    [[nodiscard]] RectOf intersect(const RectOf& other) const;
     // Inclusive: touching rectangles overlap.
-    [[nodiscard]] bool overlaps(const Rect& other) const;
+    [[nodiscard]] bool overlaps(const RectOf& other) const;
     // Inclusive on all four sides.
-    [[nodiscard]] bool contains(Float2 p) const {
+    [[nodiscard]] bool contains(Vector p) const {
         return origin.x <= p.x && p.x <= origin.x + size.x && origin.y <= p.y && p.y <= origin.y + size.y;
     }
-    [[nodiscard]] Rect expandToInclude(Float2 p) const;
+    // Both the other's origin and its maximum point lie inside (inclusive).
+    [[nodiscard]] bool contains(const RectOf& other) const
+        requires std::same_as<T, double>
+    {
+        return contains(other.origin) && contains(other.maxPoint());
+    }
+    [[nodiscard]] RectOf expandToInclude(Vector p) const;
     // Nothing expands to the point itself with size (0, 0).
-    static Rect expandToInclude(const std::optional<Rect>& rect, Float2 p);
+    static RectOf expandToInclude(const std::optional<RectOf>& rect, Vector p)
+        requires std::same_as<T, float>;
     // Size lanes are clamped to at least 0 (NaN becomes 0).
-    [[nodiscard]] Rect inset(float d) const;
-    [[nodiscard]] Rect inset(const Insets& insets) const;
-    [[nodiscard]] Rect expanded(float d) const;
-    [[nodiscard]] Rect expanded(const Insets& insets) const;
-    [[nodiscard]] constexpr Rect relative(const Rect& other) const { return {origin - other.origin, size}; }
+    [[nodiscard]] RectOf inset(T d) const;
+    [[nodiscard]] RectOf inset(const Insets& insets) const;
+    [[nodiscard]] RectOf expanded(T d) const
+        requires std::same_as<T, float>;
+    [[nodiscard]] RectOf expanded(const Insets& insets) const
+        requires std::same_as<T, float>;
+    [[nodiscard]] constexpr RectOf relative(const RectOf& other) const { return {origin - other.origin, size}; }
     // Same size, centred at self.center − other.center.
-    [[nodiscard]] constexpr Rect relativeCenter(const Rect& other) const {
-        return {(center() - other.center()) - size * 0.5f, size};
+    [[nodiscard]] constexpr RectOf relativeCenter(const RectOf& other) const {
+        return {(center() - other.center()) - size * T(0.5), size};
     }
     // (p − origin) / size; nothing when the width or height is 0.
-    [[nodiscard]] std::optional<Float2> absoluteToRelative(Float2 p) const {
+    [[nodiscard]] std::optional<Vector> absoluteToRelative(Vector p) const {
         if (size.x == 0 || size.y == 0) return std::nullopt;
         return (p - origin) / size;
     }
-    [[nodiscard]] constexpr Float2 relativeToAbsolute(Float2 p) const { return p * size + origin; }
-    [[nodiscard]] std::optional<Float2> relativeToAbsoluteOpt(const std::optional<Float2>& p) const {
+    [[nodiscard]] constexpr Vector relativeToAbsolute(Vector p) const { return p * size + origin; }
+    [[nodiscard]] std::optional<Vector> relativeToAbsoluteOpt(const std::optional<Vector>& p) const
+        requires std::same_as<T, float>
+    {
         if (!p) return std::nullopt;
         return relativeToAbsolute(*p);
     }
     // Bounds of the four transformed corners.
-    [[nodiscard]] Rect aabbAfterTransform(const AffineTransform& t) const;
+    [[nodiscard]] RectOf aabbAfterTransform(const AffineTransform& t) const
+        requires std::same_as<T, float>;
 
     // "(x: 1.0, y: 2.0, w: 3.0, h: 4.0)".
     [[nodiscard]] std::string description() const;
     [[nodiscard]] std::string debugDescription() const { return description(); }
     [[nodiscard]] json::Value toJson() const;
-    static Result<Rect> fromJson(const json::Value& v);
+    static Result<RectOf> fromJson(const json::Value& v);
 };
 
-inline constexpr Rect Rect::zero{};
+template <class T>
+inline constexpr RectOf<T> RectOf<T>::zero{};
+
+using Rect = RectOf<float>;
+using Rect64 = RectOf<double>;
+
+extern template struct RectOf<float>;
+extern template struct RectOf<double>;
 
 }  // namespace pemlark

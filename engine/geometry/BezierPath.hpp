@@ -12,7 +12,9 @@
 
 namespace pemlark {
 
-struct AffineTransform64;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform64 = AffineTransformOf<double>;
 
 namespace VectorFill {
 struct ShapeOrLine;

@@ -14,7 +14,9 @@
 
 namespace pemlark {
 
-struct AffineTransform;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
 struct Bezier64;
 struct QuadraticBezier;
 

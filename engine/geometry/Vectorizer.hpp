@@ -13,7 +13,9 @@
 
 namespace pemlark {
 
-struct AffineTransform;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
 
 class Vectorizer {
 public:

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pemlark::gif {
 namespace {
@@ -37,8 +37,7 @@ struct Layout {
     int depth() const { return b0 + b1 + b2; }
 };
 
-Layout layoutFor(int depth) {
-    const bool bgra = qxf_gif_bgra_flag != 0;
+Layout layoutFor(int depth, bool bgra) {
     return {bgra ? bdepthsArray[depth] : rdepthsArray[depth], gdepthsArray[depth],
             bgra ? rdepthsArray[depth] : bdepthsArray[depth]};
 }
@@ -57,7 +56,8 @@ const uint8_t* rowAt(const uint8_t* base, ptrdiff_t pitch, int32_t height, int32
 // Reduces every pixel at one layout. Returns the number of distinct opaque colours; stops early
 // (returning more than MAX_COLORS) once the layout cannot fit, since that pass is discarded.
 uint32_t cookFrame(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_t height,
-                   Layout layout, uint32_t* out, uint8_t* used, bool& usesMarker) {
+                   Layout layout, const QxfGifSettings& settings, uint32_t* out, uint8_t* used,
+                   bool& usesMarker) {
     const uint32_t marker = 1u << layout.depth();
     std::memset(used, 0, marker + 1);
     const uint32_t m0 = channelMultiplier(layout.b0);
@@ -68,8 +68,8 @@ uint32_t cookFrame(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_
     const int s2 = 16 - layout.depth();
     const uint32_t mask1 = ((1u << layout.b1) - 1) << layout.b0;
     const uint32_t mask2 = ((1u << layout.b2) - 1) << (layout.b0 + layout.b1);
-    const int32_t threshold = qxf_gif_alpha_threshold;
-    const bool dither = qxf_gif_dithering_enabled != 0;
+    const int32_t threshold = settings.alphaThreshold;
+    const bool dither = settings.dithering != 0;
 
     uint32_t count = 0;
     usesMarker = false;
@@ -112,14 +112,24 @@ uint8_t expandChannel(uint32_t bits, int k) {
 // new sub-block could not be completed within its capacity, so it is never written past.
 class SubBlockWriter {
 public:
-    SubBlockWriter(QxfGifBuffer* buffer, size_t capacity, size_t used)
-        : mBuffer(buffer), mData(bufferData(buffer)), mCapacity(capacity), mPos(used) {
+    SubBlockWriter(BufferPtr buffer, size_t capacity, size_t used)
+        : mBuffer(std::move(buffer)), mData(bufferData(mBuffer.get())), mCapacity(capacity), mPos(used) {
         startBlock();
     }
 
     bool failed() const { return mFailed; }
     size_t size() const { return mPos; }
-    QxfGifBuffer* buffer() const { return mBuffer; }
+    // The buffer, trimmed to the bytes written; null when memory ran out.
+    BufferPtr take() {
+        BufferPtr trimmed = makeBuffer(mPos);
+        if (!trimmed)
+            return nullptr;
+        std::memcpy(bufferData(trimmed.get()), mData, mPos);
+        trimmed->size = intptr_t(mPos);
+        mBuffer.reset();
+        mData = nullptr;
+        return trimmed;
+    }
 
     void put(uint32_t code, int width) {
         mBits |= uint64_t(code) << mBitCount;
@@ -169,16 +179,17 @@ private:
 
     bool grow(size_t needed) {
         const size_t capacity = std::max(needed, mCapacity + mCapacity / 2);
-        auto* grown = static_cast<QxfGifBuffer*>(std::realloc(mBuffer, sizeof(QxfGifBuffer) + capacity));
+        BufferPtr grown = makeBuffer(capacity);
         if (!grown)
             return false;
-        mBuffer = grown;
-        mData = bufferData(grown);
+        std::memcpy(bufferData(grown.get()), mData, mPos);
+        mBuffer = std::move(grown);
+        mData = bufferData(mBuffer.get());
         mCapacity = capacity;
         return true;
     }
 
-    QxfGifBuffer* mBuffer;
+    BufferPtr mBuffer;
     uint8_t* mData;
     size_t mCapacity;
     size_t mPos;
@@ -268,9 +279,9 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
     Layout layout;
     uint32_t colorCount = 0;
     for (;;) {
-        layout = layoutFor(depth);
+        layout = layoutFor(depth, state->settings.bgra != 0);
         colorCount = cookFrame(static_cast<const uint8_t*>(pixels), pitch, width, height, layout,
-                               current.pixels, used, usesMarker);
+                               state->settings, current.pixels, used, usesMarker);
         if (colorCount <= MAX_COLORS || depth == 1)
             break;
         --depth;
@@ -285,7 +296,7 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
     const uint32_t marker = 1u << depth;
     uint8_t indexOf[FLAG_COUNT];
     uint8_t table[256 * 3] = {};
-    const bool bgra = qxf_gif_bgra_flag != 0;
+    const bool bgra = state->settings.bgra != 0;
     uint32_t next = 1;
     for (uint32_t c = 0; c < marker; ++c) {
         if (!used[c])
@@ -307,12 +318,12 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
 
     const size_t capacity =
         std::max(requestedCapacity, FRAME_PREFIX_BYTES + tableSize * 3 + 1 + BLOCK_ROOM);
-    auto* buffer = static_cast<QxfGifBuffer*>(std::malloc(sizeof(QxfGifBuffer) + capacity));
+    BufferPtr buffer = makeBuffer(capacity);
     if (!buffer) {
         qxf_free_gif_state(state);
         return 0;
     }
-    uint8_t* p = bufferData(buffer);
+    uint8_t* p = bufferData(buffer.get());
     const uint16_t delay16 = uint16_t(delay);
     const uint8_t frameHeader[FRAME_PREFIX_BYTES] = {
         0x21, 0xF9, 0x04, 0x05,  // control extension: do not dispose, transparent index given
@@ -336,28 +347,19 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
 
     const bool delta = !usesMarker && previous.rbits == current.rbits &&
                        previous.gbits == current.gbits && previous.bbits == current.bbits;
-    SubBlockWriter writer(buffer, capacity, used0);
+    SubBlockWriter writer(std::move(buffer), capacity, used0);
     if (delta)
         compress<true>(current.pixels, previous.pixels, indexOf, pixelCount, n, tableBits,
                        state->lzwMem, writer);
     else
         compress<false>(current.pixels, previous.pixels, indexOf, pixelCount, n, tableBits,
                         state->lzwMem, writer);
-    buffer = writer.buffer();
-    if (writer.failed()) {
-        std::free(buffer);
+    BufferPtr written = writer.failed() ? nullptr : writer.take();
+    if (!written) {
         qxf_free_gif_state(state);
         return 0;
     }
-    const size_t size = writer.size();
-    auto* shrunk = static_cast<QxfGifBuffer*>(std::realloc(buffer, sizeof(QxfGifBuffer) + size));
-    if (!shrunk) {
-        std::free(buffer);
-        qxf_free_gif_state(state);
-        return 0;
-    }
-    shrunk->size = intptr_t(size);
-    appendBuffer(*state, shrunk);
+    appendBuffer(*state, written.release());
     std::swap(state->previousFrame, state->currentFrame);
     ++state->framesSubmitted;
     return 1;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pemlark::gif {
 
@@ -14,6 +15,17 @@ inline constexpr size_t HEADER_BYTES = 32;
 inline uint8_t* bufferData(QxfGifBuffer* buffer) {
     return reinterpret_cast<uint8_t*>(buffer + 1);
 }
+
+// The state's buffers, dictionary and pixel planes are raw pointers of the C structure. Each is
+// made in a unique_ptr (null when memory runs out), released into the state, and taken back by
+// freeBuffer or qxf_free_gif_state.
+void freeBuffer(QxfGifBuffer* buffer);
+struct BufferDeleter {
+    void operator()(QxfGifBuffer* buffer) const { freeBuffer(buffer); }
+};
+using BufferPtr = std::unique_ptr<QxfGifBuffer, BufferDeleter>;
+// Room for `capacity` data bytes; size 0, next null.
+BufferPtr makeBuffer(size_t capacity);
 
 // Appends a finished buffer to the state's list.
 void appendBuffer(QxfGifState& state, QxfGifBuffer* buffer);

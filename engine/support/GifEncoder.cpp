@@ -3,16 +3,25 @@
 
 #include "engine/support/GifEncoder+Private.hpp"
 
-#include <cstdlib>
 #include <cstring>
-
-extern "C" {
-int32_t qxf_gif_alpha_threshold = 0;
-int32_t qxf_gif_bgra_flag = 0;
-int32_t qxf_gif_dithering_enabled = 1;
-}
+#include <memory>
+#include <new>
 
 namespace pemlark::gif {
+
+BufferPtr makeBuffer(size_t capacity) {
+    auto* bytes = new (std::nothrow) std::byte[sizeof(QxfGifBuffer) + capacity];
+    if (!bytes)
+        return nullptr;
+    auto* buffer = reinterpret_cast<QxfGifBuffer*>(bytes);
+    buffer->next = nullptr;
+    buffer->size = 0;
+    return BufferPtr(buffer);
+}
+
+void freeBuffer(QxfGifBuffer* buffer) {
+    const std::unique_ptr<std::byte[]> owner(reinterpret_cast<std::byte*>(buffer));
+}
 
 void appendBuffer(QxfGifState& state, QxfGifBuffer* buffer) {
     buffer->next = nullptr;
@@ -48,8 +57,13 @@ void writeHeader(uint8_t* p, int32_t width, int32_t height) {
 }
 
 void freeCookedFrame(QxfCookedFrame& frame) {
-    std::free(frame.pixels);
+    const std::unique_ptr<uint32_t[]> owner(frame.pixels);
     frame = QxfCookedFrame{};
+}
+
+template <class T>
+std::unique_ptr<T[]> allocateArray(size_t count) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
 }  // namespace
@@ -62,21 +76,22 @@ extern "C" void qxf_free_gif_state(QxfGifState* state) {
         return;
     freeCookedFrame(state->previousFrame);
     freeCookedFrame(state->currentFrame);
-    std::free(state->lzwMem);
+    const std::unique_ptr<int16_t[]> dictionary(state->lzwMem);
     state->lzwMem = nullptr;
     QxfGifBuffer* buffer = state->listHead;
     while (buffer) {
         QxfGifBuffer* next = buffer->next;
-        std::free(buffer);
+        freeBuffer(buffer);
         buffer = next;
     }
     state->listHead = nullptr;
     state->listTail = nullptr;
 }
 
-extern "C" int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height) {
+extern "C" int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height, QxfGifSettings settings) {
     if (!state)
         return 0;
+    state->settings = settings;
     state->width = width;
     state->height = height;
     state->previousFrame = QxfCookedFrame{};
@@ -89,20 +104,20 @@ extern "C" int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height) 
         return 0;
 
     const size_t pixelCount = size_t(width) * size_t(height);
-    state->lzwMem = static_cast<int16_t*>(std::malloc(LZW_ENTRIES * sizeof(int16_t)));
-    state->previousFrame.pixels = static_cast<uint32_t*>(std::malloc(pixelCount * sizeof(uint32_t)));
-    state->currentFrame.pixels = static_cast<uint32_t*>(std::malloc(pixelCount * sizeof(uint32_t)));
-    auto* header = static_cast<QxfGifBuffer*>(std::malloc(sizeof(QxfGifBuffer) + HEADER_BYTES));
-    if (!state->lzwMem || !state->previousFrame.pixels || !state->currentFrame.pixels || !header) {
-        std::free(header);
-        qxf_free_gif_state(state);
+    std::unique_ptr<int16_t[]> dictionary = allocateArray<int16_t>(LZW_ENTRIES);
+    std::unique_ptr<uint32_t[]> previous = allocateArray<uint32_t>(pixelCount);
+    std::unique_ptr<uint32_t[]> current = allocateArray<uint32_t>(pixelCount);
+    BufferPtr header = makeBuffer(HEADER_BYTES);
+    if (!dictionary || !previous || !current || !header)
         return 0;
-    }
     // Every entry starts empty; each frame empties again exactly the entries it filled.
-    std::memset(state->lzwMem, 0xFF, LZW_ENTRIES * sizeof(int16_t));
+    std::memset(dictionary.get(), 0xFF, LZW_ENTRIES * sizeof(int16_t));
+    state->lzwMem = dictionary.release();
+    state->previousFrame.pixels = previous.release();
+    state->currentFrame.pixels = current.release();
     header->size = intptr_t(HEADER_BYTES);
-    writeHeader(bufferData(header), width, height);
-    appendBuffer(*state, header);
+    writeHeader(bufferData(header.get()), width, height);
+    appendBuffer(*state, header.release());
     return 1;
 }
 
@@ -114,7 +129,7 @@ extern "C" QxfGifOutput qxf_gif_end(QxfGifState* state) {
     size_t total = 1;  // trailer
     for (QxfGifBuffer* b = state->listHead; b; b = b->next)
         total += size_t(b->size);
-    auto* bytes = static_cast<uint8_t*>(std::malloc(total));
+    uint8_t* bytes = allocateArray<uint8_t>(total).release();
     if (bytes) {
         size_t at = 0;
         for (QxfGifBuffer* b = state->listHead; b; b = b->next) {
@@ -133,14 +148,14 @@ extern "C" QxfGifOutput qxf_gif_end(QxfGifState* state) {
 extern "C" void qxf_gif_free(QxfGifOutput* output) {
     if (!output)
         return;
-    std::free(output->bytes);
+    const std::unique_ptr<uint8_t[]> owner(output->bytes);
     output->bytes = nullptr;
     output->byteCount = 0;
     output->capacity = 0;
 }
 
 extern "C" int qxf_gif_begin_to_file(QxfGifState* state, int32_t width, int32_t height,
-                                     QxfGifWriteFunc writeFunc, void* stream) {
+                                     QxfGifSettings settings, QxfGifWriteFunc writeFunc, void* stream) {
     if (!state)
         return 0;
     state->fileWriteFunc = writeFunc;
@@ -154,7 +169,7 @@ extern "C" int qxf_gif_begin_to_file(QxfGifState* state, int32_t width, int32_t 
         state->lzwMem = nullptr;
         return 0;
     }
-    return qxf_gif_begin(state, width, height);
+    return qxf_gif_begin(state, width, height, settings);
 }
 
 extern "C" int qxf_gif_frame_to_file(QxfGifState* state, const void* pixels, int32_t delay,
@@ -176,7 +191,7 @@ extern "C" int qxf_gif_frame_to_file(QxfGifState* state, const void* pixels, int
     state->listHead = oldest->next;
     if (!state->listHead)
         state->listTail = nullptr;
-    std::free(oldest);
+    freeBuffer(oldest);
     return 1;
 }
 

@@ -13,10 +13,15 @@
 extern "C" {
 #endif
 
-/* Process-wide settings read by every frame call. Set them before encoding. */
-extern int32_t qxf_gif_alpha_threshold;   /* alpha below this is transparent; initially 0 */
-extern int32_t qxf_gif_bgra_flag;         /* 0: bytes are R, G, B, A; else B, G, R, A; initially 0 */
-extern int32_t qxf_gif_dithering_enabled; /* non-zero: 4x4 ordered dither; initially 1 */
+/* How frames are read and reduced; given when a state is opened and kept for all its frames. */
+typedef struct QxfGifSettings {
+    int32_t alphaThreshold; /* alpha below this is transparent */
+    int32_t bgra;           /* 0: bytes are R, G, B, A; else B, G, R, A */
+    int32_t dithering;      /* non-zero: 4x4 ordered dither */
+} QxfGifSettings;
+
+/* Threshold 0, R, G, B, A bytes, dithering on. */
+static const QxfGifSettings QXF_GIF_DEFAULT_SETTINGS = {0, 0, 1};
 
 /* One reduced frame. */
 typedef struct QxfCookedFrame {
@@ -49,17 +54,18 @@ typedef struct QxfGifState {
     int32_t height;
     void* customAllocatorContext; /* passed through into the output of qxf_gif_end */
     int32_t framesSubmitted;
+    QxfGifSettings settings;
 } QxfGifState;
 
 typedef struct QxfGifOutput {
-    uint8_t* bytes; /* the whole file, from malloc */
+    uint8_t* bytes; /* the whole file; free it with qxf_gif_free */
     size_t byteCount;
     size_t capacity;
     void* allocatorContext;
 } QxfGifOutput;
 
 /* Opens the state for a canvas of width x height (1 ... 65535 each). */
-int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height);
+int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height, QxfGifSettings settings);
 
 /* Encodes one frame of width x height 4-byte pixels. delay: hundredths of a second;
  * maxBitDepth: largest total colour depth (clamped into 1 ... 16); pitchInBytes: distance between
@@ -75,7 +81,7 @@ QxfGifOutput qxf_gif_end(QxfGifState* state);
 void qxf_gif_free(QxfGifOutput* output);
 
 /* File variant: output goes through writeFunc(…, stream) while encoding proceeds. */
-int qxf_gif_begin_to_file(QxfGifState* state, int32_t width, int32_t height,
+int qxf_gif_begin_to_file(QxfGifState* state, int32_t width, int32_t height, QxfGifSettings settings,
                           QxfGifWriteFunc writeFunc, void* stream);
 int qxf_gif_frame_to_file(QxfGifState* state, const void* pixels, int32_t delay,
                           int32_t maxBitDepth, int32_t pitchInBytes);

@@ -168,7 +168,7 @@ static_assert(sizeof(COLORS) / sizeof(COLORS[0]) == 147);
 
 }  // namespace
 
-bool nsvg__parseColorName(const char* str, uint32_t* color) {
+bool parseColorName(const char* str, uint32_t* color) {
     for (const NamedColor& c : COLORS) {
         if (std::strcmp(c.name, str) == 0) {
             *color = c.color;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace pemlark::svg {
 
@@ -44,9 +45,10 @@ NSVGgroupChildNode* linkChild(NSVGparseState* p, signed char type, void* child) 
     const GroupEntry& top = p->groupStack[p->groupTop];
     if (!top.group || top.inDefs != p->defsFlag)
         return nullptr;
-    auto* node = static_cast<NSVGgroupChildNode*>(std::calloc(1, sizeof(NSVGgroupChildNode)));
-    if (!node)
+    std::unique_ptr<NSVGgroupChildNode> owner = makeChildNode();
+    if (!owner)
         return nullptr;
+    NSVGgroupChildNode* node = owner.release();
     node->type = type;
     if (type == NSVG_CHILD_SHAPE)
         node->shape = static_cast<NSVGshape*>(child);
@@ -63,22 +65,23 @@ NSVGgroupChildNode* linkChild(NSVGparseState* p, signed char type, void* child) 
 
 }  // namespace
 
-NSVGshape* nsvg__addShape(NSVGparseState* p) {
+NSVGshape* addShape(NSVGparseState* p) {
     if (!p->pendingPaths)
         return nullptr;
-    NSVGstyleFrame* attr = nsvg__getAttr(p);
-    auto* shape = static_cast<NSVGshape*>(std::calloc(1, sizeof(NSVGshape)));
-    if (!shape) {
-        nsvg__deletePaths(p->pendingPaths);
+    NSVGstyleFrame* attr = getAttr(p);
+    ShapePtr owner = makeShape();
+    if (!owner) {
+        deletePaths(p->pendingPaths);
         p->pendingPaths = nullptr;
         return nullptr;
     }
+    NSVGshape* shape = owner.release();
     std::memcpy(shape->id, attr->id, ID_SIZE);
     std::memcpy(shape->fillGradient, attr->fillGradient, ID_SIZE);
     std::memcpy(shape->strokeGradient, attr->strokeGradient, ID_SIZE);
     std::memcpy(shape->xform, attr->xform, sizeof(shape->xform));
     std::memcpy(shape->localXform, attr->localXform, sizeof(shape->localXform));
-    const float scale = nsvg__getAverageScale(attr->xform);
+    const float scale = getAverageScale(attr->xform);
     shape->strokeWidth = attr->strokeWidth * scale;
     shape->strokeDashOffset = attr->strokeDashOffset * scale;
     shape->strokeDashCount = static_cast<signed char>(attr->strokeDashCount);
@@ -104,13 +107,7 @@ NSVGshape* nsvg__addShape(NSVGparseState* p) {
 
     shape->paths = p->pendingPaths;
     p->pendingPaths = nullptr;
-    std::memcpy(shape->bounds, shape->paths->bounds, sizeof(shape->bounds));
-    for (NSVGpath* path = shape->paths->next; path; path = path->next) {
-        shape->bounds[0] = std::fmin(shape->bounds[0], path->bounds[0]);
-        shape->bounds[1] = std::fmin(shape->bounds[1], path->bounds[1]);
-        shape->bounds[2] = std::fmax(shape->bounds[2], path->bounds[2]);
-        shape->bounds[3] = std::fmax(shape->bounds[3], path->bounds[3]);
-    }
+    updateShapeBounds(shape);
 
     if (p->defsFlag) {
         if (p->defShapesTail)
@@ -134,8 +131,8 @@ namespace {
 // Creates a group from the top frame and pushes it. The entry is pushed even when the group
 // cannot be allocated, so that end tags stay balanced.
 void pushGroup(NSVGparseState* p, bool isClip) {
-    NSVGstyleFrame* attr = nsvg__getAttr(p);
-    auto* group = static_cast<NSVGgroup*>(std::calloc(1, sizeof(NSVGgroup)));
+    NSVGstyleFrame* attr = getAttr(p);
+    NSVGgroup* group = makeGroup().release();
     if (group) {
         std::memcpy(group->id, attr->id, ID_SIZE);
         std::memcpy(group->xform, attr->xform, sizeof(group->xform));
@@ -163,7 +160,7 @@ void popGroup(NSVGparseState* p) {
     if (p->groupTop < 0)
         return;
     --p->groupTop;
-    nsvg__popAttr(p);
+    popAttr(p);
 }
 
 // A group keeps a frame of its own, and any shape inside it needs one more.
@@ -177,11 +174,11 @@ void parsePathElement(NSVGparseState* p, const char** attr) {
         if (is(attr[i], "d"))
             d = attr[i + 1];
         else
-            nsvg__parseAttr(p, attr[i], attr[i + 1]);
+            parseAttr(p, attr[i], attr[i + 1]);
     }
     if (d)
-        nsvg__parsePath(p, d);
-    nsvg__addShape(p);
+        parsePath(p, d);
+    addShape(p);
 }
 
 void parseRect(NSVGparseState* p, const char** attr) {
@@ -189,20 +186,20 @@ void parseRect(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "x"))
-            x = nsvg__parseCoordinate(p, value, nsvg__actualOrigX(p), nsvg__actualWidth(p));
+            x = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
         else if (is(name, "y"))
-            y = nsvg__parseCoordinate(p, value, nsvg__actualOrigY(p), nsvg__actualHeight(p));
+            y = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
         else if (is(name, "width"))
-            w = nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualWidth(p));
+            w = parseCoordinate(p, value, 0.0f, actualWidth(p));
         else if (is(name, "height"))
-            h = nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualHeight(p));
+            h = parseCoordinate(p, value, 0.0f, actualHeight(p));
         else if (is(name, "rx"))
-            rx = std::fabs(nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualWidth(p)));
+            rx = std::fabs(parseCoordinate(p, value, 0.0f, actualWidth(p)));
         else if (is(name, "ry"))
-            ry = std::fabs(nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualHeight(p)));
+            ry = std::fabs(parseCoordinate(p, value, 0.0f, actualHeight(p)));
     }
     if (rx < 0.0f && ry >= 0.0f)
         rx = ry;
@@ -219,37 +216,37 @@ void parseRect(NSVGparseState* p, const char** attr) {
     if (w == 0.0f || h == 0.0f)
         return;
 
-    nsvg__resetPath(p);
+    resetPath(p);
     if (rx < 0.00001f || ry < 0.0001f) {
-        nsvg__moveTo(p, x, y);
-        nsvg__lineTo(p, x + w, y);
-        nsvg__lineTo(p, x + w, y + h);
-        nsvg__lineTo(p, x, y + h);
+        moveTo(p, x, y);
+        lineTo(p, x + w, y);
+        lineTo(p, x + w, y + h);
+        lineTo(p, x, y + h);
     } else {
         const float k = 1 - KAPPA90;
-        nsvg__moveTo(p, x + rx, y);
-        nsvg__lineTo(p, x + w - rx, y);
-        nsvg__cubicBezTo(p, x + w - rx * k, y, x + w, y + ry * k, x + w, y + ry);
-        nsvg__lineTo(p, x + w, y + h - ry);
-        nsvg__cubicBezTo(p, x + w, y + h - ry * k, x + w - rx * k, y + h, x + w - rx, y + h);
-        nsvg__lineTo(p, x + rx, y + h);
-        nsvg__cubicBezTo(p, x + rx * k, y + h, x, y + h - ry * k, x, y + h - ry);
-        nsvg__lineTo(p, x, y + ry);
-        nsvg__cubicBezTo(p, x, y + ry * k, x + rx * k, y, x + rx, y);
+        moveTo(p, x + rx, y);
+        lineTo(p, x + w - rx, y);
+        cubicBezTo(p, x + w - rx * k, y, x + w, y + ry * k, x + w, y + ry);
+        lineTo(p, x + w, y + h - ry);
+        cubicBezTo(p, x + w, y + h - ry * k, x + w - rx * k, y + h, x + w - rx, y + h);
+        lineTo(p, x + rx, y + h);
+        cubicBezTo(p, x + rx * k, y + h, x, y + h - ry * k, x, y + h - ry);
+        lineTo(p, x, y + ry);
+        cubicBezTo(p, x, y + ry * k, x + rx * k, y, x + rx, y);
     }
-    nsvg__addPath(p, true);
-    nsvg__addShape(p);
+    addPath(p, true);
+    addShape(p);
 }
 
 void addEllipsePath(NSVGparseState* p, float cx, float cy, float rx, float ry) {
-    nsvg__resetPath(p);
-    nsvg__moveTo(p, cx + rx, cy);
-    nsvg__cubicBezTo(p, cx + rx, cy + ry * KAPPA90, cx + rx * KAPPA90, cy + ry, cx, cy + ry);
-    nsvg__cubicBezTo(p, cx - rx * KAPPA90, cy + ry, cx - rx, cy + ry * KAPPA90, cx - rx, cy);
-    nsvg__cubicBezTo(p, cx - rx, cy - ry * KAPPA90, cx - rx * KAPPA90, cy - ry, cx, cy - ry);
-    nsvg__cubicBezTo(p, cx + rx * KAPPA90, cy - ry, cx + rx, cy - ry * KAPPA90, cx + rx, cy);
-    nsvg__addPath(p, true);
-    nsvg__addShape(p);
+    resetPath(p);
+    moveTo(p, cx + rx, cy);
+    cubicBezTo(p, cx + rx, cy + ry * KAPPA90, cx + rx * KAPPA90, cy + ry, cx, cy + ry);
+    cubicBezTo(p, cx - rx * KAPPA90, cy + ry, cx - rx, cy + ry * KAPPA90, cx - rx, cy);
+    cubicBezTo(p, cx - rx, cy - ry * KAPPA90, cx - rx * KAPPA90, cy - ry, cx, cy - ry);
+    cubicBezTo(p, cx + rx * KAPPA90, cy - ry, cx + rx, cy - ry * KAPPA90, cx + rx, cy);
+    addPath(p, true);
+    addShape(p);
 }
 
 void parseCircle(NSVGparseState* p, const char** attr) {
@@ -257,14 +254,14 @@ void parseCircle(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "cx"))
-            cx = nsvg__parseCoordinate(p, value, nsvg__actualOrigX(p), nsvg__actualWidth(p));
+            cx = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
         else if (is(name, "cy"))
-            cy = nsvg__parseCoordinate(p, value, nsvg__actualOrigY(p), nsvg__actualHeight(p));
+            cy = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
         else if (is(name, "r"))
-            r = std::fabs(nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualLength(p)));
+            r = std::fabs(parseCoordinate(p, value, 0.0f, actualLength(p)));
     }
     if (r > 0.0f)
         addEllipsePath(p, cx, cy, r, r);
@@ -275,16 +272,16 @@ void parseEllipse(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "cx"))
-            cx = nsvg__parseCoordinate(p, value, nsvg__actualOrigX(p), nsvg__actualWidth(p));
+            cx = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
         else if (is(name, "cy"))
-            cy = nsvg__parseCoordinate(p, value, nsvg__actualOrigY(p), nsvg__actualHeight(p));
+            cy = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
         else if (is(name, "rx"))
-            rx = std::fabs(nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualWidth(p)));
+            rx = std::fabs(parseCoordinate(p, value, 0.0f, actualWidth(p)));
         else if (is(name, "ry"))
-            ry = std::fabs(nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualHeight(p)));
+            ry = std::fabs(parseCoordinate(p, value, 0.0f, actualHeight(p)));
     }
     if (rx > 0.0f && ry > 0.0f)
         addEllipsePath(p, cx, cy, rx, ry);
@@ -295,33 +292,33 @@ void parseLine(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "x1"))
-            x1 = nsvg__parseCoordinate(p, value, nsvg__actualOrigX(p), nsvg__actualWidth(p));
+            x1 = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
         else if (is(name, "y1"))
-            y1 = nsvg__parseCoordinate(p, value, nsvg__actualOrigY(p), nsvg__actualHeight(p));
+            y1 = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
         else if (is(name, "x2"))
-            x2 = nsvg__parseCoordinate(p, value, nsvg__actualOrigX(p), nsvg__actualWidth(p));
+            x2 = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
         else if (is(name, "y2"))
-            y2 = nsvg__parseCoordinate(p, value, nsvg__actualOrigY(p), nsvg__actualHeight(p));
+            y2 = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
     }
-    nsvg__resetPath(p);
-    nsvg__moveTo(p, x1, y1);
-    nsvg__lineTo(p, x2, y2);
-    nsvg__addPath(p, false);
-    nsvg__addShape(p);
+    resetPath(p);
+    moveTo(p, x1, y1);
+    lineTo(p, x2, y2);
+    addPath(p, false);
+    addShape(p);
 }
 
-void parsePoly(NSVGparseState* p, const char** attr, bool closed) {
+void parsePolyElement(NSVGparseState* p, const char** attr, bool closed) {
     const char* points = nullptr;
     for (int i = 0; attr[i]; i += 2) {
-        if (!nsvg__parseAttr(p, attr[i], attr[i + 1]) && is(attr[i], "points"))
+        if (!parseAttr(p, attr[i], attr[i + 1]) && is(attr[i], "points"))
             points = attr[i + 1];
     }
     if (points)
-        nsvg__parsePoly(p, points, closed);
-    nsvg__addShape(p);
+        parsePoly(p, points, closed);
+    addShape(p);
 }
 
 void parseUse(NSVGparseState* p, const char** attr) {
@@ -329,20 +326,20 @@ void parseUse(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "href") || is(name, "xlink:href")) {
             if (value[0] == '#')
-                nsvg__copyText(href, ID_SIZE, value + 1, ID_SIZE - 2);
+                copyText(href, ID_SIZE, value + 1, ID_SIZE - 2);
             else
-                nsvg__copyText(href, ID_SIZE, value, ID_SIZE - 1);
+                copyText(href, ID_SIZE, value, ID_SIZE - 1);
         }
     }
-    nsvg__resetPath(p);
-    nsvg__moveTo(p, 0, 0);
-    nsvg__lineTo(p, 0, 0);
-    nsvg__addPath(p, true);
-    NSVGshape* shape = nsvg__addShape(p);
+    resetPath(p);
+    moveTo(p, 0, 0);
+    lineTo(p, 0, 0);
+    addPath(p, true);
+    NSVGshape* shape = addShape(p);
     if (!shape)
         return;
     shape->isUseElement = 1;
@@ -350,13 +347,12 @@ void parseUse(NSVGparseState* p, const char** attr) {
 }
 
 void parseGradient(NSVGparseState* p, const char** attr, int32_t type) {
-    auto* grad = new (std::nothrow) NSVGgradientDefinition{};
-    if (!grad)
-        return;
+    NSVGgradientDefinition definition{};
+    NSVGgradientDefinition* grad = &definition;
     grad->type = type;
     grad->gradientUnits = OBJECT_SPACE;
     grad->spread = NSVG_SPREAD_PAD;
-    nsvg__xformIdentity(grad->xform);
+    xformIdentity(grad->xform);
     if (type == NSVG_PAINT_LINEAR_GRADIENT) {
         grad->geometry[0] = {0.0f, UNITS_PERCENT};
         grad->geometry[1] = {0.0f, UNITS_PERCENT};
@@ -371,25 +367,25 @@ void parseGradient(NSVGparseState* p, const char** attr, int32_t type) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
         if (is(name, "id")) {
-            nsvg__copyText(grad->id, ID_SIZE, value, ID_SIZE - 1);
+            copyText(grad->id, ID_SIZE, value, ID_SIZE - 1);
             continue;
         }
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "gradientUnits")) {
             grad->gradientUnits = is(value, "objectBoundingBox") ? OBJECT_SPACE : USER_SPACE;
         } else if (is(name, "gradientTransform")) {
-            nsvg__parseTransform(grad->xform, value);
+            parseTransform(grad->xform, value);
         } else if (is(name, "cx") || is(name, "x1")) {
-            grad->geometry[0] = nsvg__parseCoordinateRaw(value);
+            grad->geometry[0] = parseCoordinateRaw(value);
         } else if (is(name, "cy") || is(name, "y1")) {
-            grad->geometry[1] = nsvg__parseCoordinateRaw(value);
+            grad->geometry[1] = parseCoordinateRaw(value);
         } else if (is(name, "r") || is(name, "x2")) {
-            grad->geometry[2] = nsvg__parseCoordinateRaw(value);
+            grad->geometry[2] = parseCoordinateRaw(value);
         } else if (is(name, "fx") || is(name, "y2")) {
-            grad->geometry[3] = nsvg__parseCoordinateRaw(value);
+            grad->geometry[3] = parseCoordinateRaw(value);
         } else if (is(name, "fy")) {
-            grad->geometry[4] = nsvg__parseCoordinateRaw(value);
+            grad->geometry[4] = parseCoordinateRaw(value);
         } else if (is(name, "spreadMethod")) {
             if (is(value, "pad"))
                 grad->spread = NSVG_SPREAD_PAD;
@@ -400,24 +396,27 @@ void parseGradient(NSVGparseState* p, const char** attr, int32_t type) {
         } else if (is(name, "xlink:href")) {
             // The value is "#id"; an empty value names nothing.
             if (value[0])
-                nsvg__copyText(grad->href, ID_SIZE, value + 1, ID_SIZE - 2);
+                copyText(grad->href, ID_SIZE, value + 1, ID_SIZE - 2);
         }
     }
-    grad->next = p->gradients;
-    p->gradients = grad;
+    try {
+        p->gradients.push_back(std::move(definition));
+    } catch (const std::bad_alloc&) {
+        // The definition is dropped.
+    }
 }
 
 void parseGradientStop(NSVGparseState* p, const char** attr) {
-    NSVGstyleFrame* frame = nsvg__getAttr(p);
+    NSVGstyleFrame* frame = getAttr(p);
     frame->gradientStopOffset = 0.0f;
     frame->gradientStopColor = 0;
     frame->gradientStopOpacity = 1.0f;
-    nsvg__parseAttribs(p, attr);
-    NSVGgradientDefinition* grad = p->gradients;
-    if (!grad)
+    parseAttribs(p, attr);
+    if (p->gradients.empty())
         return;
+    NSVGgradientDefinition* grad = &p->gradients.back();
     // Sorted by offset (stably) before first use.
-    frame = nsvg__getAttr(p);
+    frame = getAttr(p);
     const NSVGcolorStop stop{withAlpha(frame->gradientStopColor, frame->gradientStopOpacity),
                              frame->gradientStopOffset};
     try {
@@ -428,12 +427,12 @@ void parseGradientStop(NSVGparseState* p, const char** attr) {
 }
 
 const char* viewBoxNumber(const char* s, float* out) {
-    while (*s && (nsvg__isspace(*s) || *s == ',' || *s == '%'))
+    while (*s && (isspace(*s) || *s == ',' || *s == '%'))
         ++s;
-    if (!nsvg__isNumberStart(*s))
+    if (!isNumberStart(*s))
         return nullptr;
     double v = 0;
-    s = nsvg__parseNumber(s, &v);
+    s = parseNumber(s, &v);
     *out = float(v);
     return s;
 }
@@ -442,12 +441,12 @@ void parseSVG(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         const char* name = attr[i];
         const char* value = attr[i + 1];
-        if (nsvg__parseAttr(p, name, value))
+        if (parseAttr(p, name, value))
             continue;
         if (is(name, "width")) {
-            p->document->width = nsvg__parseCoordinate(p, value, 0.0f, 0.0f);
+            p->document->width = parseCoordinate(p, value, 0.0f, 0.0f);
         } else if (is(name, "height")) {
-            p->document->height = nsvg__parseCoordinate(p, value, 0.0f, 0.0f);
+            p->document->height = parseCoordinate(p, value, 0.0f, 0.0f);
         } else if (is(name, "viewBox")) {
             float* targets[4] = {&p->viewMinx, &p->viewMiny, &p->viewWidth, &p->viewHeight};
             const char* s = value;
@@ -480,14 +479,14 @@ void parseSVG(NSVGparseState* p, const char** attr) {
 
 }  // namespace
 
-bool nsvg__startElement(void* ud, const char* el, const char** attr) {
+bool startElement(void* ud, const char* el, const char** attr) {
     auto* p = static_cast<NSVGparseState*>(ud);
     if (is(el, "g")) {
         // Nesting deeper than the stacks ends the parse with what was read so far.
         if (!roomForGroup(p))
             return false;
-        nsvg__pushAttr(p);
-        nsvg__parseAttribs(p, attr);
+        pushAttr(p);
+        parseAttribs(p, attr);
         pushGroup(p, false);
     } else if (is(el, "clipPath") || is(el, "mask")) {
         if (p->clipFlag) {
@@ -496,18 +495,18 @@ bool nsvg__startElement(void* ud, const char* el, const char** attr) {
         }
         if (!roomForGroup(p))
             return false;
-        nsvg__pushAttr(p);
-        nsvg__parseAttribs(p, attr);
+        pushAttr(p);
+        parseAttribs(p, attr);
         pushGroup(p, true);
         p->clipFlag = true;
-        std::memcpy(p->clipId, nsvg__getAttr(p)->id, ID_SIZE);
+        std::memcpy(p->clipId, getAttr(p)->id, ID_SIZE);
     } else if (is(el, "path")) {
-        nsvg__pushAttr(p);
+        pushAttr(p);
         parsePathElement(p, attr);
-        nsvg__popAttr(p);
+        popAttr(p);
     } else if (is(el, "rect") || is(el, "circle") || is(el, "ellipse") || is(el, "line") ||
                is(el, "polyline") || is(el, "polygon") || is(el, "use")) {
-        nsvg__pushAttr(p);
+        pushAttr(p);
         if (is(el, "rect"))
             parseRect(p, attr);
         else if (is(el, "circle"))
@@ -517,12 +516,12 @@ bool nsvg__startElement(void* ud, const char* el, const char** attr) {
         else if (is(el, "line"))
             parseLine(p, attr);
         else if (is(el, "polyline"))
-            parsePoly(p, attr, false);
+            parsePolyElement(p, attr, false);
         else if (is(el, "polygon"))
-            parsePoly(p, attr, true);
+            parsePolyElement(p, attr, true);
         else
             parseUse(p, attr);
-        nsvg__popAttr(p);
+        popAttr(p);
     } else if (is(el, "linearGradient")) {
         parseGradient(p, attr, NSVG_PAINT_LINEAR_GRADIENT);
     } else if (is(el, "radialGradient")) {
@@ -539,7 +538,7 @@ bool nsvg__startElement(void* ud, const char* el, const char** attr) {
     return true;
 }
 
-void nsvg__endElement(void* ud, const char* el) {
+void endElement(void* ud, const char* el) {
     auto* p = static_cast<NSVGparseState*>(ud);
     if (is(el, "g")) {
         // An unclosed clip definition on top is left to its own end tag.
@@ -566,10 +565,10 @@ void nsvg__endElement(void* ud, const char* el) {
     }
 }
 
-void nsvg__content(void* ud, const char* s) {
+void content(void* ud, const char* s) {
     auto* p = static_cast<NSVGparseState*>(ud);
     if (p->styleFlag)
-        nsvg__parseStyleSheet(p, s);
+        parseStyleSheet(p, s);
 }
 
 }  // namespace pemlark::svg

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,16 +18,16 @@ using GradientIndex = std::unordered_map<std::string_view, NSVGgradientDefinitio
 // Exact bounds of the shape's curves in its own coordinates.
 void localBounds(const NSVGshape* shape, float* bounds) {
     float inverse[6];
-    nsvg__xformInverse(inverse, shape->xform);
+    xformInverse(inverse, shape->xform);
     bool first = true;
     for (const NSVGpath* path = shape->paths; path; path = path->next) {
         for (int32_t i = 0; i + 3 < path->npts; i += 3) {
             float curve[8];
             for (int k = 0; k < 4; ++k)
-                nsvg__xformPoint(&curve[k * 2], &curve[k * 2 + 1], path->pts[(i + k) * 2],
+                xformPoint(&curve[k * 2], &curve[k * 2 + 1], path->pts[(i + k) * 2],
                                  path->pts[(i + k) * 2 + 1], inverse);
             float b[4];
-            nsvg__curveBounds(b, curve);
+            curveBounds(b, curve);
             if (first) {
                 std::memcpy(bounds, b, sizeof(b));
                 first = false;
@@ -48,7 +47,7 @@ void localBounds(const NSVGshape* shape, float* bounds) {
 float gradientLength(NSVGparseState* p, NSVGcoordinate c, float orig, float length, bool objectSpace) {
     if (objectSpace && c.units == UNITS_USER)
         return orig + c.value * length;
-    return nsvg__convertToPixels(p, c, orig, length);
+    return convertToPixels(p, c, orig, length);
 }
 
 const NSVGgradientDefinition* findGradient(const GradientIndex& index, const char* id) {
@@ -73,7 +72,7 @@ const NSVGgradientDefinition* stopSource(const GradientIndex& index, const NSVGg
     return nullptr;
 }
 
-NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index, const char* id,
+GradientPaintPtr createGradient(NSVGparseState* p, const GradientIndex& index, const char* id,
                                   const NSVGshape* shape, const float* bounds, signed char* type,
                                   size_t& stopsLeft) {
     const NSVGgradientDefinition* data = findGradient(index, id);
@@ -85,8 +84,7 @@ NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index,
     const size_t nstops = source->stops.size();
     if (nstops > stopsLeft)
         return nullptr;
-    auto* grad = static_cast<NSVGgradientPaint*>(
-        std::malloc(sizeof(NSVGgradientPaint) + nstops * sizeof(NSVGcolorStop)));
+    GradientPaintPtr grad = makeGradientPaint(nstops);
     if (!grad)
         return nullptr;
     stopsLeft -= nstops;
@@ -99,10 +97,10 @@ NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index,
         sw = bounds[2] - bounds[0];
         sh = bounds[3] - bounds[1];
     } else {
-        ox = nsvg__actualOrigX(p);
-        oy = nsvg__actualOrigY(p);
-        sw = nsvg__actualWidth(p);
-        sh = nsvg__actualHeight(p);
+        ox = actualOrigX(p);
+        oy = actualOrigY(p);
+        sw = actualWidth(p);
+        sh = actualHeight(p);
     }
     const float sl = std::sqrt(sw * sw + sh * sh) / 1.4142135f;
 
@@ -137,8 +135,8 @@ NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index,
             grad->fy = fy / r;
         }
     }
-    nsvg__xformMultiply(grad->xform, data->xform);
-    nsvg__xformMultiply(grad->xform, shape->xform);
+    xformMultiply(grad->xform, data->xform);
+    xformMultiply(grad->xform, shape->xform);
     grad->spread = char(data->spread);
     grad->stopCount = int32_t(nstops);
     std::memcpy(grad->stops, source->stops.data(), nstops * sizeof(NSVGcolorStop));
@@ -149,10 +147,9 @@ NSVGgradientPaint* createGradient(NSVGparseState* p, const GradientIndex& index,
 void resolvePaint(NSVGparseState* p, const GradientIndex& index, NSVGshape* shape, NSVGpaint& paint,
                   const char* id, const float* bounds, size_t& stopsLeft) {
     signed char type = NSVG_PAINT_NONE;
-    NSVGgradientPaint* grad =
-        id[0] ? createGradient(p, index, id, shape, bounds, &type, stopsLeft) : nullptr;
+    GradientPaintPtr grad = id[0] ? createGradient(p, index, id, shape, bounds, &type, stopsLeft) : nullptr;
     if (grad) {
-        paint.gradient = grad;
+        paint.gradient = grad.release();
         paint.type = type;
     } else {
         paint.type = NSVG_PAINT_NONE;
@@ -162,11 +159,11 @@ void resolvePaint(NSVGparseState* p, const GradientIndex& index, NSVGshape* shap
 
 }  // namespace
 
-void nsvg__assignGradients(NSVGparseState* p) {
+void assignGradients(NSVGparseState* p) {
     GradientIndex index;
     try {
-        for (NSVGgradientDefinition* grad = p->gradients; grad; grad = grad->next) {
-            index.emplace(grad->id, grad);  // newest first: the first one kept wins
+        for (auto grad = p->gradients.rbegin(); grad != p->gradients.rend(); ++grad) {
+            index.emplace(grad->id, &*grad);  // newest first: the first one kept wins
             std::stable_sort(grad->stops.begin(), grad->stops.end(),
                              [](const NSVGcolorStop& a, const NSVGcolorStop& b) { return a.offset < b.offset; });
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace pemlark::svg {
 
@@ -14,18 +15,19 @@ constexpr int MAX_PATH_ARGS = 10;
 
 // Makes room for extra points; false when the buffer cannot grow (the points are dropped).
 bool reservePoints(NSVGparseState* p, int32_t extra) {
-    if (p->npts + extra <= p->cpts)
+    const auto held = static_cast<int32_t>(p->pts.size() / 2);
+    if (p->npts + extra <= held)
         return true;
     if (p->npts + extra > MAX_POINTS)
         return false;
-    int32_t capacity = p->cpts > 0 ? p->cpts : 8;
+    int32_t capacity = held > 0 ? held : 8;
     while (capacity < p->npts + extra)
         capacity *= 2;
-    auto* pts = static_cast<float*>(std::realloc(p->pts, size_t(capacity) * 2 * sizeof(float)));
-    if (!pts)
+    try {
+        p->pts.resize(size_t(capacity) * 2);
+    } catch (const std::bad_alloc&) {
         return false;
-    p->pts = pts;
-    p->cpts = capacity;
+    }
     return true;
 }
 
@@ -46,26 +48,26 @@ double evalBezier(double t, double p0, double p1, double p2, double p3) {
 
 }  // namespace
 
-void nsvg__resetPath(NSVGparseState* p) {
+void resetPath(NSVGparseState* p) {
     p->npts = 0;
 }
 
-void nsvg__moveTo(NSVGparseState* p, float x, float y) {
+void moveTo(NSVGparseState* p, float x, float y) {
     p->npts = 0;
     if (reservePoints(p, 1))
         addPoint(p, x, y);
 }
 
-void nsvg__lineTo(NSVGparseState* p, float x, float y) {
+void lineTo(NSVGparseState* p, float x, float y) {
     if (p->npts == 0)
         return;
     const float px = p->pts[(p->npts - 1) * 2 + 0];
     const float py = p->pts[(p->npts - 1) * 2 + 1];
     const float dx = x - px, dy = y - py;
-    nsvg__cubicBezTo(p, px + dx / 3.0f, py + dy / 3.0f, x - dx / 3.0f, y - dy / 3.0f, x, y);
+    cubicBezTo(p, px + dx / 3.0f, py + dy / 3.0f, x - dx / 3.0f, y - dy / 3.0f, x, y);
 }
 
-void nsvg__cubicBezTo(NSVGparseState* p, float cpx1, float cpy1, float cpx2, float cpy2, float x,
+void cubicBezTo(NSVGparseState* p, float cpx1, float cpy1, float cpx2, float cpy2, float x,
                       float y) {
     if (p->npts == 0 || !reservePoints(p, 3))
         return;
@@ -74,7 +76,7 @@ void nsvg__cubicBezTo(NSVGparseState* p, float cpx1, float cpy1, float cpx2, flo
     addPoint(p, x, y);
 }
 
-void nsvg__curveBounds(float* bounds, const float* curve) {
+void curveBounds(float* bounds, const float* curve) {
     const float* v0 = &curve[0];
     const float* v1 = &curve[2];
     const float* v2 = &curve[4];
@@ -112,10 +114,10 @@ void nsvg__curveBounds(float* bounds, const float* curve) {
     }
 }
 
-void nsvg__pathBounds(float* bounds, const float* pts, int32_t npts) {
+void pathBounds(float* bounds, const float* pts, int32_t npts) {
     for (int32_t i = 0; i + 3 < npts; i += 3) {
         float curve[4];
-        nsvg__curveBounds(curve, &pts[i * 2]);
+        curveBounds(curve, &pts[i * 2]);
         if (i == 0) {
             std::memcpy(bounds, curve, sizeof(curve));
         } else {
@@ -127,38 +129,30 @@ void nsvg__pathBounds(float* bounds, const float* pts, int32_t npts) {
     }
 }
 
-void nsvg__addPath(NSVGparseState* p, bool closed) {
+void addPath(NSVGparseState* p, bool closed) {
     if (p->npts < 4)
         return;
     if (closed)
-        nsvg__lineTo(p, p->pts[0], p->pts[1]);
+        lineTo(p, p->pts[0], p->pts[1]);
     if ((p->npts - 1) % 3 != 0)
         return;
 
-    auto* path = static_cast<NSVGpath*>(std::calloc(1, sizeof(NSVGpath)));
+    PathPtr path = makePath(p->npts);
     if (!path)
         return;
-    path->pts = static_cast<float*>(std::malloc(size_t(p->npts) * 2 * sizeof(float)));
-    if (!path->pts) {
-        std::free(path);
-        return;
-    }
-    const float* xform = nsvg__getAttr(p)->xform;
+    const float* xform = getAttr(p)->xform;
     for (int32_t i = 0; i < p->npts; ++i) {
         float* out = &path->pts[i * 2];
-        nsvg__xformPoint(&out[0], &out[1], p->pts[i * 2], p->pts[i * 2 + 1], xform);
+        xformPoint(&out[0], &out[1], p->pts[i * 2], p->pts[i * 2 + 1], xform);
         if (!std::isfinite(out[0]) || !std::isfinite(out[1])) {
             // Coordinates beyond the float range make degenerate geometry: no path.
-            std::free(path->pts);
-            std::free(path);
             return;
         }
     }
-    path->npts = p->npts;
     path->closed = closed ? 1 : 0;
-    nsvg__pathBounds(path->bounds, path->pts, path->npts);
+    pathBounds(path->bounds, path->pts, path->npts);
     path->next = p->pendingPaths;
-    p->pendingPaths = path;
+    p->pendingPaths = path.release();
 }
 
 // Path data -----------------------------------------------------------------------------------
@@ -174,7 +168,7 @@ struct PathItem {
 // Whitespace and commas separate items. An arc flag is a single '0' or '1', even when digits
 // follow directly.
 const char* nextPathItem(const char* s, PathItem& item, bool flag) {
-    while (*s && (nsvg__isspace(*s) || *s == ','))
+    while (*s && (isspace(*s) || *s == ','))
         ++s;
     if (!*s) {
         item.kind = PathItem::END;
@@ -185,9 +179,9 @@ const char* nextPathItem(const char* s, PathItem& item, bool flag) {
         item.value = *s - '0';
         return s + 1;
     }
-    if (nsvg__isNumberStart(*s)) {
+    if (isNumberStart(*s)) {
         item.kind = PathItem::NUMBER;
-        return nsvg__parseNumber(s, &item.value);
+        return parseNumber(s, &item.value);
     }
     item.kind = PathItem::COMMAND;
     item.command = *s;
@@ -242,7 +236,7 @@ void pathArcTo(NSVGparseState* p, Cursor& c, const float* args, bool rel) {
     const float x2 = rel ? c.cpx + args[5] : args[5];
     const float y2 = rel ? c.cpy + args[6] : args[6];
     auto straight = [&] {
-        nsvg__lineTo(p, x2, y2);
+        lineTo(p, x2, y2);
         c.cpx = x2;
         c.cpy = y2;
     };
@@ -306,11 +300,11 @@ void pathArcTo(NSVGparseState* p, Cursor& c, const float* args, bool rel) {
         dx = std::cos(a);
         dy = std::sin(a);
         float x, y, tanx, tany;
-        nsvg__xformPoint(&x, &y, dx * rx, dy * ry, t);
+        xformPoint(&x, &y, dx * rx, dy * ry, t);
         tanx = (-dy * rx * kappa) * t[0] + (dx * ry * kappa) * t[2];
         tany = (-dy * rx * kappa) * t[1] + (dx * ry * kappa) * t[3];
         if (i > 0)
-            nsvg__cubicBezTo(p, px + ptanx, py + ptany, x - tanx, y - tany, x, y);
+            cubicBezTo(p, px + ptanx, py + ptany, x - tanx, y - tany, x, y);
         px = x;
         py = y;
         ptanx = tanx;
@@ -326,7 +320,7 @@ void quadTo(NSVGparseState* p, Cursor& c, float qx, float qy, float x, float y) 
     const float cy1 = y0 + 2.0f / 3.0f * (qy - y0);
     const float cx2 = x + 2.0f / 3.0f * (qx - x);
     const float cy2 = y + 2.0f / 3.0f * (qy - y);
-    nsvg__cubicBezTo(p, cx1, cy1, cx2, cy2, x, y);
+    cubicBezTo(p, cx1, cy1, cx2, cy2, x, y);
     c.cpx2 = qx;
     c.cpy2 = qy;
     c.cpx = x;
@@ -341,7 +335,7 @@ void runCommand(NSVGparseState* p, Cursor& c, char& cmd, const float* a) {
     case 'm': case 'M':
         c.cpx = ox + a[0];
         c.cpy = oy + a[1];
-        nsvg__moveTo(p, c.cpx, c.cpy);
+        moveTo(p, c.cpx, c.cpy);
         c.cpx2 = c.cpx;
         c.cpy2 = c.cpy;
         cmd = rel ? 'l' : 'L';  // further pairs are lines
@@ -349,19 +343,19 @@ void runCommand(NSVGparseState* p, Cursor& c, char& cmd, const float* a) {
     case 'l': case 'L':
         c.cpx = ox + a[0];
         c.cpy = oy + a[1];
-        nsvg__lineTo(p, c.cpx, c.cpy);
+        lineTo(p, c.cpx, c.cpy);
         c.cpx2 = c.cpx;
         c.cpy2 = c.cpy;
         break;
     case 'h': case 'H':
         c.cpx = ox + a[0];
-        nsvg__lineTo(p, c.cpx, c.cpy);
+        lineTo(p, c.cpx, c.cpy);
         c.cpx2 = c.cpx;
         c.cpy2 = c.cpy;
         break;
     case 'v': case 'V':
         c.cpy = oy + a[0];
-        nsvg__lineTo(p, c.cpx, c.cpy);
+        lineTo(p, c.cpx, c.cpy);
         c.cpx2 = c.cpx;
         c.cpy2 = c.cpy;
         break;
@@ -369,7 +363,7 @@ void runCommand(NSVGparseState* p, Cursor& c, char& cmd, const float* a) {
         const float x2 = ox + a[2], y2 = oy + a[3];
         c.cpx = ox + a[4];
         c.cpy = oy + a[5];
-        nsvg__cubicBezTo(p, ox + a[0], oy + a[1], x2, y2, c.cpx, c.cpy);
+        cubicBezTo(p, ox + a[0], oy + a[1], x2, y2, c.cpx, c.cpy);
         c.cpx2 = x2;
         c.cpy2 = y2;
         break;
@@ -379,7 +373,7 @@ void runCommand(NSVGparseState* p, Cursor& c, char& cmd, const float* a) {
         const float x2 = ox + a[0], y2 = oy + a[1];
         c.cpx = ox + a[2];
         c.cpy = oy + a[3];
-        nsvg__cubicBezTo(p, cx1, cy1, x2, y2, c.cpx, c.cpy);
+        cubicBezTo(p, cx1, cy1, x2, y2, c.cpx, c.cpy);
         c.cpx2 = x2;
         c.cpy2 = y2;
         break;
@@ -402,8 +396,8 @@ void runCommand(NSVGparseState* p, Cursor& c, char& cmd, const float* a) {
 
 }  // namespace
 
-void nsvg__parsePath(NSVGparseState* p, const char* d) {
-    nsvg__resetPath(p);
+void parsePath(NSVGparseState* p, const char* d) {
+    resetPath(p);
     Cursor c;
     char cmd = 0;
     int nargs = 0;
@@ -431,8 +425,8 @@ void nsvg__parsePath(NSVGparseState* p, const char* d) {
         const char command = item.command;
         if (command == 'M' || command == 'm') {
             if (p->npts > 0)
-                nsvg__addPath(p, false);
-            nsvg__resetPath(p);
+                addPath(p, false);
+            resetPath(p);
             moved = true;
         } else if (!moved) {
             continue;
@@ -443,9 +437,9 @@ void nsvg__parsePath(NSVGparseState* p, const char* d) {
                 c.cpy = p->pts[1];
                 c.cpx2 = c.cpx;
                 c.cpy2 = c.cpy;
-                nsvg__addPath(p, true);
+                addPath(p, true);
             }
-            nsvg__moveTo(p, c.cpx, c.cpy);
+            moveTo(p, c.cpx, c.cpy);
         }
         cmd = command;
         rargs = argsPerElement(command);
@@ -456,11 +450,11 @@ void nsvg__parsePath(NSVGparseState* p, const char* d) {
         }
     }
     if (p->npts > 0)
-        nsvg__addPath(p, false);
+        addPath(p, false);
 }
 
-void nsvg__parsePoly(NSVGparseState* p, const char* points, bool closed) {
-    nsvg__resetPath(p);
+void parsePoly(NSVGparseState* p, const char* points, bool closed) {
+    resetPath(p);
     const char* s = points;
     float args[2];
     int nargs = 0;
@@ -476,13 +470,30 @@ void nsvg__parsePoly(NSVGparseState* p, const char* points, bool closed) {
         if (nargs < 2)
             continue;
         if (!started)
-            nsvg__moveTo(p, args[0], args[1]);
+            moveTo(p, args[0], args[1]);
         else
-            nsvg__lineTo(p, args[0], args[1]);
+            lineTo(p, args[0], args[1]);
         started = true;
         nargs = 0;
     }
-    nsvg__addPath(p, closed);
+    addPath(p, closed);
+}
+
+void updateShapeBounds(NSVGshape* shape) {
+    bool first = true;
+    for (NSVGpath* path = shape->paths; path; path = path->next) {
+        if (first) {
+            std::memcpy(shape->bounds, path->bounds, sizeof(shape->bounds));
+            first = false;
+            continue;
+        }
+        shape->bounds[0] = std::fmin(shape->bounds[0], path->bounds[0]);
+        shape->bounds[1] = std::fmin(shape->bounds[1], path->bounds[1]);
+        shape->bounds[2] = std::fmax(shape->bounds[2], path->bounds[2]);
+        shape->bounds[3] = std::fmax(shape->bounds[3], path->bounds[3]);
+    }
+    if (first)
+        std::memset(shape->bounds, 0, sizeof(shape->bounds));
 }
 
 }  // namespace pemlark::svg

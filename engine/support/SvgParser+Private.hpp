@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,44 @@ enum PaintKind : uint8_t { PAINT_KIND_NONE = 0, PAINT_KIND_COLOR = 1, PAINT_KIND
 enum Align : uint8_t { ALIGN_MIN = 0, ALIGN_MID = 1, ALIGN_MAX = 2 };
 enum AlignMode : uint8_t { ALIGN_NONE = 0, ALIGN_MEET = 1, ALIGN_SLICE = 2 };
 enum GradientUnits : uint8_t { USER_SPACE = 0, OBJECT_SPACE = 1 };
+
+// Ownership. Document objects are C structures linked by raw pointers. Each is made by a make
+// function below (null when memory runs out), held by its unique_ptr until it is linked into a
+// list, and given back by the delete functions, which free a whole list from the given object.
+void deletePaths(NSVGpath* path);
+void deleteShapes(NSVGshape* shape);
+void deleteGroups(NSVGgroup* group);
+void deleteGradientPaint(NSVGgradientPaint* gradient);
+void deleteDocument(NSVGdocument* document);
+
+struct PathsDeleter {
+    void operator()(NSVGpath* path) const { deletePaths(path); }
+};
+struct ShapesDeleter {
+    void operator()(NSVGshape* shape) const { deleteShapes(shape); }
+};
+struct GroupsDeleter {
+    void operator()(NSVGgroup* group) const { deleteGroups(group); }
+};
+struct GradientPaintDeleter {
+    void operator()(NSVGgradientPaint* gradient) const { deleteGradientPaint(gradient); }
+};
+struct DocumentDeleter {
+    void operator()(NSVGdocument* document) const { deleteDocument(document); }
+};
+using PathPtr = std::unique_ptr<NSVGpath, PathsDeleter>;
+using ShapePtr = std::unique_ptr<NSVGshape, ShapesDeleter>;
+using GroupPtr = std::unique_ptr<NSVGgroup, GroupsDeleter>;
+using GradientPaintPtr = std::unique_ptr<NSVGgradientPaint, GradientPaintDeleter>;
+using DocumentPtr = std::unique_ptr<NSVGdocument, DocumentDeleter>;
+
+PathPtr makePath(int32_t npts);  // zeroed, with room for npts points
+ShapePtr makeShape();            // zeroed
+GroupPtr makeGroup();            // zeroed
+std::unique_ptr<NSVGgroupChildNode> makeChildNode();  // zeroed
+GradientPaintPtr makeGradientPaint(size_t stopCount);  // zeroed, with room for the stops
+DocumentPtr makeDocument();                            // zeroed
+PathPtr copyPath(const NSVGpath* path);                // next is null
 
 struct NSVGcoordinate {
     float value = 0;
@@ -83,7 +122,6 @@ struct NSVGgradientDefinition {
     uint8_t gradientUnits;
     float xform[6];
     std::vector<NSVGcolorStop> stops;  // kept in document order, sorted by offset before use
-    NSVGgradientDefinition* next;
 };
 
 struct NSVGclassRule {
@@ -106,12 +144,11 @@ struct NSVGparseState {
     NSVGstyleFrame frames[MAX_FRAMES];
     int frameTop = 0;
 
-    float* pts = nullptr;  // the path being built, x, y pairs
+    std::vector<float> pts;  // the path being built, x, y pairs; its size is the capacity
     int32_t npts = 0;
-    int32_t cpts = 0;      // capacity in points
     NSVGpath* pendingPaths = nullptr;
 
-    NSVGdocument* document = nullptr;
+    DocumentPtr document;
 
     std::vector<NSVGclassRule> classRules;  // in document order
     std::vector<std::string> classBlocks;   // declaration texts
@@ -119,7 +156,7 @@ struct NSVGparseState {
     size_t classBytesLeft = CLASS_BYTES_BUDGET;
     int styleNesting = 0;
 
-    NSVGgradientDefinition* gradients = nullptr;  // newest first
+    std::vector<NSVGgradientDefinition> gradients;  // in document order
 
     NSVGshape* shapesTail = nullptr;
     NSVGshape* defShapes = nullptr;
@@ -145,88 +182,84 @@ struct NSVGparseState {
 };
 
 // Text helpers.
-inline bool nsvg__isspace(char c) {
+inline bool isspace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-inline bool nsvg__isdigit(char c) {
+inline bool isdigit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool nsvg__isNumberStart(char c) {
-    return c == '-' || c == '+' || c == '.' || nsvg__isdigit(c);
+inline bool isNumberStart(char c) {
+    return c == '-' || c == '+' || c == '.' || isdigit(c);
 }
-void nsvg__copyText(char* dst, size_t dstSize, const char* src, size_t maxChars);
+void copyText(char* dst, size_t dstSize, const char* src, size_t maxChars);
 
 // XML tokenizer. Handlers return false to end the parse early.
 using StartElementFn = bool (*)(void* ud, const char* el, const char** attr);
 using EndElementFn = void (*)(void* ud, const char* el);
 using ContentFn = void (*)(void* ud, const char* s);
-void nsvg__parseXML(char* input, StartElementFn startElement, EndElementFn endElement,
+void parseXML(char* input, StartElementFn startElement, EndElementFn endElement,
                     ContentFn content, void* ud);
 
 // Numbers, lengths, colours, transforms.
-const char* nsvg__parseNumber(const char* s, double* value);
-double nsvg__atof(const char* s);
-NSVGcoordinate nsvg__parseCoordinateRaw(const char* str);
-uint8_t nsvg__parseUnits(const char* units);
-float nsvg__convertToPixels(NSVGparseState* p, NSVGcoordinate c, float orig, float length);
-float nsvg__parseCoordinate(NSVGparseState* p, const char* str, float orig, float length);
-uint32_t nsvg__parseColor(const char* str);
-bool nsvg__parseColorName(const char* str, uint32_t* color);
-void nsvg__parseTransform(float* xform, const char* str);
-int nsvg__parseStrokeDashArray(NSVGparseState* p, const char* str, float* strokeDashArray);
+const char* parseNumber(const char* s, double* value);
+double atof(const char* s);
+NSVGcoordinate parseCoordinateRaw(const char* str);
+uint8_t parseUnits(const char* units);
+float convertToPixels(NSVGparseState* p, NSVGcoordinate c, float orig, float length);
+float parseCoordinate(NSVGparseState* p, const char* str, float orig, float length);
+uint32_t parseColor(const char* str);
+bool parseColorName(const char* str, uint32_t* color);
+void parseTransform(float* xform, const char* str);
+int parseStrokeDashArray(NSVGparseState* p, const char* str, float* strokeDashArray);
 
 // Matrices.
-void nsvg__xformIdentity(float* t);
-void nsvg__xformSetTranslation(float* t, float tx, float ty);
-void nsvg__xformSetScale(float* t, float sx, float sy);
-void nsvg__xformMultiply(float* t, const float* s);     // t = t followed by s
-void nsvg__xformPremultiply(float* t, const float* s);  // t = s followed by t
-void nsvg__xformInverse(float* inverse, const float* t);
-void nsvg__xformPoint(float* dx, float* dy, float x, float y, const float* t);
-float nsvg__getAverageScale(const float* t);
+void xformIdentity(float* t);
+void xformSetTranslation(float* t, float tx, float ty);
+void xformSetScale(float* t, float sx, float sy);
+void xformMultiply(float* t, const float* s);     // t = t followed by s
+void xformPremultiply(float* t, const float* s);  // t = s followed by t
+void xformInverse(float* inverse, const float* t);
+void xformPoint(float* dx, float* dy, float x, float y, const float* t);
+float getAverageScale(const float* t);
 
 // Style frames and attributes.
-NSVGstyleFrame* nsvg__getAttr(NSVGparseState* p);
-void nsvg__pushAttr(NSVGparseState* p);
-void nsvg__popAttr(NSVGparseState* p);
-float nsvg__actualOrigX(NSVGparseState* p);
-float nsvg__actualOrigY(NSVGparseState* p);
-float nsvg__actualWidth(NSVGparseState* p);
-float nsvg__actualHeight(NSVGparseState* p);
-float nsvg__actualLength(NSVGparseState* p);
-bool nsvg__parseAttr(NSVGparseState* p, const char* name, const char* value);
-void nsvg__parseStyle(NSVGparseState* p, const char* str);
-void nsvg__parseAttribs(NSVGparseState* p, const char** attr);
-void nsvg__parseStyleSheet(NSVGparseState* p, const char* text);
+NSVGstyleFrame* getAttr(NSVGparseState* p);
+void pushAttr(NSVGparseState* p);
+void popAttr(NSVGparseState* p);
+float actualOrigX(NSVGparseState* p);
+float actualOrigY(NSVGparseState* p);
+float actualWidth(NSVGparseState* p);
+float actualHeight(NSVGparseState* p);
+float actualLength(NSVGparseState* p);
+bool parseAttr(NSVGparseState* p, const char* name, const char* value);
+void parseStyle(NSVGparseState* p, const char* str);
+void parseAttribs(NSVGparseState* p, const char** attr);
+void parseStyleSheet(NSVGparseState* p, const char* text);
 
 // Elements.
-bool nsvg__startElement(void* ud, const char* el, const char** attr);
-void nsvg__endElement(void* ud, const char* el);
-void nsvg__content(void* ud, const char* s);
-NSVGshape* nsvg__addShape(NSVGparseState* p);
+bool startElement(void* ud, const char* el, const char** attr);
+void endElement(void* ud, const char* el);
+void content(void* ud, const char* s);
+NSVGshape* addShape(NSVGparseState* p);
 
 // Path building.
-void nsvg__resetPath(NSVGparseState* p);
-void nsvg__moveTo(NSVGparseState* p, float x, float y);
-void nsvg__lineTo(NSVGparseState* p, float x, float y);
-void nsvg__cubicBezTo(NSVGparseState* p, float cpx1, float cpy1, float cpx2, float cpy2, float x,
+void resetPath(NSVGparseState* p);
+void moveTo(NSVGparseState* p, float x, float y);
+void lineTo(NSVGparseState* p, float x, float y);
+void cubicBezTo(NSVGparseState* p, float cpx1, float cpy1, float cpx2, float cpy2, float x,
                       float y);
-void nsvg__addPath(NSVGparseState* p, bool closed);
-void nsvg__parsePath(NSVGparseState* p, const char* d);
-void nsvg__parsePoly(NSVGparseState* p, const char* points, bool closed);
-void nsvg__curveBounds(float* bounds, const float* curve);
-void nsvg__pathBounds(float* bounds, const float* pts, int32_t npts);
+void addPath(NSVGparseState* p, bool closed);
+void parsePath(NSVGparseState* p, const char* d);
+void parsePoly(NSVGparseState* p, const char* points, bool closed);
+void curveBounds(float* bounds, const float* curve);
+void pathBounds(float* bounds, const float* pts, int32_t npts);
+// The union of the paths' bounds; zero without paths.
+void updateShapeBounds(NSVGshape* shape);
 
 // Passes after the tokenizer.
-void nsvg__resolveUses(NSVGparseState* p);
-void nsvg__assignGradients(NSVGparseState* p);
-void nsvg__scaleToViewbox(NSVGparseState* p, const char* units);
-void nsvg__sanitize(NSVGparseState* p);
-
-// Ownership.
-NSVGpath* nsvg__copyPath(const NSVGpath* path);
-void nsvg__deletePaths(NSVGpath* path);
-void nsvg__deleteShapes(NSVGshape* shape);
-void nsvg__deleteGroups(NSVGgroup* group);
+void resolveUses(NSVGparseState* p);
+void assignGradients(NSVGparseState* p);
+void scaleToViewbox(NSVGparseState* p, const char* units);
+void sanitize(NSVGparseState* p);
 
 }  // namespace pemlark::svg

@@ -7,55 +7,55 @@
 
 namespace pemlark::svg {
 
-NSVGstyleFrame* nsvg__getAttr(NSVGparseState* p) {
+NSVGstyleFrame* getAttr(NSVGparseState* p) {
     return &p->frames[p->frameTop];
 }
 
-void nsvg__pushAttr(NSVGparseState* p) {
+void pushAttr(NSVGparseState* p) {
     if (p->frameTop >= MAX_FRAMES - 1)
         return;
     p->frames[p->frameTop + 1] = p->frames[p->frameTop];
     ++p->frameTop;
-    NSVGstyleFrame* attr = nsvg__getAttr(p);
+    NSVGstyleFrame* attr = getAttr(p);
     attr->id[0] = 0;
-    nsvg__xformIdentity(attr->localXform);
+    xformIdentity(attr->localXform);
 }
 
-void nsvg__popAttr(NSVGparseState* p) {
+void popAttr(NSVGparseState* p) {
     if (p->frameTop > 0)
         --p->frameTop;
 }
 
-float nsvg__actualOrigX(NSVGparseState* p) {
+float actualOrigX(NSVGparseState* p) {
     return p->viewMinx;
 }
 
-float nsvg__actualOrigY(NSVGparseState* p) {
+float actualOrigY(NSVGparseState* p) {
     return p->viewMiny;
 }
 
-float nsvg__actualWidth(NSVGparseState* p) {
+float actualWidth(NSVGparseState* p) {
     return p->viewWidth;
 }
 
-float nsvg__actualHeight(NSVGparseState* p) {
+float actualHeight(NSVGparseState* p) {
     return p->viewHeight;
 }
 
-float nsvg__actualLength(NSVGparseState* p) {
-    const float w = nsvg__actualWidth(p), h = nsvg__actualHeight(p);
+float actualLength(NSVGparseState* p) {
+    const float w = actualWidth(p), h = actualHeight(p);
     return std::sqrt(w * w + h * h) / 1.4142135f;
 }
 
 namespace {
 
 float parseOpacity(const char* str) {
-    const float v = float(nsvg__atof(str));
+    const float v = float(atof(str));
     return std::clamp(v, 0.0f, 1.0f);
 }
 
 float parseMiterLimit(const char* str) {
-    return std::max(0.0f, float(nsvg__atof(str)));
+    return std::max(0.0f, float(atof(str)));
 }
 
 int8_t parseLineCap(const char* str) {
@@ -102,7 +102,7 @@ void parsePaint(const char* value, uint8_t* kind, char* gradient, uint32_t* colo
         parseUrl(gradient, value);
     } else {
         *kind = PAINT_KIND_COLOR;
-        *color = nsvg__parseColor(value);
+        *color = parseColor(value);
     }
 }
 
@@ -124,16 +124,16 @@ void applyClass(NSVGparseState* p, const char* value) {
         }
         p->classBytesLeft -= cost;
         if (declarations)
-            nsvg__parseStyle(p, declarations->c_str());
+            parseStyle(p, declarations->c_str());
     }
 }
 
 }  // namespace
 
-bool nsvg__parseAttr(NSVGparseState* p, const char* name, const char* value) {
-    NSVGstyleFrame* attr = nsvg__getAttr(p);
+bool parseAttr(NSVGparseState* p, const char* name, const char* value) {
+    NSVGstyleFrame* attr = getAttr(p);
     if (std::strcmp(name, "style") == 0) {
-        nsvg__parseStyle(p, value);
+        parseStyle(p, value);
     } else if (std::strcmp(name, "display") == 0) {
         if (std::strcmp(value, "none") == 0)
             attr->visible = 0;
@@ -146,11 +146,11 @@ bool nsvg__parseAttr(NSVGparseState* p, const char* name, const char* value) {
     } else if (std::strcmp(name, "stroke") == 0) {
         parsePaint(value, &attr->strokeKind, attr->strokeGradient, &attr->strokeColor);
     } else if (std::strcmp(name, "stroke-width") == 0) {
-        attr->strokeWidth = nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualLength(p));
+        attr->strokeWidth = parseCoordinate(p, value, 0.0f, actualLength(p));
     } else if (std::strcmp(name, "stroke-dasharray") == 0) {
-        attr->strokeDashCount = nsvg__parseStrokeDashArray(p, value, attr->strokeDashArray);
+        attr->strokeDashCount = parseStrokeDashArray(p, value, attr->strokeDashArray);
     } else if (std::strcmp(name, "stroke-dashoffset") == 0) {
-        attr->strokeDashOffset = nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualLength(p));
+        attr->strokeDashOffset = parseCoordinate(p, value, 0.0f, actualLength(p));
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
         attr->strokePaintOpacity = parseOpacity(value);
     } else if (std::strcmp(name, "stroke-linecap") == 0) {
@@ -162,20 +162,20 @@ bool nsvg__parseAttr(NSVGparseState* p, const char* name, const char* value) {
     } else if (std::strcmp(name, "fill-rule") == 0) {
         attr->fillRule = parseFillRule(value);
     } else if (std::strcmp(name, "font-size") == 0) {
-        attr->fontSize = nsvg__parseCoordinate(p, value, 0.0f, nsvg__actualLength(p));
+        attr->fontSize = parseCoordinate(p, value, 0.0f, actualLength(p));
     } else if (std::strcmp(name, "transform") == 0) {
         float xform[6];
-        nsvg__parseTransform(xform, value);
+        parseTransform(xform, value);
         std::memcpy(attr->localXform, xform, sizeof(xform));
-        nsvg__xformPremultiply(attr->xform, xform);
+        xformPremultiply(attr->xform, xform);
     } else if (std::strcmp(name, "stop-color") == 0) {
-        attr->gradientStopColor = nsvg__parseColor(value);
+        attr->gradientStopColor = parseColor(value);
     } else if (std::strcmp(name, "stop-opacity") == 0) {
         attr->gradientStopOpacity = parseOpacity(value);
     } else if (std::strcmp(name, "offset") == 0) {
-        attr->gradientStopOffset = nsvg__parseCoordinate(p, value, 0.0f, 1.0f);
+        attr->gradientStopOffset = parseCoordinate(p, value, 0.0f, 1.0f);
     } else if (std::strcmp(name, "id") == 0) {
-        nsvg__copyText(attr->id, ID_SIZE, value, ID_SIZE - 1);
+        copyText(attr->id, ID_SIZE, value, ID_SIZE - 1);
     } else if (std::strcmp(name, "class") == 0) {
         applyClass(p, value);
     } else if (std::strcmp(name, "clip-path") == 0 || std::strcmp(name, "mask") == 0) {
@@ -197,7 +197,7 @@ namespace {
 constexpr size_t DECLARATION_PART_SIZE = 512;
 
 bool isStyleSpace(char c) {
-    return nsvg__isspace(c) || c == ';';
+    return isspace(c) || c == ';';
 }
 
 // One "name: value" declaration between start and end.
@@ -206,10 +206,10 @@ void parseDeclaration(NSVGparseState* p, const char* start, const char* end) {
     while (colon < end && *colon != ':')
         ++colon;
     const char* nameEnd = colon;
-    while (nameEnd > start && nsvg__isspace(nameEnd[-1]))
+    while (nameEnd > start && isspace(nameEnd[-1]))
         --nameEnd;
     const char* value = colon < end ? colon + 1 : end;
-    while (value < end && nsvg__isspace(*value))
+    while (value < end && isspace(*value))
         ++value;
 
     char name[DECLARATION_PART_SIZE];
@@ -222,12 +222,12 @@ void parseDeclaration(NSVGparseState* p, const char* start, const char* end) {
     name[nameLength] = 0;
     std::memcpy(val, value, valueLength);
     val[valueLength] = 0;
-    nsvg__parseAttr(p, name, val);
+    parseAttr(p, name, val);
 }
 
 }  // namespace
 
-void nsvg__parseStyle(NSVGparseState* p, const char* str) {
+void parseStyle(NSVGparseState* p, const char* str) {
     // Declarations may name "style" or "class" again; a few levels are plenty.
     if (p->styleNesting >= MAX_STYLE_NESTING)
         return;
@@ -249,19 +249,19 @@ void nsvg__parseStyle(NSVGparseState* p, const char* str) {
     --p->styleNesting;
 }
 
-void nsvg__parseAttribs(NSVGparseState* p, const char** attr) {
+void parseAttribs(NSVGparseState* p, const char** attr) {
     for (int i = 0; attr[i]; i += 2) {
         if (std::strcmp(attr[i], "style") == 0)
-            nsvg__parseStyle(p, attr[i + 1]);
+            parseStyle(p, attr[i + 1]);
         else
-            nsvg__parseAttr(p, attr[i], attr[i + 1]);
+            parseAttr(p, attr[i], attr[i + 1]);
     }
 }
 
 // Scans character data as a style sheet: every selector starting with '.' up to the first
 // whitespace, '{' or ',' becomes a class rule; a closing '}' hands the block's text to the rules
 // made since the previous '}'.
-void nsvg__parseStyleSheet(NSVGparseState* p, const char* text) {
+void parseStyleSheet(NSVGparseState* p, const char* text) {
     enum State { BETWEEN, SELECTOR, BLOCK };
     State state = BETWEEN;
     const char* selector = nullptr;
@@ -270,7 +270,7 @@ void nsvg__parseStyleSheet(NSVGparseState* p, const char* text) {
 
     for (const char* s = text; *s; ++s) {
         const char c = *s;
-        const bool separator = nsvg__isspace(c) || c == '{' || c == ',';
+        const bool separator = isspace(c) || c == '{' || c == ',';
         if (state == BETWEEN || state == SELECTOR) {
             if (!separator) {
                 if (state == BETWEEN) {

@@ -49,17 +49,18 @@ struct GroupChain {
     }
 };
 
-NSVGshape* copyShape(const NSVGshape* source) {
-    auto* shape = static_cast<NSVGshape*>(std::malloc(sizeof(NSVGshape)));
+// The copy's paints are copied as they are: gradients are not resolved yet.
+ShapePtr copyShape(const NSVGshape* source) {
+    ShapePtr shape = makeShape();
     if (!shape)
         return nullptr;
-    std::memcpy(shape, source, sizeof(NSVGshape));
+    *shape = *source;
     shape->next = nullptr;
     shape->groupChildNode = nullptr;
     shape->paths = nullptr;
     NSVGpath* tail = nullptr;
     for (const NSVGpath* path = source->paths; path; path = path->next) {
-        NSVGpath* copy = nsvg__copyPath(path);
+        NSVGpath* copy = copyPath(path).release();
         if (!copy)
             continue;
         if (tail)
@@ -71,8 +72,8 @@ NSVGshape* copyShape(const NSVGshape* source) {
     return shape;
 }
 
-NSVGgroup* copyGroupHeader(const NSVGgroup* source) {
-    auto* group = static_cast<NSVGgroup*>(std::calloc(1, sizeof(NSVGgroup)));
+GroupPtr copyGroupHeader(const NSVGgroup* source) {
+    GroupPtr group = makeGroup();
     if (!group)
         return nullptr;
     std::memcpy(group->id, source->id, ID_SIZE);
@@ -83,7 +84,7 @@ NSVGgroup* copyGroupHeader(const NSVGgroup* source) {
 }
 
 NSVGgroupChildNode* appendChild(NSVGgroup* parent, signed char type, void* child) {
-    auto* node = static_cast<NSVGgroupChildNode*>(std::calloc(1, sizeof(NSVGgroupChildNode)));
+    NSVGgroupChildNode* node = makeChildNode().release();
     if (!node)
         return nullptr;
     node->type = type;
@@ -100,35 +101,18 @@ NSVGgroupChildNode* appendChild(NSVGgroup* parent, signed char type, void* child
     return node;
 }
 
-void updateShapeBounds(NSVGshape* shape) {
-    bool first = true;
-    for (NSVGpath* path = shape->paths; path; path = path->next) {
-        if (first) {
-            std::memcpy(shape->bounds, path->bounds, sizeof(shape->bounds));
-            first = false;
-            continue;
-        }
-        shape->bounds[0] = std::fmin(shape->bounds[0], path->bounds[0]);
-        shape->bounds[1] = std::fmin(shape->bounds[1], path->bounds[1]);
-        shape->bounds[2] = std::fmax(shape->bounds[2], path->bounds[2]);
-        shape->bounds[3] = std::fmax(shape->bounds[3], path->bounds[3]);
-    }
-    if (first)
-        std::memset(shape->bounds, 0, sizeof(shape->bounds));
-}
-
 // Maps a copy's points through m and appends m to its transform.
 void transformShape(NSVGshape* shape, const float* m) {
     for (NSVGpath* path = shape->paths; path; path = path->next) {
         for (int32_t i = 0; i < path->npts; ++i) {
             float* pt = &path->pts[i * 2];
-            nsvg__xformPoint(&pt[0], &pt[1], pt[0], pt[1], m);
+            xformPoint(&pt[0], &pt[1], pt[0], pt[1], m);
         }
-        nsvg__pathBounds(path->bounds, path->pts, path->npts);
+        pathBounds(path->bounds, path->pts, path->npts);
     }
     updateShapeBounds(shape);
-    nsvg__xformMultiply(shape->xform, m);
-    const float scale = nsvg__getAverageScale(m);
+    xformMultiply(shape->xform, m);
+    const float scale = getAverageScale(m);
     shape->strokeWidth *= scale;
     shape->strokeDashOffset *= scale;
     for (int i = 0; i < shape->strokeDashCount && i < MAX_DASHES; ++i)
@@ -162,10 +146,10 @@ void inheritPaint(NSVGpaint& paint, char* gradient, const NSVGpaint& usePaint, c
 void placementTransform(float* m, const float* targetXform, const float* targetLocal,
                         const float* useXform) {
     float a[6], inverseA[6];
-    nsvg__xformInverse(a, targetLocal);
-    nsvg__xformMultiply(a, targetXform);
-    nsvg__xformInverse(inverseA, a);
-    nsvg__xformMultiply(inverseA, useXform);
+    xformInverse(a, targetLocal);
+    xformMultiply(a, targetXform);
+    xformInverse(inverseA, a);
+    xformMultiply(inverseA, useXform);
     std::memcpy(m, inverseA, sizeof(inverseA));
 }
 
@@ -362,7 +346,7 @@ private:
     }
 
     void copyShapeTarget(const NSVGshape* target, const NSVGshape* use, int lineage, Chain& chain) {
-        NSVGshape* copy = copyShape(target);
+        NSVGshape* copy = copyShape(target).release();
         if (!copy)
             return;
         float m[6];
@@ -379,7 +363,7 @@ private:
     // another. Iterative, so deep copies cannot exhaust the stack.
     NSVGgroup* copyGroupTarget(const NSVGgroup* target, const NSVGshape* use, int lineage,
                                Chain& chain, GroupChain& groups) {
-        NSVGgroup* root = copyGroupHeader(target);
+        NSVGgroup* root = copyGroupHeader(target).release();
         if (!root)
             return nullptr;
         float m[6];
@@ -399,7 +383,7 @@ private:
             top.next = node->next;
             NSVGgroup* parent = top.copy;
             if (node->type == NSVG_CHILD_SHAPE && node->shape) {
-                NSVGshape* copy = copyShape(node->shape);
+                NSVGshape* copy = copyShape(node->shape).release();
                 if (!copy)
                     continue;
                 transformShape(copy, m);
@@ -408,7 +392,7 @@ private:
                 copy->groupChildNode = appendChild(parent, NSVG_CHILD_SHAPE, copy);
                 noteLineage(copy, lineage);
             } else if (node->type == NSVG_CHILD_GROUP && node->group) {
-                NSVGgroup* copy = copyGroupHeader(node->group);
+                NSVGgroup* copy = copyGroupHeader(node->group).release();
                 if (!copy)
                     continue;
                 groups.append(copy);
@@ -443,8 +427,8 @@ void moveToReplaced(NSVGparseState* p, NSVGshape* use) {
 
 }  // namespace
 
-void nsvg__resolveUses(NSVGparseState* p) {
-    NSVGdocument* doc = p->document;
+void resolveUses(NSVGparseState* p) {
+    NSVGdocument* doc = p->document.get();
     UseResolver resolver(p);
     try {
         resolver.buildIndexes();
@@ -465,7 +449,7 @@ void nsvg__resolveUses(NSVGparseState* p) {
             resolved = resolver.resolve(current, chain);
         } catch (const std::bad_alloc&) {
             // Out of memory while copying: the unlinked copies go, the rest stays as it is.
-            nsvg__deleteShapes(chain.first);
+            deleteShapes(chain.first);
             return;
         }
         if (!resolved) {

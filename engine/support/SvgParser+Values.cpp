@@ -14,11 +14,11 @@ constexpr int MAX_SIGNIFICANT_DIGITS = 19;  // fits a 64-bit unsigned mantissa
 constexpr int64_t MAX_EXPONENT = 100000;
 
 bool isHex(char c) {
-    return nsvg__isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 uint32_t hexValue(char c) {
-    if (nsvg__isdigit(c))
+    if (isdigit(c))
         return uint32_t(c - '0');
     if (c >= 'a' && c <= 'f')
         return uint32_t(c - 'a' + 10);
@@ -46,8 +46,8 @@ double powerOfTen(int e) {
 // Reads an optional sign, digits, an optional fraction and an optional exponent (not when the
 // 'e' starts the unit em or ex). The mantissa keeps 19 significant digits and the exponent is
 // limited, so no text overflows; values beyond the float range are clamped to it.
-const char* nsvg__parseNumber(const char* s, double* value) {
-    while (*s && nsvg__isspace(*s))
+const char* parseNumber(const char* s, double* value) {
+    while (*s && isspace(*s))
         ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') {
@@ -57,7 +57,7 @@ const char* nsvg__parseNumber(const char* s, double* value) {
     uint64_t mantissa = 0;
     int digits = 0;
     int64_t exponent = 0;
-    for (; nsvg__isdigit(*s); ++s) {
+    for (; isdigit(*s); ++s) {
         if (digits < MAX_SIGNIFICANT_DIGITS) {
             mantissa = mantissa * 10 + uint64_t(*s - '0');
             if (mantissa > 0)
@@ -68,7 +68,7 @@ const char* nsvg__parseNumber(const char* s, double* value) {
     }
     if (*s == '.') {
         ++s;
-        for (; nsvg__isdigit(*s); ++s) {
+        for (; isdigit(*s); ++s) {
             if (digits < MAX_SIGNIFICANT_DIGITS) {
                 mantissa = mantissa * 10 + uint64_t(*s - '0');
                 if (mantissa > 0)
@@ -85,7 +85,7 @@ const char* nsvg__parseNumber(const char* s, double* value) {
             ++s;
         }
         int64_t e = 0;
-        for (; nsvg__isdigit(*s); ++s)
+        for (; isdigit(*s); ++s)
             if (e < MAX_EXPONENT)
                 e = e * 10 + (*s - '0');
         exponent += negativeExponent ? -e : e;
@@ -107,13 +107,13 @@ const char* nsvg__parseNumber(const char* s, double* value) {
     return s;
 }
 
-double nsvg__atof(const char* s) {
+double atof(const char* s) {
     double v = 0;
-    nsvg__parseNumber(s, &v);
+    parseNumber(s, &v);
     return v;
 }
 
-uint8_t nsvg__parseUnits(const char* units) {
+uint8_t parseUnits(const char* units) {
     if (units[0] == 'p' && units[1] == 'x')
         return UNITS_PX;
     if (units[0] == 'p' && units[1] == 't')
@@ -135,14 +135,14 @@ uint8_t nsvg__parseUnits(const char* units) {
     return UNITS_USER;
 }
 
-NSVGcoordinate nsvg__parseCoordinateRaw(const char* str) {
+NSVGcoordinate parseCoordinateRaw(const char* str) {
     double v = 0;
-    const char* rest = nsvg__parseNumber(str, &v);
-    return {float(v), nsvg__parseUnits(rest)};
+    const char* rest = parseNumber(str, &v);
+    return {float(v), parseUnits(rest)};
 }
 
-float nsvg__convertToPixels(NSVGparseState* p, NSVGcoordinate c, float orig, float length) {
-    NSVGstyleFrame* attr = nsvg__getAttr(p);
+float convertToPixels(NSVGparseState* p, NSVGcoordinate c, float orig, float length) {
+    NSVGstyleFrame* attr = getAttr(p);
     switch (c.units) {
     case UNITS_USER:
     case UNITS_PX: return c.value;
@@ -158,8 +158,8 @@ float nsvg__convertToPixels(NSVGparseState* p, NSVGcoordinate c, float orig, flo
     }
 }
 
-float nsvg__parseCoordinate(NSVGparseState* p, const char* str, float orig, float length) {
-    return nsvg__convertToPixels(p, nsvg__parseCoordinateRaw(str), orig, length);
+float parseCoordinate(NSVGparseState* p, const char* str, float orig, float length) {
+    return convertToPixels(p, parseCoordinateRaw(str), orig, length);
 }
 
 namespace {
@@ -167,17 +167,17 @@ namespace {
 // "rgb(" followed by three unsigned integers, each but the last directly followed by ','.
 bool parseRgbIntegers(const char* s, uint32_t* out) {
     for (int i = 0; i < 3; ++i) {
-        while (*s && nsvg__isspace(*s))
+        while (*s && isspace(*s))
             ++s;
         bool negative = false;
         if (*s == '+' || *s == '-') {
             negative = *s == '-';
             ++s;
         }
-        if (!nsvg__isdigit(*s))
+        if (!isdigit(*s))
             return false;
         uint32_t v = 0;
-        for (; nsvg__isdigit(*s); ++s)
+        for (; isdigit(*s); ++s)
             v = v > 255 ? v : v * 10 + uint32_t(*s - '0');
         // A negative value wraps around as an unsigned number and so ends up at the limit.
         out[i] = std::min<uint32_t>(negative && v != 0 ? 255 : v, 255);
@@ -194,20 +194,20 @@ bool parseRgbIntegers(const char* s, uint32_t* out) {
 bool parseRgbPercentages(const char* s, uint32_t* out) {
     const char separators[3] = {',', ',', ')'};
     for (int i = 0; i < 3; ++i) {
-        while (*s && nsvg__isspace(*s))
+        while (*s && isspace(*s))
             ++s;
         if (*s == '+')
             ++s;
-        if (!nsvg__isdigit(*s) && *s != '.')
+        if (!isdigit(*s) && *s != '.')
             return false;
         double v = 0;
-        s = nsvg__parseNumber(s, &v);
-        while (*s && nsvg__isspace(*s))
+        s = parseNumber(s, &v);
+        while (*s && isspace(*s))
             ++s;
         if (*s != '%')
             return false;
         ++s;
-        while (*s && nsvg__isspace(*s))
+        while (*s && isspace(*s))
             ++s;
         if (*s != separators[i])
             return false;
@@ -220,7 +220,7 @@ bool parseRgbPercentages(const char* s, uint32_t* out) {
 
 }  // namespace
 
-uint32_t nsvg__parseColor(const char* str) {
+uint32_t parseColor(const char* str) {
     while (*str == ' ')
         ++str;
     if (*str == '#') {
@@ -242,27 +242,27 @@ uint32_t nsvg__parseColor(const char* str) {
         return GREY;
     }
     uint32_t named = GREY;
-    if (nsvg__parseColorName(str, &named))
+    if (parseColorName(str, &named))
         return named;
     return GREY;
 }
 
 // Transforms ---------------------------------------------------------------------------------
 
-void nsvg__xformIdentity(float* t) {
+void xformIdentity(float* t) {
     t[0] = 1.0f; t[1] = 0.0f;
     t[2] = 0.0f; t[3] = 1.0f;
     t[4] = 0.0f; t[5] = 0.0f;
 }
 
-void nsvg__xformSetTranslation(float* t, float tx, float ty) {
-    nsvg__xformIdentity(t);
+void xformSetTranslation(float* t, float tx, float ty) {
+    xformIdentity(t);
     t[4] = tx;
     t[5] = ty;
 }
 
-void nsvg__xformSetScale(float* t, float sx, float sy) {
-    nsvg__xformIdentity(t);
+void xformSetScale(float* t, float sx, float sy) {
+    xformIdentity(t);
     t[0] = sx;
     t[3] = sy;
 }
@@ -270,12 +270,12 @@ void nsvg__xformSetScale(float* t, float sx, float sy) {
 namespace {
 
 void xformSetSkewX(float* t, float a) {
-    nsvg__xformIdentity(t);
+    xformIdentity(t);
     t[2] = std::tan(a);
 }
 
 void xformSetSkewY(float* t, float a) {
-    nsvg__xformIdentity(t);
+    xformIdentity(t);
     t[1] = std::tan(a);
 }
 
@@ -288,7 +288,7 @@ void xformSetRotation(float* t, float a) {
 
 }  // namespace
 
-void nsvg__xformMultiply(float* t, const float* s) {
+void xformMultiply(float* t, const float* s) {
     const float t0 = t[0] * s[0] + t[1] * s[2];
     const float t2 = t[2] * s[0] + t[3] * s[2];
     const float t4 = t[4] * s[0] + t[5] * s[2] + s[4];
@@ -300,17 +300,17 @@ void nsvg__xformMultiply(float* t, const float* s) {
     t[4] = t4;
 }
 
-void nsvg__xformPremultiply(float* t, const float* s) {
+void xformPremultiply(float* t, const float* s) {
     float s2[6];
     std::memcpy(s2, s, sizeof(float) * 6);
-    nsvg__xformMultiply(s2, t);
+    xformMultiply(s2, t);
     std::memcpy(t, s2, sizeof(float) * 6);
 }
 
-void nsvg__xformInverse(float* inverse, const float* t) {
+void xformInverse(float* inverse, const float* t) {
     const double det = double(t[0]) * t[3] - double(t[2]) * t[1];
     if (det > -1e-6 && det < 1e-6) {
-        nsvg__xformIdentity(inverse);
+        xformIdentity(inverse);
         return;
     }
     const double invdet = 1.0 / det;
@@ -322,12 +322,12 @@ void nsvg__xformInverse(float* inverse, const float* t) {
     inverse[5] = float((double(t[1]) * t[4] - double(t[0]) * t[5]) * invdet);
 }
 
-void nsvg__xformPoint(float* dx, float* dy, float x, float y, const float* t) {
+void xformPoint(float* dx, float* dy, float x, float y, const float* t) {
     *dx = x * t[0] + y * t[2] + t[4];
     *dy = x * t[1] + y * t[3] + t[5];
 }
 
-float nsvg__getAverageScale(const float* t) {
+float getAverageScale(const float* t) {
     const float sx = std::sqrt(t[0] * t[0] + t[2] * t[2]);
     const float sy = std::sqrt(t[1] * t[1] + t[3] * t[3]);
     return (sx + sy) * 0.5f;
@@ -342,7 +342,7 @@ namespace {
 const char* parseTransformArgs(const char* str, size_t keywordLength, float* args, int maxNa, int* na) {
     *na = 0;
     const char* s = str + keywordLength;
-    while (*s && nsvg__isspace(*s))
+    while (*s && isspace(*s))
         ++s;
     if (*s != '(')
         return nullptr;
@@ -350,11 +350,11 @@ const char* parseTransformArgs(const char* str, size_t keywordLength, float* arg
     while (*s && *s != ')') {
         if (*s == '(')
             return nullptr;  // a second '(' before ')' is malformed, and would be read again
-        if (nsvg__isNumberStart(*s)) {
+        if (isNumberStart(*s)) {
             if (*na >= maxNa)
                 return nullptr;
             double v = 0;
-            s = nsvg__parseNumber(s, &v);
+            s = parseNumber(s, &v);
             args[(*na)++] = float(v);
         } else {
             ++s;
@@ -369,8 +369,8 @@ bool startsWith(const char* s, const char* prefix) {
 
 }  // namespace
 
-void nsvg__parseTransform(float* xform, const char* str) {
-    nsvg__xformIdentity(xform);
+void parseTransform(float* xform, const char* str) {
+    xformIdentity(xform);
     const char* s = str;
     while (*s) {
         float args[6] = {};
@@ -386,25 +386,25 @@ void nsvg__parseTransform(float* xform, const char* str) {
         } else if (startsWith(s, "translate")) {
             next = parseTransformArgs(s, 9, args, 2, &na);
             if (next)
-                nsvg__xformSetTranslation(t, args[0], na == 1 ? 0.0f : args[1]);
+                xformSetTranslation(t, args[0], na == 1 ? 0.0f : args[1]);
         } else if (startsWith(s, "scale")) {
             next = parseTransformArgs(s, 5, args, 2, &na);
             if (next)
-                nsvg__xformSetScale(t, args[0], na == 1 ? args[0] : args[1]);
+                xformSetScale(t, args[0], na == 1 ? args[0] : args[1]);
         } else if (startsWith(s, "rotate")) {
             next = parseTransformArgs(s, 6, args, 3, &na);
             if (next) {
                 float m[6];
-                nsvg__xformIdentity(t);
+                xformIdentity(t);
                 if (na > 1) {
-                    nsvg__xformSetTranslation(m, -args[1], -args[2]);
-                    nsvg__xformMultiply(t, m);
+                    xformSetTranslation(m, -args[1], -args[2]);
+                    xformMultiply(t, m);
                 }
                 xformSetRotation(m, args[0] / 180.0f * PI);
-                nsvg__xformMultiply(t, m);
+                xformMultiply(t, m);
                 if (na > 1) {
-                    nsvg__xformSetTranslation(m, args[1], args[2]);
-                    nsvg__xformMultiply(t, m);
+                    xformSetTranslation(m, args[1], args[2]);
+                    xformMultiply(t, m);
                 }
             }
         } else if (startsWith(s, "skewX")) {
@@ -420,32 +420,32 @@ void nsvg__parseTransform(float* xform, const char* str) {
             ++s;
             continue;
         }
-        nsvg__xformPremultiply(xform, t);
+        xformPremultiply(xform, t);
         s = next;
     }
 }
 
-int nsvg__parseStrokeDashArray(NSVGparseState* p, const char* str, float* strokeDashArray) {
+int parseStrokeDashArray(NSVGparseState* p, const char* str, float* strokeDashArray) {
     if (!str[0] || str[0] == 'n')
         return 0;
     int count = 0;
     float sum = 0.0f;
     const char* s = str;
     while (*s) {
-        while (*s && (nsvg__isspace(*s) || *s == ','))
+        while (*s && (isspace(*s) || *s == ','))
             ++s;
         if (!*s)
             break;
         char item[64];
         size_t n = 0;
-        while (*s && !nsvg__isspace(*s) && *s != ',') {
+        while (*s && !isspace(*s) && *s != ',') {
             if (n < sizeof(item) - 1)
                 item[n++] = *s;
             ++s;
         }
         item[n] = 0;
         if (count < MAX_DASHES) {
-            strokeDashArray[count] = std::fabs(nsvg__parseCoordinate(p, item, 0.0f, nsvg__actualLength(p)));
+            strokeDashArray[count] = std::fabs(parseCoordinate(p, item, 0.0f, actualLength(p)));
             sum += strokeDashArray[count];
             ++count;
         }

@@ -40,14 +40,14 @@ void finiteOr(float& v, float fallback) {
 
 void finiteXform(float* xform) {
     if (!finite(xform, 6))
-        nsvg__xformIdentity(xform);
+        xformIdentity(xform);
 }
 
 void sanitizePaint(NSVGpaint& paint) {
     if ((paint.type == NSVG_PAINT_LINEAR_GRADIENT || paint.type == NSVG_PAINT_RADIAL_GRADIENT) &&
         !(finite(paint.gradient->xform, 6) && std::isfinite(paint.gradient->fx) &&
           std::isfinite(paint.gradient->fy))) {
-        std::free(paint.gradient);
+        deleteGradientPaint(paint.gradient);
         paint.type = NSVG_PAINT_NONE;
         paint.color = 0;
     }
@@ -55,8 +55,8 @@ void sanitizePaint(NSVGpaint& paint) {
 
 }  // namespace
 
-void nsvg__scaleToViewbox(NSVGparseState* p, const char* units) {
-    NSVGdocument* doc = p->document;
+void scaleToViewbox(NSVGparseState* p, const char* units) {
+    NSVGdocument* doc = p->document.get();
 
     float bounds[4] = {0, 0, 0, 0};
     bool first = true;
@@ -97,7 +97,7 @@ void nsvg__scaleToViewbox(NSVGparseState* p, const char* units) {
     float ty = -p->viewMiny;
     float sx = p->viewWidth > 0 ? doc->width / p->viewWidth : 0;
     float sy = p->viewHeight > 0 ? doc->height / p->viewHeight : 0;
-    const float unit = nsvg__convertToPixels(p, NSVGcoordinate{1.0f, nsvg__parseUnits(units)}, 0.0f, 1.0f);
+    const float unit = convertToPixels(p, NSVGcoordinate{1.0f, parseUnits(units)}, 0.0f, 1.0f);
     const float us = unit > 0 && std::isfinite(unit) ? 1.0f / unit : 1.0f;
 
     if (p->alignType == ALIGN_MEET || p->alignType == ALIGN_SLICE) {
@@ -126,12 +126,12 @@ void nsvg__scaleToViewbox(NSVGparseState* p, const char* units) {
             if (paint->type != NSVG_PAINT_LINEAR_GRADIENT && paint->type != NSVG_PAINT_RADIAL_GRADIENT)
                 continue;
             float t[6];
-            nsvg__xformSetTranslation(t, tx, ty);
-            nsvg__xformMultiply(paint->gradient->xform, t);
-            nsvg__xformSetScale(t, sx, sy);
-            nsvg__xformMultiply(paint->gradient->xform, t);
+            xformSetTranslation(t, tx, ty);
+            xformMultiply(paint->gradient->xform, t);
+            xformSetScale(t, sx, sy);
+            xformMultiply(paint->gradient->xform, t);
             float inverse[6];
-            nsvg__xformInverse(inverse, paint->gradient->xform);
+            xformInverse(inverse, paint->gradient->xform);
             std::memcpy(paint->gradient->xform, inverse, sizeof(inverse));
         }
         shape->strokeWidth *= avgs;
@@ -143,8 +143,8 @@ void nsvg__scaleToViewbox(NSVGparseState* p, const char* units) {
 
 // Extreme numbers can overflow into infinities on the way: such paths are dropped and such
 // sizes, widths and matrices reset, so that callers only ever see finite values.
-void nsvg__sanitize(NSVGparseState* p) {
-    NSVGdocument* doc = p->document;
+void sanitize(NSVGparseState* p) {
+    NSVGdocument* doc = p->document.get();
     finiteOr(doc->width, 0);
     finiteOr(doc->height, 0);
     for (NSVGshape* shape = doc->shapes; shape; shape = shape->next) {
@@ -158,25 +158,11 @@ void nsvg__sanitize(NSVGparseState* p) {
             }
             *link = path->next;
             path->next = nullptr;
-            nsvg__deletePaths(path);
+            deletePaths(path);
             dropped = true;
         }
-        if (dropped || !finite(shape->bounds, 4)) {
-            bool first = true;
-            for (NSVGpath* path = shape->paths; path; path = path->next) {
-                if (first) {
-                    std::memcpy(shape->bounds, path->bounds, sizeof(shape->bounds));
-                    first = false;
-                    continue;
-                }
-                shape->bounds[0] = std::fmin(shape->bounds[0], path->bounds[0]);
-                shape->bounds[1] = std::fmin(shape->bounds[1], path->bounds[1]);
-                shape->bounds[2] = std::fmax(shape->bounds[2], path->bounds[2]);
-                shape->bounds[3] = std::fmax(shape->bounds[3], path->bounds[3]);
-            }
-            if (first)
-                std::memset(shape->bounds, 0, sizeof(shape->bounds));
-        }
+        if (dropped || !finite(shape->bounds, 4))
+            updateShapeBounds(shape);
         finiteOr(shape->strokeWidth, 0);
         finiteOr(shape->strokeDashOffset, 0);
         for (int i = 0; i < MAX_DASHES; ++i)

@@ -5,7 +5,7 @@
 
 namespace pemlark::svg {
 
-void nsvg__copyText(char* dst, size_t dstSize, const char* src, size_t maxChars) {
+void copyText(char* dst, size_t dstSize, const char* src, size_t maxChars) {
     if (dstSize == 0)
         return;
     if (maxChars > dstSize - 1)
@@ -26,7 +26,7 @@ bool parseElement(char* s, StartElementFn startElement, EndElementFn endElement,
     bool start = false;
     bool end = false;
 
-    while (*s && nsvg__isspace(*s))
+    while (*s && isspace(*s))
         ++s;
     if (*s == '/') {
         ++s;
@@ -39,13 +39,13 @@ bool parseElement(char* s, StartElementFn startElement, EndElementFn endElement,
         return true;
 
     const char* name = s;
-    while (*s && !nsvg__isspace(*s))
+    while (*s && !isspace(*s))
         ++s;
     if (*s)
         *s++ = 0;
 
     while (!end && *s && nattr < MAX_ATTRIBS * 2) {
-        while (*s && nsvg__isspace(*s))
+        while (*s && isspace(*s))
             ++s;
         if (!*s)
             break;
@@ -54,7 +54,7 @@ bool parseElement(char* s, StartElementFn startElement, EndElementFn endElement,
             break;
         }
         const char* attrName = s;
-        while (*s && !nsvg__isspace(*s) && *s != '=')
+        while (*s && !isspace(*s) && *s != '=')
             ++s;
         if (*s)
             *s++ = 0;
@@ -84,20 +84,20 @@ bool parseElement(char* s, StartElementFn startElement, EndElementFn endElement,
 
 bool hasText(const char* s) {
     for (; *s; ++s)
-        if (!nsvg__isspace(*s))
+        if (!isspace(*s))
             return true;
     return false;
 }
 
 const char* skipSpace(const char* s) {
-    while (*s && nsvg__isspace(*s))
+    while (*s && isspace(*s))
         ++s;
     return s;
 }
 
 }  // namespace
 
-void nsvg__parseXML(char* input, StartElementFn startElement, EndElementFn endElement,
+void parseXML(char* input, StartElementFn startElement, EndElementFn endElement,
                     ContentFn content, void* ud) {
     char* s = input;
     char* mark = s;

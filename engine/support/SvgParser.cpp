@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace pemlark::svg {
@@ -13,8 +14,8 @@ namespace pemlark::svg {
 NSVGparseState::NSVGparseState() {
     NSVGstyleFrame& root = frames[0];
     std::memset(&root, 0, sizeof(root));
-    nsvg__xformIdentity(root.xform);
-    nsvg__xformIdentity(root.localXform);
+    xformIdentity(root.xform);
+    xformIdentity(root.localXform);
     root.fillColor = 0;
     root.strokeColor = 0;
     root.opacity = 1;
@@ -29,20 +30,174 @@ NSVGparseState::NSVGparseState() {
 }
 
 NSVGparseState::~NSVGparseState() {
-    nsvg__deletePaths(pendingPaths);
-    for (NSVGgradientDefinition* grad = gradients; grad;) {
-        NSVGgradientDefinition* next = grad->next;
-        delete grad;
-        grad = next;
-    }
-    nsvg__deleteShapes(defShapes);
-    nsvg__deleteGroups(defGroups);
-    nsvg__deleteShapes(replacedUses);
-    std::free(pts);
-    nsvgDelete(document);
+    deletePaths(pendingPaths);
+    deleteShapes(defShapes);
+    deleteGroups(defGroups);
+    deleteShapes(replacedUses);
 }
 
-NSVGpath* nsvg__copyPath(const NSVGpath* path) {
+namespace {
+
+// A zeroed object, or null when memory runs out.
+template <class T>
+std::unique_ptr<T> allocate() {
+    return std::unique_ptr<T>(new (std::nothrow) T{});
+}
+
+}  // namespace
+
+PathPtr makePath(int32_t npts) {
+    std::unique_ptr<NSVGpath> path = allocate<NSVGpath>();
+    std::unique_ptr<float[]> pts(new (std::nothrow) float[size_t(npts) * 2]);
+    if (!path || !pts)
+        return nullptr;
+    path->pts = pts.release();
+    path->npts = npts;
+    return PathPtr(path.release());
+}
+
+ShapePtr makeShape() {
+    return ShapePtr(allocate<NSVGshape>().release());
+}
+
+GroupPtr makeGroup() {
+    return GroupPtr(allocate<NSVGgroup>().release());
+}
+
+std::unique_ptr<NSVGgroupChildNode> makeChildNode() {
+    return allocate<NSVGgroupChildNode>();
+}
+
+GradientPaintPtr makeGradientPaint(size_t stopCount) {
+    // The stops follow the structure in the same block.
+    auto* bytes = new (std::nothrow) std::byte[sizeof(NSVGgradientPaint) + stopCount * sizeof(NSVGcolorStop)]();
+    return GradientPaintPtr(reinterpret_cast<NSVGgradientPaint*>(bytes));
+}
+
+DocumentPtr makeDocument() {
+    return DocumentPtr(allocate<NSVGdocument>().release());
+}
+
+PathPtr copyPath(const NSVGpath* path) {
+    if (!path)
+        return nullptr;
+    PathPtr copy = makePath(path->npts);
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy->pts, path->pts, size_t(path->npts) * 2 * sizeof(float));
+    copy->closed = path->closed;
+    std::memcpy(copy->bounds, path->bounds, sizeof(copy->bounds));
+    return copy;
+}
+
+void deletePaths(NSVGpath* path) {
+    while (path) {
+        NSVGpath* next = path->next;
+        const std::unique_ptr<float[]> points(path->pts);
+        const std::unique_ptr<NSVGpath> owner(path);
+        path = next;
+    }
+}
+
+void deleteGradientPaint(NSVGgradientPaint* gradient) {
+    const std::unique_ptr<std::byte[]> owner(reinterpret_cast<std::byte*>(gradient));
+}
+
+namespace {
+
+void deletePaint(NSVGpaint& paint) {
+    if (paint.type == NSVG_PAINT_LINEAR_GRADIENT || paint.type == NSVG_PAINT_RADIAL_GRADIENT)
+        deleteGradientPaint(paint.gradient);
+    paint.type = NSVG_PAINT_NONE;
+}
+
+}  // namespace
+
+void deleteShapes(NSVGshape* shape) {
+    while (shape) {
+        NSVGshape* next = shape->next;
+        deletePaths(shape->paths);
+        deletePaint(shape->fill);
+        deletePaint(shape->stroke);
+        const std::unique_ptr<NSVGshape> owner(shape);
+        shape = next;
+    }
+}
+
+void deleteGroups(NSVGgroup* group) {
+    while (group) {
+        NSVGgroup* next = group->next;
+        for (NSVGgroupChildNode* node = group->children; node;) {
+            NSVGgroupChildNode* following = node->next;
+            const std::unique_ptr<NSVGgroupChildNode> owner(node);
+            node = following;
+        }
+        const std::unique_ptr<NSVGgroup> owner(group);
+        group = next;
+    }
+}
+
+void deleteDocument(NSVGdocument* document) {
+    if (!document)
+        return;
+    deleteShapes(document->shapes);
+    deleteGroups(document->groups);
+    const std::unique_ptr<NSVGdocument> owner(document);
+}
+
+}  // namespace pemlark::svg
+
+using namespace pemlark::svg;
+
+extern "C" NSVGdocument* nsvgParse(char* input, const char* units, float dpi) {
+    if (!input)
+        return nullptr;
+    std::unique_ptr<NSVGparseState> p(new (std::nothrow) NSVGparseState);
+    if (!p)
+        return nullptr;
+    p->document = makeDocument();
+    if (!p->document)
+        return nullptr;
+    p->dpi = dpi;
+    try {
+        parseXML(input, startElement, endElement, content, p.get());
+    } catch (const std::bad_alloc&) {
+        // Out of memory: keep what was read so far.
+    }
+    resolveUses(p.get());
+    assignGradients(p.get());
+    scaleToViewbox(p.get(), units ? units : "px");
+    sanitize(p.get());
+    return p->document.release();
+}
+
+extern "C" NSVGdocument* nsvgParseFromFile(const char* filename, const char* units, float dpi) {
+    if (!filename)
+        return nullptr;
+    std::FILE* file = std::fopen(filename, "rb");
+    if (!file)
+        return nullptr;
+    NSVGdocument* document = nullptr;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        std::unique_ptr<char[]> data(new (std::nothrow) char[size_t(size) + 1]);
+        if (data && std::fread(data.get(), 1, size_t(size), file) == size_t(size)) {
+            data[size] = 0;
+            document = nsvgParse(data.get(), units, dpi);
+        }
+    }
+    std::fclose(file);
+    return document;
+}
+
+extern "C" void nsvgDelete(NSVGdocument* document) {
+    deleteDocument(document);
+}
+
+extern "C" NSVGpath* nsvgDuplicatePath(NSVGpath* path) {
+    // The caller frees the copy with free(), so it comes from malloc.
     if (!path)
         return nullptr;
     auto* copy = static_cast<NSVGpath*>(std::calloc(1, sizeof(NSVGpath)));
@@ -58,112 +213,4 @@ NSVGpath* nsvg__copyPath(const NSVGpath* path) {
     copy->closed = path->closed;
     std::memcpy(copy->bounds, path->bounds, sizeof(copy->bounds));
     return copy;
-}
-
-void nsvg__deletePaths(NSVGpath* path) {
-    while (path) {
-        NSVGpath* next = path->next;
-        std::free(path->pts);
-        std::free(path);
-        path = next;
-    }
-}
-
-namespace {
-
-void deletePaint(NSVGpaint& paint) {
-    if (paint.type == NSVG_PAINT_LINEAR_GRADIENT || paint.type == NSVG_PAINT_RADIAL_GRADIENT)
-        std::free(paint.gradient);
-    paint.type = NSVG_PAINT_NONE;
-}
-
-}  // namespace
-
-void nsvg__deleteShapes(NSVGshape* shape) {
-    while (shape) {
-        NSVGshape* next = shape->next;
-        nsvg__deletePaths(shape->paths);
-        deletePaint(shape->fill);
-        deletePaint(shape->stroke);
-        std::free(shape);
-        shape = next;
-    }
-}
-
-void nsvg__deleteGroups(NSVGgroup* group) {
-    while (group) {
-        NSVGgroup* next = group->next;
-        for (NSVGgroupChildNode* node = group->children; node;) {
-            NSVGgroupChildNode* following = node->next;
-            std::free(node);
-            node = following;
-        }
-        std::free(group);
-        group = next;
-    }
-}
-
-}  // namespace pemlark::svg
-
-using namespace pemlark::svg;
-
-extern "C" NSVGdocument* nsvgParse(char* input, const char* units, float dpi) {
-    if (!input)
-        return nullptr;
-    auto* p = new (std::nothrow) NSVGparseState;
-    if (!p)
-        return nullptr;
-    p->document = static_cast<NSVGdocument*>(std::calloc(1, sizeof(NSVGdocument)));
-    if (!p->document) {
-        delete p;
-        return nullptr;
-    }
-    p->dpi = dpi;
-    try {
-        nsvg__parseXML(input, nsvg__startElement, nsvg__endElement, nsvg__content, p);
-    } catch (const std::bad_alloc&) {
-        // Out of memory: keep what was read so far.
-    }
-    nsvg__resolveUses(p);
-    nsvg__assignGradients(p);
-    nsvg__scaleToViewbox(p, units ? units : "px");
-    nsvg__sanitize(p);
-    NSVGdocument* document = p->document;
-    p->document = nullptr;
-    delete p;
-    return document;
-}
-
-extern "C" NSVGdocument* nsvgParseFromFile(const char* filename, const char* units, float dpi) {
-    if (!filename)
-        return nullptr;
-    std::FILE* file = std::fopen(filename, "rb");
-    if (!file)
-        return nullptr;
-    char* data = nullptr;
-    NSVGdocument* document = nullptr;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0)
-        data = static_cast<char*>(std::malloc(size_t(size) + 1));
-    if (data && std::fread(data, 1, size_t(size), file) == size_t(size)) {
-        data[size] = 0;
-        document = nsvgParse(data, units, dpi);
-    }
-    std::free(data);
-    std::fclose(file);
-    return document;
-}
-
-extern "C" void nsvgDelete(NSVGdocument* document) {
-    if (!document)
-        return;
-    nsvg__deleteShapes(document->shapes);
-    nsvg__deleteGroups(document->groups);
-    std::free(document);
-}
-
-extern "C" NSVGpath* nsvgDuplicatePath(NSVGpath* path) {
-    return nsvg__copyPath(path);
 }

@@ -1,6 +1,8 @@
 // A short, seeded run of the fuzz entries, so that CI exercises them without clang: a few
 // thousand mutated and random inputs plus the regression inputs kept in tests/fixtures.
 // A broken promise aborts the test binary, as it would stop the fuzzer.
+#include "tests/support/FuzzSmokeSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,11 +19,10 @@ extern "C" int gifEncoderFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+using pemlark::test::Bytes;
+using pemlark::test::bytesOf;
+using pemlark::test::fixtures;
+using pemlark::test::mutate;
 
 const char* SVG_SEEDS[] = {
     "<svg width=\"10\" height=\"10\" viewBox=\"0 0 10 10\"><rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" rx=\"1\"/></svg>",
@@ -47,84 +48,6 @@ const char* SVG_TOKENS[] = {
     "%", "em", ";", ":", ",", " ", "0", "1", "nan", "inf",
 };
 
-Bytes mutate(const Bytes& seed, const std::vector<Bytes>& others, std::mt19937& rng, bool tokens) {
-    Bytes out = seed;
-    const int edits = 1 + int(rng() % 6);
-    for (int e = 0; e < edits; ++e) {
-        const size_t at = out.empty() ? 0 : rng() % (out.size() + 1);
-        switch (rng() % 7) {
-        case 0:
-            if (!out.empty())
-                out[std::min(at, out.size() - 1)] ^= uint8_t(1u << (rng() % 8));
-            break;
-        case 1:
-            out.insert(out.begin() + long(at), uint8_t(rng()));
-            break;
-        case 2:
-            if (tokens) {
-                const std::string t = SVG_TOKENS[rng() % (sizeof(SVG_TOKENS) / sizeof(SVG_TOKENS[0]))];
-                out.insert(out.begin() + long(at), t.begin(), t.end());
-            } else {
-                out.insert(out.begin() + long(at), uint8_t(rng() % 4 == 0 ? 0xFF : rng() % 3));
-            }
-            break;
-        case 3:
-            if (!out.empty()) {
-                const size_t n = std::min(out.size() - std::min(at, out.size()), size_t(rng() % 16));
-                out.erase(out.begin() + long(std::min(at, out.size())), out.begin() + long(std::min(at, out.size()) + n));
-            }
-            break;
-        case 4:
-            if (!out.empty()) {
-                const size_t from = rng() % out.size();
-                const size_t n = std::min(out.size() - from, size_t(1 + rng() % 64));
-                const Bytes piece(out.begin() + long(from), out.begin() + long(from + n));
-                out.insert(out.begin() + long(at), piece.begin(), piece.end());
-            }
-            break;
-        case 5:
-            out.resize(std::min(out.size(), at));
-            break;
-        default:
-            if (!others.empty()) {
-                const Bytes& other = others[rng() % others.size()];
-                if (!other.empty()) {
-                    const size_t from = rng() % other.size();
-                    out.insert(out.begin() + long(at), other.begin() + long(from), other.end());
-                }
-            }
-            break;
-        }
-    }
-    return out;
-}
-
-std::filesystem::path fixturesFolder() {
-    if (const char* env = std::getenv("PEMLARK_FIXTURES"))
-        return env;
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
-}
-
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return bytesOf(s.str());
-}
-
-// Regression inputs kept in the fixtures folder: svg-*.svg for the parser, gif-*.bin for the
-// encoder.
-std::vector<Bytes> fixtures(const std::string& prefix, const std::string& extension) {
-    std::vector<Bytes> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fixturesFolder(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == extension)
-            out.push_back(readFile(entry.path()));
-    }
-    return out;
-}
-
 void run(int (*entry)(const uint8_t*, size_t), const Bytes& input) {
     entry(input.empty() ? nullptr : input.data(), input.size());
 }
@@ -141,7 +64,7 @@ TEST(FuzzSmoke, SvgParserOverMutatedInputs) {
     std::mt19937 rng(20240611);
     std::vector<Bytes> corpus = seeds;
     for (int i = 0; i < 4000; ++i) {
-        const Bytes input = mutate(corpus[rng() % corpus.size()], corpus, rng, true);
+        const Bytes input = mutate(corpus[rng() % corpus.size()], corpus, rng, SVG_TOKENS);
         run(svgParserFuzzOneInput, input);
         if (i % 16 == 0 && input.size() < 4096)
             corpus.push_back(input);  // later mutations build on earlier ones
@@ -170,7 +93,7 @@ TEST(FuzzSmoke, GifEncoderOverRandomSizes) {
     for (int i = 0; i < 1500; ++i) {
         Bytes input;
         if (i % 3 == 0) {
-            input = mutate(seeds[rng() % seeds.size()], seeds, rng, false);
+            input = mutate(seeds[rng() % seeds.size()], seeds, rng);
         } else {
             input.resize(8 + rng() % 600);
             for (uint8_t& b : input)

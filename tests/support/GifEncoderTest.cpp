@@ -19,25 +19,7 @@ struct Settings {
     int32_t threshold = 0;
     int32_t bgra = 0;
     int32_t dither = 1;
-};
-
-// Sets the process-wide settings for one test and restores them afterwards.
-class SettingsScope {
-public:
-    explicit SettingsScope(Settings s)
-        : mSaved{qxf_gif_alpha_threshold, qxf_gif_bgra_flag, qxf_gif_dithering_enabled} {
-        qxf_gif_alpha_threshold = s.threshold;
-        qxf_gif_bgra_flag = s.bgra;
-        qxf_gif_dithering_enabled = s.dither;
-    }
-    ~SettingsScope() {
-        qxf_gif_alpha_threshold = mSaved.threshold;
-        qxf_gif_bgra_flag = mSaved.bgra;
-        qxf_gif_dithering_enabled = mSaved.dither;
-    }
-
-private:
-    Settings mSaved;
+    QxfGifSettings gif() const { return {threshold, bgra, dither}; }
 };
 
 // One RGBA image (R, G, B, A in memory order).
@@ -273,7 +255,7 @@ Encoded encode(const std::vector<Image>& frames, const std::vector<int>& delays,
                const Settings& settings, Pitch pitch = Pitch::tight) {
     Encoded result;
     QxfGifState state{};
-    EXPECT_EQ(qxf_gif_begin(&state, frames[0].width, frames[0].height), 1);
+    EXPECT_EQ(qxf_gif_begin(&state, frames[0].width, frames[0].height, settings.gif()), 1);
     for (size_t i = 0; i < frames.size(); ++i) {
         const Layout layout = layoutFor(frames[i], settings.bgra != 0, pitch);
         EXPECT_EQ(qxf_gif_frame(&state, layout.first, delays[i], maxDepth, layout.pitch), 1);
@@ -320,7 +302,6 @@ TEST(GifEncoder, RoundTripsThroughGiflib) {
 
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.label);
-        SettingsScope scope(c.settings);
         std::vector<int> delays;
         for (size_t i = 0; i < c.frames.size(); ++i)
             delays.push_back(int(3 + 7 * i));
@@ -345,7 +326,6 @@ TEST(GifEncoder, RoundTripsThroughGiflib) {
 }
 
 TEST(GifEncoder, IdenticalFramesBecomeTransparentDelta) {
-    SettingsScope scope({});
     const Image frame = gradient(32, 32, 0);
     const Encoded encoded = encode({frame, frame}, {10, 20}, 16, {});
     Decoded decoded;
@@ -358,7 +338,6 @@ TEST(GifEncoder, IdenticalFramesBecomeTransparentDelta) {
 }
 
 TEST(GifEncoder, TransparencyAfterAFrameDisposesThePreviousToBackground) {
-    SettingsScope scope({128, 0, 1});
     const std::vector<Image> frames = {blocks(12, 12, 0), blocks(12, 12, 1), withHole(blocks(12, 12, 2), 4, 4, 4),
                                        blocks(12, 12, 3)};
     const Encoded encoded = encode(frames, {5, 5, 5, 5}, 16, {128, 0, 1});
@@ -374,7 +353,6 @@ TEST(GifEncoder, TransparencyAfterAFrameDisposesThePreviousToBackground) {
 }
 
 TEST(GifEncoder, PhotoFrameStepsDownAndTheNextFrameStartsAbove) {
-    SettingsScope scope({0, 0, 0});
     const Encoded encoded = encode({gradient(64, 64, 0), blocks(64, 64, 0)}, {1, 1}, 16, {0, 0, 0});
     ASSERT_EQ(encoded.depths.size(), 2u);
     EXPECT_LT(encoded.depths[0], 16);
@@ -385,7 +363,6 @@ TEST(GifEncoder, PhotoFrameStepsDownAndTheNextFrameStartsAbove) {
 }
 
 TEST(GifEncoder, TwoIndicesUseAFourEntryTable) {
-    SettingsScope scope({});
     const Encoded encoded = encode({solid(5, 3, 0, 0, 255)}, {7}, 16, {});
     Decoded decoded;
     ASSERT_TRUE(decode(encoded.bytes.data(), encoded.bytes.size(), decoded));
@@ -395,7 +372,6 @@ TEST(GifEncoder, TwoIndicesUseAFourEntryTable) {
 }
 
 TEST(GifEncoder, FileHeaderAndOneByOneFrameBytes) {
-    SettingsScope scope({});
     const Encoded encoded = encode({solid(1, 1, 255, 255, 255)}, {0x1234}, 16, {});
     const uint8_t header[32] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x70, 0, 0, 0x21, 0xFF, 0x0B,
                                 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
@@ -418,11 +394,11 @@ TEST(GifEncoder, FileHeaderAndOneByOneFrameBytes) {
 }
 
 TEST(GifEncoder, BufferGrowsFromATinyReserve) {
-    SettingsScope scope({0, 0, 0});
+    const Settings settings{0, 0, 0};
     const Image frame = noise(97, 61, 7);
     auto run = [&](bool tiny) {
         QxfGifState state{};
-        EXPECT_EQ(qxf_gif_begin(&state, frame.width, frame.height), 1);
+        EXPECT_EQ(qxf_gif_begin(&state, frame.width, frame.height, settings.gif()), 1);
         const size_t reserve = tiny ? 0 : pemlark::gif::frameReserve(frame.width, frame.height);
         EXPECT_EQ(pemlark::gif::encodeFrame(&state, frame.rgba.data(), 4, 8, 0, reserve), 1);
         QxfGifOutput out = qxf_gif_end(&state);
@@ -453,13 +429,12 @@ size_t collect(const void* buffer, size_t size, size_t count, void* stream) {
 }
 
 TEST(GifEncoder, FileVariantWritesTheSameBytesPiecewise) {
-    SettingsScope scope({64, 0, 1});
     const std::vector<Image> frames = {gradient(30, 20, 0), withHole(blocks(30, 20, 1), 1, 1, 5), blocks(30, 20, 2)};
     const Encoded memory = encode(frames, {2, 4, 6}, 16, {64, 0, 1});
 
     Collector collector;
     QxfGifState state{};
-    ASSERT_EQ(qxf_gif_begin_to_file(&state, 30, 20, collect, &collector), 1);
+    ASSERT_EQ(qxf_gif_begin_to_file(&state, 30, 20, Settings{64, 0, 1}.gif(), collect, &collector), 1);
     EXPECT_TRUE(collector.writes.empty());
     const int delays[3] = {2, 4, 6};
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -475,10 +450,31 @@ TEST(GifEncoder, FileVariantWritesTheSameBytesPiecewise) {
     EXPECT_EQ(state.listHead, nullptr);
 }
 
+// Settings belong to the state: two encodings with different settings, frame by frame in
+// turn, each give the bytes they give alone.
+TEST(GifEncoder, InterleavedStatesKeepTheirOwnSettings) {
+    const std::vector<Image> frames = {gradient(16, 12, 0), withHole(gradient(16, 12, 3), 2, 2, 4)};
+    const Settings settings[2] = {{0, 0, 1}, {128, 1, 0}};
+    QxfGifState states[2] = {};
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(qxf_gif_begin(&states[k], 16, 12, settings[k].gif()), 1);
+    for (const Image& frame : frames)
+        for (int k = 0; k < 2; ++k) {
+            const Layout layout = layoutFor(frame, settings[k].bgra != 0, Pitch::tight);
+            ASSERT_EQ(qxf_gif_frame(&states[k], layout.first, 5, 16, layout.pitch), 1);
+        }
+    for (int k = 0; k < 2; ++k) {
+        QxfGifOutput out = qxf_gif_end(&states[k]);
+        const std::vector<uint8_t> bytes(out.bytes, out.bytes + out.byteCount);
+        qxf_gif_free(&out);
+        EXPECT_EQ(bytes, encode(frames, {5, 5}, 16, settings[k]).bytes) << "state " << k;
+    }
+}
+
 TEST(GifEncoder, FileVariantWithoutFramesWritesHeaderAndTrailerInOneCall) {
     Collector collector;
     QxfGifState state{};
-    ASSERT_EQ(qxf_gif_begin_to_file(&state, 4, 4, collect, &collector), 1);
+    ASSERT_EQ(qxf_gif_begin_to_file(&state, 4, 4, QXF_GIF_DEFAULT_SETTINGS, collect, &collector), 1);
     ASSERT_EQ(qxf_gif_end_to_file(&state), 1);
     ASSERT_EQ(collector.writes.size(), 1u);
     // The header and the trailer; giflib itself refuses a file without any image.
@@ -488,14 +484,13 @@ TEST(GifEncoder, FileVariantWithoutFramesWritesHeaderAndTrailerInOneCall) {
 }
 
 TEST(GifEncoder, FailuresFreeTheStateAndLaterCallsFail) {
-    SettingsScope scope({});
     const Image frame = blocks(8, 8, 0);
     {
         SCOPED_TRACE("a failing write");
         Collector collector;
         collector.failOnCall = 1;
         QxfGifState state{};
-        ASSERT_EQ(qxf_gif_begin_to_file(&state, 8, 8, collect, &collector), 1);
+        ASSERT_EQ(qxf_gif_begin_to_file(&state, 8, 8, QXF_GIF_DEFAULT_SETTINGS, collect, &collector), 1);
         EXPECT_EQ(qxf_gif_frame_to_file(&state, frame.rgba.data(), 1, 16, 0), 1);
         EXPECT_EQ(qxf_gif_frame_to_file(&state, frame.rgba.data(), 1, 16, 0), 0);
         EXPECT_EQ(state.listHead, nullptr);
@@ -509,7 +504,7 @@ TEST(GifEncoder, FailuresFreeTheStateAndLaterCallsFail) {
         const int32_t sizes[][2] = {{0, 5}, {5, 0}, {-3, 4}, {65536, 1}, {1, 70000}};
         for (const auto& size : sizes) {
             QxfGifState state{};
-            EXPECT_EQ(qxf_gif_begin(&state, size[0], size[1]), 0);
+            EXPECT_EQ(qxf_gif_begin(&state, size[0], size[1], QXF_GIF_DEFAULT_SETTINGS), 0);
             EXPECT_EQ(qxf_gif_frame(&state, frame.rgba.data(), 1, 16, 0), 0);
             QxfGifOutput out = qxf_gif_end(&state);
             EXPECT_EQ(out.bytes, nullptr);
@@ -519,13 +514,13 @@ TEST(GifEncoder, FailuresFreeTheStateAndLaterCallsFail) {
     {
         SCOPED_TRACE("no pixels, no state, no write function");
         QxfGifState state{};
-        ASSERT_EQ(qxf_gif_begin(&state, 8, 8), 1);
+        ASSERT_EQ(qxf_gif_begin(&state, 8, 8, QXF_GIF_DEFAULT_SETTINGS), 1);
         EXPECT_EQ(qxf_gif_frame(&state, nullptr, 1, 16, 0), 0);
         EXPECT_EQ(state.listHead, nullptr);
         EXPECT_EQ(qxf_gif_frame(nullptr, frame.rgba.data(), 1, 16, 0), 0);
-        EXPECT_EQ(qxf_gif_begin(nullptr, 8, 8), 0);
+        EXPECT_EQ(qxf_gif_begin(nullptr, 8, 8, QXF_GIF_DEFAULT_SETTINGS), 0);
         QxfGifState fileState{};
-        EXPECT_EQ(qxf_gif_begin_to_file(&fileState, 8, 8, nullptr, nullptr), 0);
+        EXPECT_EQ(qxf_gif_begin_to_file(&fileState, 8, 8, QXF_GIF_DEFAULT_SETTINGS, nullptr, nullptr), 0);
         EXPECT_EQ(qxf_gif_frame_to_file(&fileState, frame.rgba.data(), 1, 16, 0), 0);
         qxf_gif_free(nullptr);
     }
@@ -535,7 +530,7 @@ TEST(GifEncoder, OutputCarriesTheAllocatorContext) {
     int marker = 0;
     QxfGifState state{};
     state.customAllocatorContext = &marker;
-    ASSERT_EQ(qxf_gif_begin(&state, 2, 2), 1);
+    ASSERT_EQ(qxf_gif_begin(&state, 2, 2, QXF_GIF_DEFAULT_SETTINGS), 1);
     QxfGifOutput out = qxf_gif_end(&state);
     EXPECT_EQ(out.allocatorContext, &marker);
     EXPECT_EQ(out.byteCount, 33u);

@@ -1,0 +1,69 @@
+// A short, seeded run of the fuzz targets of the library's readers, so that every build runs
+// them without clang: each target's kept inputs (seeds and the inputs it once failed on), then
+// mutations of them. A broken promise aborts the test binary, as it would stop the fuzzer.
+#include "tests/support/FuzzSmokeSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" {
+int engineTextureFileFuzzOneInput(const uint8_t* data, size_t size);
+int textureLoaderFuzzOneInput(const uint8_t* data, size_t size);
+int imageFuzzOneInput(const uint8_t* data, size_t size);
+int lz4FuzzOneInput(const uint8_t* data, size_t size);
+int inflateFuzzOneInput(const uint8_t* data, size_t size);
+int jsonFuzzOneInput(const uint8_t* data, size_t size);
+int preferencesFuzzOneInput(const uint8_t* data, size_t size);
+int settingsFuzzOneInput(const uint8_t* data, size_t size);
+int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
+int audioFileFuzzOneInput(const uint8_t* data, size_t size);
+}
+
+namespace pemlark::test {
+namespace {
+
+struct Target {
+    const char* name;  // also the folder of its kept inputs
+    int (*entry)(const uint8_t*, size_t);
+    int mutations;     // fewer where one input costs more
+};
+
+const Target TARGETS[] = {
+    {"engine_texture_file", engineTextureFileFuzzOneInput, 3000},
+    {"texture_loader", textureLoaderFuzzOneInput, 600},
+    {"image", imageFuzzOneInput, 1500},
+    {"lz4", lz4FuzzOneInput, 3000},
+    {"inflate", inflateFuzzOneInput, 3000},
+    {"json", jsonFuzzOneInput, 3000},
+    {"preferences", preferencesFuzzOneInput, 600},
+    {"settings", settingsFuzzOneInput, 600},
+    {"bundle_tables", bundleTablesFuzzOneInput, 600},
+    {"audio_file", audioFileFuzzOneInput, 400},
+};
+
+class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};
+
+void run(const Target& target, const Bytes& input) {
+    target.entry(input.empty() ? nullptr : input.data(), input.size());
+}
+
+TEST_P(FuzzSmokeReaders, KeptInputsAndTheirMutations) {
+    const Target& target = GetParam();
+    const std::vector<Bytes> kept = keptInputs(target.name);
+    ASSERT_FALSE(kept.empty()) << "no kept inputs in tests/fixtures/fuzz/" << target.name;
+    for (const Bytes& input : kept)
+        run(target, input);
+    std::mt19937 rng(std::hash<std::string>{}(target.name) & 0xFFFFFFFF);
+    for (int i = 0; i < target.mutations; ++i)
+        run(target, mutate(kept[rng() % kept.size()], kept, rng));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzSmokeReaders, ::testing::ValuesIn(TARGETS),
+                         [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pemlark::test
