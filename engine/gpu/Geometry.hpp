@@ -4,6 +4,7 @@
 // operation shares, made once per process. Immutable after construction; read from the rendering
 // queue and the main thread.
 #include "engine/gpu/GraphicsBuffer.hpp"
+#include "platform/gpu/ShaderTypes.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -19,24 +20,9 @@ class RenderCommandEncoder;
 
 enum class GraphicsPrimitive : uint8_t { triangle, triangleStrip };
 
-// Shared with the shaders: 16 bytes.
-struct CompositeVertex {
-    float position[2] = {0, 0};
-    float uv[2] = {0, 0};
-    bool operator==(const CompositeVertex& o) const {
-        return position[0] == o.position[0] && position[1] == o.position[1] && uv[0] == o.uv[0] && uv[1] == o.uv[1];
-    }
-};
-static_assert(sizeof(CompositeVertex) == 16);
-
-// Shared with the shaders: 8 bytes.
-struct PremultiplyVertex {
-    float position[2] = {0, 0};
-    bool operator==(const PremultiplyVertex& o) const {
-        return position[0] == o.position[0] && position[1] == o.position[1];
-    }
-};
-static_assert(sizeof(PremultiplyVertex) == 8);
+// The vertex layouts shared with the shaders.
+using gpu::shader::CompositeVertex;
+using gpu::shader::PremultiplyVertex;
 
 // A geometry's view for drawing. It carries the vertex buffer like GPUBufferWrapper; it does not
 // derive from it, so that a Geometry (a GraphicsBuffer) has one GPUBufferWrapper base.

@@ -32,12 +32,12 @@ void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& ou
     const auto vertices = b.array<CompositeVertex>(0);
     precondition(vertexId < vertices.size(), "blit_vertex: vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
-    out.position[0] = v.position.x;
-    out.position[1] = v.position.y;
+    out.position[0] = v.position[0];
+    out.position[1] = v.position[1];
     out.position[2] = 0;
     out.position[3] = 1;
-    out.varyings[0] = v.uv.x;
-    out.varyings[1] = v.uv.y;
+    out.varyings[0] = v.uv[0];
+    out.varyings[1] = v.uv[1];
 }
 
 // Samples texture `index` along the span's texture coordinates; an unbound texture is
@@ -165,8 +165,8 @@ void fxaaFragment(FragmentSpan& s) {
 void clearVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
     const auto vertices = b.array<CompositeVertex>(0);
     precondition(vertexId < vertices.size(), "clear_vertex: vertex index beyond the vertex buffer");
-    out.position[0] = vertices[vertexId].position.x;
-    out.position[1] = vertices[vertexId].position.y;
+    out.position[0] = vertices[vertexId].position[0];
+    out.position[1] = vertices[vertexId].position[1];
     out.position[2] = 0;
     out.position[3] = 1;
 }

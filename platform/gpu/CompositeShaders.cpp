@@ -58,13 +58,13 @@ void compositeVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutpu
     precondition(vertexId < vertices.size(), "composite_vertex: vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
     const auto& u = b.value<CompositeUniforms>(1);
-    float x = v.position.x, y = v.position.y, w = 1;
+    float x = v.position[0], y = v.position[1], w = 1;
     if constexpr (DISTORT) {
         // The bicubic warp of the grid point, then the homography.
         const auto& d = b.value<DistortWarpUniforms>(2);
         float bu[4], bv[4];
-        bernstein(v.position.x, bu);
-        bernstein(v.position.y, bv);
+        bernstein(v.position[0], bu);
+        bernstein(v.position[1], bv);
         float dx = 0, dy = 0;
         for (int k = 0; k < 4; ++k) {
             for (int j = 0; j < 4; ++j) {
@@ -83,7 +83,7 @@ void compositeVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutpu
     out.position[1] = clip.y;
     out.position[2] = 0;
     out.position[3] = clip.z;
-    float tu = v.uv.x, tv = v.uv.y;
+    float tu = v.uv[0], tv = v.uv[1];
     if constexpr (REMAP) {
         const float3 r = mul(b.value<UVRemappingUniforms>(3).uvRemapping, tu, tv, 1);
         tu = r.x;
@@ -91,8 +91,8 @@ void compositeVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutpu
     }
     out.varyings[0] = tu;
     out.varyings[1] = tv;
-    out.varyings[2] = v.position.x;
-    out.varyings[3] = v.position.y;
+    out.varyings[2] = v.position[0];
+    out.varyings[3] = v.position[1];
 }
 
 Result<VertexFunction> makeCompositeVertex(const FunctionConstantValues& c) {
@@ -347,8 +347,8 @@ Result<FragmentFunction> makeCompositeFragment(const FunctionConstantValues& c) 
 void premultiplyVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
     const auto vertices = b.array<PremultiplyVertex>(0);
     precondition(vertexId < vertices.size(), "premultiply_vertex: vertex index beyond the vertex buffer");
-    out.position[0] = vertices[vertexId].position.x;
-    out.position[1] = vertices[vertexId].position.y;
+    out.position[0] = vertices[vertexId].position[0];
+    out.position[1] = vertices[vertexId].position[1];
     out.position[2] = 0;
     out.position[3] = 1;
 }

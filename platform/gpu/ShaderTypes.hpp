@@ -27,10 +27,13 @@ struct float4x4 {
 static_assert(sizeof(float3x3) == 48);
 static_assert(sizeof(float4x4) == 64);
 
+// 16 bytes: position, then texture coordinates.
 struct CompositeVertex {
-    float2 position;
-    float2 uv;
+    float position[2] = {0, 0};
+    float uv[2] = {0, 0};
+    bool operator==(const CompositeVertex&) const = default;
 };
+static_assert(sizeof(CompositeVertex) == 16);
 
 struct CompositeUniforms {
     float3x3 mvp;
@@ -113,8 +116,10 @@ struct ClearColorUniforms {
 };
 
 struct PremultiplyVertex {
-    float2 position;
+    float position[2] = {0, 0};
+    bool operator==(const PremultiplyVertex&) const = default;
 };
+static_assert(sizeof(PremultiplyVertex) == 8);
 
 // Function constants of "composite_vertex" and "composite_fragment".
 enum CompositeConstant : int {
