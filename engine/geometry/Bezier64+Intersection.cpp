@@ -483,13 +483,20 @@ std::optional<Bezier64::IntersectionParameters> lineCurveIntersection(const Bezi
     for (int i = 0; i + 1 < n; ++i) {
         double lo = cuts[i], hi = cuts[i + 1], vlo = value(lo), vhi = value(hi);
         if ((vlo > 0) == (vhi > 0)) continue;
-        for (int k = 0; k < 200 && hi - lo > 1e-16; ++k) {
-            double mid = 0.5 * (lo + hi);
-            if (mid <= lo || mid >= hi) break;
-            if ((value(mid) > 0) == (vlo > 0)) lo = mid;
-            else hi = mid;
-        }
+        // Newton's steps, bisecting whenever one leaves the bracket.
         double t = 0.5 * (lo + hi);
+        for (int k = 0; k < 100; ++k) {
+            double v = value(t);
+            if (v == 0) break;
+            if ((v > 0) == (vlo > 0)) lo = t;
+            else hi = t;
+            double slope = (3 * a * t + 2 * b) * t + c;
+            double next = t - v / slope;
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            bool done = std::fabs(next - t) <= 1e-15 || next <= lo || next >= hi;
+            t = next;
+            if (done) break;
+        }
         Double2 tangent = curve.tangent(t);
         double slope = ((3 * a * t + 2 * b) * t + c);
         if (!(std::fabs(slope) >= CLEAR_SINE * length(tangent))) return std::nullopt;
@@ -497,7 +504,7 @@ std::optional<Bezier64::IntersectionParameters> lineCurveIntersection(const Bezi
         // on each side of the crossing) must lie clearly inside the segment or clearly beyond it.
         auto reach = [&](double from, double to) {
             double vFrom = value(from);
-            for (int k = 0; k < 100; ++k) {
+            for (int k = 0; k < 30; ++k) {  // to within 1e-9 of t; always on the far side
                 double mid = 0.5 * (from + to);
                 if (mid == from || mid == to) break;
                 if (std::fabs(value(mid)) >= CLEAR_DISTANCE && (value(mid) > 0) == (vFrom > 0)) from = mid;
