@@ -169,6 +169,9 @@ double polygonArea(const ClipperLib::Paths& paths) {
 void booleanBench(benchmark::State& state, Shapes shapes, Operation op) {
     Operands o = operands(shapes, state.range(0));
     ClipperLib::Paths lhs = toPolygons(o.lhs), rhs = toPolygons(o.rhs);
+    // Once untimed, which also warms both up: the areas of both results.
+    double peerArea = polygonArea(polygonBoolean(lhs, rhs, op));
+    if (peerArea > 0) state.counters["area_ratio"] = test::evenOddArea(cubicBoolean(o, op), 1000) / peerArea;
     double cubicSeconds = 0, clipperSeconds = 0;
     size_t subpaths = 0, polygons = 0;
     for (auto _ : state) {
@@ -188,8 +191,6 @@ void booleanBench(benchmark::State& state, Shapes shapes, Operation op) {
     state.counters["subpaths"] = static_cast<double>(subpaths) / iterations;
     state.counters["clipper_ms"] = clipperSeconds / iterations * 1000;
     if (clipperSeconds > 0) state.counters["ratio"] = cubicSeconds / clipperSeconds;
-    double peerArea = polygonArea(polygonBoolean(lhs, rhs, op));
-    if (peerArea > 0) state.counters["area_ratio"] = test::evenOddArea(cubicBoolean(o, op), 1000) / peerArea;
     state.counters["cpus"] = static_cast<double>(dispatch::allowedCpuCount());
 }
 

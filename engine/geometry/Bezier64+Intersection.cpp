@@ -426,7 +426,7 @@ double parameterAlongChord(double a, double b, double f) {
         double slope = 3 * u * u * a + 6 * u * t * (b - a) + 3 * t * t * (1 - b);
         double next = slope > 0 ? t - v / slope : -1;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - t) < 1e-16) return next;
+        if (std::fabs(next - t) <= 1e-15) return next;
         t = next;
     }
     return t;
@@ -438,18 +438,122 @@ double segmentDistance(Double2 p, Double2 a, Double2 b) {
     return length(p - (a + d * t));
 }
 
-// Nothing, one pair, or no decision (the search must run).
-std::optional<Bezier64::IntersectionParameters> straightIntersection(const Bezier64& s, const Bezier64& o) {
+// The crossings of a straight curve with a curved one, when each is clear: the curve's ends
+// and its turning points keep away from the line, it crosses at an angle, and not near an
+// end of the straight curve. Pairs are (t on the straight curve, t on the other).
+std::optional<Bezier64::IntersectionParameters> lineCurveIntersection(const Bezier64& line, std::pair<double, double> controls,
+                                                                      const Bezier64& curve, int64_t limit) {
+    if (!(curve.controlPolygonLength() >= CLEAR_DISTANCE * 5)) return std::nullopt;
+    Double2 d = line.p3 - line.p0;
+    double l = length(d);
+    auto dist = [&](Double2 p) { return cross(d, p - line.p0) / l; };
+    double e0 = dist(curve.p0), e1 = dist(curve.p1), e2 = dist(curve.p2), e3 = dist(curve.p3);
+    if ((e0 > CLEAR_DISTANCE && e1 > CLEAR_DISTANCE && e2 > CLEAR_DISTANCE && e3 > CLEAR_DISTANCE) ||
+        (e0 < -CLEAR_DISTANCE && e1 < -CLEAR_DISTANCE && e2 < -CLEAR_DISTANCE && e3 < -CLEAR_DISTANCE))
+        return Bezier64::IntersectionParameters{};
+    // Signed distance from the line: a t³ + b t² + c t + e0.
+    double a = -e0 + 3 * e1 - 3 * e2 + e3, b = 3 * e0 - 6 * e1 + 3 * e2, c = -3 * e0 + 3 * e1;
+    auto value = [&](double t) { return ((a * t + b) * t + c) * t + e0; };
+    double cuts[4] = {0, 0, 0, 1};
+    int n = 1;
+    {
+        // Turning points: 3a t² + 2b t + c = 0.
+        double qa = 3 * a, qb = 2 * b, qc = c;
+        double roots[2];
+        int m = 0;
+        if (std::fabs(qa) > 1e-12 * (std::fabs(qb) + std::fabs(qc))) {
+            double disc = qb * qb - 4 * qa * qc;
+            if (disc >= 0) {
+                double r = std::sqrt(disc), q = -0.5 * (qb + (qb >= 0 ? r : -r));
+                if (q != 0) roots[m++] = qc / q;
+                roots[m++] = q / qa;
+            }
+        } else if (qb != 0) {
+            roots[m++] = -qc / qb;
+        }
+        if (m == 2 && roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+        for (int i = 0; i < m; ++i)
+            if (roots[i] > 0 && roots[i] < 1) cuts[n++] = roots[i];
+        cuts[n++] = 1;
+    }
+    Bezier64::IntersectionParameters result;
+    double margin = CLEAR_DISTANCE / l;  // along the line, as a fraction
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(value(cuts[i])) >= CLEAR_DISTANCE)) return std::nullopt;
+    for (int i = 0; i + 1 < n; ++i) {
+        double lo = cuts[i], hi = cuts[i + 1], vlo = value(lo), vhi = value(hi);
+        if ((vlo > 0) == (vhi > 0)) continue;
+        // Newton's steps, bisecting whenever one leaves the bracket.
+        double t = 0.5 * (lo + hi);
+        for (int k = 0; k < 100; ++k) {
+            double v = value(t);
+            if (v == 0) break;
+            if ((v > 0) == (vlo > 0)) lo = t;
+            else hi = t;
+            double slope = (3 * a * t + 2 * b) * t + c;
+            double next = t - v / slope;
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            bool done = std::fabs(next - t) <= 1e-15 || next <= lo || next >= hi;
+            t = next;
+            if (done) break;
+        }
+        Double2 tangent = curve.tangent(t);
+        double slope = ((3 * a * t + 2 * b) * t + c);
+        if (!(std::fabs(slope) >= CLEAR_SINE * length(tangent))) return std::nullopt;
+        // The stretch of the curve nearer the line than CLEAR_DISTANCE (|distance| is monotonic
+        // on each side of the crossing) must lie clearly inside the segment or clearly beyond it.
+        auto reach = [&](double from, double to) {
+            double vFrom = value(from);
+            for (int k = 0; k < 30; ++k) {  // to within 1e-9 of t; always on the far side
+                double mid = 0.5 * (from + to);
+                if (mid == from || mid == to) break;
+                if (std::fabs(value(mid)) >= CLEAR_DISTANCE && (value(mid) > 0) == (vFrom > 0)) from = mid;
+                else to = mid;
+            }
+            return from;
+        };
+        double t1 = reach(cuts[i], t), t2 = reach(cuts[i + 1], t);
+        Bezier64 near = curve.clip({std::min(t1, t2), std::max(t1, t2)});
+        double fmin = INFINITY, fmax = -INFINITY;
+        for (Double2 q : {near.p0, near.p1, near.p2, near.p3}) {
+            double f = dot(q - line.p0, d) / (l * l);
+            fmin = std::min(fmin, f);
+            fmax = std::max(fmax, f);
+        }
+        bool inside = fmin > margin && fmax < 1 - margin;
+        bool beyond = fmax < -margin || fmin > 1 + margin;
+        if (!inside && !beyond) return std::nullopt;
+        if (beyond) continue;
+        if (result.count >= limit) return std::nullopt;
+        double f = dot(curve.point(t) - line.p0, d) / (l * l);
+        result.insertSorted({parameterAlongChord(controls.first, controls.second, f), t});
+    }
+    return result;
+}
+
+Bezier64::IntersectionParameters swapped(const Bezier64::IntersectionParameters& p) {
+    Bezier64::IntersectionParameters result;
+    for (const auto& [a, b] : p) result.insertSorted({b, a});
+    return result;
+}
+
+// Nothing, the crossings, or no decision (the search must run).
+std::optional<Bezier64::IntersectionParameters> straightIntersection(const Bezier64& s, const Bezier64& o, int64_t limit) {
     auto cs = straightControls(s);
-    if (!cs) return std::nullopt;
     auto co = straightControls(o);
-    if (!co) return std::nullopt;
+    if (cs && !co) return lineCurveIntersection(s, *cs, o, limit);
+    if (co && !cs) {
+        std::optional<Bezier64::IntersectionParameters> r = lineCurveIntersection(o, *co, s, limit);
+        if (r) return swapped(*r);
+        return std::nullopt;
+    }
+    if (!cs) return std::nullopt;
     Double2 d1 = s.p3 - s.p0, d2 = o.p3 - o.p0, w = o.p0 - s.p0;
     double l1 = length(d1), l2 = length(d2);
     double denom = cross(d1, d2);
     if (std::fabs(denom) > CLEAR_SINE * l1 * l2) {
         double fs = cross(w, d2) / denom, fo = cross(w, d1) / denom;
-        double es = CLEAR_DISTANCE / l1, eo = CLEAR_DISTANCE / l2;
+        double es = CLEAR_DISTANCE / CLEAR_SINE / l1, eo = CLEAR_DISTANCE / CLEAR_SINE / l2;
         if (fs > es && fs < 1 - es && fo > eo && fo < 1 - eo) {
             Bezier64::IntersectionParameters result;
             result.insertSorted({parameterAlongChord(cs->first, cs->second, fs), parameterAlongChord(co->first, co->second, fo)});
@@ -555,7 +659,7 @@ Bezier64::IntersectionParameters Bezier64::bezierClipping(const Bezier64& other,
     if (!std::isfinite(lenS) || !std::isfinite(lenO)) return {};
     std::optional<double> gap = sanitizedGap(gapCloseDistance);
     if (!gap && intersectionLimit >= 1)
-        if (std::optional<IntersectionParameters> straight = straightIntersection(*this, other)) return *straight;
+        if (std::optional<IntersectionParameters> straight = straightIntersection(*this, other, intersectionLimit)) return *straight;
     Search search(intersectionLimit, gap, lenS, lenO);
     return search.run(*this, other);
 }

@@ -101,7 +101,9 @@ void removeFlagged(IntersectionList& list, bool Intersection::*flag) {
 }
 
 // The kind of each boundary piece on one side: overlap, inside or outside the other shape.
-void classifyIntersectionSegments(const ShapeContainment& lhs, const ShapeContainment& rhs, OverlapData& data, Side side) {
+// Without overlapFlags the both-sides flags of overlap pieces stay false (nothing reads them).
+void classifyIntersectionSegments(const ShapeContainment& lhs, const ShapeContainment& rhs, OverlapData& data, Side side,
+                                  bool overlapFlags = true) {
     const Shape& self = (side == Side::lhs ? lhs : rhs).shape();
     const ShapeContainment& other = side == Side::lhs ? rhs : lhs;
     const auto& lists = side == Side::lhs ? data.intersectionsSortedOnLHS : data.intersectionsSortedOnRHS;
@@ -120,7 +122,8 @@ void classifyIntersectionSegments(const ShapeContainment& lhs, const ShapeContai
             bool bothSides = false;
             if (collapsed || inAnyRange(ranges, {subpath, m.curve}, m.t)) {
                 type = SegmentType::overlap;
-                bothSides = bothSidesWithinShapes(lhs, rhs, p, unitNormal(curves[static_cast<size_t>(m.curve)], m.t));
+                if (overlapFlags)
+                    bothSides = bothSidesWithinShapes(lhs, rhs, p, unitNormal(curves[static_cast<size_t>(m.curve)], m.t));
             } else {
                 type = other.shape().aabb.contains(p) && other.contains(p) ? SegmentType::inside : SegmentType::outside;
             }
@@ -263,13 +266,13 @@ bool BezierPath64::markDuplicateIntersections(IntersectionList& list, bool wraps
 
 BezierPath64::OverlapData BezierPath64::calculateOverlapData(const Shape& lhs, const Shape& rhs, ShapeCombineOptions options) {
     ShapeContainment left(lhs);
-    if (&lhs == &rhs) return overlapData(left, left, options);
+    if (&lhs == &rhs) return overlapData(left, left, options, true);
     ShapeContainment right(rhs);
-    return overlapData(left, right, options);
+    return overlapData(left, right, options, true);
 }
 
 BezierPath64::OverlapData path_boolean::overlapData(const ShapeContainment& lhsContainment, const ShapeContainment& rhsContainment,
-                                                    BezierPath64::ShapeCombineOptions options) {
+                                                    BezierPath64::ShapeCombineOptions options, bool rightOverlapFlags) {
     using ShapeCombineOptions = BezierPath64::ShapeCombineOptions;
     const Shape& lhs = lhsContainment.shape();
     const Shape& rhs = rhsContainment.shape();
@@ -388,7 +391,7 @@ BezierPath64::OverlapData path_boolean::overlapData(const ShapeContainment& lhsC
     data.intersections = std::move(all);
     sortAndGroup(data);
     classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::lhs);
-    classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs);
+    classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs, rightOverlapFlags);
     assignOrders(data);
     if (markTangentialIntersections(data)) {
         removeFlagged(data.intersections, &Intersection::isTangential);
@@ -396,7 +399,7 @@ BezierPath64::OverlapData path_boolean::overlapData(const ShapeContainment& lhsC
         // Each remaining piece may now extend over a removed one whose type differed on the
         // other side (a shallow crossing reported twice), so the pieces are classified afresh.
         classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::lhs);
-        classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs);
+        classifyIntersectionSegments(lhsContainment, rhsContainment, data, Side::rhs, rightOverlapFlags);
         assignOrders(data);
     }
 

@@ -55,9 +55,10 @@ private:
     std::vector<std::optional<BoxBands>> mCurveBands;  // per subpath
 };
 
-// The overlap analysis with the containment of both operands at hand.
+// The overlap analysis with the containment of both operands at hand. The walk never uses the
+// right side's overlap pieces, so it may leave their both-sides flags uncomputed (false).
 BezierPath64::OverlapData overlapData(const ShapeContainment& lhs, const ShapeContainment& rhs,
-                                      BezierPath64::ShapeCombineOptions options);
+                                      BezierPath64::ShapeCombineOptions options, bool rightOverlapFlags);
 
 // The unit normal (−ty, tx) of the curve at t; zero for a zero tangent.
 Double2 unitNormal(const Bezier64& curve, double t);

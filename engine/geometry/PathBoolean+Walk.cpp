@@ -373,7 +373,7 @@ std::pair<BezierPath64, bool> BezierPath64::performBooleanOperation(const Shape&
     std::optional<ShapeContainment> rhsOwn;
     if (&rhs != &lhs) rhsOwn.emplace(rhs);
     const ShapeContainment& rhsContainment = rhsOwn ? *rhsOwn : lhsContainment;
-    OverlapData data = overlapData(lhsContainment, rhsContainment, options);
+    OverlapData data = overlapData(lhsContainment, rhsContainment, options, false);
     Keep keep = keepTable(operation);
     std::vector<ClosedBezierPath64> out;
     bool changed = false;

@@ -248,6 +248,43 @@ TEST(CubicIntersection, StraightCurvesAgreeWithTheSearch) {
     EXPECT_GT(crossings, 300);
 }
 
+// The same for a straight curve against a curved one, in both orders.
+TEST(CubicIntersection, StraightAgainstCurvedAgreesWithTheSearch) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> coord(0, 10), unit(0, 1);
+    int crossings = 0;
+    for (int k = 0; k < 3000; ++k) {
+        Bezier64 curve{{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}};
+        Double2 a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+        if (k % 3 == 1) {
+            // Through a point of the curve along its tangent: near-tangent.
+            double t = unit(rng);
+            Double2 p = curve.point(t), d = curve.tangent(t);
+            a = p - d * unit(rng) + Double2(unit(rng), unit(rng)) * 0.01;
+            b = p + d * unit(rng);
+        }
+        if (k % 3 == 2) b = curve.point(unit(rng)) + Double2(unit(rng) - 0.5, unit(rng) - 0.5) * 0.05;  // an end close by
+        Bezier64 line = Bezier64::fromLine(a, b), twin = line;
+        Double2 d = b - a;
+        twin.p1 += Double2(-d.y, d.x) * 1e-8;  // off the line; moves even near-tangent crossings by < 1e-4
+        SCOPED_TRACE(k);
+        for (bool lineFirst : {true, false}) {
+            Result fast = lineFirst ? line.intersect(curve, 5, true, std::nullopt) : curve.intersect(line, 5, true, std::nullopt);
+            Result searched = lineFirst ? twin.intersect(curve, 5, true, std::nullopt) : curve.intersect(twin, 5, true, std::nullopt);
+            ASSERT_EQ(fast.t.count, searched.t.count) << lineFirst;
+            EXPECT_EQ(fast.overlap, searched.overlap);
+            const Bezier64& first = lineFirst ? line : curve;
+            const Bezier64& second = lineFirst ? curve : line;
+            for (int64_t i = 0; i < fast.t.count; ++i) {
+                EXPECT_LT(distance(first.point(fast.t[i].first), first.point(searched.t[i].first)), 1e-4);
+                EXPECT_LT(distance(second.point(fast.t[i].second), second.point(searched.t[i].second)), 1e-4);
+            }
+            crossings += fast.t.count > 0;
+        }
+    }
+    EXPECT_GT(crossings, 600);
+}
+
 TEST(CubicIntersection, NonFiniteCurvesFindNothing) {
     Bezier64 bad{{0, 0}, {NAN, 5}, {5, 5}, {10, 0}};
     EXPECT_EQ(bad.intersect(AXIS, 5, true, std::nullopt).t.count, 0);
