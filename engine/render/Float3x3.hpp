@@ -6,7 +6,9 @@
 
 namespace pemlark {
 
-struct AffineTransform;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
 
 struct Float3x3 {
     Float3 columns[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

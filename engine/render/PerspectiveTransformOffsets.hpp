@@ -13,8 +13,12 @@
 
 namespace pemlark {
 
-struct AffineTransform;
-struct Rect;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
+template <class T>
+struct RectOf;
+using Rect = RectOf<float>;
 
 struct PerspectiveTransformOffsets {
     Float2 p0, p1, p2, p3;

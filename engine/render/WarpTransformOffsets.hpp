@@ -14,7 +14,9 @@
 
 namespace pemlark {
 
-struct Rect;
+template <class T>
+struct RectOf;
+using Rect = RectOf<float>;
 
 struct WarpTransformOffsets {
     std::vector<Float2> offsets;        // row by row: point (x, y) at x + y·width
