@@ -185,12 +185,15 @@ void pmtxVersusLz4(benchmark::State& state) {
 }
 BENCHMARK(pmtxVersusLz4)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// The type the blobs below are filed under.
+constexpr ResourceType BLOB_TYPE = ResourceType::colorPalette;
+
 // A CPU blob read from a file, for the manager without a GPU.
 class Blob final : public Resource {
 public:
     Blob(GUID id, Bytes data) : mId(std::move(id)), mData(std::move(data)) {}
     const GUID& id() const override { return mId; }
-    int64_t type() const override { return 5; }
+    ResourceType type() const override { return BLOB_TYPE; }
     ResourceReleasePolicy releasePolicy() const override { return mPolicy; }
     void setReleasePolicy(ResourceReleasePolicy policy) override { mPolicy = policy; }
     Date lastModifiedDate() const override { return {}; }
@@ -209,7 +212,7 @@ class BlobHandle final : public ResourceHandle {
 public:
     explicit BlobHandle(GUID id) : mId(std::move(id)) {}
     const GUID& id() const override { return mId; }
-    int64_t type() const override { return 5; }
+    ResourceType type() const override { return BLOB_TYPE; }
 
 private:
     GUID mId;
@@ -220,7 +223,7 @@ std::shared_ptr<const ResourceHandle> Blob::getHandle() const { return std::make
 class BlobLoader final : public ResourceLoader {
 public:
     explicit BlobLoader(ResourceReleasePolicy policy) : mPolicy(policy) {}
-    int64_t type() const override { return 5; }
+    ResourceType type() const override { return BLOB_TYPE; }
     int64_t getRequiredMemory(const ResourceHandle&) const override { return 4096; }
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                      std::shared_ptr<Resource>, std::optional<int64_t>) override {

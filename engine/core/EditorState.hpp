@@ -30,23 +30,24 @@ enum class LineCapStyle : int64_t { butt = 0, round = 1, square = 2 };
 enum class LineJoinStyle : int64_t { miter = 0, round = 1, bevel = 2 };
 enum class VectorFillMode : int64_t { recolorConnectedShapes = 0, recolorOnlyTappedShape = 1, addFillShapes = 2 };
 
+class BrushCollection;
+class BrushSettingsContainer;
+
 // A brush collection (resource type 6) or a brush (type 7) named by id; stored as the id text.
-class BrushCollectionHandle final : public ResourceHandle {
+class BrushCollectionHandle final : public TypedResourceHandle<BrushCollection, ResourceType::brushCollection> {
 public:
     explicit BrushCollectionHandle(GUID id) : mId(std::move(id)) {}
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeBrushCollection; }
     bool operator==(const BrushCollectionHandle& o) const { return mId == o.mId; }
 
 private:
     GUID mId;
 };
 
-class BrushSettingsHandle final : public ResourceHandle {
+class BrushSettingsHandle final : public TypedResourceHandle<BrushSettingsContainer, ResourceType::brush> {
 public:
     explicit BrushSettingsHandle(GUID id) : mId(std::move(id)) {}
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeBrush; }
     bool operator==(const BrushSettingsHandle& o) const { return mId == o.mId; }
 
 private:

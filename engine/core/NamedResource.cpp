@@ -6,7 +6,8 @@
 
 namespace pemlark {
 
-NamedResource::NamedResource(std::string name) : mLastModifiedDate(Date::now()), mName(std::move(name)) {}
+NamedResource::NamedResource(std::string name)
+    : BasicResource(ResourceReleasePolicy::cache, Persistence::stored), mName(std::move(name)) {}
 
 std::string NamedResource::name() const {
     std::lock_guard lock(mMutex);
@@ -14,40 +15,12 @@ std::string NamedResource::name() const {
 }
 
 void NamedResource::setName(std::string name) {
-    std::lock_guard lock(mMutex);
-    if (name == mName) return;
-    mName = std::move(name);
-    mLastModifiedDate = Date::now();
-}
-
-void NamedResource::setLastModifiedDate(Date date) {
-    std::lock_guard lock(mMutex);
-    mLastModifiedDate = date;
-}
-
-ResourceReleasePolicy NamedResource::releasePolicy() const {
-    std::lock_guard lock(mMutex);
-    return mReleasePolicy;
-}
-
-void NamedResource::setReleasePolicy(ResourceReleasePolicy policy) {
-    std::lock_guard lock(mMutex);
-    mReleasePolicy = policy;
-}
-
-Date NamedResource::lastModifiedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastModifiedDate;
-}
-
-std::optional<Date> NamedResource::lastPersistedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastPersistedDate;
-}
-
-void NamedResource::setLastPersistedDate(std::optional<Date> date) {
-    std::lock_guard lock(mMutex);
-    mLastPersistedDate = date;
+    {
+        std::lock_guard lock(mMutex);
+        if (name == mName) return;
+        mName = std::move(name);
+    }
+    setLastModifiedDate(Date::now());
 }
 
 void NamedResource::setLoadedFrom(const std::filesystem::path& persistentPath) {

@@ -1,9 +1,8 @@
 #pragma once
 // Resources the user names and the resource manager stores as one JSON record each, and the loader
-// base of their types. A named resource keeps its name, release policy, dates and the path it was
-// loaded from behind one mutex: the main thread renames, the manager's streaming threads load and
-// save.
-#include "engine/core/Resource.hpp"
+// base of their types. A named resource keeps its name and the path it was loaded from behind one
+// mutex: the main thread renames, the manager's streaming threads load and save.
+#include "engine/core/BasicResource.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
@@ -22,7 +21,7 @@ namespace json {
 class Value;
 }
 
-class NamedResource : public Resource {
+class NamedResource : public BasicResource {
 public:
     NamedResource(const NamedResource&) = delete;
     NamedResource& operator=(const NamedResource&) = delete;
@@ -30,17 +29,12 @@ public:
     [[nodiscard]] std::string name() const;
     // A different name moves lastModifiedDate to now; the same name changes nothing.
     void setName(std::string name);
-    void setLastModifiedDate(Date date);
+    using BasicResource::setLastModifiedDate;
 
     // The stored record.
     [[nodiscard]] virtual json::Value toJson() const = 0;
 
     // Resource
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
-    void setReleasePolicy(ResourceReleasePolicy policy) override;
-    [[nodiscard]] Date lastModifiedDate() const override;
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override;
-    void setLastPersistedDate(std::optional<Date> date) override;
     void setLoadedFrom(const std::filesystem::path& persistentPath) override;
 
 protected:
@@ -66,11 +60,8 @@ protected:
 
 private:
     mutable std::mutex mMutex;
-    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
-    Date mLastModifiedDate;                                                // guarded by mMutex
-    std::optional<Date> mLastPersistedDate;                                // guarded by mMutex
-    std::string mName;                                                     // guarded by mMutex
-    std::optional<std::filesystem::path> mLoadedFromURL;                   // guarded by mMutex
+    std::string mName;                                    // guarded by mMutex
+    std::optional<std::filesystem::path> mLoadedFromURL;  // guarded by mMutex
 };
 
 // The loader of one type of named resource: records in, records out.

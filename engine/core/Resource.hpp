@@ -5,12 +5,14 @@
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Date.hpp"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace pemlark {
@@ -18,25 +20,28 @@ namespace pemlark {
 class ResourceManager;
 class ResourceLoadingTask;
 
-// Resource types. Each indexes the manager's per-type tables; 2, 3, 11 and 16 are unassigned.
-inline constexpr int64_t ResourceTypeAny = 0;
-inline constexpr int64_t ResourceTypeTexture = 1;
-inline constexpr int64_t ResourceTypeAudioClip = 4;
-inline constexpr int64_t ResourceTypeColorPalette = 5;
-inline constexpr int64_t ResourceTypeBrushCollection = 6;
-inline constexpr int64_t ResourceTypeBrush = 7;
-inline constexpr int64_t ResourceTypeBrushThumbnail = 8;
-inline constexpr int64_t ResourceTypeVideoClip = 9;
-inline constexpr int64_t ResourceTypeFont = 10;
-inline constexpr int64_t ResourceTypeAudioChunk = 12;
-inline constexpr int64_t ResourceTypeVideoFrame = 13;
-inline constexpr int64_t ResourceTypeAudioLayerSegmentThumbnail = 14;
-inline constexpr int64_t ResourceTypeClipThumbnail = 15;
-inline constexpr int64_t ResourceTypeLayerThumbnail = 17;
-inline constexpr int64_t ResourceTypeBrushTextureThumbnail = 18;
-inline constexpr int64_t ResourceTypeDrawingThumbnailImage = 19;
-inline constexpr int64_t ResourceTypeVectorHeap = 20;
-inline constexpr int64_t ResourceTypeBufferHeap = 21;
+// Resource types. The raw values are fixed: stored forms and the manager's per-type tables use
+// them; 2, 3, 11 and 16 are unassigned.
+enum class ResourceType : uint8_t {
+    any = 0,  // stands for every type
+    texture = 1,
+    audioClip = 4,
+    colorPalette = 5,
+    brushCollection = 6,
+    brush = 7,
+    brushThumbnail = 8,
+    videoClip = 9,
+    font = 10,
+    audioChunk = 12,
+    videoFrame = 13,
+    audioLayerSegmentThumbnail = 14,
+    clipThumbnail = 15,
+    layerThumbnail = 17,
+    brushTextureThumbnail = 18,
+    drawingThumbnailImage = 19,
+    vectorHeap = 20,
+    bufferHeap = 21,
+};
 
 // Entries of every per-type table of the manager: types lie in 0 to 99.
 inline constexpr int64_t RESOURCE_TYPE_TABLE_SIZE = 100;
@@ -65,10 +70,30 @@ public:
 // id only. Copying one captures nothing.
 class ResourceHandle : public UntypedResourceHandle {
 public:
-    [[nodiscard]] virtual int64_t type() const = 0;
+    [[nodiscard]] virtual ResourceType type() const = 0;
 };
 
-// How the manager keeps a handle beyond a call (tasks, notifications).
+// A handle of resources of class R, every one of type T (R's TYPE). The manager's typed
+// get-and-capture takes it and gives an R, so asking for the wrong kind does not compile. T is
+// spelled out because the handle is used where R is only declared; the manager checks that the
+// two agree where it hands out an R.
+template <class R, ResourceType T>
+class TypedResourceHandle : public ResourceHandle {
+public:
+    using ResourceClass = R;
+    static constexpr ResourceType TYPE = T;
+    [[nodiscard]] ResourceType type() const final { return T; }
+};
+
+// A handle class of one resource class: what the manager's typed overloads take.
+template <class H>
+concept TypedHandle = std::is_base_of_v<ResourceHandle, H> && requires {
+    typename H::ResourceClass;
+    { H::TYPE } -> std::convertible_to<ResourceType>;
+};
+
+// How the manager keeps a handle beyond a call (tasks, notifications), and the type-erased form
+// where handles of several kinds meet (captured resources, notifications, loaders, pools).
 using ResourceHandlePtr = std::shared_ptr<const ResourceHandle>;
 
 // lastPersistedDate of a placeholder: one second before 1970-01-01 00:00:00 UTC.
@@ -80,7 +105,7 @@ class Resource {
 public:
     virtual ~Resource() = default;
     [[nodiscard]] virtual const GUID& id() const = 0;
-    [[nodiscard]] virtual int64_t type() const = 0;
+    [[nodiscard]] virtual ResourceType type() const = 0;
     [[nodiscard]] virtual ResourceReleasePolicy releasePolicy() const = 0;
     virtual void setReleasePolicy(ResourceReleasePolicy policy) = 0;
     [[nodiscard]] virtual Date lastModifiedDate() const = 0;
@@ -117,7 +142,7 @@ class MemoryResourcePool {
 public:
     virtual ~MemoryResourcePool() = default;
     // The type under whose usage pooled memory is counted.
-    [[nodiscard]] virtual int64_t resourceType() const = 0;
+    [[nodiscard]] virtual ResourceType resourceType() const = 0;
     // Pooled memory fit for the handle; reused memory needs no new reservation.
     virtual std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) = 0;
     // Newly made memory for the handle.
@@ -157,7 +182,7 @@ public:
     [[nodiscard]] std::shared_ptr<ResourceManager> resourceManager() const { return mResourceManager.lock(); }
     void setResourceManager(std::weak_ptr<ResourceManager> manager) { mResourceManager = std::move(manager); }
 
-    [[nodiscard]] virtual int64_t type() const = 0;
+    [[nodiscard]] virtual ResourceType type() const = 0;
     [[nodiscard]] virtual std::shared_ptr<MemoryResourcePool> memoryResourcePool() const { return nullptr; }
     // A cap on the type's memory; none means no cap.
     [[nodiscard]] virtual std::optional<int64_t> getSuggestedMemoryLimit(int64_t totalLimit) const {

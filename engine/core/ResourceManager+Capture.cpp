@@ -9,7 +9,7 @@ namespace pemlark {
 
 using namespace resource_manager_detail;
 
-void ResourceManager::captureAssumingResourceMapLock(const GUID& id) {
+void ResourceManager::captureHeld(const GUID& id) {
     if (const auto it = mCapturedRefCounts.find(id); it != mCapturedRefCounts.end()) {
         if (it->second == std::numeric_limits<uint32_t>::max()) fatalError("ResourceManager: capture count overflow");
         ++it->second;
@@ -26,9 +26,9 @@ void ResourceManager::captureAssumingResourceMapLock(const GUID& id) {
     }
 }
 
-ResourceManager::Tasks ResourceManager::releaseAssumingResourceMapLock(const GUID& id) {
+ResourceManager::Tasks ResourceManager::releaseHeld(const GUID& id) {
     const auto count = mCapturedRefCounts.find(id);
-    if (count == mCapturedRefCounts.end()) fatalError("ResourceManager: release of an id that is not captured");
+    if (count == mCapturedRefCounts.end()) fatalError("ResourceManager::release: resource not captured");
     if (--count->second > 0) return {};
     mCapturedRefCounts.erase(count);
     const auto captured = mCapturedResources.find(id);
@@ -57,7 +57,7 @@ ResourceManager::Tasks ResourceManager::releaseAssumingResourceMapLock(const GUI
 void ResourceManager::insertAndCapture(const std::shared_ptr<Resource>& resource) {
     precondition(resource != nullptr, "ResourceManager::insertAndCapture: no resource");
     mCachedResources[resource->id()] = CachedResource{resource, Date::now()};
-    captureAssumingResourceMapLock(resource->id());
+    captureHeld(resource->id());
 }
 
 void ResourceManager::removeLoadedResource(const Resource& resource) {
@@ -66,22 +66,22 @@ void ResourceManager::removeLoadedResource(const Resource& resource) {
 
 void ResourceManager::capture(const Resource& resource) {
     MapLock lock(*this);
-    captureAssumingResourceMapLock(resource.id());
+    captureHeld(resource.id());
 }
 
 void ResourceManager::capture(const ResourceHandle& handle) {
     MapLock lock(*this);
-    captureAssumingResourceMapLock(handle.id());
+    captureHeld(handle.id());
 }
 
 void ResourceManager::release(const Resource& resource) {
     MapLock lock(*this);
-    (void)releaseAssumingResourceMapLock(resource.id());
+    (void)releaseHeld(resource.id());
 }
 
 void ResourceManager::release(const ResourceHandle& handle) {
     MapLock lock(*this);
-    (void)releaseAssumingResourceMapLock(handle.id());
+    (void)releaseHeld(handle.id());
 }
 
 void ResourceManager::release(const std::shared_ptr<Resource>& resource) {
@@ -94,16 +94,16 @@ std::shared_ptr<Resource> ResourceManager::findLoaded(const GUID& id) const {
     return nullptr;
 }
 
-std::shared_ptr<Resource> ResourceManager::getAndCaptureLoadedResourceAssumingResourceMapLock(
+std::shared_ptr<Resource> ResourceManager::getAndCaptureLoadedHeld(
     const ResourceHandle& handle) {
     std::shared_ptr<Resource> resource = findLoaded(handle.id());
-    if (resource) captureAssumingResourceMapLock(handle.id());
+    if (resource) captureHeld(handle.id());
     return resource;
 }
 
 std::shared_ptr<Resource> ResourceManager::getAndCaptureLoadedResource(const ResourceHandle& handle) {
     MapLock lock(*this);
-    return getAndCaptureLoadedResourceAssumingResourceMapLock(handle);
+    return getAndCaptureLoadedHeld(handle);
 }
 
 std::shared_ptr<Resource> ResourceManager::tryGetAndCaptureLoadedResource(const ResourceHandle& handle) {
@@ -113,7 +113,7 @@ std::shared_ptr<Resource> ResourceManager::tryGetAndCaptureLoadedResource(const 
 std::shared_ptr<Resource> ResourceManager::getAndCaptureLoadedResourceWithoutLoadingTask(const ResourceHandle& handle) {
     MapLock lock(*this);
     if (mLoadingResources.contains(handle.id())) return nullptr;
-    return getAndCaptureLoadedResourceAssumingResourceMapLock(handle);
+    return getAndCaptureLoadedHeld(handle);
 }
 
 std::shared_ptr<Resource> ResourceManager::getCapturedResource(const UntypedResourceHandle& handle) {
@@ -133,7 +133,7 @@ bool ResourceManager::isResourceLoaded(const ResourceHandle& handle) {
 }
 
 void ResourceManager::forEach(
-    std::optional<int64_t> type,
+    std::optional<ResourceType> type,
     const std::function<void(const std::shared_ptr<Resource>&, const ResourceAccessContext&)>& body) {
     MapLock lock(*this);
     std::vector<GUID> ids;
@@ -144,10 +144,10 @@ void ResourceManager::forEach(
     ResourceAccessContext context;
     context.lockForStreamingTask = &mResourceMapLockForStreamingTask;
     context.captureLoadedResource = [weak = weak_from_this()](const Resource& resource) {
-        if (const auto manager = weak.lock()) manager->captureAssumingResourceMapLock(resource.id());
+        if (const auto manager = weak.lock()) manager->captureHeld(resource.id());
     };
     context.release = [weak = weak_from_this()](const Resource& resource) {
-        if (const auto manager = weak.lock()) (void)manager->releaseAssumingResourceMapLock(resource.id());
+        if (const auto manager = weak.lock()) (void)manager->releaseHeld(resource.id());
     };
 
     for (const GUID& id : ids) {
@@ -160,13 +160,19 @@ void ResourceManager::forEach(
     }
 }
 
-void ResourceManager::unloadResources(std::optional<int64_t> type) {
+void ResourceManager::unloadResources(std::optional<ResourceType> type) {
     forEach(type, [](const std::shared_ptr<Resource>& resource, const ResourceAccessContext& context) {
         std::lock_guard lock(*context.lockForStreamingTask);
         context.captureLoadedResource(*resource);
         resource->setReleasePolicy(ResourceReleasePolicy::unload);
         context.release(*resource);
     });
+}
+
+void ResourceManager::wrongResourceType(const Resource& resource, ResourceType expected) {
+    fatalError("ResourceManager: " + resource.id().text() + " is of type " +
+               std::to_string(static_cast<int>(resource.type())) + ", not of the handle's type " +
+               std::to_string(static_cast<int>(expected)));
 }
 
 std::shared_ptr<Resource> ResourceManager::getAndCaptureForAutorelease(const ResourceHandlePtr& handle, bool async) {

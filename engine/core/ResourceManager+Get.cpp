@@ -14,7 +14,7 @@ std::shared_ptr<Resource> ResourceManager::getAndCapture(const ResourceHandlePtr
     std::shared_ptr<Resource> resource;
     {
         MapLock lock(*this);
-        resource = getAndCaptureAssumingResourceMapLock(handle, async, progress);
+        resource = getAndCaptureHeld(handle, async, progress);
     }
     return resource;
 }
@@ -26,7 +26,7 @@ std::shared_ptr<Resource> ResourceManager::tryGetAndCapture(const ResourceHandle
     return getAndCaptureCore(handle, async, false);
 }
 
-std::shared_ptr<Resource> ResourceManager::getAndCaptureAssumingResourceMapLock(const ResourceHandlePtr& handle,
+std::shared_ptr<Resource> ResourceManager::getAndCaptureHeld(const ResourceHandlePtr& handle,
                                                                                 bool async, Progress* progress) {
     (void)progress;
     std::shared_ptr<Resource> resource = getAndCaptureCore(handle, async, true);
@@ -46,9 +46,9 @@ std::shared_ptr<Resource> ResourceManager::getAndCaptureCore(const ResourceHandl
                                                              bool placeholderIfUnavailable) {
     precondition(handle != nullptr, "ResourceManager::getAndCaptureCore: no handle");
     const GUID id = handle->id();
-    const int64_t type = handle->type();
+    const ResourceType type = handle->type();
     const std::shared_ptr<ResourceLoader> loader = getLoader(type);
-    if (!loader) fatalError("ResourceManager: no loader for type " + std::to_string(type));
+    if (!loader) fatalError("ResourceManager: no loader for type " + std::to_string(static_cast<int>(type)));
 
     bool sawTask = false;
     const auto finish = [&](std::shared_ptr<Resource> resource) {
@@ -78,11 +78,11 @@ std::shared_ptr<Resource> ResourceManager::getAndCaptureCore(const ResourceHandl
         if (existing && !task) {
             std::shared_ptr<ResourceLoadingTask> reloading = loader->createReloadingTask(handle, existing);
             if (!reloading) {
-                captureAssumingResourceMapLock(id);
+                captureHeld(id);
                 return finish(existing);
             }
             const ResourceHandlePtr dependent = captureDependentResource(*loader, *handle);
-            captureAssumingResourceMapLock(id);  // held for the reloading task
+            captureHeld(id);  // held for the reloading task
             if (dependent) reloading->setDependentResourceId(dependent->id());
             mLoadingResources[id] = reloading;
             startTask(reloading);
@@ -93,7 +93,7 @@ std::shared_ptr<Resource> ResourceManager::getAndCaptureCore(const ResourceHandl
         if (existing) {
             // Captured before the wait: the task's completion may give back the last other
             // capture, which would unload the resource while this caller waits for it.
-            captureAssumingResourceMapLock(id);
+            captureHeld(id);
             if (!async) waitReleasingStreamingLock(task);
             return finish(existing);
         }
@@ -101,7 +101,7 @@ std::shared_ptr<Resource> ResourceManager::getAndCaptureCore(const ResourceHandl
         if (async) return finish(nullptr);
         waitReleasingStreamingLock(task);
         std::shared_ptr<Resource> resource = findLoaded(id);
-        if (resource) captureAssumingResourceMapLock(id);
+        if (resource) captureHeld(id);
         return finish(resource);
     }
 }
@@ -110,34 +110,34 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
                                                    bool placeholderIfUnavailable, bool& startedTask,
                                                    bool& placeholderFiled) {
     const GUID id = handle->id();
-    const int64_t type = handle->type();
+    const ResourceType type = handle->type();
     const ResourceHandlePtr dependent = captureDependentResource(loader, *handle);
     const std::optional<GUID> dependentId = dependent ? std::optional<GUID>(dependent->id()) : std::nullopt;
 
     MemoryReservationResult reservation = reserveMemory(*handle, false);
     if (!reservation.success) {
-        waitForTasksAssumingLock(reservation.unloadingTasks);
-        cancelOutdatedLoadingTasksAssumingLock();
+        waitForTasksHeld(reservation.unloadingTasks);
+        cancelOutdatedLoadingTasksHeld();
         reservation = reserveMemory(*handle, true);
         if (memoryLimitInBytes() < memoryUsage()) postExceededMemoryLimitNotification();
     }
     if (const auto pending = mUnloadingResources.find(id); pending != mUnloadingResources.end())
         waitReleasingStreamingLock(pending->second);
 
-    if (type != ResourceTypeTexture || async) {
+    if (type != ResourceType::texture || async) {
         if (std::optional<PartialResource> partial = loader.createPartial(handle, reservation.reservedMemoryResource)) {
             precondition(partial->resource && partial->task, "ResourceLoader::createPartial: no resource or no task");
             const std::shared_ptr<ResourceLoadingTask> task = partial->task;
             mCachedResources[id] = CachedResource{partial->resource, Date::now()};
             insertAndCapture(partial->resource);  // held for the task until it completes
-            if (!async) captureAssumingResourceMapLock(id);
+            if (!async) captureHeld(id);
             task->setDependentResourceId(dependentId);
             task->setReservedMemoryForLoading(reservation.reservedMemoryAmountForLoadingOnly);
             mLoadingResources[id] = task;
             startTask(task);
             startedTask = true;
             if (async) {
-                captureAssumingResourceMapLock(id);
+                captureHeld(id);
                 return partial->resource;
             }
             waitReleasingStreamingLock(task);
@@ -159,7 +159,7 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
         } else {
             decreaseMemoryUsage(reservation.reservedMemoryAmount, type);
         }
-        if (dependentId) (void)releaseAssumingResourceMapLock(*dependentId);
+        if (dependentId) (void)releaseHeld(*dependentId);
         return nullptr;  // the caller goes on with the placeholder, if one was filed
     }
 
@@ -174,7 +174,7 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
     if (async) return nullptr;
     waitReleasingStreamingLock(task);
     std::shared_ptr<Resource> resource = findLoaded(id);
-    if (resource) captureAssumingResourceMapLock(id);
+    if (resource) captureHeld(id);
     return resource;
 }
 

@@ -12,7 +12,7 @@ namespace pemlark {
 
 using namespace resource_manager_detail;
 
-void ResourceManager::addUsage(int64_t bytes, int64_t type) {
+void ResourceManager::addUsage(int64_t bytes, ResourceType type) {
     checkType(type);
     mMemoryUsage = checkedAdd(mMemoryUsage, bytes);
     mMemoryUsagePerResourceType[size_t(type)] = checkedAdd(mMemoryUsagePerResourceType[size_t(type)], bytes);
@@ -28,13 +28,13 @@ int64_t ResourceManager::memoryUsage() const {
     return mMemoryUsage;
 }
 
-int64_t ResourceManager::memoryUsage(int64_t type) const {
+int64_t ResourceManager::memoryUsage(ResourceType type) const {
     checkType(type);
     std::lock_guard lock(mMemoryUsageLock);
     return mMemoryUsagePerResourceType[size_t(type)];
 }
 
-std::optional<int64_t> ResourceManager::suggestedMemoryLimit(int64_t type) const {
+std::optional<int64_t> ResourceManager::suggestedMemoryLimit(ResourceType type) const {
     checkType(type);
     const int64_t limit = mSuggestedMemoryLimitsPerResourceType[size_t(type)].load(std::memory_order_acquire);
     if (limit == NO_SUGGESTED_LIMIT) return std::nullopt;
@@ -50,14 +50,14 @@ void ResourceManager::refreshSuggestedMemoryLimits() {
     }
 }
 
-void ResourceManager::decreaseMemoryUsage(int64_t bytes, int64_t type) {
+void ResourceManager::decreaseMemoryUsage(int64_t bytes, ResourceType type) {
     if (bytes <= 0) return;
     std::lock_guard lock(mMemoryUsageLock);
     addUsage(-bytes, type);
 }
 
 ResourceManager::MemoryReservationResult ResourceManager::reserveMemory(int64_t requiredBytes, int64_t loadingOnlyBytes,
-                                                                        int64_t type, bool force,
+                                                                        ResourceType type, bool force,
                                                                         const MemoryStep& reuse,
                                                                         const MemoryStep& reserve) {
     MemoryReservationResult result;
@@ -131,7 +131,7 @@ ResourceManager::MemoryReservationResult ResourceManager::reserveMemory(int64_t 
 
 ResourceManager::MemoryReservationResult ResourceManager::reserveMemory(const ResourceHandle& handle, bool force) {
     const std::shared_ptr<ResourceLoader> loader = getLoader(handle.type());
-    if (!loader) fatalError("ResourceManager::reserveMemory: no loader for type " + std::to_string(handle.type()));
+    if (!loader) fatalError("ResourceManager::reserveMemory: no loader for type " + std::to_string(static_cast<int>(handle.type())));
     const std::shared_ptr<MemoryResourcePool> pool = loader->memoryResourcePool();
     MemoryStep reuse = [&]() -> std::optional<int64_t> { return pool ? pool->tryReuseMemory(handle) : std::nullopt; };
     MemoryStep reserve;
@@ -164,13 +164,13 @@ void ResourceManager::lowerMemoryLimitIfNeeded(int64_t additionalMemory) {
     unloadCachedResources(0, std::nullopt, true, false);
 }
 
-void ResourceManager::enforceSuggestedMemoryLimit(int64_t type) {
+void ResourceManager::enforceSuggestedMemoryLimit(ResourceType type) {
     const std::optional<int64_t> cap = suggestedMemoryLimit(type);
     if (!cap) return;
     if (*cap < memoryUsage(type)) unloadCachedResources(*cap / 2, type, false, false);
 }
 
-void ResourceManager::unloadCachedResources(int64_t bytes, std::optional<int64_t> type, bool all, bool wait) {
+void ResourceManager::unloadCachedResources(int64_t bytes, std::optional<ResourceType> type, bool all, bool wait) {
     struct Entry {
         std::shared_ptr<Resource> resource;
         Date cachedDate;
@@ -184,9 +184,9 @@ void ResourceManager::unloadCachedResources(int64_t bytes, std::optional<int64_t
     if (all) {
         for (const Entry& e : entries)
             if (mCachedResources.contains(e.resource->id())) (void)unload(e.resource);
-        clearPoolsAssumingLock();
+        clearPoolsHeld();
     } else {
-        if (type == ResourceTypeVideoFrame) {
+        if (type == ResourceType::videoFrame) {
             for (Entry& e : entries) {
                 const auto* request = dynamic_cast<const StartOfDrawingRequest*>(e.resource.get());
                 e.lastToGo = request && request->isRequestedForStartOfDrawing();
@@ -207,17 +207,17 @@ void ResourceManager::unloadCachedResources(int64_t bytes, std::optional<int64_t
     if (wait) waitForAllUnloadingTasks();
 }
 
-void ResourceManager::clearCache(std::optional<int64_t> type) {
+void ResourceManager::clearCache(std::optional<ResourceType> type) {
     MapLock lock(*this);
     unloadCachedResources(0, type, true, false);
 }
 
 void ResourceManager::clearPools() {
     MapLock lock(*this);
-    clearPoolsAssumingLock();
+    clearPoolsHeld();
 }
 
-void ResourceManager::clearPoolsAssumingLock() {
+void ResourceManager::clearPoolsHeld() {
     std::lock_guard lock(mMemoryUsageLock);
     for (const auto& pool : mMemoryPools) addUsage(-pool->deallocateAll(), pool->resourceType());
 }

@@ -24,8 +24,9 @@ inline int64_t checkedSub(int64_t a, int64_t b) {
     return difference;
 }
 
-inline void checkType(int64_t type) {
-    precondition(type >= 0 && type < RESOURCE_TYPE_TABLE_SIZE, "ResourceManager: resource type outside 0...99");
+// A type made from a raw value may lie outside the tables.
+inline void checkType(ResourceType type) {
+    precondition(static_cast<int64_t>(type) < RESOURCE_TYPE_TABLE_SIZE, "ResourceManager: resource type outside 0...99");
 }
 
 }  // namespace pemlark::resource_manager_detail

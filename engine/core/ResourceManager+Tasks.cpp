@@ -37,8 +37,8 @@ void ResourceManager::completeLoadingTask(const ResourceLoadingTask::Context& co
     std::lock_guard lock(manager->mResourceMapLockForStreamingTask);
     if (body) body();
     manager->removeLoadingTask(context.resourceId, success, context.reservedMemoryForLoading);
-    if (releaseResource) (void)manager->releaseAssumingResourceMapLock(context.resourceId);
-    if (context.dependentResourceId) (void)manager->releaseAssumingResourceMapLock(*context.dependentResourceId);
+    if (releaseResource) (void)manager->releaseHeld(context.resourceId);
+    if (context.dependentResourceId) (void)manager->releaseHeld(*context.dependentResourceId);
 }
 
 void ResourceManager::removeLoadingTask(const GUID& id, bool success, int64_t reservedMemoryForLoading) {
@@ -50,7 +50,7 @@ void ResourceManager::removeLoadingTask(const GUID& id, bool success, int64_t re
     if (success) postOnMainQueue(RESOURCE_FINISHED_LOADING_NOTIFICATION, handle);
 }
 
-void ResourceManager::cancelOutdatedLoadingTasksAssumingLock() {
+void ResourceManager::cancelOutdatedLoadingTasksHeld() {
     const std::vector<std::pair<GUID, std::shared_ptr<ResourceLoadingTask>>> tasks(mLoadingResources.begin(),
                                                                                    mLoadingResources.end());
     for (const auto& [id, task] : tasks) {
@@ -63,27 +63,27 @@ void ResourceManager::cancelOutdatedLoadingTasksAssumingLock() {
         decreaseMemoryUsage(context.reservedMemoryForLoading, task->handle()->type());
         if (const auto captured = mCapturedResources.find(id); captured != mCapturedResources.end())
             captured->second->setReleasePolicy(ResourceReleasePolicy::unload);
-        (void)releaseAssumingResourceMapLock(id);
+        (void)releaseHeld(id);
         // The completion, which would release the dependent resource, now does nothing.
-        if (context.dependentResourceId) (void)releaseAssumingResourceMapLock(*context.dependentResourceId);
+        if (context.dependentResourceId) (void)releaseHeld(*context.dependentResourceId);
     }
 }
 
 void ResourceManager::cancelOutdatedResourceLoadingTasks() {
     MapLock lock(*this);
-    cancelOutdatedLoadingTasksAssumingLock();
+    cancelOutdatedLoadingTasksHeld();
 }
 
 ResourceManager::Tasks ResourceManager::unload(const std::shared_ptr<Resource>& resource) {
     std::shared_ptr<ResourceLoader> loader = getLoader(resource->type());
-    if (!loader) fatalError("ResourceManager::unload: no loader for type " + std::to_string(resource->type()));
+    if (!loader) fatalError("ResourceManager::unload: no loader for type " + std::to_string(static_cast<int>(resource->type())));
     std::optional<std::filesystem::path> path;
     if (resource->hasChangedSincePersisted()) path = persistentWritePath(*resource->getHandle());
 
     Tasks tasks;
     if (const auto captured = resource->getCapturedResources()) {
         for (const auto& handle : *captured) {
-            Tasks more = releaseAssumingResourceMapLock(handle->id());
+            Tasks more = releaseHeld(handle->id());
             tasks.insert(tasks.end(), more.begin(), more.end());
         }
         resource->didReleaseCapturedResources();
@@ -140,7 +140,7 @@ void ResourceManager::runWrite(const std::shared_ptr<WriteJob>& job) {
     if (!job->unloading) {
         if (!manager) return;
         std::lock_guard lock(manager->mResourceMapLockForStreamingTask);
-        (void)manager->releaseAssumingResourceMapLock(resource.id());
+        (void)manager->releaseHeld(resource.id());
         if (const auto it = manager->mUnloadingResources.find(resource.id());
             it != manager->mUnloadingResources.end() && it->second == self)
             manager->mUnloadingResources.erase(it);
@@ -190,7 +190,7 @@ void ResourceManager::saveIfNeeded(const std::shared_ptr<Resource>& resource) {
         return;  // that task writes the newest contents
     std::optional<std::filesystem::path> path = persistentWritePath(*resource->getHandle());
     if (!path) return;
-    captureAssumingResourceMapLock(resource->id());  // loaded until written
+    captureHeld(resource->id());  // loaded until written
     scheduleWrite(resource, std::move(loader), std::move(path), false);
 }
 
@@ -201,7 +201,7 @@ void ResourceManager::waitForAllUnloadingTasks() {
         Tasks tasks;
         tasks.reserve(mUnloadingResources.size());
         for (const auto& [id, task] : mUnloadingResources) tasks.push_back(task);
-        waitForTasksAssumingLock(tasks);
+        waitForTasksHeld(tasks);
     }
 }
 
@@ -222,7 +222,7 @@ std::shared_ptr<ResourceLoadingTask> ResourceManager::makeStoredFileLoadingTask(
             const std::shared_ptr<ResourceManager> manager = weak.lock();
             if (!manager) return;
             const std::shared_ptr<ResourceLoader> loader = manager->getLoader(handle->type());
-            if (!loader) fatalError("ResourceManager: no loader for type " + std::to_string(handle->type()));
+            if (!loader) fatalError("ResourceManager: no loader for type " + std::to_string(static_cast<int>(handle->type())));
             std::shared_ptr<Resource> resource;
             if (Result<std::vector<std::byte>> bytes = readFileCoordinated(path); bytes)
                 resource = loader->create(*bytes, *handle, nullptr, reusedMemory);

@@ -14,15 +14,23 @@ ResourceStreamingTaskQueue::ResourceStreamingTaskQueue()
 
 ResourceStreamingTaskQueue::~ResourceStreamingTaskQueue() { mPool->cancel(); }
 
-ResourceManager::MapLock::MapLock(ResourceManager& manager) : mManager(manager) {
-    mManager.mResourceMapLock.lock();
+ResourceStreamingLock::ResourceStreamingLock(ResourceManager& manager) : mManager(manager) {
     mManager.mResourceMapLockForStreamingTask.lock();
 }
 
-ResourceManager::MapLock::~MapLock() {
-    mManager.mResourceMapLockForStreamingTask.unlock();
-    mManager.mResourceMapLock.unlock();
-}
+ResourceStreamingLock::~ResourceStreamingLock() { mManager.mResourceMapLockForStreamingTask.unlock(); }
+
+void ResourceMapLock::lockMap(ResourceManager& manager) { manager.mResourceMapLock.lock(); }
+
+void ResourceMapLock::unlockMap(ResourceManager& manager) { manager.mResourceMapLock.unlock(); }
+
+ResourceMapLock::Outer::Outer(ResourceManager& m) : manager(m) { lockMap(manager); }
+
+ResourceMapLock::Outer::~Outer() { unlockMap(manager); }
+
+ResourceMapLock::ResourceMapLock(ResourceManager& manager) : mOuter(manager), mStreaming(manager) {}
+
+ResourceMapLock::~ResourceMapLock() = default;
 
 std::shared_ptr<ResourceManager> ResourceManager::make() { return std::make_shared<ResourceManager>(Passkey{}); }
 
@@ -43,7 +51,7 @@ ResourceManager::~ResourceManager() {
 
 void ResourceManager::registerLoader(std::shared_ptr<ResourceLoader> loader) {
     precondition(loader != nullptr, "ResourceManager::registerLoader: no loader");
-    const int64_t type = loader->type();
+    const ResourceType type = loader->type();
     checkType(type);
     loader->setResourceManager(weak_from_this());
     if (auto pool = loader->memoryResourcePool()) mMemoryPools.push_back(std::move(pool));
@@ -60,7 +68,7 @@ void ResourceManager::addResolver(std::shared_ptr<PersistentResourcePathResolver
     mPersistentPathResolvers.push_back(std::move(resolver));
 }
 
-std::shared_ptr<ResourceLoader> ResourceManager::getLoader(int64_t type) const {
+std::shared_ptr<ResourceLoader> ResourceManager::getLoader(ResourceType type) const {
     checkType(type);
     return mLoaders[size_t(type)];
 }
@@ -77,7 +85,7 @@ std::optional<std::filesystem::path> ResourceManager::persistentWritePath(const 
     return std::nullopt;
 }
 
-void ResourceManager::waitForTasksAssumingLock(const Tasks& tasks) {
+void ResourceManager::waitForTasksHeld(const Tasks& tasks) {
     if (tasks.empty()) return;
     mResourceMapLockForStreamingTask.unlock();
     for (const auto& task : tasks)

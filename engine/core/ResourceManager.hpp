@@ -9,10 +9,11 @@
 //   resourceMapLockForStreamingTask  held for every access to the maps, also by background tasks
 //   memoryUsageLock                  around the memory figures only; never held while taking a
 //                                    map lock
-// Operations named ...AssumingResourceMapLock / ...AssumingLock, and the internal operations
-// listed as such below, expect the caller to hold both map locks. An operation that waits for a
-// background task gives back only resourceMapLockForStreamingTask while it waits. The locks are
-// not reentrant. Loaders, pools and resolvers are registered before resources are used and take
+// Operations named ...AssumingResourceMapLock / ...AssumingLock take the proof of the locks they
+// need (a ResourceMapLock for both, a ResourceStreamingLock for the second); the internal
+// operations listed as such below expect the caller to hold both map locks. An operation that
+// waits for a background task gives back only resourceMapLockForStreamingTask while it waits.
+// The locks are not reentrant. Loaders, pools and resolvers are registered before resources are used and take
 // no lock.
 #include "engine/core/Resource.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
@@ -62,6 +63,47 @@ class StartOfDrawingRequest {
 public:
     virtual ~StartOfDrawingRequest() = default;
     [[nodiscard]] virtual bool isRequestedForStartOfDrawing() const = 0;
+};
+
+class ResourceManager;
+
+// Holds the manager's resourceMapLockForStreamingTask while it lives: the proof, handed to the
+// operations that touch the maps, that the caller holds it.
+class ResourceStreamingLock {
+public:
+    explicit ResourceStreamingLock(ResourceManager& manager);
+    ~ResourceStreamingLock();
+    ResourceStreamingLock(const ResourceStreamingLock&) = delete;
+    ResourceStreamingLock& operator=(const ResourceStreamingLock&) = delete;
+
+    [[nodiscard]] const ResourceManager& manager() const { return mManager; }
+
+private:
+    ResourceManager& mManager;
+};
+
+// Holds resourceMapLock, then resourceMapLockForStreamingTask, while it lives; it proves both, and
+// stands for a ResourceStreamingLock too.
+class ResourceMapLock {
+public:
+    explicit ResourceMapLock(ResourceManager& manager);
+    ~ResourceMapLock();
+    ResourceMapLock(const ResourceMapLock&) = delete;
+    ResourceMapLock& operator=(const ResourceMapLock&) = delete;
+
+    [[nodiscard]] const ResourceManager& manager() const { return mStreaming.manager(); }
+    operator const ResourceStreamingLock&() const { return mStreaming; }  // NOLINT: the lock it holds
+
+private:
+    struct Outer {
+        explicit Outer(ResourceManager& manager);
+        ~Outer();
+        ResourceManager& manager;
+    };
+    static void lockMap(ResourceManager& manager);
+    static void unlockMap(ResourceManager& manager);
+    Outer mOuter;  // first in, last out
+    ResourceStreamingLock mStreaming;
 };
 
 class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
@@ -132,17 +174,8 @@ public:
         std::weak_ptr<ResourceManager> mResourceManager;
     };
 
-    // Holds resourceMapLock, then resourceMapLockForStreamingTask, while it lives.
-    class MapLock {
-    public:
-        explicit MapLock(ResourceManager& manager);
-        ~MapLock();
-        MapLock(const MapLock&) = delete;
-        MapLock& operator=(const MapLock&) = delete;
-
-    private:
-        ResourceManager& mManager;
-    };
+    using MapLock = ResourceMapLock;
+    using StreamingLock = ResourceStreamingLock;
 
     using Tasks = std::vector<std::shared_ptr<ResourceStreamingTask>>;
 
@@ -159,7 +192,7 @@ public:
     void registerLoader(std::shared_ptr<ResourceLoader> loader);
     void addPool(std::shared_ptr<MemoryResourcePool> pool);
     void addResolver(std::shared_ptr<PersistentResourcePathResolver> resolver);
-    [[nodiscard]] std::shared_ptr<ResourceLoader> getLoader(int64_t type) const;
+    [[nodiscard]] std::shared_ptr<ResourceLoader> getLoader(ResourceType type) const;
     [[nodiscard]] const std::vector<std::shared_ptr<MemoryResourcePool>>& memoryPools() const { return mMemoryPools; }
     // The first resolver's answer, in the order they were added.
     [[nodiscard]] std::optional<std::filesystem::path> persistentReadPath(const ResourceHandle& handle) const;
@@ -174,13 +207,22 @@ public:
     // Locks.
     [[nodiscard]] dispatch::FairMutex& resourceMapLock() { return mResourceMapLock; }
     [[nodiscard]] dispatch::FairMutex& resourceMapLockForStreamingTask() { return mResourceMapLockForStreamingTask; }
-    // Both map locks held: gives back resourceMapLockForStreamingTask while waiting for each task.
-    void waitForTasksAssumingLock(const Tasks& tasks);
+    // Gives back resourceMapLockForStreamingTask while waiting for each task.
+    void waitForTasksAssumingLock(const MapLock& held, const Tasks& tasks) {
+        checkHeld(held);
+        waitForTasksHeld(tasks);
+    }
 
-    // Capture and release by id (both map locks held).
-    void captureAssumingResourceMapLock(const GUID& id);
+    // Capture and release by id.
+    void captureAssumingResourceMapLock(const StreamingLock& held, const GUID& id) {
+        checkHeld(held);
+        captureHeld(id);
+    }
     // The unloading tasks this release started.
-    Tasks releaseAssumingResourceMapLock(const GUID& id);
+    Tasks releaseAssumingResourceMapLock(const StreamingLock& held, const GUID& id) {
+        checkHeld(held);
+        return releaseHeld(id);
+    }
     // Files a resource the caller just made in the cache and captures it once.
     void insertAndCapture(const std::shared_ptr<Resource>& resource);
     // Removes the id from the cache or, when not cached, from the captured map.
@@ -196,7 +238,11 @@ public:
     // Lookups that never load; a resource found is captured for the caller.
     [[nodiscard]] std::shared_ptr<Resource> getAndCaptureLoadedResource(const ResourceHandle& handle);
     [[nodiscard]] std::shared_ptr<Resource> tryGetAndCaptureLoadedResource(const ResourceHandle& handle);
-    [[nodiscard]] std::shared_ptr<Resource> getAndCaptureLoadedResourceAssumingResourceMapLock(const ResourceHandle& handle);
+    [[nodiscard]] std::shared_ptr<Resource> getAndCaptureLoadedResourceAssumingResourceMapLock(
+        const StreamingLock& held, const ResourceHandle& handle) {
+        checkHeld(held);
+        return getAndCaptureLoadedHeld(handle);
+    }
     // Null, capturing nothing, while a loading task fills the resource.
     [[nodiscard]] std::shared_ptr<Resource> getAndCaptureLoadedResourceWithoutLoadingTask(const ResourceHandle& handle);
     // A resource the caller has captured; an id that is not captured ends the program.
@@ -207,10 +253,10 @@ public:
 
     // Calls body for every loaded resource (of type, when given): cached ones first, each looked
     // up afresh. The body runs with resourceMapLock held and must not call public operations.
-    void forEach(std::optional<int64_t> type,
+    void forEach(std::optional<ResourceType> type,
                  const std::function<void(const std::shared_ptr<Resource>&, const ResourceAccessContext&)>& body);
     // Unloads cached resources of the type now and captured ones at their last release.
-    void unloadResources(std::optional<int64_t> type);
+    void unloadResources(std::optional<ResourceType> type);
 
     // Gets and captures like getAndCapture (with a placeholder when unavailable) and releases the
     // resource when the wrapper goes; no resource, or one that is not a T, ends the program.
@@ -226,29 +272,32 @@ public:
     // Stores the limit, then refreshes the per-type caps.
     void setMemoryLimitInBytes(int64_t bytes);
     [[nodiscard]] int64_t memoryUsage() const;
-    [[nodiscard]] int64_t memoryUsage(int64_t type) const;
-    [[nodiscard]] std::optional<int64_t> suggestedMemoryLimit(int64_t type) const;
+    [[nodiscard]] int64_t memoryUsage(ResourceType type) const;
+    [[nodiscard]] std::optional<int64_t> suggestedMemoryLimit(ResourceType type) const;
     [[nodiscard]] std::optional<Date> dateOfPreviousMemoryWarning() const { return mDateOfPreviousMemoryWarning.value(); }
     void refreshSuggestedMemoryLimits();
     // Nothing for bytes ≤ 0; the figures are not clamped at zero.
-    void decreaseMemoryUsage(int64_t bytes, int64_t type);
+    void decreaseMemoryUsage(int64_t bytes, ResourceType type);
     using MemoryStep = std::function<std::optional<int64_t>()>;
     // Both map locks held. reuse may hand out pooled memory; reserve (optional) makes new memory.
-    MemoryReservationResult reserveMemory(int64_t requiredBytes, int64_t loadingOnlyBytes, int64_t type, bool force,
+    MemoryReservationResult reserveMemory(int64_t requiredBytes, int64_t loadingOnlyBytes, ResourceType type, bool force,
                                           const MemoryStep& reuse, const MemoryStep& reserve = {});
     // Both map locks held: the handle's loader sizes the reservation, its pool reuses or reserves.
     MemoryReservationResult reserveMemory(const ResourceHandle& handle, bool force);
     // Both map locks held: lowers the limit when the room left exceeds what the process can get.
     void lowerMemoryLimitIfNeeded(int64_t additionalMemory);
     // Both map locks held: evicts cached resources of a type over its cap down to half the cap.
-    void enforceSuggestedMemoryLimit(int64_t type);
+    void enforceSuggestedMemoryLimit(ResourceType type);
     // Both map locks held. all: every cached resource of the type (none: every type), then the
     // pools; otherwise the oldest until bytes are counted. wait: for every unloading task.
-    void unloadCachedResources(int64_t bytes, std::optional<int64_t> type, bool all, bool wait);
+    void unloadCachedResources(int64_t bytes, std::optional<ResourceType> type, bool all, bool wait);
     // Takes both map locks; evicts every cached resource of the type and clears every pool.
-    void clearCache(std::optional<int64_t> type);
+    void clearCache(std::optional<ResourceType> type);
     void clearPools();
-    void clearPoolsAssumingLock();
+    void clearPoolsAssumingLock(const MapLock& held) {
+        checkHeld(held);
+        clearPoolsHeld();
+    }
     // Takes the map locks itself.
     void handleLowMemoryWarning(bool inForeground);
     // Posts the exceeded-memory notification on the main queue while the manager lives.
@@ -263,7 +312,10 @@ public:
     // resourceMapLockForStreamingTask held; the id must have a loading task.
     void removeLoadingTask(const GUID& id, bool success, int64_t reservedMemoryForLoading);
     // Cancels every cancellable loading task whose resource only the task still captures.
-    void cancelOutdatedLoadingTasksAssumingLock();
+    void cancelOutdatedLoadingTasksAssumingLock(const StreamingLock& held) {
+        checkHeld(held);
+        cancelOutdatedLoadingTasksHeld();
+    }
     void cancelOutdatedResourceLoadingTasks();
     // Both map locks held: takes the resource out of memory, writing it first when it changed.
     Tasks unload(const std::shared_ptr<Resource>& resource);
@@ -283,11 +335,51 @@ public:
     std::shared_ptr<Resource> getAndCapture(const ResourceHandlePtr& handle, bool async, Progress* progress = nullptr);
     // Without placeholders: null when not found or not yet available.
     std::shared_ptr<Resource> tryGetAndCapture(const ResourceHandlePtr& handle, bool async, Progress* progress = nullptr);
-    std::shared_ptr<Resource> getAndCaptureAssumingResourceMapLock(const ResourceHandlePtr& handle, bool async,
-                                                                   Progress* progress = nullptr);
+    std::shared_ptr<Resource> getAndCaptureAssumingResourceMapLock(const MapLock& held, const ResourceHandlePtr& handle,
+                                                                   bool async, Progress* progress = nullptr) {
+        checkHeld(held);
+        return getAndCaptureHeld(handle, async, progress);
+    }
     // Both map locks held.
     std::shared_ptr<Resource> getAndCaptureCore(const ResourceHandlePtr& handle, bool async,
                                                 bool placeholderIfUnavailable);
+
+    // Typed get-and-capture: a handle of one resource class gives that class. The forms above
+    // serve type-erased handles (lists of captured handles, handles of run-time types).
+    template <TypedHandle H>
+    std::shared_ptr<typename H::ResourceClass> getAndCapture(const std::shared_ptr<H>& handle, bool async,
+                                                             Progress* progress = nullptr) {
+        return resourceOf<H>(getAndCapture(ResourceHandlePtr(handle), async, progress));
+    }
+    template <TypedHandle H>
+    std::shared_ptr<typename H::ResourceClass> tryGetAndCapture(const std::shared_ptr<H>& handle, bool async,
+                                                                Progress* progress = nullptr) {
+        return resourceOf<H>(tryGetAndCapture(ResourceHandlePtr(handle), async, progress));
+    }
+    template <TypedHandle H>
+    [[nodiscard]] std::shared_ptr<typename H::ResourceClass> getAndCaptureLoadedResource(const H& handle) {
+        return resourceOf<H>(getAndCaptureLoadedResource(static_cast<const ResourceHandle&>(handle)));
+    }
+    template <TypedHandle H>
+    [[nodiscard]] std::shared_ptr<typename H::ResourceClass> getAndCaptureLoadedResourceAssumingResourceMapLock(
+        const StreamingLock& held, const H& handle) {
+        checkHeld(held);
+        return resourceOf<H>(getAndCaptureLoadedHeld(handle));
+    }
+    template <TypedHandle H>
+    [[nodiscard]] std::shared_ptr<typename H::ResourceClass> getAndCaptureLoadedResourceWithoutLoadingTask(
+        const H& handle) {
+        return resourceOf<H>(getAndCaptureLoadedResourceWithoutLoadingTask(static_cast<const ResourceHandle&>(handle)));
+    }
+    template <TypedHandle H>
+    [[nodiscard]] std::shared_ptr<typename H::ResourceClass> getCapturedResource(const H& handle) {
+        return resourceOf<H>(getCapturedResource(handle.id()));
+    }
+    template <TypedHandle H>
+    AutoreleasedResource<typename H::ResourceClass> getAutoreleased(const std::shared_ptr<H>& handle, bool async) {
+        return AutoreleasedResource<typename H::ResourceClass>(
+            resourceOf<H>(getAndCaptureForAutorelease(ResourceHandlePtr(handle), async)), weak_from_this());
+    }
 
     // Inspection (takes resourceMapLockForStreamingTask; not for callers holding it).
     [[nodiscard]] std::optional<uint32_t> captureCount(const GUID& id);
@@ -297,7 +389,34 @@ public:
     [[nodiscard]] bool hasUnloadingTask(const GUID& id);
 
 private:
-    friend class MapLock;
+    friend class ResourceMapLock;
+    friend class ResourceStreamingLock;
+
+    // A proof of another manager's lock is a fault of the caller.
+    void checkHeld(const StreamingLock& held) const {
+        precondition(&held.manager() == this, "ResourceManager: the lock held is another manager's");
+    }
+    // The forms of the ...Assuming... operations for the manager's own code, which holds the locks
+    // its operations document.
+    void captureHeld(const GUID& id);
+    Tasks releaseHeld(const GUID& id);
+    std::shared_ptr<Resource> getAndCaptureLoadedHeld(const ResourceHandle& handle);
+    std::shared_ptr<Resource> getAndCaptureHeld(const ResourceHandlePtr& handle, bool async, Progress* progress);
+    void cancelOutdatedLoadingTasksHeld();
+    void waitForTasksHeld(const Tasks& tasks);
+    void clearPoolsHeld();
+
+    // The resource of a typed handle. Only the loader of H::TYPE makes resources of that type, so
+    // a resource of another type under the handle's id is a fault of ours.
+    template <class H>
+    static std::shared_ptr<typename H::ResourceClass> resourceOf(std::shared_ptr<Resource> resource) {
+        using R = typename H::ResourceClass;
+        static_assert(std::is_base_of_v<Resource, R> && R::TYPE == H::TYPE,
+                      "a typed handle names a resource class of its own type");
+        if (resource && resource->type() != H::TYPE) wrongResourceType(*resource, H::TYPE);
+        return std::static_pointer_cast<R>(std::move(resource));
+    }
+    [[noreturn]] static void wrongResourceType(const Resource& resource, ResourceType expected);
     struct WriteJob;
 
     std::shared_ptr<Resource> findLoaded(const GUID& id) const;
@@ -320,7 +439,7 @@ private:
     // Takes the task by value: the map entry it comes from goes away while waiting.
     void waitReleasingStreamingLock(std::shared_ptr<ResourceStreamingTask> task);
     void postOnMainQueue(std::string_view name, std::any data);
-    void addUsage(int64_t bytes, int64_t type);  // memoryUsageLock held
+    void addUsage(int64_t bytes, ResourceType type);  // memoryUsageLock held
     uint64_t availableMemory() const;
 
     std::vector<std::shared_ptr<PersistentResourcePathResolver>> mPersistentPathResolvers;

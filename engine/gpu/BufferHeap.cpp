@@ -10,7 +10,7 @@
 namespace pemlark {
 
 BufferHeap::BufferHeap(GUID id, GPUBufferHeap heap)
-    : mLastModifiedDate(Date::now()), mId(std::move(id)), mHeap(std::move(heap)) {
+    : BasicResource(ResourceReleasePolicy::unload, Persistence::stored), mId(std::move(id)), mHeap(std::move(heap)) {
     precondition(mHeap.mtlHeap != nullptr, "BufferHeap: a heap is required");
 }
 
@@ -46,12 +46,12 @@ bool BufferHeapLoader::unload(Resource& resource) {
 
 std::shared_ptr<BufferHeap> getAndCaptureHeap(ResourceManager& manager, const BufferHeapDescriptor& descriptor) {
     ResourceManager::MapLock lock(manager);
-    const auto loader = std::dynamic_pointer_cast<BufferHeapLoader>(manager.getLoader(ResourceTypeBufferHeap));
+    const auto loader = std::dynamic_pointer_cast<BufferHeapLoader>(manager.getLoader(ResourceType::bufferHeap));
     if (!loader)
         fatalError("getAndCaptureHeap: no buffer heap loader is registered");
     GPUBufferHeapPool& pool = *loader->gpuBufferHeapPool();
     const std::optional<int64_t> memory = reservePooledMemory(
-        manager, descriptor.size, ResourceTypeBufferHeap, [&] { return pool.tryReuseMemory(descriptor); },
+        manager, lock, descriptor.size, ResourceType::bufferHeap, [&] { return pool.tryReuseMemory(descriptor); },
         [&] { return pool.reserve(descriptor); });
     if (!memory)
         fatalError("Failed to allocate heap!");

@@ -9,11 +9,9 @@
 // (which takes the device mutex inside it). Lock order: resourceMapLock,
 // resourceMapLockForStreamingTask, the manager's memoryUsageLock, the pool's mutex, the device
 // mutex.
-#include "engine/core/Resource.hpp"
-#include "engine/foundation/Atomic.hpp"
+#include "engine/core/BasicResource.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,11 +38,12 @@ struct GPUBufferHeap {
     [[nodiscard]] int64_t sizeInBytes() const { return descriptor.size; }
 };
 
-class BufferHeapHandle final : public ResourceHandle {
+class BufferHeap;
+
+class BufferHeapHandle final : public TypedResourceHandle<BufferHeap, ResourceType::bufferHeap> {
 public:
     BufferHeapHandle(GUID id, BufferHeapDescriptor descriptor) : mId(std::move(id)), mDescriptor(descriptor) {}
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
     [[nodiscard]] const BufferHeapDescriptor& descriptor() const { return mDescriptor; }
 
 private:
@@ -54,8 +53,10 @@ private:
 
 // One heap as a resource; it owns the heap while loaded. The release policy and the dates are
 // atomic: the manager's streaming threads write them without its locks.
-class BufferHeap final : public Resource {
+class BufferHeap final : public BasicResource {
 public:
+    static constexpr ResourceType TYPE = ResourceType::bufferHeap;
+
     BufferHeap(GUID id, GPUBufferHeap heap);
     BufferHeap(const BufferHeap&) = delete;
     BufferHeap& operator=(const BufferHeap&) = delete;
@@ -66,19 +67,11 @@ public:
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override { return mReleasePolicy.load(); }
-    void setReleasePolicy(ResourceReleasePolicy policy) override { mReleasePolicy.store(policy); }
-    [[nodiscard]] Date lastModifiedDate() const override { return mLastModifiedDate; }
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return mLastPersistedDate.value(); }
-    void setLastPersistedDate(std::optional<Date> date) override { mLastPersistedDate.set(date); }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
     [[nodiscard]] int64_t sizeInBytes() const override { return mHeap.sizeInBytes(); }
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
 
 private:
-    std::atomic<ResourceReleasePolicy> mReleasePolicy{ResourceReleasePolicy::unload};
-    const Date mLastModifiedDate;
-    Atomic<std::optional<Date>> mLastPersistedDate;
     GUID mId;
     GPUBufferHeap mHeap;
 };
@@ -123,7 +116,7 @@ public:
     std::shared_ptr<BufferHeap> create(int64_t reserved);
 
     // ResourceLoader
-    [[nodiscard]] int64_t type() const override { return ResourceTypeBufferHeap; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::bufferHeap; }
     [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override { return mPool; }
     // The descriptor's size of a BufferHeapHandle.
     [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;

@@ -24,7 +24,7 @@ public:
     UnsizedFutureTextureHandle& operator=(const UnsizedFutureTextureHandle&) = delete;
 
     [[nodiscard]] const GUID& id() const override { return mSafeId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeTexture; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::texture; }
     [[nodiscard]] std::optional<TextureHandle> resolvedHandle() const override { return mHandle.value(); }
     [[nodiscard]] bool isInitialized() const { return mHandle.value().has_value(); }
 

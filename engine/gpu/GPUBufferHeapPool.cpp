@@ -8,7 +8,7 @@
 namespace pemlark {
 
 GPUBufferHeapPool::GPUBufferHeapPool(GraphicsDevice& device)
-    : GPUMemoryPool("GPUBufferHeapPool", ResourceTypeBufferHeap), mDevice(device) {}
+    : GPUMemoryPool("GPUBufferHeapPool", ResourceType::bufferHeap), mDevice(device) {}
 
 std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const BufferHeapDescriptor& descriptor) {
     std::lock_guard lock(mLock);

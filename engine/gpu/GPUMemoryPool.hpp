@@ -37,7 +37,7 @@ public:
     }
 
     // MemoryResourcePool
-    [[nodiscard]] int64_t resourceType() const final { return mResourceType; }
+    [[nodiscard]] ResourceType resourceType() const final { return mResourceType; }
     // Every pooled byte, with those dropped on the pool's own count.
     int64_t deallocateAll() final {
         std::lock_guard lock(mLock);
@@ -50,7 +50,7 @@ public:
 
 protected:
     // poolName names the pool in errors; resourceType is the type its memory is counted under.
-    GPUMemoryPool(std::string_view poolName, int64_t resourceType)
+    GPUMemoryPool(std::string_view poolName, ResourceType resourceType)
         : mPoolName(poolName), mResourceType(resourceType) {}
 
     // Everything below is called with mLock held.
@@ -90,7 +90,7 @@ protected:
 
 private:
     const std::string_view mPoolName;  // a literal
-    const int64_t mResourceType;
+    const ResourceType mResourceType;
     std::unordered_map<int64_t, Memory> mReserved;  // guarded by mLock
     int64_t mNextHandle = 0;                        // guarded by mLock
     // Bytes of pooled memory dropped by a failed creation, not yet reported.

@@ -27,7 +27,7 @@ TextureDescriptor handleDescriptor(const SizedTextureHandle& handle, bool applyM
 }  // namespace
 
 GPUTexturePool::GPUTexturePool(GraphicsDevice& device)
-    : GPUMemoryPool("GPUTexturePool", ResourceTypeTexture), mDevice(device) {}
+    : GPUMemoryPool("GPUTexturePool", ResourceType::texture), mDevice(device) {}
 
 GPUTexturePool::~GPUTexturePool() = default;
 

@@ -4,13 +4,14 @@
 
 namespace pemlark {
 
-std::optional<int64_t> reservePooledMemory(ResourceManager& manager, int64_t bytes, int64_t type,
+std::optional<int64_t> reservePooledMemory(ResourceManager& manager, const ResourceMapLock& held, int64_t bytes,
+                                           ResourceType type,
                                            const std::function<std::optional<int64_t>()>& reuse,
                                            const std::function<std::optional<int64_t>()>& reserve) {
     ResourceManager::MemoryReservationResult reservation = manager.reserveMemory(bytes, 0, type, false, reuse);
     if (!reservation.success) {
-        manager.waitForTasksAssumingLock(reservation.unloadingTasks);
-        manager.cancelOutdatedLoadingTasksAssumingLock();
+        manager.waitForTasksAssumingLock(held, reservation.unloadingTasks);
+        manager.cancelOutdatedLoadingTasksAssumingLock(held);
         reservation = manager.reserveMemory(bytes, 0, type, true, reuse);
         if (manager.memoryUsage() > manager.memoryLimitInBytes())
             manager.postExceededMemoryLimitNotification();

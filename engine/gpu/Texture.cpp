@@ -8,7 +8,8 @@
 namespace pemlark {
 
 Texture::Texture(GUID id, GPUTexture gpuTexture)
-    : mId(std::move(id)), mGpuTexture(std::move(gpuTexture)), mLastModifiedDate(Date::now()) {
+    : BasicResource(ResourceReleasePolicy::unload, Persistence::stored), mId(std::move(id)),
+      mGpuTexture(std::move(gpuTexture)) {
     precondition(mGpuTexture.mtlTexture != nullptr, "Texture: a GPU texture is required");
 }
 

@@ -3,8 +3,7 @@
 // made from. The resource manager serialises its capture, release and unloading across the
 // rendering queue, the loading threads and the main thread; the release policy and the dates,
 // which its streaming threads write without its locks, are atomic.
-#include "engine/core/Resource.hpp"
-#include "engine/foundation/Atomic.hpp"
+#include "engine/core/BasicResource.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/PixelPointer.hpp"
@@ -12,7 +11,6 @@
 #include "engine/gpu/TextureHandle.hpp"
 
 #include <any>
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -26,8 +24,10 @@ namespace image {
 struct Image;
 }
 
-class Texture final : public Resource {
+class Texture final : public BasicResource {
 public:
+    static constexpr ResourceType TYPE = ResourceType::texture;
+
     Texture(GUID id, GPUTexture gpuTexture);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -53,13 +53,8 @@ public:
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return mType; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override { return mReleasePolicy.load(); }
-    void setReleasePolicy(ResourceReleasePolicy policy) override { mReleasePolicy.store(policy); }
-    [[nodiscard]] Date lastModifiedDate() const override { return mLastModifiedDate.load(); }
-    void setLastModifiedDate(Date date) { mLastModifiedDate.store(date); }
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return mLastPersistedDate.value(); }
-    void setLastPersistedDate(std::optional<Date> date) override { mLastPersistedDate.set(date); }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
+    using BasicResource::setLastModifiedDate;
     // 0 for video textures and drawables, otherwise the descriptor's size in bytes.
     [[nodiscard]] int64_t sizeInBytes() const override;
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
@@ -107,12 +102,8 @@ public:
     [[nodiscard]] static ContentBoundsGrid contentBoundsGrid(int64_t width, int64_t height);
 
 private:
-    int64_t mType = ResourceTypeTexture;
     GUID mId;
     GPUTexture mGpuTexture;
-    std::atomic<ResourceReleasePolicy> mReleasePolicy{ResourceReleasePolicy::unload};
-    std::atomic<Date> mLastModifiedDate;
-    Atomic<std::optional<Date>> mLastPersistedDate;
 };
 
 inline constexpr gpu::PixelFormat Texture::defaultPixelFormat = gpu::PixelFormat::bgra8Unorm;

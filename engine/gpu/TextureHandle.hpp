@@ -20,6 +20,7 @@ namespace pemlark {
 namespace json {
 class Value;
 }
+class Texture;
 class TextureHandle;
 
 // What every texture handle presents: the id it is named by and, once the texture exists, the
@@ -38,7 +39,7 @@ public:
     [[nodiscard]] virtual TexturePixelFormat pixelFormat() const = 0;
 };
 
-class TextureHandle final : public ResourceHandle, public SizedTextureHandle {
+class TextureHandle final : public TypedResourceHandle<Texture, ResourceType::texture>, public SizedTextureHandle {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
     // Stored handles name textures of 1 to this many pixels a side.
@@ -48,7 +49,6 @@ public:
         : mId(std::move(id)), mSize(size), mPixelFormat(pixelFormat), mMimapped(mimapped) {}
 
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeTexture; }
     [[nodiscard]] Int2 size() const override { return mSize; }
     [[nodiscard]] TexturePixelFormat pixelFormat() const override { return mPixelFormat; }
     // Spelled so: whether the texture has a full mipmap chain.

@@ -117,7 +117,7 @@ std::optional<PartialResource> TextureLoader::createPartial(const ResourceHandle
             if (!bytes) {
                 fillWithPlaceholderColor(*texture);
             } else if (const std::shared_ptr<ResourceManager> manager = weak.lock()) {
-                if (const std::shared_ptr<ResourceLoader> loader = manager->getLoader(ResourceTypeTexture))
+                if (const std::shared_ptr<ResourceLoader> loader = manager->getLoader(ResourceType::texture))
                     (void)loader->create(*bytes, *handle, texture, std::nullopt);
             }
             ResourceManager::completeLoadingTask(context, true, true);
@@ -135,12 +135,12 @@ bool TextureLoader::unload(Resource& resource) {
 std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const TextureDescriptor& descriptor,
                                               const std::any& cgContextCacheKey, std::optional<GUID> newId) {
     ResourceManager::MapLock lock(manager);
-    const auto loader = std::dynamic_pointer_cast<TextureLoader>(manager.getLoader(ResourceTypeTexture));
+    const auto loader = std::dynamic_pointer_cast<TextureLoader>(manager.getLoader(ResourceType::texture));
     if (!loader)
         fatalError("getAndCaptureTexture: no texture loader is registered");
     GPUTexturePool& pool = *loader->gpuTexturePool();
     const std::optional<int64_t> memory = reservePooledMemory(
-        manager, descriptor.sizeInBytes(), ResourceTypeTexture,
+        manager, lock, descriptor.sizeInBytes(), ResourceType::texture,
         [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); }, [&] { return pool.reserve(descriptor); });
     if (!memory) {
         printLine("");

@@ -58,7 +58,7 @@ public:
                            Texture& into);
 
     // ResourceLoader
-    [[nodiscard]] int64_t type() const override { return ResourceTypeTexture; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::texture; }
     [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override;
     // width × height × bytes per pixel of the handle (a sized texture handle).
     [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;

@@ -18,30 +18,10 @@ int64_t channelsOf(const AudioOutputSettings& settings) {
 }  // namespace
 
 AudioChunk::AudioChunk(AudioChunkHandle handle)
-    : mHandle(std::move(handle)),
+    : BasicResource(ResourceReleasePolicy::cache, Persistence::never),
+      mHandle(std::move(handle)),
       mAudioBuffer(AudioBuffer::withFrameCapacity(frameCount(), channelsOf(mHandle.descriptor().outputSettings),
-                                                  mHandle.descriptor().outputSettings.samplingRate)),
-      mLastModifiedDate(Date::now()) {}
-
-void AudioChunk::setLastModifiedDate(Date date) {
-    std::lock_guard lock(mMutex);
-    mLastModifiedDate = date;
-}
-
-ResourceReleasePolicy AudioChunk::releasePolicy() const {
-    std::lock_guard lock(mMutex);
-    return mReleasePolicy;
-}
-
-void AudioChunk::setReleasePolicy(ResourceReleasePolicy policy) {
-    std::lock_guard lock(mMutex);
-    mReleasePolicy = policy;
-}
-
-Date AudioChunk::lastModifiedDate() const {
-    std::lock_guard lock(mMutex);
-    return mLastModifiedDate;
-}
+                                                  mHandle.descriptor().outputSettings.samplingRate)) {}
 
 int64_t AudioChunk::sizeInBytes() const { return mAudioBuffer->frameCapacity() * mAudioBuffer->channelCount() * 2; }
 

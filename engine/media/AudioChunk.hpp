@@ -3,13 +3,12 @@
 // (type 12), and the loader that hands chunks out at once, empty, and fills them on the resource
 // manager's streaming threads. Chunks are cached and evicted like other resources and never
 // saved. A chunk's buffer is read by other threads up to its published validFrameCount.
-#include "engine/core/Resource.hpp"
+#include "engine/core/BasicResource.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace pemlark {
 
@@ -18,9 +17,10 @@ class Asset;
 }
 class VideoClipLoader;
 
-class AudioChunk final : public Resource {
+class AudioChunk final : public BasicResource {
 public:
     using AudioChunkParentClipType = pemlark::AudioChunkParentClipType;
+    static constexpr ResourceType TYPE = ResourceType::audioChunk;
 
     // An empty buffer of frameCount frames: two channels for stereo output, one for mono.
     explicit AudioChunk(AudioChunkHandle handle);
@@ -36,16 +36,11 @@ public:
     [[nodiscard]] int64_t endFrame() const { return mHandle.descriptor().frameRange.upperBound; }
     [[nodiscard]] int64_t frameCount() const { return endFrame() - startFrame() + 1; }
     [[nodiscard]] bool finishedLoading() const { return mAudioBuffer->validFrameCount() == frameCount(); }
-    void setLastModifiedDate(Date date);
+    using BasicResource::setLastModifiedDate;
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mHandle.id(); }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioChunk; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
-    void setReleasePolicy(ResourceReleasePolicy policy) override;
-    [[nodiscard]] Date lastModifiedDate() const override;
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return std::nullopt; }
-    void setLastPersistedDate(std::optional<Date> date) override { (void)date; }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
     // frameCapacity × channelCount × 2.
     [[nodiscard]] int64_t sizeInBytes() const override;
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
@@ -53,9 +48,6 @@ public:
 private:
     AudioChunkHandle mHandle;
     std::shared_ptr<AudioBuffer> mAudioBuffer;
-    mutable std::mutex mMutex;
-    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
-    Date mLastModifiedDate;                                                // guarded by mMutex
 };
 
 class AudioChunkLoader final : public ResourceLoader {
@@ -74,7 +66,7 @@ public:
     static bool readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
 
     // ResourceLoader
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioChunk; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::audioChunk; }
     // (last − first + 1) frames × channels × 2 bytes, from the handle alone.
     [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
     // The empty chunk and its decoding task.

@@ -36,14 +36,15 @@ struct AudioRangeDescriptor {
 
 // One chunk of a clip's sound: its id is the clip id, "-chunk:" and the chunk index, whatever
 // the output settings. No stored form.
-class AudioChunkHandle final : public ResourceHandle {
+class AudioChunk;
+
+class AudioChunkHandle final : public TypedResourceHandle<AudioChunk, ResourceType::audioChunk> {
 public:
     static constexpr int64_t FRAMES_PER_CHUNK = 441000;
 
     AudioChunkHandle(AudioRangeDescriptor descriptor, GUID id, std::optional<std::filesystem::path> url)
         : mDescriptor(std::move(descriptor)), mId(std::move(id)), mUrl(std::move(url)) {}
 
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioChunk; }
     [[nodiscard]] const GUID& id() const override { return mId; }
     [[nodiscard]] const AudioRangeDescriptor& descriptor() const { return mDescriptor; }
     // The audio file of an audio clip, the movie of a video clip; none when the clip has none.

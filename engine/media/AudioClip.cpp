@@ -48,7 +48,7 @@ std::optional<AudioFileType> audioFileTypeFromRaw(std::string_view raw) {
 bool isCompressed(AudioFileType type) { return FILE_TYPES[static_cast<size_t>(type)].compressed; }
 
 size_t AudioClipHandle::hash() const {
-    size_t h = std::hash<int64_t>{}(ResourceTypeAudioClip);
+    size_t h = std::hash<int64_t>{}(static_cast<int64_t>(ResourceType::audioClip));
     const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix(mId.hash());
     mix(std::hash<std::string_view>{}(toString(mFileType)));

@@ -25,13 +25,14 @@ enum class AudioFileType : uint8_t { wav, mp3, m4a, flac, aiff };
 [[nodiscard]] std::optional<AudioFileType> audioFileTypeFromRaw(std::string_view raw);
 [[nodiscard]] bool isCompressed(AudioFileType type);
 
-class AudioClipHandle final : public ResourceHandle {
+class AudioClip;
+
+class AudioClipHandle final : public TypedResourceHandle<AudioClip, ResourceType::audioClip> {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
 
     AudioClipHandle(GUID id, AudioFileType fileType) : mId(std::move(id)), mFileType(fileType) {}
 
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioClip; }
     [[nodiscard]] const GUID& id() const override { return mId; }
     [[nodiscard]] AudioFileType fileType() const { return mFileType; }
 
@@ -50,6 +51,8 @@ private:
 
 class AudioClip final : public NamedResource, public AudioChunkProvider {
 public:
+    static constexpr ResourceType TYPE = ResourceType::audioClip;
+
     static constexpr int64_t CURRENT_VERSION = 1;
 
     AudioClip(GUID id, std::string name, AudioFileType fileType, int64_t channelCount, double samplingRate,
@@ -65,7 +68,7 @@ public:
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioClip; }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
     // A clip holds no samples.
     [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
@@ -94,7 +97,7 @@ public:
 
     AudioClipLoader() : NamedResourceLoader("AudioClipLoader::serialize: the resource is not an AudioClip") {}
 
-    [[nodiscard]] int64_t type() const override { return ResourceTypeAudioClip; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::audioClip; }
     // "Corrupted Audio": wav, one channel at 1 Hz, no duration.
     std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;

@@ -16,7 +16,7 @@
 namespace pemlark {
 
 size_t VideoClipHandle::hash() const {
-    size_t h = std::hash<int64_t>{}(ResourceTypeVideoClip);
+    size_t h = std::hash<int64_t>{}(static_cast<int64_t>(ResourceType::videoClip));
     h ^= mId.hash() + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
 }

@@ -25,13 +25,14 @@ class Asset;
 class TextureHandle;
 class VideoFrameHandle;
 
-class VideoClipHandle final : public ResourceHandle {
+class VideoClip;
+
+class VideoClipHandle final : public TypedResourceHandle<VideoClip, ResourceType::videoClip> {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
 
     explicit VideoClipHandle(GUID id) : mId(std::move(id)) {}
 
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
     [[nodiscard]] const GUID& id() const override { return mId; }
 
     bool operator==(const VideoClipHandle& other) const { return mId == other.mId; }
@@ -48,6 +49,7 @@ private:
 
 class VideoClip final : public NamedResource, public AudioChunkProvider {
 public:
+    static constexpr ResourceType TYPE = ResourceType::videoClip;
     static constexpr int64_t CURRENT_VERSION = 1;
     // The largest side of a clip's thumbnail.
     static constexpr int64_t THUMBNAIL_SIDE = 640;
@@ -77,7 +79,7 @@ public:
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
     [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override;
 

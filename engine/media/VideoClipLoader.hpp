@@ -85,7 +85,7 @@ public:
     [[nodiscard]] int64_t currentGeneration();
 
     // ResourceLoader
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoClip; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::videoClip; }
     // "Corrupted Video", 256 × 256, 24 fps, 1 s.
     std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;

@@ -30,11 +30,11 @@ const GUID& VideoFrame::dummyPlaybackId() {
 }
 
 VideoFrame::VideoFrame(GUID id, GUID clipId, int64_t frame, Resolution resolution, std::shared_ptr<Texture> texture)
-    : mId(std::move(id)),
+    : BasicResource(ResourceReleasePolicy::cache, Persistence::never),
+      mId(std::move(id)),
       mClipId(std::move(clipId)),
       mFrame(frame),
       mResolution(resolution),
-      mLastModifiedDate(Date::now()),
       mTexture(std::move(texture)) {}
 
 VideoFrame::Picture VideoFrame::picture() const {
@@ -76,16 +76,6 @@ void VideoFrame::setTexture(std::shared_ptr<Texture> texture, VideoFrameTextureS
 void VideoFrame::setCvTextureCache(std::weak_ptr<gpu::TextureCache> cache) {
     std::lock_guard lock(mMutex);
     mCvTextureCache = std::move(cache);
-}
-
-ResourceReleasePolicy VideoFrame::releasePolicy() const {
-    std::lock_guard lock(mMutex);
-    return mReleasePolicy;
-}
-
-void VideoFrame::setReleasePolicy(ResourceReleasePolicy policy) {
-    std::lock_guard lock(mMutex);
-    mReleasePolicy = policy;
 }
 
 int64_t VideoFrame::sizeInBytes() const {

@@ -3,6 +3,7 @@
 // handle that names it. The frame loader's task writes the texture, status, transform and
 // texture cache on a streaming thread while renderers read them: all of them sit behind the
 // frame's lock, and a reader that sees `loaded` sees the texture stored with it.
+#include "engine/core/BasicResource.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
@@ -26,11 +27,12 @@ enum class VideoFrameTextureStatus : int64_t { unknown = 0, decoding = 1, loaded
 
 // A frame of a clip for one playback. The id is "<clip id>-frame:<n>" whatever the playback, so
 // every playback shares one frame resource; the playback only chooses the decoder. No stored form.
-class VideoFrameHandle final : public ResourceHandle {
+class VideoFrame;
+
+class VideoFrameHandle final : public TypedResourceHandle<VideoFrame, ResourceType::videoFrame> {
 public:
     VideoFrameHandle(GUID clipId, int64_t frame, Resolution resolution, GUID playbackId);
 
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoFrame; }
     [[nodiscard]] const GUID& id() const override { return mId; }
     [[nodiscard]] const GUID& clipId() const { return mClipId; }
     [[nodiscard]] int64_t frame() const { return mFrame; }
@@ -48,8 +50,9 @@ private:
     GUID mPlaybackId;
 };
 
-class VideoFrame final : public Resource, public StartOfDrawingRequest {
+class VideoFrame final : public BasicResource, public StartOfDrawingRequest {
 public:
+    static constexpr ResourceType TYPE = ResourceType::videoFrame;
     // Bits of flags().
     static constexpr uint8_t FLAG_IS_REQUESTED_FOR_START_OF_DRAWING = 1;
     // The playback id of the handle a frame reports of itself.
@@ -88,12 +91,7 @@ public:
 
     // Resource
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoFrame; }
-    [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
-    void setReleasePolicy(ResourceReleasePolicy policy) override;
-    [[nodiscard]] Date lastModifiedDate() const override { return mLastModifiedDate; }
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return std::nullopt; }
-    void setLastPersistedDate(std::optional<Date> date) override { (void)date; }
+    [[nodiscard]] ResourceType type() const override { return TYPE; }
     // width × 4 × height.
     [[nodiscard]] int64_t sizeInBytes() const override;
     // The texture's handle while there is one.
@@ -107,9 +105,7 @@ private:
     GUID mClipId;
     int64_t mFrame;
     Resolution mResolution;
-    Date mLastModifiedDate;
     mutable std::mutex mMutex;
-    ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;  // guarded by mMutex
     std::shared_ptr<Texture> mTexture;                                     // guarded by mMutex
     VideoFrameTextureStatus mTextureStatus = VideoFrameTextureStatus::decoding;  // guarded by mMutex
     std::weak_ptr<gpu::TextureCache> mCvTextureCache;                      // guarded by mMutex

@@ -79,12 +79,11 @@ private:
         if (!manager) return false;
         std::shared_ptr<VideoClip> clip;
         {
-            std::lock_guard lock(manager->resourceMapLockForStreamingTask());
+            const ResourceManager::StreamingLock lock(*manager);
             // The manager captured the clip for this task; a second capture is given back at once.
             const VideoClipHandle clipHandle(mHandle.clipId());
-            std::shared_ptr<Resource> found = manager->getAndCaptureLoadedResourceAssumingResourceMapLock(clipHandle);
-            if (found) (void)manager->releaseAssumingResourceMapLock(mHandle.clipId());
-            clip = std::dynamic_pointer_cast<VideoClip>(found);
+            clip = manager->getAndCaptureLoadedResourceAssumingResourceMapLock(lock, clipHandle);
+            if (clip) (void)manager->releaseAssumingResourceMapLock(lock, mHandle.clipId());
         }
         if (!clip) return false;
         const std::optional<std::filesystem::path> url = clip->getAudioDataURL();
@@ -193,8 +192,8 @@ private:
             return c;
         });
         if (cancelled) {
-            std::lock_guard lock(manager->resourceMapLockForStreamingTask());
-            (void)manager->releaseAssumingResourceMapLock(texture->id());
+            const ResourceManager::StreamingLock lock(*manager);
+            (void)manager->releaseAssumingResourceMapLock(lock, texture->id());
             return false;
         }
         succeed();

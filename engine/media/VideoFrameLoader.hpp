@@ -38,7 +38,7 @@ public:
     static media::MediaTime frameTime(int64_t frame, float fps);
 
     // ResourceLoader
-    [[nodiscard]] int64_t type() const override { return ResourceTypeVideoFrame; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::videoFrame; }
     // 200 MB up to a total of 400,000,001 bytes, else half the total, at most 1 GB.
     [[nodiscard]] std::optional<int64_t> getSuggestedMemoryLimit(int64_t totalLimit) const override;
     // width × 4 × height of the frame handle.

@@ -5,7 +5,6 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "platform/foundation/Fatal.hpp"
 
 #include <array>
 #include <cstddef>
@@ -65,10 +64,8 @@ std::optional<Engine::UITextureAtlasKey> uiTextureAtlasKeyFromRaw(int64_t raw) {
 
 void Engine::setUpBuiltInTextures() {
     // The atlas is read from the bundle through the engine's resolver and stays captured.
-    const std::shared_ptr<Texture> atlas = std::dynamic_pointer_cast<Texture>(
-        mResourceManager->getAndCapture(std::make_shared<TextureHandle>(UI_TEXTURE_ATLAS_HANDLE()), false));
-    if (!atlas)
-        fatalError("Engine: the UI texture atlas is not a texture");
+    const std::shared_ptr<Texture> atlas =
+        mResourceManager->getAndCapture(std::make_shared<TextureHandle>(UI_TEXTURE_ATLAS_HANDLE()), false);
     atlas->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
 
     const TextureDescriptor descriptor = TextureDescriptor::create({LINE_FILTERS_WIDTH, 1}, TexturePixelFormat::bgra8);

@@ -93,11 +93,11 @@ bool Gate::isOpen() {
     return mOpen;
 }
 
-ResourceHandlePtr blobHandle(std::string_view id, int64_t size, int64_t type) {
+ResourceHandlePtr blobHandle(std::string_view id, int64_t size, ResourceType type) {
     return std::make_shared<BlobHandle>(GUID(std::string(id)), size, type);
 }
 
-BlobResource::BlobResource(GUID id, int64_t type, int64_t sizeInBytes, std::vector<std::byte> data)
+BlobResource::BlobResource(GUID id, ResourceType type, int64_t sizeInBytes, std::vector<std::byte> data)
     : mId(std::move(id)), mType(type), mSizeInBytes(sizeInBytes), mData(std::move(data)) {}
 
 ResourceReleasePolicy BlobResource::releasePolicy() const {
@@ -330,7 +330,7 @@ std::optional<std::filesystem::path> BlobResolver::persistentWritePathForResourc
     return persistentReadPathForResource(handle);
 }
 
-ManagerFixture::ManagerFixture(std::function<void(BlobLoader&)> configure, int64_t type) {
+ManagerFixture::ManagerFixture(std::function<void(BlobLoader&)> configure, ResourceType type) {
     (void)dispatch::drainMainQueue();  // this thread is the main thread from here on
     loader = std::make_shared<BlobLoader>(type);
     if (configure) configure(*loader);

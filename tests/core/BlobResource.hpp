@@ -71,29 +71,32 @@ private:
     bool mOpen = false;
 };
 
+// The type of blobs unless a test names another.
+inline constexpr ResourceType BLOB_TYPE = ResourceType::colorPalette;
+
 class BlobHandle final : public ResourceHandle {
 public:
-    BlobHandle(GUID id, int64_t size, int64_t type) : mId(std::move(id)), mSize(size), mType(type) {}
+    BlobHandle(GUID id, int64_t size, ResourceType type) : mId(std::move(id)), mSize(size), mType(type) {}
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return mType; }
+    [[nodiscard]] ResourceType type() const override { return mType; }
     // The bytes a blob of this handle counts.
     [[nodiscard]] int64_t size() const { return mSize; }
 
 private:
     GUID mId;
     int64_t mSize;
-    int64_t mType;
+    ResourceType mType;
 };
 
-ResourceHandlePtr blobHandle(std::string_view id, int64_t size = 100, int64_t type = 5);
+ResourceHandlePtr blobHandle(std::string_view id, int64_t size = 100, ResourceType type = BLOB_TYPE);
 
 // Thread-safe: the manager reads and writes its dates on several threads.
 class BlobResource final : public Resource, public StartOfDrawingRequest {
 public:
-    BlobResource(GUID id, int64_t type, int64_t sizeInBytes, std::vector<std::byte> data);
+    BlobResource(GUID id, ResourceType type, int64_t sizeInBytes, std::vector<std::byte> data);
 
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return mType; }
+    [[nodiscard]] ResourceType type() const override { return mType; }
     [[nodiscard]] ResourceReleasePolicy releasePolicy() const override;
     void setReleasePolicy(ResourceReleasePolicy policy) override;
     [[nodiscard]] Date lastModifiedDate() const override;
@@ -120,7 +123,7 @@ public:
 
 private:
     const GUID mId;
-    const int64_t mType;
+    const ResourceType mType;
     const int64_t mSizeInBytes;
     mutable std::mutex mMutex;
     std::vector<std::byte> mData;
@@ -136,8 +139,8 @@ std::shared_ptr<BlobResource> asBlob(const std::shared_ptr<Resource>& resource);
 // Pool handles are counted up from 1; deallocate frees what `freeable` says.
 class BlobPool final : public MemoryResourcePool {
 public:
-    explicit BlobPool(int64_t type) : mType(type) {}
-    [[nodiscard]] int64_t resourceType() const override { return mType; }
+    explicit BlobPool(ResourceType type) : mType(type) {}
+    [[nodiscard]] ResourceType resourceType() const override { return mType; }
     std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
     std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
     int64_t deallocate(int64_t bytes) override;
@@ -153,16 +156,16 @@ public:
     std::atomic<int> deallocateAllCalls{0};
 
 private:
-    int64_t mType;
+    ResourceType mType;
     std::mutex mMutex;
     int64_t mNextHandle = 1;
 };
 
 class BlobLoader final : public ResourceLoader {
 public:
-    explicit BlobLoader(int64_t type = 5) : mType(type) {}
+    explicit BlobLoader(ResourceType type = BLOB_TYPE) : mType(type) {}
 
-    [[nodiscard]] int64_t type() const override { return mType; }
+    [[nodiscard]] ResourceType type() const override { return mType; }
     [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override { return pool; }
     [[nodiscard]] std::optional<int64_t> getSuggestedMemoryLimit(int64_t totalLimit) const override;
     [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
@@ -208,7 +211,7 @@ public:
 private:
     std::shared_ptr<BlobResource> make(const ResourceHandle& handle, std::vector<std::byte> data);
     void noteReused(std::optional<int64_t> reused);
-    int64_t mType;
+    ResourceType mType;
 };
 
 // Knows the ids in `ids` (every id when empty) and puts each one's file in the folder.
@@ -227,7 +230,7 @@ private:
 // A manager with one blob loader and a resolver over a temporary folder; the calling thread is
 // the main thread.
 struct ManagerFixture {
-    explicit ManagerFixture(std::function<void(BlobLoader&)> configure = {}, int64_t type = 5);
+    explicit ManagerFixture(std::function<void(BlobLoader&)> configure = {}, ResourceType type = BLOB_TYPE);
     ~ManagerFixture();
 
     std::filesystem::path file(std::string_view id) const { return dir / id; }

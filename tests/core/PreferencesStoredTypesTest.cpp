@@ -126,8 +126,8 @@ TEST(EditorStateStoredForm, DefaultsAreMostlyLeftOut) {
     EXPECT_EQ(d.brushToolState.selectedBrush.id().text(), "pemlark.brush.dynamic_size_round");
     EXPECT_EQ(d.eraserToolState.selectedBrush.id().text(), "pemlark.brush.basic_round");
     EXPECT_EQ(d.smudgeToolState.selectedBrushCollection.id().text(), "pemlark.brushes.airbrush");
-    EXPECT_EQ(d.smudgeToolState.selectedBrushCollection.type(), 6);
-    EXPECT_EQ(d.smudgeToolState.selectedBrush.type(), 7);
+    EXPECT_EQ(d.smudgeToolState.selectedBrushCollection.type(), ResourceType::brushCollection);
+    EXPECT_EQ(d.smudgeToolState.selectedBrush.type(), ResourceType::brush);
     expectRoundTrip(d);
 }
 

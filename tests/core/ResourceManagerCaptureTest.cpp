@@ -7,7 +7,7 @@
 namespace pemlark::test {
 namespace {
 
-std::shared_ptr<BlobResource> blob(std::string_view id, int64_t size = 100, int64_t type = 5,
+std::shared_ptr<BlobResource> blob(std::string_view id, int64_t size = 100, ResourceType type = BLOB_TYPE,
                                    ResourceReleasePolicy policy = ResourceReleasePolicy::cache) {
     auto resource = std::make_shared<BlobResource>(GUID(std::string(id)), type, size, bytesOf(id));
     resource->setReleasePolicy(policy);
@@ -19,7 +19,7 @@ std::shared_ptr<BlobResource> blob(std::string_view id, int64_t size = 100, int6
 class OtherResource final : public Resource {
 public:
     [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] int64_t type() const override { return 5; }
+    [[nodiscard]] ResourceType type() const override { return BLOB_TYPE; }
     [[nodiscard]] ResourceReleasePolicy releasePolicy() const override { return ResourceReleasePolicy::cache; }
     void setReleasePolicy(ResourceReleasePolicy) override {}
     [[nodiscard]] Date lastModifiedDate() const override { return {}; }
@@ -40,7 +40,7 @@ struct CaptureTest : ::testing::Test {
         ResourceManager::MapLock lock(m);
         m.insertAndCapture(resource);
     }
-    void reserve(int64_t bytes, int64_t type = 5) {
+    void reserve(int64_t bytes, ResourceType type = BLOB_TYPE) {
         ResourceManager::MapLock lock(m);
         (void)m.reserveMemory(bytes, 0, type, true, {});
     }
@@ -72,7 +72,7 @@ TEST_F(CaptureTest, CountsCapturesByIdWhateverTheHandle) {
     auto a = blob("a");
     add(a);
     m.capture(*a);
-    m.capture(*blobHandle("a", 1, 9));  // another type, the same entry
+    m.capture(*blobHandle("a", 1, ResourceType::videoClip));  // another type, the same entry
     EXPECT_EQ(m.captureCount(a->id()), 3u);
     m.release(*blobHandle("a"));
     m.release(std::shared_ptr<Resource>(a));
@@ -98,23 +98,23 @@ TEST_F(CaptureTest, LastReleaseFollowsThePolicy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ManagerFixture g;
-        auto a = blob("a", 300, 5, c.policy);
+        auto a = blob("a", 300, BLOB_TYPE, c.policy);
         {
             ResourceManager::MapLock lock(*g.manager);
-            (void)g.manager->reserveMemory(300, 0, 5, true, {});
+            (void)g.manager->reserveMemory(300, 0, BLOB_TYPE, true, {});
             g.manager->insertAndCapture(a);
         }
         ResourceManager::Tasks tasks;
         {
             ResourceManager::MapLock lock(*g.manager);
-            tasks = g.manager->releaseAssumingResourceMapLock(a->id());
+            tasks = g.manager->releaseAssumingResourceMapLock(lock, a->id());
         }
         EXPECT_EQ(!tasks.empty(), c.tasks);
         for (const auto& t : tasks) t->wait();
         g.manager->waitForAllResourceSaveTasks();
         EXPECT_EQ(g.manager->isResourceLoaded(*a->getHandle()), c.loaded);
         EXPECT_EQ(g.manager->memoryUsage(), c.usage);
-        EXPECT_EQ(g.manager->memoryUsage(5), c.usage);
+        EXPECT_EQ(g.manager->memoryUsage(BLOB_TYPE), c.usage);
         EXPECT_EQ(g.loader->unloadCalls.load(), c.loaderCalls);
         EXPECT_EQ(g.loader->serializeCalls.load(), 0);  // unchanged, or dropped without a write
     }
@@ -122,11 +122,11 @@ TEST_F(CaptureTest, LastReleaseFollowsThePolicy) {
 
 TEST_F(CaptureTest, DestroyImmediateSubtractsTheSizeAtTheRelease) {
     reserve(1000);
-    auto a = blob("a", 700, 5, ResourceReleasePolicy::destroyImmediate);
+    auto a = blob("a", 700, BLOB_TYPE, ResourceReleasePolicy::destroyImmediate);
     add(a);
     m.release(*a);
     EXPECT_EQ(m.memoryUsage(), 300);
-    EXPECT_EQ(m.memoryUsage(5), 300);
+    EXPECT_EQ(m.memoryUsage(BLOB_TYPE), 300);
 }
 
 TEST_F(CaptureTest, WithoutLoadingTaskSkipsResourcesBeingFilled) {
@@ -153,9 +153,9 @@ TEST_F(CaptureTest, WithoutLoadingTaskSkipsResourcesBeingFilled) {
 }
 
 TEST_F(CaptureTest, ForEachVisitsEachLoadedResourceOnce) {
-    add(blob("a", 1, 5));
-    add(blob("b", 1, 6));
-    auto c = blob("c", 1, 5);
+    add(blob("a", 1, BLOB_TYPE));
+    add(blob("b", 1, ResourceType::brushCollection));
+    auto c = blob("c", 1, BLOB_TYPE);
     add(c);
     m.release(*c);  // cached
 
@@ -169,7 +169,7 @@ TEST_F(CaptureTest, ForEachVisitsEachLoadedResourceOnce) {
     EXPECT_EQ(all, (std::vector<std::string>{"a", "b", "c"}));
 
     std::vector<std::string> typed;
-    m.forEach(5, [&](const std::shared_ptr<Resource>& r, const ResourceManager::ResourceAccessContext&) {
+    m.forEach(BLOB_TYPE, [&](const std::shared_ptr<Resource>& r, const ResourceManager::ResourceAccessContext&) {
         typed.push_back(r->id().text());
     });
     std::sort(typed.begin(), typed.end());
@@ -177,28 +177,28 @@ TEST_F(CaptureTest, ForEachVisitsEachLoadedResourceOnce) {
 }
 
 TEST_F(CaptureTest, ForEachSkipsResourcesAnEarlierBodyRemoved) {
-    for (const char* id : {"a", "b", "c"}) add(blob(id, 1, 5, ResourceReleasePolicy::destroyImmediate));
+    for (const char* id : {"a", "b", "c"}) add(blob(id, 1, BLOB_TYPE, ResourceReleasePolicy::destroyImmediate));
     int visits = 0;
     m.forEach(std::nullopt, [&](const std::shared_ptr<Resource>&, const ResourceManager::ResourceAccessContext& ctx) {
         ++visits;
         // The first body drops all three: the others are not visited.
         std::lock_guard lock(*ctx.lockForStreamingTask);
-        for (const char* id : {"a", "b", "c"}) ctx.release(BlobResource(GUID(id), 5, 1, {}));
+        for (const char* id : {"a", "b", "c"}) ctx.release(BlobResource(GUID(id), BLOB_TYPE, 1, {}));
     });
     EXPECT_EQ(visits, 1);
     for (const char* id : {"a", "b", "c"}) EXPECT_FALSE(m.isResourceLoaded(*blobHandle(id)));
 }
 
 TEST_F(CaptureTest, UnloadResourcesOfTypeUnloadsCachedAndMarksCaptured) {
-    m.registerLoader(std::make_shared<BlobLoader>(12));
-    auto cached = blob("cached", 1, 12);
-    auto captured = blob("captured", 1, 12);
-    auto other = blob("other", 1, 5);
+    m.registerLoader(std::make_shared<BlobLoader>(ResourceType::audioChunk));
+    auto cached = blob("cached", 1, ResourceType::audioChunk);
+    auto captured = blob("captured", 1, ResourceType::audioChunk);
+    auto other = blob("other", 1, BLOB_TYPE);
     add(cached);
     m.release(*cached);
     add(captured);
     add(other);
-    m.unloadResources(12);
+    m.unloadResources(ResourceType::audioChunk);
     m.waitForAllResourceSaveTasks();
     EXPECT_FALSE(m.isResourceLoaded(*cached->getHandle()));
     EXPECT_TRUE(m.isResourceLoaded(*captured->getHandle()));
@@ -245,7 +245,7 @@ TEST(ResourceManagerCaptureDeathTest, ContractBreaksEndTheProgram) {
     EXPECT_DEATH(
         {
             auto other = ResourceManager::make();
-            auto loader = std::make_shared<BlobLoader>(5);
+            auto loader = std::make_shared<BlobLoader>(BLOB_TYPE);
             other->registerLoader(loader);
             {
                 ResourceManager::MapLock lock(*other);

@@ -24,16 +24,16 @@ TEST(ResourceManagerGet, SynchronousTextureLoadsSkipPartialCreation) {
             l.partial = true;
             l.fillGate = std::make_shared<Gate>();
         },
-        ResourceTypeTexture);
+        ResourceType::texture);
     writeText(f.file("sync"), "from file");
     writeText(f.file("async"), "filled");
-    std::shared_ptr<Resource> sync = f.manager->getAndCapture(blobHandle("sync", 100, ResourceTypeTexture), false);
+    std::shared_ptr<Resource> sync = f.manager->getAndCapture(blobHandle("sync", 100, ResourceType::texture), false);
     EXPECT_EQ(f.loader->partialCalls.load(), 0);
     EXPECT_EQ(f.loader->createCalls.load(), 1);
     EXPECT_EQ(asBlob(sync)->text(), "from file");
     EXPECT_EQ(f.manager->captureCount(sync->id()), 1u);
 
-    std::shared_ptr<Resource> async = f.manager->getAndCapture(blobHandle("async", 100, ResourceTypeTexture), true);
+    std::shared_ptr<Resource> async = f.manager->getAndCapture(blobHandle("async", 100, ResourceType::texture), true);
     EXPECT_EQ(f.loader->partialCalls.load(), 1);
     EXPECT_EQ(f.manager->captureCount(async->id()), 2u);  // the caller and the loading task
     f.loader->fillGate->open();
@@ -111,7 +111,7 @@ TEST(ResourceManagerGet, AGetWaitsForTheWriteOfTheSameId) {
 TEST(ResourceManagerGet, UnknownResourcesGetAPlaceholderOrNothing) {
     TempDir dir;
     auto manager = ResourceManager::make();
-    auto loader = std::make_shared<BlobLoader>(5);
+    auto loader = std::make_shared<BlobLoader>(BLOB_TYPE);
     loader->loadingBytes = 40;
     manager->registerLoader(loader);
     manager->addResolver(std::make_shared<BlobResolver>(dir.path(), std::set<std::string>{"known"}));
@@ -217,10 +217,10 @@ TEST(ResourceManagerGet, TheDependentResourceIsHeldForTheLoad) {
             l.createGate = std::make_shared<Gate>();
             l.fillGate = l.createGate;
             l.dependent = [](const ResourceHandle& h) -> ResourceHandlePtr {
-                return h.id().text() == "chunk" ? blobHandle("clip", 10, 6) : nullptr;
+                return h.id().text() == "chunk" ? blobHandle("clip", 10, ResourceType::brushCollection) : nullptr;
             };
         });
-        f.manager->registerLoader(std::make_shared<BlobLoader>(6));
+        f.manager->registerLoader(std::make_shared<BlobLoader>(ResourceType::brushCollection));
         writeText(f.file("chunk"), "chunk");
         writeText(f.file("clip"), "clip");
         std::shared_ptr<Resource> chunk = f.manager->tryGetAndCapture(blobHandle("chunk"), true);
@@ -229,7 +229,7 @@ TEST(ResourceManagerGet, TheDependentResourceIsHeldForTheLoad) {
         f.loader->createGate->open();
         ASSERT_TRUE(eventually([&] { return !f.manager->hasLoadingTask(GUID("chunk")); }));
         EXPECT_EQ(f.manager->captureCount(GUID("clip")), std::nullopt);
-        EXPECT_TRUE(f.manager->isResourceLoaded(*blobHandle("clip", 10, 6)));
+        EXPECT_TRUE(f.manager->isResourceLoaded(*blobHandle("clip", 10, ResourceType::brushCollection)));
         if (chunk) f.manager->release(*chunk);
     }
 }
@@ -242,7 +242,7 @@ TEST(ResourceManagerGet, AForcedReservationOverTheLimitPostsOnce) {
     f.manager->setMemoryLimitInBytes(1000);
     {
         ResourceManager::MapLock lock(*f.manager);
-        (void)f.manager->reserveMemory(950, 0, 5, true, {});
+        (void)f.manager->reserveMemory(950, 0, BLOB_TYPE, true, {});
     }
     writeText(f.file("a"), "stored");
     std::shared_ptr<Resource> a = f.manager->getAndCapture(blobHandle("a", 100), false);

@@ -18,13 +18,13 @@ struct MemoryTest : ::testing::Test {
         m.setAvailableMemoryQuery([this] { return available.load(); });
     }
 
-    void force(int64_t bytes, int64_t type = 5) {
+    void force(int64_t bytes, ResourceType type = BLOB_TYPE) {
         ResourceManager::MapLock lock(m);
         (void)m.reserveMemory(bytes, 0, type, true, {});
     }
     // A resource counted against the budget, captured (cache = false) or cached; cached ones are
     // dated apart so that their order is known.
-    std::shared_ptr<BlobResource> add(std::string_view id, int64_t size, int64_t type = 5, bool cache = true) {
+    std::shared_ptr<BlobResource> add(std::string_view id, int64_t size, ResourceType type = BLOB_TYPE, bool cache = true) {
         force(size, type);
         auto r = std::make_shared<BlobResource>(GUID(std::string(id)), type, size, bytesOf(id));
         r->setLastPersistedDate(Date::now());
@@ -43,7 +43,7 @@ struct MemoryTest : ::testing::Test {
 };
 
 TEST_F(MemoryTest, PooledMemoryServesAReservationWithoutCounting) {
-    f.loader->pool = std::make_shared<BlobPool>(5);
+    f.loader->pool = std::make_shared<BlobPool>(BLOB_TYPE);
     f.loader->pool->reuse = true;
     force(123);
     ResourceManager::MemoryReservationResult r;
@@ -59,22 +59,22 @@ TEST_F(MemoryTest, PooledMemoryServesAReservationWithoutCounting) {
 }
 
 TEST_F(MemoryTest, PoolsAreAskedForFourTimesTheShortfall) {
-    auto pool = std::make_shared<BlobPool>(21);
+    auto pool = std::make_shared<BlobPool>(ResourceType::bufferHeap);
     pool->pooled = 60 * MB;
     m.addPool(pool);
-    force(60 * MB, 21);  // the pooled memory is still counted
+    force(60 * MB, ResourceType::bufferHeap);  // the pooled memory is still counted
     force(840 * MB);
     ResourceManager::MemoryReservationResult r;
     {
         ResourceManager::MapLock lock(m);
-        r = m.reserveMemory(150 * MB, 0, 5, false, {});
+        r = m.reserveMemory(150 * MB, 0, BLOB_TYPE, false, {});
     }
     EXPECT_EQ(pool->lastDeallocateRequest.load(), 200 * MB);
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.reservedMemoryAmount, 150 * MB);
     EXPECT_EQ(m.memoryUsage(), 990 * MB);
-    EXPECT_EQ(m.memoryUsage(21), 0);
-    EXPECT_EQ(m.memoryUsage(5), 990 * MB);
+    EXPECT_EQ(m.memoryUsage(ResourceType::bufferHeap), 0);
+    EXPECT_EQ(m.memoryUsage(BLOB_TYPE), 990 * MB);
 }
 
 TEST_F(MemoryTest, ShortfallUnloadsTheWholeCacheLargestFirst) {
@@ -82,11 +82,11 @@ TEST_F(MemoryTest, ShortfallUnloadsTheWholeCacheLargestFirst) {
     auto small = add("small", 10 * MB);
     auto large = add("large", 20 * MB);
     auto middle = add("middle", 15 * MB);
-    auto captured = add("captured", 5 * MB, 5, false);
+    auto captured = add("captured", 5 * MB, BLOB_TYPE, false);
     ResourceManager::MemoryReservationResult r;
     {
         ResourceManager::MapLock lock(m);
-        r = m.reserveMemory(150 * MB, 0, 5, false, {});
+        r = m.reserveMemory(150 * MB, 0, BLOB_TYPE, false, {});
     }
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.reservedMemoryAmount, 0);
@@ -100,7 +100,7 @@ TEST_F(MemoryTest, ShortfallUnloadsTheWholeCacheLargestFirst) {
 
     {
         ResourceManager::MapLock lock(m);
-        r = m.reserveMemory(150 * MB, 0, 5, true, {});
+        r = m.reserveMemory(150 * MB, 0, BLOB_TYPE, true, {});
     }
     EXPECT_TRUE(r.success);
     EXPECT_EQ(m.memoryUsage(), 1015 * MB);  // forced past the limit
@@ -129,7 +129,7 @@ TEST_F(MemoryTest, LimitFollowsTheDevice) {
         g.manager->setMemoryLimitInBytes(c.limit);
         {
             ResourceManager::MapLock lock(*g.manager);
-            (void)g.manager->reserveMemory(c.usage, 0, 5, true, {});
+            (void)g.manager->reserveMemory(c.usage, 0, BLOB_TYPE, true, {});
         }
         avail = uint64_t(c.available);
         {
@@ -155,7 +155,7 @@ TEST_F(MemoryTest, LoweringTheLimitReportsAndEmptiesTheCache) {
                        "50 MB\n"),
               std::string::npos);
     EXPECT_NE(out.find("Lowered resource memory limit to 850 MB\n"), std::string::npos);
-    EXPECT_EQ(m.suggestedMemoryLimit(5), 7);
+    EXPECT_EQ(m.suggestedMemoryLimit(BLOB_TYPE), 7);
     m.waitForAllResourceSaveTasks();
     EXPECT_FALSE(loaded(cached));
 }
@@ -186,10 +186,10 @@ TEST_F(MemoryTest, WarningsInTheForegroundWithRoomLeftCutByThreeTimesTheRoom) {
 }
 
 TEST_F(MemoryTest, WarningsInTheBackgroundEmptyCacheAndPoolsAndKeepTheLimit) {
-    auto pool = std::make_shared<BlobPool>(21);
+    auto pool = std::make_shared<BlobPool>(ResourceType::bufferHeap);
     pool->pooled = 30 * MB;
     m.addPool(pool);
-    force(30 * MB, 21);
+    force(30 * MB, ResourceType::bufferHeap);
     auto cached = add("cached", 10 * MB);
     m.handleLowMemoryWarning(false);
     m.waitForAllResourceSaveTasks();
@@ -219,13 +219,13 @@ TEST_F(MemoryTest, EvictionTakesTheOldestUntilTheTargetIsCounted) {
 }
 
 TEST_F(MemoryTest, VideoFramesWantedForTheStartOfDrawingGoLast) {
-    m.registerLoader(std::make_shared<BlobLoader>(ResourceTypeVideoFrame));
-    auto flaggedOld = add("flagged", 10 * MB, ResourceTypeVideoFrame);
+    m.registerLoader(std::make_shared<BlobLoader>(ResourceType::videoFrame));
+    auto flaggedOld = add("flagged", 10 * MB, ResourceType::videoFrame);
     flaggedOld->requestedForStartOfDrawing = true;
-    auto plainNew = add("plain", 10 * MB, ResourceTypeVideoFrame);
+    auto plainNew = add("plain", 10 * MB, ResourceType::videoFrame);
     {
         ResourceManager::MapLock lock(m);
-        m.unloadCachedResources(5 * MB, ResourceTypeVideoFrame, false, true);
+        m.unloadCachedResources(5 * MB, ResourceType::videoFrame, false, true);
     }
     EXPECT_TRUE(loaded(flaggedOld));
     EXPECT_FALSE(loaded(plainNew));
@@ -238,7 +238,7 @@ TEST_F(MemoryTest, ATypeOverItsCapLosesItsOldestCachedResources) {
     for (const char* id : {"r0", "r1", "r2", "r3", "r4"}) blobs.push_back(add(id, 30 * MB));
     {
         ResourceManager::MapLock lock(m);
-        m.enforceSuggestedMemoryLimit(5);
+        m.enforceSuggestedMemoryLimit(BLOB_TYPE);
     }
     m.waitForAllResourceSaveTasks();
     // 150 MB over a 100 MB cap: evicted down by at least half the cap, oldest first.
@@ -248,7 +248,7 @@ TEST_F(MemoryTest, ATypeOverItsCapLosesItsOldestCachedResources) {
 }
 
 TEST_F(MemoryTest, ReserveStepRetriesOnceAfterEmptyingTheCache) {
-    auto pool = std::make_shared<BlobPool>(5);
+    auto pool = std::make_shared<BlobPool>(BLOB_TYPE);
     pool->reserveAnswers = {std::nullopt, 7};
     f.loader->pool = pool;
     f.loader->loadingBytes = 40;
@@ -283,12 +283,12 @@ TEST_F(MemoryTest, ReserveStepRetriesOnceAfterEmptyingTheCache) {
 
 TEST_F(MemoryTest, DecreasingIgnoresNothingButNonPositiveAmounts) {
     force(10);
-    m.decreaseMemoryUsage(0, 5);
-    m.decreaseMemoryUsage(-5, 5);
+    m.decreaseMemoryUsage(0, BLOB_TYPE);
+    m.decreaseMemoryUsage(-5, BLOB_TYPE);
     EXPECT_EQ(m.memoryUsage(), 10);
-    m.decreaseMemoryUsage(25, 5);  // not clamped
+    m.decreaseMemoryUsage(25, BLOB_TYPE);  // not clamped
     EXPECT_EQ(m.memoryUsage(), -15);
-    EXPECT_EQ(m.memoryUsage(5), -15);
+    EXPECT_EQ(m.memoryUsage(BLOB_TYPE), -15);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace pemlark::test {
 namespace {
 
 std::shared_ptr<BlobResource> newBlob(ResourceManager& m, std::string_view id, ResourceReleasePolicy policy) {
-    auto blob = std::make_shared<BlobResource>(GUID(std::string(id)), 5, 100, bytesOf("drawn"));
+    auto blob = std::make_shared<BlobResource>(GUID(std::string(id)), BLOB_TYPE, 100, bytesOf("drawn"));
     blob->setReleasePolicy(policy);
     ResourceManager::MapLock lock(m);
-    (void)m.reserveMemory(100, 0, 5, true, {});
+    (void)m.reserveMemory(100, 0, BLOB_TYPE, true, {});
     m.insertAndCapture(blob);
     return blob;
 }
@@ -83,7 +83,7 @@ TEST(ResourceManagerSave, AnUnloadWhoseWriteFailsKeepsTheResourceLoaded) {
     const std::filesystem::path folder = dir / "project";
     writeText(folder, "not a folder");
     auto manager = ResourceManager::make();
-    manager->registerLoader(std::make_shared<BlobLoader>(5));
+    manager->registerLoader(std::make_shared<BlobLoader>(BLOB_TYPE));
     manager->addResolver(std::make_shared<BlobResolver>(folder / "Textures"));
     std::vector<Error> errors;
     std::mutex errorsMutex;
@@ -180,7 +180,7 @@ TEST(ResourceManagerSave, ScheduledWritesLandWhenTheManagerGoes) {
     auto gate = std::make_shared<Gate>();
     {
         auto manager = ResourceManager::make();
-        auto loader = std::make_shared<BlobLoader>(5);
+        auto loader = std::make_shared<BlobLoader>(BLOB_TYPE);
         loader->serializeGate = gate;
         manager->registerLoader(loader);
         manager->addResolver(std::make_shared<BlobResolver>(dir.path()));

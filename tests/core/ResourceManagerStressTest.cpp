@@ -15,7 +15,7 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
         l.loadingBytes = 30;
         l.loadedPolicy = ResourceReleasePolicy::cache;
     });
-    auto partialLoader = std::make_shared<BlobLoader>(6);
+    auto partialLoader = std::make_shared<BlobLoader>(ResourceType::brushCollection);
     partialLoader->partial = true;
     partialLoader->cancellablePartial = true;
     partialLoader->loadingBytes = 20;
@@ -29,7 +29,7 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
         std::string id = "r";
         id += std::to_string(i);
         writeText(f.file(id), std::string("id:").append(id));
-        handles.push_back(blobHandle(id, 100, i % 2 == 0 ? 5 : 6));
+        handles.push_back(blobHandle(id, 100, i % 2 == 0 ? BLOB_TYPE : ResourceType::brushCollection));
     }
 
     constexpr int THREADS = 8;
@@ -59,7 +59,7 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
                 } else if (op < 97) {
                     m.saveLoadedResources();
                 } else if (op < 99) {
-                    m.clearCache(random() % 2 ? std::optional<int64_t>(5) : std::nullopt);
+                    m.clearCache(random() % 2 ? std::optional<ResourceType>(BLOB_TYPE) : std::nullopt);
                 } else {
                     m.waitForAllResourceSaveTasks();
                 }
@@ -81,8 +81,8 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
     m.waitForAllResourceSaveTasks();
     for (const auto& h : handles) EXPECT_FALSE(m.isResourceLoaded(*h)) << h->id().text();
     EXPECT_EQ(m.memoryUsage(), 0);
-    EXPECT_EQ(m.memoryUsage(5), 0);
-    EXPECT_EQ(m.memoryUsage(6), 0);
+    EXPECT_EQ(m.memoryUsage(BLOB_TYPE), 0);
+    EXPECT_EQ(m.memoryUsage(ResourceType::brushCollection), 0);
     for (const auto& h : handles)
         EXPECT_TRUE(fileText(f.file(h->id().text())).starts_with(std::string("id:").append(h->id().text())));
     f.drainMain();

@@ -51,10 +51,10 @@ TEST(ResourceManagerTasks, AnOutdatedCancellableLoadIsCancelledAndItsCompletionD
         l.loadingBytes = 40;
         l.fillGate = std::make_shared<Gate>();
         l.dependent = [](const ResourceHandle& h) -> ResourceHandlePtr {
-            return h.id().text() == "frame" ? blobHandle("clip", 10, 6) : nullptr;
+            return h.id().text() == "frame" ? blobHandle("clip", 10, ResourceType::brushCollection) : nullptr;
         };
     });
-    f.manager->registerLoader(std::make_shared<BlobLoader>(6));  // the clip loads from its file
+    f.manager->registerLoader(std::make_shared<BlobLoader>(ResourceType::brushCollection));  // the clip loads from its file
     writeText(f.file("frame"), "pixels");
     writeText(f.file("clip"), "clip");
     ResourceManager& m = *f.manager;
@@ -78,7 +78,7 @@ TEST(ResourceManagerTasks, AnOutdatedCancellableLoadIsCancelledAndItsCompletionD
     m.waitForAllResourceSaveTasks();
     EXPECT_FALSE(m.isResourceLoaded(*h));
     EXPECT_EQ(m.memoryUsage(), 10);  // the clip, cached
-    EXPECT_EQ(m.memoryUsage(6), 10);
+    EXPECT_EQ(m.memoryUsage(ResourceType::brushCollection), 10);
     EXPECT_EQ(f.loader->unloadCalls.load(), 1);
     f.drainMain();
 }
@@ -175,9 +175,9 @@ TEST(ResourceManagerTasks, WaitingWithNothingPendingReturns) {
 
 TEST(ResourceManagerTasks, UnloadingReleasesTheResourcesItCaptured) {
     ManagerFixture f;
-    auto texture = std::make_shared<BlobResource>(GUID("texture"), 5, 10, bytesOf("t"));
+    auto texture = std::make_shared<BlobResource>(GUID("texture"), BLOB_TYPE, 10, bytesOf("t"));
     texture->setLastPersistedDate(Date::now());
-    auto frame = std::make_shared<BlobResource>(GUID("frame"), 5, 10, bytesOf("f"));
+    auto frame = std::make_shared<BlobResource>(GUID("frame"), BLOB_TYPE, 10, bytesOf("f"));
     frame->setLastPersistedDate(Date::now());
     frame->setReleasePolicy(ResourceReleasePolicy::unload);
     frame->setCaptured({texture->getHandle()});

@@ -26,7 +26,7 @@ const PersistenceCase PERSISTENCE_CASES[] = {
 TEST(Resource, ChangedSincePersistedAndPlaceholder) {
     for (const auto& c : PERSISTENCE_CASES) {
         SCOPED_TRACE(c.label);
-        BlobResource blob(GUID("a"), 5, 1, {});
+        BlobResource blob(GUID("a"), BLOB_TYPE, 1, {});
         blob.setLastModifiedDate(Date{c.modified});
         blob.setLastPersistedDate(c.persisted ? std::optional<Date>(Date{*c.persisted}) : std::nullopt);
         EXPECT_EQ(blob.hasChangedSincePersisted(), c.changed);
@@ -37,12 +37,12 @@ TEST(Resource, ChangedSincePersistedAndPlaceholder) {
 // A loader that states only what it must.
 class BareLoader final : public ResourceLoader {
 public:
-    [[nodiscard]] int64_t type() const override { return 7; }
+    [[nodiscard]] ResourceType type() const override { return ResourceType::brush; }
 };
 
 TEST(ResourceLoader, DefaultsAskForNothing) {
     BareLoader loader;
-    const auto handle = blobHandle("x", 100, 7);
+    const auto handle = blobHandle("x", 100, ResourceType::brush);
     EXPECT_EQ(loader.memoryResourcePool(), nullptr);
     EXPECT_EQ(loader.getSuggestedMemoryLimit(1'000'000), std::nullopt);
     EXPECT_EQ(loader.getRequiredMemory(*handle), 0);
@@ -51,7 +51,7 @@ TEST(ResourceLoader, DefaultsAskForNothing) {
     EXPECT_EQ(loader.createPartial(handle, std::nullopt), std::nullopt);
     EXPECT_EQ(loader.createReloadingTask(handle, nullptr), nullptr);
     EXPECT_FALSE(loader.canSerialize());
-    BlobResource blob(GUID("x"), 7, 1, {});
+    BlobResource blob(GUID("x"), ResourceType::brush, 1, {});
     EXPECT_EQ(loader.serialize(blob), std::nullopt);
     EXPECT_EQ(loader.deserialize({}), nullptr);
     EXPECT_FALSE(loader.unload(blob));  // the manager does the accounting
@@ -59,7 +59,7 @@ TEST(ResourceLoader, DefaultsAskForNothing) {
 
 TEST(ResourceLoaderDeathTest, CreationDefaultsEndTheProgram) {
     BareLoader loader;
-    const auto handle = blobHandle("x", 100, 7);
+    const auto handle = blobHandle("x", 100, ResourceType::brush);
     std::vector<std::byte> data;
     EXPECT_DEATH((void)loader.create(data, *handle, nullptr, std::nullopt), "Does not apply to this resource type");
     EXPECT_DEATH((void)loader.createPlaceholder(*handle, std::nullopt),
@@ -97,23 +97,23 @@ TEST(ResourceManager, ResolversAnswerInTheOrderAdded) {
 
 TEST(ResourceManager, RegisteringTwiceKeepsTheSecondLoaderAndBothPools) {
     auto manager = ResourceManager::make();
-    auto first = std::make_shared<BlobLoader>(6);
-    first->pool = std::make_shared<BlobPool>(6);
-    auto second = std::make_shared<BlobLoader>(6);
+    auto first = std::make_shared<BlobLoader>(ResourceType::brushCollection);
+    first->pool = std::make_shared<BlobPool>(ResourceType::brushCollection);
+    auto second = std::make_shared<BlobLoader>(ResourceType::brushCollection);
     manager->registerLoader(first);
     manager->registerLoader(second);
-    EXPECT_EQ(manager->getLoader(6), second);
+    EXPECT_EQ(manager->getLoader(ResourceType::brushCollection), second);
     EXPECT_EQ(second->resourceManager(), manager);
     ASSERT_EQ(manager->memoryPools().size(), 1u);
     EXPECT_EQ(manager->memoryPools()[0], first->pool);
-    EXPECT_EQ(manager->getLoader(7), nullptr);
+    EXPECT_EQ(manager->getLoader(ResourceType::brush), nullptr);
 }
 
 TEST(ResourceManagerDeathTest, TypesOutsideTheTableEndTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto manager = ResourceManager::make();
-    EXPECT_DEATH(manager->registerLoader(std::make_shared<BlobLoader>(100)), "outside 0...99");
-    EXPECT_DEATH((void)manager->getLoader(-1), "outside 0...99");
+    EXPECT_DEATH(manager->registerLoader(std::make_shared<BlobLoader>(ResourceType(100))), "outside 0...99");
+    EXPECT_DEATH((void)manager->getLoader(ResourceType(255)), "outside 0...99");
 }
 
 }  // namespace

@@ -99,16 +99,16 @@ TEST(BufferHeap, UnloadingReturnsTheHeapForTheNextRequest) {
     HeapManager hm;
     ResourceManager& manager = *hm.manager;
     const std::shared_ptr<BufferHeap> heap = getAndCaptureHeap(manager, {8 * MiB});
-    EXPECT_EQ(heap->type(), ResourceTypeBufferHeap);
+    EXPECT_EQ(heap->type(), ResourceType::bufferHeap);
     EXPECT_EQ(heap->sizeInBytes(), 8 * MiB);
     EXPECT_EQ(heap->releasePolicy(), ResourceReleasePolicy::unload);
     EXPECT_EQ(heap->lastPersistedDate(), std::nullopt);
     EXPECT_EQ(manager.captureCount(heap->id()), 1u);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeBufferHeap), 8 * MiB);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::bufferHeap), 8 * MiB);
     const auto handle = std::dynamic_pointer_cast<const BufferHeapHandle>(heap->getHandle());
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->id(), heap->id());
-    EXPECT_EQ(handle->type(), ResourceTypeBufferHeap);
+    EXPECT_EQ(handle->type(), ResourceType::bufferHeap);
     EXPECT_EQ(handle->descriptor().size, 8 * MiB);
     EXPECT_EQ(hm.loader->getRequiredMemory(*handle), 8 * MiB);
 
@@ -124,23 +124,23 @@ TEST(BufferHeap, UnloadingReturnsTheHeapForTheNextRequest) {
     manager.waitForAllResourceSaveTasks();
     EXPECT_FALSE(manager.isResourceLoaded(*handle));
     EXPECT_EQ(hm.loader->gpuBufferHeapPool()->debug_getPooledSize(), 8 * MiB);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeBufferHeap), 8 * MiB);  // pooled bytes stay counted
+    EXPECT_EQ(manager.memoryUsage(ResourceType::bufferHeap), 8 * MiB);  // pooled bytes stay counted
 
     const std::shared_ptr<BufferHeap> again = getAndCaptureHeap(manager, {4 * MiB});
     EXPECT_EQ(again->heap().mtlHeap.get(), memory);
     EXPECT_EQ(again->sizeInBytes(), 8 * MiB);
     EXPECT_NE(again->id(), firstId);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeBufferHeap), 8 * MiB);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::bufferHeap), 8 * MiB);
     // A larger request makes a new heap.
     const std::shared_ptr<BufferHeap> larger = getAndCaptureHeap(manager, {16 * MiB});
     EXPECT_NE(larger->heap().mtlHeap.get(), memory);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeBufferHeap), 24 * MiB);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::bufferHeap), 24 * MiB);
 
     for (const auto& h : {again, larger})
         manager.release(*h);
     manager.waitForAllResourceSaveTasks();
     manager.clearPools();
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeBufferHeap), 0);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::bufferHeap), 0);
 }
 
 TEST(BufferHeapDeathTest, NoHeapEvenAfterEmptyingTheCacheEndsTheProgram) {

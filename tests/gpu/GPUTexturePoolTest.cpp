@@ -276,26 +276,26 @@ TEST(TexturePoolAccounting, PooledBytesStayCountedUntilThePoolFreesThem) {
     const int64_t bytes = 128 * 64 * 8;
 
     const std::shared_ptr<Texture> first = getAndCaptureTexture(manager, d);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeTexture), bytes);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::texture), bytes);
     EXPECT_EQ(manager.captureCount(first->id()), 1u);
     const gpu::Texture* memory = first->mtlTexture().get();
     manager.release(*first);  // policy unload: the memory goes back to the pool
     manager.waitForAllResourceSaveTasks();
     EXPECT_FALSE(manager.isResourceLoaded(*first->getHandle()));
     EXPECT_EQ(tm.pool().debug_getPooledSize(), bytes);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeTexture), bytes);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::texture), bytes);
 
     // The next texture of that descriptor gets the same memory and counts nothing new.
     const std::shared_ptr<Texture> second = getAndCaptureTexture(manager, d, {}, GUID("SECOND"));
     EXPECT_EQ(second->id(), GUID("SECOND"));
     EXPECT_EQ(second->mtlTexture().get(), memory);
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeTexture), bytes);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::texture), bytes);
     EXPECT_EQ(tm.pool().debug_getPooledSize(), 0);
 
     manager.release(*second);
     manager.waitForAllResourceSaveTasks();
     manager.clearPools();
-    EXPECT_EQ(manager.memoryUsage(ResourceTypeTexture), 0);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::texture), 0);
     EXPECT_EQ(manager.memoryUsage(), 0);
 }
 

@@ -31,19 +31,19 @@ TEST_F(LoaderFixture, MemoryReservedForATextureThatIsNotMadeReturnsToThePool) {
 
         // Pooled and counted once.
         EXPECT_EQ(tm.pool().debug_getPooledSize(), bytes);
-        EXPECT_EQ(tm.manager->memoryUsage(ResourceTypeTexture), bytes);
+        EXPECT_EQ(tm.manager->memoryUsage(ResourceType::texture), bytes);
 
         // The next texture of that descriptor takes the same memory; nothing new is counted.
         const std::shared_ptr<Texture> reused = getAndCaptureTexture(*tm.manager, descriptor);
         EXPECT_EQ(tm.pool().debug_getPooledSize(), 0);
-        EXPECT_EQ(tm.manager->memoryUsage(ResourceTypeTexture), bytes);
+        EXPECT_EQ(tm.manager->memoryUsage(ResourceType::texture), bytes);
         tm.manager->release(*reused);
         ASSERT_TRUE(eventually([&] { return tm.pool().debug_getPooledSize() == bytes; }));
 
         // Emptying the pool frees it and lowers the count to nothing.
         tm.manager->clearPools();
         EXPECT_EQ(tm.pool().debug_getPooledSize(), 0);
-        EXPECT_EQ(tm.manager->memoryUsage(ResourceTypeTexture), 0);
+        EXPECT_EQ(tm.manager->memoryUsage(ResourceType::texture), 0);
     }
 }
 

@@ -176,7 +176,7 @@ TEST(SelectionMask, RenderingDrawsIntoTheMaskAndRestoresTheTarget) {
     EXPECT_EQ(mask.pixelFormat(), TexturePixelFormat::rgba16);
     // The caller's capture and the queue's.
     EXPECT_EQ(tm.manager->captureCount(mask.id()), 2u);
-    const int64_t usage = tm.manager->memoryUsage(ResourceTypeTexture);
+    const int64_t usage = tm.manager->memoryUsage(ResourceType::texture);
     EXPECT_EQ(usage, 64 * 32 * 8);
 
     ASSERT_EQ(queue.nodes.size(), 6u);
@@ -203,7 +203,7 @@ TEST(SelectionMask, RenderingDrawsIntoTheMaskAndRestoresTheTarget) {
     EXPECT_EQ(reused, mask);
     EXPECT_EQ(reused.pixelFormat(), TexturePixelFormat::rgba16);
     EXPECT_EQ(tm.manager->captureCount(mask.id()), 3u);
-    EXPECT_EQ(tm.manager->memoryUsage(ResourceTypeTexture), usage);
+    EXPECT_EQ(tm.manager->memoryUsage(ResourceType::texture), usage);
     EXPECT_EQ(std::get<SetTarget>(again.nodes[1]).target->texture->resolvedHandle(), mask);
 
     // The two release nodes run.

@@ -39,7 +39,7 @@ TEST(TextureHandle, StoredFormKeepsThePixelFormatWhenItIsNotBgra8) {
         EXPECT_EQ(back->id(), GUID("T-1"));
         EXPECT_EQ(back->size(), (Int2{300, 200}));
         EXPECT_EQ(back->pixelFormat(), c.format);
-        EXPECT_EQ(back->type(), ResourceTypeTexture);
+        EXPECT_EQ(back->type(), ResourceType::texture);
         EXPECT_FALSE(back->mimapped());
     }
 }
@@ -103,7 +103,7 @@ TEST_F(FutureHandleTest, ResolvingKeepsTheFutureHandlesOwnId) {
     EXPECT_FALSE(future.isInitialized());
     EXPECT_EQ(future.resolvedHandle(), std::nullopt);
     EXPECT_NE(future.id(), t->id());
-    EXPECT_EQ(future.type(), ResourceTypeTexture);
+    EXPECT_EQ(future.type(), ResourceType::texture);
     const GUID id = future.id();
     future.initialize(*t);
     EXPECT_TRUE(future.isInitialized());

@@ -32,7 +32,7 @@ TEST_F(LoaderFixture, MemoryEstimatesFollowTheHandle) {
     EXPECT_EQ(tm.loader->getRequiredMemoryForLoading(h), 160000);
     const SizedFutureTextureHandle future({10, 10}, TexturePixelFormat::r16Float);
     EXPECT_EQ(tm.loader->getRequiredMemory(future), 200);
-    EXPECT_EQ(tm.loader->type(), ResourceTypeTexture);
+    EXPECT_EQ(tm.loader->type(), ResourceType::texture);
     EXPECT_EQ(tm.loader->memoryResourcePool(), tm.loader->gpuTexturePool());
     EXPECT_TRUE(tm.loader->canSerialize());
     EXPECT_EQ(tm.loader->pmtxCompressionType(), PMTXCompression::lz4);
@@ -141,7 +141,7 @@ TEST_F(LoaderFixture, SynchronousLoadsReadTheFile) {
     EXPECT_EQ(texture->pixelFormat(), gpu::PixelFormat::r16Float);
     EXPECT_EQ(test::levelBytes(*texture), pixels);
     EXPECT_EQ(texture->releasePolicy(), ResourceReleasePolicy::cache);
-    EXPECT_EQ(tm.manager->memoryUsage(ResourceTypeTexture), 3 * 3 * 2);
+    EXPECT_EQ(tm.manager->memoryUsage(ResourceType::texture), 3 * 3 * 2);
     tm.manager->release(*texture);
 }
 

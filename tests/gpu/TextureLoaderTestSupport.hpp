@@ -28,7 +28,7 @@ public:
 
 private:
     [[nodiscard]] std::optional<std::filesystem::path> pathOf(const ResourceHandle& handle) const {
-        if (handle.type() != ResourceTypeTexture || handle.id().text().starts_with("unknown"))
+        if (handle.type() != ResourceType::texture || handle.id().text().starts_with("unknown"))
             return std::nullopt;
         return mDir / handle.id().text();
     }

@@ -127,7 +127,7 @@ TEST(Texture, ResourceBehaviour) {
     const TextureDescriptor d = TextureDescriptor::create({20, 5}, TexturePixelFormat::rgba16);
     const Date before = Date::now();
     Texture texture(GUID("T-1"), gpuTextureFor(d));
-    EXPECT_EQ(texture.type(), ResourceTypeTexture);
+    EXPECT_EQ(texture.type(), ResourceType::texture);
     EXPECT_EQ(texture.releasePolicy(), ResourceReleasePolicy::unload);
     EXPECT_GE(texture.lastModifiedDate(), before);
     EXPECT_LE(texture.lastModifiedDate(), Date::now());
@@ -137,14 +137,14 @@ TEST(Texture, ResourceBehaviour) {
     EXPECT_EQ(texture.pixelFormat(), gpu::PixelFormat::rgba16Float);
     EXPECT_EQ(texture.size(), (Int2{20, 5}));
     const TextureHandle h = texture.handle();
-    EXPECT_EQ(h.type(), 1);
+    EXPECT_EQ(static_cast<int>(h.type()), 1);  // the raw value as stored
     EXPECT_EQ(h.id(), GUID("T-1"));
     EXPECT_EQ(h.size(), (Int2{20, 5}));
     EXPECT_EQ(h.pixelFormat(), TexturePixelFormat::rgba16);
     EXPECT_FALSE(h.mimapped());
     const auto resourceHandle = texture.getHandle();
     EXPECT_EQ(resourceHandle->id(), GUID("T-1"));
-    EXPECT_EQ(resourceHandle->type(), ResourceTypeTexture);
+    EXPECT_EQ(resourceHandle->type(), ResourceType::texture);
     texture.setCGContextCacheKey(std::string("node"));
     EXPECT_EQ(std::any_cast<std::string>(texture.gpuTexture().cgContextCacheKey), "node");
 }

@@ -62,7 +62,7 @@ TEST(AudioChunkHandles, CoverTheRangeWithWholeChunks) {
             const int64_t index = c.chunks[i];
             EXPECT_EQ(handles[i].descriptor().frameRange, (AudioFrameRange{index * CHUNK, index * CHUNK + CHUNK - 1}));
             EXPECT_EQ(handles[i].id().text(), "X-chunk:" + std::to_string(index));
-            EXPECT_EQ(handles[i].type(), ResourceTypeAudioChunk);
+            EXPECT_EQ(handles[i].type(), ResourceType::audioChunk);
             EXPECT_EQ(handles[i].url(), std::filesystem::path("/a/X.wav"));
         }
     }

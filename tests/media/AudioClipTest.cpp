@@ -49,7 +49,7 @@ TEST(AudioClipHandle, StoredFormAndEquality) {
     ASSERT_TRUE(decoded);
     const Result<AudioClipHandle> handle = AudioClipHandle::fromJson(*decoded);
     ASSERT_TRUE(handle);
-    EXPECT_EQ(handle->type(), ResourceTypeAudioClip);
+    EXPECT_EQ(handle->type(), ResourceType::audioClip);
     EXPECT_EQ(handle->fileType(), AudioFileType::mp3);
     EXPECT_EQ(handle->id().text(), "A");
     const auto again = AudioClipHandle::fromJson(handle->toJson());

@@ -50,7 +50,7 @@ TEST(VideoClip, RecordRoundTripAndVersions) {
     std::vector<std::byte> data = bytesOf(RECORD);
     const auto clip = std::dynamic_pointer_cast<VideoClip>(loader->create(data, VideoClipHandle(GUID("V1")), nullptr, {}));
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->type(), ResourceTypeVideoClip);
+    EXPECT_EQ(clip->type(), ResourceType::videoClip);
     EXPECT_EQ(clip->name(), "Beach");
     EXPECT_EQ(clip->resolution(), (Resolution{1920, 1080}));
     EXPECT_FLOAT_EQ(clip->fps(), 29.97f);
@@ -77,7 +77,7 @@ TEST(VideoClip, RecordRoundTripAndVersions) {
 
     const auto handle = VideoClipHandle::fromJson(*json::parse(R"({"v":1,"id":"V1"})"));
     ASSERT_TRUE(handle);
-    EXPECT_EQ(handle->type(), ResourceTypeVideoClip);
+    EXPECT_EQ(handle->type(), ResourceType::videoClip);
     EXPECT_FALSE(VideoClipHandle::fromJson(*json::parse(R"({"v":2,"id":"V1"})")));
 
     const auto placeholder = std::dynamic_pointer_cast<VideoClip>(loader->createPlaceholder(*handle, {}));
@@ -150,7 +150,7 @@ TEST(VideoFrame, HandlesAndResourceAnswers) {
     const VideoFrameHandle b = clip.getHandle(7, GUID("P2"));
     EXPECT_EQ(a.id(), b.id());
     EXPECT_EQ(a.id().text(), "C-frame:7");
-    EXPECT_EQ(a.type(), ResourceTypeVideoFrame);
+    EXPECT_EQ(a.type(), ResourceType::videoFrame);
     EXPECT_EQ(a.playbackId().text(), "P1");
     EXPECT_EQ(clip.getHandle(-1, GUID("P")).id().text(), "C-frame:-1");
 

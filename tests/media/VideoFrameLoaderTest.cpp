@@ -67,7 +67,7 @@ TEST(VideoFrameLoader, MemoryAnswers) {
     EXPECT_EQ(loader.getRequiredMemory(handle), 8'294'400);
     const auto dependent = loader.getDependentResource(handle);
     ASSERT_TRUE(dependent);
-    EXPECT_EQ(dependent->type(), ResourceTypeVideoClip);
+    EXPECT_EQ(dependent->type(), ResourceType::videoClip);
     EXPECT_EQ(dependent->id().text(), "C");
     EXPECT_FALSE(loader.canSerialize());
 }

@@ -49,7 +49,7 @@ uint8_t alphaAt(const image::Image& image, int64_t x, int64_t y) {
 
 TEST(EngineAtlas, HandleNamesTheBundleImage) {
     const TextureHandle& handle = Engine::UI_TEXTURE_ATLAS_HANDLE();
-    EXPECT_EQ(handle.type(), ResourceTypeTexture);
+    EXPECT_EQ(handle.type(), ResourceType::texture);
     EXPECT_EQ(handle.id(), GUID("com.vantorel.pemlark.ui_textures"));
     EXPECT_EQ(handle.size(), Int2(154, 100));
     EXPECT_EQ(handle.pixelFormat(), TexturePixelFormat::bgra8);
@@ -138,7 +138,7 @@ TEST_F(EngineFixture, LineFilterTextureHoldsBothTables) {
                                      40, 46, 53,  60,  68,  76,  85,  95,  105, 115, 126,
                                      137, 149, 161, 174, 187, 200, 214, 227, 241, 255};
     const TextureHandle handle = Engine::LINE_FILTERS_HANDLE().value();
-    EXPECT_EQ(handle.type(), ResourceTypeTexture);
+    EXPECT_EQ(handle.type(), ResourceType::texture);
     EXPECT_EQ(handle.size(), Int2(32, 1));
     EXPECT_EQ(handle.pixelFormat(), TexturePixelFormat::bgra8);
     EXPECT_FALSE(handle.mimapped());

@@ -26,13 +26,13 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     const std::shared_ptr<ResourceManager>& manager = engine->resourceManager();
     ASSERT_TRUE(manager);
 
-    const auto textures = std::dynamic_pointer_cast<TextureLoader>(manager->getLoader(ResourceTypeTexture));
-    const auto videoClips = std::dynamic_pointer_cast<VideoClipLoader>(manager->getLoader(ResourceTypeVideoClip));
-    const auto chunks = std::dynamic_pointer_cast<AudioChunkLoader>(manager->getLoader(ResourceTypeAudioChunk));
-    const auto frames = std::dynamic_pointer_cast<VideoFrameLoader>(manager->getLoader(ResourceTypeVideoFrame));
-    const auto heaps = std::dynamic_pointer_cast<BufferHeapLoader>(manager->getLoader(ResourceTypeBufferHeap));
+    const auto textures = std::dynamic_pointer_cast<TextureLoader>(manager->getLoader(ResourceType::texture));
+    const auto videoClips = std::dynamic_pointer_cast<VideoClipLoader>(manager->getLoader(ResourceType::videoClip));
+    const auto chunks = std::dynamic_pointer_cast<AudioChunkLoader>(manager->getLoader(ResourceType::audioChunk));
+    const auto frames = std::dynamic_pointer_cast<VideoFrameLoader>(manager->getLoader(ResourceType::videoFrame));
+    const auto heaps = std::dynamic_pointer_cast<BufferHeapLoader>(manager->getLoader(ResourceType::bufferHeap));
     ASSERT_TRUE(textures);
-    EXPECT_TRUE(std::dynamic_pointer_cast<AudioClipLoader>(manager->getLoader(ResourceTypeAudioClip)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<AudioClipLoader>(manager->getLoader(ResourceType::audioClip)));
     ASSERT_TRUE(videoClips);
     ASSERT_TRUE(chunks);
     ASSERT_TRUE(frames);
@@ -41,10 +41,12 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     EXPECT_EQ(chunks->videoClipLoader(), videoClips);
     EXPECT_EQ(frames->videoClipLoader(), videoClips);
 
-    const std::set<int64_t> registered{ResourceTypeTexture,    ResourceTypeAudioClip,  ResourceTypeVideoClip,
-                                       ResourceTypeAudioChunk, ResourceTypeVideoFrame, ResourceTypeBufferHeap};
-    for (int64_t type = 0; type < RESOURCE_TYPE_TABLE_SIZE; ++type) {
-        SCOPED_TRACE(type);
+    const std::set<ResourceType> registered{ResourceType::texture,    ResourceType::audioClip,
+                                            ResourceType::videoClip,  ResourceType::audioChunk,
+                                            ResourceType::videoFrame, ResourceType::bufferHeap};
+    for (int64_t raw = 0; raw < RESOURCE_TYPE_TABLE_SIZE; ++raw) {
+        SCOPED_TRACE(raw);
+        const auto type = static_cast<ResourceType>(raw);
         const std::shared_ptr<ResourceLoader> loader = manager->getLoader(type);
         EXPECT_EQ(loader != nullptr, registered.contains(type));
         if (!loader)
