@@ -28,7 +28,7 @@ void ResourceManager::captureAssumingResourceMapLock(const GUID& id) {
 
 ResourceManager::Tasks ResourceManager::releaseAssumingResourceMapLock(const GUID& id) {
     const auto count = mCapturedRefCounts.find(id);
-    if (count == mCapturedRefCounts.end()) fatalError("");
+    if (count == mCapturedRefCounts.end()) fatalError("ResourceManager: release of an id that is not captured");
     if (--count->second > 0) return {};
     mCapturedRefCounts.erase(count);
     const auto captured = mCapturedResources.find(id);

@@ -1,6 +1,7 @@
 #include "engine/foundation/Resolution.hpp"
 
 #include <limits>  // needed by Codec.hpp
+#include <string>
 
 #include "platform/json/Codec.hpp"
 
@@ -19,6 +20,8 @@ Result<Resolution> Resolution::fromJson(const json::Value& v) {
     if (!w) return w.error();
     auto h = json::field<int64_t>(v, "h");
     if (!h) return h.error();
+    if (*w < 0 || *h < 0)
+        return Error::invalid("Resolution: negative size " + std::to_string(*w) + " x " + std::to_string(*h));
     return Resolution{*w, *h};
 }
 

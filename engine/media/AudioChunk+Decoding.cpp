@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -52,12 +53,13 @@ void AudioChunkLoader::readAudioFile(const std::filesystem::path& url, AudioChun
         b.reset();
         return;
     }
-    std::unique_ptr<media::AudioFile> file;
-    if (const media::StatusCode status = media::AudioFile::open(url, file); status != media::STATUS_OK) {
-        Logger::shared().error(status);
+    Result<std::unique_ptr<media::AudioFile>> opened = media::AudioFile::open(url);
+    if (!opened) {
+        Logger::shared().error(opened.error().message);
         b.reset();
         return;
     }
+    const std::unique_ptr<media::AudioFile>& file = *opened;
     const media::AudioStreamDescription& format = file->dataFormat();
     const uint64_t byteCount = file->audioDataByteCount();
     if (format.bitsPerChannel == 0) return;  // compressed data: nothing to read here
@@ -70,7 +72,9 @@ void AudioChunkLoader::readAudioFile(const std::filesystem::path& url, AudioChun
     const bool int16 = !isFloat && isSigned && format.bitsPerChannel == 16;
     if (s == 0 || c == 0 || !(float32 || int16)) {
         // Fewer than 8 bits, no channels, or a layout other than 16-bit integers or 32-bit floats.
-        Logger::shared().error(media::STATUS_UNSUPPORTED_DATA_FORMAT);
+        Logger::shared().error("unsupported audio data format in " + url.string() + ": " +
+                               std::to_string(format.bitsPerChannel) + "-bit " + (isFloat ? "float" : "integer") +
+                               ", " + std::to_string(c) + " channels");
         b.reset();
         return;
     }
@@ -84,17 +88,18 @@ void AudioChunkLoader::readAudioFile(const std::filesystem::path& url, AudioChun
     const int64_t startByte = c * start * s;
     const int64_t bytes = n * c * s;
     if (bytes > std::numeric_limits<uint32_t>::max()) {
-        Logger::shared().error(media::STATUS_UNSUPPORTED_DATA_FORMAT);
+        Logger::shared().error("unsupported audio data format in " + url.string() + ": " + std::to_string(bytes) +
+                               " bytes for one chunk");
         b.reset();
         return;
     }
-    uint32_t read = static_cast<uint32_t>(bytes);
-    media::StatusCode status = media::STATUS_OK;
+    const auto wanted = static_cast<uint32_t>(bytes);
+    Result<uint32_t> read = uint32_t{0};
     const int64_t d = b.channelCount();
     if (float32) {
         std::vector<float> floats(static_cast<size_t>(n * c));
-        status = file->readBytes(startByte, read, floats.data());
-        if (status == media::STATUS_OK && read == bytes) {
+        read = file->readBytes(startByte, wanted, floats.data());
+        if (read && *read == wanted) {
             if (bigEndian) swapBytes(floats);
             if (c == d) {
                 b.copy(floats.data(), n);
@@ -107,18 +112,20 @@ void AudioChunkLoader::readAudioFile(const std::filesystem::path& url, AudioChun
         }
     } else if (c == d && !bigEndian) {
         // Straight into the buffer: n frames of d channels fit its capacity.
-        status = file->readBytes(startByte, read, b.samples());
+        read = file->readBytes(startByte, wanted, b.samples());
     } else {
         std::vector<int16_t> samples(static_cast<size_t>(n * c));
-        status = file->readBytes(startByte, read, samples.data());
-        if (status == media::STATUS_OK && read == bytes) {
+        read = file->readBytes(startByte, wanted, samples.data());
+        if (read && *read == wanted) {
             if (bigEndian) swapBytes(samples);
             writeMapped(b, 0, samples.data(), n, c);
         }
     }
-    if (status == media::STATUS_OK && read != bytes) status = media::STATUS_READ_FAILED;  // the file shrank
-    if (status != media::STATUS_OK) {
-        Logger::shared().error(status);
+    if (read && *read != wanted)
+        read = Error::truncated("cannot read " + url.string() + ": the file ends " + std::to_string(wanted - *read) +
+                                " bytes early");
+    if (!read) {
+        Logger::shared().error(read.error().message);
         // The samples may hold part of the read: clear the whole buffer.
         std::memset(b.samples(), 0, static_cast<size_t>(b.frameCapacity() * d) * 2);
         b.reset();
@@ -137,21 +144,34 @@ bool AudioChunkLoader::readAudioTrack(const media::Asset& asset, AudioChunk& chu
         b.reset();
         return false;
     }
-    std::unique_ptr<media::AudioTrackReader> reader;
-    if (media::AudioTrackReader::make(asset, track, reader) != media::STATUS_OK) {
+    Result<std::unique_ptr<media::AudioTrackReader>> made = media::AudioTrackReader::make(asset, track);
+    if (!made) {
+        Logger::shared().error(made.error().message);
         b.reset();
         return false;
     }
+    media::AudioTrackReader* reader = made->get();
     const int32_t timescale = static_cast<int32_t>(track.streamDescription->sampleRate);
     const double rate = b.samplingRate();
     reader->setTimeRange(media::MediaTime::fromSeconds(static_cast<double>(chunk.startFrame()) / rate, timescale),
                          media::MediaTime::fromSeconds(static_cast<double>(chunk.endFrame() + 1) / rate, timescale));
-    if (reader->setOutputSampleRate(rate) != media::STATUS_OK || reader->startReading() != media::STATUS_OK) {
+    Status started = reader->setOutputSampleRate(rate);
+    if (started) started = reader->startReading();
+    if (!started) {
+        Logger::shared().error(started.error().message);
         b.reset();
         return false;
     }
     int64_t written = 0;
-    while (const std::optional<media::AudioSampleBuffer> sampleBuffer = reader->copyNextSampleBuffer()) {
+    while (true) {
+        Result<std::optional<media::AudioSampleBuffer>> next = reader->copyNextSampleBuffer();
+        if (!next) {
+            // The sound read so far stays; the rest of the chunk is silent.
+            Logger::shared().error(next.error().message);
+            break;
+        }
+        const std::optional<media::AudioSampleBuffer>& sampleBuffer = *next;
+        if (!sampleBuffer) break;
         const int64_t k = sampleBuffer->channelCount;
         if (k < 1) continue;
         const int64_t m = std::min(std::max<int64_t>(b.frameCapacity() - written, 0),

@@ -55,7 +55,8 @@ int64_t AudioChunkLoader::getRequiredMemory(const ResourceHandle& handle) const 
     if (!chunk) fatalError("AudioChunkLoader: the handle is not an AudioChunkHandle");
     const AudioRangeDescriptor& d = chunk->descriptor();
     const int64_t frames = d.frameRange.upperBound - d.frameRange.lowerBound + 1;
-    precondition(frames >= 1 && frames <= std::numeric_limits<int64_t>::max() / 4, "AudioChunkLoader: frame range");
+    precondition(frames >= 1 && frames <= std::numeric_limits<int64_t>::max() / 4,
+                 "AudioChunkLoader: a chunk handle covers fewer than one frame or too many to count in bytes");
     return frames * channelsOf(d.outputSettings) * 2;
 }
 

@@ -22,9 +22,11 @@ Error failure(AudioConverter::ConversionError kind, const std::string& what) {
     return Error::general("AudioConverter.ConversionError.unknown: " + what);
 }
 
-Error loggedFailure(media::StatusCode status, const std::string& what) {
-    Logger::shared().error(status);
-    return failure(AudioConverter::ConversionError::unknown, what);
+// A failure of the media layer: its reason is logged (the converter's own errors are not) and
+// carried by the error.
+Error loggedFailure(const Error& cause) {
+    Logger::shared().error(cause.message);
+    return failure(AudioConverter::ConversionError::unknown, cause.message);
 }
 
 // What the converting thread and its queued progress updates share.
@@ -77,31 +79,29 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
         return error;
     };
 
-    std::unique_ptr<media::AudioReader> source;
-    if (const media::StatusCode s = media::AudioReader::open(from, source); s != media::STATUS_OK)
-        return fail(loggedFailure(s, "cannot open " + from.string()));
-    const uint32_t channels = source->fileDataFormat().channelsPerFrame;
+    Result<std::unique_ptr<media::AudioReader>> opened = media::AudioReader::open(from);
+    if (!opened) return fail(loggedFailure(opened.error()));
+    media::AudioReader& source = **opened;
+    const uint32_t channels = source.fileDataFormat().channelsPerFrame;
     if (channels == 0) return fail(failure(ConversionError::invalidNumberOfChannels, from.string() + " has no channels"));
 
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);
-    std::unique_ptr<media::WavWriter> destination;
-    if (const media::StatusCode s = media::WavWriter::create(to, output, destination); s != media::STATUS_OK)
-        return fail(loggedFailure(s, "cannot create " + to.string()));
-    if (const media::StatusCode s = source->setClientFormat(output); s != media::STATUS_OK)
-        return fail(loggedFailure(s, "cannot convert the sound of " + from.string()));
+    Result<std::unique_ptr<media::WavWriter>> created = media::WavWriter::create(to, output);
+    if (!created) return fail(loggedFailure(created.error()));
+    media::WavWriter& destination = **created;
+    if (Status s = source.setClientFormat(output); !s) return fail(loggedFailure(s.error()));
 
     state->expectedFrames = std::max(expectedDuration * OUTPUT_SAMPLE_RATE, 1.0);
     const uint32_t framesPerRead = static_cast<uint32_t>(BUFFER_BYTES / (2 * static_cast<int64_t>(channels)));
     if (framesPerRead == 0) return fail(failure(ConversionError::unknown, "too many channels in " + from.string()));
     std::vector<int16_t> buffer(static_cast<size_t>(BUFFER_BYTES / 2));
     while (true) {
-        uint32_t frames = framesPerRead;
-        if (const media::StatusCode s = source->read(frames, buffer.data()); s != media::STATUS_OK)
-            return fail(loggedFailure(s, "cannot read " + from.string()));
+        const Result<uint32_t> read = source.read(framesPerRead, buffer.data());
+        if (!read) return fail(loggedFailure(read.error()));
+        const uint32_t frames = *read;
         if (frames == 0) break;
-        if (const media::StatusCode s = destination->write(frames, buffer.data()); s != media::STATUS_OK)
-            return fail(loggedFailure(s, "cannot write " + to.string()));
+        if (Status s = destination.write(frames, buffer.data()); !s) return fail(loggedFailure(s.error()));
         state->framesWritten.fetch_add(frames, std::memory_order_relaxed);
         if (progress) {
             Threads::async(Threads::main(), [state] {
@@ -112,8 +112,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
             if (progress->isCancelled()) break;
         }
     }
-    if (const media::StatusCode s = destination->close(); s != media::STATUS_OK)
-        return fail(loggedFailure(s, "cannot finish " + to.string()));
+    if (Status s = destination.close(); !s) return fail(loggedFailure(s.error()));
     finish(state);
     return {};
 }

@@ -159,16 +159,16 @@ void AudioManager::fill(int16_t* out, int64_t frameCount, int64_t channels) {
     recycleHead(std::max(behind, highestRead.value_or(0)));
 }
 
-media::StatusCode AudioManager::render(int16_t* samples, uint32_t frameCount, uint32_t channels) {
-    if (!isActive() || mIsChangingAudioSessionCategory.load(std::memory_order_acquire)) return 1;
+bool AudioManager::render(int16_t* samples, uint32_t frameCount, uint32_t channels) {
+    if (!isActive() || mIsChangingAudioSessionCategory.load(std::memory_order_acquire)) return false;
     std::lock_guard lock(mLock);
     fill(samples, frameCount, channels);
-    return media::STATUS_OK;
+    return true;
 }
 
-bool AudioManager::check(media::StatusCode status, const char* message) {
-    if (status == media::STATUS_OK) return true;
-    printLine(std::string(message) + " " + media::statusDescription(status));
+bool AudioManager::check(const Status& status, const char* message) {
+    if (status) return true;
+    printLine(std::string(message) + " " + status.error().message);
     return false;
 }
 
@@ -204,8 +204,9 @@ void AudioManager::setUpAndStart() {
     // locks, one of which the render callback holds while it waits for this manager's lock. The
     // callback does nothing before isActive is set. A unit whose set-up fails stays in place
     // until the next set-up replaces it.
-    std::unique_ptr<media::AudioOutputUnit> unit;
-    if (!check(media::AudioOutputUnit::make(unit), "Failed to create audio unit")) return;
+    Result<std::unique_ptr<media::AudioOutputUnit>> made = media::AudioOutputUnit::make();
+    if (!check(made ? Status() : Status(made.error()), "Failed to create audio unit")) return;
+    std::unique_ptr<media::AudioOutputUnit> unit = std::move(*made);
     media::AudioOutputUnit& u = *unit;
     AudioManager* self = this;  // the unit lives inside this manager
     const bool ready =

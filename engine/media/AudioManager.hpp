@@ -11,6 +11,7 @@
 // outside the lock, since its callback takes the lock; only its reference is kept under it.
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioOutputSettings.hpp"
+#include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <atomic>
@@ -88,9 +89,9 @@ public:
     void onInterruption(std::optional<uint64_t> type, std::optional<uint64_t> options);
     void onMediaServicesReset();
 
-    // The render callback of the unit: status 1, output untouched, while inactive or while the
+    // The render callback of the unit: false, output untouched, while inactive or while the
     // session category changes.
-    media::StatusCode render(int16_t* samples, uint32_t frameCount, uint32_t channels);
+    bool render(int16_t* samples, uint32_t frameCount, uint32_t channels);
 
     // For inspection (lock held).
     [[nodiscard]] const std::vector<std::shared_ptr<AudioBuffer>>& bufferPool() const { return mBufferPool; }
@@ -104,8 +105,8 @@ private:
     // Lock held.
     void updateAudioSessionCategory();
     void recycleHead(size_t count);
-    // Prints the message and the status unless it is success.
-    static bool check(media::StatusCode status, const char* message);
+    // Prints the message and the failure's reason unless the status is success.
+    static bool check(const Status& status, const char* message);
 
     std::unique_ptr<media::AudioOutputUnit> mAudioUnit;  // guarded by mLock
     std::atomic<bool> mIsActive{false};

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace pemlark {
 
@@ -90,6 +92,10 @@ Result<std::shared_ptr<VideoClip>> VideoClip::fromJson(const json::Value& value)
     if (!header) return header.error();
     Result<Resolution> resolution = json::field<Resolution>(value, "re");
     if (!resolution) return resolution.error();
+    // A frame of the clip is a BGRA picture of this size: its byte count must be a number.
+    if (resolution->width > 0 && resolution->height > std::numeric_limits<int64_t>::max() / 4 / resolution->width)
+        return Error::invalid("VideoClip: resolution " + std::to_string(resolution->width) + " x " +
+                              std::to_string(resolution->height) + " is too large for a frame");
     Result<float> fps = json::field<float>(value, "fr");
     if (!fps) return fps.error();
     Result<double> duration = json::field<double>(value, "du");

@@ -141,7 +141,8 @@ private:
             }
             if (isCancelled(mContext)) return false;
             if (item.status() != media::VideoPlayerItem::Status::readyToPlay) {
-                printLine("Player item not ready to play");
+                const std::optional<Error> error = item.error();
+                printLine(error ? "Player item not ready to play: " + error->message : "Player item not ready to play");
                 return false;
             }
         }

@@ -24,6 +24,10 @@ struct Error {
     ErrorCode code = ErrorCode::general;
     std::string message;
 
+    Error() = default;
+    // Every error is made here, out of line: one breakpoint on it catches every error origin.
+    Error(ErrorCode code, std::string message);
+
     bool operator==(const Error&) const = default;
 
     static Error general(std::string message) { return {ErrorCode::general, std::move(message)}; }

@@ -43,13 +43,15 @@ std::shared_ptr<Asset> Asset::make(std::filesystem::path url) { return std::make
 
 const Asset::Info& Asset::info() const {
     std::call_once(mLoaded, [this] {
-        ffmpeg::InputPtr input = ffmpeg::openInput(mUrl);
-        if (!input) return;
+        Result<ffmpeg::InputPtr> opened = ffmpeg::openInput(mUrl);
+        if (!opened) return;
+        const ffmpeg::InputPtr& input = *opened;
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const AVStream& s = *input->streams[i];
             const AVCodecParameters& p = *s.codecpar;
             if (p.codec_type != AVMEDIA_TYPE_VIDEO && p.codec_type != AVMEDIA_TYPE_AUDIO) continue;
             if (p.codec_type == AVMEDIA_TYPE_VIDEO && (s.disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+            if (!ffmpeg::checkStream(*input, static_cast<int>(i))) continue;  // no reader could open it
             AssetTrack track;
             track.trackID = static_cast<int32_t>(i);
             track.timeRange = timeRangeOf(*input, s);

@@ -12,8 +12,8 @@ namespace pemlark::media::ffmpeg {
 
 class AudioDecoder {
 public:
-    // Null when the stream has no decoder.
-    static std::unique_ptr<AudioDecoder> make(InputPtr input, int streamIndex);
+    // Fails when the stream is not there or has no decoder.
+    static Result<std::unique_ptr<AudioDecoder>> make(InputPtr input, int streamIndex);
     ~AudioDecoder();
 
     [[nodiscard]] const AVStream& stream() const { return *mInput->streams[mStreamIndex]; }
@@ -25,12 +25,12 @@ public:
     [[nodiscard]] int outputChannels() const { return mOutChannels; }
 
     // Jumps to a keyframe at or before seconds; the decoded sound then starts there or earlier.
-    bool seek(double seconds);
+    Status seek(double seconds);
 
     // Appends the next run of converted frames to out. position: the output frame index (at the
-    // output rate, from the stream's time zero) of the first appended frame, when known. Returns
-    // STATUS_OK with nothing appended only at the end; STATUS_READ_FAILED for a failing read.
-    StatusCode decodeMore(std::vector<int16_t>& out, std::optional<int64_t>& position);
+    // output rate, from the stream's time zero) of the first appended frame, when known. Succeeds
+    // with nothing appended only at the end; fails when the file cannot be read on.
+    Status decodeMore(std::vector<int16_t>& out, std::optional<int64_t>& position);
 
 private:
     AudioDecoder() = default;

@@ -1,17 +1,23 @@
 #include "platform/media/AudioDecoder+Private.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <string>
 
 namespace pemlark::media::ffmpeg {
 
-std::unique_ptr<AudioDecoder> AudioDecoder::make(InputPtr input, int streamIndex) {
-    if (!input || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= input->nb_streams) return nullptr;
+Result<std::unique_ptr<AudioDecoder>> AudioDecoder::make(InputPtr input, int streamIndex) {
+    if (!input || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= input->nb_streams)
+        return Error::notFound("no audio stream " + std::to_string(streamIndex) +
+                               (input ? " in " + std::string(input->url) : std::string()));
+    PEMLARK_TRY(checkStream(*input, streamIndex));
     std::unique_ptr<AudioDecoder> d(new AudioDecoder());
-    d->mCodec = openDecoder(*input->streams[streamIndex], 1);
-    if (!d->mCodec) return nullptr;
+    Result<CodecPtr> codec = openDecoder(*input, streamIndex, 1);
+    if (!codec) return codec.error();
+    d->mCodec = std::move(*codec);
     d->mFrame.reset(av_frame_alloc());
     d->mPacket.reset(av_packet_alloc());
-    if (!d->mFrame || !d->mPacket) return nullptr;
+    if (!d->mFrame || !d->mPacket) return failure(AVERROR(ENOMEM), "cannot decode " + std::string(input->url));
     // Only this stream is read.
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -33,19 +39,20 @@ void AudioDecoder::setOutput(int rate, int channels) {
     mResampler.reset();
 }
 
-bool AudioDecoder::seek(double seconds) {
+Status AudioDecoder::seek(double seconds) {
     const AVStream& s = stream();
     int64_t ts = static_cast<int64_t>(std::floor(seconds * s.time_base.den / s.time_base.num));
     if (s.start_time != AV_NOPTS_VALUE) ts += s.start_time;
     if (av_seek_frame(mInput.get(), mStreamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         // Formats without an index: start over from the beginning and decode up to the time.
-        if (avformat_seek_file(mInput.get(), mStreamIndex, INT64_MIN, 0, 0, 0) < 0) return false;
+        if (const int rewound = avformat_seek_file(mInput.get(), mStreamIndex, INT64_MIN, 0, 0, 0); rewound < 0)
+            return failure(rewound, "cannot seek in " + std::string(mInput->url));
     }
     avcodec_flush_buffers(mCodec.get());
     mResampler.reset();
     mInputEnded = mDecoderEnded = mFlushed = false;
     mNextPosition.reset();
-    return true;
+    return {};
 }
 
 bool AudioDecoder::ensureResampler(const AVFrame& frame) {
@@ -103,12 +110,12 @@ bool AudioDecoder::convert(const AVFrame* frame, std::vector<int16_t>& out) {
     return true;
 }
 
-StatusCode AudioDecoder::decodeMore(std::vector<int16_t>& out, std::optional<int64_t>& position) {
+Status AudioDecoder::decodeMore(std::vector<int16_t>& out, std::optional<int64_t>& position) {
     position.reset();
     const size_t before = out.size();
     while (out.size() == before) {
         if (mDecoderEnded) {
-            if (mFlushed) return STATUS_OK;
+            if (mFlushed) return {};
             mFlushed = true;
             (void)convert(nullptr, out);
             continue;
@@ -136,7 +143,7 @@ StatusCode AudioDecoder::decodeMore(std::vector<int16_t>& out, std::optional<int
             (void)avcodec_send_packet(mCodec.get(), nullptr);
             continue;
         }
-        if (read < 0) return STATUS_READ_FAILED;
+        if (read < 0) return failure(read, "cannot read " + std::string(mInput->url));
         // A packet the decoder refuses (damaged data) is skipped.
         if (mPacket->stream_index == mStreamIndex) (void)avcodec_send_packet(mCodec.get(), mPacket.get());
         av_packet_unref(mPacket.get());
@@ -144,7 +151,7 @@ StatusCode AudioDecoder::decodeMore(std::vector<int16_t>& out, std::optional<int
     const int64_t frames = static_cast<int64_t>((out.size() - before) / static_cast<size_t>(mOutChannels));
     position = mNextPosition;
     if (mNextPosition) *mNextPosition += frames;
-    return STATUS_OK;
+    return {};
 }
 
 }  // namespace pemlark::media::ffmpeg

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace pemlark::media {
@@ -53,22 +54,24 @@ AudioStreamDescription describe(const AVCodecParameters& p) {
 
 }  // namespace
 
-StatusCode AudioFile::open(const std::filesystem::path& path, std::unique_ptr<AudioFile>& file) {
-    file.reset();
+Result<std::unique_ptr<AudioFile>> AudioFile::open(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return STATUS_FILE_NOT_FOUND;
-    ffmpeg::InputPtr input = ffmpeg::openInput(path);
-    if (!input) return STATUS_CANNOT_OPEN;
+    if (!std::filesystem::is_regular_file(path, error)) return Error::notFound("no audio file at " + path.string());
+    Result<ffmpeg::InputPtr> opened = ffmpeg::openInput(path);
+    if (!opened) return opened.error();
+    ffmpeg::InputPtr& input = *opened;
     const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (streamIndex < 0) return STATUS_CANNOT_OPEN;
+    if (streamIndex < 0) return ffmpeg::failure(streamIndex, "no audio stream in " + path.string());
+    PEMLARK_TRY(ffmpeg::checkStream(*input, streamIndex));
     const AVStream& stream = *input->streams[streamIndex];
 
     std::unique_ptr<AudioFile> result(new AudioFile());
+    result->mPath = path;
     result->mFormat = describe(*stream.codecpar);
 
     // The audio data starts at the first packet; PCM demuxers hand out the data chunk in order.
     ffmpeg::PacketPtr packet(av_packet_alloc());
-    if (!packet) return STATUS_CANNOT_OPEN;
+    if (!packet) return ffmpeg::failure(AVERROR(ENOMEM), "cannot read " + path.string());
     int64_t firstPosition = -1;
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         const bool ours = packet->stream_index == streamIndex;
@@ -81,9 +84,11 @@ StatusCode AudioFile::open(const std::filesystem::path& path, std::unique_ptr<Au
     }
 
     result->mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (result->mFd < 0) return STATUS_CANNOT_OPEN;
+    if (result->mFd < 0)
+        return Error::io("cannot open " + path.string() + ": " + std::system_category().message(errno));
     struct stat info {};
-    if (fstat(result->mFd, &info) != 0) return STATUS_CANNOT_OPEN;
+    if (fstat(result->mFd, &info) != 0)
+        return Error::io("cannot read the size of " + path.string() + ": " + std::system_category().message(errno));
     const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
 
     if (firstPosition < 0 || static_cast<uint64_t>(firstPosition) > fileSize) {
@@ -105,19 +110,17 @@ StatusCode AudioFile::open(const std::filesystem::path& path, std::unique_ptr<Au
         }
         result->mDataByteCount = bytes;
     }
-    file = std::move(result);
-    return STATUS_OK;
+    return result;
 }
 
 AudioFile::~AudioFile() {
     if (mFd >= 0) ::close(mFd);
 }
 
-StatusCode AudioFile::readBytes(int64_t startingByte, uint32_t& byteCount, void* buffer) {
-    if (startingByte < 0 || static_cast<uint64_t>(startingByte) > mDataByteCount) {
-        byteCount = 0;
-        return STATUS_INVALID_POSITION;
-    }
+Result<uint32_t> AudioFile::readBytes(int64_t startingByte, uint32_t byteCount, void* buffer) {
+    if (startingByte < 0 || static_cast<uint64_t>(startingByte) > mDataByteCount)
+        return Error::invalid("byte " + std::to_string(startingByte) + " is outside the " +
+                              std::to_string(mDataByteCount) + " bytes of audio data of " + mPath.string());
     const uint64_t available = mDataByteCount - static_cast<uint64_t>(startingByte);
     uint64_t wanted = byteCount < available ? byteCount : available;
     auto* out = static_cast<unsigned char*>(buffer);
@@ -127,14 +130,12 @@ StatusCode AudioFile::readBytes(int64_t startingByte, uint32_t& byteCount, void*
                                   static_cast<off_t>(mDataOffset + static_cast<uint64_t>(startingByte) + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            byteCount = static_cast<uint32_t>(done);
-            return STATUS_READ_FAILED;
+            return Error::io("cannot read " + mPath.string() + ": " + std::system_category().message(errno));
         }
         if (n == 0) break;  // the file shrank since it was opened
         done += static_cast<uint64_t>(n);
     }
-    byteCount = static_cast<uint32_t>(done);
-    return STATUS_OK;
+    return static_cast<uint32_t>(done);
 }
 
 }  // namespace pemlark::media

@@ -20,19 +20,19 @@ struct AudioReader::State {
 AudioReader::AudioReader(std::unique_ptr<State> state) : mState(std::move(state)) {}
 AudioReader::~AudioReader() = default;
 
-StatusCode AudioReader::open(const std::filesystem::path& path, std::unique_ptr<AudioReader>& reader) {
-    reader.reset();
+Result<std::unique_ptr<AudioReader>> AudioReader::open(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return STATUS_FILE_NOT_FOUND;
-    ffmpeg::InputPtr input = ffmpeg::openInput(path);
-    if (!input) return STATUS_CANNOT_OPEN;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0) return STATUS_CANNOT_OPEN;
-    const AVCodecParameters parameters = *input->streams[index]->codecpar;
+    if (!std::filesystem::is_regular_file(path, error)) return Error::notFound("no audio file at " + path.string());
+    Result<ffmpeg::InputPtr> input = ffmpeg::openInput(path);
+    if (!input) return input.error();
+    const int index = av_find_best_stream(input->get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return ffmpeg::failure(index, "no audio stream in " + path.string());
+    const AVCodecParameters parameters = *(*input)->streams[index]->codecpar;
     const int bits = av_get_exact_bits_per_sample(parameters.codec_id);
     auto state = std::make_unique<State>();
-    state->decoder = ffmpeg::AudioDecoder::make(std::move(input), index);
-    if (!state->decoder) return STATUS_CANNOT_OPEN;
+    Result<std::unique_ptr<ffmpeg::AudioDecoder>> decoder = ffmpeg::AudioDecoder::make(std::move(*input), index);
+    if (!decoder) return decoder.error();
+    state->decoder = std::move(*decoder);
 
     AudioStreamDescription format;
     format.sampleRate = state->decoder->sourceRate();
@@ -45,31 +45,30 @@ StatusCode AudioReader::open(const std::filesystem::path& path, std::unique_ptr<
     } else {
         format.formatID = AUDIO_FORMAT_COMPRESSED;
     }
-    reader.reset(new AudioReader(std::move(state)));
+    std::unique_ptr<AudioReader> reader(new AudioReader(std::move(state)));
     reader->mFileFormat = format;
-    return STATUS_OK;
+    return reader;
 }
 
-StatusCode AudioReader::setClientFormat(const AudioStreamDescription& format) {
+Status AudioReader::setClientFormat(const AudioStreamDescription& format) {
     const bool pcm16 = format.formatID == AUDIO_FORMAT_LINEAR_PCM && format.bitsPerChannel == 16 &&
                        (format.formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
                        !(format.formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) &&
                        format.channelsPerFrame >= 1 && format.channelsPerFrame <= 64 && format.sampleRate >= 1 &&
                        format.sampleRate <= 1'000'000;
-    if (!pcm16) return STATUS_UNSUPPORTED_DATA_FORMAT;
+    if (!pcm16)
+        return Error::unsupported("audio reader: client formats other than interleaved signed 16-bit PCM of 1 to "
+                                  "64 channels at 1 Hz to 1 MHz are not supported");
     mState->decoder->setOutput(static_cast<int>(format.sampleRate), static_cast<int>(format.channelsPerFrame));
     mState->pending.clear();
     mState->pendingOffset = 0;
     mState->clientFormatSet = true;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioReader::read(uint32_t& frames, int16_t* buffer) {
+Result<uint32_t> AudioReader::read(uint32_t frames, int16_t* buffer) {
     State& s = *mState;
-    if (!s.clientFormatSet) {
-        frames = 0;
-        return STATUS_NOT_INITIALIZED;
-    }
+    if (!s.clientFormatSet) return Error::general("audio reader: read before a client format was set");
     const size_t channels = static_cast<size_t>(s.decoder->outputChannels());
     const size_t wanted = static_cast<size_t>(frames) * channels;
     while (!s.ended && s.pending.size() - s.pendingOffset < wanted) {
@@ -79,19 +78,14 @@ StatusCode AudioReader::read(uint32_t& frames, int16_t* buffer) {
         }
         const size_t before = s.pending.size();
         std::optional<int64_t> position;
-        const StatusCode status = s.decoder->decodeMore(s.pending, position);
-        if (status != STATUS_OK) {
-            frames = 0;
-            return status;
-        }
+        PEMLARK_TRY(s.decoder->decodeMore(s.pending, position));
         if (s.pending.size() == before) s.ended = true;
     }
     const size_t available = s.pending.size() - s.pendingOffset;
     const size_t take = std::min(wanted, available - available % channels);
     if (take > 0) std::memcpy(buffer, s.pending.data() + s.pendingOffset, take * sizeof(int16_t));
     s.pendingOffset += take;
-    frames = static_cast<uint32_t>(take / channels);
-    return STATUS_OK;
+    return static_cast<uint32_t>(take / channels);
 }
 
 }  // namespace pemlark::media

@@ -5,9 +5,9 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace pemlark::media {
 
@@ -27,16 +27,23 @@ bool startDummyLocked() {
     return SDL_AudioInit("dummy") == 0;
 }
 
+// The sound system's text for its last failure on this thread.
+std::string sdlError() {
+    const char* text = SDL_GetError();
+    return text && *text ? text : "no reason given";
+}
+
 // The sound system, started once: the configured driver when it has devices, else the silent
 // stand-in.
-bool ensureAudioLocked() {
-    if (gStarted) return true;
+Status ensureAudioLocked() {
+    if (gStarted) return {};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         gStarted = SDL_GetNumAudioDevices(0) != 0 || startDummyLocked();
     } else {
         gStarted = startDummyLocked();
     }
-    return gStarted;
+    if (!gStarted) return Error::unsupported("cannot start the sound system: " + sdlError());
+    return {};
 }
 
 // Opens a device; with no device opened yet, a refusal of the real driver falls back to the
@@ -88,14 +95,6 @@ SDL_AudioSpec specFor(const AudioStreamDescription& f, SDL_AudioCallback callbac
 
 }  // namespace
 
-std::string statusDescription(StatusCode status) {
-    const uint32_t code = static_cast<uint32_t>(status);
-    char text[64];
-    std::snprintf(text, sizeof text, "media status '%c%c%c%c' (%d)", static_cast<char>(code >> 24),
-                  static_cast<char>(code >> 16), static_cast<char>(code >> 8), static_cast<char>(code), status);
-    return text;
-}
-
 std::string audioDriverName() {
     std::lock_guard lock(sdlMutex());
     const char* name = gStarted ? SDL_GetCurrentAudioDriver() : nullptr;
@@ -115,24 +114,23 @@ bool hasCaptureDevice() {
     return true;
 }
 
-StatusCode AudioOutputUnit::make(std::unique_ptr<AudioOutputUnit>& unit) {
-    unit.reset();
+Result<std::unique_ptr<AudioOutputUnit>> AudioOutputUnit::make() {
     std::lock_guard lock(sdlMutex());
-    if (!ensureAudioLocked()) return STATUS_NO_DEVICE;
-    unit.reset(new AudioOutputUnit());
-    return STATUS_OK;
+    PEMLARK_TRY(ensureAudioLocked());
+    return std::unique_ptr<AudioOutputUnit>(new AudioOutputUnit());
 }
 
 AudioOutputUnit::~AudioOutputUnit() { (void)uninitialize(); }
 
-StatusCode AudioOutputUnit::setStreamFormat(const AudioStreamDescription& format) {
-    if (mDevice != 0) return STATUS_INVALID_PARAMETER;
-    if (!isPcm16(format)) return STATUS_UNSUPPORTED_DATA_FORMAT;
+Status AudioOutputUnit::setStreamFormat(const AudioStreamDescription& format) {
+    if (mDevice != 0) return Error::invalid("audio output: the stream format is set before initialisation");
+    if (!isPcm16(format))
+        return Error::unsupported("audio output: only signed 16-bit PCM of 1 or 2 channels at 8 to 192 kHz is played");
     mFormat = format;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioOutputUnit::setRenderCallback(RenderCallback callback) {
+Status AudioOutputUnit::setRenderCallback(RenderCallback callback) {
     if (mDevice != 0) {
         SDL_LockAudioDevice(mDevice);
         mCallback = std::move(callback);
@@ -140,66 +138,66 @@ StatusCode AudioOutputUnit::setRenderCallback(RenderCallback callback) {
     } else {
         mCallback = std::move(callback);
     }
-    return STATUS_OK;
+    return {};
 }
 
 void AudioOutputUnit::pull(void* self, uint8_t* stream, int length) {
     auto& unit = *static_cast<AudioOutputUnit*>(self);
     const uint32_t channels = unit.mFormat.channelsPerFrame;
     const uint32_t frames = static_cast<uint32_t>(length) / (2 * channels);
-    StatusCode status = STATUS_NOT_INITIALIZED;
-    if (unit.mCallback) status = unit.mCallback(reinterpret_cast<int16_t*>(stream), frames, channels);
-    if (status != STATUS_OK) std::memset(stream, 0, static_cast<size_t>(length));
+    const bool filled = unit.mCallback && unit.mCallback(reinterpret_cast<int16_t*>(stream), frames, channels);
+    if (!filled) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
-StatusCode AudioOutputUnit::initialize() {
-    if (mDevice != 0) return STATUS_OK;
-    if (!isPcm16(mFormat)) return STATUS_NOT_INITIALIZED;
+Status AudioOutputUnit::initialize() {
+    if (mDevice != 0) return {};
+    if (!isPcm16(mFormat)) return Error::invalid("audio output: initialised before a stream format was set");
     std::lock_guard lock(sdlMutex());
     const SDL_AudioSpec wanted = specFor(mFormat, &AudioOutputUnit::pull, this);
     mDevice = openLocked(false, wanted);
-    return mDevice != 0 ? STATUS_OK : STATUS_NO_DEVICE;
+    if (mDevice == 0) return Error::unsupported("cannot open a sound output device: " + sdlError());
+    return {};
 }
 
 // Pausing takes only the device's own lock (which its callback holds), never sdlMutex(): a
 // caller may hold a lock that its callback waits for.
-StatusCode AudioOutputUnit::start() {
-    if (mDevice == 0) return STATUS_NOT_INITIALIZED;
+Status AudioOutputUnit::start() {
+    if (mDevice == 0) return Error::invalid("audio output: started before initialisation");
     SDL_PauseAudioDevice(mDevice, 0);
     mRunning = true;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioOutputUnit::stop() {
-    if (mDevice == 0) return STATUS_NOT_INITIALIZED;
+Status AudioOutputUnit::stop() {
+    if (mDevice == 0) return Error::invalid("audio output: stopped before initialisation");
     SDL_PauseAudioDevice(mDevice, 1);
     mRunning = false;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioOutputUnit::uninitialize() {
-    if (mDevice == 0) return STATUS_OK;
+Status AudioOutputUnit::uninitialize() {
+    if (mDevice == 0) return {};
     std::lock_guard lock(sdlMutex());
     closeLocked(mDevice);  // returns once the callback has stopped
     mDevice = 0;
     mRunning = false;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioCaptureUnit::make(const AudioStreamDescription& format, InputCallback callback,
-                                  std::unique_ptr<AudioCaptureUnit>& unit) {
-    unit.reset();
-    if (!isPcm16(format)) return STATUS_UNSUPPORTED_DATA_FORMAT;
+Result<std::unique_ptr<AudioCaptureUnit>> AudioCaptureUnit::make(const AudioStreamDescription& format,
+                                                                 InputCallback callback) {
+    if (!isPcm16(format))
+        return Error::unsupported(
+            "audio capture: only signed 16-bit PCM of 1 or 2 channels at 8 to 192 kHz is recorded");
     std::unique_ptr<AudioCaptureUnit> made(new AudioCaptureUnit());
     made->mFormat = format;
     made->mCallback = std::move(callback);
     std::lock_guard lock(sdlMutex());
-    if (!ensureAudioLocked()) return STATUS_NO_DEVICE;
+    PEMLARK_TRY(ensureAudioLocked());
     const SDL_AudioSpec wanted = specFor(format, &AudioCaptureUnit::push, made.get());
     made->mDevice = openLocked(true, wanted);
-    if (made->mDevice == 0) return STATUS_NO_DEVICE;
-    unit = std::move(made);
-    return STATUS_OK;
+    if (made->mDevice == 0) return Error::unsupported("cannot open a sound capture device: " + sdlError());
+    return made;
 }
 
 AudioCaptureUnit::~AudioCaptureUnit() {
@@ -215,14 +213,14 @@ void AudioCaptureUnit::push(void* self, uint8_t* stream, int length) {
         unit.mCallback(reinterpret_cast<const int16_t*>(stream), static_cast<uint32_t>(length) / (2 * channels), channels);
 }
 
-StatusCode AudioCaptureUnit::start() {
+Status AudioCaptureUnit::start() {
     SDL_PauseAudioDevice(mDevice, 0);
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode AudioCaptureUnit::stop() {
+Status AudioCaptureUnit::stop() {
     SDL_PauseAudioDevice(mDevice, 1);
-    return STATUS_OK;
+    return {};
 }
 
 }  // namespace pemlark::media

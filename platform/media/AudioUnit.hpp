@@ -4,6 +4,7 @@
 // a callback on that thread. When the machine has no sound device, the units run on a silent
 // stand-in device that keeps the callbacks going in real time. Set-up calls from one thread at
 // a time; the callbacks never run concurrently with themselves.
+#include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 
 namespace pemlark::media {
 
-// A status's text for messages: "media status 'fmt?' (1718449215)".
-[[nodiscard]] std::string statusDescription(StatusCode status);
 // The name of the sound driver in use once a unit was made ("dummy" for the silent stand-in).
 [[nodiscard]] std::string audioDriverName();
 // Whether the sound system offers a capture device (one in use by this process counts).
@@ -22,23 +21,23 @@ namespace pemlark::media {
 
 class AudioOutputUnit {
 public:
-    // Fills samples (frameCount × channels interleaved values); a non-zero status plays silence.
-    using RenderCallback = std::function<StatusCode(int16_t* samples, uint32_t frameCount, uint32_t channels)>;
+    // Fills samples (frameCount × channels interleaved values); false plays silence.
+    using RenderCallback = std::function<bool(int16_t* samples, uint32_t frameCount, uint32_t channels)>;
 
-    // STATUS_NO_DEVICE when the sound system cannot be started at all.
-    static StatusCode make(std::unique_ptr<AudioOutputUnit>& unit);
+    // Fails when the sound system cannot be started at all.
+    static Result<std::unique_ptr<AudioOutputUnit>> make();
     ~AudioOutputUnit();
     AudioOutputUnit(const AudioOutputUnit&) = delete;
     AudioOutputUnit& operator=(const AudioOutputUnit&) = delete;
 
     // Before initialize(): 16-bit signed packed PCM, 1 or 2 channels.
-    StatusCode setStreamFormat(const AudioStreamDescription& format);
-    StatusCode setRenderCallback(RenderCallback callback);
+    Status setStreamFormat(const AudioStreamDescription& format);
+    Status setRenderCallback(RenderCallback callback);
     // Opens the device, stopped; the period follows AudioSession's preferred duration.
-    StatusCode initialize();
-    StatusCode start();
-    StatusCode stop();
-    StatusCode uninitialize();
+    Status initialize();
+    Status start();
+    Status stop();
+    Status uninitialize();
     [[nodiscard]] bool isRunning() const { return mRunning; }
 
 private:
@@ -55,15 +54,15 @@ class AudioCaptureUnit {
 public:
     using InputCallback = std::function<void(const int16_t* samples, uint32_t frameCount, uint32_t channels)>;
 
-    // Opens a capture device, stopped; STATUS_NO_DEVICE when there is none.
-    static StatusCode make(const AudioStreamDescription& format, InputCallback callback,
-                           std::unique_ptr<AudioCaptureUnit>& unit);
+    // Opens a capture device, stopped; fails when there is none.
+    static Result<std::unique_ptr<AudioCaptureUnit>> make(const AudioStreamDescription& format,
+                                                          InputCallback callback);
     ~AudioCaptureUnit();
     AudioCaptureUnit(const AudioCaptureUnit&) = delete;
     AudioCaptureUnit& operator=(const AudioCaptureUnit&) = delete;
 
-    StatusCode start();
-    StatusCode stop();
+    Status start();
+    Status stop();
 
 private:
     AudioCaptureUnit() = default;

@@ -11,10 +11,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace pemlark::media::ffmpeg {
 
@@ -44,11 +47,20 @@ using PacketPtr = std::unique_ptr<AVPacket, FreePacket>;
 using ResamplerPtr = std::unique_ptr<SwrContext, FreeResampler>;
 using ScalerPtr = std::unique_ptr<SwsContext, FreeScaler>;
 
-// Opens a file for demuxing with its streams probed; null when it cannot be read as media.
-InputPtr openInput(const std::filesystem::path& path);
-// A decoder for a stream, opened; null when the codec is unknown or refuses the parameters.
-// threads: 1 for none, 0 for the library's choice.
-CodecPtr openDecoder(const AVStream& stream, int threads);
+// The library's text for one of its error numbers.
+std::string errorText(int averror);
+// An error for a failed library call: "what: the library's text", its code from the number.
+Error failure(int averror, std::string_view what);
+
+// Opens a file for demuxing with its streams probed; fails when it cannot be read as media (an
+// empty file never can).
+Result<InputPtr> openInput(const std::filesystem::path& path);
+// Whether a stream of an opened input holds what decoding it needs: sound a sample rate and
+// channels, pictures a size. Streams that fail are no tracks of the file.
+Status checkStream(const AVFormatContext& input, int streamIndex);
+// A decoder for a stream of an opened input; fails when the codec is unknown or refuses the
+// parameters. threads: 1 for none, 0 for the library's choice.
+Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int threads);
 // The stream's time in its time base as a MediaTime; timescales beyond 32 bits are rescaled.
 MediaTime toMediaTime(int64_t ts, AVRational timeBase);
 // A MediaTime in a stream's time base (rounded down).

@@ -1,7 +1,10 @@
 #include "platform/media/Ffmpeg+Private.hpp"
 
+#include <cerrno>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <string>
 
 namespace pemlark::media::ffmpeg {
 
@@ -13,24 +16,73 @@ void quietLibraryOnce() {
 }
 }  // namespace
 
-InputPtr openInput(const std::filesystem::path& path) {
+std::string errorText(int averror) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(averror, text, sizeof text) < 0) return "error " + std::to_string(averror);
+    return text;
+}
+
+Error failure(int averror, std::string_view what) {
+    ErrorCode code = ErrorCode::invalid;
+    if (averror == AVERROR(ENOENT) || averror == AVERROR_STREAM_NOT_FOUND)
+        code = ErrorCode::notFound;
+    else if (averror == AVERROR(ENOMEM))
+        code = ErrorCode::outOfMemory;
+    else if (averror == AVERROR_EOF)
+        code = ErrorCode::truncated;
+    else if (averror == AVERROR_DECODER_NOT_FOUND || averror == AVERROR_DEMUXER_NOT_FOUND ||
+             averror == AVERROR_PATCHWELCOME || averror == AVERROR(ENOSYS))
+        code = ErrorCode::unsupported;
+    else if (averror == AVERROR(EACCES) || averror == AVERROR(EIO) || averror == AVERROR(EISDIR) ||
+             averror == AVERROR(EPERM))
+        code = ErrorCode::io;
+    std::string message(what);
+    message += ": ";
+    message += errorText(averror);
+    return Error(code, std::move(message));
+}
+
+Result<InputPtr> openInput(const std::filesystem::path& path) {
     quietLibraryOnce();
+    // Some demuxers make a stream out of nothing when they know the file by its extension.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error)
+        return Error::truncated("cannot open " + path.string() + ": the file is empty");
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (const int opened = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); opened < 0)
+        return failure(opened, "cannot open " + path.string());
     InputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
+    if (const int probed = avformat_find_stream_info(input.get(), nullptr); probed < 0)
+        return failure(probed, "cannot read the streams of " + path.string());
     return input;
 }
 
-CodecPtr openDecoder(const AVStream& stream, int threads) {
+Status checkStream(const AVFormatContext& input, int streamIndex) {
+    const AVCodecParameters& p = *input.streams[streamIndex]->codecpar;
+    if (p.codec_type == AVMEDIA_TYPE_AUDIO && (p.sample_rate <= 0 || p.ch_layout.nb_channels <= 0))
+        return Error::invalid("the audio stream " + std::to_string(streamIndex) + " of " + std::string(input.url) +
+                              " has no sample rate or no channels");
+    if (p.codec_type == AVMEDIA_TYPE_VIDEO && (p.width <= 0 || p.height <= 0))
+        return Error::invalid("the video stream " + std::to_string(streamIndex) + " of " + std::string(input.url) +
+                              " has no picture size");
+    return {};
+}
+
+Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int threads) {
+    const AVStream& stream = *input.streams[streamIndex];
+    const auto what = [&] { return "stream " + std::to_string(streamIndex) + " of " + std::string(input.url); };
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (!codec) return nullptr;
+    if (!codec)
+        return Error::unsupported("no decoder for the " + std::string(avcodec_get_name(stream.codecpar->codec_id)) +
+                                  " data of " + what());
     CodecPtr context(avcodec_alloc_context3(codec));
-    if (!context) return nullptr;
-    if (avcodec_parameters_to_context(context.get(), stream.codecpar) < 0) return nullptr;
+    if (!context) return failure(AVERROR(ENOMEM), "cannot decode " + what());
+    if (const int copied = avcodec_parameters_to_context(context.get(), stream.codecpar); copied < 0)
+        return failure(copied, "cannot decode " + what());
     context->pkt_timebase = stream.time_base;
     context->thread_count = threads;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
+    if (const int opened = avcodec_open2(context.get(), codec, nullptr); opened < 0)
+        return failure(opened, "cannot decode " + what());
     return context;
 }
 

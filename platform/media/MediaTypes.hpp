@@ -1,38 +1,23 @@
 #pragma once
-// Values shared by the media layer: status codes, stream descriptions of sound, and media times
+// Values shared by the media layer: stream descriptions of sound, and media times
 // (a rational value/timescale pair). Any thread.
 #include <cstdint>
 #include <string>
 
 namespace pemlark::media {
 
-// Status of a media call: 0 for success, otherwise a four-character code.
-using StatusCode = int32_t;
-
-constexpr StatusCode fourCharCode(const char (&code)[5]) {
-    return static_cast<StatusCode>((static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-                                   (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-                                   (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-                                   static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
+// A four-character code as one number, the first character in the most significant byte.
+constexpr uint32_t fourCharCode(const char (&code)[5]) {
+    return (static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
-inline constexpr StatusCode STATUS_OK = 0;
-inline constexpr StatusCode STATUS_FILE_NOT_FOUND = fourCharCode("!fnd");
-inline constexpr StatusCode STATUS_CANNOT_OPEN = fourCharCode("open");
-inline constexpr StatusCode STATUS_NO_AUDIO_STREAM = fourCharCode("!aud");
-inline constexpr StatusCode STATUS_UNSUPPORTED_DATA_FORMAT = fourCharCode("fmt?");
-inline constexpr StatusCode STATUS_INVALID_POSITION = fourCharCode("pos?");
-inline constexpr StatusCode STATUS_INVALID_PARAMETER = fourCharCode("prm?");
-inline constexpr StatusCode STATUS_READ_FAILED = fourCharCode("read");
-inline constexpr StatusCode STATUS_WRITE_FAILED = fourCharCode("writ");
-inline constexpr StatusCode STATUS_CONVERSION_FAILED = fourCharCode("conv");
-inline constexpr StatusCode STATUS_NOT_INITIALIZED = fourCharCode("init");
-inline constexpr StatusCode STATUS_NO_DEVICE = fourCharCode("!dev");
-
 // Format identifiers of AudioStreamDescription::formatID.
-inline constexpr uint32_t AUDIO_FORMAT_LINEAR_PCM = static_cast<uint32_t>(fourCharCode("lpcm"));
+inline constexpr uint32_t AUDIO_FORMAT_LINEAR_PCM = fourCharCode("lpcm");
 // Any compressed format; bitsPerChannel is 0 for it.
-inline constexpr uint32_t AUDIO_FORMAT_COMPRESSED = static_cast<uint32_t>(fourCharCode("cmpr"));
+inline constexpr uint32_t AUDIO_FORMAT_COMPRESSED = fourCharCode("cmpr");
 
 // Bits of AudioStreamDescription::formatFlags.
 inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_FLOAT = 1;

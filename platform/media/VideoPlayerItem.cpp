@@ -4,7 +4,9 @@
 #include "platform/media/Ffmpeg+Private.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,36 @@ struct VideoPlayerItem::State {
     int64_t shownFrom = 0, shownUntil = 0;  // ts interval the shown picture answers for
     bool inputEnded = false;
     Status status = Status::unknown;
+    std::optional<Error> error;  // why status is failed
+
+    // The asset's file and a decoder of its first video stream.
+    pemlark::Status open(const Asset* asset) {
+        if (!asset) return Error::invalid("video player item: no asset");
+        packet.reset(av_packet_alloc());
+        decoded.reset(av_frame_alloc());
+        shown.reset(av_frame_alloc());
+        if (!packet || !decoded || !shown)
+            return ffmpeg::failure(AVERROR(ENOMEM), "cannot decode " + asset->url().string());
+        Result<ffmpeg::InputPtr> opened = ffmpeg::openInput(asset->url());
+        if (!opened) return opened.error();
+        input = std::move(*opened);
+        const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index < 0) return ffmpeg::failure(index, "no video stream in " + asset->url().string());
+        AVStream& s = *input->streams[index];
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            input->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        PEMLARK_TRY(ffmpeg::checkStream(*input, index));
+        const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        Result<ffmpeg::CodecPtr> decoder = ffmpeg::openDecoder(*input, index, threads);
+        if (!decoder) return decoder.error();
+        codec = std::move(*decoder);
+        streamIndex = index;
+        timeBase = s.time_base;
+        const AVRational rate = s.avg_frame_rate.num > 0 ? s.avg_frame_rate : s.r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            defaultDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s.time_base));
+        return {};
+    }
 
     // 1: a frame in decoded; 0: no frames left; −1: the file cannot be read.
     int decodeNext() {
@@ -168,30 +200,11 @@ VideoPlayerItem::~VideoPlayerItem() = default;
 
 std::shared_ptr<VideoPlayerItem> VideoPlayerItem::make(std::shared_ptr<Asset> asset) {
     auto state = std::make_unique<State>();
-    state->status = Status::failed;
-    state->packet.reset(av_packet_alloc());
-    state->decoded.reset(av_frame_alloc());
-    state->shown.reset(av_frame_alloc());
-    if (asset && state->packet && state->decoded && state->shown) {
-        state->input = ffmpeg::openInput(asset->url());
-        if (state->input) {
-            const int index = av_find_best_stream(state->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-            if (index >= 0) {
-                AVStream& s = *state->input->streams[index];
-                for (unsigned i = 0; i < state->input->nb_streams; ++i)
-                    state->input->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-                const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-                state->codec = ffmpeg::openDecoder(s, threads);
-                if (state->codec && s.codecpar->width > 0 && s.codecpar->height > 0) {
-                    state->streamIndex = index;
-                    state->timeBase = s.time_base;
-                    const AVRational rate = s.avg_frame_rate.num > 0 ? s.avg_frame_rate : s.r_frame_rate;
-                    if (rate.num > 0 && rate.den > 0)
-                        state->defaultDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s.time_base));
-                    state->status = Status::readyToPlay;
-                }
-            }
-        }
+    if (pemlark::Status opened = state->open(asset.get()); opened) {
+        state->status = Status::readyToPlay;
+    } else {
+        state->status = Status::failed;
+        state->error = opened.error();
     }
     return std::shared_ptr<VideoPlayerItem>(new VideoPlayerItem(std::move(asset), std::move(state)));
 }
@@ -199,6 +212,11 @@ std::shared_ptr<VideoPlayerItem> VideoPlayerItem::make(std::shared_ptr<Asset> as
 VideoPlayerItem::Status VideoPlayerItem::status() const {
     std::lock_guard lock(mMutex);
     return mState->status;
+}
+
+std::optional<Error> VideoPlayerItem::error() const {
+    std::lock_guard lock(mMutex);
+    return mState->error;
 }
 
 bool VideoPlayerItem::seek(MediaTime time) {

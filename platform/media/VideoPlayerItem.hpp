@@ -2,11 +2,13 @@
 // A decoder of one asset's first video track that is moved by exact seeks, and the outputs that
 // copy the shown picture out as BGRA image buffers. One user at a time (the decoder pool hands
 // each to one task); its calls are serialised all the same.
+#include "platform/foundation/Result.hpp"
 #include "platform/media/Asset.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pemlark::gpu {
 class ImageBuffer;
@@ -29,6 +31,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<Asset>& asset() const { return mAsset; }
     [[nodiscard]] Status status() const;
+    // Why the item failed; none unless it did.
+    [[nodiscard]] std::optional<Error> error() const;
 
     // Moves to the picture shown at time (both tolerances zero): the frame whose display
     // interval holds it (the first frame for a time before it). Returns once done: true when the

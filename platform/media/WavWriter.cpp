@@ -2,7 +2,9 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace pemlark::media {
 
@@ -23,29 +25,33 @@ void put32(unsigned char* p, uint32_t v) {
 }
 }  // namespace
 
-StatusCode WavWriter::create(const std::filesystem::path& path, const AudioStreamDescription& format,
-                             std::unique_ptr<WavWriter>& writer) {
-    writer.reset();
+Result<std::unique_ptr<WavWriter>> WavWriter::create(const std::filesystem::path& path,
+                                                     const AudioStreamDescription& format) {
     const bool pcm16 = format.formatID == AUDIO_FORMAT_LINEAR_PCM && format.bitsPerChannel == 16 &&
                        (format.formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
                        !(format.formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) &&
                        format.channelsPerFrame >= 1 && format.channelsPerFrame <= 64 && format.sampleRate >= 1 &&
                        format.sampleRate <= 1'000'000;
-    if (!pcm16) return STATUS_UNSUPPORTED_DATA_FORMAT;
+    if (!pcm16)
+        return Error::unsupported("WAVE writer: " + path.string() +
+                                  ": only signed 16-bit PCM of 1 to 64 channels at 1 Hz to 1 MHz is written");
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return STATUS_CANNOT_OPEN;
-    std::unique_ptr<WavWriter> result(new WavWriter(file, format));
-    if (const StatusCode status = result->writeHeader(); status != STATUS_OK) return status;
-    writer = std::move(result);
-    return STATUS_OK;
+    if (!file) return Error::io("cannot create " + path.string() + ": " + std::system_category().message(errno));
+    std::unique_ptr<WavWriter> result(new WavWriter(file, path, format));
+    PEMLARK_TRY(result->writeHeader());
+    return result;
 }
 
-WavWriter::WavWriter(std::FILE* file, AudioStreamDescription format)
-    : mFile(file), mFormat(format), mBytesPerFrame(2 * format.channelsPerFrame) {}
+WavWriter::WavWriter(std::FILE* file, std::filesystem::path path, AudioStreamDescription format)
+    : mFile(file), mPath(std::move(path)), mFormat(format), mBytesPerFrame(2 * format.channelsPerFrame) {}
 
 WavWriter::~WavWriter() { (void)close(); }
 
-StatusCode WavWriter::writeHeader() {
+Error WavWriter::writeFailure() const {
+    return Error::io("cannot write " + mPath.string() + ": " + std::system_category().message(errno));
+}
+
+Status WavWriter::writeHeader() {
     std::array<unsigned char, HEADER_BYTES> h{};
     const uint32_t rate = static_cast<uint32_t>(mFormat.sampleRate);
     std::memcpy(h.data(), "RIFF", 4);
@@ -60,30 +66,32 @@ StatusCode WavWriter::writeHeader() {
     put16(h.data() + 34, 16);
     std::memcpy(h.data() + 36, "data", 4);
     put32(h.data() + 40, static_cast<uint32_t>(mDataBytes));
-    if (std::fseek(mFile, 0, SEEK_SET) != 0) return STATUS_WRITE_FAILED;
-    if (std::fwrite(h.data(), 1, h.size(), mFile) != h.size()) return STATUS_WRITE_FAILED;
-    if (std::fseek(mFile, static_cast<long>(HEADER_BYTES + mDataBytes), SEEK_SET) != 0) return STATUS_WRITE_FAILED;
-    return STATUS_OK;
+    if (std::fseek(mFile, 0, SEEK_SET) != 0) return writeFailure();
+    if (std::fwrite(h.data(), 1, h.size(), mFile) != h.size()) return writeFailure();
+    if (std::fseek(mFile, static_cast<long>(HEADER_BYTES + mDataBytes), SEEK_SET) != 0) return writeFailure();
+    return {};
 }
 
-StatusCode WavWriter::write(uint32_t frames, const int16_t* samples) {
-    if (!mFile) return STATUS_WRITE_FAILED;
+Status WavWriter::write(uint32_t frames, const int16_t* samples) {
+    if (!mFile) return Error::io("cannot write " + mPath.string() + ": the file is closed");
     const uint64_t bytes = static_cast<uint64_t>(frames) * mBytesPerFrame;
-    if (bytes > MAX_DATA_BYTES - mDataBytes) return STATUS_WRITE_FAILED;
-    if (bytes == 0) return STATUS_OK;
+    if (bytes > MAX_DATA_BYTES - mDataBytes)
+        return Error::io("cannot write " + mPath.string() + ": a WAVE file holds at most 4 GiB");
+    if (bytes == 0) return {};
     if (std::fwrite(samples, 1, bytes, mFile) != bytes) {
+        Error error = writeFailure();
         // Drop the partial write so the header never claims frames that are not all there.
         (void)std::fseek(mFile, static_cast<long>(HEADER_BYTES + mDataBytes), SEEK_SET);
-        return STATUS_WRITE_FAILED;
+        return error;
     }
     mDataBytes += bytes;
-    return STATUS_OK;
+    return {};
 }
 
-StatusCode WavWriter::close() {
-    if (!mFile) return STATUS_OK;
-    StatusCode status = writeHeader();
-    if (std::fclose(mFile) != 0 && status == STATUS_OK) status = STATUS_WRITE_FAILED;
+Status WavWriter::close() {
+    if (!mFile) return {};
+    Status status = writeHeader();
+    if (std::fclose(mFile) != 0 && status) status = writeFailure();
     mFile = nullptr;
     return status;
 }

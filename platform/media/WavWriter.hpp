@@ -2,6 +2,7 @@
 // Writes a WAVE file of interleaved signed 16-bit PCM. The header's sizes are brought up to
 // date by close() (and by the destructor), so a file closed after any number of writes is a
 // complete file of the frames written. One user at a time.
+#include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <cstdint>
@@ -14,25 +15,27 @@ namespace pemlark::media {
 class WavWriter {
 public:
     // An existing file is replaced. Only 16-bit signed packed PCM with 1 to 64 channels
-    // (STATUS_UNSUPPORTED_DATA_FORMAT otherwise); STATUS_CANNOT_OPEN when the file cannot be made.
-    static StatusCode create(const std::filesystem::path& path, const AudioStreamDescription& format,
-                             std::unique_ptr<WavWriter>& writer);
+    // (unsupported otherwise); fails with the reason when the file cannot be made.
+    static Result<std::unique_ptr<WavWriter>> create(const std::filesystem::path& path,
+                                                     const AudioStreamDescription& format);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // frames × channels samples. STATUS_WRITE_FAILED when the disk refuses or the file would
-    // pass the format's 4 GiB limit (nothing of that write is kept).
-    StatusCode write(uint32_t frames, const int16_t* samples);
-    StatusCode close();
+    // frames × channels samples. Fails when the disk refuses or the file would pass the
+    // format's 4 GiB limit (nothing of that write is kept).
+    Status write(uint32_t frames, const int16_t* samples);
+    Status close();
 
     [[nodiscard]] uint64_t framesWritten() const { return mDataBytes / mBytesPerFrame; }
 
 private:
-    WavWriter(std::FILE* file, AudioStreamDescription format);
-    StatusCode writeHeader();
+    WavWriter(std::FILE* file, std::filesystem::path path, AudioStreamDescription format);
+    Status writeHeader();
+    Error writeFailure() const;
 
     std::FILE* mFile;
+    std::filesystem::path mPath;
     AudioStreamDescription mFormat;
     uint32_t mBytesPerFrame;
     uint64_t mDataBytes = 0;

@@ -89,5 +89,27 @@ TEST(Resolution, Json) {
     EXPECT_FALSE(Resolution::fromJson(*json::parse(R"({"w":1920,"h":"x"})")).ok());
 }
 
+TEST(Resolution, JsonRejectsNegativeSizes) {
+    struct Case {
+        const char* json;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {R"({"w":-1,"h":1080})", false},
+        {R"({"w":1920,"h":-1080})", false},
+        {R"({"w":-9223372036854775808,"h":-1})", false},
+        {R"({"w":0,"h":0})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Result<Resolution> r = Resolution::fromJson(*json::parse(c.json));
+        EXPECT_EQ(r.ok(), c.accepted);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().code, ErrorCode::invalid);
+            EXPECT_NE(r.error().message.find("negative size"), std::string::npos) << r.error().message;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -5,6 +5,7 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/media/Asset.hpp"
 #include "tests/media/MediaFixtures.hpp"
 #include "tests/media/MediaTestSupport.hpp"
@@ -171,13 +172,25 @@ TEST(AudioChunkLoader, MissingAndUnreadableFilesGiveEmptyChunks) {
     testmedia::TemporaryFolder folder;
     {
         std::ofstream(folder / "noise.wav") << "RIFF? not really";
+        std::ofstream(folder / "empty.flac");
     }
-    for (const char* name : {"missing.wav", "noise.wav"}) {
-        SCOPED_TRACE(name);
-        AudioChunk chunk = chunkOf(folder / name, 0);
+    struct Case {
+        const char* name;
+        bool logged;  // one error line naming the file; a missing file is no error
+    };
+    for (const Case& c : {Case{"missing.wav", false}, Case{"noise.wav", true}, Case{"empty.flac", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> logged;
+        const LogObservation observation = observeLog([&](const LogEntry& e) { logged.push_back(e.message); });
+        AudioChunk chunk = chunkOf(folder / c.name, 0);
         chunk.audioBuffer().setValidFrameCount(3);  // a reset clears even what was there
-        AudioChunkLoader::readAudioFile(folder / name, chunk);
+        AudioChunkLoader::readAudioFile(folder / c.name, chunk);
         EXPECT_EQ(chunk.audioBuffer().validFrameCount(), 0);
+        ASSERT_EQ(logged.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(logged[0].rfind("    ERROR: ", 0), 0u) << logged[0];
+            EXPECT_NE(logged[0].find((folder / c.name).string()), std::string::npos) << logged[0];
+        }
     }
 }
 

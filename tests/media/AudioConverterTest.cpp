@@ -17,11 +17,11 @@ namespace {
 using testmedia::AudioSpec;
 
 media::AudioStreamDescription storedFormat(const std::filesystem::path& path, uint64_t* bytes = nullptr) {
-    std::unique_ptr<media::AudioFile> file;
-    EXPECT_EQ(media::AudioFile::open(path, file), media::STATUS_OK);
+    const Result<std::unique_ptr<media::AudioFile>> file = media::AudioFile::open(path);
+    EXPECT_TRUE(file) << file.error().message;
     if (!file) return {};
-    if (bytes) *bytes = file->audioDataByteCount();
-    return file->dataFormat();
+    if (bytes) *bytes = (*file)->audioDataByteCount();
+    return (*file)->dataFormat();
 }
 
 TEST(AudioConverter, WritesSixteenBitWavAt44kKeepingTheChannels) {
@@ -68,12 +68,10 @@ TEST(AudioConverter, ConvertedSamplesMatchALosslessSource) {
     spec.frames = 30000;
     ASSERT_TRUE(testmedia::writeAudio(folder / "in.wav", spec));
     ASSERT_TRUE(AudioConverter::convert(folder / "in.wav", folder / "out.wav", nullptr, 0));
-    std::unique_ptr<media::AudioFile> file;
-    ASSERT_EQ(media::AudioFile::open(folder / "out.wav", file), media::STATUS_OK);
+    const Result<std::unique_ptr<media::AudioFile>> file = media::AudioFile::open(folder / "out.wav");
+    ASSERT_TRUE(file) << file.error().message;
     std::vector<int16_t> samples(60000);
-    uint32_t bytes = 120000;
-    ASSERT_EQ(file->readBytes(0, bytes, samples.data()), media::STATUS_OK);
-    ASSERT_EQ(bytes, 120000u);
+    ASSERT_EQ((*file)->readBytes(0, 120000, samples.data()).valueOr(0u), 120000u);
     for (int f = 0; f < 30000; f += 7) ASSERT_EQ(samples[2 * f + 1], testmedia::rampSample(f, 1)) << f;
 }
 

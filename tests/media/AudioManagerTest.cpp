@@ -153,7 +153,7 @@ TEST(AudioManager, GetBufferReusesLargeEnoughPooledBuffers) {
 TEST(AudioManager, RunsTheOutputOnTheDevice) {
     ASSERT_TRUE(FORCE_DUMMY_DRIVER);
     const auto m = AudioManager::make();
-    EXPECT_EQ(m->render(nullptr, 0, 2), 1);  // inactive: nothing is touched
+    EXPECT_FALSE(m->render(nullptr, 0, 2));  // inactive: nothing is touched
     m->activate();
     ASSERT_TRUE(m->isActive());
     EXPECT_DOUBLE_EQ(media::AudioSession::shared().preferredIOBufferDuration(), 0.006);

@@ -88,6 +88,31 @@ TEST(VideoClip, RecordRoundTripAndVersions) {
     EXPECT_EQ(placeholder->duration(), 1.0);
 }
 
+TEST(VideoClip, RecordsWithImpossibleSizesAreRejected) {
+    const auto loader = VideoClipLoader::make(8'000'000'000ull);
+    struct Case {
+        const char* resolution;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"w":-1920,"h":1080})", "negative size -1920 x 1080"},
+        {R"({"w":1920,"h":-1})", "negative size 1920 x -1"},
+        {R"({"w":4294967296,"h":4294967296})", "resolution 4294967296 x 4294967296 is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        std::string record = RECORD;
+        const std::string stored = R"({"w":1920,"h":1080})";
+        record.replace(record.find(stored), stored.size(), c.resolution);
+        const Result<std::shared_ptr<VideoClip>> decoded = VideoClip::fromJson(*json::parse(record));
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error().code, ErrorCode::invalid);
+        EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
+        std::vector<std::byte> data = bytesOf(record);
+        EXPECT_FALSE(loader->create(data, VideoClipHandle(GUID("V1")), nullptr, {}));
+    }
+}
+
 TEST(VideoClip, RenameDataUrlAndRealResolution) {
     VideoClip clip(GUID("V"), "Clip", 24, 2, {64, 48});
     const Date old = *Date::fromISO8601("2020-01-01T00:00:00Z");

@@ -10,6 +10,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrame.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
 #include "tests/media/MediaFixtures.hpp"
 #include "tests/media/MediaTestSupport.hpp"
@@ -192,6 +193,27 @@ TEST_F(VideoFrames, AFailedSeekCachesNoPictureOfAnotherFrame) {
     ASSERT_TRUE(decoder);
     EXPECT_FALSE(decoder->seekedTime);
     mClipLoader->returnPlaybackItem(decoder, GUID("P"), GUID("V"));
+}
+
+TEST_F(VideoFrames, AStoredClipWithANegativeSizeLoadsAsThePlaceholder) {
+    testmedia::VideoSpec spec;
+    spec.frames = 5;
+    const auto clip = storeClip("N", spec);
+    // The record on disk claims a negative width for the clip's frames.
+    std::string record = clip->toJson().dump();
+    const std::string size = R"({"w":64,"h":48})";
+    ASSERT_NE(record.find(size), std::string::npos);
+    record.replace(record.find(size), size.size(), R"({"w":-64,"h":48})");
+    std::ofstream(mFolder / "N", std::ios::binary | std::ios::trunc) << record;
+
+    const auto handle = std::make_shared<VideoClipHandle>(GUID("N"));
+    const auto stored = std::dynamic_pointer_cast<VideoClip>(mManager->getAndCapture(handle, false));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), "Corrupted Video");
+    EXPECT_EQ(stored->resolution(), (Resolution{256, 256}));
+    const VideoFrameHandle frame = stored->getHandle(1, GUID("P"));
+    EXPECT_EQ(mFrameLoader->getRequiredMemory(frame), 256 * 4 * 256);
+    mManager->release(*stored);
 }
 
 TEST_F(VideoFrames, BusyDecodersDuringPlaybackFailAtOnce) {

@@ -27,55 +27,57 @@ bool waitFor(const std::function<bool()>& condition) {
 
 TEST(MediaAudioOutputUnit, PullsFramesFromTheRenderCallbackWhileStarted) {
     ASSERT_TRUE(FORCE_DUMMY_DRIVER);
-    std::unique_ptr<AudioOutputUnit> unit;
-    ASSERT_EQ(AudioOutputUnit::make(unit), STATUS_OK);
+    Result<std::unique_ptr<AudioOutputUnit>> made = AudioOutputUnit::make();
+    ASSERT_TRUE(made) << made.error().message;
+    const std::unique_ptr<AudioOutputUnit>& unit = *made;
     EXPECT_EQ(audioDriverName(), "dummy");
-    EXPECT_EQ(unit->initialize(), STATUS_NOT_INITIALIZED);  // no format yet
-    ASSERT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 2)), STATUS_OK);
+    EXPECT_FALSE(unit->initialize());  // no format yet
+    ASSERT_TRUE(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 2)));
     std::atomic<int64_t> frames{0};
     std::atomic<uint32_t> channels{0};
-    ASSERT_EQ(unit->setRenderCallback([&](int16_t* samples, uint32_t count, uint32_t c) {
+    ASSERT_TRUE(unit->setRenderCallback([&](int16_t* samples, uint32_t count, uint32_t c) {
         for (uint32_t i = 0; i < count * c; ++i) samples[i] = 0;
         channels = c;
         frames += count;
-        return STATUS_OK;
-    }),
-              STATUS_OK);
-    ASSERT_EQ(unit->initialize(), STATUS_OK);
+        return true;
+    }));
+    ASSERT_TRUE(unit->initialize());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(frames.load(), 0);  // initialised but stopped
-    ASSERT_EQ(unit->start(), STATUS_OK);
+    ASSERT_TRUE(unit->start());
     EXPECT_TRUE(unit->isRunning());
     EXPECT_TRUE(waitFor([&] { return frames.load() >= 4410; }));
     EXPECT_EQ(channels.load(), 2u);
-    ASSERT_EQ(unit->stop(), STATUS_OK);
-    ASSERT_EQ(unit->uninitialize(), STATUS_OK);
+    ASSERT_TRUE(unit->stop());
+    ASSERT_TRUE(unit->uninitialize());
     const int64_t after = frames.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(frames.load(), after);
-    EXPECT_EQ(unit->start(), STATUS_NOT_INITIALIZED);
+    EXPECT_FALSE(unit->start());
 }
 
 TEST(MediaAudioOutputUnit, RefusesFormatsItCannotPlay) {
-    std::unique_ptr<AudioOutputUnit> unit;
-    ASSERT_EQ(AudioOutputUnit::make(unit), STATUS_OK);
+    Result<std::unique_ptr<AudioOutputUnit>> made = AudioOutputUnit::make();
+    ASSERT_TRUE(made) << made.error().message;
     AudioStreamDescription floats = AudioStreamDescription::pcm16(44100, 2);
     floats.formatFlags |= AUDIO_FORMAT_FLAG_IS_FLOAT;
-    EXPECT_EQ(unit->setStreamFormat(floats), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 6)), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(unit->setStreamFormat(AudioStreamDescription::pcm16(0, 2)), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(statusDescription(STATUS_UNSUPPORTED_DATA_FORMAT), "media status 'fmt?' (1718449215)");
+    for (const AudioStreamDescription& format :
+         {floats, AudioStreamDescription::pcm16(44100, 6), AudioStreamDescription::pcm16(0, 2)}) {
+        const Status set = (*made)->setStreamFormat(format);
+        ASSERT_FALSE(set);
+        EXPECT_EQ(set.error().code, ErrorCode::unsupported);
+    }
 }
 
 TEST(MediaAudioCaptureUnit, DeliversRecordedFrames) {
     std::atomic<int64_t> frames{0};
-    std::unique_ptr<AudioCaptureUnit> unit;
-    ASSERT_EQ(AudioCaptureUnit::make(AudioStreamDescription::pcm16(44100, 1),
-                                     [&](const int16_t*, uint32_t count, uint32_t) { frames += count; }, unit),
-              STATUS_OK);
-    ASSERT_EQ(unit->start(), STATUS_OK);
+    Result<std::unique_ptr<AudioCaptureUnit>> made = AudioCaptureUnit::make(
+        AudioStreamDescription::pcm16(44100, 1), [&](const int16_t*, uint32_t count, uint32_t) { frames += count; });
+    ASSERT_TRUE(made) << made.error().message;
+    const std::unique_ptr<AudioCaptureUnit>& unit = *made;
+    ASSERT_TRUE(unit->start());
     EXPECT_TRUE(waitFor([&] { return frames.load() > 0; }));
-    ASSERT_EQ(unit->stop(), STATUS_OK);
+    ASSERT_TRUE(unit->stop());
     bool granted = false;
     AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
     EXPECT_TRUE(granted);

@@ -1,5 +1,6 @@
 // Sound files through the media layer: raw PCM access, decoding to a client format, WAV writing
 // and media times. Every file is encoded for the test.
+#include "platform/media/Asset.hpp"
 #include "platform/media/AudioFile.hpp"
 #include "platform/media/AudioReader.hpp"
 #include "platform/media/MediaTypes.hpp"
@@ -22,8 +23,9 @@ std::vector<int16_t> readAll(AudioReader& reader, uint32_t channels, uint32_t pe
     std::vector<int16_t> all;
     std::vector<int16_t> buffer(static_cast<size_t>(perRead) * channels);
     while (true) {
-        uint32_t frames = perRead;
-        EXPECT_EQ(reader.read(frames, buffer.data()), STATUS_OK);
+        const Result<uint32_t> read = reader.read(perRead, buffer.data());
+        EXPECT_TRUE(read) << read.error().message;
+        const uint32_t frames = read.valueOr(0u);
         if (frames == 0) break;
         all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(frames * channels));
     }
@@ -72,15 +74,15 @@ TEST(MediaAudioFile, DescribesPcmLayouts) {
         spec.channels = c.channels;
         spec.frames = 1000;
         ASSERT_TRUE(testmedia::writeAudio(path, spec));
-        std::unique_ptr<AudioFile> file;
-        ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
-        const AudioStreamDescription& f = file->dataFormat();
+        const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
+        ASSERT_TRUE(file) << file.error().message;
+        const AudioStreamDescription& f = (*file)->dataFormat();
         EXPECT_EQ(f.formatID, AUDIO_FORMAT_LINEAR_PCM);
         EXPECT_EQ(f.sampleRate, 44100);
         EXPECT_EQ(f.channelsPerFrame, static_cast<uint32_t>(c.channels));
         EXPECT_EQ(f.bitsPerChannel, c.bits);
         EXPECT_EQ(f.formatFlags, c.flags);
-        EXPECT_EQ(file->audioDataByteCount(), 1000u * c.channels * c.bits / 8);
+        EXPECT_EQ((*file)->audioDataByteCount(), 1000u * c.channels * c.bits / 8);
     }
 }
 
@@ -90,26 +92,25 @@ TEST(MediaAudioFile, ReadsByteRangesOfTheData) {
     AudioSpec spec;
     spec.frames = 5000;
     ASSERT_TRUE(testmedia::writeAudio(path, spec));
-    std::unique_ptr<AudioFile> file;
-    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
+    Result<std::unique_ptr<AudioFile>> opened = AudioFile::open(path);
+    ASSERT_TRUE(opened) << opened.error().message;
+    AudioFile& file = **opened;
     // Frames 1200 to 1299 of both channels.
     std::vector<int16_t> samples(200);
-    uint32_t bytes = 400;
-    ASSERT_EQ(file->readBytes(1200 * 4, bytes, samples.data()), STATUS_OK);
-    ASSERT_EQ(bytes, 400u);
+    ASSERT_EQ(file.readBytes(1200 * 4, 400, samples.data()).valueOr(0u), 400u);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(samples[2 * i], rampSample(1200 + i, 0)) << i;
         ASSERT_EQ(samples[2 * i + 1], rampSample(1200 + i, 1)) << i;
     }
     // A read across the end stops there; one past it is refused.
-    bytes = 400;
-    ASSERT_EQ(file->readBytes(4990 * 4, bytes, samples.data()), STATUS_OK);
-    EXPECT_EQ(bytes, 40u);
-    bytes = 4;
-    EXPECT_EQ(file->readBytes(5001 * 4, bytes, samples.data()), STATUS_INVALID_POSITION);
-    EXPECT_EQ(bytes, 0u);
-    bytes = 4;
-    EXPECT_EQ(file->readBytes(-4, bytes, samples.data()), STATUS_INVALID_POSITION);
+    EXPECT_EQ(file.readBytes(4990 * 4, 400, samples.data()).valueOr(0u), 40u);
+    for (const int64_t start : {int64_t{5001 * 4}, int64_t{-4}}) {
+        SCOPED_TRACE(start);
+        const Result<uint32_t> outside = file.readBytes(start, 4, samples.data());
+        ASSERT_FALSE(outside);
+        EXPECT_EQ(outside.error().code, ErrorCode::invalid);
+        EXPECT_NE(outside.error().message.find(path.string()), std::string::npos) << outside.error().message;
+    }
 }
 
 TEST(MediaAudioFile, CompressedDataHasNoSampleBits) {
@@ -121,24 +122,36 @@ TEST(MediaAudioFile, CompressedDataHasNoSampleBits) {
     spec.rate = 48000;
     spec.sample = testmedia::sine(440);
     ASSERT_TRUE(testmedia::writeAudio(path, spec));
-    std::unique_ptr<AudioFile> file;
-    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
-    EXPECT_EQ(file->dataFormat().formatID, AUDIO_FORMAT_COMPRESSED);
-    EXPECT_EQ(file->dataFormat().bitsPerChannel, 0u);
-    EXPECT_EQ(file->dataFormat().sampleRate, 48000);
-    EXPECT_EQ(file->dataFormat().channelsPerFrame, 2u);
+    const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
+    ASSERT_TRUE(file) << file.error().message;
+    EXPECT_EQ((*file)->dataFormat().formatID, AUDIO_FORMAT_COMPRESSED);
+    EXPECT_EQ((*file)->dataFormat().bitsPerChannel, 0u);
+    EXPECT_EQ((*file)->dataFormat().sampleRate, 48000);
+    EXPECT_EQ((*file)->dataFormat().channelsPerFrame, 2u);
 }
 
-TEST(MediaAudioFile, DamagedFilesGiveStatuses) {
+TEST(MediaAudioFile, DamagedFilesGiveErrorsNamingTheFile) {
     testmedia::TemporaryFolder folder;
-    std::unique_ptr<AudioFile> file;
-    EXPECT_EQ(AudioFile::open(folder / "missing.wav", file), STATUS_FILE_NOT_FOUND);
-    EXPECT_EQ(AudioFile::open(folder.path(), file), STATUS_FILE_NOT_FOUND);  // a folder
     {
         std::ofstream(folder / "noise.wav") << "this is not a sound file at all, only words";
     }
-    EXPECT_EQ(AudioFile::open(folder / "noise.wav", file), STATUS_CANNOT_OPEN);
-    EXPECT_FALSE(file);
+    struct Case {
+        const char* label;
+        std::filesystem::path path;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"missing", folder / "missing.wav", ErrorCode::notFound},
+        {"a folder", folder.path(), ErrorCode::notFound},
+        {"not sound", folder / "noise.wav", ErrorCode::invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(c.path);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().code, c.code);
+        EXPECT_NE(file.error().message.find(c.path.string()), std::string::npos) << file.error().message;
+    }
 
     // A WAV cut short: the header claims 5000 frames, the file holds fewer.
     const auto whole = folder / "whole.wav";
@@ -148,13 +161,47 @@ TEST(MediaAudioFile, DamagedFilesGiveStatuses) {
     const auto cut = folder / "cut.wav";
     std::filesystem::copy_file(whole, cut);
     std::filesystem::resize_file(cut, std::filesystem::file_size(whole) - 4 * 3000 - 1);
-    ASSERT_EQ(AudioFile::open(cut, file), STATUS_OK);
-    EXPECT_LE(file->audioDataByteCount(), 2000u * 4);
-    EXPECT_EQ(file->audioDataByteCount() % 4, 0u);
+    const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(cut);
+    ASSERT_TRUE(file) << file.error().message;
+    EXPECT_LE((*file)->audioDataByteCount(), 2000u * 4);
+    EXPECT_EQ((*file)->audioDataByteCount() % 4, 0u);
     std::vector<int16_t> samples(5000 * 2);
-    uint32_t bytes = 5000 * 4;
-    EXPECT_EQ(file->readBytes(0, bytes, samples.data()), STATUS_OK);
-    EXPECT_EQ(bytes, file->audioDataByteCount());
+    EXPECT_EQ((*file)->readBytes(0, 5000 * 4, samples.data()).valueOr(0u), (*file)->audioDataByteCount());
+}
+
+TEST(MediaAudioFile, FilesWithoutSoundHaveNoTracksAndOpenNowhere) {
+    testmedia::TemporaryFolder folder;
+    // Some demuxers know a file by its extension alone and make a stream of nothing.
+    struct Case {
+        const char* name;
+        const char* contents;
+        ErrorCode code;
+        const char* before;  // the message holds before + path + after
+        const char* after;
+    };
+    const Case cases[] = {
+        {"empty.flac", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.wav", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.mp3", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.mov", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"words.flac", "no sound in here, only words", ErrorCode::notFound, "no audio stream in ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        std::ofstream(path, std::ios::binary) << c.contents;
+        const auto asset = Asset::make(path);
+        EXPECT_TRUE(asset->tracks(MediaType::audio).empty());
+        EXPECT_TRUE(asset->tracks(MediaType::video).empty());
+        const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
+        const Result<std::unique_ptr<AudioReader>> reader = AudioReader::open(path);
+        for (const Error* error : {file ? nullptr : &file.error(), reader ? nullptr : &reader.error()}) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, c.code);
+            const std::string expected = c.before + path.string() + c.after;
+            EXPECT_NE(error->message.find(expected), std::string::npos) << error->message;
+        }
+    }
 }
 
 TEST(MediaAudioReader, ResamplesCompressedSoundToTheClientRate) {
@@ -167,15 +214,15 @@ TEST(MediaAudioReader, ResamplesCompressedSoundToTheClientRate) {
     spec.frames = 48000;  // 1 s
     spec.sample = [](int64_t f, int c) { return 0.5 * std::sin(2 * 3.14159265358979 * 1000 * f / 48000.0 + c); };
     ASSERT_TRUE(testmedia::writeAudio(path, spec));
-    std::unique_ptr<AudioReader> reader;
-    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
-    EXPECT_EQ(reader->fileDataFormat().sampleRate, 48000);
-    EXPECT_EQ(reader->fileDataFormat().channelsPerFrame, 2u);
-    uint32_t frames = 16;
+    Result<std::unique_ptr<AudioReader>> opened = AudioReader::open(path);
+    ASSERT_TRUE(opened) << opened.error().message;
+    AudioReader& reader = **opened;
+    EXPECT_EQ(reader.fileDataFormat().sampleRate, 48000);
+    EXPECT_EQ(reader.fileDataFormat().channelsPerFrame, 2u);
     std::vector<int16_t> buffer(64);
-    EXPECT_EQ(reader->read(frames, buffer.data()), STATUS_NOT_INITIALIZED);
-    ASSERT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 2)), STATUS_OK);
-    const std::vector<int16_t> all = readAll(*reader, 2, 1000);
+    EXPECT_FALSE(reader.read(16, buffer.data()));  // no client format yet
+    ASSERT_TRUE(reader.setClientFormat(AudioStreamDescription::pcm16(44100, 2)));
+    const std::vector<int16_t> all = readAll(reader, 2, 1000);
     const size_t count = all.size() / 2;
     // One second, give or take the encoder's padding (about two frames of 1152 samples).
     EXPECT_NEAR(static_cast<double>(count), 44100.0, 3000.0);
@@ -194,11 +241,12 @@ TEST(MediaAudioReader, LosslessMultichannelSoundComesBackExactly) {
     spec.channels = 6;
     spec.frames = 10000;
     ASSERT_TRUE(testmedia::writeAudio(path, spec));
-    std::unique_ptr<AudioReader> reader;
-    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
-    EXPECT_EQ(reader->fileDataFormat().channelsPerFrame, 6u);
-    ASSERT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 6)), STATUS_OK);
-    const std::vector<int16_t> all = readAll(*reader, 6, 777);
+    Result<std::unique_ptr<AudioReader>> opened = AudioReader::open(path);
+    ASSERT_TRUE(opened) << opened.error().message;
+    AudioReader& reader = **opened;
+    EXPECT_EQ(reader.fileDataFormat().channelsPerFrame, 6u);
+    ASSERT_TRUE(reader.setClientFormat(AudioStreamDescription::pcm16(44100, 6)));
+    const std::vector<int16_t> all = readAll(reader, 6, 777);
     ASSERT_EQ(all.size(), 10000u * 6);
     for (int64_t f = 0; f < 10000; ++f)
         for (int c = 0; c < 6; ++c) ASSERT_EQ(all[f * 6 + c], rampSample(f, c)) << f << " " << c;
@@ -208,13 +256,19 @@ TEST(MediaAudioReader, RefusesFormatsOtherThan16BitPcm) {
     testmedia::TemporaryFolder folder;
     const auto path = folder / "a.wav";
     ASSERT_TRUE(testmedia::writeAudio(path, AudioSpec{}));
-    std::unique_ptr<AudioReader> reader;
-    ASSERT_EQ(AudioReader::open(path, reader), STATUS_OK);
+    Result<std::unique_ptr<AudioReader>> opened = AudioReader::open(path);
+    ASSERT_TRUE(opened) << opened.error().message;
+    AudioReader& reader = **opened;
     AudioStreamDescription floats = AudioStreamDescription::pcm16(44100, 2);
     floats.formatFlags = AUDIO_FORMAT_FLAG_IS_FLOAT;
-    EXPECT_EQ(reader->setClientFormat(floats), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(reader->setClientFormat(AudioStreamDescription::pcm16(44100, 0)), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(AudioReader::open(folder / "none.wav", reader), STATUS_FILE_NOT_FOUND);
+    for (const AudioStreamDescription& refused : {floats, AudioStreamDescription::pcm16(44100, 0)}) {
+        const Status set = reader.setClientFormat(refused);
+        ASSERT_FALSE(set);
+        EXPECT_EQ(set.error().code, ErrorCode::unsupported);
+    }
+    const Result<std::unique_ptr<AudioReader>> none = AudioReader::open(folder / "none.wav");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, ErrorCode::notFound);
 }
 
 TEST(MediaWavWriter, WritesAFileTheReadersAccept) {
@@ -223,31 +277,37 @@ TEST(MediaWavWriter, WritesAFileTheReadersAccept) {
     {
         std::ofstream(path) << "old contents that must go";
     }
-    std::unique_ptr<WavWriter> writer;
-    ASSERT_EQ(WavWriter::create(path, AudioStreamDescription::pcm16(44100, 2), writer), STATUS_OK);
+    Result<std::unique_ptr<WavWriter>> created = WavWriter::create(path, AudioStreamDescription::pcm16(44100, 2));
+    ASSERT_TRUE(created) << created.error().message;
+    WavWriter& writer = **created;
     std::vector<int16_t> samples(2 * 3000);
     for (int f = 0; f < 3000; ++f) {
         samples[2 * f] = rampSample(f, 0);
         samples[2 * f + 1] = rampSample(f, 1);
     }
-    ASSERT_EQ(writer->write(1000, samples.data()), STATUS_OK);
-    ASSERT_EQ(writer->write(2000, samples.data() + 2000), STATUS_OK);
-    ASSERT_EQ(writer->close(), STATUS_OK);
+    ASSERT_TRUE(writer.write(1000, samples.data()));
+    ASSERT_TRUE(writer.write(2000, samples.data() + 2000));
+    ASSERT_TRUE(writer.close());
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 3000 * 4);
 
-    std::unique_ptr<AudioFile> file;
-    ASSERT_EQ(AudioFile::open(path, file), STATUS_OK);
-    EXPECT_EQ(file->audioDataByteCount(), 3000u * 4);
+    const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
+    ASSERT_TRUE(file) << file.error().message;
+    EXPECT_EQ((*file)->audioDataByteCount(), 3000u * 4);
     std::vector<int16_t> back(samples.size());
-    uint32_t bytes = 3000 * 4;
-    ASSERT_EQ(file->readBytes(0, bytes, back.data()), STATUS_OK);
+    ASSERT_EQ((*file)->readBytes(0, 3000 * 4, back.data()).valueOr(0u), 3000u * 4);
     EXPECT_EQ(back, samples);
 
     AudioStreamDescription wide = AudioStreamDescription::pcm16(44100, 2);
     wide.bitsPerChannel = 24;
-    EXPECT_EQ(WavWriter::create(folder / "wide.wav", wide, writer), STATUS_UNSUPPORTED_DATA_FORMAT);
-    EXPECT_EQ(WavWriter::create(folder / "no" / "folder.wav", AudioStreamDescription::pcm16(44100, 2), writer),
-              STATUS_CANNOT_OPEN);
+    const Result<std::unique_ptr<WavWriter>> refused = WavWriter::create(folder / "wide.wav", wide);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::unsupported);
+    const auto nowhere = folder / "no" / "folder.wav";
+    const Result<std::unique_ptr<WavWriter>> unmade =
+        WavWriter::create(nowhere, AudioStreamDescription::pcm16(44100, 2));
+    ASSERT_FALSE(unmade);
+    EXPECT_EQ(unmade.error().code, ErrorCode::io);
+    EXPECT_NE(unmade.error().message.find(nowhere.string()), std::string::npos) << unmade.error().message;
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ TEST_F(MediaVideo, UnreadableFilesAreAssetsWithoutTracks) {
         const auto asset = Asset::make(*sFolder / name);
         EXPECT_TRUE(asset->tracks(MediaType::video).empty());
         EXPECT_EQ(asset->duration().seconds(), 0.0);
-        EXPECT_EQ(VideoPlayerItem::make(asset)->status(), VideoPlayerItem::Status::failed);
+        const auto item = VideoPlayerItem::make(asset);
+        EXPECT_EQ(item->status(), VideoPlayerItem::Status::failed);
+        // The failure says which file and why.
+        ASSERT_TRUE(item->error());
+        EXPECT_NE(item->error()->message.find((*sFolder / name).string()), std::string::npos) << item->error()->message;
     }
 }
 
@@ -161,22 +165,30 @@ TEST_F(MediaVideo, AudioTrackReaderKeepsToItsRange) {
     EXPECT_EQ(audio[0].streamDescription->sampleRate, 44100);
     EXPECT_EQ(audio[0].streamDescription->channelsPerFrame, 2u);
 
-    std::unique_ptr<AudioTrackReader> reader;
-    ASSERT_EQ(AudioTrackReader::make(*asset, audio[0], reader), STATUS_OK);
-    reader->setTimeRange(MediaTime::make(10000, 44100), MediaTime::make(30000, 44100));
-    ASSERT_EQ(reader->setOutputSampleRate(44100), STATUS_OK);
-    ASSERT_EQ(reader->startReading(), STATUS_OK);
+    Result<std::unique_ptr<AudioTrackReader>> made = AudioTrackReader::make(*asset, audio[0]);
+    ASSERT_TRUE(made) << made.error().message;
+    AudioTrackReader& reader = **made;
+    reader.setTimeRange(MediaTime::make(10000, 44100), MediaTime::make(30000, 44100));
+    ASSERT_TRUE(reader.setOutputSampleRate(44100));
+    ASSERT_TRUE(reader.startReading());
+    EXPECT_FALSE(reader.startReading());  // once only
     std::vector<int16_t> all;
-    while (auto buffer = reader->copyNextSampleBuffer()) {
-        ASSERT_EQ(buffer->channelCount, 2u);
-        all.insert(all.end(), buffer->samples.begin(), buffer->samples.end());
+    while (true) {
+        Result<std::optional<AudioSampleBuffer>> buffer = reader.copyNextSampleBuffer();
+        ASSERT_TRUE(buffer) << buffer.error().message;
+        if (!*buffer) break;
+        ASSERT_EQ((*buffer)->channelCount, 2u);
+        all.insert(all.end(), (*buffer)->samples.begin(), (*buffer)->samples.end());
     }
     ASSERT_EQ(all.size(), 20000u * 2);
     for (int64_t f = 0; f < 20000; ++f) {
         ASSERT_EQ(all[2 * f], testmedia::rampSample(10000 + f, 0)) << f;
         ASSERT_EQ(all[2 * f + 1], testmedia::rampSample(10000 + f, 1)) << f;
     }
-    EXPECT_EQ(AudioTrackReader::make(*asset, asset->tracks(MediaType::video)[0], reader), STATUS_INVALID_PARAMETER);
+    const Result<std::unique_ptr<AudioTrackReader>> ofVideo =
+        AudioTrackReader::make(*asset, asset->tracks(MediaType::video)[0]);
+    ASSERT_FALSE(ofVideo);
+    EXPECT_EQ(ofVideo.error().code, ErrorCode::invalid);
 }
 
 TEST_F(MediaVideo, CutMoviesNeverShowAnotherFrameForMissingOnes) {
