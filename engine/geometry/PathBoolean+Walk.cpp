@@ -8,6 +8,8 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace pemlark {
 
@@ -143,6 +145,9 @@ struct UnionFind {
     }
 };
 
+// The two records of one crossing of a shape with itself lie at most this far apart.
+constexpr double MIRROR_DISTANCE = 0.01;
+
 class Walk {
 public:
     Walk(const Shape& lhs, const Shape& rhs, Operation op, bool sameShape, OverlapData& data)
@@ -159,7 +164,10 @@ public:
                 mRemaining += set.size();
             }
         }
-        if (sameShape) thinCoincidentPieces();
+        if (sameShape) {
+            thinCoincidentPieces();
+            findMirrors();
+        }
         for (Side side : {Side::lhs, Side::rhs})
             for (auto& [subpath, list] : lists(side)) linkPartialDuplicates(list, side);
     }
@@ -228,8 +236,7 @@ private:
                 maxSwitches = 2;
             } else {
                 ++switches;
-                Side other = opposite(state.side);
-                state = {other, subpathOn(*x, other), orderOn(*x, other)};
+                state = switchedAt(*x, state.side);
                 if (switches >= maxSwitches) {
                     std::shared_ptr<Intersection> twin = x->otherPartialDuplicate.lock();
                     if (maxSwitches != 2 || !twin || state == start) break;
@@ -240,6 +247,45 @@ private:
             if (state == start || mRemaining == 0) break;
         }
         return curves;
+    }
+
+    // The state on the other boundary through x. A shape combined with itself is walked on its
+    // left side only, and every crossing is recorded there twice, once from each of the two
+    // curves: the other boundary is the left list of the crossing curve, at the mirror record.
+    // (Its right side holds the same boundaries, but none of their pieces is ever used, so a
+    // walk that switched there could never leave the subpath it started on.)
+    State switchedAt(const Intersection& x, Side side) const {
+        if (side == Side::lhs) {
+            auto mirror = mMirrors.find(&x);
+            if (mirror != mMirrors.end()) return mirror->second;
+        }
+        Side other = opposite(side);
+        return {other, subpathOn(x, other), orderOn(x, other)};
+    }
+
+    // Pairs each crossing of a shape with itself with the record of the same crossing seen from
+    // the other curve: the nearest one with the subpaths exchanged.
+    void findMirrors() {
+        std::map<std::pair<int64_t, int64_t>, std::vector<const Intersection*>> byPair;
+        for (const auto& [subpath, list] : mData.intersectionsSortedOnLHS)
+            for (const auto& x : list) byPair[{x->lhsSubpathIndex, x->rhsSubpathIndex}].push_back(x.get());
+        for (const auto& [pair, records] : byPair) {
+            auto candidates = byPair.find({pair.second, pair.first});
+            if (candidates == byPair.end()) continue;
+            for (const Intersection* x : records) {
+                const Intersection* best = nullptr;
+                double bestDistance = MIRROR_DISTANCE;
+                for (const Intersection* y : candidates->second) {
+                    if (y == x) continue;
+                    double d = distance(x->point, y->point);
+                    if (d < bestDistance) {
+                        best = y;
+                        bestDistance = d;
+                    }
+                }
+                if (best) mMirrors[x] = {Side::lhs, best->lhsSubpathIndex, best->orderOnLHSSubpath};
+            }
+        }
     }
 
     // Of several coincident left pieces of a shape combined with itself, one stays unvisited.
@@ -309,6 +355,7 @@ private:
     const Shape& mRhs;
     OverlapData& mData;
     std::map<int64_t, std::set<int64_t>> mUnvisitedLHS, mUnvisitedRHS;
+    std::unordered_map<const Intersection*, State> mMirrors;
     size_t mRemaining = 0;
 };
 

@@ -28,6 +28,14 @@ ClosedBezierPath64 circle(Double2 c, double r, bool reversed) {
     return path;
 }
 
+ClosedBezierPath64 ellipse(Double2 c, double rx, double ry, double rotation, bool reversed) {
+    ClosedBezierPath64 path = circle({0, 0}, 1, reversed);
+    double cs = std::cos(rotation), sn = std::sin(rotation);
+    auto map = [&](Double2 p) { return c + Double2(cs * p.x * rx - sn * p.y * ry, sn * p.x * rx + cs * p.y * ry); };
+    for (Bezier64& b : path.curves) b = {map(b.p0), map(b.p1), map(b.p2), map(b.p3)};
+    return path;
+}
+
 ClosedBezierPath64 polygon(const std::vector<Double2>& corners) {
     ClosedBezierPath64 path;
     for (size_t i = 0; i < corners.size(); ++i)
@@ -87,6 +95,46 @@ double evenOddArea(const BezierPath64& path, int rows) {
         for (size_t i = 0; i + 1 < xs.size(); i += 2) area += (xs[i + 1] - xs[i]) * h;
     }
     return area;
+}
+
+double windingArea(const BezierPath64& a, const BezierPath64& b, bool (*inside)(int64_t, int64_t), int rows) {
+    struct Crossing {
+        double x;
+        int operand, direction;
+    };
+    auto ringsA = flatten(a), ringsB = flatten(b);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto* rings : {&ringsA, &ringsB})
+        for (const auto& r : *rings)
+            for (Double2 p : r) {
+                lo = std::min(lo, p.y);
+                hi = std::max(hi, p.y);
+            }
+    if (!(hi > lo)) return 0;
+    double h = (hi - lo) / rows, area = 0;
+    std::vector<Crossing> xs;
+    for (int row = 0; row < rows; ++row) {
+        double y = lo + (row + 0.5) * h;
+        xs.clear();
+        for (int operand = 0; operand < 2; ++operand)
+            for (const auto& r : operand == 0 ? ringsA : ringsB)
+                for (size_t i = 0; i < r.size(); ++i) {
+                    Double2 p = r[i], q = r[(i + 1) % r.size()];
+                    if ((p.y <= y) == (q.y <= y)) continue;
+                    xs.push_back({p.x + (y - p.y) / (q.y - p.y) * (q.x - p.x), operand, q.y > p.y ? 1 : -1});
+                }
+        std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+        int64_t winding[2] = {0, 0};
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            winding[xs[i].operand] += xs[i].direction;
+            if (inside(winding[0], winding[1])) area += (xs[i + 1].x - xs[i].x) * h;
+        }
+    }
+    return area;
+}
+
+double windingArea(const BezierPath64& path, int rows) {
+    return windingArea(path, BezierPath64(), [](int64_t w, int64_t) { return w != 0; }, rows);
 }
 
 bool evenOddContains(const BezierPath64& path, Double2 p) {

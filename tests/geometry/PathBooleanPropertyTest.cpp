@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -84,6 +85,24 @@ ClosedBezierPath64 splitCurves(const ClosedBezierPath64& outline, double t) {
         path.curves.push_back(b);
     }
     return path;
+}
+
+// The same outline run the other way.
+ClosedBezierPath64 reversedOutline(const ClosedBezierPath64& outline) {
+    ClosedBezierPath64 path = outline;
+    std::reverse(path.curves.begin(), path.curves.end());
+    for (Bezier64& b : path.curves) b = b.reversed();
+    return path;
+}
+
+// Five straight edges joining every second tip of a pentagon.
+ClosedBezierPath64 pentagram(Double2 c, double r) {
+    std::vector<Double2> corners;
+    for (int i = 0; i < 5; ++i) {
+        double a = 2 * M_PI * (2 * i % 5) / 5;
+        corners.push_back(c + Double2(std::cos(a), std::sin(a)) * r);
+    }
+    return polygon(corners);
 }
 
 TEST(PathBooleanProperties, HandMadeShapes) {
@@ -170,6 +189,91 @@ TEST(PathBooleanProperties, SeededRandomCirclesAndStars) {
         for (int k = 0; k < na; ++k) a.push_back(round % 3 == 1 ? randomStar() : randomCircle());
         for (int k = 0; k < nb; ++k) b.push_back(round % 3 == 0 ? randomCircle() : randomStar());
         checkProperties({"round " + std::to_string(round), pathOf(a), pathOf(b)}, rng, 3e-3, 60);
+    }
+}
+
+// `count` circles, ellipses and stars over a square that grows with √count, so that most of
+// them overlap several others. All wound the same way unless mixed.
+BezierPath64 randomOverlappingShapes(std::mt19937& rng, int count, bool mixedDirections, Double2 origin = {0, 0}) {
+    double side = 14 * std::sqrt(static_cast<double>(count));
+    std::uniform_real_distribution<double> pos(0, side), radius(4, 16), squash(0.35, 1), inner(0.35, 0.8), angle(0, 6.28);
+    std::uniform_int_distribution<int> kind(0, 2), tips(3, 9);
+    std::vector<ClosedBezierPath64> shapes;
+    for (int k = 0; k < count; ++k) {
+        Double2 c = origin + Double2(pos(rng), pos(rng));
+        double r = radius(rng);
+        bool reversed = mixedDirections && rng() % 3 == 0;
+        switch (kind(rng)) {
+            case 0: shapes.push_back(circle(c, r, reversed)); break;
+            case 1: shapes.push_back(test::ellipse(c, r, r * squash(rng), angle(rng), reversed)); break;
+            default: {
+                ClosedBezierPath64 s = star(c, r, r * inner(rng), tips(rng), angle(rng));
+                if (reversed) s = reversedOutline(s);
+                shapes.push_back(std::move(s));
+            }
+        }
+    }
+    return pathOf(std::move(shapes));
+}
+
+// The region a winding-filled set of overlapping outlines covers, measured on the input by its
+// windings and on the result by the even-odd rule.
+TEST(PathBooleanProperties, WindingToEvenOddCoversTheWindingArea) {
+    struct Case {
+        std::string label;
+        BezierPath64 path;
+    };
+    std::vector<Case> cases = {
+        {"three circles, the smallest known loss",
+         pathOf({circle({26.689118, 28.635673}, 8.948391), circle({38.894761, 34.350832}, 16.261300),
+                 circle({7.785012, 21.387394}, 17.278742)})},
+        {"figure eight", pathOf({polygon({{0, 0}, {20, 20}, {20, 0}, {0, 20}})})},
+        {"pentagram, its centre wound twice", pathOf({pentagram({0, 0}, 20)})},
+    };
+    std::mt19937 rng(31);
+    for (int count : {2, 3, 4, 6, 9, 14, 20, 30})
+        for (bool mixed : {false, true})
+            cases.push_back({std::to_string(count) + (mixed ? " mixed" : " same-direction"),
+                             randomOverlappingShapes(rng, count, mixed)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BezierPath64 r = BezierPath64::windingToEvenOdd(c.path);
+        EXPECT_TRUE(test::allSubpathsClosed(r));
+        double expected = test::windingArea(c.path, 1000);
+        EXPECT_NEAR(evenOddArea(r, 1000), expected, 0.005 * expected);
+    }
+}
+
+// Union, intersection and difference of two such sets, each first made even-odd, against the
+// area their input windings give.
+TEST(PathBooleanProperties, BooleansOfOverlappingSetsCoverTheirWindingAreas) {
+    using Op = BezierPath64::BooleanOperation;
+    struct Expected {
+        Op op;
+        const char* name;
+        bool (*inside)(int64_t, int64_t);
+    };
+    const Expected ops[] = {
+        {Op::add, "union", [](int64_t a, int64_t b) { return a != 0 || b != 0; }},
+        {Op::intersect, "intersection", [](int64_t a, int64_t b) { return a != 0 && b != 0; }},
+        {Op::subtract, "difference", [](int64_t a, int64_t b) { return a != 0 && b == 0; }},
+    };
+    std::mt19937 rng(47);
+    for (int count : {2, 5, 12, 30}) {
+        for (bool mixed : {false, true}) {
+            std::string label = std::to_string(count) + (mixed ? " mixed" : " same-direction");
+            SCOPED_TRACE(label);
+            BezierPath64 a = randomOverlappingShapes(rng, count, mixed), b = randomOverlappingShapes(rng, count, mixed, {6, 4});
+            BezierPath64::Shape lhs(BezierPath64::windingToEvenOdd(a).subpaths, BezierFillRule::evenOdd);
+            BezierPath64::Shape rhs(BezierPath64::windingToEvenOdd(b).subpaths, BezierFillRule::evenOdd);
+            for (const Expected& e : ops) {
+                SCOPED_TRACE(e.name);
+                BezierPath64 r = BezierPath64::performBooleanOperation(lhs, rhs, e.op, {}).first;
+                EXPECT_TRUE(test::allSubpathsClosed(r));
+                double expected = test::windingArea(a, b, e.inside, 1000);
+                EXPECT_NEAR(evenOddArea(r, 1000), expected, 0.005 * expected + 0.5);
+            }
+        }
     }
 }
 
