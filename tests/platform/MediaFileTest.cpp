@@ -176,14 +176,15 @@ TEST(MediaAudioFile, FilesWithoutSoundHaveNoTracksAndOpenNowhere) {
         const char* name;
         const char* contents;
         ErrorCode code;
-        const char* message;  // after the path
+        const char* before;  // the message holds before + path + after
+        const char* after;
     };
     const Case cases[] = {
-        {"empty.flac", "", ErrorCode::truncated, ": the file is empty"},
-        {"empty.wav", "", ErrorCode::truncated, ": the file is empty"},
-        {"empty.mp3", "", ErrorCode::truncated, ": the file is empty"},
-        {"empty.mov", "", ErrorCode::truncated, ": the file is empty"},
-        {"words.flac", "no sound in here, only words", ErrorCode::invalid, " has no sample rate or no channels"},
+        {"empty.flac", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.wav", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.mp3", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"empty.mov", "", ErrorCode::truncated, "cannot open ", ": the file is empty"},
+        {"words.flac", "no sound in here, only words", ErrorCode::notFound, "no audio stream in ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +198,8 @@ TEST(MediaAudioFile, FilesWithoutSoundHaveNoTracksAndOpenNowhere) {
         for (const Error* error : {file ? nullptr : &file.error(), reader ? nullptr : &reader.error()}) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code, c.code);
-            EXPECT_NE(error->message.find(path.string() + c.message), std::string::npos) << error->message;
+            const std::string expected = c.before + path.string() + c.after;
+            EXPECT_NE(error->message.find(expected), std::string::npos) << error->message;
         }
     }
 }
