@@ -6,6 +6,7 @@
 #include "engine/core/Resource.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 class NamedResource : public Resource {
 public:

@@ -5,6 +5,8 @@
 // takes effect at the next read. Writes keep the keys the app does not know and replace the file
 // atomically; a file that is not a JSON object is read as empty and moved aside before the first
 // write. Any thread.
+#include "platform/json/Forward.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,9 +15,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 class SettingsAppStore {
 public:

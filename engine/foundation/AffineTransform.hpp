@@ -6,16 +6,13 @@
 #include "engine/foundation/Transform.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 struct AffineTransform {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

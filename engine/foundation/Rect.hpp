@@ -6,6 +6,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <optional>
 #include <span>
@@ -13,9 +14,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 struct AffineTransform;
 struct IntRect;
 

@@ -4,6 +4,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <optional>
 #include <span>
@@ -11,9 +12,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 struct IntRect;
 
 struct Rect64 {

@@ -12,6 +12,7 @@
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -24,10 +25,6 @@ namespace pemlark {
 class GraphicsDevice;
 class ResourceManager;
 
-namespace gpu {
-class Buffer;
-class Heap;
-}  // namespace gpu
 
 struct BufferHeapDescriptor {
     int64_t size = 0;  // bytes

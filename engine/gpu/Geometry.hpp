@@ -4,6 +4,7 @@
 // operation shares, made once per process. Immutable after construction; read from the rendering
 // queue and the main thread.
 #include "engine/gpu/GraphicsBuffer.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace gpu {
-class Buffer;
-class RenderCommandEncoder;
-}  // namespace gpu
 
 enum class GraphicsPrimitive : uint8_t { triangle, triangleStrip };
 
