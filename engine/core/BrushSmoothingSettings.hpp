@@ -2,11 +2,9 @@
 // Switches of the brush input's smoothing filter. Stored as an object of the switches that
 // differ from their defaults; no version.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 struct BrushSmoothingSettings {
     bool showGap = false;               // "g"

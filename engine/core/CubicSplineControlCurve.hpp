@@ -3,13 +3,11 @@
 // y = pressure, ascending x), and the slopes that evaluating it needs.
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <vector>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 // The spline's slope at each control point. Holders allocate n + 2 zero entries for n points;
 // the solution fills the first n.

@@ -3,14 +3,12 @@
 // its stored form live here (the preferences keep one); evaluation belongs to the keyframe code.
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 enum class EasingMode : int64_t { easeIn = 0, easeOut = 1, easeInOut = 2 };
 [[nodiscard]] std::optional<EasingMode> easingModeFromRaw(int64_t raw);

@@ -6,6 +6,7 @@
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +14,6 @@
 #include <unordered_map>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 // The tool kinds, stored as their raw integers.
 enum class ToolType : int64_t {

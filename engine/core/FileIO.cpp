@@ -2,8 +2,8 @@
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
-#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileCoordination.hpp"
+#include "platform/system/Bundle.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,6 +4,7 @@
 // merge of the user's rebindings over the defaults and the key commands of the editor screen.
 // Values; any thread.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <array>
 #include <cstddef>
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 // The platform's modifier flags of a key event, as the user-interface layer reports them.
 struct KeyModifierFlags {

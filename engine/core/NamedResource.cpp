@@ -3,6 +3,7 @@
 #include "engine/foundation/Serialization.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
+#include "platform/json/Date+Json.hpp"
 
 namespace pemlark {
 

@@ -5,6 +5,7 @@
 #include "engine/core/BasicResource.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 class NamedResource : public BasicResource {
 public:

@@ -5,15 +5,13 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 struct OnionSkin {
     enum class Mode : int64_t { drawings = 0, frames = 1 };

@@ -3,14 +3,12 @@
 // the preferences and the export options kept in the stored export choices. Each writes only the
 // fields that differ from their defaults.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 struct PSDImportOptions {
     enum class ContentImportMode : uint8_t { layers = 0, image = 1 };

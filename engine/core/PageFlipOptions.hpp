@@ -1,13 +1,11 @@
 #pragma once
 // The options of the three-finger page-flip gesture, kept in the preferences' gestures.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 struct PageFlipOptions {
     int64_t frameRange = 10;        // frames (or drawings) reachable on either side of the start

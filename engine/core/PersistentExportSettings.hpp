@@ -2,14 +2,12 @@
 // The export choices that apply to every project, kept in the preferences between exports.
 #include "engine/core/PSDOptions.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 // The tab the export screen opens on.
 enum class ExportTab : int64_t { video = 0, gif = 1, image = 2, imageSequence = 3, psd = 4, project = 5 };

@@ -18,6 +18,7 @@
 #include "engine/core/Theme.hpp"
 #include "engine/foundation/Color.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <array>
 #include <cstdint>
@@ -30,9 +31,6 @@
 #include <vector>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 class Preferences {
 public:

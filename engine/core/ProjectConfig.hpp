@@ -4,15 +4,13 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 // How the first clip of a project is set up; stored as the bare integer.
 enum class SmartSetupWorkflow : int64_t { traditional = 0, keyframing = 1 };

@@ -7,6 +7,8 @@
 // write. A file that exists but cannot be read (no free descriptor, EIO, EACCES) reads as empty,
 // is logged, is read again at the next look-up and is never written over until it is read. Any
 // thread.
+#include "platform/json/Forward.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,9 +17,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 class SettingsAppStore {
 public:

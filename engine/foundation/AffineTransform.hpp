@@ -9,6 +9,7 @@
 #include "engine/foundation/Transform.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <concepts>
 #include <cstddef>
@@ -16,10 +17,6 @@
 #include <optional>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 template <class T>
 struct AffineTransformOf {

@@ -1,6 +1,6 @@
 #include "engine/foundation/BundleInfo.hpp"
 
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 namespace pemlark {
 

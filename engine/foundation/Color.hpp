@@ -4,6 +4,7 @@
 // closer than half a step are equal. JSON forms: {"r", "g", "b"} and {"r", "g", "b", "a"}.
 #include "engine/foundation/SimdWide.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -14,10 +15,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 struct HSVColor;
 struct HSLColor;

@@ -4,6 +4,7 @@
 // sees, and edges are flipped until the Delaunay condition holds. The result holds the
 // triangle corner indices, a half-edge adjacency list and the convex hull.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 struct DelaunayTriangulator {
     // Input point. JSON form: {"x": x, "y": y}.

@@ -3,6 +3,7 @@
 // stored identifiers keep the exact text they were read with (which may be any text, including
 // the empty one that some defaults use).
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <compare>
 #include <cstddef>
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 class GUID {
 public:

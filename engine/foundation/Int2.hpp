@@ -3,6 +3,7 @@
 // Lane overflow and division by zero stop the program. JSON form: {"x": x, "y": y}.
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 template <class T>
 struct Simd2;
 

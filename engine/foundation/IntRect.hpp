@@ -4,6 +4,7 @@
 #include "engine/foundation/Int2.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/gpu/Types.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <array>
 #include <cstddef>
@@ -13,9 +14,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 template <class T>
 struct RectOf;
 using Rect = RectOf<float>;

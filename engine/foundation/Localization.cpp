@@ -1,6 +1,6 @@
 #include "engine/foundation/Localization.hpp"
 
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 namespace pemlark {
 

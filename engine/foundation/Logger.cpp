@@ -1,10 +1,6 @@
 #include "engine/foundation/Logger.hpp"
 
-#include "platform/foundation/Bundle.hpp"
-
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/system/Bundle.hpp"
 
 namespace pemlark {
 
@@ -97,15 +93,6 @@ std::string fourCharCodeString(uint32_t code) {
     return text;
 }
 
-void StandardErrorOutputStream::write(std::string_view text) const {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
+void StandardErrorOutputStream::write(std::string_view text) const { writeStandardError(text); }
 
 }  // namespace pemlark

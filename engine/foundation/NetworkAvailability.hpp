@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide network-availability monitor. First accessed on the main thread; its change
 // notifications arrive on the main queue.
-#include "platform/foundation/NetworkMonitor.hpp"
+#include "platform/system/NetworkMonitor.hpp"
 
 #include <memory>
 

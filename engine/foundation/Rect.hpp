@@ -9,6 +9,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <concepts>
 #include <optional>
@@ -17,9 +18,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 template <class T>
 struct AffineTransformOf;
 using AffineTransform = AffineTransformOf<float>;

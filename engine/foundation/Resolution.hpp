@@ -2,14 +2,11 @@
 // Pixel resolution of projects, clips and exports. JSON form: {"w": width, "h": height}.
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 struct Resolution {
     int64_t width = 0, height = 0;

@@ -6,6 +6,7 @@
 #include "platform/foundation/NumberText.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -16,10 +17,6 @@
 #include <type_traits>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 namespace simd_detail {
 // IEEE minNum / maxNum: a NaN operand is ignored when the other one is a number.

@@ -5,16 +5,13 @@
 #include "engine/foundation/Color.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 enum class LineCapStyle : int64_t { butt = 0, round = 1, square = 2 };
 enum class LineJoinStyle : int64_t { miter = 0, round = 1, bevel = 2 };

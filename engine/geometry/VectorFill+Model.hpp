@@ -5,6 +5,7 @@
 #include "engine/foundation/Int2.hpp"
 #include "engine/geometry/VectorFill.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <array>
 #include <cstddef>
@@ -20,9 +21,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 struct RGBAColor;
 struct Fill;
 

@@ -11,6 +11,7 @@
 // mutex.
 #include "engine/core/BasicResource.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -22,10 +23,6 @@ namespace pemlark {
 class GraphicsDevice;
 class ResourceManager;
 
-namespace gpu {
-class Buffer;
-class Heap;
-}  // namespace gpu
 
 struct BufferHeapDescriptor {
     int64_t size = 0;  // bytes

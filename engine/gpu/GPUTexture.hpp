@@ -1,6 +1,7 @@
 #pragma once
 // Everything the texture pool made for one texture: the GPU texture and what backs it.
 #include "engine/gpu/TextureDescriptor.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <any>
 #include <cstddef>
@@ -9,12 +10,6 @@
 
 namespace pemlark {
 
-namespace gpu {
-class Buffer;
-class CachedTexture;
-class Heap;
-class Texture;
-}  // namespace gpu
 namespace graphics {
 class BitmapContext;
 }

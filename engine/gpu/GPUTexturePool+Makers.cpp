@@ -2,14 +2,13 @@
 #include "engine/gpu/GPUTexturePool.hpp"
 
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "platform/foundation/AvailableMemory.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/gpu/TextureCache.hpp"
-
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -24,7 +23,7 @@ int64_t roundUp(int64_t v, int64_t multiple) { return multiple > 0 ? (v + multip
 
 int64_t pageSize() {
     static const int64_t size = [] {
-        const long s = sysconf(_SC_PAGESIZE);
+        const uint64_t s = memoryPageSize();
         return s > 0 ? int64_t(s) : int64_t(4096);
     }();
     return size;

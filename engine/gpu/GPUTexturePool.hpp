@@ -20,6 +20,7 @@
 #include "engine/core/Resource.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 #include "engine/gpu/GPUTexture.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <any>
 #include <cstdint>
@@ -32,9 +33,6 @@ namespace pemlark {
 
 class GraphicsDevice;
 
-namespace gpu {
-class TextureCache;
-}
 
 class GPUTexturePool final : public GPUMemoryPool<GPUTexture> {
 public:

@@ -5,6 +5,7 @@
 // queue and the main thread.
 #include "engine/gpu/GraphicsBuffer.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace gpu {
-class Buffer;
-class RenderCommandEncoder;
-}  // namespace gpu
 
 enum class GraphicsPrimitive : uint8_t { triangle, triangleStrip };
 

@@ -3,6 +3,7 @@
 // into a GPU buffer once, at construction; the array and the buffer are not kept in step
 // afterwards. Any thread.
 #include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -10,10 +11,6 @@
 #include <vector>
 
 namespace pemlark {
-
-namespace gpu {
-class Buffer;
-}
 
 // Something that feeds a GPU buffer to the shaders.
 class GPUBufferWrapper {

@@ -3,6 +3,7 @@
 // sampler states, and the resource-creating device calls, serialised behind the device mutex
 // (a leaf lock). Failing to get a basic GPU object ends the program. Any thread.
 #include "engine/foundation/Atomic.hpp"
+#include "platform/gpu/Forward.hpp"
 #include "platform/gpu/Types.hpp"
 
 #include <cstddef>
@@ -11,26 +12,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-namespace gpu {
-class Buffer;
-class CommandBuffer;
-class CommandQueue;
-class Device;
-class Function;
-class FunctionConstantValues;
-class Heap;
-class Library;
-class RenderCommandEncoder;
-class RenderPipelineState;
-class SamplerState;
-class Texture;
-struct HeapDescriptor;
-struct RenderPassDescriptor;
-struct RenderPipelineDescriptor;
-struct SamplerDescriptor;
-struct TextureDescriptor;
-}  // namespace gpu
 
 class GraphicsDevice {
 public:

@@ -2,6 +2,7 @@
 // A render pipeline state with the shader and target format it was made for, the blend equation
 // that configures colour attachment 0, and getOrCreate, the one routine every render operation
 // builds its pipelines with: once per caller-owned slot. Immutable after construction; any thread.
+#include "platform/gpu/Forward.hpp"
 #include "platform/gpu/PixelFormat.hpp"
 #include "platform/gpu/Types.hpp"
 
@@ -13,11 +14,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-namespace gpu {
-class RenderPipelineState;
-struct RenderPipelineDescriptor;
-}  // namespace gpu
 
 class Shader;
 

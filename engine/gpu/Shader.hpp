@@ -2,15 +2,12 @@
 // The objects that bind the engine's GPU programs, which the code names by function name only:
 // a vertex and a fragment function, and a compute function with its ready pipeline state.
 // Immutable after construction; any thread.
+#include "platform/gpu/Forward.hpp"
+
 #include <memory>
 #include <string_view>
 
 namespace pemlark {
-
-namespace gpu {
-class ComputePipelineState;
-class Function;
-}  // namespace gpu
 
 class Shader {
 public:

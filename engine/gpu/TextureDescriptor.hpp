@@ -2,6 +2,7 @@
 // What a texture is made from, and the key under which the texture pool keeps its memory.
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Int2.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include <memory>
 
 namespace pemlark {
-
-namespace gpu {
-class ImageBuffer;
-}
 
 enum class TextureStorageMode : uint8_t { gpu, shared, shape, video, memoryless, aliased };
 

@@ -10,6 +10,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -17,9 +18,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 class Texture;
 class TextureHandle;
 

@@ -7,6 +7,7 @@
 #include "engine/media/AudioChunkHandle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -14,10 +15,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-namespace json {
-class Value;
-}
 
 enum class AudioFileType : uint8_t { wav, mp3, m4a, flac, aiff };
 

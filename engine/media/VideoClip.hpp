@@ -8,6 +8,7 @@
 #include "engine/media/AudioChunkHandle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -16,9 +17,6 @@
 
 namespace pemlark {
 
-namespace json {
-class Value;
-}
 namespace media {
 class Asset;
 }

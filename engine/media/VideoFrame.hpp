@@ -7,6 +7,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "platform/gpu/Forward.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -16,9 +17,6 @@
 
 namespace pemlark {
 
-namespace gpu {
-class TextureCache;
-}
 class Texture;
 
 enum class VideoFrameTextureStatus : int64_t { unknown = 0, decoding = 1, loaded = 2, noBuffer = 3 };

@@ -2,6 +2,7 @@
 // How a layer's pixels combine with what lies beneath. The raw values are the stored form (key
 // "bM" of layer records) and the composite shaders' blend index: 0 to 28, then 200 to 202.
 #include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 enum class BlendMode : uint8_t {
     normal = 0, erase = 1, darken = 2, multiply = 3, colorBurn = 4, linearBurn = 5, darkerColor = 6,

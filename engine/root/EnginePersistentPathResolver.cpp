@@ -1,7 +1,7 @@
 #include "engine/root/EnginePersistentPathResolver.hpp"
 
 #include "engine/root/Engine.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 namespace pemlark {
 

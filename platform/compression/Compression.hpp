@@ -1,5 +1,6 @@
 #pragma once
-// LZ4 streams in the block framing of the platform's compression library, and raw deflate.
+// LZ4 streams in the block framing of the platform's compression library, raw deflate, and
+// inflate of zlib streams.
 // Any thread; no shared state.
 //
 // An LZ4 stream is a sequence of blocks, each one of
@@ -51,5 +52,11 @@ Result<std::vector<std::byte>> deflate(std::span<const std::byte> input, int lev
 // Raw inflate of a complete deflate stream; fails on damaged data, on a stream cut short and
 // when the output would exceed maxOutputSize bytes. Bytes after the stream's end are ignored.
 Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t maxOutputSize);
+
+// Inflates a zlib stream (header and checksum) into destination until the stream ends or
+// destination is full; input left over after that is ignored. Fails on damaged data and on input
+// that ends before destination is full (destination then holds the bytes decoded so far), and
+// with ErrorCode::general when zlib cannot start.
+Status zlibInflate(std::span<const std::byte> input, std::span<std::byte> destination);
 
 }  // namespace pemlark::compression

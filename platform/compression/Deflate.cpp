@@ -99,4 +99,33 @@ Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t 
     return out;
 }
 
+Status zlibInflate(std::span<const std::byte> input, std::span<std::byte> destination) {
+    z_stream z{};
+    int code = inflateInit(&z);
+    if (code != Z_OK) return Error::general("inflate: cannot start: " + zlibMessage(z, code));
+    size_t consumed = 0;
+    size_t written = 0;
+    Status status;
+    while (written < destination.size()) {
+        if (z.avail_in == 0 && consumed < input.size()) {
+            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
+            z.avail_in = static_cast<uInt>(take);
+            consumed += take;
+        }
+        const size_t room = std::min<size_t>(destination.size() - written, UINT_MAX);
+        z.next_out = reinterpret_cast<Bytef*>(destination.data() + written);
+        z.avail_out = static_cast<uInt>(room);
+        code = ::inflate(&z, Z_PARTIAL_FLUSH);
+        written += room - z.avail_out;
+        if (code == Z_OK) continue;
+        if (code == Z_STREAM_END) break;
+        status = code == Z_BUF_ERROR ? Error::truncated("inflate: the zlib stream ends before the destination is full")
+                                     : Error::invalid("inflate: damaged zlib stream: " + zlibMessage(z, code));
+        break;
+    }
+    inflateEnd(&z);
+    return status;
+}
+
 }  // namespace pemlark::compression

@@ -179,6 +179,11 @@ uint64_t availableMemory(const MemorySources& sources) {
     return system.value_or(0);
 }
 
+uint64_t memoryPageSize() {
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? uint64_t(size) : uint64_t(0);
+}
+
 uint64_t physicalMemory() {
     static const uint64_t bytes = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);

@@ -21,4 +21,7 @@ struct MemorySources {
 // The machine's physical memory in bytes (read once); 0 when the system does not say.
 [[nodiscard]] uint64_t physicalMemory();
 
+// The size of a memory page in bytes; 0 when the system does not say.
+[[nodiscard]] uint64_t memoryPageSize();
+
 }  // namespace pemlark

@@ -1,7 +1,5 @@
 #include "platform/foundation/Date.hpp"
 
-#include "platform/json/Json.hpp"
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -140,15 +138,6 @@ Result<Date> Date::fromISO8601(std::string_view text) {
 
     const int64_t local = daysFromCivil(year, month, day) * SECONDS_PER_DAY + hour * 3600 + minute * 60 + second;
     return Date{static_cast<double>(local - offsetSeconds) + fraction};
-}
-
-json::Value Date::toJson() const { return json::Value(iso8601()); }
-
-Result<Date> Date::fromJson(const json::Value& value) {
-    if (!value.isString()) return Error::invalid("Date: expected an ISO 8601 string");
-    auto text = value.toString();
-    if (!text) return text.error();
-    return fromISO8601(*text);
 }
 
 }  // namespace pemlark

@@ -1,6 +1,6 @@
 #pragma once
 // A point in time: seconds since 1970-01-01 00:00:00 UTC as a double. The default value is that
-// epoch. JSON form: ISO 8601 text in UTC to the second ("2024-03-05T14:07:09Z").
+// epoch. Its JSON form is in platform/json/Date+Json.hpp.
 #include "platform/foundation/Result.hpp"
 
 #include <compare>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace json {
-class Value;
-}
 
 struct Date {
     double timeIntervalSince1970 = 0;
@@ -27,9 +24,6 @@ struct Date {
     // Reads "YYYY-MM-DDTHH:MM:SS", an optional fraction of a second, and "Z" or a UTC offset
     // (+HH:MM, +HHMM or +HH).
     static Result<Date> fromISO8601(std::string_view text);
-
-    [[nodiscard]] json::Value toJson() const;
-    static Result<Date> fromJson(const json::Value& value);
 };
 
 }  // namespace pemlark

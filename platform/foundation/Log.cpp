@@ -40,6 +40,8 @@ void writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
+void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text); }
+
 std::string_view toString(LogType type) {
     switch (type) {
         case LogType::debug: return "debug";

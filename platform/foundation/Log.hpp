@@ -32,6 +32,9 @@ struct LogEntry {
 // one line on standard error, then hands it to every observer.
 void logWrite(const LogHandle& log, LogType type, std::string_view message);
 
+// Writes text to standard error as it is, whole (interrupted writes are resumed); best effort.
+void writeStandardError(std::string_view text);
+
 using LogObserver = std::function<void(const LogEntry&)>;
 
 // Keeps an observer registered until it is destroyed. An observer must not register or remove

@@ -1,7 +1,7 @@
 #include "engine/foundation/Localizable.hpp"
 #include "engine/foundation/Localization.hpp"
 
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 #include "tests/platform/TempDirectory.hpp"
 
 #include <gtest/gtest.h>

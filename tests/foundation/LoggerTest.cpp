@@ -1,6 +1,6 @@
 #include "engine/foundation/Logger.hpp"
 
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 #include "tests/platform/TempDirectory.hpp"
 
 #include <gtest/gtest.h>

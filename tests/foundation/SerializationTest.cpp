@@ -2,6 +2,7 @@
 
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Date.hpp"
+#include "platform/json/Date+Json.hpp"
 #include "tests/platform/TempDirectory.hpp"
 
 #include <gtest/gtest.h>

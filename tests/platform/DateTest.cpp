@@ -1,6 +1,7 @@
 #include "platform/foundation/Date.hpp"
 
 #include "platform/json/Codec.hpp"
+#include "platform/json/Date+Json.hpp"
 
 #include <gtest/gtest.h>
 

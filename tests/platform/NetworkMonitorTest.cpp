@@ -1,4 +1,4 @@
-#include "platform/foundation/NetworkMonitor.hpp"
+#include "platform/system/NetworkMonitor.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/platform/TempDirectory.hpp"

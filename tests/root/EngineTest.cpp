@@ -10,7 +10,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 #include <gtest/gtest.h>
 

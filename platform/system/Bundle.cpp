@@ -1,4 +1,4 @@
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 #include "platform/foundation/Log.hpp"
 #include "platform/json/Json.hpp"
