@@ -16,6 +16,7 @@
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Sampler+Private.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ private:
     [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
+    [[nodiscard]] const std::byte* copiedTexels(const FragmentSpan& span) const;
     void commitSpan(uint32_t n, const uint8_t* keep);
     void commitDirect(uint32_t n);
     void commitOver(int i, uint32_t n);
@@ -566,10 +568,21 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     span.mComputed = 0;
     span.mHasW = false;
     span.mAnyDiscarded = false;
-    if (mDirect && rs.overTexels && loadOf(rs.overAttachment) == LoadAction::load) {
+    if (mDirect && rs.overTexels && prim.affine && loadOf(rs.overAttachment) == LoadAction::load) {
         // The function's sample reads whole texels: blend them in as they are.
-        if (const std::byte* texels = span.sampledTexels(rs.copy)) {
-            rs.overTexels(texels, P.color[rs.overAttachment].texel(x, mY), n);
+        if (const std::byte* texels = copiedTexels(span)) {
+            const int k = rs.overAttachment;
+            const PassAttachment& a = P.color[k];
+            std::byte* row = a.texel(x, mY);
+            const uint32_t done = rs.overTexels(texels, row, n);
+            if (done < n) {
+                // The rest as the sample and the general blend do it.
+                const ColorPlanes& o = outPlanes(k);
+                const size_t bpp = a.bpp;
+                convertRowToPlanes(a.texture->rowToPlanes(), a.format, texels + done * bpp, n - done, o.planes());
+                blendSpanIntoRow(rs.pipeline->descriptor().colorAttachments[size_t(k)], rs.state->blendColor, o,
+                                 a.format, row + done * bpp, nullptr, n - done, a.isUnorm);
+            }
             mCopied = true;
             return;
         }
@@ -587,6 +600,25 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         keep = S.keep;
     }
     commitSpan(n, keep);
+}
+
+// The texels the state's texture copy samples whole from one row of its texture, as
+// sampleTexture of an affine span does; null where it samples otherwise.
+const std::byte* SpanRasterizer::copiedTexels(const FragmentSpan& span) const {
+    const auto& c = mState->copied;
+    float u0, v0, du, dv;
+    span.affineLine(mState->copy.u, mState->copy.v, u0, v0, du, dv);
+    if (!c.normalized) {
+        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
+    }
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, span.count, x0, y0, fx, fy) || fx != 0.0f ||
+        fy != 0.0f)
+        return nullptr;
+    if (x0 < 0 || x0 + int64_t(span.count) > c.width || y0 < 0 || y0 >= c.height)
+        return nullptr;
+    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
 }
 
 // Tile rows: the span's outputs go into row storage.
