@@ -136,8 +136,14 @@ public:
         binRows();
     }
 
-    // Draws row r of the tile (0 <= r < TILE_HEIGHT, rows beyond the target are skipped).
-    void drawRow(int32_t r);
+    // Draws row r of the tile (0 <= r < TILE_HEIGHT, rows beyond the target are skipped) in
+    // steps, so that a worker may draw the primitives of a row one at a time across a run of
+    // tiles: beginRow draws the row whole, or returns the number of primitives of the direct
+    // sequence that draws it; drawSequenceEntry then draws each of them in order, and
+    // endSequence finishes the row.
+    uint32_t beginRow(int32_t r);
+    void drawSequenceEntry(uint32_t e);
+    void endSequence();
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
@@ -157,7 +163,6 @@ private:
     bool spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const;
     void drawPrimitiveRow(const Primitive& prim);
     void directRow(const Primitive& prim);
-    void directSequence(uint32_t first, uint32_t last);
     // The load action in effect for attachment i of the row: load once a direct primitive has
     // stored the row.
     [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
@@ -192,6 +197,7 @@ private:
     bool mCopied = false;   // the direct span's texture copy was blended in without the function
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
     bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
+    uint32_t mSequence = 0;  // the first entry of the row's direct sequence
 
     // The primitive being drawn and its span.
     const ResolvedState* mState = nullptr;
@@ -235,9 +241,9 @@ void SpanRasterizer::binRows() {
     }
 }
 
-void SpanRasterizer::drawRow(int32_t r) {
+uint32_t SpanRasterizer::beginRow(int32_t r) {
     if (r >= th)
-        return;
+        return 0;
     mY = ty + r;
     for (bool& ready : mReady)
         ready = false;
@@ -246,17 +252,18 @@ void SpanRasterizer::drawRow(int32_t r) {
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
     if (last - first == 1 && P.states[mEntries[first]->state].direct) {
         directRow(*mEntries[first]);
-        return;
+        return 0;
     }
     if (last - first > 1 && P.directSequences &&
         std::all_of(&mEntries[first], &mEntries[first] + (last - first),
                     [&](const Primitive* p) { return P.states[p->state].direct; })) {
-        directSequence(first, last);
-        return;
+        mSequence = first;
+        return last - first;
     }
     for (uint32_t k = first; k < last; ++k)
         drawPrimitiveRow(*mEntries[k]);
     finishRow();
+    return 0;
 }
 
 void SpanRasterizer::ensureColor(int i) {
@@ -433,30 +440,31 @@ void SpanRasterizer::directRow(const Primitive& prim) {
     finishDepthStencil();
 }
 
-void SpanRasterizer::directSequence(uint32_t first, uint32_t last) {
-    for (uint32_t e = first; e < last; ++e) {
-        const Primitive& prim = *mEntries[e];
-        mState = &P.states[prim.state];
-        int32_t x0, x1;
-        if (!spanOf(prim, 0, x0, x1))
-            continue;
-        for (bool& ready : mReady)
-            ready = false;
-        mDirect = true;
-        const uint32_t n = uint32_t(x1 - x0);
-        shade(prim, 0, x0, n);
-        const int k = mState->overAttachment;
-        if (mCopied)
-            mCopied = false;
-        else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
-            commitOver(k, n);
-        else
-            commitDirect(n);
-        mDirect = false;
-        // Every colour attachment is stored: the row's texels now hold them all.
-        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-            mLoaded[i] = P.color[i].present();
-    }
+void SpanRasterizer::drawSequenceEntry(uint32_t e) {
+    const Primitive& prim = *mEntries[mSequence + e];
+    mState = &P.states[prim.state];
+    int32_t x0, x1;
+    if (!spanOf(prim, 0, x0, x1))
+        return;
+    for (bool& ready : mReady)
+        ready = false;
+    mDirect = true;
+    const uint32_t n = uint32_t(x1 - x0);
+    shade(prim, 0, x0, n);
+    const int k = mState->overAttachment;
+    if (mCopied)
+        mCopied = false;
+    else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
+        commitOver(k, n);
+    else
+        commitDirect(n);
+    mDirect = false;
+    // Every colour attachment is stored: the row's texels now hold them all.
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+        mLoaded[i] = P.color[i].present();
+}
+
+void SpanRasterizer::endSequence() {
     for (bool& ready : mReady)
         ready = false;
     finishRow();  // cleared rows that no primitive reached, depth and stencil
@@ -809,7 +817,8 @@ void SpanRasterizer::storeDepthStencil() {
 }
 
 // A worker draws a run of tiles of a band (a tile row of the target) row by row across the run,
-// so that it walks the textures along their rows, as the hardware prefetcher follows best. Bands
+// so that it walks the textures along their rows, as the hardware prefetcher follows best; rows
+// drawn by direct sequences, primitive by primitive across the run. Bands
 // are split into runs when there are too few of them for every worker to take many, which keeps
 // the work balanced when a worker is held up.
 constexpr size_t TASKS_PER_WORKER = 16;
@@ -830,9 +839,23 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
         tiles.reserve(count);
         for (uint32_t t = 0; t < count; ++t)
             tiles.emplace_back(pass, band * pass.tilesX + first + t, s, entries[t]);
-        for (int32_t r = 0; r < TH; ++r)
-            for (SpanRasterizer& tile : tiles)
-                tile.drawRow(r);
+        // Rows of direct sequences draw primitive by primitive across the run: each reads its
+        // source along the whole run while the run's row of the target stays in the cache.
+        thread_local std::vector<uint32_t> sequences;
+        sequences.resize(count);
+        for (int32_t r = 0; r < TH; ++r) {
+            uint32_t most = 0;
+            for (uint32_t t = 0; t < count; ++t)
+                most = std::max(most, sequences[t] = tiles[t].beginRow(r));
+            for (uint32_t e = 0; e < most; ++e)
+                for (uint32_t t = 0; t < count; ++t)
+                    if (e < sequences[t])
+                        tiles[t].drawSequenceEntry(e);
+            if (most)
+                for (uint32_t t = 0; t < count; ++t)
+                    if (sequences[t])
+                        tiles[t].endSequence();
+        }
     });
 }
 
