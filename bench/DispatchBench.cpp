@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -41,6 +43,36 @@ void threadPoolTasks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * BATCH);
 }
 BENCHMARK(threadPoolTasks)->Arg(1)->Arg(8)->UseRealTime();
+
+// Seconds per task of BATCH tasks on a pool of `workers`, the best of a few rounds.
+double threadPoolSecondsPerTask(int64_t workers) {
+    auto pool = ThreadPool::make(workers, 1.0, dispatch::QoS::userInteractive);
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        Countdown c;
+        c.left = BATCH;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int64_t i = 0; i < BATCH; ++i) pool->async([&c] { c.done(); });
+        c.wait();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    pool->cancel();
+    return best / double(BATCH);
+}
+
+// Eight workers against one in the same run: the cost per task of each and their ratio.
+void threadPoolScaling(benchmark::State& state) {
+    double one = 0, eight = 0;
+    for (auto _ : state) {
+        one = threadPoolSecondsPerTask(1);
+        eight = threadPoolSecondsPerTask(8);
+    }
+    state.counters["ns_per_task_1"] = one * 1e9;
+    state.counters["ns_per_task_8"] = eight * 1e9;
+    state.counters["x_one_worker"] = eight / one;  // goal: at most 1
+    state.counters["cores"] = static_cast<double>(dispatch::allowedCpuCount());
+}
+BENCHMARK(threadPoolScaling)->Iterations(3)->UseRealTime();
 
 void serialQueueAsync(benchmark::State& state) {
     auto q = dispatch::Queue::serial("bench.async");

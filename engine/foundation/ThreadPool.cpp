@@ -24,7 +24,11 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::async(Task task) {
     std::lock_guard lock(mMutex);
     mTasks.push_back(std::move(task));
-    mCondition.notify_one();
+    // Every queued task needs a worker that looks at the queue: one already awake, or one woken.
+    if (mWaiting > mWakes && mTasks.size() > mLooking.load(std::memory_order_acquire) + mWakes) {
+        ++mWakes;
+        mCondition.notify_one();
+    }
 }
 
 void ThreadPool::cancel() {
@@ -39,6 +43,7 @@ void ThreadPool::cancel() {
 
 void ThreadPool::workerLoop(std::weak_ptr<ThreadPool> weakPool, double priority, dispatch::QoS qos) {
     dispatch::setCurrentThreadQoS(qos, priority);
+    if (auto pool = weakPool.lock()) pool->mLooking.fetch_add(1, std::memory_order_release);
     for (;;) {
         std::shared_ptr<ThreadPool> pool = weakPool.lock();
         if (!pool) return;
@@ -46,15 +51,23 @@ void ThreadPool::workerLoop(std::weak_ptr<ThreadPool> weakPool, double priority,
         Task task;
         {
             std::unique_lock lock(pool->mMutex);
-            if (!pool->mCancelled.load(std::memory_order_relaxed))
+            if (!pool->mCancelled.load(std::memory_order_relaxed) && pool->mTasks.empty()) {
+                pool->mLooking.fetch_sub(1, std::memory_order_relaxed);
+                ++pool->mWaiting;
                 pool->mCondition.wait(lock, [&] {
-                    return !pool->mTasks.empty() || pool->mCancelled.load(std::memory_order_relaxed);
+                    return pool->mWakes > 0 || pool->mCancelled.load(std::memory_order_relaxed);
                 });
+                --pool->mWaiting;
+                if (pool->mWakes > 0) --pool->mWakes;
+                pool->mLooking.fetch_add(1, std::memory_order_relaxed);
+            }
             if (pool->mTasks.empty()) continue;
             task = std::move(pool->mTasks.front());
             pool->mTasks.pop_front();
+            pool->mLooking.fetch_sub(1, std::memory_order_relaxed);
         }
         task();  // never under the mutex, so a task may call async()
+        pool->mLooking.fetch_add(1, std::memory_order_release);
     }
 }
 

@@ -3,7 +3,9 @@
 // out); with several workers the closures run in parallel and may finish in any order. async()
 // and cancel() may be called from any thread, including from a task. Shared (make()): each
 // worker holds the pool while it waits, so an idle pool lives until cancel(); the owner calls
-// cancel() when it is itself destroyed.
+// cancel() when it is itself destroyed. A waiting worker is woken only when the queue holds more
+// tasks than there are workers about to look at it, so a stream of short tasks is taken by the
+// few workers it keeps busy instead of every worker contending for the queue.
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <atomic>
@@ -44,6 +46,11 @@ private:
     std::condition_variable mCondition;   // a task arrived, or the pool was cancelled
     std::vector<std::thread> mThreads;    // guarded by mMutex; in creation order
     std::deque<Task> mTasks;              // guarded by mMutex; oldest first
+    size_t mWaiting = 0;                  // guarded by mMutex; workers waiting on mCondition
+    size_t mWakes = 0;                    // guarded by mMutex; wake-ups signalled, not yet taken
+    // Workers that will look at mTasks under mMutex before they next wait: raised without the
+    // mutex when a worker finishes a task, lowered under it when the worker waits or takes one.
+    std::atomic<size_t> mLooking{0};
     // Written under mMutex, read without it at the top of each worker iteration.
     std::atomic<bool> mCancelled{false};
 };

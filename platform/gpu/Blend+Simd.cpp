@@ -1,5 +1,5 @@
 // Vectorised span kernels of the tile rasteriser: premultiplied source-over (also fused with the
-// load and store of a row of texels, or on 8-bit texels alone) and unorm clamping. The generic blend in Blend.cpp defines
+// load and store of a row of texels, or on texels alone) and unorm clamping. The generic blend in Blend.cpp defines
 // the results.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/Blend+Simd.cpp"
@@ -139,7 +139,7 @@ SourceOverRowKernel SourceOverRowKernelOf(PixelFormat format, bool clamp) {
 // same format: d = s + d (255 - sa) / 255 per channel, the product rounded to nearest and the
 // sum saturated. These are the bits of the float kernels on the same texels: s + d (255 - sa)
 // / 255 is never within 1/255 of a half, so float rounding cannot move it across one.
-void OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
+uint32_t OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
     const uint8_t* HWY_RESTRICT s = reinterpret_cast<const uint8_t*>(src);
     uint8_t* HWY_RESTRICT o = reinterpret_cast<uint8_t*>(dst);
     const size_t bytes = size_t(n) * 4;
@@ -175,9 +175,45 @@ void OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
             o[i + c] = uint8_t(v > 255 ? 255 : v);
         }
     }
+    return n;
 }
 
-TexelOverKernel TexelOverKernelOf() { return &OverTexels8; }
+// Premultiplied source-over of rgba16Float texels onto as many: the whole vectors of overRow's
+// rgba16Float kernel fed with the same source values (half to float is exact). Returns the
+// pixels done.
+uint32_t OverTexelsHalf(const std::byte* src, std::byte* dst, uint32_t n) {
+    uint32_t i = 0;
+    if constexpr (pixel::HALF_IN_HARDWARE) {
+        const hn::ScalableTag<float> d;
+        const uint32_t lanes = uint32_t(hn::Lanes(d));
+        const uint16_t* HWY_RESTRICT s = reinterpret_cast<const uint16_t*>(src);
+        uint16_t* HWY_RESTRICT o = reinterpret_cast<uint16_t*>(dst);
+        for (; i + lanes <= n; i += lanes) {
+            hn::Vec<decltype(d)> sr, sg, sb, sa, r, g, b, a;
+            pixel::loadHalf4(d, s + 4 * i, sr, sg, sb, sa);
+            pixel::loadHalf4(d, o + 4 * i, r, g, b, a);
+            const auto inverse = hn::Sub(hn::Set(d, 1.0f), sa);
+            r = hn::MulAdd(r, inverse, sr);
+            g = hn::MulAdd(g, inverse, sg);
+            b = hn::MulAdd(b, inverse, sb);
+            a = hn::MulAdd(a, inverse, sa);
+            pixel::storeHalf4(d, r, g, b, a, o + 4 * i);
+        }
+    }
+    return i;
+}
+
+TexelOverKernel TexelOverKernelOf(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::bgra8Unorm:
+    case PixelFormat::rgba8Unorm: return &OverTexels8;
+    case PixelFormat::rgba16Float:
+        if constexpr (pixel::HALF_IN_HARDWARE)
+            return &OverTexelsHalf;
+        return nullptr;
+    default: return nullptr;
+    }
+}
 
 uint32_t ClampPlanes(float* const* p, uint32_t n) {
     const hn::ScalableTag<float> d;
@@ -228,7 +264,7 @@ SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp) {
     return HWY_DYNAMIC_DISPATCH(SourceOverRowKernelOf)(format, clamp);
 }
 
-TexelOverKernel texelOverKernel() { return HWY_DYNAMIC_DISPATCH(TexelOverKernelOf)(); }
+TexelOverKernel texelOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(TexelOverKernelOf)(format); }
 
 void clampSpan(ColorPlanes p, uint32_t n) {
     const uint32_t done = HWY_DYNAMIC_DISPATCH(ClampPlanes)(p.planes(), n);

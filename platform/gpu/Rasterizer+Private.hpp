@@ -76,9 +76,10 @@ struct PassAttachment {
 // instruction set; null where sourceOverRowVectors does no pixels.
 using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row, const float* fill, uint32_t count);
 
-// Premultiplied source-over of count 8-bit four-channel texels (alpha last) onto as many of the
-// same format, for the chosen instruction set.
-using TexelOverKernel = void (*)(const std::byte* src, std::byte* dst, uint32_t count);
+// Premultiplied source-over of count texels onto as many of the same format, for the chosen
+// instruction set: all of them for 8-bit four-channel formats (alpha last), the whole vectors
+// of sourceOverRowVectors for rgba16Float. Returns the pixels done.
+using TexelOverKernel = uint32_t (*)(const std::byte* src, std::byte* dst, uint32_t count);
 
 // A draw state with its bindings resolved for the shaders.
 struct ResolvedState {
@@ -101,9 +102,17 @@ struct ResolvedState {
     // used where the row's texels hold the attachment's values.
     int overAttachment = -1;
     SourceOverRowKernel overRow = nullptr;
-    // Source-over rows whose fragment function copies a texture of the attachment's own 8-bit
-    // format: the copy and the texel kernel that blends its texels in (null otherwise).
+    // Source-over rows whose fragment function copies a texture of the attachment's own format
+    // (8-bit or rgba16Float): the copy, the texture's base level and how it is sampled, and the
+    // texel kernel that blends its texels in (null otherwise).
     TextureCopy copy;
+    struct {
+        const std::byte* texels = nullptr;
+        size_t rowBytes = 0, bpp = 0;
+        int64_t width = 0, height = 0;
+        bool normalized = true;
+        SamplerMinMagFilter filter = SamplerMinMagFilter::nearest;
+    } copied;
     TexelOverKernel overTexels = nullptr;
 };
 
@@ -151,7 +160,8 @@ void sourceOverSpan(ColorPlanes src, ColorPlanes dst, uint32_t count, bool clamp
 uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& src, std::byte* row, const Rgba* fill,
                               uint32_t count, bool clamp);
 void clampSpan(ColorPlanes planes, uint32_t count);
-[[nodiscard]] TexelOverKernel texelOverKernel();
+// Null for other formats, and for rgba16Float where the hardware does not convert halves.
+[[nodiscard]] TexelOverKernel texelOverKernel(PixelFormat format);
 [[nodiscard]] SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0

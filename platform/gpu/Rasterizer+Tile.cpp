@@ -16,6 +16,7 @@
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Sampler+Private.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
@@ -135,8 +136,14 @@ public:
         binRows();
     }
 
-    // Draws row r of the tile (0 <= r < TILE_HEIGHT, rows beyond the target are skipped).
-    void drawRow(int32_t r);
+    // Draws row r of the tile (0 <= r < TILE_HEIGHT, rows beyond the target are skipped) in
+    // steps, so that a worker may draw the primitives of a row one at a time across a run of
+    // tiles: beginRow draws the row whole, or returns the number of primitives of the direct
+    // sequence that draws it; drawSequenceEntry then draws each of them in order, and
+    // endSequence finishes the row.
+    uint32_t beginRow(int32_t r);
+    void drawSequenceEntry(uint32_t e);
+    void endSequence();
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
@@ -156,12 +163,12 @@ private:
     bool spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const;
     void drawPrimitiveRow(const Primitive& prim);
     void directRow(const Primitive& prim);
-    void directSequence(uint32_t first, uint32_t last);
     // The load action in effect for attachment i of the row: load once a direct primitive has
     // stored the row.
     [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
+    [[nodiscard]] const std::byte* copiedTexels(const FragmentSpan& span) const;
     void commitSpan(uint32_t n, const uint8_t* keep);
     void commitDirect(uint32_t n);
     void commitOver(int i, uint32_t n);
@@ -190,6 +197,7 @@ private:
     bool mCopied = false;   // the direct span's texture copy was blended in without the function
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
     bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
+    uint32_t mSequence = 0;  // the first entry of the row's direct sequence
 
     // The primitive being drawn and its span.
     const ResolvedState* mState = nullptr;
@@ -233,9 +241,9 @@ void SpanRasterizer::binRows() {
     }
 }
 
-void SpanRasterizer::drawRow(int32_t r) {
+uint32_t SpanRasterizer::beginRow(int32_t r) {
     if (r >= th)
-        return;
+        return 0;
     mY = ty + r;
     for (bool& ready : mReady)
         ready = false;
@@ -244,17 +252,18 @@ void SpanRasterizer::drawRow(int32_t r) {
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
     if (last - first == 1 && P.states[mEntries[first]->state].direct) {
         directRow(*mEntries[first]);
-        return;
+        return 0;
     }
     if (last - first > 1 && P.directSequences &&
         std::all_of(&mEntries[first], &mEntries[first] + (last - first),
                     [&](const Primitive* p) { return P.states[p->state].direct; })) {
-        directSequence(first, last);
-        return;
+        mSequence = first;
+        return last - first;
     }
     for (uint32_t k = first; k < last; ++k)
         drawPrimitiveRow(*mEntries[k]);
     finishRow();
+    return 0;
 }
 
 void SpanRasterizer::ensureColor(int i) {
@@ -431,30 +440,31 @@ void SpanRasterizer::directRow(const Primitive& prim) {
     finishDepthStencil();
 }
 
-void SpanRasterizer::directSequence(uint32_t first, uint32_t last) {
-    for (uint32_t e = first; e < last; ++e) {
-        const Primitive& prim = *mEntries[e];
-        mState = &P.states[prim.state];
-        int32_t x0, x1;
-        if (!spanOf(prim, 0, x0, x1))
-            continue;
-        for (bool& ready : mReady)
-            ready = false;
-        mDirect = true;
-        const uint32_t n = uint32_t(x1 - x0);
-        shade(prim, 0, x0, n);
-        const int k = mState->overAttachment;
-        if (mCopied)
-            mCopied = false;
-        else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
-            commitOver(k, n);
-        else
-            commitDirect(n);
-        mDirect = false;
-        // Every colour attachment is stored: the row's texels now hold them all.
-        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-            mLoaded[i] = P.color[i].present();
-    }
+void SpanRasterizer::drawSequenceEntry(uint32_t e) {
+    const Primitive& prim = *mEntries[mSequence + e];
+    mState = &P.states[prim.state];
+    int32_t x0, x1;
+    if (!spanOf(prim, 0, x0, x1))
+        return;
+    for (bool& ready : mReady)
+        ready = false;
+    mDirect = true;
+    const uint32_t n = uint32_t(x1 - x0);
+    shade(prim, 0, x0, n);
+    const int k = mState->overAttachment;
+    if (mCopied)
+        mCopied = false;
+    else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
+        commitOver(k, n);
+    else
+        commitDirect(n);
+    mDirect = false;
+    // Every colour attachment is stored: the row's texels now hold them all.
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+        mLoaded[i] = P.color[i].present();
+}
+
+void SpanRasterizer::endSequence() {
     for (bool& ready : mReady)
         ready = false;
     finishRow();  // cleared rows that no primitive reached, depth and stencil
@@ -566,10 +576,21 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     span.mComputed = 0;
     span.mHasW = false;
     span.mAnyDiscarded = false;
-    if (mDirect && rs.overTexels && loadOf(rs.overAttachment) == LoadAction::load) {
+    if (mDirect && rs.overTexels && prim.affine && loadOf(rs.overAttachment) == LoadAction::load) {
         // The function's sample reads whole texels: blend them in as they are.
-        if (const std::byte* texels = span.sampledTexels(rs.copy)) {
-            rs.overTexels(texels, P.color[rs.overAttachment].texel(x, mY), n);
+        if (const std::byte* texels = copiedTexels(span)) {
+            const int k = rs.overAttachment;
+            const PassAttachment& a = P.color[k];
+            std::byte* row = a.texel(x, mY);
+            const uint32_t done = rs.overTexels(texels, row, n);
+            if (done < n) {
+                // The rest as the sample and the general blend do it.
+                const ColorPlanes& o = outPlanes(k);
+                const size_t bpp = a.bpp;
+                convertRowToPlanes(a.texture->rowToPlanes(), a.format, texels + done * bpp, n - done, o.planes());
+                blendSpanIntoRow(rs.pipeline->descriptor().colorAttachments[size_t(k)], rs.state->blendColor, o,
+                                 a.format, row + done * bpp, nullptr, n - done, a.isUnorm);
+            }
             mCopied = true;
             return;
         }
@@ -587,6 +608,25 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         keep = S.keep;
     }
     commitSpan(n, keep);
+}
+
+// The texels the state's texture copy samples whole from one row of its texture, as
+// sampleTexture of an affine span does; null where it samples otherwise.
+const std::byte* SpanRasterizer::copiedTexels(const FragmentSpan& span) const {
+    const auto& c = mState->copied;
+    float u0, v0, du, dv;
+    span.affineLine(mState->copy.u, mState->copy.v, u0, v0, du, dv);
+    if (!c.normalized) {
+        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
+    }
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, span.count, x0, y0, fx, fy) || fx != 0.0f ||
+        fy != 0.0f)
+        return nullptr;
+    if (x0 < 0 || x0 + int64_t(span.count) > c.width || y0 < 0 || y0 >= c.height)
+        return nullptr;
+    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
 }
 
 // Tile rows: the span's outputs go into row storage.
@@ -777,7 +817,8 @@ void SpanRasterizer::storeDepthStencil() {
 }
 
 // A worker draws a run of tiles of a band (a tile row of the target) row by row across the run,
-// so that it walks the textures along their rows, as the hardware prefetcher follows best. Bands
+// so that it walks the textures along their rows, as the hardware prefetcher follows best; rows
+// drawn by direct sequences, primitive by primitive across the run. Bands
 // are split into runs when there are too few of them for every worker to take many, which keeps
 // the work balanced when a worker is held up.
 constexpr size_t TASKS_PER_WORKER = 16;
@@ -798,9 +839,23 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
         tiles.reserve(count);
         for (uint32_t t = 0; t < count; ++t)
             tiles.emplace_back(pass, band * pass.tilesX + first + t, s, entries[t]);
-        for (int32_t r = 0; r < TH; ++r)
-            for (SpanRasterizer& tile : tiles)
-                tile.drawRow(r);
+        // Rows of direct sequences draw primitive by primitive across the run: each reads its
+        // source along the whole run while the run's row of the target stays in the cache.
+        thread_local std::vector<uint32_t> sequences;
+        sequences.resize(count);
+        for (int32_t r = 0; r < TH; ++r) {
+            uint32_t most = 0;
+            for (uint32_t t = 0; t < count; ++t)
+                most = std::max(most, sequences[t] = tiles[t].beginRow(r));
+            for (uint32_t e = 0; e < most; ++e)
+                for (uint32_t t = 0; t < count; ++t)
+                    if (e < sequences[t])
+                        tiles[t].drawSequenceEntry(e);
+            if (most)
+                for (uint32_t t = 0; t < count; ++t)
+                    if (sequences[t])
+                        tiles[t].endSequence();
+        }
     });
 }
 

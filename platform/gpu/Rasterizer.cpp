@@ -4,6 +4,7 @@
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
@@ -476,16 +477,26 @@ void resolveStates(PassContext& pass) {
             if (rs.overRow)
                 rs.overAttachment = only;
         }
-        // A copy of a texture of the target's own 8-bit format blends texel to texel.
+        // A copy of a texture of the target's own format blends texel to texel.
         const auto& copy = s.pipeline->fragmentTextureCopy();
         if (rs.overAttachment == 0 && copy && copy->texture >= 0 && copy->texture < BINDING_SLOTS &&
             copy->sampler >= 0 && copy->sampler < BINDING_SLOTS && copy->u >= 0 && uint32_t(copy->u) < rs.varyings &&
             copy->v >= 0 && uint32_t(copy->v) < rs.varyings) {
+            // As the function's sample: along lines of the base level, without a level of detail.
             const Texture* t = rs.fragment.texture(copy->texture);
+            const SamplerState* sampler = rs.fragment.sampler(copy->sampler);
             const PixelFormat f = pass.color[0].format;
-            if (t && t->pixelFormat() == f && (f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm)) {
+            if (t && sampler && t->hasMemory() && t->mipmapLevelCount() == 1 &&
+                sampler->descriptor().minFilter == sampler->descriptor().magFilter && t->pixelFormat() == f) {
                 rs.copy = *copy;
-                rs.overTexels = texelOverKernel();
+                rs.copied.texels = t->texels(0);
+                rs.copied.rowBytes = t->bytesPerRow(0);
+                rs.copied.bpp = bytesPerPixel(f);
+                rs.copied.width = t->width();
+                rs.copied.height = t->height();
+                rs.copied.normalized = sampler->descriptor().normalizedCoordinates;
+                rs.copied.filter = sampler->descriptor().magFilter;
+                rs.overTexels = texelOverKernel(f);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/gpu/Sampler.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Sampler+Private.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
@@ -10,9 +11,6 @@ namespace pemlark::gpu {
 
 namespace {
 
-// Sub-texel positions closer than this to a texel centre or boundary count as on it; filtering
-// hardware resolves positions to 1/256 texel.
-constexpr float SNAP = 1.0f / 1024.0f;
 constexpr size_t LINE_CHUNK = 64;
 
 struct Level {
@@ -32,13 +30,6 @@ Level levelOf(const Texture& t, uint32_t level) {
     const Rgba outside = channelCount(f) == 4 ? Rgba{0, 0, 0, 0} : Rgba{0, 0, 0, 1};
     return {t.texels(level), t.bytesPerRow(level), t.levelWidth(level), t.levelHeight(level), f, bytesPerPixel(f),
             outside, t.rowToPlanes()};
-}
-
-// Floor of x for |x| < 2^62, without a library call (the baseline instruction set has no
-// rounding instruction).
-int64_t floorOf(float x) {
-    const auto i = int64_t(x);
-    return float(i) > x ? i - 1 : i;
 }
 
 // Floor of a texel coordinate, kept within [-1, limit] so that far-away and non-finite
@@ -112,36 +103,6 @@ void fetchRow(const Level& l, int64_t x0, int64_t y, size_t n, float* const* out
         fill(left + middle, n, zero ? l.outside : readTexel(l.format, row + size_t(l.width - 1) * l.bpp));
 }
 
-float nearTexelFraction(float f) { return f < SNAP ? 0.0f : f > 1.0f - SNAP ? 1.0f : f; }
-
-// Where a line that advances one texel per sample along a row reads: from texel x0 of row y0,
-// blended with the next column and row by fx and fy (0 for whole texels). False when the line
-// does not follow the grid closely enough.
-bool fitAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float v0, float du, float dv, size_t count,
-                 int64_t& x0, int64_t& y0, float& fx, float& fy) {
-    const float w = float(l.width), h = float(l.height);
-    const float drift = float(count);
-    if (!(std::fabs(du * w - 1.0f) * drift < SNAP) || !(std::fabs(dv * h) * drift < SNAP))
-        return false;
-    float x = u0 * w, y = v0 * h;
-    if (!(std::fabs(x) < 1e7f) || !(std::fabs(y) < 1e7f))
-        return false;
-    if (filter == SamplerMinMagFilter::nearest) {
-        x0 = floorOf(x), y0 = floorOf(y);
-        fx = x - float(x0), fy = y - float(y0);
-        if (fx < SNAP || fx > 1.0f - SNAP || fy < SNAP || fy > 1.0f - SNAP)
-            return false;
-        fx = fy = 0.0f;
-        return true;
-    }
-    x -= 0.5f, y -= 0.5f;
-    x0 = floorOf(x), y0 = floorOf(y);
-    fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
-    if (fx == 1.0f) ++x0, fx = 0.0f;
-    if (fy == 1.0f) ++y0, fy = 0.0f;
-    return true;
-}
-
 // Whether sampleLine at level of detail 0 reads the level-0 texels it returns along one row.
 bool readsLevelZero(const SamplerDescriptor& d, const Texture& t, float lod) {
     return d.mipFilter == SamplerMipFilter::notMipmapped || t.mipmapLevelCount() == 1 || !(lod > 0.0f) ||
@@ -154,7 +115,7 @@ bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float 
                     float* const* out, const SamplerDescriptor& d) {
     int64_t x0 = 0, y0 = 0;
     float fx = 0, fy = 0;
-    if (!fitAlongRow(l, filter, u0, v0, du, dv, count, x0, y0, fx, fy))
+    if (!fitAlongRow(l.width, l.height, filter, u0, v0, du, dv, count, x0, y0, fx, fy))
         return false;
     if (fx == 0.0f && fy == 0.0f) {
         fetchRow(l, x0, y0, count, out, d);
@@ -232,27 +193,6 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         const Rgba c = sample(t, u0 + float(i) * du, v0 + float(i) * dv, lod);
         out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
     }
-}
-
-const std::byte* SamplerState::texelsAlongLine(const Texture& t, float u0, float v0, float du, float dv,
-                                               size_t count) const {
-    const SamplerDescriptor& d = mDescriptor;
-    if (!t.hasMemory() || !isColorFormat(t.pixelFormat()) || count == 0)
-        return nullptr;
-    float su = u0, sv = v0, sdu = du, sdv = dv;
-    if (!d.normalizedCoordinates) {
-        su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
-    }
-    if (!readsLevelZero(d, t, 0.0f))
-        return nullptr;
-    const Level l = levelOf(t, 0);
-    int64_t x0 = 0, y0 = 0;
-    float fx = 0, fy = 0;
-    if (!fitAlongRow(l, d.magFilter, su, sv, sdu, sdv, count, x0, y0, fx, fy) || fx != 0.0f || fy != 0.0f)
-        return nullptr;
-    if (x0 < 0 || x0 + int64_t(count) > l.width || y0 < 0 || y0 >= l.height)
-        return nullptr;
-    return l.base + size_t(y0) * l.rowBytes + size_t(x0) * l.bpp;
 }
 
 float levelOfDetail(const Texture& t, float dudx, float dvdx, float dudy, float dvdy) {

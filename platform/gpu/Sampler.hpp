@@ -42,11 +42,6 @@ public:
     // (one texel per step along a row) is read as whole rows.
     void sampleLine(const Texture& texture, float u0, float v0, float du, float dv, size_t count,
                     float* const* out, float lod = 0) const;
-    // The texels that sampleLine at level of detail 0 returns unchanged, when it reads count
-    // whole texels of one row from inside the base level: the first of them; else null.
-    [[nodiscard]] const std::byte* texelsAlongLine(const Texture& texture, float u0, float v0, float du, float dv,
-                                                   size_t count) const;
-
 private:
     SamplerDescriptor mDescriptor;
 };

@@ -71,10 +71,9 @@ void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVaryin
     const bool needsLod = texture->mipmapLevelCount() > 1 || sd.minFilter != sd.magFilter;
     if (mAffine && !needsLod) {
         // The common case, worked out here as varyingStart and varyingDx do.
-        const float* pu = mPlanes + 3 * uVarying;
-        const float* pv = mPlanes + 3 * vVarying;
-        sampler->sampleLine(*texture, pu[0] + pu[1] * mXs + pu[2] * mYs, pv[0] + pv[1] * mXs + pv[2] * mYs, pu[1],
-                            pv[1], count, out.planes(), 0);
+        float u0, v0, du, dv;
+        affineLine(uVarying, vVarying, u0, v0, du, dv);
+        sampler->sampleLine(*texture, u0, v0, du, dv, count, out.planes(), 0);
         return;
     }
     const float dudx = varyingDx(uVarying), dvdx = varyingDx(vVarying);
@@ -84,21 +83,6 @@ void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVaryin
                             lod);
     else
         sampler->sample(*texture, varying(uVarying), varying(vVarying), count, out.planes(), lod);
-}
-
-const std::byte* FragmentSpan::sampledTexels(const TextureCopy& copy) const {
-    const Texture* texture = bindings().texture(copy.texture);
-    const SamplerState* sampler = bindings().sampler(copy.sampler);
-    if (!texture || !sampler || !texture->hasMemory() || !mAffine)
-        return nullptr;
-    // As sampleTexture's first case, which reads the base level along the line.
-    const auto& sd = sampler->descriptor();
-    if (texture->mipmapLevelCount() > 1 || sd.minFilter != sd.magFilter)
-        return nullptr;
-    const float* pu = mPlanes + 3 * copy.u;
-    const float* pv = mPlanes + 3 * copy.v;
-    return sampler->texelsAlongLine(*texture, pu[0] + pu[1] * mXs + pu[2] * mYs, pv[0] + pv[1] * mXs + pv[2] * mYs,
-                                    pu[1], pv[1], count);
 }
 
 }  // namespace pemlark::gpu

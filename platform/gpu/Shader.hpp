@@ -151,9 +151,13 @@ public:
 
 private:
     friend class SpanRasterizer;
-    // The texels sampleTexture with these arguments returns unchanged, when it reads count whole
-    // texels of one row of the texture: the first of them; else null.
-    [[nodiscard]] const std::byte* sampledTexels(const TextureCopy& copy) const;
+    // The line of (u, v) varyings sampleTexture samples along in an affine span: start and step.
+    void affineLine(int uVarying, int vVarying, float& u0, float& v0, float& du, float& dv) const {
+        const float* pu = mPlanes + 3 * uVarying;
+        const float* pv = mPlanes + 3 * vVarying;
+        u0 = pu[0] + pu[1] * mXs + pu[2] * mYs, v0 = pv[0] + pv[1] * mXs + pv[2] * mYs;
+        du = pu[1], dv = pv[1];
+    }
     void computeVarying(int index) const;
     void computeInverseW() const;
 

@@ -1,8 +1,10 @@
 // Source-over of fragment functions that copy a texture: the 8-bit texel kernel against the
-// float kernels for every value, draws that blend texels in as they are against calling the
-// function, and both against pixman's OVER composite of the same images.
+// float kernels for every value; draws that blend texels in as they are against calling the
+// function, in each format that has a texel kernel; and both against pixman's OVER composite
+// of the same 8-bit images.
 #include "GpuTestSupport.hpp"
 
+#include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
 
@@ -25,13 +27,13 @@ RenderPipelineColorAttachmentDescriptor sourceOver() {
 // for each (alpha, colour) a row whose pixel i has destination channels i, 255 - i, i * 7 and
 // alpha i. Rows are blended in two calls, so that whole vectors and the remainder both run.
 TEST(GpuTexelCopies, EightBitSourceOverMatchesTheFloatKernelForEveryValue) {
-    const TexelOverKernel kernel = texelOverKernel();
-    ASSERT_NE(kernel, nullptr);
+    ASSERT_NE(texelOverKernel(PixelFormat::bgra8Unorm), nullptr);
     constexpr uint32_t N = 256, SPLIT = 249;
     std::vector<std::byte> source(N * 4), texels(N * 4), got(N * 4), expected(N * 4);
     alignas(64) float src[4][N];
     float* const sp[4] = {src[0], src[1], src[2], src[3]};
     for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        const TexelOverKernel kernel = texelOverKernel(format);
         for (uint32_t alpha = 0; alpha < 256; ++alpha) {
             for (uint32_t colour = 0; colour < 256; ++colour) {
                 for (uint32_t i = 0; i < N; ++i) {
@@ -105,9 +107,21 @@ Images randomImages(PixelFormat targetFormat, PixelFormat textureFormat, uint32_
     std::mt19937 random(seed);
     Images im{std::vector<std::byte>(size_t(W) * H * bytesPerPixel(targetFormat)),
               std::vector<std::byte>(size_t(textureWidth) * H * bytesPerPixel(textureFormat))};
-    for (auto* bytes : {&im.target, &im.texture})
-        for (auto& b : *bytes)
-            b = std::byte(random());
+    auto fill = [&](std::vector<std::byte>& bytes, PixelFormat format) {
+        if (format == PixelFormat::rgba16Float) {
+            // Finite values, some out of [0, 1].
+            std::uniform_real_distribution<float> value(-0.5f, 1.5f);
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                const uint16_t h = halfFromFloat(value(random));
+                std::memcpy(&bytes[i], &h, 2);
+            }
+        } else {
+            for (auto& b : bytes)
+                b = std::byte(random());
+        }
+    };
+    fill(im.target, targetFormat);
+    fill(im.texture, textureFormat);
     return im;
 }
 
@@ -140,8 +154,8 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
     auto quad = vertexBuffer(device, {v(0, 0), v(float(W), 0), v(0, float(H)), v(float(W), float(H))});
     auto lower = vertexBuffer(device, {v(0, 40), v(float(W), 40), v(0, float(H)), v(float(W), float(H))});
     auto transparent = device.makeTexture(TextureDescriptor::texture2D(c.textureFormat, 1, 1, false));
-    const uint32_t none = 0;
-    transparent->replaceRegion(Region::make2D(0, 0, 1, 1), 0, &none, 4);
+    const uint64_t none = 0;  // any texel size
+    transparent->replaceRegion(Region::make2D(0, 0, 1, 1), 0, &none, sizeof none);
     auto cb = renderPass(device, colorPass(target, c.load, {0.25, 0.5, 0.75, 0.5}), [&](RenderCommandEncoder& e) {
         e.setRenderPipelineState(pipeline);
         e.setVertexBuffer(quad, 0, 0);
@@ -179,20 +193,22 @@ TEST(GpuTexelCopies, DrawLikeCallingTheFunction) {
          Second::rowStorage},
     };
     auto device = Device::create();
-    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float}) {
+        if (!texelOverKernel(format))
+            continue;  // no whole-vector half conversions on this machine
         for (const Composite& base : cases) {
             Composite c = base;
-            // The format cases are written for bgra8 targets; rgba8 targets swap them.
-            if (format == PixelFormat::rgba8Unorm)
-                c.textureFormat = c.textureFormat == PixelFormat::bgra8Unorm ? PixelFormat::rgba8Unorm
-                                                                             : PixelFormat::bgra8Unorm;
+            // The cases are written for bgra8 targets: bgra8 textures stand for the target's format.
+            c.textureFormat = c.textureFormat == PixelFormat::bgra8Unorm ? format
+                              : format == PixelFormat::bgra8Unorm      ? PixelFormat::rgba8Unorm
+                                                                       : PixelFormat::bgra8Unorm;
             SCOPED_TRACE(std::string(toString(format)) + ": " + c.label);
             const Images im = randomImages(format, c.textureFormat, c.textureWidth ? c.textureWidth : W, 5);
             const auto called = composite(*device, format, c, "textured_fragment", im);
             ASSERT_EQ(composite(*device, format, c, "copy_fragment", im), called);
             // The copy is used in every row (only the upper ones over row storage), or in none.
             const auto left = composite(*device, format, c, "leaving_fragment", im);
-            const size_t rowBytes = W * 4;
+            const size_t rowBytes = W * bytesPerPixel(format);
             for (uint32_t y = 0; y < H; ++y) {
                 const bool copied = c.copies && !(c.second == Second::rowStorage && y >= 40);
                 const auto* expected = copied ? called.data() : nullptr;
