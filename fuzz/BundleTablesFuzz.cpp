@@ -2,7 +2,7 @@
 // the two files. A damaged table reads as empty; look-ups never fail.
 #include "fuzz/FuzzSupport.hpp"
 
-#include "platform/foundation/Bundle.hpp"
+#include "platform/system/Bundle.hpp"
 
 #include <algorithm>
 
