@@ -199,7 +199,7 @@ Status decodePMTX(std::span<const std::byte> file, uint8_t pmtxVersion, PMTXComp
         if (bytesWritten) *bytesWritten = writer.written();
     }
     if (!status || !checked) return status;
-    if (checksumAt == 0 || payload.size() - checksumAt < PMTX_CHECKSUM_SIZE)
+    if (checksumAt == 0 || checksumAt > payload.size() || payload.size() - checksumAt < PMTX_CHECKSUM_SIZE)
         return Error::truncated("engine texture file: the pixels end before their checksum");
     if (checksum.digest() != readU64(payload.data() + checksumAt))
         return Error::invalid("engine texture file: the decoded pixels do not match the file's checksum");

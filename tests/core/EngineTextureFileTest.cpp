@@ -328,6 +328,18 @@ TEST(EngineTextureFile, TruncatedFilesNeverReadOrWritePastTheirBuffers) {
     }
 }
 
+// An uncompressed file whose stored size claims far more pixels than it holds: its checksum
+// would lie past the end of the file.
+TEST(EngineTextureFile, AStoredSizeBeyondTheFileIsNoChecksumRead) {
+    Bytes file = encode(Bytes(4), 1, 1, gpu::PixelFormat::bgra8Unorm, PMTXCompression::uncompressed);
+    file[6] = file[7] = file[8] = file[9] = std::byte{0xFF};  // 65535 x 65535
+    ErrorLog log;
+    Canvas canvas(4, 4, gpu::PixelFormat::bgra8Unorm);
+    EXPECT_EQ(readEngineTextureFile(file, canvas.target()), PMTXReadOutcome::damaged);
+    EXPECT_TRUE(canvas.guardIntact());
+    EXPECT_EQ(log.count("Failed to decompress texture data: "), 1);
+}
+
 TEST(EngineTextureFile, DamagedBlocksAreErrorsNotCrashes) {
     const Bytes pixels = drawing(128, 128, 4, 21);
     const Bytes file = encode(pixels, 128, 128, gpu::PixelFormat::bgra8Unorm, PMTXCompression::lz4);
