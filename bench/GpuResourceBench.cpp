@@ -2,11 +2,11 @@
 // sizes, and offset-allocator throughput.
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/OffsetAllocator.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/PixelFormat.hpp"

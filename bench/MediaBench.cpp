@@ -1,8 +1,8 @@
 // Media: decoding a 1080p frame into a texture after a seek and during sequential playback,
 // decoding audio chunks, and drawing waveform pictures. The media is encoded at start-up.
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/WaveformRenderer.hpp"
 #include "platform/gpu/TextureCache.hpp"

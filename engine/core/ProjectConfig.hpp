@@ -1,8 +1,8 @@
 #pragma once
 // The settings of a project to be made: name, pixel size, frame rate, workflow and pixel format.
 // The preferences keep the most recent ones.
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Resolution.hpp"
-#include "engine/gpu/TexturePixelFormat.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <cstdint>

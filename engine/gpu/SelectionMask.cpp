@@ -1,8 +1,8 @@
 #include "engine/gpu/SelectionMask.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Fatal.hpp"
 

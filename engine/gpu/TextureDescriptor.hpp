@@ -1,7 +1,7 @@
 #pragma once
 // What a texture is made from, and the key under which the texture pool keeps its memory.
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Int2.hpp"
-#include "engine/gpu/TexturePixelFormat.hpp"
 
 #include <cstddef>
 #include <cstdint>

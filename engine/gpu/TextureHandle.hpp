@@ -6,9 +6,9 @@
 // Stored form: {"v": 1, "id": GUID, "sz": {"x", "y"}} and, for a format other than bgra8, "pf"
 // with the format's raw value (documents without it name bgra8 textures).
 #include "engine/core/Resource.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"
-#include "engine/gpu/TexturePixelFormat.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrame.hpp"

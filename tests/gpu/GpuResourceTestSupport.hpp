@@ -2,10 +2,10 @@
 // Shared pieces of the engine GPU resource tests: two shader functions registered in the engine's
 // library under test names, a resource manager with the texture loader, and texture helpers.
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "platform/gpu/Library.hpp"
 #include "platform/gpu/Shader.hpp"
 #include "platform/gpu/Texture.hpp"

@@ -2,12 +2,12 @@
 // The Engine tests' fixture. The documents, data and config folders of the whole test binary are
 // redirected into one temporary folder before the first test runs (the folders are worked out
 // once per process); each test starts with them empty and gets a fresh Engine.
-#include "BlobResource.hpp"
+#include "tests/core/BlobResource.hpp"
 
-#include "engine/core/Engine.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/root/Engine.hpp"
 #include "platform/json/Json.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Textures from PNG and JPEG images: level 0 from the upright pixels (scaled down to fit 4096 a
 // side, then to the texture's size when the two differ), and every further mipmap level drawn from
 // the upright image at that level's size.
-#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 
 #include "engine/gpu/Texture.hpp"
 #include "platform/gpu/PixelConversion.hpp"

@@ -1,6 +1,6 @@
 // The in-memory error log of the running app and its file, "Logs/Log.txt" in the documents
 // folder.
-#include "engine/core/Engine.hpp"
+#include "engine/root/Engine.hpp"
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/FileIO.hpp"

@@ -1,6 +1,6 @@
-#include "engine/core/EnginePersistentPathResolver.hpp"
+#include "engine/root/EnginePersistentPathResolver.hpp"
 
-#include "engine/core/Engine.hpp"
+#include "engine/root/Engine.hpp"
 #include "platform/foundation/Bundle.hpp"
 
 namespace pemlark {

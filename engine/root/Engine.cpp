@@ -1,19 +1,19 @@
 // Construction and teardown, the registrations with the resource manager, the folders, the cache
 // and the device-dependent figures. The built-in textures are in Engine+BuiltInTextures.cpp, the
 // error log in Engine+ErrorLog.cpp, the shared library and fonts in Engine+SharedLibrary.cpp.
-#include "engine/core/Engine.hpp"
+#include "engine/root/Engine.hpp"
 
-#include "engine/core/EnginePersistentPathResolver.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 

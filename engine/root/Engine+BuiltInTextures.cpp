@@ -1,10 +1,10 @@
 // The textures every Engine keeps captured: the UI atlas of the gizmo handles and the line-filter
 // texture of anti-aliased lines.
-#include "engine/core/Engine.hpp"
+#include "engine/root/Engine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <array>

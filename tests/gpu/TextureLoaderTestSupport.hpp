@@ -1,10 +1,10 @@
 #pragma once
 // The texture loader tests' fixture: a resource manager with the texture loader and a resolver
 // that keeps texture files in a temporary folder (ids beginning with "unknown" are not its).
-#include "BlobResource.hpp"
+#include "tests/core/BlobResource.hpp"
 #include "tests/gpu/GpuResourceTestSupport.hpp"
 
-#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "EngineTestSupport.hpp"
 
-#include "engine/core/EnginePersistentPathResolver.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/image/Image.hpp"

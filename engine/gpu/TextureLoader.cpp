@@ -1,7 +1,7 @@
 // Texture creation from pool memory, placeholders, partial textures, memory estimates, unloading
 // and getAndCaptureTexture. Reading files is in TextureLoader+EngineTextureFile.cpp and
 // TextureLoader+Image.cpp.
-#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/core/ResourceManager.hpp"

@@ -1,6 +1,6 @@
 // The shared library of the app (its preferences), the settings applied from it, and the user's
 // fonts.
-#include "engine/core/Engine.hpp"
+#include "engine/root/Engine.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"

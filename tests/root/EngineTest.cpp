@@ -1,15 +1,15 @@
 #include "EngineTestSupport.hpp"
 
-#include "engine/core/EnginePersistentPathResolver.hpp"
-#include "engine/core/TextureLoader.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/foundation/Bundle.hpp"
 
 #include <gtest/gtest.h>

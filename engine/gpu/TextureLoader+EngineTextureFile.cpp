@@ -1,7 +1,7 @@
 // Textures from stored bytes (engine texture files, else images) and back to engine texture files.
 // The file layout and its codec are EngineTextureFile.hpp; this side moves the pixels between the
 // file and the GPU texture, rows of width × the texture format's bytes per pixel.
-#include "engine/core/TextureLoader.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/gpu/Texture.hpp"

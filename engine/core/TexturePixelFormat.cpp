@@ -1,4 +1,4 @@
-#include "engine/gpu/TexturePixelFormat.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
 
 #include "platform/foundation/Fatal.hpp"
 

@@ -1,0 +1,25 @@
+#pragma once
+// Mask markers, rewritten by display-segment optimisation: BeginDefiningMask, the mask's
+// content, BeginMasking, the masked content, EndMasking. AlphaMaskNode multiplies what the
+// current target holds by a mask's coverage.
+#include "engine/gpu/FutureTextureHandle.hpp"
+#include "engine/render/RenderNode.hpp"
+
+namespace pemlark {
+
+struct BeginDefiningMaskNode final : RenderNodeOf<BeginDefiningMaskNode, RenderNodeType::beginDefiningMask> {
+    bool showMask = false;  // draw the mask itself before the masked content
+    bool inverted = false;  // mask with the complement of the mask's coverage
+    BeginDefiningMaskNode(bool show, bool invert) : showMask(show), inverted(invert) {}
+};
+
+struct BeginMaskingNode final : RenderNodeOf<BeginMaskingNode, RenderNodeType::beginMasking> {};
+struct EndMaskingNode final : RenderNodeOf<EndMaskingNode, RenderNodeType::endMasking> {};
+
+struct AlphaMaskNode final : RenderNodeOf<AlphaMaskNode, RenderNodeType::alphaMask> {
+    AnyTextureHandle maskTexture;
+    bool inverted = false;
+    AlphaMaskNode(AnyTextureHandle mask, bool invert) : maskTexture(std::move(mask)), inverted(invert) {}
+};
+
+}  // namespace pemlark

@@ -1,0 +1,86 @@
+#pragma once
+// The nodes that manage targets and resources inside a graph: switch the current target (set),
+// record it (get), create and release temporary targets, release a resource, open and close
+// display segments, and clear the current target.
+#include "engine/foundation/Color.hpp"
+#include "engine/foundation/Int2.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/render/RenderNode.hpp"
+#include "engine/render/RenderTarget.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace pemlark {
+
+class ResourceHandle;
+
+struct SetRenderTargetNode final : RenderNodeOf<SetRenderTargetNode, RenderNodeType::setRenderTarget> {
+    gpu::LoadAction loadAction = gpu::LoadAction::load;
+    std::optional<uint64_t> compositeGroupId;  // set only by display-segment optimisation
+    std::shared_ptr<FutureRenderTarget> target;
+
+    // That future target itself, with this node's load action.
+    SetRenderTargetNode(std::shared_ptr<FutureRenderTarget> target, gpu::LoadAction loadAction);
+    // A new future target holding the handle itself.
+    SetRenderTargetNode(std::shared_ptr<UnsizedFutureTextureHandle> target, gpu::LoadAction loadAction,
+                        std::optional<IntRect> scissorRect);
+    // A new future target on new future handles already bound to the handles.
+    SetRenderTargetNode(const TextureHandle& target, gpu::LoadAction loadAction, std::optional<IntRect> scissorRect,
+                        const std::optional<TextureHandle>& resolveTexture = std::nullopt);
+    SetRenderTargetNode(const AnyTextureHandle& target, gpu::LoadAction loadAction,
+                        std::optional<IntRect> scissorRect);
+
+    [[nodiscard]] AnyTextureHandle texture() const { return target->texture; }
+    [[nodiscard]] std::optional<IntRect> scissorRect() const { return target->scissor; }
+};
+
+struct GetRenderTargetNode final : RenderNodeOf<GetRenderTargetNode, RenderNodeType::getRenderTarget> {
+    std::shared_ptr<FutureRenderTarget> handle;
+    explicit GetRenderTargetNode(std::shared_ptr<FutureRenderTarget> h) : handle(std::move(h)) {}
+};
+
+struct CreateTempTargetNode final : RenderNodeOf<CreateTempTargetNode, RenderNodeType::createTempTarget> {
+    std::shared_ptr<SizedFutureTextureHandle> textureHandle;
+    explicit CreateTempTargetNode(std::shared_ptr<SizedFutureTextureHandle> h) : textureHandle(std::move(h)) {}
+};
+
+struct ReleaseTempTargetNode final : RenderNodeOf<ReleaseTempTargetNode, RenderNodeType::releaseTempTarget> {
+    std::shared_ptr<UnsizedFutureTextureHandle> textureHandle;
+    explicit ReleaseTempTargetNode(std::shared_ptr<UnsizedFutureTextureHandle> h) : textureHandle(std::move(h)) {}
+};
+
+struct ReleaseResourceNode final : RenderNodeOf<ReleaseResourceNode, RenderNodeType::releaseResource> {
+    std::shared_ptr<const ResourceHandle> resource;
+    explicit ReleaseResourceNode(std::shared_ptr<const ResourceHandle> r) : resource(std::move(r)) {}
+};
+
+struct BeginDisplaySegmentNode final : RenderNodeOf<BeginDisplaySegmentNode, RenderNodeType::beginDisplaySegment> {
+    std::shared_ptr<const IRenderTarget> target;
+    Int2 targetSize;
+    TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
+    std::shared_ptr<SizedFutureTextureHandle> futureTargetTexture;
+    bool futureTargetNeedsInitialization = false;
+    int64_t indexOfEndSegmentNode = -1;
+
+    // Size and format of the target's texture, no future texture.
+    explicit BeginDisplaySegmentNode(std::shared_ptr<const RenderTarget> target);
+    // A segment whose target texture is made when the segment runs.
+    BeginDisplaySegmentNode(std::shared_ptr<const IRenderTarget> target, Int2 targetSize,
+                            TexturePixelFormat pixelFormat, std::shared_ptr<SizedFutureTextureHandle> futureTargetTexture);
+    // A segment on a future texture that exists by the time the segment runs.
+    BeginDisplaySegmentNode(std::shared_ptr<SizedFutureTextureHandle> existingFutureTarget,
+                            std::shared_ptr<const IRenderTarget> target);
+};
+
+struct EndDisplaySegmentNode final : RenderNodeOf<EndDisplaySegmentNode, RenderNodeType::endDisplaySegment> {};
+
+struct ClearNode final : RenderNodeOf<ClearNode, RenderNodeType::clear> {};
+
+struct ClearColorNode final : RenderNodeOf<ClearColorNode, RenderNodeType::clearColor> {
+    RGBAColor color;
+    explicit ClearColorNode(RGBAColor c) : color(c) {}
+};
+
+}  // namespace pemlark

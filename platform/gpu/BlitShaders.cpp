@@ -1,0 +1,199 @@
+// Full-target passes: "blit_vertex" with "blit_fragment", "fxaa_fragment" and "ssaa8_fragment",
+// and "clear_vertex" with "clear_fragment" and "clear_color_fragment". The blit fragments take
+// no host-side sampler: they sample with their own (linear, clamped to the edge), which copies
+// a source of the target's size exactly, texel centre on texel centre.
+//
+// Varyings of "blit_vertex": 0-1 texture coordinates.
+#include "platform/gpu/Library.hpp"
+#include "platform/gpu/Sampler.hpp"
+#include "platform/gpu/ShaderTypes.hpp"
+#include "platform/gpu/Texture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark::gpu {
+
+using namespace shader;
+
+namespace {
+
+const SamplerState& blitSampler() {
+    static const SamplerState sampler([] {
+        SamplerDescriptor d;
+        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
+        d.label = "blit";
+        return d;
+    }());
+    return sampler;
+}
+
+void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
+    const auto vertices = b.array<CompositeVertex>(0);
+    precondition(vertexId < vertices.size(), "blit_vertex: vertex index beyond the vertex buffer");
+    const CompositeVertex& v = vertices[vertexId];
+    out.position[0] = v.position.x;
+    out.position[1] = v.position.y;
+    out.position[2] = 0;
+    out.position[3] = 1;
+    out.varyings[0] = v.uv.x;
+    out.varyings[1] = v.uv.y;
+}
+
+// Samples texture `index` along the span's texture coordinates; an unbound texture is
+// transparent black.
+void sampleSource(const FragmentSpan& s, int index, float* const* out) {
+    const Texture* texture = s.bindings().texture(index);
+    if (!texture || !texture->hasMemory()) {
+        for (int c = 0; c < 4; ++c) std::fill_n(out[c], s.count, 0.0f);
+        return;
+    }
+    if (s.isAffine()) {
+        blitSampler().sampleLine(*texture, s.varyingStart(0), s.varyingStart(1), s.varyingDx(0), s.varyingDx(1),
+                                 s.count, out);
+    } else {
+        blitSampler().sample(*texture, s.varying(0), s.varying(1), s.count, out);
+    }
+}
+
+void blitFragment(FragmentSpan& s) { sampleSource(s, 0, s.color(0).planes()); }
+
+// The mean of the eight sources.
+void ssaa8Fragment(FragmentSpan& s) {
+    alignas(64) float sample[4][MAX_SPAN_LENGTH];
+    float* const planes[4] = {sample[0], sample[1], sample[2], sample[3]};
+    const ColorPlanes o = s.color(0);
+    for (int c = 0; c < 4; ++c) std::fill_n(o.planes()[c], s.count, 0.0f);
+    for (int t = 0; t < 8; ++t) {
+        sampleSource(s, t, planes);
+        for (int c = 0; c < 4; ++c)
+            for (uint32_t i = 0; i < s.count; ++i) o.planes()[c][i] += sample[c][i] * 0.125f;
+    }
+}
+
+float luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+// Fast approximate anti-aliasing: where the local contrast is high, the pixel is blurred along
+// the edge direction found from its diagonal neighbours.
+void fxaaFragment(FragmentSpan& s) {
+    constexpr float EDGE_THRESHOLD = 0.125f, EDGE_THRESHOLD_MIN = 0.0312f;
+    constexpr float REDUCE_MUL = 1.0f / 8, REDUCE_MIN = 1.0f / 128, SPAN_MAX = 8;
+    const uint32_t n = s.count;
+    const ColorPlanes o = s.color(0);
+    const Texture* texture = s.bindings().texture(0);
+    if (!texture || !texture->hasMemory()) {
+        for (int c = 0; c < 4; ++c) std::fill_n(o.planes()[c], n, 0.0f);
+        return;
+    }
+    const SamplerState& sampler = blitSampler();
+    const float tx = 1.0f / static_cast<float>(texture->width()), ty = 1.0f / static_cast<float>(texture->height());
+    alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
+    alignas(64) float tu[MAX_SPAN_LENGTH], tv[MAX_SPAN_LENGTH];
+    const float* su = s.varying(0);
+    const float* sv = s.varying(1);
+    std::copy_n(su, n, u);
+    std::copy_n(sv, n, v);
+
+    alignas(64) float centre[4][MAX_SPAN_LENGTH];
+    float* const centrePlanes[4] = {centre[0], centre[1], centre[2], centre[3]};
+    sampler.sample(*texture, u, v, n, centrePlanes);
+
+    // Lumas of the centre and its eight neighbours: N, S, E, W, NW, NE, SW, SE.
+    const float offsets[8][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    alignas(64) float neighbour[8][MAX_SPAN_LENGTH];
+    alignas(64) float tap[4][MAX_SPAN_LENGTH];
+    float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
+    for (int k = 0; k < 8; ++k) {
+        for (uint32_t i = 0; i < n; ++i) {
+            tu[i] = u[i] + offsets[k][0] * tx;
+            tv[i] = v[i] + offsets[k][1] * ty;
+        }
+        sampler.sample(*texture, tu, tv, n, tapPlanes);
+        for (uint32_t i = 0; i < n; ++i) neighbour[k][i] = luma(tap[0][i], tap[1][i], tap[2][i]);
+    }
+
+    alignas(64) float dirX[MAX_SPAN_LENGTH], dirY[MAX_SPAN_LENGTH];
+    alignas(64) float lumaMin[MAX_SPAN_LENGTH], lumaMax[MAX_SPAN_LENGTH];
+    alignas(64) uint8_t edge[MAX_SPAN_LENGTH];
+    for (uint32_t i = 0; i < n; ++i) {
+        const float m = luma(centre[0][i], centre[1][i], centre[2][i]);
+        const float lN = neighbour[0][i], lS = neighbour[1][i], lE = neighbour[2][i], lW = neighbour[3][i];
+        const float nw = neighbour[4][i], ne = neighbour[5][i], sw = neighbour[6][i], se = neighbour[7][i];
+        const float mn = std::min({m, lN, lS, lE, lW, nw, ne, sw, se});
+        const float mx = std::max({m, lN, lS, lE, lW, nw, ne, sw, se});
+        lumaMin[i] = mn;
+        lumaMax[i] = mx;
+        edge[i] = (mx - mn) >= std::max(EDGE_THRESHOLD_MIN, mx * EDGE_THRESHOLD);
+        float dx = -((nw + ne) - (sw + se));
+        float dy = (nw + sw) - (ne + se);
+        const float reduce = std::max((nw + ne + sw + se) * 0.25f * REDUCE_MUL, REDUCE_MIN);
+        const float scale = 1.0f / (std::min(std::fabs(dx), std::fabs(dy)) + reduce);
+        dirX[i] = std::clamp(dx * scale, -SPAN_MAX, SPAN_MAX) * tx;
+        dirY[i] = std::clamp(dy * scale, -SPAN_MAX, SPAN_MAX) * ty;
+    }
+
+    // Two taps inside the edge (A) and two further out (B).
+    alignas(64) float a[4][MAX_SPAN_LENGTH], bb[4][MAX_SPAN_LENGTH];
+    for (int c = 0; c < 4; ++c) {
+        std::fill_n(a[c], n, 0.0f);
+        std::fill_n(bb[c], n, 0.0f);
+    }
+    const float inner[2] = {1.0f / 3 - 0.5f, 2.0f / 3 - 0.5f};
+    const float outer[2] = {-0.5f, 0.5f};
+    for (int k = 0; k < 4; ++k) {
+        const float t = k < 2 ? inner[k] : outer[k - 2];
+        for (uint32_t i = 0; i < n; ++i) {
+            tu[i] = u[i] + dirX[i] * t;
+            tv[i] = v[i] + dirY[i] * t;
+        }
+        sampler.sample(*texture, tu, tv, n, tapPlanes);
+        for (int c = 0; c < 4; ++c)
+            for (uint32_t i = 0; i < n; ++i) (k < 2 ? a : bb)[c][i] += tap[c][i] * 0.5f;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        float rgbaB[4];
+        for (int c = 0; c < 4; ++c) rgbaB[c] = a[c][i] * 0.5f + bb[c][i] * 0.5f;
+        const float lumaB = luma(rgbaB[0], rgbaB[1], rgbaB[2]);
+        const bool outside = lumaB < lumaMin[i] || lumaB > lumaMax[i];
+        for (int c = 0; c < 4; ++c) {
+            const float filtered = outside ? a[c][i] : rgbaB[c];
+            o.planes()[c][i] = edge[i] ? filtered : centre[c][i];
+        }
+    }
+}
+
+void clearVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
+    const auto vertices = b.array<CompositeVertex>(0);
+    precondition(vertexId < vertices.size(), "clear_vertex: vertex index beyond the vertex buffer");
+    out.position[0] = vertices[vertexId].position.x;
+    out.position[1] = vertices[vertexId].position.y;
+    out.position[2] = 0;
+    out.position[3] = 1;
+}
+
+// Transparent black everywhere.
+void clearFragment(FragmentSpan& s) {
+    const ColorPlanes o = s.color(0);
+    for (int c = 0; c < 4; ++c) std::fill_n(o.planes()[c], s.count, 0.0f);
+}
+
+void clearColorFragment(FragmentSpan& s) {
+    const float4 color = s.bindings().value<ClearColorUniforms>(0).color;
+    const ColorPlanes o = s.color(0);
+    std::fill_n(o.r, s.count, color.x);
+    std::fill_n(o.g, s.count, color.y);
+    std::fill_n(o.b, s.count, color.z);
+    std::fill_n(o.a, s.count, color.w);
+}
+
+const ShaderRegistration BLIT_VERTEX("blit_vertex", VertexFunction{&blitVertex, 2});
+const ShaderRegistration BLIT_FRAGMENT("blit_fragment", FragmentFunction{&blitFragment});
+const ShaderRegistration FXAA_FRAGMENT("fxaa_fragment", FragmentFunction{&fxaaFragment});
+const ShaderRegistration SSAA8_FRAGMENT("ssaa8_fragment", FragmentFunction{&ssaa8Fragment});
+const ShaderRegistration CLEAR_VERTEX("clear_vertex", VertexFunction{&clearVertex, 0});
+const ShaderRegistration CLEAR_FRAGMENT("clear_fragment", FragmentFunction{&clearFragment});
+const ShaderRegistration CLEAR_COLOR_FRAGMENT("clear_color_fragment", FragmentFunction{&clearColorFragment});
+
+}  // namespace
+
+}  // namespace pemlark::gpu

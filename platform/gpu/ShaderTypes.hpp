@@ -1,0 +1,139 @@
+#pragma once
+// The shader header: vertex layouts and uniform records shared by the engine's render operations
+// and the shader functions, in the C layout of the GPU's vector types (a float3 and each column
+// of a float3x3 take 16 bytes). Uniforms are set as bytes at a buffer index with each draw.
+#include <cstdint>
+
+namespace pemlark::gpu::shader {
+
+struct float2 {
+    float x = 0, y = 0;
+};
+struct alignas(16) float3 {
+    float x = 0, y = 0, z = 0;
+};
+struct alignas(16) float4 {
+    float x = 0, y = 0, z = 0, w = 0;
+};
+// Column-major; an affine transform (a, b, c, d, tx, ty) is the columns (a, c, 0), (b, d, 0),
+// (tx, ty, 1).
+struct float3x3 {
+    float3 columns[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+struct float4x4 {
+    float4 columns[4] = {};
+};
+
+static_assert(sizeof(float3x3) == 48);
+static_assert(sizeof(float4x4) == 64);
+
+struct CompositeVertex {
+    float2 position;
+    float2 uv;
+};
+
+struct CompositeUniforms {
+    float3x3 mvp;
+    float2 featherWidth;  // geometry units; 0 feathers nothing
+    float opacity = 1;
+};
+
+// Column k, component j of each offset matrix holds warp control point (k, j).
+struct DistortWarpUniforms {
+    float3x3 distortMat;
+    float4x4 warpXOffsets;
+    float4x4 warpYOffsets;
+    float4x4 warpZOffsets;
+};
+
+struct UVRemappingUniforms {
+    float3x3 uvRemapping;
+};
+
+struct ClipAreaUniforms {
+    float4 clipArea;  // minX, minY, maxX, maxY
+    float3x3 screenToClipAreaParent;
+};
+
+struct MaskedCompositeUniforms {
+    float maskInverted = 0;  // 1 or 0
+};
+
+struct TintUniforms {
+    float3 tint;
+};
+
+struct GrainUniforms {
+    float invertGrain = 0;
+    float grainMovement = 0;
+    float grainScale = 1;
+    float grainBrightness = 0;
+    float grainContrast = 1;
+    float depth = 1;
+    float2 grainSize;
+};
+
+struct CompositeGrainUniforms {
+    GrainUniforms grainUniforms;
+    float3x3 screenToSurface;
+};
+
+struct PixelateUniforms {
+    float cellSize = 0;
+    float2 pivot;
+    float width = 0, height = 0;
+};
+
+struct AdjustmentsUniforms {
+    float hue = 0, saturation = 0, brightness = 0, contrast = 0;
+};
+
+struct SharpnessUniforms {
+    float sharpness = 0;
+    float2 invTextureSize;
+};
+
+struct HalftoneUniforms {
+    float cellSize = 0, rotation = 0, bleed = 0, width = 0, height = 0;
+};
+
+struct CompositeEffectsUniforms {
+    bool pixelateEnabled = false;
+    PixelateUniforms pixelate;
+    bool adjustmentsEnabled = false;
+    AdjustmentsUniforms adjustments;
+    bool sharpnessEnabled = false;
+    SharpnessUniforms sharpness;
+    bool halftoneEnabled = false;
+    HalftoneUniforms halftone;
+};
+
+struct ClearColorUniforms {
+    float4 color;
+};
+
+struct PremultiplyVertex {
+    float2 position;
+};
+
+// Function constants of "composite_vertex" and "composite_fragment".
+enum CompositeConstant : int {
+    COMPOSITE_BLEND_MODE = 0,
+    COMPOSITE_CLIPPED = 1,
+    COMPOSITE_AA_MODE = 2,
+    COMPOSITE_MASKED = 3,
+    COMPOSITE_TINTED = 4,
+    COMPOSITE_LINEAR_BLEND = 5,
+    COMPOSITE_GRAIN_BLEND = 6,
+    COMPOSITE_GRAIN_BLEND_MODE = 7,
+    COMPOSITE_SELECTION_ID_RENDERING = 8,
+    COMPOSITE_ALPHA_LOCK = 9,
+    COMPOSITE_DISTORT = 10,
+    COMPOSITE_RENDER_WARP_GRID = 11,
+    COMPOSITE_UV_REMAPPING = 12,
+    COMPOSITE_EFFECTS = 13,
+    COMPOSITE_HQ_DOWNSCALING = 14,
+    COMPOSITE_DUAL_BRUSH = 15,
+};
+
+}  // namespace pemlark::gpu::shader
