@@ -1,12 +1,16 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
-set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+# Every UndefinedBehaviorSanitizer finding ends the test that met it.
+set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+if(PEMLARK_SANITIZE_THREAD)
+    set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
 
 function(pemlark_apply_common target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${PEMLARK_WARNINGS})
-    if(PEMLARK_SANITIZE)
+    if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
         target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
     endif()
@@ -50,12 +54,18 @@ function(pemlark_test area)
     add_executable(${area}_tests ${PT_SOURCES})
     pemlark_apply_common(${area}_tests)
     target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+    # Test code itself needs no more than light optimisation (the library keeps its own level);
+    # -O3 made a test file's compile a third longer.
+    target_compile_options(${area}_tests PRIVATE -O1)
     # GoogleTest's headers dominate the compile time of small test files.
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     add_test(NAME ${area} COMMAND ${area}_tests)
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
-    if(PEMLARK_SANITIZE)
-        list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+    if(PEMLARK_SANITIZE_THREAD)
+        list(APPEND environment "TSAN_OPTIONS=halt_on_error=1")
+    elseif(PEMLARK_SANITIZE)
+        list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+             "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     set_tests_properties(${area} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
 endfunction()

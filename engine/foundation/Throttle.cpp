@@ -1,5 +1,6 @@
 #include "engine/foundation/Throttle.hpp"
 
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <algorithm>
@@ -13,21 +14,19 @@
 namespace pemlark {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Touched on the main thread, except ready, which the completion may set from any thread.
 struct ThrottleState {
     double interval = 0.0;
     ThrottledAction action;
     uint64_t timer = 0;  // the pending timer's number; a firing with an older one was invalidated
-    std::optional<Clock::time_point> lastFiring;
+    std::optional<std::chrono::nanoseconds> lastFiring;  // on the dispatch clock
     std::atomic<bool> ready{true};
 };
 
 void fire(const std::shared_ptr<ThrottleState>& state, uint64_t timer) {
     if (timer != state->timer) return;  // invalidated by a later call
     if (!state->ready.load(std::memory_order_acquire)) return;  // the action is still running: dropped
-    state->lastFiring = Clock::now();
+    state->lastFiring = dispatch::now();
     state->ready.store(false, std::memory_order_release);
     state->action([state] { state->ready.store(true, std::memory_order_release); });
 }
@@ -40,7 +39,7 @@ std::function<void()> throttle(double interval, ThrottledAction action) {
     state->interval = std::isnan(interval) ? 0.0 : std::clamp(interval, 0.0, 86400.0);
     state->action = std::move(action);
     return [state] {
-        const auto now = Clock::now();
+        const auto now = dispatch::now();
         if (!state->lastFiring) state->lastFiring = now;
         const double elapsed = std::chrono::duration<double>(now - *state->lastFiring).count();
         const uint64_t timer = ++state->timer;

@@ -4,7 +4,8 @@
 // seconds passed since the last firing, else after the full interval. So a burst runs the action
 // one interval after its last call, and a steady stream about once per interval. The action gets
 // a completion closure; until that is called (from any thread), firings are dropped, so actions
-// never overlap. Call the returned closure on the main thread only.
+// never overlap. Time is the dispatch clock's (`dispatch::now()`). Call the returned closure on the
+// main thread only.
 #include <functional>
 
 namespace pemlark {

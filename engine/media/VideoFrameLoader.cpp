@@ -8,6 +8,7 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrame.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/TextureCache.hpp"
 #include "platform/media/Asset.hpp"
@@ -18,13 +19,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <thread>
 
 namespace pemlark {
 
 namespace {
 
-void sleepMs(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// On the dispatch clock, so tests step the waits by hand.
+void sleepMs(int64_t ms) { dispatch::sleepFor(std::chrono::milliseconds(ms)); }
 
 bool isCancelled(const ResourceLoadingTask::Context& context) { return context.isCancelled->value(); }
 

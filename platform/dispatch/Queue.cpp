@@ -1,6 +1,7 @@
 // Serial queues (one thread each) and the main queue (run by the thread driving the run loop).
 #include "platform/dispatch/Dispatch.hpp"
 
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/QueueCore.hpp"
 
 #include <thread>
@@ -8,7 +9,6 @@
 namespace pemlark::dispatch {
 namespace {
 
-using detail::Clock;
 using detail::Item;
 using detail::QueueCore;
 
@@ -22,7 +22,7 @@ void serialLoop(std::shared_ptr<SerialCore> core, std::string label, QoS qos) {
     setCurrentThreadQoS(qos);
     std::unique_lock lock(core->mutex);
     for (;;) {
-        core->promoteDue(Clock::now());
+        core->promoteDue(dispatch::now());
         if (!core->items.empty()) {
             {
                 Item item = std::move(core->items.front());
@@ -89,7 +89,7 @@ public:
                 mStopRequested = false;
                 return;
             }
-            mCore.promoteDue(Clock::now());
+            mCore.promoteDue(dispatch::now());
             if (!mCore.items.empty()) {
                 runFront(lock);
                 continue;
@@ -109,7 +109,7 @@ public:
     size_t drain() {
         detail::makeCurrentThreadMain();
         std::unique_lock lock(mCore.mutex);
-        mCore.promoteDue(Clock::now());
+        mCore.promoteDue(dispatch::now());
         const size_t due = mCore.items.size();
         size_t ran = 0;
         while (ran < due && !mCore.items.empty()) {

@@ -1,5 +1,7 @@
 #include "platform/dispatch/QueueCore.hpp"
 
+#include "platform/dispatch/Clock.hpp"
+
 #include <algorithm>
 
 namespace pemlark::dispatch::detail {
@@ -13,6 +15,9 @@ bool later(const Timer& a, const Timer& b) {
 
 }  // namespace
 
+QueueCore::QueueCore() { registerQueueCore(this); }
+QueueCore::~QueueCore() { unregisterQueueCore(this); }
+
 void QueueCore::push(Item item) {
     {
         std::lock_guard lock(mutex);
@@ -22,7 +27,7 @@ void QueueCore::push(Item item) {
 }
 
 void QueueCore::pushAfter(std::chrono::nanoseconds delay, Work work) {
-    const auto due = Clock::now() + std::max(delay, std::chrono::nanoseconds(0));
+    const auto due = dispatch::now() + std::max(delay, std::chrono::nanoseconds(0));
     {
         std::lock_guard lock(mutex);
         timers.push_back(Timer{due, nextSequence++, std::move(work)});
@@ -31,7 +36,7 @@ void QueueCore::pushAfter(std::chrono::nanoseconds delay, Work work) {
     changed.notify_all();
 }
 
-void QueueCore::promoteDue(Clock::time_point now) {
+void QueueCore::promoteDue(std::chrono::nanoseconds now) {
     while (!timers.empty() && timers.front().due <= now) {
         std::pop_heap(timers.begin(), timers.end(), later);
         items.push_back(Item{std::move(timers.back().work), nullptr});
@@ -40,8 +45,8 @@ void QueueCore::promoteDue(Clock::time_point now) {
 }
 
 void QueueCore::waitForWork(std::unique_lock<std::mutex>& lock) {
-    if (timers.empty()) changed.wait(lock);
-    else changed.wait_until(lock, timers.front().due);
+    if (timers.empty() || clockIsManual()) changed.wait(lock);  // a manual clock wakes us as it moves
+    else changed.wait_until(lock, systemTimePoint(timers.front().due));
 }
 
 void QueueCore::run(Item& item, const void* owner) {

@@ -12,8 +12,6 @@
 
 namespace pemlark::dispatch::detail {
 
-using Clock = std::chrono::steady_clock;
-
 // A caller blocked in sync; lives on the caller's stack until done is set.
 struct SyncRequest {
     const Work* work = nullptr;
@@ -29,12 +27,18 @@ struct Item {
 };
 
 struct Timer {
-    Clock::time_point due;
+    std::chrono::nanoseconds due{0};  // on the process clock (dispatch::now())
     uint64_t sequence = 0;
     Work work;
 };
 
+// Every live core is known to the clock, which wakes it when a manual clock is advanced.
 struct QueueCore {
+    QueueCore();
+    ~QueueCore();
+    QueueCore(const QueueCore&) = delete;
+    QueueCore& operator=(const QueueCore&) = delete;
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Item> items;       // guarded by mutex
@@ -44,7 +48,7 @@ struct QueueCore {
     void push(Item item);
     void pushAfter(std::chrono::nanoseconds delay, Work work);
     // With mutex held: moves the timers due by now to the end of items, earliest first.
-    void promoteDue(Clock::time_point now);
+    void promoteDue(std::chrono::nanoseconds now);
     // With mutex held: waits for a change or the next timer.
     void waitForWork(std::unique_lock<std::mutex>& lock);
     // Runs an item in a frame owned by owner; completes a sync's request.
@@ -52,5 +56,13 @@ struct QueueCore {
     // Runs work on this queue (identified by owner) and waits for it.
     void sync(const void* owner, const Work& work);
 };
+
+// Kept by the clock (Clock.cpp).
+void registerQueueCore(QueueCore* core);
+void unregisterQueueCore(QueueCore* core);
+// True while a ManualClock lives: timers wait for its advance(), not for real time.
+bool clockIsManual();
+// The system clock's time point for a time on the process clock.
+std::chrono::steady_clock::time_point systemTimePoint(std::chrono::nanoseconds t);
 
 }  // namespace pemlark::dispatch::detail

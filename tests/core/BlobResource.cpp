@@ -1,6 +1,7 @@
 #include "BlobResource.hpp"
 
 #include "engine/core/Threads.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace pemlark::test {
@@ -18,9 +20,25 @@ bool eventually(const std::function<bool()>& condition) {
     const auto until = std::chrono::steady_clock::now() + LIMIT;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::yield();
     }
     return true;
+}
+
+bool waitUntilBlocked(pid_t thread) {
+    const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    return eventually([&] {
+        std::ifstream in(stat);
+        std::string line;
+        std::getline(in, line);
+        const auto end = line.rfind(')');  // the state follows the parenthesised name
+        return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'S' || line[end + 2] == 'D');
+    });
+}
+
+void waitForTheNextDate() {
+    const Date start = Date::now();
+    while (Date::now().timeIntervalSince1970 <= start.timeIntervalSince1970) std::this_thread::yield();
 }
 
 std::vector<std::byte> bytesOf(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ inline constexpr auto LIMIT = std::chrono::seconds(60);
 
 // Polls until condition holds; false after LIMIT.
 bool eventually(const std::function<bool()>& condition);
+// Waits until the thread (a gettid() value of this process) is blocked, sleeping in a wait;
+// false after LIMIT.
+bool waitUntilBlocked(pid_t thread);
+// Returns once Date::now() has moved past its value at the call, so that dates taken before and
+// after differ.
+void waitForTheNextDate();
 
 std::vector<std::byte> bytesOf(std::string_view text);
 std::string textOf(std::span<const std::byte> bytes);

@@ -1,17 +1,18 @@
 #include "BlobResource.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
 namespace pemlark::test {
 namespace {
 
-// Opens the gate a little later, from another thread, while this one waits inside the manager.
+// Opens the gate from another thread once this one waits inside the manager.
 struct LateOpener {
     explicit LateOpener(std::shared_ptr<Gate> gate)
-        : thread([gate] {
-              std::this_thread::sleep_for(30ms);
+        : thread([gate, waiter = gettid()] {
+              EXPECT_TRUE(waitUntilBlocked(waiter));
               gate->open();
           }) {}
     ~LateOpener() { thread.join(); }
@@ -263,7 +264,7 @@ TEST(ResourceManagerGet, ATypeCapIsEnforcedAfterALoad) {
     for (const char* id : {"a", "b", "c", "d"}) writeText(f.file(id), id);
     for (const char* id : {"a", "b", "c"}) {
         f.manager->release(f.manager->getAndCapture(blobHandle(id, 100), false));
-        std::this_thread::sleep_for(2ms);
+        waitForTheNextDate();
     }
     // 300 cached over a 250 cap: the next load evicts the oldest down by half the cap.
     std::shared_ptr<Resource> d = f.manager->getAndCapture(blobHandle("d", 100), false);

@@ -34,7 +34,7 @@ struct MemoryTest : ::testing::Test {
             m.insertAndCapture(r);
         }
         if (cache) {
-            std::this_thread::sleep_for(2ms);
+            waitForTheNextDate();
             m.release(*r);
         }
         return r;

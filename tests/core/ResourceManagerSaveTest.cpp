@@ -2,6 +2,7 @@
 #include "BlobResource.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -128,15 +129,14 @@ TEST(ResourceManagerSave, AReplacedWriteNeverLandsAfterTheNewerOne) {
     blob->edit("second");
     f.manager->saveLoadedResources();  // a newer write of the same id replaces the filed one
 
-    std::thread opener([&] {
-        std::this_thread::sleep_for(50ms);
+    std::thread opener([&, waiter = gettid()] {
+        EXPECT_TRUE(waitUntilBlocked(waiter));  // opened once this thread waits for the saves
         f.loader->serializeGate->open();
     });
     f.manager->waitForAllResourceSaveTasks();  // waits for both writes, the replaced one too
     EXPECT_EQ(f.loader->serializeCalls.load(), 2);
     EXPECT_EQ(fileText(f.file("a")), "second");
-    opener.join();
-    std::this_thread::sleep_for(20ms);
+    opener.join();  // every write has ended: the first, replaced one cannot land any more
     EXPECT_EQ(fileText(f.file("a")), "second");
     EXPECT_EQ(f.manager->captureCount(blob->id()), 1u);
     f.manager->release(*blob);
@@ -148,8 +148,8 @@ TEST(ResourceManagerSave, WaitingCoversTheUnloadThatASaveStarts) {
     blob->edit("edited");
     f.manager->saveLoadedResources();  // the save captures it
     f.manager->release(*blob);         // the save's release will be the last one: it unloads
-    std::thread opener([&] {
-        std::this_thread::sleep_for(50ms);
+    std::thread opener([&, waiter = gettid()] {
+        EXPECT_TRUE(waitUntilBlocked(waiter));  // opened once this thread waits for the saves
         f.loader->serializeGate->open();
     });
     f.manager->waitForAllResourceSaveTasks();
@@ -187,8 +187,8 @@ TEST(ResourceManagerSave, ScheduledWritesLandWhenTheManagerGoes) {
         auto blob = newBlob(*manager, "a", ResourceReleasePolicy::cache);
         blob->edit("last edit");
         manager->saveLoadedResources();
-        std::thread opener([&] {
-            std::this_thread::sleep_for(50ms);
+        std::thread opener([&, waiter = gettid()] {
+            EXPECT_TRUE(waitUntilBlocked(waiter));  // opened once the manager's end waits for the writes
             gate->open();
         });
         manager.reset();

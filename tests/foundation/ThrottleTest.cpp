@@ -1,5 +1,6 @@
 #include "engine/foundation/Throttle.hpp"
 
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <gtest/gtest.h>
@@ -12,56 +13,62 @@ namespace pemlark {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Time = std::chrono::nanoseconds;
 
 constexpr double INTERVAL = 0.05;
 constexpr auto INTERVAL_TIME = 50ms;
 
-// Runs the main queue until t has passed; every timer due by then has fired afterwards.
-void runMainQueueUntil(Clock::time_point t) {
-    while (Clock::now() < t) {
-        dispatch::drainMainQueue();
-        std::this_thread::sleep_for(1ms);
-    }
-    dispatch::drainMainQueue();
-}
-
+// Time stands still unless a test steps it.
 class Throttle : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Timers of earlier tests may still be queued; let them fire.
-        runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+        dispatch::drainMainQueue();  // this thread is the main thread from here on
     }
+
+    // Steps time by total in small steps, running the main queue's due work after each.
+    void runFor(Time total) {
+        for (Time t{0}; t < total; t += STEP) {
+            mClock.advance(STEP);
+            dispatch::drainMainQueue();
+        }
+    }
+
+    static constexpr Time STEP = 1ms;
+    dispatch::ManualClock mClock;
 };
 
 TEST_F(Throttle, OneCallRunsOnceAfterTheInterval) {
-    std::vector<Clock::time_point> ran;
+    std::vector<Time> ran;
     auto call = throttle(INTERVAL, [&](std::function<void()> done) {
-        ran.push_back(Clock::now());
+        ran.push_back(mClock.now());
         done();
     });
-    const auto start = Clock::now();
+    const auto start = mClock.now();
     call();
     dispatch::drainMainQueue();
     EXPECT_TRUE(ran.empty());  // the first call waits a full interval
-    runMainQueueUntil(start + 3 * INTERVAL_TIME);
+    runFor(INTERVAL_TIME - STEP);
+    EXPECT_TRUE(ran.empty());  // never early
+    runFor(2 * INTERVAL_TIME);
     ASSERT_EQ(ran.size(), 1u);
-    EXPECT_GE(ran[0] - start, INTERVAL_TIME);  // never early
+    EXPECT_EQ(ran[0] - start, INTERVAL_TIME);  // at the interval, to the step
 }
 
 TEST_F(Throttle, ABurstRunsOnceAfterItsLastCall) {
-    int ran = 0;
+    std::vector<Time> ran;
     auto call = throttle(INTERVAL, [&](std::function<void()> done) {
-        ++ran;
+        ran.push_back(mClock.now());
         done();
     });
-    Clock::time_point last;
+    Time last{0};
     for (int i = 0; i < 20; ++i) {
         call();
-        last = Clock::now();
+        last = mClock.now();
+        runFor(2ms);  // calls closer together than the interval
     }
-    runMainQueueUntil(last + 3 * INTERVAL_TIME);
-    EXPECT_EQ(ran, 1);
+    runFor(3 * INTERVAL_TIME);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0] - last, INTERVAL_TIME);
 }
 
 TEST_F(Throttle, ACallLongAfterTheLastFiringRunsOnTheNextTurn) {
@@ -71,9 +78,9 @@ TEST_F(Throttle, ACallLongAfterTheLastFiringRunsOnTheNextTurn) {
         done();
     });
     call();
-    runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+    runFor(2 * INTERVAL_TIME);
     ASSERT_EQ(ran, 1);
-    std::this_thread::sleep_for(2 * INTERVAL_TIME);
+    mClock.advance(2 * INTERVAL_TIME);
     call();
     dispatch::drainMainQueue();  // due at once: more than an interval since the firing
     EXPECT_EQ(ran, 2);
@@ -90,17 +97,17 @@ TEST_F(Throttle, FiringsWhileTheActionRunsAreDropped) {
         pending = std::move(done);  // completes later
     });
     call();
-    runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+    runFor(2 * INTERVAL_TIME);
     ASSERT_EQ(ran, 1);
     call();
-    runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+    runFor(2 * INTERVAL_TIME);
     EXPECT_EQ(ran, 1);  // that firing was lost, not deferred
     std::thread completer([&] { pending(); });  // completion from another thread
     completer.join();
-    runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+    runFor(2 * INTERVAL_TIME);
     EXPECT_EQ(ran, 1);  // nothing was waiting
     call();
-    runMainQueueUntil(Clock::now() + 2 * INTERVAL_TIME);
+    runFor(2 * INTERVAL_TIME);
     EXPECT_EQ(ran, 2);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
+#include "tests/support/WaitableCount.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,19 +70,19 @@ TEST(GraphicsDevice, RegisteredFunctionsAreFound) {
 
 TEST(GraphicsDevice, CreationCallsWaitForTheDeviceMutex) {
     auto& device = GraphicsDevice::shared();
-    std::atomic<bool> made{false};
+    waiting::WaitableCount made;
     std::thread maker;
     device.device().update([&](std::shared_ptr<gpu::Device>&) {
         maker = std::thread([&] {
             (void)device.makeBuffer(16);
             (void)device.makeTexture(gpu::TextureDescriptor::texture2D(gpu::PixelFormat::bgra8Unorm, 4, 4, false));
-            made = true;
+            made.add();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        EXPECT_FALSE(made.load());  // blocked while the mutex is held
+        EXPECT_FALSE(made.changesWithin(std::chrono::milliseconds(30)));
+        EXPECT_EQ(made.value(), 0);  // blocked while the mutex is held
     });
     maker.join();
-    EXPECT_TRUE(made.load());
+    EXPECT_EQ(made.value(), 1);
 }
 
 TEST(GraphicsDevice, FirstSamplerRequestsFromManyThreadsGiveOneState) {

@@ -159,8 +159,9 @@ TEST(AudioManager, RunsTheOutputOnTheDevice) {
     EXPECT_DOUBLE_EQ(media::AudioSession::shared().preferredIOBufferDuration(), 0.006);
     m->atomic([&] { m->commit(sound(*m, 0, 1000, 1)); });
     // The device pulls in real time: the cursor passes the buffer and recycles it.
-    for (int i = 0; i < 400 && m->atomic([&] { return m->playCursor(); }) < 4410; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a stalled device
+    while (m->atomic([&] { return m->playCursor(); }) < 4410 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
     m->atomic([&] {
         EXPECT_GE(m->playCursor(), 4410);
         EXPECT_TRUE(m->committedBuffers().empty());

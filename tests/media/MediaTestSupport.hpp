@@ -23,13 +23,14 @@ private:
     std::filesystem::path mFolder;
 };
 
-// Waits (up to 20 s) until the id has no loading task; false when it still has one.
+// Waits until the id has no loading task; false when it still has one after a minute (a lost task).
 inline bool waitForLoading(ResourceManager& manager, const GUID& id) {
-    for (int i = 0; i < 4000; ++i) {
-        if (!manager.hasLoadingTask(id)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (manager.hasLoadingTask(id)) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::yield();
     }
-    return false;
+    return true;
 }
 
 }  // namespace pemlark::testmedia

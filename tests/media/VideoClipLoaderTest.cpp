@@ -170,14 +170,17 @@ TEST_F(VideoDecoderPool, IdleDecodersGoAfterTwoSeconds) {
 TEST_F(VideoDecoderPool, ParallelRequestsStayWithinTheLimit) {
     ExternalSettings::Resources::setVideoDecodingMemoryPressure(Usage::low);
     const auto pool = VideoClipLoader::make(8'000'000'000ull);
-    std::atomic<int64_t> inUse{0}, most{0}, admitted{0}, refused{0};
+    constexpr int THREADS = 8;
+    std::atomic<int64_t> inUse{0}, most{0}, admitted{0}, refused{0}, requests{0};
+    std::atomic<int> finished{0}, holding{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(static_cast<unsigned>(t));
             for (int i = 0; i < 40; ++i) {
                 const GUID playback = numbered("P", random() % 6);
                 const GUID clip = numbered("C", random() % 3);
+                ++requests;
                 auto [item, limited] = pool->acquirePlaybackItem(playback, clip, movie(), SMALL);
                 if (!item) {
                     ++refused;
@@ -189,10 +192,16 @@ TEST_F(VideoDecoderPool, ParallelRequestsStayWithinTheLimit) {
                 while (now > seen && !most.compare_exchange_weak(seen, now)) {
                 }
                 EXPECT_LE(pool->totalWeight(), 2);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                // Held until another thread has asked too, or none is left to ask (each other one
+                // has finished or holds an item itself).
+                const int64_t asked = requests.load();
+                ++holding;
+                while (requests.load() == asked && finished.load() + holding.load() < THREADS) std::this_thread::yield();
+                --holding;
                 --inUse;
                 pool->returnPlaybackItem(item, playback, clip);
             }
+            ++finished;
         });
     }
     for (auto& t : threads) t.join();

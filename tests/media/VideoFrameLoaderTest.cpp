@@ -9,6 +9,7 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrame.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
@@ -235,9 +236,13 @@ TEST_F(VideoFrames, BusyDecodersDuringPlaybackFailAtOnce) {
     // Outside playback the task waits for the decoder and gets it once it comes back.
     mFrameLoader->duringPlayback().set(false);
     const auto handle = std::make_shared<VideoFrameHandle>(stored->getHandle(3, GUID("P")));
-    const auto waiting = std::dynamic_pointer_cast<VideoFrame>(mManager->getAndCapture(handle, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    mClipLoader->returnPlaybackItem(held, GUID("P"), GUID("V"));
+    std::shared_ptr<VideoFrame> waiting;
+    {
+        // Time stands still until the decoder is back, so the task's waits cannot run out first.
+        dispatch::ManualClock clock;
+        waiting = std::dynamic_pointer_cast<VideoFrame>(mManager->getAndCapture(handle, true));
+        mClipLoader->returnPlaybackItem(held, GUID("P"), GUID("V"));
+    }
     ASSERT_TRUE(testmedia::waitForLoading(*mManager, handle->id()));
     EXPECT_EQ(waiting->textureStatus(), VideoFrameTextureStatus::loaded);
     mManager->release(*waiting);

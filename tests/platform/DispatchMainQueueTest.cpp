@@ -1,3 +1,4 @@
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include "tests/platform/DispatchTestSupport.hpp"
@@ -21,7 +22,7 @@ bool drainUntil(Done done) {
     const auto limit = std::chrono::steady_clock::now() + DEADLOCK_LIMIT;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
-        if (drainMainQueue() == 0) std::this_thread::sleep_for(1ms);
+        if (drainMainQueue() == 0) std::this_thread::yield();
     }
     return true;
 }
@@ -61,10 +62,20 @@ TEST_F(DispatchMainQueue, MainThreadAndCurrent) {
 }
 
 TEST_F(DispatchMainQueue, AsyncAfterRunsOnlyOnceDue) {
+    ManualClock clock;
     std::vector<int> order;
     Queue::main().asyncAfter(30ms, [&] { order.push_back(2); });
     Queue::main().asyncAfter(5ms, [&] { order.push_back(1); });
-    ASSERT_TRUE(drainUntil([&] { return order.size() == 2; }));
+    drainMainQueue();
+    EXPECT_TRUE(order.empty());
+    clock.advance(4ms);
+    drainMainQueue();
+    EXPECT_TRUE(order.empty());
+    clock.advance(1ms);
+    drainMainQueue();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    clock.advance(25ms);
+    drainMainQueue();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 

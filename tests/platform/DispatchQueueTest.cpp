@@ -1,3 +1,4 @@
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include "tests/platform/DispatchTestSupport.hpp"
@@ -142,6 +143,7 @@ TEST(DispatchQueue, AsyncAfterRunsByDueTimeThenSubmission) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        ManualClock clock;  // time stands still while the items are submitted
         auto q = Queue::serial("test.after");
         std::vector<int> order;
         Semaphore done;
@@ -153,6 +155,8 @@ TEST(DispatchQueue, AsyncAfterRunsByDueTimeThenSubmission) {
                     if (order.size() == c.delaysMs.size()) done.signal();
                 });
         });
+        q->sync([] {});
+        clock.advance(std::chrono::milliseconds(31));  // every item is due at once
         ASSERT_TRUE(done.waitFor(testing::DEADLOCK_LIMIT));
         q->sync([] {});
         EXPECT_EQ(order, c.expected);
@@ -170,6 +174,40 @@ TEST(DispatchQueue, AsyncAfterWaitsAtLeastTheDelay) {
     });
     ASSERT_TRUE(ran.waitFor(testing::DEADLOCK_LIMIT));
     EXPECT_GE(at - start, 20ms);  // a lower bound only: never early
+}
+
+TEST(DispatchQueue, DelayedWorkFollowsAManualClock) {
+    auto q = Queue::serial("test.manual");
+    std::atomic<int> ran{0};
+    Semaphore signalled;
+    std::chrono::nanoseconds stood{0};
+    {
+        ManualClock clock;
+        q->asyncAfter(10ms, [&] {
+            ++ran;
+            signalled.signal();
+        });
+        q->asyncAfter(1h, [&] { ++ran; });
+        clock.advance(9ms);
+        q->sync([] {});  // the queue looked at the time for this item
+        q->sync([] {});  // and anything it found due then has run before this one
+        EXPECT_EQ(ran.load(), 0);
+        clock.advance(1ms);
+        ASSERT_TRUE(signalled.waitFor(testing::DEADLOCK_LIMIT));  // woken by the step, not by real time
+        EXPECT_EQ(ran.load(), 1);
+        const auto before = clock.now();
+        clock.advance(-1h);  // time never goes back
+        EXPECT_EQ(clock.now(), before);
+        EXPECT_EQ(now(), before);
+        clock.advance(2h);  // the hour-long delay passes at once
+        stood = clock.now();
+    }
+    EXPECT_GE(now(), stood);  // time carries on from where the manual clock stood
+    q->sync([] {});  // the queue has looked at the time: the due timer is ahead of later work
+    Semaphore after;
+    q->async([&] { after.signal(); });
+    ASSERT_TRUE(after.waitFor(testing::DEADLOCK_LIMIT));
+    EXPECT_EQ(ran.load(), 2);
 }
 
 TEST(DispatchQueue, DroppedQueueFinishesSubmittedWork) {

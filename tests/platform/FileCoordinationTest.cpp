@@ -1,6 +1,7 @@
 #include "platform/foundation/FileCoordination.hpp"
 
 #include "TempDirectory.hpp"
+#include "tests/support/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -132,7 +133,7 @@ TEST(FileCoordination, AWriterKilledPartWayLeavesThePreviousFileReadable) {
             if (entry.path().filename() != "drawing" && std::filesystem::file_size(entry.path(), ec) > 0 && !ec)
                 sawTemporary = true;
         }
-        if (!sawTemporary) std::this_thread::sleep_for(200us);
+        if (!sawTemporary) std::this_thread::yield();
     }
     ::kill(child, SIGKILL);
     int status = 0;
@@ -173,20 +174,19 @@ TEST(FileCoordination, ConcurrentWritersEachLandWhole) {
 TEST(FileCoordination, HoldersOfOnePathTakeTurns) {
     testing::TempDirectory dir;
     const auto path = dir.path() / "file";
-    std::atomic<bool> written{false};
+    waiting::WaitableCount written;
     std::thread writer;
     {
         FileCoordination holder(dir.path() / "." / "file");  // the same path, spelled otherwise
         writer = std::thread([&] {
             (void)writeFileAtomically(path, text("x"));
-            written = true;
+            written.add();
         });
-        std::this_thread::sleep_for(50ms);
-        EXPECT_FALSE(written.load());
+        EXPECT_FALSE(written.changesWithin(50ms));
         FileCoordination other(dir.path() / "other");  // another path is free
     }
     writer.join();
-    EXPECT_TRUE(written.load());
+    EXPECT_EQ(written.value(), 1);
     EXPECT_EQ(contents(path), "x");
 }
 

@@ -1,6 +1,7 @@
 // Command buffers: execution in commit order on the GPU thread, completion handlers, waits from
 // several threads, encoding errors.
 #include "GpuTestSupport.hpp"
+#include "tests/support/WaitableCount.hpp"
 
 #include "platform/gpu/BlitCommandEncoder.hpp"
 
@@ -95,21 +96,21 @@ TEST(GpuCommandBuffer, ManyThreadsWaitForOneBuffer) {
     watched->addCompletedHandler([&](CommandBuffer&) { ++handlerRuns; });
     first->commit();
     watched->commit();
-    std::atomic<int> returned{0};
+    waiting::WaitableCount returned;
     std::vector<std::thread> waiters;
     for (int i = 0; i < 6; ++i)
         waiters.emplace_back([&] {
             watched->waitUntilCompleted();
             EXPECT_EQ(watched->status(), CommandBufferStatus::completed);
             EXPECT_EQ(handlerRuns.load(), 1);  // handlers have run when the wait returns
-            ++returned;
+            returned.add();
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(returned.load(), 0);
+    EXPECT_FALSE(returned.changesWithin(std::chrono::milliseconds(20)));
+    EXPECT_EQ(returned.value(), 0);
     gate->store(true);
     for (auto& w : waiters)
         w.join();
-    EXPECT_EQ(returned.load(), 6);
+    EXPECT_EQ(returned.value(), 6);
     watched->waitUntilCompleted();  // again, after completion
 }
 

@@ -3,13 +3,14 @@
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/AudioUnit.hpp"
 
+#include "tests/support/WaitableCount.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace pemlark::media {
 namespace {
@@ -20,10 +21,10 @@ const bool FORCE_DUMMY_DRIVER = [] {
     return true;
 }();
 
-bool waitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
-}
+using namespace std::chrono_literals;
+
+// Frames a device pulled or delivered, counted on its thread.
+using FrameCounter = pemlark::waiting::WaitableCount;
 
 TEST(MediaAudioOutputUnit, PullsFramesFromTheRenderCallbackWhileStarted) {
     ASSERT_TRUE(FORCE_DUMMY_DRIVER);
@@ -33,26 +34,26 @@ TEST(MediaAudioOutputUnit, PullsFramesFromTheRenderCallbackWhileStarted) {
     EXPECT_EQ(audioDriverName(), "dummy");
     EXPECT_FALSE(unit->initialize());  // no format yet
     ASSERT_TRUE(unit->setStreamFormat(AudioStreamDescription::pcm16(44100, 2)));
-    std::atomic<int64_t> frames{0};
+    FrameCounter frames;
     std::atomic<uint32_t> channels{0};
     ASSERT_TRUE(unit->setRenderCallback([&](int16_t* samples, uint32_t count, uint32_t c) {
         for (uint32_t i = 0; i < count * c; ++i) samples[i] = 0;
         channels = c;
-        frames += count;
+        frames.add(count);
         return true;
     }));
     ASSERT_TRUE(unit->initialize());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(frames.load(), 0);  // initialised but stopped
+    EXPECT_FALSE(frames.changesWithin(30ms));
+    EXPECT_EQ(frames.value(), 0);  // initialised but stopped
     ASSERT_TRUE(unit->start());
     EXPECT_TRUE(unit->isRunning());
-    EXPECT_TRUE(waitFor([&] { return frames.load() >= 4410; }));
+    EXPECT_TRUE(frames.waitForAtLeast(4410));
     EXPECT_EQ(channels.load(), 2u);
     ASSERT_TRUE(unit->stop());
     ASSERT_TRUE(unit->uninitialize());
-    const int64_t after = frames.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(frames.load(), after);
+    const int64_t after = frames.value();
+    EXPECT_FALSE(frames.changesWithin(30ms));
+    EXPECT_EQ(frames.value(), after);
     EXPECT_FALSE(unit->start());
 }
 
@@ -70,13 +71,13 @@ TEST(MediaAudioOutputUnit, RefusesFormatsItCannotPlay) {
 }
 
 TEST(MediaAudioCaptureUnit, DeliversRecordedFrames) {
-    std::atomic<int64_t> frames{0};
+    FrameCounter frames;
     Result<std::unique_ptr<AudioCaptureUnit>> made = AudioCaptureUnit::make(
-        AudioStreamDescription::pcm16(44100, 1), [&](const int16_t*, uint32_t count, uint32_t) { frames += count; });
+        AudioStreamDescription::pcm16(44100, 1), [&](const int16_t*, uint32_t count, uint32_t) { frames.add(count); });
     ASSERT_TRUE(made) << made.error().message;
     const std::unique_ptr<AudioCaptureUnit>& unit = *made;
     ASSERT_TRUE(unit->start());
-    EXPECT_TRUE(waitFor([&] { return frames.load() > 0; }));
+    EXPECT_TRUE(frames.waitForAtLeast(1));
     ASSERT_TRUE(unit->stop());
     bool granted = false;
     AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
