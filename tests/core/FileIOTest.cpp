@@ -32,26 +32,21 @@ TEST(FileIO, SanitizedNamesAreNeverFoldersNorTooLong) {
     const std::string longName(300, 'a');
     std::string longUnicode(253, 'b');
     longUnicode += "\xC3\xA4\xC3\xA4";  // the second character would end at byte 257
-    struct Case {
-        const char* label;
-        std::string in;
-        std::string out;
+    const auto check = [](const char* label, const std::string& in, const std::string& out) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(FileIO::sanitized(in), out);
     };
-    const Case cases[] = {
-        {"dot", ".", "_"},
-        {"dot dot", "..", "_"},
-        {"dot dot between separators", "/../", "_"},
-        {"dots inside a name kept", "a..b", "a..b"},
-        {"hidden name kept", ".hidden", ".hidden"},
-        {"NUL dropped", std::string("a\0b", 3), "ab"},
-        {"NUL around dots", std::string(".\0.", 3), "_"},
-        {"capped at 255 bytes", longName, std::string(255, 'a')},
-        {"cut at a character boundary", longUnicode, std::string(253, 'b') + "\xC3\xA4"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(FileIO::sanitized(c.in), c.out);
-    }
+    check("dot", ".", "_");
+    check("dot dot", "..", "_");
+    check("dot dot between separators", "/../", "_");
+    check("dots inside a name kept", "a..b", "a..b");
+    check("hidden name kept", ".hidden", ".hidden");
+    check("NUL dropped", std::string("a\0b", 3), "ab");
+    check("NUL around dots", std::string(".\0.", 3), "_");
+    check("capped at 255 bytes", longName, std::string(255, 'a'));
+    std::string cutUnicode(253, 'b');
+    cutUnicode += "\xC3\xA4";
+    check("cut at a character boundary", longUnicode, cutUnicode);
 }
 
 TEST(FileIO, OnlyPlainIdsNameFiles) {
