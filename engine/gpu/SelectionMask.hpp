@@ -13,6 +13,7 @@
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
+#include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/gpu/Types.hpp"
@@ -25,14 +26,6 @@
 namespace pemlark {
 
 class ResourceManager;
-
-// The target of a render pass, named by future handles that the queue resolves when it runs.
-struct FutureRenderTarget {
-    std::shared_ptr<UnsizedFutureTextureHandle> texture = std::make_shared<UnsizedFutureTextureHandle>();
-    gpu::LoadAction loadAction = gpu::LoadAction::dontCare;
-    std::optional<IntRect> scissorRect;
-    std::shared_ptr<UnsizedFutureTextureHandle> resolveTexture;  // none: no resolve
-};
 
 enum class VectorShapeBlendMode : uint8_t { normal, subtract, erase };
 

@@ -90,14 +90,14 @@ OptimizationResult Optimizer::run(std::span<const AnyRenderNode> nodes,
     auto root = std::make_shared<GroupContext>();
     root->isRoot = true;
     if (futureRoot) {
-        root->target = std::make_shared<FutureRenderTarget>(futureRoot, mTarget->loadAction(), mTarget->scissorRect());
+        root->target = std::make_shared<FutureRenderTarget>(futureRoot, mTarget->targetLoadAction(), mTarget->targetScissorRect());
         root->futureHandle = std::move(futureRoot);
         root->needsTempRenderTarget = futureRootNeedsTemp;
     } else {
         root->target = mTarget;
     }
     root->remaining.assign(nodes.begin(), nodes.end());
-    root->nextLoadAction = mTarget->loadAction();
+    root->nextLoadAction = mTarget->targetLoadAction();
     mStack.push_back(root);
 
     while (!mStack.empty()) {
@@ -206,7 +206,7 @@ Optimizer::Next Optimizer::groupRules(GroupContext& t, size_t& i) {
         composite.grainTexture = g.grainTexture;
         composite.grainUniforms = g.grainUniforms;
         composite.grainBlendMode = g.grainBlendMode;
-        composite.scissorRect = r.target->scissorRect();
+        composite.scissorRect = r.target->targetScissorRect();
         t.remaining[i] = std::move(composite);
         return Next::emit;
     }
@@ -216,7 +216,7 @@ Optimizer::Next Optimizer::groupRules(GroupContext& t, size_t& i) {
     if (!g.children.empty()) {
         const IntRect screen{0, 0, mTargetSize.x, mTargetSize.y};
         IntRect area = g.getSafeAABB(screen).value_or(screen);
-        if (const auto scissor = mTarget->scissorRect()) area = area.intersect(*scissor);
+        if (const auto scissor = mTarget->targetScissorRect()) area = area.intersect(*scissor);
         auto handle = std::make_shared<SizedFutureTextureHandle>(mTargetSize, mPixelFormat);
         auto context = std::make_shared<GroupContext>();
         context->target = std::make_shared<FutureRenderTarget>(handle, gpu::LoadAction::clear, area);
@@ -288,7 +288,7 @@ void Optimizer::emit(GroupContext& t) {
                 clear = true;
             }
             auto target = std::make_shared<FutureRenderTarget>(futureOf(t.target->textureHandle()), t.nextLoadAction,
-                                                               t.target->scissorRect());
+                                                               t.target->targetScissorRect());
             SetRenderTargetNode set(std::move(target), t.nextLoadAction);
             set.compositeGroupId = t.groupId;
             t.result.push_back(std::move(set));

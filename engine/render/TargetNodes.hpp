@@ -6,7 +6,7 @@
 #include "engine/foundation/Int2.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/render/RenderNode.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/gpu/RenderTarget.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,7 @@ struct SetRenderTargetNode final : RenderNodeOf<SetRenderTargetNode, RenderNodeT
                         std::optional<IntRect> scissorRect);
 
     [[nodiscard]] AnyTextureHandle texture() const { return target->texture; }
-    [[nodiscard]] std::optional<IntRect> scissorRect() const { return target->scissor; }
+    [[nodiscard]] std::optional<IntRect> scissorRect() const { return target->scissorRect; }
 };
 
 struct GetRenderTargetNode final : RenderNodeOf<GetRenderTargetNode, RenderNodeType::getRenderTarget> {

@@ -43,7 +43,7 @@ TEST(RenderQueue, BracketsShareOneFutureTarget) {
     EXPECT_EQ(get.handle, set.target);
     EXPECT_EQ(set.loadAction, gpu::LoadAction::load);
     EXPECT_FALSE(set.compositeGroupId);
-    EXPECT_EQ(get.handle->load, gpu::LoadAction::dontCare);
+    EXPECT_EQ(get.handle->loadAction, gpu::LoadAction::dontCare);
     EXPECT_FALSE(get.handle->texture->isInitialized());
 }
 

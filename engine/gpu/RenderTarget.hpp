@@ -2,7 +2,8 @@
 // Render targets: the texture a render pass draws into, its load action, an optional scissor
 // rectangle and an optional multisample resolve texture. A RenderTarget names a texture that
 // exists when nodes are recorded; a FutureRenderTarget names a future texture handle bound only
-// while the graph executes.
+// while the graph executes. IRenderTarget is the view both give; its accessors carry the
+// `target` prefix because the two types store fields of the plain names.
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "platform/gpu/Types.hpp"
@@ -19,14 +20,14 @@ class IRenderTarget {
 public:
     virtual ~IRenderTarget() = default;
     [[nodiscard]] virtual AnyTextureHandle textureHandle() const = 0;
-    [[nodiscard]] virtual gpu::LoadAction loadAction() const = 0;
-    [[nodiscard]] virtual std::optional<IntRect> scissorRect() const = 0;
+    [[nodiscard]] virtual gpu::LoadAction targetLoadAction() const = 0;
+    [[nodiscard]] virtual std::optional<IntRect> targetScissorRect() const = 0;
 };
 
 struct RenderTarget final : IRenderTarget {
     std::shared_ptr<Texture> texture;
-    gpu::LoadAction load = gpu::LoadAction::dontCare;
-    std::optional<IntRect> scissor;
+    gpu::LoadAction loadAction = gpu::LoadAction::dontCare;
+    std::optional<IntRect> scissorRect;
     std::optional<std::string> label;
     std::shared_ptr<Texture> resolveTexture;
 
@@ -35,8 +36,8 @@ struct RenderTarget final : IRenderTarget {
 
     // The texture's handle: its id, and the size and pixel format of its descriptor.
     [[nodiscard]] AnyTextureHandle textureHandle() const override;
-    [[nodiscard]] gpu::LoadAction loadAction() const override { return load; }
-    [[nodiscard]] std::optional<IntRect> scissorRect() const override { return scissor; }
+    [[nodiscard]] gpu::LoadAction targetLoadAction() const override { return loadAction; }
+    [[nodiscard]] std::optional<IntRect> targetScissorRect() const override { return scissorRect; }
     [[nodiscard]] gpu::PixelFormat pixelFormat() const;
 };
 
@@ -53,13 +54,13 @@ public:
     FutureRenderTarget& operator=(const FutureRenderTarget&) = delete;
 
     std::shared_ptr<UnsizedFutureTextureHandle> texture;
-    gpu::LoadAction load = gpu::LoadAction::dontCare;
-    std::optional<IntRect> scissor;
-    std::shared_ptr<UnsizedFutureTextureHandle> resolveTexture;
+    gpu::LoadAction loadAction = gpu::LoadAction::dontCare;
+    std::optional<IntRect> scissorRect;
+    std::shared_ptr<UnsizedFutureTextureHandle> resolveTexture;  // none: no resolve
 
     [[nodiscard]] AnyTextureHandle textureHandle() const override { return texture; }
-    [[nodiscard]] gpu::LoadAction loadAction() const override { return load; }
-    [[nodiscard]] std::optional<IntRect> scissorRect() const override { return scissor; }
+    [[nodiscard]] gpu::LoadAction targetLoadAction() const override { return loadAction; }
+    [[nodiscard]] std::optional<IntRect> targetScissorRect() const override { return scissorRect; }
 
     // Binds the texture handle to the target's texture and takes its load action and scissor
     // rectangle; the resolve texture is not taken.
