@@ -1,6 +1,7 @@
 #include "engine/render/BlendMode.hpp"
 
 #include "engine/foundation/Localization.hpp"
+#include "engine/core/StoredForm.hpp"
 #include "platform/json/Json.hpp"
 
 #include <array>
@@ -73,13 +74,10 @@ std::string description(BlendMode mode) {
     return key.empty() ? std::string() : localized(key);
 }
 
-json::Value blendModeToJson(BlendMode mode) { return json::Value(static_cast<int64_t>(mode)); }
+json::Value blendModeToJson(BlendMode mode) { return stored::raw(mode); }
 
 Result<BlendMode> blendModeFromJson(const json::Value& value) {
-    auto raw = value.toInt();
-    if (!raw) return raw.error();
-    if (auto mode = blendModeFromRaw(*raw)) return *mode;
-    return Error::invalid("BlendMode: no mode has the raw value " + std::to_string(*raw));
+    return stored::decodeRaw<BlendMode>(value, blendModeFromRaw, "BlendMode");
 }
 
 }  // namespace pemlark
