@@ -33,6 +33,13 @@ def main(path):
             value = json.loads(text)
             if kind == "keyframe-data":
                 check_keyframe_data(value)
+            elif kind == "any-layer":
+                assert list(value.keys()) == ["v", "t", "l"], value.keys()
+                assert isinstance(value["l"], dict) and value["l"]["V"] == 3
+            elif kind == "layer":
+                assert list(value.keys())[:2] == ["V", "Id"], value.keys()
+                if "K" in value:
+                    check_keyframe_data(value["K"])
             else:
                 assert isinstance(value, dict), kind
             count += 1
