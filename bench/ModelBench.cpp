@@ -2,6 +2,7 @@
 // items_per_second is lookups per second. The baselines do the same binary search over the
 // frames, then ease with GLM's curve and mix with glm::mix: the cost of a bare search and mix.
 #include "engine/model/KeyframeData.hpp"
+#include "engine/model/Transform+Keyframes.hpp"
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
@@ -137,6 +138,34 @@ void glmVec4(benchmark::State& state) {
     glmLookups(state, v, [](float t) { return glm::quadraticEaseInOut(t); });
 }
 BENCHMARK(glmVec4)->Arg(2)->Arg(100)->Arg(10000);
+
+// The transforms of 200 layers, each with six transform channels of 24 keyframes; items are
+// layers evaluated.
+void transformGetTweened(benchmark::State& state) {
+    constexpr int LAYERS = 200;
+    std::vector<std::optional<KeyframeData>> layers;
+    for (int l = 0; l < LAYERS; ++l) {
+        KeyframeData k;
+        const EasingCurve easing = quadInOut();
+        k.set(KeyframeChannel::channel("pos"), channel<PathControlPoint>(24, easing, [l](int64_t i) {
+                  return PathControlPoint{{float(i * 10 + l), float(i % 3) * 20}, {-3, 4}, {3, 4}};
+              }));
+        for (const char* name : {"x", "y", "rot", "sX", "sY"})
+            k.set(KeyframeChannel::channel(name), channel<float>(24, easing, [l](int64_t i) { return float((i + l) % 5); }));
+        layers.push_back(std::move(k));
+    }
+    const Transform rest;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        for (const auto& k : layers) {
+            Transform t = getTweened(rest, k, frame);
+            benchmark::DoNotOptimize(t);
+        }
+        frame = (frame + 7) % 240;
+    }
+    state.SetItemsProcessed(state.iterations() * LAYERS);
+}
+BENCHMARK(transformGetTweened);
 
 }  // namespace
 
