@@ -36,6 +36,13 @@ def main(path):
             elif kind == "any-layer":
                 assert list(value.keys()) == ["v", "t", "l"], value.keys()
                 assert isinstance(value["l"], dict) and value["l"]["V"] == 3
+            elif kind == "transform-hierarchy":
+                assert list(value.keys()) == ["v", "r", "c"], value.keys()
+                pairs = value["c"]
+                assert len(pairs) % 2 == 0, "parents and child lists alternate"
+                for parent, kids in zip(pairs[0::2], pairs[1::2]):
+                    assert isinstance(parent, str) and isinstance(kids, list), parent
+                    assert all(isinstance(k, str) for k in kids), kids
             elif kind == "layer":
                 assert list(value.keys())[:2] == ["V", "Id"], value.keys()
                 if "K" in value:
