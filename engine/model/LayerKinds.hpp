@@ -1,6 +1,7 @@
 #pragma once
 // Every kind of layer and effect as a class. These are the kinds' first form: the base record
 // and a record version "v" of their own; each kind adds its fields, keys and operations here.
+#include "engine/foundation/Transform.hpp"
 #include "engine/model/BaseLayer.hpp"
 
 namespace pemlark {
@@ -41,9 +42,14 @@ class SymbolLayer final : public KindLayer<LayerType::symbol> {
 public:
     explicit SymbolLayer(GUID id) : KindLayer(std::move(id)) {}
 };
+// Holds layers as children, placed by its transform. Its own keys are not stored yet.
 class GroupLayer final : public KindLayer<LayerType::group> {
 public:
     explicit GroupLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    std::vector<GUID> children;  // the contained layers, bottom first
+    float opacity = 1;
+    Transform transform;
 };
 class CameraLayer final : public KindLayer<LayerType::camera> {
 public:
