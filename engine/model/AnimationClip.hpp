@@ -8,12 +8,28 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
 namespace pemlark {
 
 class AnimationDrawing;
+
+// What changed in a clip since the render data sets last refreshed.
+struct AnimationClipRefreshFlags {
+    struct LayerIdAndType {
+        GUID id;
+        LayerType type;
+        bool operator==(const LayerIdAndType&) const = default;
+    };
+    std::unordered_set<GUID> layersUpdatedSinceLastRefresh;
+    std::unordered_set<GUID> drawingsUpdatedSinceLastRefresh;
+    std::vector<LayerIdAndType> layersRemovedSinceLastRefresh;
+    bool allAreDirty = false;
+
+    void reset() { *this = {}; }
+};
 
 class AnimationClip : public LayerResolver {
 public:
@@ -38,6 +54,7 @@ public:
     LayerStorage layers;
     std::unordered_map<GUID, std::shared_ptr<AnimationDrawing>> drawings;
     Data data;
+    AnimationClipRefreshFlags refreshFlags;
 
 private:
     GUID mId;

@@ -2,9 +2,51 @@
 // Every kind of layer and effect as a class. These are the kinds' first form: the base record
 // and a record version "v" of their own; each kind adds its fields, keys and operations here.
 #include "engine/foundation/Transform.hpp"
+#include "engine/geometry/Fill.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/Path.hpp"
+#include "engine/render/BlendMode.hpp"
 
 namespace pemlark {
+
+// The evaluated state of a layer of a kind for one frame in a render data set; a distinct type
+// per kind, default-constructed on first access. Kinds without fields of their own yet have an
+// empty one.
+template <LayerType TYPE>
+struct KindRenderData {
+    bool operator==(const KindRenderData&) const = default;
+};
+
+template <>
+struct KindRenderData<LayerType::pixel> {
+    BlendMode blendMode = BlendMode::normal;
+    float opacity = 1;
+    Transform transform;
+};
+
+template <>
+struct KindRenderData<LayerType::path> {
+    Transform transform;
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    float startTrim = 0;
+    float endTrim = 1;
+    Fill fill = Fill::color(RGBAColor::black);
+    Fill strokeColor = Fill::color(RGBAColor::black);
+    float strokeWidth = 0;
+    Path path;
+};
+
+template <>
+struct KindRenderData<LayerType::group> {
+    Transform transform;
+    float opacity = 1;
+};
+
+template <>
+struct KindRenderData<LayerType::transform> {
+    Transform transform;
+};
 
 // A kind that keeps only the base record, with its own record version "v" (written as 1; read
 // when present, never rejected, so that records of later versions of the kind still open).
@@ -12,6 +54,7 @@ template <LayerType TYPE>
 class KindLayer : public BaseLayer {
 public:
     static constexpr LayerType TYPE_VALUE = TYPE;
+    using RenderData = KindRenderData<TYPE>;
     explicit KindLayer(GUID id) : BaseLayer(std::move(id)) {}
     [[nodiscard]] LayerType type() const override { return TYPE; }
     void encode(json::Value& object) const override { encodeKind(object); }
@@ -22,9 +65,14 @@ protected:
     Status decodeKind(const json::Value& object);
 };
 
+// Its own keys are not stored yet.
 class PixelLayer final : public KindLayer<LayerType::pixel> {
 public:
     explicit PixelLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    Transform transform;
 };
 class VectorLayer final : public KindLayer<LayerType::vector> {
 public:
@@ -34,9 +82,20 @@ class TextLayer final : public KindLayer<LayerType::text> {
 public:
     explicit TextLayer(GUID id) : KindLayer(std::move(id)) {}
 };
+// Its own keys are not stored yet.
 class PathLayer final : public KindLayer<LayerType::path> {
 public:
     explicit PathLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    Fill fill = Fill::color(RGBAColor::black);
+    Fill strokeColor = Fill::color(RGBAColor::black);
+    float strokeWidth = 0;
+    float startTrim = 0;
+    float endTrim = 1;
+    Path path;
+    Transform transform;
 };
 class SymbolLayer final : public KindLayer<LayerType::symbol> {
 public:
@@ -59,9 +118,12 @@ class PlaceholderLayer final : public KindLayer<LayerType::placeholder> {
 public:
     explicit PlaceholderLayer(GUID id) : KindLayer(std::move(id)) {}
 };
+// Its own keys are not stored yet.
 class TransformLayer final : public KindLayer<LayerType::transform> {
 public:
     explicit TransformLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    Transform transform;
 };
 class AudioClipLayer final : public KindLayer<LayerType::audioClip> {
 public:
