@@ -42,6 +42,10 @@ Status readIfPresent(const json::Value& object, std::string_view key, T& target)
 
 BaseLayer::BaseLayer(GUID id) : lastModifiedDate(Date::now()), mId(std::move(id)) {}
 
+std::shared_ptr<const KeyframePropertyRef> BaseLayer::getKeyframePropertyRef(const KeyframeChannel&) const {
+    return nullptr;
+}
+
 Date BaseLayer::getLastModifiedDateForThumbnail(const LayerResolver&) const { return lastModifiedDate; }
 
 Date BaseLayer::getLastModifiedDateForThumbnailWithEffects(const LayerResolver& resolver) const {

@@ -21,6 +21,7 @@
 
 namespace pemlark {
 
+class KeyframePropertyRef;
 class LayerResolver;
 
 class BaseLayer {
@@ -50,6 +51,10 @@ public:
 
     // Layers are equal when their ids are.
     bool operator==(const BaseLayer& other) const { return mId == other.mId; }
+
+    // The reference of one of the kind's keyframable properties; none by default.
+    [[nodiscard]] virtual std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const;
 
     [[nodiscard]] virtual Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const;
     // The latest of the layer's own thumbnail date and those of its attached effects that resolve.

@@ -70,6 +70,9 @@ class PixelLayer final : public KindLayer<LayerType::pixel> {
 public:
     explicit PixelLayer(GUID id) : KindLayer(std::move(id)) {}
 
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     Transform transform;
@@ -86,6 +89,9 @@ public:
 class PathLayer final : public KindLayer<LayerType::path> {
 public:
     explicit PathLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
@@ -106,6 +112,9 @@ class GroupLayer final : public KindLayer<LayerType::group> {
 public:
     explicit GroupLayer(GUID id) : KindLayer(std::move(id)) {}
 
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
     std::vector<GUID> children;  // the contained layers, bottom first
     float opacity = 1;
     Transform transform;
@@ -122,6 +131,9 @@ public:
 class TransformLayer final : public KindLayer<LayerType::transform> {
 public:
     explicit TransformLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
 
     Transform transform;
 };
