@@ -6,7 +6,7 @@
 
 #include <unordered_set>
 
-namespace pemlark {
+namespace pemlark::render_data_set_test {
 namespace {
 
 GUID g(const char* s) { return GUID(s); }
@@ -107,4 +107,4 @@ TEST(RenderDataSet, MarkDirty) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::render_data_set_test

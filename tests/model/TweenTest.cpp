@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-namespace pemlark {
+namespace pemlark::tween_test {
 namespace {
 
 TEST(Tween, IntTruncatesAndSaturates) {
@@ -176,4 +176,4 @@ TEST(Tween, EndsOfEveryMix) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::tween_test
