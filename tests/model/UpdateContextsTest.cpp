@@ -1,3 +1,4 @@
+#include "engine/foundation/Rect.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/LayerKinds.hpp"
@@ -96,6 +97,38 @@ TEST(UpdateContexts, DirtyTestAndRenderContexts) {
     parent.renderOverride = o;
     EXPECT_TRUE(parent.replaces(pixel));
     EXPECT_FALSE(parent.replaces(group));
+}
+
+TEST(BaseLayerOperations, DefaultsAndTransformableKinds) {
+    RenderDataSet set(id("clip"), 1, false, std::nullopt, true);
+    AnimationClip clip(id("clip"));
+    LayerUpdateContext context(1, std::nullopt, {}, 0, set, {}, std::nullopt, false, id("proj"), {});
+    StandardAnimationLayer plain(id("s"));
+    plain.update(context);
+    EXPECT_EQ(plain.getLocalToParent(set), AffineTransform::identity);
+    EXPECT_TRUE(plain.getChannelsForTimeline().empty());
+    EXPECT_EQ(plain.getChannelsOrGroupsIn(KeyframeChannel::channel("op")),
+              std::vector<KeyframeChannel>{KeyframeChannel::channel("op")});
+    EXPECT_EQ(plain.getChannelName(KeyframeChannel::channel("op")), std::nullopt);
+    int calls = 0;
+    plain.withPropertyModificationContext(context, [&calls](const PropertyModifier& m) {
+        ++calls;
+        m(KeyframeChannel::channel("op"), {1.0f}, PropertyModificationOperation::replace);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(set.hasEntry(plain.id()));
+    plain.addVisibleLayers(set, clip);
+    plain.visible = false;
+    plain.addVisibleLayers(set, clip);
+    EXPECT_EQ(set.visibleContentLayers.layers, std::vector<GUID>{id("s")});
+
+    // A transformable kind reads its matrix from its render data and is modified there.
+    PixelLayer pixel(id("p"));
+    pixel.withPropertyModificationContext(context, [](const PropertyModifier& m) {
+        m(KeyframeChannel::channel("x"), {5.0f}, PropertyModificationOperation::add);
+    });
+    EXPECT_EQ(pixel.getLocalToParent(set), (AffineTransform{1, 0, 0, 1, 5, 0}));
+    EXPECT_EQ(pixel.transform.position, (Float2{0, 0}));
 }
 
 }  // namespace
