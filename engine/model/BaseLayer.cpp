@@ -45,6 +45,14 @@ Status readIfPresent(const json::Value& object, std::string_view key, T& target)
 
 BaseLayer::BaseLayer(GUID id) : lastModifiedDate(Date::now()), mId(std::move(id)) {}
 
+std::optional<AffineTransform> BaseLayer::getParentToWorld(RenderDataSet& renderData) const {
+    return renderData.withRenderTransforms(mId, [](RenderTransforms& t) { return t.parentToWorld; });
+}
+
+AffineTransform BaseLayer::getLocalToWorld(RenderDataSet& renderData) const {
+    return getParentToWorld(renderData) * getLocalToParent(renderData);
+}
+
 void BaseLayer::update(LayerUpdateContext&) {}
 
 AffineTransform BaseLayer::getLocalToParent(RenderDataSet&) const { return AffineTransform::identity; }

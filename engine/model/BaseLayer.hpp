@@ -63,6 +63,12 @@ public:
 
     // Layers are equal when their ids are.
     bool operator==(const BaseLayer& other) const { return mId == other.mId; }
+    [[nodiscard]] bool equals(const BaseLayer& other) const { return mId == other.mId; }
+
+    // The parent-to-world transform recorded in the set; none without an entry or one computed.
+    [[nodiscard]] std::optional<AffineTransform> getParentToWorld(RenderDataSet& renderData) const;
+    // Parent-to-world · local-to-parent, or local-to-parent alone without a parent-to-world.
+    [[nodiscard]] AffineTransform getLocalToWorld(RenderDataSet& renderData) const;
 
     // Evaluates the layer at the context's frame into its render data; nothing by default.
     virtual void update(LayerUpdateContext& context);

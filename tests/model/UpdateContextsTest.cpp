@@ -2,6 +2,7 @@
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/LayerKinds.hpp"
+#include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/UpdateContexts.hpp"
 #include "engine/render/RenderNode.hpp"
@@ -129,6 +130,17 @@ TEST(BaseLayerOperations, DefaultsAndTransformableKinds) {
     });
     EXPECT_EQ(pixel.getLocalToParent(set), (AffineTransform{1, 0, 0, 1, 5, 0}));
     EXPECT_EQ(pixel.transform.position, (Float2{0, 0}));
+
+    // Local to world: parent-to-world · local-to-parent, once the set has a parent-to-world.
+    EXPECT_EQ(pixel.getParentToWorld(set), std::nullopt);
+    EXPECT_EQ(pixel.getLocalToWorld(set), (AffineTransform{1, 0, 0, 1, 5, 0}));
+    set.withRenderTransforms(pixel.id(), [](RenderTransforms& t) { t.parentToWorld = AffineTransform{2, 0, 0, 2, 1, 1}; });
+    EXPECT_EQ(pixel.getLocalToWorld(set), (AffineTransform{2, 0, 0, 2, 11, 1}));
+    EXPECT_TRUE(pixel.equals(PixelLayer(id("p"))));
+
+    const BoundsQueryContext bounds(clip, set, id("proj"));
+    EXPECT_EQ(bounds.parentClipIds, std::unordered_set<GUID>{id("clip")});
+    EXPECT_FALSE(bounds.useVisualBounds);
 }
 
 }  // namespace
