@@ -1,6 +1,7 @@
 // Lifetimes of pooled temporaries across overlapping command buffers: many asynchronous renders
 // share temporaries while completion handlers are held back, and every texture memory the
-// renderer gives up is poisoned at once. No render may read poison.
+// renderer gives up is poisoned at once. The GPU is held at first, so that the first renders
+// encode while none of them has executed. No render may read poison.
 #include "RendererTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
@@ -48,6 +49,7 @@ TEST(RendererLifetimes, OverlappingRendersSharingTemporariesNeverReadFreedMemory
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     waiting::WaitableCount completions;
+    test::holdGpuUntil(released);  // the first renders encode while nothing executes
     std::vector<RenderTarget> mains;
     std::vector<std::pair<RGBAColor, RGBAColor>> colors;
     for (int64_t i = 0; i < RENDERS; ++i) {
