@@ -85,6 +85,7 @@ void Renderer::render(RenderGraph graph, RenderTarget initialRenderTarget, Rende
     if (async) {
         Threads::async(mExecutionQueue, std::move(work));
     } else {
+        precondition(!mExecutionQueue.queue->isCurrent(), "Renderer::render: synchronous render from the rendering queue");
         Threads::sync(mExecutionQueue, work);
     }
 }
