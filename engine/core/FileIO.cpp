@@ -2,13 +2,16 @@
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
-#include "platform/foundation/FileCoordination.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/UserDirectories.hpp"
 #include "platform/system/Bundle.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <system_error>
 
 namespace pemlark::FileIO {
@@ -17,11 +20,21 @@ namespace {
 // The longest file name the file systems take.
 constexpr size_t MAX_NAME_BYTES = 255;
 
-std::filesystem::path userDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
-    std::error_code ec;
-    return std::filesystem::temp_directory_path(ec);
+bool isFolderPath(const std::filesystem::path& url) {
+    if (!url.empty() && !url.has_filename()) return true;
+    const Result<fs::FileInfo> info = fs::fileInfo(url);
+    return info && info->kind == fs::FileKind::directory;
+}
+
+// url without a trailing separator, so that its parent is the folder that holds it.
+std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& url) {
+    if (url.has_filename() || !url.has_relative_path()) return url;
+    return url.parent_path();
+}
+
+bool report(const Status& status) {
+    if (!status) printLine(status.error().message);
+    return status.ok();
 }
 
 }  // namespace
@@ -30,7 +43,7 @@ const std::filesystem::path& documentsDir() {
     static const std::filesystem::path dir = [] {
         if (const char* custom = std::getenv("PEMLARK_DOCUMENTS_DIR"); custom && *custom)
             return std::filesystem::path(custom);
-        return userDataDir() / "flickmoth" / "Documents";
+        return userDataDirectory() / "flickmoth";
     }();
     return dir;
 }
@@ -48,7 +61,12 @@ std::string appSupportFolderName(const std::optional<std::string>& bundleIdentif
 }
 
 const std::filesystem::path& appSupportDir() {
-    static const std::filesystem::path dir = userDataDir() / appSupportFolderName(Bundle::main().identifier());
+    static const std::filesystem::path dir = userDataDirectory() / appSupportFolderName(Bundle::main().identifier());
+    return dir;
+}
+
+const std::filesystem::path& cachesDir() {
+    static const std::filesystem::path dir = userCacheDirectory() / appSupportFolderName(Bundle::main().identifier());
     return dir;
 }
 
@@ -62,61 +80,203 @@ const std::filesystem::path& tempDir() {
     return dir;
 }
 
+std::filesystem::path documentURL(std::string_view path, bool isDirectory) {
+    std::filesystem::path url = documentsDir() / std::filesystem::path(path);
+    if (isDirectory && url.has_filename()) url /= "";
+    return url;
+}
+
+bool fileExists(const std::filesystem::path& url) {
+    std::error_code ec;
+    return std::filesystem::exists(url, ec);
+}
+
+bool isWritable(const std::filesystem::path& url) {
+    if (isFolderPath(url)) return fs::isWritableFolder(url);
+    const std::filesystem::path parent = withoutTrailingSeparator(url).parent_path();
+    return fs::isWritableFolder(parent.empty() ? std::filesystem::path(".") : parent);
+}
+
+std::vector<std::filesystem::path> getURLs(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> urls;
+    const Result<std::vector<std::string>> names = fs::listFolder(dir);
+    if (!names) return urls;
+    urls.reserve(names->size());
+    for (const std::string& name : *names) urls.push_back(dir / name);
+    return urls;
+}
+
+std::vector<std::filesystem::path> getURLsRecursive(const std::filesystem::path& dir, bool includeNonEmptyDirectories) {
+    std::vector<std::filesystem::path> urls;
+    std::vector<std::filesystem::path> level = getURLs(dir);
+    while (!level.empty()) {
+        std::vector<std::filesystem::path> next;
+        for (const std::filesystem::path& url : level) {
+            const Result<fs::FileInfo> info = fs::fileInfo(url);
+            bool listedSomething = false;
+            if (info && info->kind == fs::FileKind::directory) {
+                std::vector<std::filesystem::path> inside = getURLs(url);
+                listedSomething = !inside.empty();
+                for (std::filesystem::path& entry : inside) next.push_back(std::move(entry));
+            }
+            if (!listedSomething || includeNonEmptyDirectories) urls.push_back(url);
+        }
+        level = std::move(next);
+    }
+    return urls;
+}
+
+std::optional<Date> lastModifiedDate(const std::filesystem::path& url) {
+    const Result<fs::FileInfo> info = fs::fileInfo(url);
+    if (!info) return std::nullopt;
+    return info->modified;
+}
+
+void setLastModifiedDateToNow(const std::filesystem::path& url) {
+    if (Status status = fs::touch(url); !status)
+        printLine("Error updating last modified date of file: " + status.error().message);
+}
+
+int64_t getFileSize(const std::filesystem::path& url) {
+    const Result<fs::FileInfo> info = fs::fileInfo(url);
+    if (!info || info->kind != fs::FileKind::regular) return 0;
+    return static_cast<int64_t>(std::min<uint64_t>(info->allocatedSize, INT64_MAX));
+}
+
+uint64_t getSizeOfDirectory(const std::filesystem::path& url) {
+    uint64_t total = 0;
+    std::deque<std::filesystem::path> folders{url};
+    while (!folders.empty()) {
+        const std::filesystem::path folder = std::move(folders.front());
+        folders.pop_front();
+        for (const std::filesystem::path& entry : getURLs(folder)) {
+            const Result<fs::FileInfo> info = fs::fileInfo(entry);
+            if (!info) continue;
+            if (info->kind == fs::FileKind::regular) total += info->allocatedSize;
+            if (info->kind == fs::FileKind::directory) folders.push_back(entry);
+        }
+    }
+    return total;
+}
+
+std::optional<std::vector<std::byte>> readFile(const std::filesystem::path& url) {
+    Result<std::vector<std::byte>> bytes = fs::readWholeFile(url);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+Result<std::vector<std::byte>> readFileWithError(const std::filesystem::path& url) { return fs::readWholeFile(url); }
+
+std::optional<std::string> readTextFile(const std::filesystem::path& url) {
+    const Result<std::vector<std::byte>> bytes = fs::readWholeFile(url);
+    if (!bytes) return std::nullopt;
+    return fs::decodeText(*bytes);
+}
+
 Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& url) {
+    FileCoordination coordination(url);
+    (void)createAllIntermediateDirectories(url);
     Status status = writeFileAtomically(url, data);
     if (!status) printLine(status.error().message);
     return status;
 }
 
+void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url) {
+    if (Status status = safeWrite(data, url); !status) fatalError(status.error().message);
+}
+
 bool createAllIntermediateDirectories(const std::filesystem::path& url) {
-    std::error_code ec;
-    if (std::filesystem::exists(url, ec)) return true;
+    if (fs::itemExists(url)) return true;
     const std::filesystem::path folder = url.has_filename() ? url.parent_path() : url;
     if (folder.empty()) return true;
-    std::filesystem::create_directories(folder, ec);
-    return !ec;
+    return createDirectory(folder);
 }
 
 bool createDirectory(const std::filesystem::path& url) {
     std::error_code ec;
-    if (std::filesystem::create_directory(url, ec)) return true;
-    if (!ec && std::filesystem::is_directory(url, ec)) return true;
-    printLine("cannot create the folder " + url.string() + ": " + (ec ? ec.message() : "something else is there"));
-    return false;
+    std::filesystem::create_directories(url, ec);
+    if (!ec) return true;
+    return std::filesystem::is_directory(url, ec);
 }
 
-std::vector<std::filesystem::path> getURLsRecursive(const std::filesystem::path& dir, bool includeNonEmptyDirectories) {
-    std::vector<std::filesystem::path> urls;
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::directory_entry& entry = *it;
-        std::error_code entryError;
-        if (entry.is_directory(entryError) && !entry.is_symlink(entryError)) {
-            const bool empty = std::filesystem::is_empty(entry.path(), entryError);
-            if (!empty && !includeNonEmptyDirectories) continue;
-        }
-        urls.push_back(entry.path());
-    }
-    std::sort(urls.begin(), urls.end());
-    return urls;
+bool copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return report(fs::copyItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to)));
 }
 
-bool deleteDirectory(const std::filesystem::path& url) {
-    FileCoordination coordination(url);
-    std::error_code ec;
-    std::filesystem::remove_all(url, ec);
-    if (ec) printLine("cannot delete the folder " + url.string() + ": " + ec.message());
-    return !ec;
+bool move(const std::filesystem::path& from, const std::filesystem::path& to) {
+    FileCoordination coordination(from, to);
+    return report(fs::moveItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to)));
 }
+
+bool deleteDirectory(const std::filesystem::path& url) { return deleteFile(url); }
 
 bool deleteFile(const std::filesystem::path& url) {
     FileCoordination coordination(url);
-    std::error_code ec;
-    const bool removed = std::filesystem::remove(url, ec);
-    if (ec || !removed) printLine("cannot delete " + url.string() + ": " + (ec ? ec.message() : "no such file"));
-    return !ec && removed;
+    return deleteFileUncoordinated(url);
 }
+
+bool deleteFileUncoordinated(const std::filesystem::path& url) {
+    return report(fs::removeItem(withoutTrailingSeparator(url)));
+}
+
+namespace {
+
+bool safeReplace(const std::filesystem::path& from, const std::filesystem::path& to, const char* extension,
+                 bool (*transfer)(const std::filesystem::path&, const std::filesystem::path&)) {
+    const std::filesystem::path destination = withoutTrailingSeparator(to);
+    if (!fs::itemExists(destination)) return transfer(from, destination);
+    std::filesystem::path temporary = destination;
+    temporary.replace_extension(extension);
+    if (fs::itemExists(destination) && move(destination, temporary) && transfer(from, destination)) {
+        (void)deleteFile(temporary);
+        return true;
+    }
+    if (fs::itemExists(temporary) && !fs::itemExists(destination)) (void)move(temporary, destination);
+    return false;
+}
+
+}  // namespace
+
+bool safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return safeReplace(from, to, "cptmp", &copy);
+}
+
+bool safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return safeReplace(from, to, "mvtmp", &move);
+}
+
+std::optional<std::filesystem::path> resourceURL(std::string_view name, const Bundle& bundle) {
+    if (bundle.resourcePath().empty()) return std::nullopt;
+    return bundle.resourcePath() / std::filesystem::path(name);
+}
+
+std::optional<std::filesystem::path> resourceDirectoryURL(std::string_view name, const Bundle& bundle) {
+    std::optional<std::filesystem::path> url = resourceURL(name, bundle);
+    if (url && url->has_filename()) *url /= "";
+    return url;
+}
+
+namespace {
+
+void printTree(const std::filesystem::path& url, bool recursive, int depth) {
+    const std::string indent(size_t(depth) * 4, ' ');
+    if (!isFolderPath(url)) {
+        printLine(indent + withoutTrailingSeparator(url).filename().string());
+        return;
+    }
+    printLine(indent + withoutTrailingSeparator(url).filename().string() + "/");
+    for (const std::filesystem::path& entry : getURLs(url)) {
+        if (isFolderPath(entry)) {
+            if (recursive) printTree(entry, recursive, depth + 1);
+        } else {
+            printLine(std::string(size_t(depth + 1) * 4, ' ') + entry.filename().string());
+        }
+    }
+}
+
+}  // namespace
+
+void debug_print_bundle_resources(const std::filesystem::path& url, bool recursive) { printTree(url, recursive, 0); }
 
 Result<std::string> fileNameForId(std::string_view id) {
     const auto refuse = [&](const char* why) {

@@ -1,47 +1,122 @@
 #pragma once
-// File operations of the engine. A namespace: later areas add their own functions to it. Failures
-// are printed (one line on the standard output) where a function reports only success. Any
-// thread; writes and deletes go through file coordination.
+// File operations of the engine: its one gateway to the file system. A namespace: later areas add
+// their own functions to it. Failures are printed (one line on the standard output) where a
+// function reports only success. Any thread.
+//
+// Coordination is a lock per path within the process (FileCoordination), re-entrant on its thread:
+// writes, deletes, moves, safe replaces, coordinated reads and the coordinated accessors take it;
+// a move takes both of its paths in one fixed order. Copies, queries and plain reads take none.
+//
+// A path that ends with a separator, or that names an existing folder, is a folder path.
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+namespace pemlark {
+class Bundle;
+}
 
 namespace pemlark::FileIO {
 
-// The app's documents folder: $PEMLARK_DOCUMENTS_DIR, else "flickmoth/Documents" in the user's
-// data folder ($XDG_DATA_HOME, else ~/.local/share). Not created.
+// The app's documents folder: $PEMLARK_DOCUMENTS_DIR, else "flickmoth" in the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share). Not created.
 [[nodiscard]] const std::filesystem::path& documentsDir();
 // The user's data folder followed by appSupportFolderName of the bundle identifier. Not created.
 [[nodiscard]] const std::filesystem::path& appSupportDir();
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache) followed by the same folder name. Not
+// created.
+[[nodiscard]] const std::filesystem::path& cachesDir();
 // The bundle identifier when it is 1 to 255 of A-Z a-z 0-9 . _ - and neither "." nor holds "..",
 // else Logger::DEFAULT_SUBSYSTEM.
 [[nodiscard]] std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier);
 // "flickmoth" in the system's temporary folder. Not created.
 [[nodiscard]] const std::filesystem::path& tempDir();
+// documentsDir with the relative path appended, ending with a separator when isDirectory.
+[[nodiscard]] std::filesystem::path documentURL(std::string_view path, bool isDirectory);
+
+// Queries. None takes a lock, none prints.
+[[nodiscard]] bool fileExists(const std::filesystem::path& url);
+// For a folder path, whether the folder is writable; else whether the parent folder is.
+[[nodiscard]] bool isWritable(const std::filesystem::path& url);
+// The entries of a folder sorted by name, hidden ones included; empty when it cannot be listed.
+[[nodiscard]] std::vector<std::filesystem::path> getURLs(const std::filesystem::path& dir);
+// Breadth-first, level by level, each level in getURLs order: every file and every empty (or
+// unreadable) folder below dir, and the non-empty folders too when asked. Empty when dir cannot
+// be read.
+[[nodiscard]] std::vector<std::filesystem::path> getURLsRecursive(const std::filesystem::path& dir,
+                                                                  bool includeNonEmptyDirectories);
+[[nodiscard]] std::optional<Date> lastModifiedDate(const std::filesystem::path& url);
+// Prints "Error updating last modified date of file: " and the reason on failure.
+void setLastModifiedDateToNow(const std::filesystem::path& url);
+// The space a regular file's blocks take on the volume; 0 for anything else or a missing item.
+[[nodiscard]] int64_t getFileSize(const std::filesystem::path& url);
+// The sum of getFileSize over every regular file below a folder (unreadable sub-folders skipped);
+// 0 for a missing folder.
+[[nodiscard]] uint64_t getSizeOfDirectory(const std::filesystem::path& url);
+
+// Whole-file reads, uncoordinated. The first and third give nothing on any error, silently.
+[[nodiscard]] std::optional<std::vector<std::byte>> readFile(const std::filesystem::path& url);
+[[nodiscard]] Result<std::vector<std::byte>> readFileWithError(const std::filesystem::path& url);
+// The file as UTF-8 text, decoded by its byte-order mark, else as UTF-8, else as Latin-1.
+[[nodiscard]] std::optional<std::string> readTextFile(const std::filesystem::path& url);
 
 // Writes data atomically under file coordination, creating the missing folders first; the file
 // keeps its previous contents when the write fails. A failure is printed and returned.
 Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& url);
+// safeWrite that ends the program when the write fails.
+void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url);
 
 // True at once when something exists at url; otherwise creates the folder (for a file path, the
-// one that will contain it; a path ending in a separator names a folder) with its missing parents.
+// one that will contain it) with its missing parents.
 bool createAllIntermediateDirectories(const std::filesystem::path& url);
-// Creates one directory whose parent exists; false (printed) when it cannot.
+// Creates the folder with every missing parent; an existing folder counts. Silent.
 bool createDirectory(const std::filesystem::path& url);
-// Every file and empty folder below dir, and the non-empty folders too when asked; sorted.
-// Empty when dir cannot be read.
-[[nodiscard]] std::vector<std::filesystem::path> getURLsRecursive(const std::filesystem::path& dir,
-                                                                  bool includeNonEmptyDirectories);
+
+// Copies a file or a folder with its contents; uncoordinated. Fails when the destination exists.
+bool copy(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves an item under the coordination of both paths. Fails when the destination exists.
+bool move(const std::filesystem::path& from, const std::filesystem::path& to);
 // Delete a directory with its contents, or one file, under file coordination; a failure is
 // printed.
 bool deleteDirectory(const std::filesystem::path& url);
 bool deleteFile(const std::filesystem::path& url);
+bool deleteFileUncoordinated(const std::filesystem::path& url);
+// Copy or move onto to, replacing what stands there: the old item is set aside as to with the
+// extension "cptmp" / "mvtmp", removed after the transfer and put back when the transfer fails.
+bool safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+bool safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Runs access once, on this thread, while url's coordination lock is held, and gives its value.
+template <class Access>
+auto coordinatedFileWriteAccess(const std::filesystem::path& url, Access&& access)
+    -> std::optional<std::invoke_result_t<Access&, const std::filesystem::path&>> {
+    FileCoordination coordination(url);
+    return access(url);
+}
+// Readers and writers of one path share the lock: the same as the write access.
+template <class Access>
+auto coordinatedFileReadAccess(const std::filesystem::path& url, Access&& access)
+    -> std::optional<std::invoke_result_t<Access&, const std::filesystem::path&>> {
+    FileCoordination coordination(url);
+    return access(url);
+}
+
+// The bundle's resource folder with name appended (as a folder when asked); nothing when the
+// bundle has no resource folder.
+[[nodiscard]] std::optional<std::filesystem::path> resourceURL(std::string_view name, const Bundle& bundle);
+[[nodiscard]] std::optional<std::filesystem::path> resourceDirectoryURL(std::string_view name, const Bundle& bundle);
+// Prints the tree below url, four spaces per level; sub-folders only when recursive.
+void debug_print_bundle_resources(const std::filesystem::path& url, bool recursive);
 
 // A text usable as a file name: NUL bytes dropped, split at \ / < > : " | ? *, empty pieces
 // dropped, joined with "_"; "_" when nothing is left or the result is "." or ".."; cut to at most

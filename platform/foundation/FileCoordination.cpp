@@ -9,18 +9,44 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace pemlark {
 
+// A mutex its owning thread may take again; released when every hold is let go.
 struct FileCoordination::PathLock {
     std::mutex mutex;
+    std::condition_variable released;
+    std::thread::id owner;
+    int depth = 0;
+
+    void lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock guard(mutex);
+        if (owner == self) {
+            ++depth;
+            return;
+        }
+        released.wait(guard, [&] { return depth == 0; });
+        owner = self;
+        depth = 1;
+    }
+    void unlock() {
+        {
+            std::lock_guard guard(mutex);
+            if (--depth > 0) return;
+            owner = std::thread::id();
+        }
+        released.notify_one();
+    }
 };
 
 namespace {
@@ -144,23 +170,40 @@ void sweepOnce(const std::filesystem::path& folder) {
 
 }  // namespace
 
-FileCoordination::FileCoordination(const std::filesystem::path& path) {
-    const std::string key = lockKey(path);
-    {
-        LockTable& table = lockTable();
-        std::lock_guard guard(table.mutex);
-        std::weak_ptr<PathLock>& slot = table.locks[key];
-        mLock = slot.lock();
-        if (!mLock) {
-            mLock = std::make_shared<PathLock>();
-            slot = mLock;
-        }
-        if (table.locks.size() > 64) std::erase_if(table.locks, [](const auto& e) { return e.second.expired(); });
+namespace {
+
+std::shared_ptr<FileCoordination::PathLock> lockFor(const std::string& key) {
+    LockTable& table = lockTable();
+    std::lock_guard guard(table.mutex);
+    std::weak_ptr<FileCoordination::PathLock>& slot = table.locks[key];
+    std::shared_ptr<FileCoordination::PathLock> lock = slot.lock();
+    if (!lock) {
+        lock = std::make_shared<FileCoordination::PathLock>();
+        slot = lock;
     }
-    mLock->mutex.lock();
+    if (table.locks.size() > 64) std::erase_if(table.locks, [](const auto& e) { return e.second.expired(); });
+    return lock;
 }
 
-FileCoordination::~FileCoordination() { mLock->mutex.unlock(); }
+}  // namespace
+
+FileCoordination::FileCoordination(const std::filesystem::path& path) : mLock(lockFor(lockKey(path))) {
+    mLock->lock();
+}
+
+FileCoordination::FileCoordination(const std::filesystem::path& first, const std::filesystem::path& second) {
+    std::string a = lockKey(first), b = lockKey(second);
+    if (b < a) std::swap(a, b);
+    mLock = lockFor(a);
+    if (b != a) mSecondLock = lockFor(b);
+    mLock->lock();
+    if (mSecondLock) mSecondLock->lock();
+}
+
+FileCoordination::~FileCoordination() {
+    if (mSecondLock) mSecondLock->unlock();
+    mLock->unlock();
+}
 
 Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data) {
     if (path.filename().empty()) return Error::invalid("cannot write " + path.string() + ": not a file path");

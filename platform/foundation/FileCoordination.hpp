@@ -11,12 +11,15 @@
 
 namespace pemlark {
 
-// Holds the coordination lock of one path while it lives. Paths name the same lock when they are
-// equal once made absolute and lexically normal. Not reentrant: a holder must not coordinate on
-// the same path again (writeFileAtomically and readFileCoordinated take the lock themselves).
+// Holds the coordination lock of one path, or of two, while it lives. Paths name the same lock
+// when they are equal once made absolute and lexically normal. Re-entrant on its thread: a holder
+// may coordinate on the same path again (writeFileAtomically and readFileCoordinated take the lock
+// themselves). Two paths are locked in the order of their normal forms, so that two threads
+// coordinating on the same pair in crossed order never wait on each other.
 class FileCoordination {
 public:
     explicit FileCoordination(const std::filesystem::path& path);
+    FileCoordination(const std::filesystem::path& first, const std::filesystem::path& second);
     ~FileCoordination();
     FileCoordination(const FileCoordination&) = delete;
     FileCoordination& operator=(const FileCoordination&) = delete;
@@ -25,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<PathLock> mLock;
+    std::shared_ptr<PathLock> mSecondLock;  // null for one path or two that name one lock
 };
 
 // Replaces the file at path with data, under path's coordination lock: creates the missing parent

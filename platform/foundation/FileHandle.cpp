@@ -1,9 +1,11 @@
 #include "platform/foundation/FileHandle.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -33,6 +35,12 @@ Result<int> openFile(const std::filesystem::path& path, int flags) {
 
 Result<FileHandle> FileHandle::forWriting(const std::filesystem::path& path) {
     auto fd = openFile(path, O_WRONLY);
+    if (!fd) return fd.error();
+    return FileHandle(*fd, true);
+}
+
+Result<FileHandle> FileHandle::forReading(const std::filesystem::path& path) {
+    auto fd = openFile(path, O_RDONLY);
     if (!fd) return fd.error();
     return FileHandle(*fd, true);
 }
@@ -71,6 +79,49 @@ Status FileHandle::write(std::span<const std::byte> data) {
         left -= static_cast<size_t>(n);
     }
     return {};
+}
+
+Result<size_t> FileHandle::readAt(uint64_t offset, std::span<std::byte> buffer) const {
+    if (mFd < 0) return Error::io("FileHandle: read from a closed handle");
+    if (offset > uint64_t(INT64_MAX)) return Error::invalid("FileHandle: read offset past the largest file");
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(mFd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return systemError("read failed", {}, errno);
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+Status FileHandle::writeAt(uint64_t offset, std::span<const std::byte> data) {
+    if (mFd < 0) return Error::io("FileHandle: write to a closed handle");
+    if (offset > uint64_t(INT64_MAX) - data.size()) return Error::invalid("FileHandle: write offset past the largest file");
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(mFd, data.data() + done, data.size() - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return systemError("write failed", {}, errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+Result<uint64_t> FileHandle::size() const {
+    struct stat st {};
+    if (mFd < 0 || ::fstat(mFd, &st) != 0) return systemError("cannot stat", {}, mFd < 0 ? EBADF : errno);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+Result<uint64_t> FileHandle::offset() const {
+    const off_t at = mFd < 0 ? off_t(-1) : ::lseek(mFd, 0, SEEK_CUR);
+    if (at < 0) return systemError("cannot tell the offset", {}, mFd < 0 ? EBADF : errno);
+    return static_cast<uint64_t>(at);
 }
 
 Status FileHandle::close() {

@@ -1,9 +1,11 @@
 #pragma once
-// An open file descriptor with blocking whole-buffer writes. Owns the descriptor unless made
-// with borrowing(). One thread at a time.
+// An open file descriptor with blocking whole-buffer writes and positioned reads and writes
+// (pread/pwrite, which move no file offset). Owns the descriptor unless made with borrowing().
+// One thread at a time for write(); positioned calls may run on several threads at once.
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 
@@ -13,6 +15,8 @@ class FileHandle {
 public:
     // Opens an existing file for writing, positioned at its start.
     static Result<FileHandle> forWriting(const std::filesystem::path& path);
+    // Opens an existing file for reading.
+    static Result<FileHandle> forReading(const std::filesystem::path& path);
     // Creates (or truncates) a file and opens it for writing.
     static Result<FileHandle> creatingForWriting(const std::filesystem::path& path);
     // Wraps a descriptor the caller keeps and closes (standard output, a pipe end).
@@ -29,6 +33,15 @@ public:
     // Writes every byte, retrying short and interrupted writes; the error names the system's
     // reason. Bytes before a failure may have reached the file.
     Status write(std::span<const std::byte> data);
+    // Reads up to buffer.size() bytes at offset, retrying short and interrupted reads; the count
+    // read is smaller only at the end of the file.
+    Result<size_t> readAt(uint64_t offset, std::span<std::byte> buffer) const;
+    // Writes every byte at offset.
+    Status writeAt(uint64_t offset, std::span<const std::byte> data);
+    // The file's length from its stat block.
+    [[nodiscard]] Result<uint64_t> size() const;
+    // The offset the next write() writes at.
+    [[nodiscard]] Result<uint64_t> offset() const;
     // Closes now; later writes fail.
     Status close();
 

@@ -88,6 +88,22 @@ TEST(UserDirectories, ConfigFolderFollowsTheEnvironment) {
     EXPECT_EQ(userConfigDirectory(), "/home/someone/.config");
 }
 
+TEST(UserDirectories, OneVariableRootsEveryBaseFolder) {
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+    ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    EXPECT_EQ(userDataDirectory(), "/srv/data");
+    EXPECT_EQ(userCacheDirectory(), "/home/someone/.cache");
+    {
+        ScopedEnv root("PEMLARK_HOME", "/tmp/root");
+        EXPECT_EQ(userDataDirectory(), "/tmp/root/.local/share");
+        EXPECT_EQ(userCacheDirectory(), "/tmp/root/.cache");
+        EXPECT_EQ(userConfigDirectory(), "/tmp/root/.config");
+    }
+    ScopedEnv relative("PEMLARK_HOME", "relative");  // ignored: not absolute
+    EXPECT_EQ(userDataDirectory(), "/srv/data");
+}
+
 TEST(SettingsAppStore, MissingFileReadsAsUnsetAndWritesKeepOtherKeys) {
     TempDir dir;
     const auto file = dir / "cfg" / "flickmoth" / "settings.json";

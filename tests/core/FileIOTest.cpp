@@ -3,7 +3,16 @@
 #include "BlobResource.hpp"
 #include "engine/foundation/Logger.hpp"
 
+#include "platform/system/Bundle.hpp"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
 
 namespace pemlark::test {
 namespace {
@@ -150,8 +159,10 @@ TEST(FileIO, DirectoriesListedAndDeleted) {
 
     EXPECT_TRUE(FileIO::createDirectory(dir / "one"));
     EXPECT_TRUE(FileIO::createDirectory(dir / "one"));  // already there
+    EXPECT_TRUE(FileIO::createDirectory(dir / "no" / "parent"));  // with its missing parents
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "no" / "parent"));
+    EXPECT_FALSE(FileIO::createDirectory(root / "a.ttf" / "below"));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(FileIO::createDirectory(dir / "no" / "parent"));
     EXPECT_FALSE(FileIO::deleteFile(dir / "missing"));
     (void)testing::internal::GetCapturedStdout();
     EXPECT_TRUE(FileIO::deleteFile(root / "a.ttf"));
@@ -165,6 +176,230 @@ TEST(FileIO, FoldersOfTheApp) {
     EXPECT_FALSE(FileIO::appSupportDir().empty());
     EXPECT_EQ(FileIO::tempDir().filename(), "flickmoth");
     EXPECT_EQ(&FileIO::tempDir(), &FileIO::tempDir());  // built once
+}
+
+
+TEST(FileIO, RecursiveListingGoesLevelByLevelInNameOrder) {
+    TempDir dir;
+    const auto root = dir / "tree";
+    writeText(root / "b" / "deep" / "x", "x");
+    writeText(root / "b" / "y", "y");
+    writeText(root / "a", "a");
+    writeText(root / ".hidden", "h");
+    std::filesystem::create_directories(root / "c");
+    EXPECT_EQ(FileIO::getURLsRecursive(root, false),
+              (std::vector<std::filesystem::path>{root / ".hidden", root / "a", root / "c", root / "b" / "y",
+                                                  root / "b" / "deep" / "x"}));
+    EXPECT_EQ(FileIO::getURLsRecursive(root, true),
+              (std::vector<std::filesystem::path>{root / ".hidden", root / "a", root / "b", root / "c",
+                                                  root / "b" / "deep", root / "b" / "y", root / "b" / "deep" / "x"}));
+    EXPECT_EQ(FileIO::getURLs(root), (std::vector<std::filesystem::path>{root / ".hidden", root / "a", root / "b", root / "c"}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(FileIO::getURLs(dir / "missing").empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FileIO, QueriesOfFilesAndFolders) {
+    TempDir dir;
+    writeText(dir / "f", std::string(10000, 'x'));
+    writeText(dir / "sub" / "g", std::string(5000, 'y'));
+    EXPECT_TRUE(FileIO::fileExists(dir / "f"));
+    EXPECT_TRUE(FileIO::fileExists(dir / "sub"));
+    EXPECT_FALSE(FileIO::fileExists(dir / "nothing"));
+    EXPECT_TRUE(FileIO::isWritable(dir / "not yet there"));  // the folder counts, not the file
+    EXPECT_TRUE(FileIO::isWritable(dir.path() / "sub" / ""));
+    EXPECT_FALSE(FileIO::isWritable(dir / "missing" / "file"));
+    // Allocated sizes come in whole blocks.
+    const int64_t f = FileIO::getFileSize(dir / "f");
+    EXPECT_GE(f, 10000);
+    EXPECT_EQ(f % 512, 0);
+    EXPECT_EQ(FileIO::getFileSize(dir / "sub"), 0);
+    EXPECT_EQ(FileIO::getFileSize(dir / "nothing"), 0);
+    EXPECT_EQ(FileIO::getSizeOfDirectory(dir.path()), uint64_t(f + FileIO::getFileSize(dir / "sub" / "g")));
+    EXPECT_EQ(FileIO::getSizeOfDirectory(dir / "missing"), 0u);
+    EXPECT_FALSE(FileIO::lastModifiedDate(dir / "nothing"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "f").c_str(), std::array<timespec, 2>{timespec{0, UTIME_OMIT}, timespec{1000, 0}}.data(), 0), 0);
+    EXPECT_EQ(FileIO::lastModifiedDate(dir / "f"), Date{1000});
+    FileIO::setLastModifiedDateToNow(dir / "f");
+    EXPECT_GT(FileIO::lastModifiedDate(dir / "f")->timeIntervalSince1970, 1000);
+    testing::internal::CaptureStdout();
+    FileIO::setLastModifiedDateToNow(dir / "nothing");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error updating last modified date of file: ", 0), 0u);
+}
+
+TEST(FileIO, ReadsWholeFilesAndDecodesText) {
+    TempDir dir;
+    writeText(dir / "data", std::string("a\0b", 3));
+    EXPECT_EQ(FileIO::readFile(dir / "data"), bytesOf(std::string("a\0b", 3)));
+    EXPECT_FALSE(FileIO::readFile(dir / "missing"));
+    EXPECT_FALSE(FileIO::readFile(dir.path()));
+    const Result<std::vector<std::byte>> missing = FileIO::readFileWithError(dir / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::notFound);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain UTF-8", "gr\xC3\xBC\xC3\x9F", "gr\xC3\xBC\xC3\x9F"},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF" "abc", "abc"},
+        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\xFC\0", 6), "a\xC3\xBC"},
+        {"UTF-16 BE with a pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0" "a\0\0\0", 8), "a"},
+        {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0b", 8), "b"},
+        {"not UTF-8: Latin-1", "caf\xE9", "caf\xC3\xA9"},
+        {"overlong form is Latin-1", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"odd UTF-16 byte", std::string("\xFF\xFE" "a\0b", 5), "a\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeText(dir / "text", c.bytes);
+        EXPECT_EQ(FileIO::readTextFile(dir / "text"), c.text);
+    }
+    EXPECT_FALSE(FileIO::readTextFile(dir / "missing"));
+}
+
+TEST(FileIO, CopiesAndMovesNeverReplace) {
+    TempDir dir;
+    writeText(dir / "a", "A");
+    writeText(dir / "b", "B");
+    writeText(dir / "folder" / "inner" / "x", "X");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(FileIO::copy(dir / "a", dir / "b"));
+    EXPECT_FALSE(FileIO::move(dir / "a", dir / "b"));
+    EXPECT_FALSE(FileIO::move(dir / "missing", dir / "c"));
+    EXPECT_FALSE(FileIO::deleteFileUncoordinated(dir / "missing"));
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(fileText(dir / "b"), "B");
+    EXPECT_TRUE(FileIO::copy(dir / "folder", dir / "copy"));
+    EXPECT_EQ(fileText(dir / "copy" / "inner" / "x"), "X");
+    EXPECT_TRUE(FileIO::move(dir / "a", dir / "moved"));
+    EXPECT_EQ(fileText(dir / "moved"), "A");
+    EXPECT_FALSE(FileIO::fileExists(dir / "a"));
+    EXPECT_TRUE(FileIO::deleteFileUncoordinated(dir / "moved"));
+    EXPECT_TRUE(FileIO::deleteDirectory(dir.path() / "copy" / ""));
+    EXPECT_FALSE(FileIO::fileExists(dir / "copy"));
+}
+
+TEST(FileIO, SafeReplaceSetsTheOldItemAsideAndRestoresItOnFailure) {
+    TempDir dir;
+    // Onto nothing: a plain transfer, no temporary.
+    writeText(dir / "new.fmanim", "new");
+    EXPECT_TRUE(FileIO::safeMoveAndReplace(dir / "new.fmanim", dir / "clip.fmanim"));
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "new");
+    EXPECT_FALSE(FileIO::fileExists(dir / "clip.mvtmp"));
+
+    // Onto an existing file: replaced, the set-aside copy gone.
+    writeText(dir / "newer", "newer");
+    EXPECT_TRUE(FileIO::safeMoveAndReplace(dir / "newer", dir / "clip.fmanim"));
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "newer");
+    EXPECT_FALSE(FileIO::fileExists(dir / "clip.mvtmp"));
+    EXPECT_FALSE(FileIO::fileExists(dir / "newer"));
+    writeText(dir / "copied", "copied");
+    EXPECT_TRUE(FileIO::safeCopyAndReplace(dir / "copied", dir / "clip.fmanim"));
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "copied");
+    EXPECT_EQ(fileText(dir / "copied"), "copied");
+    EXPECT_FALSE(FileIO::fileExists(dir / "clip.cptmp"));
+
+    testing::internal::CaptureStdout();
+    // A failed transfer after the set-aside restores the destination.
+    EXPECT_FALSE(FileIO::safeMoveAndReplace(dir / "missing", dir / "clip.fmanim"));
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "copied");
+    EXPECT_FALSE(FileIO::fileExists(dir / "clip.mvtmp"));
+    EXPECT_FALSE(FileIO::safeCopyAndReplace(dir / "missing", dir / "clip.fmanim"));
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "copied");
+    // A file standing at the temporary name: the set-aside fails and nothing changes.
+    writeText(dir / "clip.mvtmp", "in the way");
+    writeText(dir / "src", "src");
+    EXPECT_FALSE(FileIO::safeMoveAndReplace(dir / "src", dir / "clip.fmanim"));
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fileText(dir / "clip.fmanim"), "copied");
+    EXPECT_EQ(fileText(dir / "clip.mvtmp"), "in the way");
+    EXPECT_EQ(fileText(dir / "src"), "src");
+}
+
+TEST(FileIO, CoordinatedAccessIsReentrantOnItsThread) {
+    TempDir dir;
+    writeText(dir / "held", "old");
+    writeText(dir / "incoming", "new");
+    // A holder of a path moves a file onto it, writes it and reads it back.
+    const std::optional<std::string> seen = FileIO::coordinatedFileWriteAccess(dir / "held", [&](const std::filesystem::path& url) {
+        EXPECT_TRUE(FileIO::safeMoveAndReplace(dir / "incoming", url));
+        EXPECT_TRUE(FileIO::safeWrite(bytesOf("written"), url));
+        return FileIO::coordinatedFileReadAccess(url, [](const std::filesystem::path& u) { return fileText(u); }).value_or("");
+    });
+    EXPECT_EQ(seen, "written");
+}
+
+TEST(FileIO, EightWritersOfOnePathNeverInterleave) {
+    TempDir dir;
+    const auto path = dir / "shared";
+    constexpr int WRITERS = 8, ROUNDS = 8;
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < WRITERS; ++w) {
+        threads.emplace_back([&, w] {
+            const std::string payload(64 * 1024 + size_t(w) * 4096, char('a' + w));
+            for (int r = 0; r < ROUNDS; ++r) {
+                EXPECT_TRUE(FileIO::safeWrite(bytesOf(payload), path));
+                const std::string back = FileIO::coordinatedFileReadAccess(path, [](const std::filesystem::path& u) {
+                                             return fileText(u);
+                                         }).value_or("");
+                const bool whole = !back.empty() && back.size() == 64 * 1024 + size_t(back[0] - 'a') * 4096 &&
+                                   back.find_first_not_of(back[0]) == std::string::npos;
+                if (!whole) torn = true;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(FileIO::getURLs(dir.path()), (std::vector<std::filesystem::path>{path}));  // no temporary left
+}
+
+TEST(FileIO, CrossingMovesNeverDeadlock) {
+    TempDir dir;
+    const auto a = dir / "a", b = dir / "b";
+    writeText(a, "x");
+    constexpr int ROUNDS = 2000;
+    std::atomic<int> moves{0};
+    auto mover = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        for (int i = 0; i < ROUNDS; ++i) {
+            // Each move holds both paths; the pair is taken in one order whatever the direction.
+            if (FileIO::move(from, to)) ++moves;
+        }
+    };
+    testing::internal::CaptureStdout();
+    std::thread one(mover, a, b), two(mover, b, a);
+    one.join();
+    two.join();
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_GT(moves.load(), 0);
+    EXPECT_NE(FileIO::fileExists(a), FileIO::fileExists(b));  // one file, never lost or doubled
+}
+
+TEST(FileIO, ResourceUrlsAndFolderUrls) {
+    const Bundle none{std::filesystem::path()};
+    EXPECT_FALSE(FileIO::resourceURL("x.png", none));
+    EXPECT_FALSE(FileIO::resourceDirectoryURL("Brushes", none));
+    const Bundle bundle{std::filesystem::path("/res")};
+    EXPECT_EQ(FileIO::resourceURL("x.png", bundle), std::filesystem::path("/res/x.png"));
+    EXPECT_EQ(FileIO::resourceDirectoryURL("Brushes", bundle), std::filesystem::path("/res/Brushes/"));
+    EXPECT_EQ(FileIO::documentURL("Projects", true), FileIO::documentsDir() / "Projects" / "");
+    EXPECT_EQ(FileIO::documentURL("a/b.json", false), FileIO::documentsDir() / "a" / "b.json");
+    EXPECT_EQ(FileIO::cachesDir().filename(), FileIO::appSupportDir().filename());
+}
+
+TEST(FileIO, DebugPrintOfATree) {
+    TempDir dir;
+    writeText(dir / "res" / "a.txt", "a");
+    writeText(dir / "res" / "sub" / "b.txt", "b");
+    testing::internal::CaptureStdout();
+    FileIO::debug_print_bundle_resources(dir.path() / "res" / "", true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "res/\n    a.txt\n    sub/\n        b.txt\n");
+    testing::internal::CaptureStdout();
+    FileIO::debug_print_bundle_resources(dir.path() / "res" / "", false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "res/\n    a.txt\n");
 }
 
 }  // namespace

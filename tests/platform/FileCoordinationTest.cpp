@@ -190,6 +190,31 @@ TEST(FileCoordination, HoldersOfOnePathTakeTurns) {
     EXPECT_EQ(contents(path), "x");
 }
 
+TEST(FileCoordination, ReentrantOnItsThreadAndPairsTakenInOneOrder) {
+    testing::TempDirectory dir;
+    const auto a = dir.path() / "a", b = dir.path() / "b";
+    {
+        FileCoordination outer(a);
+        FileCoordination inner(a);  // the same thread takes it again
+        FileCoordination both(b, a);
+        EXPECT_TRUE(writeFileAtomically(a, text("held")).ok());
+    }
+    // Two threads locking the pair in crossed order take turns.
+    std::atomic<int> inside{0}, most{0};
+    auto run = [&](const std::filesystem::path& x, const std::filesystem::path& y) {
+        for (int i = 0; i < 2000; ++i) {
+            FileCoordination pair(x, y);
+            most = std::max(most.load(), ++inside);
+            --inside;
+        }
+    };
+    std::thread one(run, a, b), two(run, b, a);
+    one.join();
+    two.join();
+    EXPECT_EQ(most.load(), 1);
+    FileCoordination same(a, dir.path() / "." / "a");  // one lock, taken once
+}
+
 // In a fresh process the counter of temporary names starts at 0, as at every start in a PID
 // namespace; a writer killed there left the names this run makes first. The exit code counts the
 // failed checks.

@@ -70,5 +70,28 @@ TEST(FileHandle, FailuresAreErrors) {
     EXPECT_FALSE(full->write(bytesOf("x")).ok());
 }
 
+TEST(FileHandle, PositionedReadsAndWrites) {
+    TempDirectory dir;
+    const auto path = dir.write("file", "0123456789");
+    auto handle = FileHandle::forReading(path);
+    ASSERT_TRUE(handle.ok());
+    EXPECT_EQ(*handle->size(), 10u);
+    std::vector<std::byte> buffer(4);
+    EXPECT_EQ(*handle->readAt(3, buffer), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 4), "3456");
+    EXPECT_EQ(*handle->readAt(8, buffer), 2u);  // shorter at the end
+    EXPECT_EQ(*handle->readAt(100, buffer), 0u);
+    EXPECT_FALSE(handle->readAt(uint64_t(1) << 63, buffer).ok());
+    EXPECT_FALSE(FileHandle::forReading(dir.path() / "none").ok());
+
+    auto writer = FileHandle::forWriting(path);
+    ASSERT_TRUE(writer.ok());
+    EXPECT_TRUE(writer->writeAt(12, bytesOf("ab")).ok());
+    EXPECT_TRUE(writer->write(bytesOf("x")).ok());  // pwrite moved no offset
+    EXPECT_EQ(*writer->offset(), 1u);
+    ASSERT_TRUE(writer->close().ok());
+    EXPECT_EQ(contents(path), std::string("x123456789\0\0ab", 14));
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -1,0 +1,291 @@
+#include "platform/foundation/FileSystem.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace pemlark::fs {
+namespace {
+
+Error systemError(const std::string& what, const std::filesystem::path& path, int code) {
+    std::string message = what + " " + path.string() + ": " + std::strerror(code);
+    if (code == ENOENT || code == ENOTDIR) return Error::notFound(std::move(message));
+    return Error::io(std::move(message));
+}
+
+Error systemError(const std::string& what, const std::filesystem::path& path, const std::error_code& ec) {
+    std::string message = what + " " + path.string() + ": " + ec.message();
+    if (ec == std::errc::no_such_file_or_directory) return Error::notFound(std::move(message));
+    return Error::io(std::move(message));
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string decodeUtf16(std::span<const std::byte> b, bool bigEndian) {
+    std::string out;
+    const auto unit = [&](size_t i) {
+        const auto hi = static_cast<uint16_t>(b[bigEndian ? i : i + 1]);
+        const auto lo = static_cast<uint16_t>(b[bigEndian ? i + 1 : i]);
+        return static_cast<uint16_t>(hi << 8 | lo);
+    };
+    size_t i = 0;
+    for (; i + 1 < b.size(); i += 2) {
+        const uint16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+            const uint16_t v = unit(i + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(v) - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        appendUtf8(out, u);  // a lone surrogate becomes U+FFFD
+    }
+    if (i < b.size()) appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string decodeUtf32(std::span<const std::byte> b, bool bigEndian) {
+    std::string out;
+    size_t i = 0;
+    for (; i + 3 < b.size(); i += 4) {
+        uint32_t cp = 0;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = bigEndian ? i + size_t(k) : i + 3 - size_t(k);
+            cp = cp << 8 | static_cast<uint32_t>(b[at]);
+        }
+        appendUtf8(out, cp);
+    }
+    if (i < b.size()) appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+bool startsWith(std::span<const std::byte> b, std::initializer_list<uint8_t> prefix) {
+    if (b.size() < prefix.size()) return false;
+    size_t i = 0;
+    for (uint8_t p : prefix)
+        if (static_cast<uint8_t>(b[i++]) != p) return false;
+    return true;
+}
+
+}  // namespace
+
+Result<FileInfo> fileInfo(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return systemError("cannot look at", path, errno);
+    FileInfo info;
+    if (S_ISREG(st.st_mode))
+        info.kind = FileKind::regular;
+    else if (S_ISDIR(st.st_mode))
+        info.kind = FileKind::directory;
+    else if (S_ISLNK(st.st_mode))
+        info.kind = FileKind::symlink;
+    info.byteSize = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    info.allocatedSize = st.st_blocks > 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+    info.modified.timeIntervalSince1970 = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9;
+    return info;
+}
+
+bool itemExists(const std::filesystem::path& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isWritableFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+Result<std::vector<std::string>> listFolder(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return systemError("cannot list", folder, errno);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int code = errno;
+    ::closedir(dir);
+    if (code != 0) return systemError("cannot list", folder, code);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Status touch(const std::filesystem::path& path) {
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return systemError("cannot touch", path, errno);
+    return {};
+}
+
+Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (itemExists(to)) return Error::io("cannot copy " + from.string() + " to " + to.string() + ": the destination exists");
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(from, ec);
+    if (ec) return systemError("cannot copy", from, ec);
+    if (std::filesystem::is_directory(status)) {
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        if (ec) {
+            std::error_code ignored;
+            std::filesystem::remove_all(to, ignored);
+            return systemError("cannot copy", from, ec);
+        }
+        return {};
+    }
+    if (std::filesystem::is_symlink(status)) {
+        std::filesystem::copy_symlink(from, to, ec);
+    } else {
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
+        if (ec) {
+            std::error_code ignored;
+            if (!std::filesystem::equivalent(from, to, ignored)) std::filesystem::remove(to, ignored);
+        }
+    }
+    if (ec) return systemError("cannot copy", from, ec);
+    return {};
+}
+
+Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    int code = errno;
+    if (code == EEXIST) return Error::io("cannot move " + from.string() + " to " + to.string() + ": the destination exists");
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // A file system without the flag.
+        if (itemExists(to)) return Error::io("cannot move " + from.string() + " to " + to.string() + ": the destination exists");
+        if (::rename(from.c_str(), to.c_str()) == 0) return {};
+        code = errno;
+    }
+    if (code != EXDEV) return systemError("cannot move " + from.string() + " to", to, code);
+    if (Status copied = copyItem(from, to); !copied) return copied;
+    if (Status removed = removeItem(from); !removed) {
+        (void)removeItem(to);
+        return removed;
+    }
+    return {};
+}
+
+Status removeItem(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec) return systemError("cannot delete", path, ec);
+    if (std::filesystem::is_directory(status))
+        std::filesystem::remove_all(path, ec);
+    else
+        std::filesystem::remove(path, ec);
+    if (ec) return systemError("cannot delete", path, ec);
+    return {};
+}
+
+Result<std::vector<std::byte>> readWholeFile(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return systemError("cannot read", path, errno);
+    std::vector<std::byte> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return systemError("cannot read", path, EISDIR);
+    }
+    // The stat size is a hint; the file is read to its end whatever it says.
+    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 64 * 1024;
+    out.resize(capacity);
+    size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return systemError("cannot read", path, code);
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(used);
+    return out;
+}
+
+bool isValidUtf8(std::span<const std::byte> bytes) {
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<uint8_t>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < len) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto t = static_cast<uint8_t>(bytes[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (t & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string decodeText(std::span<const std::byte> bytes) {
+    // UTF-32 LE's mark begins with UTF-16 LE's, so it is tested first.
+    if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return decodeUtf32(bytes.subspan(4), false);
+    if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return decodeUtf32(bytes.subspan(4), true);
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        const auto rest = bytes.subspan(3);
+        if (isValidUtf8(rest)) return std::string(reinterpret_cast<const char*>(rest.data()), rest.size());
+        std::string out;
+        for (std::byte b : rest) appendUtf8(out, static_cast<uint8_t>(b) < 0x80 ? static_cast<uint8_t>(b) : 0xFFFD);
+        return out;
+    }
+    if (startsWith(bytes, {0xFF, 0xFE})) return decodeUtf16(bytes.subspan(2), false);
+    if (startsWith(bytes, {0xFE, 0xFF})) return decodeUtf16(bytes.subspan(2), true);
+    if (isValidUtf8(bytes)) return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::byte b : bytes) appendUtf8(out, static_cast<uint8_t>(b));
+    return out;
+}
+
+}  // namespace pemlark::fs

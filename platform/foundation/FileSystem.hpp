@@ -1,0 +1,61 @@
+#pragma once
+// POSIX file-system queries and changes the engine's file layer is built on, and the decoding of
+// text files. Any thread; nothing is cached.
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/Result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pemlark::fs {
+
+enum class FileKind { regular, directory, symlink, other };
+
+// What lstat reports of one item; links are not followed.
+struct FileInfo {
+    FileKind kind = FileKind::other;
+    uint64_t byteSize = 0;       // the length of its data
+    uint64_t allocatedSize = 0;  // the space its blocks take on the volume (st_blocks × 512)
+    Date modified;
+};
+
+// The item at path, or notFound / io with the system's reason.
+[[nodiscard]] Result<FileInfo> fileInfo(const std::filesystem::path& path);
+// Whether anything (a dangling link too) stands at path.
+[[nodiscard]] bool itemExists(const std::filesystem::path& path);
+// Whether the process may create and remove entries in the folder.
+[[nodiscard]] bool isWritableFolder(const std::filesystem::path& folder);
+
+// The names of a folder's entries, hidden ones included, sorted by their bytes so that listings
+// are the same on every file system.
+[[nodiscard]] Result<std::vector<std::string>> listFolder(const std::filesystem::path& folder);
+
+// Sets the item's modification time to now.
+Status touch(const std::filesystem::path& path);
+
+// Copies a file, or a folder with everything in it; fails when something stands at to, and then
+// changes nothing. A folder copy that fails part way removes what it made.
+Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves an item in one step when both lie on one volume, else by copying and removing the source;
+// fails when something stands at to.
+Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file, a link or a folder with its contents.
+Status removeItem(const std::filesystem::path& path);
+
+// The whole file, read in one pass with no lock.
+[[nodiscard]] Result<std::vector<std::byte>> readWholeFile(const std::filesystem::path& path);
+
+// Text of a file's bytes as UTF-8: by its byte-order mark (UTF-8, UTF-16 or UTF-32 of either
+// order), else the bytes when they are valid UTF-8, else the bytes read as Latin-1. Bytes a
+// marked encoding cannot decode become U+FFFD.
+[[nodiscard]] std::string decodeText(std::span<const std::byte> bytes);
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+[[nodiscard]] bool isValidUtf8(std::span<const std::byte> bytes);
+
+}  // namespace pemlark::fs
