@@ -351,7 +351,7 @@ const Mode MODES[] = {{BlendMode::normal, "normal"},         {BlendMode::multipl
 void registerAll() {
     benchmark::RegisterBenchmark("canvas_frame/bgra8/2048/20_layers", canvasFrameBench)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5)
+        ->Iterations(7)
         ->UseRealTime();
     struct F {
         const char* name;
