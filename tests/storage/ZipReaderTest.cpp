@@ -81,15 +81,22 @@ TEST(ZipReader, UnpacksPythonArchivesStoredDeflatedAndZip64) {
     }
 }
 
-TEST(ZipReader, UnpacksInfoZipArchivesWithDataDescriptors) {
-    TempDirectory dir;
-    writeTree(dir.path() / "src" / "Pack", {{"a", "alpha"}, {"b/c.txt", std::string(100000, 'c')}, {"e/", ""}});
-    const auto archive = dir.path() / "i.zip";
-    std::string out;
-    ASSERT_EQ(run("cd " + quoted((dir.path() / "src").string()) + " && zip -q -r -fd " + quoted(archive.string()) + " Pack", &out), 0)
-        << out;
-    ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
-    EXPECT_EQ(readTree(dir.path() / "out"), readTree(dir.path() / "src"));
+TEST(ZipReader, UnpacksInfoZipArchives) {
+    // Data descriptors, forced Zip64 records, stored entries.
+    for (const char* flags : {"-fd", "-fz", "-0"}) {
+        SCOPED_TRACE(flags);
+        TempDirectory dir;
+        writeTree(dir.path() / "src" / "Pack", {{"a", "alpha"}, {"b/c.txt", std::string(100000, 'c')}, {"e/", ""}});
+        const auto archive = dir.path() / "i.zip";
+        std::string out;
+        ASSERT_EQ(run("cd " + quoted((dir.path() / "src").string()) + " && zip -q -r " + flags + " " +
+                          quoted(archive.string()) + " Pack",
+                      &out),
+                  0)
+            << out;
+        ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
+        EXPECT_EQ(readTree(dir.path() / "out"), readTree(dir.path() / "src"));
+    }
 }
 
 TEST(ZipReader, RoundTripsSeededRandomTrees) {
