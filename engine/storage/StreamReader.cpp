@@ -136,17 +136,59 @@ int64_t StreamReader::getByteCount() {
     return *cachedByteCount;
 }
 
+namespace {
+
+// A value of width bytes at p in the given byte order.
+uint64_t load(const std::byte* p, int width, bool bigEndian) {
+    switch (width) {
+    case 1: return uint8_t(*p);
+    case 2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return bigEndian ? __builtin_bswap16(v) : v;
+    }
+    case 4: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return bigEndian ? __builtin_bswap32(v) : v;
+    }
+    case 8: {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return bigEndian ? __builtin_bswap64(v) : v;
+    }
+    default: return streams::combine(p, width, bigEndian);
+    }
+}
+
+static_assert(std::endian::native == std::endian::little, "the loads above assume a little-endian machine");
+
+}  // namespace
+
 uint64_t StreamReader::readValue(int width) {
+    const int64_t at = nextByte;
+    nextByte += width;
+    // Bytes in memory that hold the whole value are loaded directly.
+    const auto inMemory = [&](const std::byte* data, int64_t count) -> const std::byte* {
+        return data && at >= 0 && count >= width && at <= count - width ? data + at : nullptr;
+    };
+    if (const auto* le = std::get_if<LittleEndianDataStream>(&stream)) {
+        if (const std::byte* p = inMemory(le->data.data(), int64_t(le->data.size()))) return load(p, width, false);
+    } else if (const auto* be = std::get_if<BigEndianDataStream>(&stream)) {
+        if (const std::byte* p = inMemory(be->data.data(), int64_t(be->data.size()))) return load(p, width, true);
+    } else if (const auto* ptr = std::get_if<BigEndianPointerStream>(&stream)) {
+        if (const std::byte* p = inMemory(reinterpret_cast<const std::byte*>(ptr->data), ptr->byteCount))
+            return load(p, width, true);
+    }
     std::byte bytes[8] = {};
     const bool bigEndian = std::visit(
         [&](const auto& s) {
-            (void)s.copyAt(nextByte, std::span<std::byte>(bytes, size_t(width)));
+            (void)s.copyAt(at, std::span<std::byte>(bytes, size_t(width)));
             return std::is_same_v<std::decay_t<decltype(s)>, BigEndianFileStream> ||
                    std::is_same_v<std::decay_t<decltype(s)>, BigEndianDataStream> ||
                    std::is_same_v<std::decay_t<decltype(s)>, BigEndianPointerStream>;
         },
         stream);
-    nextByte += width;
     return streams::combine(bytes, width, bigEndian);
 }
 
