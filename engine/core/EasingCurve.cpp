@@ -64,6 +64,49 @@ std::optional<EasingCurveRawType> easingCurveRawTypeFromRaw(int64_t raw) {
     return stored::contiguousFromRaw<EasingCurveRawType, 14>(raw);
 }
 
+std::string_view localizationKey(EasingCurveRawType type) {
+    switch (type) {
+        case EasingCurveRawType::linear: return "easing_curve.linear";
+        case EasingCurveRawType::quadratic: return "easing_curve.quadratic";
+        case EasingCurveRawType::cubic: return "easing_curve.cubic";
+        case EasingCurveRawType::quartic: return "easing_curve.quartic";
+        case EasingCurveRawType::quintic: return "easing_curve.quintic";
+        case EasingCurveRawType::bounce: return "easing_curve.bounce";
+        case EasingCurveRawType::elastic: return "easing_curve.elastic";
+        case EasingCurveRawType::exponential: return "easing_curve.exponential";
+        case EasingCurveRawType::sine: return "easing_curve.sine";
+        case EasingCurveRawType::circular: return "easing_curve.circular";
+        case EasingCurveRawType::back: return "easing_curve.back";
+        case EasingCurveRawType::hold: return "easing_curve.hold";
+        case EasingCurveRawType::loop: return "easing_curve.loop";
+        case EasingCurveRawType::custom: return "easing_curve.custom";
+    }
+    return "easing_curve.linear";
+}
+
+EasingCurve createInstance(EasingCurveRawType type) {
+    const Kind kind = kindOf(type);
+    switch (kind) {
+        case Kind::bounce:
+            return EasingCurve::bounce(EasingMode::easeInOut, EasingCurve::DEFAULT_BOUNCINESS,
+                                       EasingCurve::DEFAULT_FIRST_BOUNCE_RATIO);
+        case Kind::loop: return EasingCurve::loop(1);
+        case Kind::custom: return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
+        case Kind::linear: return EasingCurve::linear();
+        case Kind::hold: return EasingCurve::hold();
+        case Kind::exponential:
+        case Kind::sine:
+        case Kind::circular:
+            return EasingCurve::withMode(kind, EasingMode::easeInOut);
+        default:
+            return EasingCurve::withIntensity(kind, EasingMode::easeInOut, 1);
+    }
+}
+
+void EasingCurve::setMode(EasingMode newMode) {
+    if (hasMode(kind)) mode = newMode;
+}
+
 EasingCurve EasingCurve::withIntensity(Kind kind, EasingMode mode, float intensity) {
     EasingCurve c = withKind(kind);
     c.mode = mode;

@@ -1,12 +1,13 @@
 #pragma once
-// The easing of a keyframe segment as a value with its short-key stored form. Only the value and
-// its stored form live here (the preferences keep one); evaluation belongs to the keyframe code.
+// The easing of a keyframe segment: a value with its short-key stored form and its evaluation,
+// which maps the linear progress of a segment to the eased progress the value mix receives.
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace pemlark {
 
@@ -19,6 +20,12 @@ enum class EasingCurveRawType : int64_t {
     exponential = 7, sine = 8, circular = 9, back = 10, hold = 11, loop = 12, custom = 13,
 };
 [[nodiscard]] std::optional<EasingCurveRawType> easingCurveRawTypeFromRaw(int64_t raw);
+// The localisation key of a kind: "easing_curve." and the raw type's name.
+[[nodiscard]] std::string_view localizationKey(EasingCurveRawType type);
+
+struct EasingCurve;
+// The curve of that kind with the defaults the kind picker starts from.
+[[nodiscard]] EasingCurve createInstance(EasingCurveRawType type);
 
 // A tagged value: `kind` plus the payload fields that kind uses; the others keep their
 // initial values and take no part in equality.
@@ -54,6 +61,21 @@ struct EasingCurve {
     // The mode of the ten analytic kinds; none for loop, custom, linear and hold.
     [[nodiscard]] std::optional<EasingMode> easingMode() const;
 
+    // Replaces the mode of a kind that has one, keeping its other payload; no effect on loop,
+    // custom, linear and hold.
+    void setMode(EasingMode mode);
+
+    // The eased progress at t. t is not clamped; loop always gives 0. Allocation-free.
+    [[nodiscard]] float ease(float t) const;
+    [[nodiscard]] double ease(double t) const { return static_cast<double>(ease(static_cast<float>(t))); }
+
+    // The bounce function: a chain of parabolic arcs touching 1 at their ends.
+    static float bounceEaseOut(float t, float bounciness, float firstBounceRatio);
+    // 1 - bounceEaseOut(1 - t).
+    static float bounceEaseIn(float t, float bounciness, float firstBounceRatio);
+    // The unit timing curve's y at x, with the control x values clamped to [0, 1] (NaN to 0).
+    static double sampleUnitBezier(Double2 p1, Double2 p2, double x, double epsilon);
+
     // Kind and the payload of that kind, floats compared exactly.
     bool operator==(const EasingCurve& other) const;
 
@@ -70,5 +92,8 @@ private:
         return c;
     }
 };
+
+// ease(0) when endFrame - startFrame < 1, else ease of the unclamped fraction of the span.
+[[nodiscard]] float getEasedT(int64_t startFrame, int64_t endFrame, int64_t currentFrame, const EasingCurve& easing);
 
 }  // namespace pemlark

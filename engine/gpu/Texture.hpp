@@ -44,6 +44,9 @@ public:
     [[nodiscard]] gpu::PixelFormat pixelFormat() const;
     [[nodiscard]] TextureHandle handle() const;
     void setCGContextCacheKey(std::any key) { mGpuTexture.cgContextCacheKey = std::move(key); }
+    // Puts the texture on other GPU memory (the renderer re-places aliased temporaries at another
+    // size on their heap); only the thread that owns the texture's use may call it.
+    void replaceGPUTexture(GPUTexture gpuTexture) { mGpuTexture = std::move(gpuTexture); }
 
     // Level 0 is size; level n halves each side n times (rounding down), at least 1 and never
     // more than the side itself.

@@ -5,6 +5,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
@@ -13,6 +14,7 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
@@ -36,9 +38,14 @@ Engine::Engine(Passkey)
     mResourceManager->setErrorHandler([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
         if (const auto buffer = weak.lock()) recordError(*buffer, error);
     });
+    mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+    mRenderer->setResourceManager(mResourceManager);
 }
 
 Engine::~Engine() {
+    // The completions of renders give their captures back to the manager.
+    Threads::sync(mRenderer->executionQueue(), [] {});
+    mRenderer->waitForLastCommandBuffer();
     {
         ResourceManager::MapLock lock(*mResourceManager);
         mResourceManager->waitForAllUnloadingTasks();

@@ -20,6 +20,7 @@
 namespace pemlark {
 
 class Preferences;
+class Renderer;
 class ResourceManager;
 struct Error;
 
@@ -62,7 +63,8 @@ public:
     // texture ends the program.
     static std::shared_ptr<Engine> make();
     explicit Engine(Passkey);
-    // Waits for the resource manager's unloading tasks, then marks the teardown.
+    // Waits for the renders already queued and their command buffers, then for the resource
+    // manager's unloading tasks, then marks the teardown.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -70,6 +72,8 @@ public:
     // Replaced once by loadSharedLibrary(); holders of the old object keep it alive.
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const { return mPreferences; }
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const { return mResourceManager; }
+    // The one renderer, on the rendering queue and the shared device.
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const { return mRenderer; }
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
@@ -117,6 +121,7 @@ private:
 
     std::shared_ptr<Preferences> mPreferences;
     std::shared_ptr<ResourceManager> mResourceManager;
+    std::shared_ptr<Renderer> mRenderer;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

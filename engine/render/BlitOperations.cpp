@@ -1,0 +1,7 @@
+#include "engine/render/RenderOperation.hpp"
+
+namespace pemlark {
+
+void registerBlitOperations(RenderOperationTable& table) { (void)table; }
+
+}  // namespace pemlark

@@ -1,0 +1,128 @@
+#include "engine/render/RenderTimer.hpp"
+
+#include "platform/ui/DisplayLink.hpp"
+#include "platform/ui/MediaTime.hpp"
+
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+double intervalOf(double fps) {
+    return fps == 0 ? std::numeric_limits<double>::infinity() : 1.0 / fps;
+}
+
+// A display link holds its target strongly; the proxies hold the timer or group weakly, so that a
+// released timer or group is not kept alive by its own link.
+class TimerDisplayLinkProxy {
+public:
+    explicit TimerDisplayLinkProxy(std::weak_ptr<RenderTimer> timer) : mTimer(std::move(timer)) {}
+    void displayCallback() const {
+        if (const auto timer = mTimer.lock()) timer->displayCallback();
+    }
+
+private:
+    std::weak_ptr<RenderTimer> mTimer;
+};
+
+class GroupDisplayLinkProxy {
+public:
+    explicit GroupDisplayLinkProxy(std::weak_ptr<RenderTimerGroup> group) : mGroup(std::move(group)) {}
+    void displayCallback() const {
+        if (const auto group = mGroup.lock()) group->displayCallback();
+    }
+
+private:
+    std::weak_ptr<RenderTimerGroup> mGroup;
+};
+
+template <class Proxy>
+std::shared_ptr<ui::DisplayLink> linkOn(std::shared_ptr<Proxy> proxy) {
+    auto link = ui::DisplayLink::make([proxy = std::move(proxy)] { proxy->displayCallback(); });
+    link->addToMainRunLoop();
+    return link;
+}
+
+}  // namespace
+
+std::shared_ptr<RenderTimer> RenderTimer::make(double fps, RenderTimerGroup* group, std::function<void()> fire) {
+    auto timer = std::make_shared<RenderTimer>(Passkey{}, fps);
+    if (group)
+        group->add(timer);
+    else
+        timer->mDisplayLink = linkOn(std::make_shared<TimerDisplayLinkProxy>(timer));
+    if (fire) timer->mFire = std::move(fire);
+    return timer;
+}
+
+RenderTimer::RenderTimer(Passkey, double fps) : mFps(fps), mRenderInterval(intervalOf(fps)) {}
+
+RenderTimer::~RenderTimer() {
+    invalidate();
+}
+
+void RenderTimer::setFps(double fps) {
+    mFps = fps;
+    mRenderInterval = intervalOf(fps);
+    if (fps != 0 && mEnabled) fireNow();
+}
+
+void RenderTimer::invalidate() {
+    dropDisplayLink();
+    mEnabled = false;
+}
+
+void RenderTimer::dropDisplayLink() {
+    if (!mDisplayLink) return;
+    mDisplayLink->invalidate();
+    mDisplayLink.reset();
+}
+
+void RenderTimer::displayCallback() {
+    const double now = ui::mediaTime();
+    const bool due = mFps != 0 && mLastRenderTime + mRenderInterval <= now + mAccuracy;
+    if (!(mForceRender || due) || !mEnabled) return;
+    fireNow();
+}
+
+void RenderTimer::fireNow() {
+    mLastRenderTime = ui::mediaTime();
+    mForceRender = false;
+    if (mFire) mFire();
+}
+
+std::shared_ptr<RenderTimerGroup> RenderTimerGroup::make() {
+    auto group = std::make_shared<RenderTimerGroup>(Passkey{});
+    group->mDisplayLink = linkOn(std::make_shared<GroupDisplayLinkProxy>(group));
+    return group;
+}
+
+RenderTimerGroup::~RenderTimerGroup() {
+    invalidate();
+}
+
+void RenderTimerGroup::add(std::shared_ptr<RenderTimer> timer) {
+    mTimers.push_back(std::move(timer));
+}
+
+void RenderTimerGroup::invalidate() {
+    if (mDisplayLink) {
+        mDisplayLink->invalidate();
+        mDisplayLink.reset();
+    }
+    for (const auto& timer : mTimers) {
+        timer->dropDisplayLink();
+        timer->mEnabled = false;
+    }
+}
+
+void RenderTimerGroup::displayCallback() {
+    // A fire closure may add timers to the group; tick the ones there at the start of the refresh.
+    const size_t count = mTimers.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::shared_ptr<RenderTimer> timer = mTimers[i];
+        timer->displayCallback();
+    }
+}
+
+}  // namespace pemlark

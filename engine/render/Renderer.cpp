@@ -1,0 +1,212 @@
+// Construction, the executions and the completion of their command buffers. The context's
+// encoders, captures and temporaries are in RenderContext.cpp.
+#include "engine/render/Renderer.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/DisplaySegmentOptimizer.hpp"
+#include "engine/render/RenderContext.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/gpu/Buffer.hpp"
+#include "platform/gpu/CommandBuffer.hpp"
+#include "platform/gpu/Device.hpp"
+#include "platform/gpu/Pipeline.hpp"
+#include "platform/gpu/RenderCommandEncoder.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+int64_t RenderContextIds::take() {
+    std::unique_lock lock(mMutex);
+    const int64_t id = mNext;
+    mNext = (id + 1) % COUNT;
+    mFreed.wait(lock, [&] { return !mInUse[size_t(id)]; });
+    mInUse[size_t(id)] = true;
+    return id;
+}
+
+void RenderContextIds::giveBack(int64_t id) {
+    {
+        std::lock_guard lock(mMutex);
+        precondition(id >= 0 && id < COUNT && mInUse[size_t(id)], "RenderContextIds: giving back an id not taken");
+        mInUse[size_t(id)] = false;
+    }
+    mFreed.notify_all();
+}
+
+bool RenderContextIds::isInUse(int64_t id) const {
+    std::lock_guard lock(mMutex);
+    return id >= 0 && id < COUNT && mInUse[size_t(id)];
+}
+
+TextureDescriptor Renderer::ReusableTexturePool::key(const TextureDescriptor& descriptor) {
+    if (descriptor.storageMode != TextureStorageMode::aliased) return descriptor;
+    return GPUTexturePool::getHeapTextureDescriptor(descriptor);
+}
+
+Renderer::Renderer(Threads::ExecutionQueue queue, GraphicsDevice& device)
+    : mDevice(device),
+      mExecutionQueue(std::move(queue)),
+      mWarpMeshIndexBufferPool(SPool<WarpMeshIndexBuffer>(WARP_MESH_INDEX_BUFFER_POOL_CAPACITY, [&device] {
+          auto buffer = device.tryMakeBuffer(WarpMeshIndexBuffer::BYTE_LENGTH, 0);
+          if (!buffer) fatalError("Renderer: the device gave no warp-mesh index buffer");
+          return WarpMeshIndexBuffer{std::move(buffer), std::nullopt};
+      })) {
+    mOperations = makeRenderOperationTable();
+    gpu::DepthStencilDescriptor depth;
+    depth.depthCompareFunction = gpu::CompareFunction::always;
+    depth.depthWriteEnabled = false;
+    mDefaultDepthState =
+        device.device().update([&](std::shared_ptr<gpu::Device>& d) { return d->makeDepthStencilState(depth); });
+}
+
+Renderer::~Renderer() = default;
+
+std::shared_ptr<ResourceManager> Renderer::resourceManager() const {
+    std::shared_ptr<ResourceManager> manager = mResourceManager.lock();
+    if (!manager) fatalError("Renderer: the resource manager is gone");
+    return manager;
+}
+
+void Renderer::render(RenderGraph graph, RenderTarget initialRenderTarget, RenderMode mode, bool async,
+                      CompletionHandler onCompletion) {
+    auto self = shared_from_this();
+    auto work = [self, graph = std::move(graph), target = std::move(initialRenderTarget), mode, async,
+                 onCompletion = std::move(onCompletion)] {
+        self->executeRenderGraph(graph, target, mode, async, onCompletion);
+    };
+    if (async) {
+        Threads::async(mExecutionQueue, std::move(work));
+    } else {
+        Threads::sync(mExecutionQueue, work);
+    }
+}
+
+std::future<void> Renderer::renderAsync(RenderGraph graph, RenderTarget initialRenderTarget, RenderMode mode) {
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> future = promise->get_future();
+    render(std::move(graph), std::move(initialRenderTarget), mode, true,
+           [promise](const RenderCompletionInfo&) { promise->set_value(); });
+    return future;
+}
+
+void Renderer::waitForLastCommandBuffer() {
+    std::shared_ptr<gpu::CommandBuffer> last = mInFlightCommandBuffers.update(
+        [](auto& list) { return list.empty() ? nullptr : list.back(); });
+    if (last) last->waitUntilCompleted();
+}
+
+void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& initialRenderTarget, RenderMode mode,
+                                  bool async, const CompletionHandler& onCompletion) {
+    mLinearRenderNodes.clear();
+    (void)linearizeRenderGraph(graph, mLinearRenderNodes);
+
+    const int64_t id = mContextIds.take();
+    std::shared_ptr<gpu::CommandBuffer> commandBuffer = mDevice.makeCommandBuffer();
+    if (!commandBuffer) fatalError("Failed to create command buffer");
+    auto context = std::make_shared<RenderContext>(mode, commandBuffer, initialRenderTarget, shared_from_this(), id);
+
+    // Source textures start loading before anything is encoded.
+    for (const AnyRenderNode& node : mLinearRenderNodes) {
+        const auto* composite = node.tryAs<CompositeNode>();
+        if (!composite) continue;
+        if (const TextureHandle* handle = composite->texture.textureHandle())
+            (void)context->getAndCaptureTexture(*handle, true);
+    }
+
+    encodeNodes(*context);
+    context->endEncoding();
+
+    if (!context->vectorRenderTasks.empty()) {
+        Threads::concurrentPerformAndWait(int64_t(context->vectorRenderTasks.size()), false,
+                                          [&](int64_t i) { context->vectorRenderTasks[size_t(i)](); });
+        context->vectorRenderTasks.clear();
+    }
+
+    const RenderCompletionInfo info{context->skippedPendingVideoFrames, context->totalCapturedResourceMemoryUsageInBytes()};
+    mInFlightCommandBuffers.update([&](auto& list) { list.push_back(commandBuffer); });
+    commandBuffer->addCompletedHandler(
+        [context, onCompletion, info, weak = weak_from_this()](gpu::CommandBuffer&) mutable {
+            complete(context, weak, onCompletion, info);
+            context.reset();
+        });
+    commandBuffer->commit();
+
+    if (async) {
+        // At most two asynchronous command buffers in flight: the newer waits for the older.
+        std::shared_ptr<gpu::CommandBuffer> older = mInFlightCommandBuffers.update(
+            [](auto& list) { return list.size() == 2 ? list.front() : nullptr; });
+        if (older) older->waitUntilCompleted();
+    } else {
+        commandBuffer->waitUntilCompleted();
+    }
+    context.reset();
+    mLinearRenderNodes.clear();
+}
+
+void Renderer::encodeNodes(RenderContext& context) {
+    const size_t count = mLinearRenderNodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        const AnyRenderNode& node = mLinearRenderNodes[i];
+        const RenderNodeType type = node.type();
+        // Groups reaching this point carry no children; GPU vector data is not built here, so
+        // its nodes have none and are skipped.
+        if (type == RenderNodeType::compositeGroup || type == RenderNodeType::gpuVector) continue;
+        // Only the last of a run of clears is encoded.
+        if (isPureClearType(type) && i + 1 < count && isPureClearType(mLinearRenderNodes[i + 1].type())) continue;
+        const auto raw = static_cast<size_t>(type);
+        if (raw >= mOperations.size()) fatalError("Renderer: node kind beyond the operation table");
+        if (const auto& operation = mOperations[raw]) operation->render(node, context);
+    }
+}
+
+void Renderer::complete(const std::shared_ptr<RenderContext>& context, const std::weak_ptr<Renderer>& weak,
+                        const CompletionHandler& onCompletion, RenderCompletionInfo info) {
+    Renderer& renderer = *context->renderer;
+    renderer.releaseAtCompletion(*context);
+    renderer.mContextIds.giveBack(context->id);
+    if (onCompletion) onCompletion(info);
+    if (const auto self = weak.lock()) {
+        self->mInFlightCommandBuffers.update([](auto& list) {
+            if (!list.empty()) list.erase(list.begin());
+        });
+    }
+}
+
+void Renderer::releaseAtCompletion(RenderContext& context) {
+    ResourceManager& manager = *context.mManager;
+    mReusableTexturePool.update([&](ReusableTexturePool& pool) {
+        for (const GUID& id : context.mCapturedResources) manager.release(manager.getCapturedResource(id));
+        context.mCapturedResources.clear();
+        context.mCapturedBuffers.clear();
+        mWarpMeshIndexBufferPool.update([&](SPool<WarpMeshIndexBuffer>& buffers) {
+            for (auto& buffer : context.usedWarpMeshIndexBuffers) buffers.reuse(std::move(buffer));
+        });
+        context.usedWarpMeshIndexBuffers.clear();
+        context.mMeshBuffers.clear();
+        context.mHeaps.clear();
+        context.mUsedAliasedMTLTextures.clear();
+        for (const auto& [key, handle] : context.mUsedReusableTextures) {
+            const auto entry = pool.inUseByContexts.find(handle);
+            if (entry == pool.inUseByContexts.end()) continue;
+            entry->second.contextIds.set(context.id, false);
+            if (entry->second.contextIds.anyIndexIsSet()) continue;
+            pool.inUseByContexts.erase(entry);
+            if (const auto list = pool.reusableTextures.find(key); list != pool.reusableTextures.end()) {
+                auto& handles = list->second;
+                const auto it = std::find_if(handles.begin(), handles.end(),
+                                             [&](const TextureHandle& h) { return h.id() == handle.id(); });
+                if (it != handles.end()) handles.erase(it);
+            }
+        }
+    });
+    context.mUsedReusableTextures.clear();
+}
+
+}  // namespace pemlark

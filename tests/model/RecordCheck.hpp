@@ -1,0 +1,12 @@
+#pragma once
+// Records the tests write are collected and, once every test has run, read back by python3's
+// json module (tests/model/check_records.py), which also checks their outer shape by kind.
+#include "platform/json/Forward.hpp"
+
+#include <string_view>
+
+namespace pemlark {
+
+void writeRecordForCheck(std::string_view kind, const json::Value& record);
+
+}  // namespace pemlark

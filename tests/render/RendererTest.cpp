@@ -1,0 +1,253 @@
+// Executions of render graphs on the software GPU: target nodes and clears read back from real
+// textures, render passes, captures, temporary textures and their re-aliasing, mesh buffers and
+// the render context ids.
+#include "RendererTestSupport.hpp"
+
+#include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/gpu/Buffer.hpp"
+#include "platform/gpu/Heap.hpp"
+#include "platform/gpu/Texture.hpp"
+#include "tests/support/WaitableCount.hpp"
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace pemlark {
+namespace {
+
+using test::ProbeNode;
+using test::RendererFixture;
+
+constexpr std::array<uint8_t, 4> BLUE{255, 0, 0, 255}, RED{0, 0, 255, 255};
+
+RGBAColor color(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
+
+TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
+    RendererFixture f;
+    const RenderTarget main = f.target({16, 12});
+    auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{8, 6}, TexturePixelFormat::bgra8);
+    GUID tempId;
+    RenderQueue queue;
+    queue.push({ClearNode(), ClearColorNode(color(0, 0, 1)), CreateTempTargetNode(temp)});
+    queue.push(ProbeNode([&](RenderContext& c) {
+        const auto texture = std::dynamic_pointer_cast<Texture>(f.manager->getCapturedResource(*temp->resolvedHandle()));
+        ASSERT_TRUE(texture);
+        tempId = texture->id();
+        EXPECT_EQ(texture->descriptor().storageMode, TextureStorageMode::aliased);
+        EXPECT_EQ(texture->mtlTexture()->label(), "tmp render target");
+        EXPECT_TRUE(c.capturedResources().contains(tempId));
+    }));
+    queue.push({SetRenderTargetNode(AnyTextureHandle(temp), gpu::LoadAction::clear, std::nullopt),
+                ClearColorNode(color(0, 1, 0)),
+                // Back on the main texture with a scissor rectangle reaching beyond it.
+                SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(4, 4, 100, 100)),
+                ClearColorNode(color(1, 0, 0)), ReleaseTempTargetNode(temp)});
+    bool completed = false;
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false,
+                       [&](const Renderer::RenderCompletionInfo&) { completed = true; });
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(temp->isInitialized());
+
+    const auto pixels = test::bgraPixels(*main.texture);
+    for (int64_t y = 0; y < 12; ++y)
+        for (int64_t x = 0; x < 16; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            EXPECT_EQ(pixels[size_t(y * 16 + x)], x >= 4 && y >= 4 ? RED : BLUE);
+        }
+    // The temporary left the pool with the last context that used it.
+    EXPECT_FALSE(f.manager->captureCount(tempId).has_value());
+    const Renderer::ReusableTexturePool pool = f.renderer->reusableTexturePool().value();
+    EXPECT_TRUE(pool.inUseByContexts.empty());
+    for (const auto& [key, handles] : pool.reusableTextures) EXPECT_TRUE(handles.empty());
+}
+
+TEST(Renderer, AnEmptyGraphStillCompletesWithNothingCounted) {
+    RendererFixture f;
+    std::promise<Renderer::RenderCompletionInfo> info;
+    f.renderer->render(RenderGraph{}, f.target({4, 4}), RenderMode::export_, true,
+                       [&](const Renderer::RenderCompletionInfo& i) { info.set_value(i); });
+    const Renderer::RenderCompletionInfo got = info.get_future().get();
+    EXPECT_FALSE(got.skippedPendingVideoFrames);
+    EXPECT_EQ(got.totalMemoryUsage, 0);
+    f.renderer->renderAsync(RenderGraph{}, f.target({4, 4}), RenderMode::editing).get();
+}
+
+TEST(Renderer, ContextIdsCycleThroughFour) {
+    RendererFixture f;
+    const RenderTarget main = f.target({4, 4});
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        RenderQueue queue;
+        queue.push(ProbeNode([&](RenderContext& c) { ids.push_back(c.id); }));
+        f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+    }
+    EXPECT_EQ(ids, (std::vector<int64_t>{0, 1, 2, 3, 0, 1}));
+}
+
+// Two live contexts never share an id: the fifth take waits for the first id to come back.
+TEST(RenderContextIds, AnIdIsTakenOnlyOnceItsLastContextCompleted) {
+    RenderContextIds ids;
+    for (int64_t expected = 0; expected < 4; ++expected) EXPECT_EQ(ids.take(), expected);
+    waiting::WaitableCount taken;
+    std::atomic<int64_t> fifth{-1};
+    std::thread taker([&] {
+        fifth = ids.take();
+        taken.add();
+    });
+    ids.giveBack(2);  // not the id the fifth take needs
+    EXPECT_FALSE(taken.changesWithin(std::chrono::milliseconds(50)));
+    ids.giveBack(0);
+    ASSERT_TRUE(taken.waitForAtLeast(1));
+    taker.join();
+    EXPECT_EQ(fifth.load(), 0);
+    EXPECT_TRUE(ids.isInUse(0));
+    EXPECT_FALSE(ids.isInUse(2));
+}
+
+TEST(Renderer, PassesAreSharedWhileTheTextureAndLoadActionStay) {
+    RendererFixture f;
+    const RenderTarget main = f.target({8, 8});
+    const auto allPixels = [&](std::array<uint8_t, 4> expected) {
+        for (const auto& p : test::bgraPixels(*main.texture)) EXPECT_EQ(p, expected);
+    };
+    {
+        // Only the scissor rectangle differs: the pass stays open, its scissor rectangle (none)
+        // with it, so the red clear covers the whole target.
+        RenderQueue queue;
+        queue.push({ClearColorNode(color(0, 0, 1)),
+                    SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(0, 0, 2, 2)),
+                    ClearColorNode(color(1, 0, 0))});
+        f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+        allPixels(RED);
+    }
+    {
+        // Another load action opens a new pass, which clears the target.
+        RenderQueue queue;
+        queue.push({ClearColorNode(color(0, 0, 1)),
+                    SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::clear, std::nullopt),
+                    ProbeNode([](RenderContext& c) { (void)c.renderEncoder(); })});
+        f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+        allPixels({0, 0, 0, 0});
+    }
+}
+
+TEST(Renderer, ACaptureIsTakenAndCountedOncePerContext) {
+    RendererFixture f;
+    const RenderTarget main = f.target({8, 8});
+    const std::shared_ptr<Texture> source = f.texture({32, 16});
+    RenderQueue queue;
+    queue.push(ProbeNode([&](RenderContext& c) {
+        c.captureTexture(*source);
+        c.capture(*source);
+        (void)c.getAndCaptureTexture(source->handle(), false);
+        EXPECT_EQ(f.manager->captureCount(source->id()), 2u);  // the fixture's and the context's
+        EXPECT_EQ(c.totalCapturedResourceMemoryUsageInBytes(), source->descriptor().sizeInBytes());
+    }));
+    std::promise<int64_t> total;
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false,
+                       [&](const Renderer::RenderCompletionInfo& i) { total.set_value(i.totalMemoryUsage); });
+    EXPECT_EQ(total.get_future().get(), 32 * 16 * 4);
+    EXPECT_EQ(f.manager->captureCount(source->id()), 1u);
+}
+
+TEST(Renderer, TemporariesOfTheMainSizeAreSharedOthersAliased) {
+    RendererFixture f;
+    const RenderTarget main = f.target({40, 30}, TexturePixelFormat::rgba16);
+    auto full = std::make_shared<SizedFutureTextureHandle>(Int2{40, 30}, TexturePixelFormat::rgba16);
+    auto half = std::make_shared<SizedFutureTextureHandle>(Int2{20, 15}, TexturePixelFormat::rgba16);
+    RenderQueue queue;
+    queue.push({CreateTempTargetNode(full), CreateTempTargetNode(half)});
+    queue.push(ProbeNode([&](RenderContext&) {
+        const auto storage = [&](const SizedFutureTextureHandle& h) {
+            return std::static_pointer_cast<Texture>(f.manager->getCapturedResource(*h.resolvedHandle()))
+                ->descriptor()
+                .storageMode;
+        };
+        EXPECT_EQ(storage(*full), TextureStorageMode::shared);
+        EXPECT_EQ(storage(*half), TextureStorageMode::aliased);
+    }));
+    queue.push({ReleaseTempTargetNode(full), ReleaseTempTargetNode(half)});
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+}
+
+// A 2000 × 1200 temporary given back and a 1500 × 900 one of the same format taken: the same
+// texture, placed again on its heap at the new size; the old GPU texture lives until completion.
+TEST(Renderer, AnAliasedTemporaryIsReplacedOnItsHeapAtAnotherSize) {
+    RendererFixture f;
+    const RenderTarget main = f.target({64, 64});
+    auto large = std::make_shared<SizedFutureTextureHandle>(Int2{2000, 1200}, TexturePixelFormat::bgra8);
+    auto small = std::make_shared<SizedFutureTextureHandle>(Int2{1500, 900}, TexturePixelFormat::bgra8);
+    std::shared_ptr<Texture> first;
+    std::weak_ptr<gpu::Texture> oldGpuTexture;
+    std::shared_ptr<gpu::Heap> heap;
+    RenderQueue queue;
+    queue.push(CreateTempTargetNode(large));
+    queue.push(ProbeNode([&](RenderContext&) {
+        first = std::static_pointer_cast<Texture>(f.manager->getCapturedResource(*large->resolvedHandle()));
+        oldGpuTexture = first->mtlTexture();
+        ASSERT_TRUE(first->gpuTexture().heap);
+        heap = first->gpuTexture().heap->heap;
+    }));
+    queue.push({ReleaseTempTargetNode(large), CreateTempTargetNode(small)});
+    queue.push(ProbeNode([&](RenderContext&) {
+        const auto second = std::static_pointer_cast<Texture>(f.manager->getCapturedResource(*small->resolvedHandle()));
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(second->size(), (Int2{1500, 900}));
+        EXPECT_EQ(second->mtlTexture()->width(), 1500u);
+        ASSERT_TRUE(second->gpuTexture().heap);
+        EXPECT_EQ(second->gpuTexture().heap->heap, heap);
+        EXPECT_FALSE(oldGpuTexture.expired());
+        EXPECT_NE(second->mtlTexture(), oldGpuTexture.lock());
+    }));
+    queue.push(ReleaseTempTargetNode(small));
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+    first.reset();
+    EXPECT_TRUE(oldGpuTexture.expired());
+}
+
+TEST(Renderer, MeshBuffersOfEqualGeometryAreMadeOncePerRender) {
+    RendererFixture f;
+    const std::vector<gpu::shader::CompositeVertex> vertices{{{0, 0}, {0, 0}}, {{1, 0}, {1, 0}}, {{0, 1}, {0, 1}}};
+    const std::vector<uint16_t> indices{0, 1, 2};
+    RenderQueue queue;
+    queue.push(ProbeNode([&](RenderContext& c) {
+        const auto a = c.getOrCreateMeshEffectBuffer(vertices, indices);
+        const auto b = c.getOrCreateMeshEffectBuffer(vertices, indices);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->vertexBuffer, b->vertexBuffer);
+        EXPECT_EQ(a->indexBuffer, b->indexBuffer);
+        EXPECT_EQ(std::memcmp(a->vertexBuffer->contents(), vertices.data(), vertices.size() * 16), 0);
+        const std::vector<uint16_t> other{2, 1, 0};
+        const auto d = c.getOrCreateMeshEffectBuffer(vertices, other);
+        ASSERT_TRUE(d);
+        EXPECT_NE(d->indexBuffer, a->indexBuffer);
+        EXPECT_FALSE(c.getOrCreateMeshEffectBuffer({}, indices));
+        EXPECT_FALSE(c.getOrCreateMeshEffectBuffer(vertices, {}));
+    }));
+    f.renderer->render(queue.graph(), f.target({4, 4}), RenderMode::editing, false);
+}
+
+TEST(Renderer, WarpMeshIndexBuffersReturnToThePoolAtCompletion) {
+    RendererFixture f;
+    std::shared_ptr<gpu::Buffer> taken;
+    RenderQueue queue;
+    queue.push(ProbeNode([&](RenderContext& c) {
+        Renderer::WarpMeshIndexBuffer& buffer = c.takeWarpMeshIndexBuffer();
+        EXPECT_EQ(buffer.buffer->length(), Renderer::WarpMeshIndexBuffer::BYTE_LENGTH);
+        EXPECT_FALSE(buffer.zOffsets);
+        buffer.zOffsets = std::vector<float>{0.5f};
+        taken = buffer.buffer;
+    }));
+    f.renderer->render(queue.graph(), f.target({4, 4}), RenderMode::editing, false);
+    f.renderer->warpMeshIndexBufferPool().update([&](SPool<Renderer::WarpMeshIndexBuffer>& pool) {
+        ASSERT_EQ(pool.pooledElements().size(), 1u);
+        EXPECT_EQ(pool.pooledElements()[0].buffer, taken);
+        EXPECT_EQ(pool.pooledElements()[0].zOffsets, std::vector<float>{0.5f});
+    });
+}
+
+}  // namespace
+}  // namespace pemlark
