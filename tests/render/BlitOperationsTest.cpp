@@ -14,17 +14,17 @@ namespace {
 
 using test::RendererFixture;
 
-constexpr Int2 SIZE{16, 8};
+constexpr Int2 BLIT_TARGET_SIZE{16, 8};
 
 std::vector<std::byte> noise(uint32_t seed, bool opaque = false) {
     std::mt19937 random(seed);
-    std::vector<std::byte> bytes(size_t(SIZE.x * SIZE.y * 4));
+    std::vector<std::byte> bytes(size_t(BLIT_TARGET_SIZE.x * BLIT_TARGET_SIZE.y * 4));
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::byte(opaque && i % 4 == 3 ? 255 : random() & 0xFF);
     return bytes;
 }
 
 std::shared_ptr<Texture> filled(RendererFixture& f, const std::vector<std::byte>& bytes) {
-    auto t = f.texture(SIZE);
+    auto t = f.texture(BLIT_TARGET_SIZE);
     Texture::write(bytes, *t, std::nullopt, 0);
     return t;
 }
@@ -36,8 +36,8 @@ TEST(BlitOperations, OneBlitDrawsIntoTargetsOfTwoFormatsInOneRender) {
     RendererFixture f;
     const auto pixels = noise(1);
     const auto source = filled(f, pixels);
-    const RenderTarget main = f.target(SIZE);
-    const auto wide = f.texture(SIZE, TexturePixelFormat::rgba16);
+    const RenderTarget main = f.target(BLIT_TARGET_SIZE);
+    const auto wide = f.texture(BLIT_TARGET_SIZE, TexturePixelFormat::rgba16);
     RenderQueue queue;
     queue.push({BlitNode(source->handle()), SetRenderTargetNode(wide->handle(), gpu::LoadAction::load, std::nullopt),
                 BlitNode(source->handle())});
@@ -83,13 +83,13 @@ TEST(BlitOperations, MixBlitWeighsTheSourceAgainstTheTarget) {
 // Weights 1, 1/2, … 1/n over n images drawn into temporaries of the same graph leave their mean.
 TEST(BlitOperations, MixBlitsOfTemporariesAccumulateTheirMean) {
     RendererFixture f;
-    const RenderTarget main = f.target(SIZE);
+    const RenderTarget main = f.target(BLIT_TARGET_SIZE);
     std::vector<std::vector<std::byte>> images;
     RenderQueue queue;
     for (uint32_t i = 0; i < 6; ++i) {
         images.push_back(noise(10 + i));
         const auto source = filled(f, images.back());
-        auto temp = std::make_shared<SizedFutureTextureHandle>(SIZE, TexturePixelFormat::bgra8);
+        auto temp = std::make_shared<SizedFutureTextureHandle>(BLIT_TARGET_SIZE, TexturePixelFormat::bgra8);
         queue.push({CreateTempTargetNode(temp), SetRenderTargetNode(AnyTextureHandle(temp), gpu::LoadAction::load, std::nullopt),
                     BlitNode(source->handle()),
                     SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, std::nullopt),
@@ -107,11 +107,11 @@ TEST(BlitOperations, MixBlitsOfTemporariesAccumulateTheirMean) {
 TEST(BlitOperations, FxaaKeepsAFlatImageAndSsaa8ResolvesTheMean) {
     RendererFixture f;
     const auto flat = [&](uint8_t value) {
-        std::vector<std::byte> bytes(size_t(SIZE.x * SIZE.y * 4), std::byte(value));
+        std::vector<std::byte> bytes(size_t(BLIT_TARGET_SIZE.x * BLIT_TARGET_SIZE.y * 4), std::byte(value));
         return filled(f, bytes);
     };
-    const RenderTarget main = f.target(SIZE);
-    const auto resolved = f.texture(SIZE);
+    const RenderTarget main = f.target(BLIT_TARGET_SIZE);
+    const auto resolved = f.texture(BLIT_TARGET_SIZE);
     std::array<AnyTextureHandle, 8> sources{flat(0)->handle(), flat(10)->handle(), flat(20)->handle(), flat(30)->handle(),
                                             flat(40)->handle(), flat(50)->handle(), flat(60)->handle(), flat(70)->handle()};
     RenderQueue queue;

@@ -16,7 +16,7 @@ namespace {
 using test::ProbeNode;
 using test::RendererFixture;
 
-constexpr Int2 SIZE{32, 32};
+constexpr Int2 LIFETIME_TARGET_SIZE{32, 32};
 constexpr int64_t RENDERS = 24;
 constexpr std::array<uint8_t, 4> POISON{255, 0, 255, 255};
 
@@ -44,7 +44,7 @@ TEST(RendererLifetimes, OverlappingRendersSharingTemporariesNeverReadFreedMemory
     RendererFixture f;
     TextureDescriptor aliased = TextureDescriptor::create({16, 16}, TexturePixelFormat::bgra8);
     aliased.storageMode = TextureStorageMode::aliased;
-    const TextureDescriptor shared = TextureDescriptor::create(SIZE, TexturePixelFormat::bgra8);
+    const TextureDescriptor shared = TextureDescriptor::create(LIFETIME_TARGET_SIZE, TexturePixelFormat::bgra8);
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -55,8 +55,8 @@ TEST(RendererLifetimes, OverlappingRendersSharingTemporariesNeverReadFreedMemory
     for (int64_t i = 0; i < RENDERS; ++i) {
         const float t = float(i) / float(RENDERS);
         colors.emplace_back(RGBAColor(RGBColor(t, 0.5f, 1 - t), 1), RGBAColor(RGBColor(1 - t, t, 0.25f), 1));
-        mains.push_back(f.target(SIZE));
-        auto full = std::make_shared<SizedFutureTextureHandle>(SIZE, TexturePixelFormat::bgra8);
+        mains.push_back(f.target(LIFETIME_TARGET_SIZE));
+        auto full = std::make_shared<SizedFutureTextureHandle>(LIFETIME_TARGET_SIZE, TexturePixelFormat::bgra8);
         auto small = std::make_shared<SizedFutureTextureHandle>(Int2{16, 16}, TexturePixelFormat::bgra8);
         const TextureHandle main = mains.back().texture->handle();
         RenderQueue queue;
@@ -86,9 +86,9 @@ TEST(RendererLifetimes, OverlappingRendersSharingTemporariesNeverReadFreedMemory
         SCOPED_TRACE(testing::Message() << "render " << i);
         const auto pixels = test::bgraPixels(*mains[size_t(i)].texture);
         const auto full = bgra(colors[size_t(i)].first), small = bgra(colors[size_t(i)].second);
-        for (int64_t y = 0; y < SIZE.y; ++y)
-            for (int64_t x = 0; x < SIZE.x; ++x) {
-                const auto& p = pixels[size_t(y * SIZE.x + x)];
+        for (int64_t y = 0; y < LIFETIME_TARGET_SIZE.y; ++y)
+            for (int64_t x = 0; x < LIFETIME_TARGET_SIZE.x; ++x) {
+                const auto& p = pixels[size_t(y * LIFETIME_TARGET_SIZE.x + x)];
                 const auto& expected = x < 8 && y < 8 ? small : full;
                 for (size_t c = 0; c < 4; ++c) ASSERT_NEAR(p[c], expected[c], 1) << x << ", " << y;
             }

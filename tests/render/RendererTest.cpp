@@ -21,7 +21,8 @@ namespace {
 using test::ProbeNode;
 using test::RendererFixture;
 
-constexpr std::array<uint8_t, 4> BLUE{255, 0, 0, 255}, RED{0, 0, 255, 255};
+using test::BLUE;
+using test::RED;
 
 RGBAColor color(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
 
