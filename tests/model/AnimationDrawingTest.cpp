@@ -12,7 +12,7 @@
 namespace pemlark::animation_drawing_test {
 namespace {
 
-GUID g(const char* s) { return GUID(s); }
+using test::g;
 
 template <class L>
 std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {

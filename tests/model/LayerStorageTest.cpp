@@ -85,7 +85,7 @@ TEST(LayerStorage, RandomEditsKeepCountsEqualToARecount) {
 }
 
 using H = TransformHierarchy;
-GUID g(const char* s) { return GUID(s); }
+using test::g;
 
 H sample() {
     // Roots A, B; A: [C], C: [D], B: [E].

@@ -2,6 +2,8 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/RenderDataSet.hpp"
 
+#include "tests/model/RecordCheck.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -9,7 +11,7 @@
 namespace pemlark::render_data_set_test {
 namespace {
 
-GUID g(const char* s) { return GUID(s); }
+using test::g;
 
 TEST(RenderDataSet, HandlesCompareAndHashByEveryField) {
     const RenderDataSet set(g("clip"), 4, true, std::nullopt, false);
