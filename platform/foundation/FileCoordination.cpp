@@ -69,7 +69,7 @@ std::string lockKey(const std::filesystem::path& path) {
     return absolute.lexically_normal().string();
 }
 
-Error systemError(const std::filesystem::path& path, const char* step, int code) {
+Error coordinationError(const std::filesystem::path& path, const char* step, int code) {
     std::string message = "cannot write " + path.string() + ": " + step + ": " + std::strerror(code);
     if (code == ENOENT) return Error::notFound(std::move(message));
     return Error::io(std::move(message));
@@ -212,7 +212,7 @@ Status writeFileAtomically(const std::filesystem::path& path, std::span<const st
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return systemError(path, "creating its folder", ec.value());
+    if (ec) return coordinationError(path, "creating its folder", ec.value());
 
     sweepOnce(folder);
 
@@ -224,34 +224,34 @@ Status writeFileAtomically(const std::filesystem::path& path, std::span<const st
         fd = openRetrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return systemError(path, "creating the temporary file", errno);
+    if (fd < 0) return coordinationError(path, "creating the temporary file", errno);
     // Held while the file is written, so that no sweep takes it for a left-over.
     (void)::flock(fd, LOCK_EX);
     auto fail = [&](const char* step) {
         const int code = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        return systemError(path, step, code);
+        return coordinationError(path, step, code);
     };
     if (!writeAll(fd, data)) return fail("writing");
     if (::fsync(fd) != 0) return fail("flushing to disk");
     if (::close(fd) != 0 && errno != EINTR) {
         const int code = errno;
         ::unlink(tmp.c_str());
-        return systemError(path, "closing", code);
+        return coordinationError(path, "closing", code);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int code = errno;
         ::unlink(tmp.c_str());
-        return systemError(path, "replacing the file", code);
+        return coordinationError(path, "replacing the file", code);
     }
     // The rename is durable once the folder is flushed.
     const int dirFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0) return systemError(path, "opening its folder", errno);
+    if (dirFd < 0) return coordinationError(path, "opening its folder", errno);
     const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
     const int code = errno;
     ::close(dirFd);
-    if (!flushed) return systemError(path, "flushing its folder", code);
+    if (!flushed) return coordinationError(path, "flushing its folder", code);
     return {};
 }
 
