@@ -324,6 +324,8 @@ TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
     release.set_value();
     ASSERT_TRUE(completed.waitForAtLeast(3));
     EXPECT_EQ(encoded.value(), 3);
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
 }
 
 // A temporary given back by one context and taken by the next before the first completes stays
