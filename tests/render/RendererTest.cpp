@@ -21,7 +21,8 @@ namespace {
 using test::ProbeNode;
 using test::RendererFixture;
 
-constexpr std::array<uint8_t, 4> RENDERER_BLUE{255, 0, 0, 255}, RENDERER_RED{0, 0, 255, 255};
+using test::BLUE;
+using test::RED;
 
 RGBAColor rendererColor(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
 
@@ -56,7 +57,7 @@ TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
     for (int64_t y = 0; y < 12; ++y)
         for (int64_t x = 0; x < 16; ++x) {
             SCOPED_TRACE(::testing::Message() << x << ", " << y);
-            EXPECT_EQ(pixels[size_t(y * 16 + x)], x >= 4 && y >= 4 ? RENDERER_RED : RENDERER_BLUE);
+            EXPECT_EQ(pixels[size_t(y * 16 + x)], x >= 4 && y >= 4 ? RED : BLUE);
         }
     // The temporary left the pool with the last context that used it.
     EXPECT_FALSE(f.manager->captureCount(tempId).has_value());
@@ -123,7 +124,7 @@ TEST(Renderer, PassesAreSharedWhileTheTextureAndLoadActionStay) {
                     SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(0, 0, 2, 2)),
                     ClearColorNode(rendererColor(1, 0, 0))});
         f.renderer->render(queue.graph(), main, RenderMode::editing, false);
-        allPixels(RENDERER_RED);
+        allPixels(RED);
     }
     {
         // Another load action opens a new pass, which clears the target.

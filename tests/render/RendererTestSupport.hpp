@@ -25,6 +25,12 @@
 
 namespace pemlark::test {
 
+// Render target pixels in bgra8Unorm byte order.
+using Bgra = std::array<uint8_t, 4>;
+
+inline constexpr Bgra CLEAR{0, 0, 0, 0}, WHITE{255, 255, 255, 255}, RED{0, 0, 255, 255}, GREEN{0, 255, 0, 255},
+    BLUE{255, 0, 0, 255};
+
 // Runs its closure with the context while the graph encodes (in the callback kind's slot).
 struct ProbeNode final : RenderNodeOf<ProbeNode, RenderNodeType::callback> {
     std::function<void(RenderContext&)> body;
