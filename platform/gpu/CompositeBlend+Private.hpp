@@ -11,7 +11,7 @@ namespace pemlark::gpu {
 using CompositeBlendVectors = uint32_t (*)(ConstColorPlanes source, const float* k, ConstColorPlanes destination,
                                            ColorPlanes out, uint32_t n);
 
-// Normal, passthrough and the separable modes; none for the others.
+// Every mode but erase, ignoreAlpha and invertedNormal; none for those.
 [[nodiscard]] CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock);
 
 }  // namespace pemlark::gpu

@@ -126,8 +126,9 @@ inline Rgb nonSeparable(Rgb b, Rgb s) {
 
 inline float straight(float c, float a) { return a > 0 ? c / a : 0.0f; }
 
+// Every mode but erase, ignoreAlpha and invertedNormal.
 constexpr bool hasVectorForm(int32_t m) {
-    return m == NORMAL || m == PASSTHROUGH || (isSeparable(m) && m != ERASE);
+    return m != ERASE && m != IGNORE_ALPHA && m != INVERTED_NORMAL;
 }
 
 template <int32_t M, bool LOCK>
