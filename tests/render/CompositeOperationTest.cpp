@@ -20,8 +20,7 @@
 #include <random>
 #include <set>
 
-namespace pemlark {
-namespace {
+namespace pemlark::composite_operation_test {
 
 using test::Bgra;
 using test::CompositeFixture;
@@ -554,5 +553,4 @@ TEST(CompositeOperationRender, OneCompositeIntoBgra8AndRgba16FloatTargetsInOneRu
     }
 }
 
-}  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::composite_operation_test
