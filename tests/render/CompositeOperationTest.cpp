@@ -520,6 +520,21 @@ TEST(CompositeOperationRender, ReleaseAfterEncodeDropsOneCapture) {
     EXPECT_EQ(f.manager->captureCount(source->id()), *before - 1);
 }
 
+// The effects uniforms carry the source's size: cells of 4 source pixels of an 8-pixel-wide
+// source are half the 16-pixel target wide.
+TEST(CompositeOperationRender, PixelateCellsAreMeasuredInSourcePixels) {
+    CompositeFixture f;
+    const auto columns = f.bgraTexture({8, 8}, [](int64_t x, int64_t) { return Bgra{0, 0, uint8_t(x * 32), 255}; });
+    const RenderTarget target(f.solid({16, 16}, CLEAR), gpu::LoadAction::load);
+    CompositeNode node = fullComposite(*columns);
+    node.textureFiltering = TextureFilteringMode::nearest;
+    node.effects = CompositeEffectProps{CompositePixelateProps{4, {0, 0}}, std::nullopt, std::nullopt, std::nullopt};
+    f.render(target, {node});
+    const auto pixels = test::bgraPixels(*target.texture);
+    for (int64_t x = 0; x < 16; ++x) EXPECT_EQ(pixels[size_t(5 * 16 + x)], pixels[size_t(5 * 16 + (x < 8 ? 0 : 8))]) << x;
+    EXPECT_NE(pixels[5 * 16], pixels[5 * 16 + 8]);
+}
+
 // The pipeline cache holds no pixel format: the pipeline made for the bgra8 target serves the
 // rgba16Float target drawn next in the same command buffer.
 TEST(CompositeOperationRender, OneCompositeIntoBgra8AndRgba16FloatTargetsInOneRun) {
