@@ -1,5 +1,4 @@
-// Vector kernels of the composite blend formulas: normal, passthrough, the separable and the
-// non-separable (HSL and colour-picking) modes, in the same compositing form as CompositeBlend.cpp, whose scalar formulas define the results
+// Vector kernels of the composite blend formulas of every mode, in the same compositing form as CompositeBlend.cpp, whose scalar formulas define the results
 // (the two agree to float rounding) and blend the tails and the other modes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/CompositeBlend+Simd.cpp"
@@ -25,6 +24,7 @@ enum Mode : int32_t {
     LINEAR_LIGHT = 16, PIN_LIGHT = 17, HARD_MIX = 18, DIFFERENCE = 19, EXCLUSION = 20, SUBTRACT = 21,
     DIVIDE = 22, HEIGHT = 27, LINEAR_HEIGHT = 28, PASSTHROUGH = 200,
     DARKER_COLOR = 6, LIGHTER_COLOR = 11, HUE = 23, SATURATION = 24, COLOR = 25, LUMINOSITY = 26,
+    ERASE = 1, IGNORE_ALPHA = 201, INVERTED_NORMAL = 202,
 };
 
 constexpr bool isNonSeparable(int32_t m) {
@@ -166,6 +166,28 @@ uint32_t blendVectors(ConstColorPlanes s, const float* k, ConstColorPlanes dst, 
             g = hn::MulAdd(sg, outside, hn::Mul(dg, keep));
             b = hn::MulAdd(sb, outside, hn::Mul(db, keep));
             a = LOCK ? da : hn::MulAdd(da, keep, sa);
+        } else if constexpr (M == ERASE) {
+            // A locked alpha cannot be erased: the destination stays.
+            const V keep = LOCK ? one(d) : hn::Sub(one(d), sa);
+            r = hn::Mul(dr, keep);
+            g = hn::Mul(dg, keep);
+            b = hn::Mul(db, keep);
+            a = hn::Mul(da, keep);
+        } else if constexpr (M == IGNORE_ALPHA) {
+            // The source's straight colour as opaque, weighted by coverage alone.
+            const V sa0 = hn::LoadU(d, s.a + i);
+            const V keep = hn::Sub(one(d), f);
+            const V weight = LOCK ? hn::Mul(f, da) : f;
+            r = hn::MulAdd(straight(d, hn::LoadU(d, s.r + i), sa0), weight, hn::Mul(dr, keep));
+            g = hn::MulAdd(straight(d, hn::LoadU(d, s.g + i), sa0), weight, hn::Mul(dg, keep));
+            b = hn::MulAdd(straight(d, hn::LoadU(d, s.b + i), sa0), weight, hn::Mul(db, keep));
+            a = LOCK ? da : hn::MulAdd(da, keep, f);
+        } else if constexpr (M == INVERTED_NORMAL) {
+            const V under = hn::Sub(one(d), da);
+            r = LOCK ? dr : hn::MulAdd(sr, under, dr);
+            g = LOCK ? dg : hn::MulAdd(sg, under, dg);
+            b = LOCK ? db : hn::MulAdd(sb, under, db);
+            a = LOCK ? da : hn::MulAdd(sa, under, da);
         } else if constexpr (isNonSeparable(M)) {
             const V both = hn::Mul(sa, da);
             const V srcOnly = LOCK ? hn::Zero(d) : hn::Sub(one(d), da);
@@ -238,6 +260,9 @@ CompositeBlendVectors CompositeBlendVectorsOf(int32_t blendIndex, bool lock) {
     case SATURATION: return pick<SATURATION>(lock);
     case COLOR: return pick<COLOR>(lock);
     case LUMINOSITY: return pick<LUMINOSITY>(lock);
+    case ERASE: return pick<ERASE>(lock);
+    case IGNORE_ALPHA: return pick<IGNORE_ALPHA>(lock);
+    case INVERTED_NORMAL: return pick<INVERTED_NORMAL>(lock);
     default: return nullptr;
     }
 }

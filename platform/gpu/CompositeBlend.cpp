@@ -126,15 +126,10 @@ inline Rgb nonSeparable(Rgb b, Rgb s) {
 
 inline float straight(float c, float a) { return a > 0 ? c / a : 0.0f; }
 
-// Every mode but erase, ignoreAlpha and invertedNormal.
-constexpr bool hasVectorForm(int32_t m) {
-    return m != ERASE && m != IGNORE_ALPHA && m != INVERTED_NORMAL;
-}
-
 template <int32_t M, bool LOCK>
 void blendSpan(ConstColorPlanes s, const float* k, ConstColorPlanes d, ColorPlanes o, uint32_t n) {
     uint32_t start = 0;
-    if constexpr (hasVectorForm(M)) {
+    {
         static const CompositeBlendVectors vectors = compositeBlendVectors(M, LOCK);
         if (vectors) start = vectors(s, k, d, o, n);
     }
