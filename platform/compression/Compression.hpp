@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -58,5 +59,32 @@ Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t 
 // that ends before destination is full (destination then holds the bytes decoded so far), and
 // with ErrorCode::general when zlib cannot start.
 Status zlibInflate(std::span<const std::byte> input, std::span<std::byte> destination);
+
+// zlib's CRC-32 of bytes, going on from crc (0 to start).
+[[nodiscard]] uint32_t crc32(std::span<const std::byte> bytes, uint32_t crc = 0);
+
+// Raw inflate fed in pieces; the output goes to a sink in chunks of at most RAW_INFLATE_CHUNK
+// bytes. One stream per object; any thread, one at a time.
+inline constexpr size_t RAW_INFLATE_CHUNK = 64 * 1024;
+class RawInflater {
+public:
+    // Fails with ErrorCode::general when zlib cannot start.
+    static Result<RawInflater> create();
+    RawInflater(RawInflater&&) noexcept;
+    RawInflater& operator=(RawInflater&&) noexcept;
+    ~RawInflater();
+
+    // Inflates the next piece of input into sink. Fails on damaged data, on input after the end of
+    // the stream and when sink returns false (ErrorCode::cancelled).
+    Status write(std::span<const std::byte> input, const ChunkSink& sink);
+    // Whether the stream's last block has been read.
+    [[nodiscard]] bool finished() const;
+
+    struct State;
+
+private:
+    explicit RawInflater(std::unique_ptr<State> state);
+    std::unique_ptr<State> mState;
+};
 
 }  // namespace pemlark::compression

@@ -128,4 +128,77 @@ Status zlibInflate(std::span<const std::byte> input, std::span<std::byte> destin
     return status;
 }
 
+uint32_t crc32(std::span<const std::byte> bytes, uint32_t crc) {
+    auto value = static_cast<uLong>(crc);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t take = std::min<size_t>(bytes.size() - done, UINT_MAX);
+        value = ::crc32(value, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(take));
+        done += take;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+struct RawInflater::State {
+    z_stream z{};
+    bool finished = false;
+    std::vector<std::byte> chunk;
+    ~State() { inflateEnd(&z); }
+};
+
+RawInflater::RawInflater(std::unique_ptr<State> state) : mState(std::move(state)) {}
+RawInflater::RawInflater(RawInflater&&) noexcept = default;
+RawInflater& RawInflater::operator=(RawInflater&&) noexcept = default;
+RawInflater::~RawInflater() = default;
+
+Result<RawInflater> RawInflater::create() {
+    auto state = std::make_unique<State>();
+    const int code = inflateInit2(&state->z, RAW_WINDOW_BITS);
+    if (code != Z_OK) return Error::general("inflate: cannot start: " + zlibMessage(state->z, code));
+    state->chunk.resize(RAW_INFLATE_CHUNK);
+    return RawInflater(std::move(state));
+}
+
+bool RawInflater::finished() const { return mState->finished; }
+
+Status RawInflater::write(std::span<const std::byte> input, const ChunkSink& sink) {
+    State& st = *mState;
+    z_stream& z = st.z;
+    if (st.finished) {
+        if (input.empty()) return {};
+        return Error::invalid("inflate: data after the end of the stream");
+    }
+    size_t consumed = 0;
+    for (;;) {
+        if (z.avail_in == 0 && consumed < input.size()) {
+            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
+            z.avail_in = static_cast<uInt>(take);
+            consumed += take;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(st.chunk.data());
+        z.avail_out = static_cast<uInt>(st.chunk.size());
+        const int code = ::inflate(&z, Z_NO_FLUSH);
+        const size_t produced = st.chunk.size() - z.avail_out;
+        const bool stalled = code == Z_BUF_ERROR && produced == 0;  // needs more input
+        if (code != Z_OK && code != Z_STREAM_END && !stalled) {
+            z.avail_in = 0;
+            return Error::invalid("inflate: " + zlibMessage(z, code));
+        }
+        if (produced > 0 && !sink(std::span<const std::byte>(st.chunk.data(), produced))) {
+            z.avail_in = 0;
+            return Error::cancelled("inflate: the receiver stopped");
+        }
+        if (code == Z_STREAM_END) {
+            st.finished = true;
+            const bool extra = z.avail_in > 0 || consumed < input.size();
+            z.avail_in = 0;
+            if (extra) return Error::invalid("inflate: data after the end of the stream");
+            return {};
+        }
+        // Done with this piece once its input is used and zlib holds no more output.
+        if (z.avail_in == 0 && consumed == input.size() && (z.avail_out != 0 || stalled)) return {};
+    }
+}
+
 }  // namespace pemlark::compression

@@ -21,6 +21,8 @@ int preferencesFuzzOneInput(const uint8_t* data, size_t size);
 int settingsFuzzOneInput(const uint8_t* data, size_t size);
 int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
 int audioFileFuzzOneInput(const uint8_t* data, size_t size);
+int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
+int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -43,6 +45,8 @@ const Target TARGETS[] = {
     {"settings", settingsFuzzOneInput, 600},
     {"bundle_tables", bundleTablesFuzzOneInput, 600},
     {"audio_file", audioFileFuzzOneInput, 400},
+    {"zip_reader", zipReaderFuzzOneInput, 400},
+    {"mime_sniff", mimeSniffFuzzOneInput, 3000},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -273,5 +273,55 @@ TEST(Deflate, DamagedOrOversizedStreamsFail) {
     EXPECT_EQ(inflate(trailing, input.size()).valueOr(Bytes{}), input);
 }
 
+TEST(Crc32, KnownValuesInAnyPieces) {
+    EXPECT_EQ(crc32({}), 0u);
+    EXPECT_EQ(crc32(text("123456789")), 0xCBF43926u);
+    EXPECT_EQ(crc32(text("6789"), crc32(text("12345"))), 0xCBF43926u);
+}
+
+TEST(RawInflater, StreamsInChunksFedInAnyPieces) {
+    const Bytes input = sample(300000, 5, 30);
+    const Result<Bytes> packed = deflate(input);
+    ASSERT_TRUE(packed);
+    for (size_t piece : {size_t(1), size_t(7), size_t(4096), packed->size()}) {
+        SCOPED_TRACE(piece);
+        Result<RawInflater> inflater = RawInflater::create();
+        ASSERT_TRUE(inflater);
+        Bytes out;
+        size_t largest = 0;
+        const ChunkSink sink = [&](std::span<const std::byte> chunk) {
+            largest = std::max(largest, chunk.size());
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            return true;
+        };
+        for (size_t at = 0; at < packed->size(); at += piece) {
+            ASSERT_TRUE(inflater->write(std::span(*packed).subspan(at, std::min(piece, packed->size() - at)), sink));
+        }
+        EXPECT_TRUE(inflater->finished());
+        EXPECT_EQ(out, input);
+        EXPECT_LE(largest, RAW_INFLATE_CHUNK);
+        EXPECT_FALSE(inflater->write(text("more"), sink));  // nothing may follow the end
+    }
+}
+
+TEST(RawInflater, DamagedStreamsAndStoppingSinksFail) {
+    const Result<Bytes> packed = deflate(sample(200000, 6, 50));
+    ASSERT_TRUE(packed);
+    const ChunkSink keep = [](std::span<const std::byte>) { return true; };
+    Result<RawInflater> cut = RawInflater::create();
+    ASSERT_TRUE(cut->write(std::span(*packed).first(packed->size() / 2), keep));
+    EXPECT_FALSE(cut->finished());  // a stream cut short has not finished
+    Result<RawInflater> damaged = RawInflater::create();
+    EXPECT_FALSE(damaged->write(text("\xFF\xFF\xFF\xFF garbage"), keep));
+    Result<RawInflater> stopped = RawInflater::create();
+    const Status status = stopped->write(*packed, [](std::span<const std::byte>) { return false; });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code, ErrorCode::cancelled);
+    Result<RawInflater> trailing = RawInflater::create();
+    Bytes withTail = *packed;
+    withTail.push_back(std::byte{0});
+    EXPECT_FALSE(trailing->write(withTail, keep));
+}
+
 }  // namespace
 }  // namespace pemlark::compression

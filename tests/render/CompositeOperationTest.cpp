@@ -28,7 +28,10 @@ using test::fullComposite;
 using test::UNIT_TO_TARGET;
 using Key = CompositeOperation::CompositeFunctionConstants;
 
-constexpr Bgra CLEAR{0, 0, 0, 0}, WHITE{255, 255, 255, 255}, RED{0, 0, 255, 255}, GREEN{0, 255, 0, 255};
+using test::CLEAR;
+using test::GREEN;
+using test::RED;
+using test::WHITE;
 
 CompositeNode nodeWithoutGeometry() { return CompositeNode(test::unitQuad(), UNIT_TO_TARGET, TextureHandle(GUID(), {4, 4}, TexturePixelFormat::bgra8)); }
 

@@ -16,7 +16,6 @@
 
 namespace pemlark::test {
 
-using Bgra = std::array<uint8_t, 4>;
 
 // The unit square onto the whole target, (0, 0) at the top left.
 inline constexpr AffineTransform UNIT_TO_TARGET{2, 0, 0, -2, -1, 1};

@@ -17,7 +17,10 @@ using test::CompositeFixture;
 using test::fullComposite;
 using test::UNIT_TO_TARGET;
 
-constexpr Bgra CLEAR{0, 0, 0, 0}, WHITE{255, 255, 255, 255}, RED{0, 0, 255, 255}, BLUE{255, 0, 0, 255};
+using test::BLUE;
+using test::CLEAR;
+using test::RED;
+using test::WHITE;
 constexpr Bgra HALF_GREEN{0, 128, 0, 128}, HALF_RED{0, 0, 128, 128};
 
 using Pixels = std::vector<std::array<uint8_t, 4>>;

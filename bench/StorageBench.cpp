@@ -1,0 +1,326 @@
+// Storage: ZIP packing and unpacking of a 200 MiB tree (96 files of 2 MiB and 2048 of 4 KiB, in
+// folders of 64) beside libzip and Info-ZIP's `zip -0` / `unzip`, each run in a child process for
+// its wall time and peak RSS; StreamReader reads from memory beside memcpy; safeWrite of 10,000
+// small files and of one 256 MiB file beside a plain write + fsync + rename; sniffing beside
+// libmagic. Every benchmark prints ours over the others as *_vs_* ratios of time (below 1: ours
+// is faster) and of peak RSS.
+#include "engine/core/FileIO.hpp"
+#include "engine/storage/MimeType.hpp"
+#include "engine/storage/StreamReader.hpp"
+#include "engine/storage/Zip.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <magic.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace pemlark;
+
+namespace {
+
+using Bytes = std::vector<std::byte>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int LARGE_FILES = 96;
+constexpr size_t LARGE_SIZE = 2 << 20;
+constexpr int SMALL_FILES = 2048;
+constexpr size_t SMALL_SIZE = 4096;
+constexpr double TREE_BYTES = double(LARGE_FILES) * LARGE_SIZE + double(SMALL_FILES) * SMALL_SIZE;
+
+Bytes noise(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        const uint32_t v = random();
+        std::memcpy(out.data() + i, &v, 4);
+    }
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string numbered(const char* prefix, int i) {
+    std::string name(prefix);
+    name.append(std::to_string(i));
+    return name;
+}
+
+// The work folder, with the tree to pack made once.
+const std::filesystem::path& workFolder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / ("pemlark-storage-bench-" + std::to_string(::getpid()));
+        const Bytes large = noise(LARGE_SIZE, 1), small = noise(SMALL_SIZE, 2);
+        for (int i = 0; i < LARGE_FILES; ++i) writeFile(path / "Tree" / "large" / numbered("f", i), large);
+        for (int i = 0; i < SMALL_FILES; ++i)
+            writeFile(path / "Tree" / numbered("d", i / 64) / numbered("s", i), small);
+        std::filesystem::create_directories(path / "Tree" / "empty");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("pemlark-storage-bench-" + std::to_string(::getpid())),
+                                        ec);
+        });
+        return path;
+    }();
+    return folder;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+ChildRun finish(pid_t pid, Clock::time_point start) {
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return run;
+}
+
+// Runs work in a child process: its wall time and peak resident set.
+ChildRun inChild(const std::function<bool()>& work) {
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(work() ? 0 : 1);
+    return finish(pid, start);
+}
+
+// Runs a program (no shell) in folder.
+ChildRun command(const std::filesystem::path& folder, std::vector<std::string> argv) {
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return finish(pid, start);
+}
+
+bool libzipPack(const std::filesystem::path& folder, const std::filesystem::path& archive) {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return false;
+    const std::filesystem::path base = folder.parent_path();
+    for (const std::filesystem::path& url : FileIO::getURLsRecursive(folder, false)) {
+        const std::string name = std::filesystem::relative(url, base).string();
+        if (std::filesystem::is_directory(url)) {
+            if (zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) return false;
+            continue;
+        }
+        zip_source_t* source = zip_source_file(z, url.c_str(), 0, -1);
+        const zip_int64_t index = source ? zip_file_add(z, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) return false;
+    }
+    return zip_close(z) == 0;
+}
+
+bool libzipUnpack(const std::filesystem::path& archive, const std::filesystem::path& out) {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!z) return false;
+    std::vector<char> buffer(1 << 16);
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const std::string name = zip_get_name(z, zip_uint64_t(i), 0);
+        const std::filesystem::path path = out / name;
+        if (name.back() == '/') {
+            std::filesystem::create_directories(path);
+            continue;
+        }
+        std::filesystem::create_directories(path.parent_path());
+        zip_file_t* file = zip_fopen_index(z, zip_uint64_t(i), 0);
+        if (!file) return false;
+        std::ofstream stream(path, std::ios::binary);
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) stream.write(buffer.data(), n);
+        zip_fclose(file);
+    }
+    zip_discard(z);
+    return true;
+}
+
+void report(benchmark::State& state, const char* ours, const ChildRun& mine, const char* peer, const ChildRun& theirs) {
+    state.counters[std::string(ours) + "_MiB_per_s"] = TREE_BYTES / double(1 << 20) / mine.seconds;
+    state.counters[std::string(peer) + "_MiB_per_s"] = TREE_BYTES / double(1 << 20) / theirs.seconds;
+    state.counters[std::string("time_vs_") + peer] = mine.seconds / theirs.seconds;
+    state.counters[std::string("rss_vs_") + peer] = mine.peakMiB / theirs.peakMiB;
+    state.counters[std::string(ours) + "_peak_MiB"] = mine.peakMiB;
+    state.counters[std::string(peer) + "_peak_MiB"] = theirs.peakMiB;
+}
+
+void zipPack(benchmark::State& state) {
+    const std::filesystem::path work = workFolder();
+    ChildRun ours, libzip, infozip;
+    for (auto _ : state) {
+        std::filesystem::remove(work / "ours.zip");
+        std::filesystem::remove(work / "libzip.zip");
+        std::filesystem::remove(work / "infozip.zip");
+        ours = inChild([&] { return !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr); });
+        libzip = inChild([&] { return libzipPack(work / "Tree", work / "libzip.zip"); });
+        infozip = command(work, {"zip", "-0", "-r", "-q", "infozip.zip", "Tree"});
+        if (!ours.ok || !libzip.ok || !infozip.ok) state.SkipWithError("a packer failed");
+        state.SetIterationTime(ours.seconds);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * TREE_BYTES));
+    report(state, "ours", ours, "libzip", libzip);
+    state.counters["infozip_MiB_per_s"] = TREE_BYTES / double(1 << 20) / infozip.seconds;
+    state.counters["time_vs_zip0"] = ours.seconds / infozip.seconds;
+    state.counters["rss_vs_zip0"] = ours.peakMiB / infozip.peakMiB;
+}
+BENCHMARK(zipPack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void zipUnpack(benchmark::State& state) {
+    const std::filesystem::path work = workFolder();
+    if (!std::filesystem::exists(work / "ours.zip") && Zip::zip(work / "Tree", work / "ours.zip", true, nullptr))
+        state.SkipWithError("cannot pack");
+    ChildRun ours, libzip, infozip;
+    for (auto _ : state) {
+        for (const char* out : {"out-ours", "out-libzip", "out-infozip"}) std::filesystem::remove_all(work / out);
+        ours = inChild([&] { return !Zip::unzip(work / "ours.zip", work / "out-ours", nullptr); });
+        libzip = inChild([&] { return libzipUnpack(work / "ours.zip", work / "out-libzip"); });
+        infozip = command(work, {"unzip", "-q", "ours.zip", "-d", "out-infozip"});
+        if (!ours.ok || !libzip.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
+        state.SetIterationTime(ours.seconds);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * TREE_BYTES));
+    report(state, "ours", ours, "libzip", libzip);
+    state.counters["infozip_MiB_per_s"] = TREE_BYTES / double(1 << 20) / infozip.seconds;
+    state.counters["time_vs_unzip"] = ours.seconds / infozip.seconds;
+    state.counters["rss_vs_unzip"] = ours.peakMiB / infozip.peakMiB;
+}
+BENCHMARK(zipUnpack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Typed 32-bit reads over 64 MiB in memory, and 64 KiB runs, beside memcpy of the same bytes.
+void streamReaderReads(benchmark::State& state) {
+    const Bytes source = noise(64 << 20, 3);
+    StreamReader reader{LittleEndianDataStream(source)};
+    Bytes copy(source.size());
+    Clock::duration typed{}, runs{}, bound{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        reader.reset();
+        uint32_t sum = 0;
+        for (size_t i = 0; i < source.size(); i += 4) sum += reader.readUI32();
+        benchmark::DoNotOptimize(sum);
+        auto t1 = Clock::now();
+        reader.reset();
+        size_t total = 0;
+        while (auto run = reader.readData(64 << 10)) total += run->size();
+        benchmark::DoNotOptimize(total);
+        auto t2 = Clock::now();
+        std::memcpy(copy.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(copy.data());
+        auto t3 = Clock::now();
+        typed += t1 - t0;
+        runs += t2 - t1;
+        bound += t3 - t2;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
+    state.counters["readUI32_vs_memcpy"] = double(typed.count()) / double(bound.count());
+    state.counters["readData64K_vs_memcpy"] = double(runs.count()) / double(bound.count());
+}
+BENCHMARK(streamReaderReads)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+bool plainWrite(const std::filesystem::path& path, const Bytes& data) {
+    const std::string tmp = path.string() + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, data.data(), data.size()) == ssize_t(data.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+void safeWrites(benchmark::State& state, int files, size_t size) {
+    const std::filesystem::path work = workFolder() / "writes";
+    const Bytes data = noise(size, 4);
+    Clock::duration ours{}, plain{};
+    for (auto _ : state) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work / "plain");
+        const auto t0 = Clock::now();
+        for (int i = 0; i < files; ++i)
+            if (!FileIO::safeWrite(data, work / "ours" / std::to_string(i))) state.SkipWithError("safeWrite failed");
+        const auto t1 = Clock::now();
+        for (int i = 0; i < files; ++i)
+            if (!plainWrite(work / "plain" / std::to_string(i), data)) state.SkipWithError("plain write failed");
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        plain += t2 - t1;
+    }
+    std::filesystem::remove_all(work);
+    state.SetItemsProcessed(int64_t(state.iterations()) * files);
+    state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(state.iterations());
+    state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / double(state.iterations());
+    state.counters["time_vs_plain"] = double(ours.count()) / double(plain.count());
+}
+void safeWriteSmallFiles(benchmark::State& state) { safeWrites(state, 10000, 1024); }
+void safeWriteLargeFile(benchmark::State& state) { safeWrites(state, 1, size_t(256) << 20); }
+BENCHMARK(safeWriteSmallFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(safeWriteLargeFile)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// 1,000 files of 16 KiB of every kind the sniffer knows, their kinds found by both.
+void sniffing(benchmark::State& state) {
+    const std::vector<std::string> heads = {
+        "\x89PNG\r\n\x1A\n", "\xFF\xD8\xFF\xE0", "GIF89a", std::string("\0\0\0\x18" "ftypisom", 12), "ID3\x03",
+        "OggS", "%PDF-1.4\n", "8BPS", std::string("RIFF\0\0\0\0WAVE", 12), "fLaC", std::string("II*\0", 4)};
+    std::vector<Bytes> files;
+    std::mt19937 random(5);
+    for (int i = 0; i < 1000; ++i) {
+        Bytes f = noise(16 << 10, uint32_t(i));
+        if (i % 12 == 11) {
+            const std::string json = "{\"frames\": [" + std::string(16000, ' ') + "1]}";
+            f.assign(reinterpret_cast<const std::byte*>(json.data()), reinterpret_cast<const std::byte*>(json.data()) + json.size());
+        } else {
+            const std::string& head = heads[size_t(i % 12) % heads.size()];
+            std::memcpy(f.data(), head.data(), head.size());
+        }
+        files.push_back(std::move(f));
+    }
+    magic_t cookie = magic_open(MAGIC_MIME_TYPE);
+    if (!cookie || magic_load(cookie, nullptr) != 0) state.SkipWithError("no libmagic database");
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const Bytes& f : files) benchmark::DoNotOptimize(mime::sniff(f, std::nullopt));
+        const auto t1 = Clock::now();
+        for (const Bytes& f : files) benchmark::DoNotOptimize(magic_buffer(cookie, f.data(), f.size()));
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    if (cookie) magic_close(cookie);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(files.size()));
+    state.counters["time_vs_libmagic"] = double(ours.count()) / double(theirs.count());
+}
+BENCHMARK(sniffing)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

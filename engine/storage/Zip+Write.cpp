@@ -1,0 +1,280 @@
+#include "engine/storage/Zip.hpp"
+#include "engine/storage/Zip+Private.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "platform/compression/Compression.hpp"
+#include "platform/foundation/FileHandle.hpp"
+#include "platform/foundation/FileSystem.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+
+namespace pemlark::Zip {
+namespace {
+
+using namespace detail;
+
+struct DosTime {
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+// The moment now in the local time zone; years outside 1980...2107 are clamped to them.
+DosTime dosTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {0, 1 << 5 | 1};
+    const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+    DosTime t;
+    t.time = uint16_t(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
+    t.date = uint16_t((year - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    return t;
+}
+
+void setProgress(Progress* progress, float value) {
+    if (progress) progress->setValue(std::max(progress->value(), value));
+}
+
+// One packing run: the open archive, its write offset and the records kept for the directory.
+class Writer {
+public:
+    Writer(FileHandle handle, bool zip64) : mHandle(std::move(handle)), mZip64(zip64) {}
+
+    // Writes bytes at the end of the archive; false (printed) when the write fails.
+    bool write(std::span<const std::byte> bytes) {
+        if (Status status = mHandle.write(bytes); !status) {
+            printLine(status.error().message);
+            return false;
+        }
+        mOffset += bytes.size();
+        return true;
+    }
+
+    // A local header, its extra field and the bytes of one entry; the central record kept.
+    std::optional<ZipError> addEntry(const std::string& name, std::span<const std::byte> bytes, bool folder) {
+        const uint64_t size = bytes.size();
+        const uint64_t offset = mOffset;
+        if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return ZipError::invalidFormat;
+        const uint32_t crc = bytes.empty() ? 0 : compression::crc32(bytes);
+        const DosTime when = dosTimeNow();
+        const auto nameLength = uint16_t(name.size());
+        const uint32_t size32 = mZip64 ? MAX32 : uint32_t(size);
+
+        std::vector<std::byte> header;
+        header.reserve(LOCAL_FILE_HEADER_SIZE + name.size());
+        appendUI32(header, LOCAL_FILE_HEADER_SIGNATURE);
+        appendUI16(header, VERSION_NEEDED);
+        appendUI16(header, UTF8_NAME_FLAG);
+        appendUI16(header, uint16_t(CompressionMethod::store));
+        appendUI16(header, when.time);
+        appendUI16(header, when.date);
+        appendUI32(header, crc);
+        appendUI32(header, size32);
+        appendUI32(header, size32);
+        appendUI16(header, nameLength);
+        appendUI16(header, mZip64 ? uint16_t(ZIP64_EXTRA_SIZE) : 0);
+        header.insert(header.end(), reinterpret_cast<const std::byte*>(name.data()),
+                      reinterpret_cast<const std::byte*>(name.data()) + name.size());
+        if (!write(header)) return ZipError::failedToAccessFile;
+
+        CentralDirectoryEntry entry;
+        entry.versionMadeBy = VERSION_MADE_BY;
+        entry.version = VERSION_NEEDED;
+        entry.flag = UTF8_NAME_FLAG;
+        entry.compressionMethod = CompressionMethod::store;
+        entry.lastModificationTime = when.time;
+        entry.lastModificationDate = when.date;
+        entry.crc32 = crc;
+        entry.compressedSize = size32;
+        entry.uncompressedSize = size32;
+        entry.fileNameLength = nameLength;
+        entry.extraFieldLength = mZip64 ? uint16_t(ZIP64_EXTRA_SIZE) : 0;
+        entry.externalFileAttributes = folder ? FOLDER_ATTRIBUTES : 0;
+        entry.relativeLocalFileHeaderOffset = mZip64 ? MAX32 : uint32_t(offset);
+        entry.filename = name;
+        if (mZip64) {
+            std::vector<std::byte> extra;
+            extra.reserve(ZIP64_EXTRA_SIZE);
+            appendUI16(extra, ZIP64_EXTRA_ID);
+            appendUI16(extra, 24);
+            appendUI64(extra, size);
+            appendUI64(extra, size);
+            appendUI64(extra, offset);
+            if (!write(extra)) return ZipError::failedToAccessFile;
+            entry.extraFieldData = std::move(extra);
+        }
+        if (!bytes.empty() && !write(bytes)) return ZipError::failedToAccessFile;
+        mEntries.push_back(std::move(entry));
+        return std::nullopt;
+    }
+
+    // The central directory and the end records.
+    std::optional<ZipError> finish() {
+        const uint64_t directoryOffset = mOffset;
+        for (const CentralDirectoryEntry& e : mEntries) {
+            std::vector<std::byte> header;
+            header.reserve(CENTRAL_DIRECTORY_HEADER_SIZE + e.filename.size());
+            appendUI32(header, e.signature);
+            appendUI16(header, e.versionMadeBy);
+            appendUI16(header, e.version);
+            appendUI16(header, e.flag);
+            appendUI16(header, uint16_t(e.compressionMethod));
+            appendUI16(header, e.lastModificationTime);
+            appendUI16(header, e.lastModificationDate);
+            appendUI32(header, e.crc32);
+            appendUI32(header, e.compressedSize);
+            appendUI32(header, e.uncompressedSize);
+            appendUI16(header, e.fileNameLength);
+            appendUI16(header, e.extraFieldLength);
+            appendUI16(header, e.fileCommentLength);
+            appendUI16(header, e.fileStartDiskNumber);
+            appendUI16(header, e.internalFileAttributes);
+            appendUI32(header, e.externalFileAttributes);
+            appendUI32(header, e.relativeLocalFileHeaderOffset);
+            header.insert(header.end(), reinterpret_cast<const std::byte*>(e.filename.data()),
+                          reinterpret_cast<const std::byte*>(e.filename.data()) + e.filename.size());
+            if (!write(header)) return ZipError::failedToAccessFile;
+            if (e.extraFieldData && !write(*e.extraFieldData)) return ZipError::failedToAccessFile;
+        }
+        const uint64_t directorySize = mOffset - directoryOffset;
+        const uint64_t count = mEntries.size();
+        if (!mZip64 && (directoryOffset >= MAX32 || directorySize >= MAX32 || count >= MAX16))
+            return ZipError::invalidFormat;
+        if (mZip64) {
+            const uint64_t recordOffset = mOffset;
+            std::vector<std::byte> record;
+            record.reserve(ZIP64_END_OF_CENTRAL_DIRECTORY_SIZE);
+            appendUI32(record, ZIP64_END_OF_CENTRAL_DIRECTORY_SIGNATURE);
+            appendUI64(record, 44);
+            appendUI16(record, VERSION_MADE_BY);
+            appendUI16(record, VERSION_NEEDED);
+            appendUI32(record, 0);
+            appendUI32(record, 0);
+            appendUI64(record, count);
+            appendUI64(record, count);
+            appendUI64(record, directorySize);
+            appendUI64(record, directoryOffset);
+            if (!write(record)) return ZipError::failedToAccessFile;
+            std::vector<std::byte> locator;
+            locator.reserve(ZIP64_LOCATOR_SIZE);
+            appendUI32(locator, ZIP64_LOCATOR_SIGNATURE);
+            appendUI32(locator, 0);
+            appendUI64(locator, recordOffset);
+            appendUI32(locator, 1);
+            if (!write(locator)) return ZipError::failedToAccessFile;
+        }
+        std::vector<std::byte> end;
+        end.reserve(END_OF_CENTRAL_DIRECTORY_SIZE);
+        appendUI32(end, END_OF_CENTRAL_DIRECTORY_SIGNATURE);
+        appendUI16(end, 0);
+        appendUI16(end, 0);
+        appendUI16(end, mZip64 ? MAX16 : uint16_t(count));
+        appendUI16(end, mZip64 ? MAX16 : uint16_t(count));
+        appendUI32(end, mZip64 ? MAX32 : uint32_t(directorySize));
+        appendUI32(end, mZip64 ? MAX32 : uint32_t(directoryOffset));
+        appendUI16(end, 0);
+        if (!write(end)) return ZipError::failedToAccessFile;
+        if (Status closed = mHandle.close(); !closed) {
+            printLine(closed.error().message);
+            return ZipError::failedToAccessFile;
+        }
+        return std::nullopt;
+    }
+
+    void close() { (void)mHandle.close(); }
+
+private:
+    FileHandle mHandle;
+    bool mZip64;
+    uint64_t mOffset = 0;
+    std::vector<CentralDirectoryEntry> mEntries;
+};
+
+// The path in a form whose text can be compared: absolute, lexically normal, no trailing separator.
+std::filesystem::path standardized(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute;
+}
+
+}  // namespace
+
+std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
+                            Progress* progress) {
+    const auto finishWith = [&](std::optional<ZipError> result) {
+        if (progress) progress->setValue(1.0f);
+        return result;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_directory(url, ec)) return finishWith(ZipError::invalidFormat);
+    const std::filesystem::path folder = standardized(url);
+    const std::filesystem::path archive = standardized(outURL);
+
+    (void)FileIO::safeWrite({}, outURL);
+    Result<FileHandle> handle = FileHandle::forWriting(outURL);
+    if (!handle) {
+        printLine(handle.error().message);
+        return finishWith(ZipError::failedToAccessFile);
+    }
+    Writer writer(std::move(*handle), zip64);
+    // Every failure takes the archive written so far with it, as a cancellation does.
+    const auto fail = [&](ZipError error, float reached) {
+        writer.close();
+        (void)FileIO::deleteFile(outURL);
+        setProgress(progress, reached);
+        return finishWith(error);
+    };
+
+    std::vector<std::filesystem::path> urls = FileIO::getURLsRecursive(folder, false);
+    // The archive itself, when written inside the folder, is no entry of its own.
+    std::erase_if(urls, [&](const std::filesystem::path& p) { return standardized(p) == archive; });
+    const std::string base = folder.parent_path().string();
+    const size_t n = urls.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float reached = float(i + 1) / float(n);
+        if (progress && progress->isCancelled()) return fail(ZipError::cancelled, reached);
+        const std::filesystem::path& entryURL = urls[i];
+        std::string name = standardized(entryURL).string();
+        // The base path goes only as the name's prefix.
+        if (name.compare(0, base.size(), base) == 0) name.erase(0, base.size());
+        if (!name.empty() && name.front() == '/') name.erase(0, 1);
+        const Result<fs::FileInfo> info = fs::fileInfo(entryURL);
+        const bool isFolder = info && info->kind == fs::FileKind::directory;
+        if (isFolder && (name.empty() || name.back() != '/')) name.push_back('/');
+        if (name.size() > MAX16) return fail(ZipError::invalidFormat, reached);
+
+        std::vector<std::byte> bytes;
+        if (!isFolder) {
+            Result<std::vector<std::byte>> read = FileIO::readFileWithError(entryURL);
+            if (!read) {
+                printLine(read.error().message);
+                return fail(ZipError::failedToReadFileToBeZipped, reached);
+            }
+            bytes = std::move(*read);
+        }
+        if (std::optional<ZipError> error = writer.addEntry(name, bytes, isFolder)) return fail(*error, reached);
+        setProgress(progress, reached);
+    }
+    if (std::optional<ZipError> error = writer.finish()) return fail(*error, 1.0f);
+    return finishWith(std::nullopt);
+}
+
+const char* name(ZipError error) {
+    switch (error) {
+    case ZipError::invalidFormat: return "invalidFormat";
+    case ZipError::unsupportedCompressionFormat: return "unsupportedCompressionFormat";
+    case ZipError::failedToAccessFile: return "failedToAccessFile";
+    case ZipError::failedToReadFileToBeZipped: return "failedToReadFileToBeZipped";
+    case ZipError::failedToDecompress: return "failedToDecompress";
+    case ZipError::cancelled: return "cancelled";
+    }
+    return "unknown";
+}
+
+}  // namespace pemlark::Zip

@@ -1,0 +1,76 @@
+#pragma once
+// ZIP archives: a folder packed into one archive (every file stored, Zip64 records when asked) and
+// an archive unpacked into a folder (stored and deflated entries, Zip64). Both run to completion on
+// the calling thread and report to an optional Progress, whose cancellation they honour.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+class Progress;
+
+namespace Zip {
+
+enum class ZipError {
+    invalidFormat,                 // the input is not a folder (packing) or the archive is malformed
+    unsupportedCompressionFormat,  // an entry is neither stored nor deflated
+    failedToAccessFile,            // the archive or an extracted file cannot be opened or written
+    failedToReadFileToBeZipped,    // a file below the packed folder cannot be read
+    failedToDecompress,            // an entry does not inflate to its declared size
+    cancelled,
+};
+[[nodiscard]] const char* name(ZipError error);
+
+enum class CompressionMethod : uint16_t { store = 0, deflate = 8 };
+
+// A Zip64 extended-information extra field as read; values it does not hold are 0.
+struct Zip64ExtendedInformationField {
+    uint16_t headerId = 1;
+    uint16_t extraFieldChunkSize = 0;
+    uint64_t uncompressedFileSize = 0;
+    uint64_t compressedDataSize = 0;
+    uint64_t localHeaderRecordOffset = 0;
+    uint32_t fileStartDiskNumber = 0;
+    bool operator==(const Zip64ExtendedInformationField&) const = default;
+};
+
+// One central-directory record.
+struct CentralDirectoryEntry {
+    uint32_t signature = 0x02014b50;
+    uint16_t versionMadeBy = 0;
+    uint16_t version = 0;
+    uint16_t flag = 0;
+    CompressionMethod compressionMethod = CompressionMethod::store;
+    uint16_t lastModificationTime = 0;
+    uint16_t lastModificationDate = 0;
+    uint32_t crc32 = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint16_t fileNameLength = 0;
+    uint16_t extraFieldLength = 0;
+    uint16_t fileCommentLength = 0;
+    uint16_t fileStartDiskNumber = 0;
+    uint16_t internalFileAttributes = 0;
+    uint32_t externalFileAttributes = 0;
+    uint32_t relativeLocalFileHeaderOffset = 0;
+    std::string filename;
+    std::optional<Zip64ExtendedInformationField> zip64Info;  // filled by the reader
+    std::optional<std::vector<std::byte>> extraFieldData;    // filled by the writer
+};
+
+// Packs the folder url and everything below it into the archive outURL (created or replaced).
+// Entry names begin with the folder's own name; files are stored, empty folders get entries of
+// their own. Values or names beyond the fields' widths, and a url that is no folder, give
+// invalidFormat. Any failure or a cancellation removes the archive written so far.
+std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
+                            Progress* progress);
+
+// Unpacks the archive url into the folder outURL (created as needed). Entries are checked against
+// their CRC-32 and declared sizes and must land inside outURL; after a failure what was extracted
+// is removed again, after a cancellation the whole of outURL.
+std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress);
+
+}  // namespace Zip
+}  // namespace pemlark
