@@ -265,7 +265,7 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     return finishWith(std::nullopt);
 }
 
-const char* name(ZipError error) {
+std::string_view toString(ZipError error) {
     switch (error) {
     case ZipError::invalidFormat: return "invalidFormat";
     case ZipError::unsupportedCompressionFormat: return "unsupportedCompressionFormat";

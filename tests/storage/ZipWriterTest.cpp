@@ -148,7 +148,7 @@ TEST(ZipWriterTest, NamesDropTheBasePathOnlyAsTheirPrefix) {
     const std::string base = dir.path().relative_path().string();
     writeTree(dir.path() / "Pack", {{"in/" + base + "/f", "x"}});
     const auto archive = dir.path() / "n.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), std::nullopt);
+    ASSERT_EQ(Zip::zip(dir.path() / "Pack" / "", archive, true, nullptr), std::nullopt);  // a folder path
     std::string out;
     ASSERT_EQ(python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())", {archive.string()}, &out), 0);
     EXPECT_EQ(out, "['Pack/in/" + base + "/f']\n");
