@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,6 +171,13 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "c");
+    // A pipe is no file, and packing never waits on it.
+    ASSERT_EQ(::mkfifo((dir.path() / "Pack" / "pipe").c_str(), 0644), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), Zip::ZipError::failedToReadFileToBeZipped);
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    std::filesystem::remove(dir.path() / "Pack" / "pipe");
     // An archive that cannot be written.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(Zip::zip(dir.path() / "Pack", dir.path() / "Pack" / "a" / "x.zip", true, nullptr),
