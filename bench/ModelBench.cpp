@@ -2,6 +2,11 @@
 // items_per_second is lookups per second. The baselines do the same binary search over the
 // frames, then ease with GLM's curve and mix with glm::mix: the cost of a bare search and mix.
 #include "engine/model/KeyframeData.hpp"
+#include "engine/model/LayerKinds.hpp"
+#include "engine/model/Transform+Keyframes.hpp"
+#include "platform/json/Json.hpp"
+
+#include <simdjson.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
@@ -137,6 +142,101 @@ void glmVec4(benchmark::State& state) {
     glmLookups(state, v, [](float t) { return glm::quadraticEaseInOut(t); });
 }
 BENCHMARK(glmVec4)->Arg(2)->Arg(100)->Arg(10000);
+
+// The transforms of 200 layers, each with six transform channels of 24 keyframes; items are
+// layers evaluated.
+void transformGetTweened(benchmark::State& state) {
+    constexpr int LAYERS = 200;
+    std::vector<std::optional<KeyframeData>> layers;
+    for (int l = 0; l < LAYERS; ++l) {
+        KeyframeData k;
+        const EasingCurve easing = quadInOut();
+        k.set(KeyframeChannel::channel("pos"), channel<PathControlPoint>(24, easing, [l](int64_t i) {
+                  return PathControlPoint{{float(i * 10 + l), float(i % 3) * 20}, {-3, 4}, {3, 4}};
+              }));
+        for (const char* name : {"x", "y", "rot", "sX", "sY"})
+            k.set(KeyframeChannel::channel(name), channel<float>(24, easing, [l](int64_t i) { return float((i + l) % 5); }));
+        layers.push_back(std::move(k));
+    }
+    const Transform rest;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        for (const auto& k : layers) {
+            Transform t = getTweened(rest, k, frame);
+            benchmark::DoNotOptimize(t);
+        }
+        frame = (frame + 7) % 240;
+    }
+    state.SetItemsProcessed(state.iterations() * LAYERS);
+}
+BENCHMARK(transformGetTweened);
+
+// 10,000 layer records of every kind, each with a few keyframe channels, as one JSON array.
+std::vector<std::shared_ptr<BaseLayer>> sampleLayers() {
+    std::mt19937 rng(5);
+    std::vector<std::shared_ptr<BaseLayer>> layers;
+    for (int i = 0; i < 10000; ++i) {
+        const LayerType t = allLayerTypes()[rng() % allLayerTypes().size()];
+        auto layer = getLayerClass(t).create(GUID());
+        layer->name = "Layer " + std::to_string(i);
+        layer->lastModifiedDate = Date{1.7e9 + i};
+        if (!isEffect(t)) layer->parentGroupId = GUID();
+        KeyframeData k;
+        k.set(KeyframeChannel::channel("op"), channel<float>(4, quadInOut(), [](int64_t j) { return float(j) / 4; }));
+        k.set(KeyframeChannel::channel("pos"), channel<PathControlPoint>(3, EasingCurve::linear(), [](int64_t j) {
+                  return PathControlPoint{{float(j * 10), 5}, {1, 0}, {0, 0}};
+              }));
+        layer->keyframes = std::move(k);
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
+std::string recordsText(const std::vector<std::shared_ptr<BaseLayer>>& layers) {
+    json::Array records;
+    for (const auto& l : layers) records.push_back(AnyLayer(l).toJson());
+    return json::Value(std::move(records)).dump();
+}
+
+// Bytes are those of the JSON text; items are layers.
+void encodeLayerRecords(benchmark::State& state) {
+    const auto layers = sampleLayers();
+    const size_t bytes = recordsText(layers).size();
+    for (auto _ : state) {
+        std::string text = recordsText(layers);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(layers.size()));
+}
+BENCHMARK(encodeLayerRecords)->Unit(benchmark::kMillisecond);
+
+void decodeLayerRecords(benchmark::State& state) {
+    const std::string text = recordsText(sampleLayers());
+    for (auto _ : state) {
+        auto v = json::parse(text);
+        size_t n = 0;
+        for (const auto& e : v->elements()) n += AnyLayer::fromJson(e).ok();
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(decodeLayerRecords)->Unit(benchmark::kMillisecond);
+
+// The baseline: simdjson's parse of the same text into its own document, touching nothing.
+void simdjsonBareParse(benchmark::State& state) {
+    const std::string text = recordsText(sampleLayers());
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    for (auto _ : state) {
+        auto doc = parser.parse(padded);
+        benchmark::DoNotOptimize(doc.error());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(simdjsonBareParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

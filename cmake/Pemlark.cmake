@@ -59,6 +59,8 @@ function(pemlark_test area)
     target_compile_options(${area}_tests PRIVATE -O1)
     # GoogleTest's headers dominate the compile time of small test files.
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+    # Eight test files a translation unit compile in about a third of their separate time.
+    set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     add_test(NAME ${area} COMMAND ${area}_tests)
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
     if(PEMLARK_SANITIZE_THREAD)

@@ -2,6 +2,8 @@
 
 #include "engine/core/StoredForm.hpp"
 
+#include <functional>
+
 namespace pemlark {
 namespace {
 
@@ -73,6 +75,29 @@ Result<OnionSkin> OnionSkin::fromJson(const json::Value& value) {
     padToMax(s.beforeOutOfPegTransforms);
     padToMax(s.afterOutOfPegTransforms);
     return s;
+}
+
+size_t OnionSkin::hash() const {
+    size_t h = 0;
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto mixFloat = [&mix](float f) { mix(std::hash<float>{}(f == 0 ? 0.0f : f)); };
+    mix(std::hash<int64_t>{}(before));
+    mix(std::hash<int64_t>{}(after));
+    mix(beforeColor.hash());
+    mix(afterColor.hash());
+    mix(static_cast<size_t>(mode));
+    mix(static_cast<size_t>(order));
+    mix(static_cast<size_t>(tintMode));
+    mix(loop);
+    for (float f : beforeOpacities) mixFloat(f);
+    mix(beforeOpacities.size());
+    for (float f : afterOpacities) mixFloat(f);
+    mix(afterOpacities.size());
+    mix(linkOpacitySliders);
+    mix(outOfPegsEnabled);
+    for (const auto& t : beforeOutOfPegTransforms) mix(t ? t->hash() + 1 : 0);
+    for (const auto& t : afterOutOfPegTransforms) mix(t ? t->hash() + 1 : 0);
+    return h;
 }
 
 }  // namespace pemlark

@@ -7,6 +7,7 @@
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,6 +43,8 @@ struct OnionSkin {
         std::vector<std::optional<AffineTransform>>(max);
 
     bool operator==(const OnionSkin&) const = default;
+    // Every field that equality compares.
+    [[nodiscard]] size_t hash() const;
 
     // Version 3; "l" and "pE" only when true, "bP" and "aP" only when not five empty entries.
     [[nodiscard]] json::Value toJson() const;

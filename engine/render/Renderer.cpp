@@ -3,6 +3,7 @@
 #include "engine/render/Renderer.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -84,6 +85,7 @@ void Renderer::render(RenderGraph graph, RenderTarget initialRenderTarget, Rende
     if (async) {
         Threads::async(mExecutionQueue, std::move(work));
     } else {
+        precondition(!mExecutionQueue.queue->isCurrent(), "Renderer::render: synchronous render from the rendering queue");
         Threads::sync(mExecutionQueue, work);
     }
 }
@@ -132,7 +134,10 @@ void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& 
     const RenderCompletionInfo info{context->skippedPendingVideoFrames, context->totalCapturedResourceMemoryUsageInBytes()};
     mInFlightCommandBuffers.update([&](auto& list) { list.push_back(commandBuffer); });
     commandBuffer->addCompletedHandler(
-        [context, onCompletion, info, weak = weak_from_this()](gpu::CommandBuffer&) mutable {
+        [context, onCompletion, info, weak = weak_from_this()](gpu::CommandBuffer& done) mutable {
+            // A pass the GPU could not draw stops the command buffer; the render still gives
+            // everything back.
+            if (const auto error = done.error()) Logger::shared().error("Render command buffer failed: " + error->message);
             complete(context, weak, onCompletion, info);
             context.reset();
         });

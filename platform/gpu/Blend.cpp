@@ -76,6 +76,12 @@ bool isSourceOver(const RenderPipelineColorAttachmentDescriptor& b) {
            b.alphaBlendOperation == BlendOperation::add;
 }
 
+bool isReplace(const RenderPipelineColorAttachmentDescriptor& b) {
+    return b.sourceRGBBlendFactor == BlendFactor::one && b.destinationRGBBlendFactor == BlendFactor::zero &&
+           b.sourceAlphaBlendFactor == BlendFactor::one && b.destinationAlphaBlendFactor == BlendFactor::zero &&
+           b.rgbBlendOperation == BlendOperation::add && b.alphaBlendOperation == BlendOperation::add;
+}
+
 void blendSpan(const RenderPipelineColorAttachmentDescriptor& b, Rgba constant, ColorPlanes s, ColorPlanes d,
                uint32_t n, const uint8_t* keep, bool clamp) {
     if (isSourceOver(b) && !keep) {

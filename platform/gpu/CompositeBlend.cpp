@@ -1,4 +1,5 @@
 #include "platform/gpu/CompositeBlend.hpp"
+#include "platform/gpu/CompositeBlend+Private.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -125,9 +126,18 @@ inline Rgb nonSeparable(Rgb b, Rgb s) {
 
 inline float straight(float c, float a) { return a > 0 ? c / a : 0.0f; }
 
+constexpr bool hasVectorForm(int32_t m) {
+    return m == NORMAL || m == PASSTHROUGH || (isSeparable(m) && m != ERASE);
+}
+
 template <int32_t M, bool LOCK>
 void blendSpan(ConstColorPlanes s, const float* k, ConstColorPlanes d, ColorPlanes o, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t start = 0;
+    if constexpr (hasVectorForm(M)) {
+        static const CompositeBlendVectors vectors = compositeBlendVectors(M, LOCK);
+        if (vectors) start = vectors(s, k, d, o, n);
+    }
+    for (uint32_t i = start; i < n; ++i) {
         const float f = k[i];
         const float sr = s.r[i] * f, sg = s.g[i] * f, sb = s.b[i] * f, sa = s.a[i] * f;
         const float dr = d.r[i], dg = d.g[i], db = d.b[i], da = d.a[i];

@@ -295,7 +295,7 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
 }
 
 // One fragment entry per blend function: the blend mode and alpha lock are chosen when the
-// function is made; the remaining constants are read once per span.
+// function is made; the remaining constants are read when a thread meets a pipeline's spans.
 constexpr int BLEND_SLOTS = 64;
 std::array<CompositeBlendFunction, BLEND_SLOTS> gSlotBlends{};
 
@@ -313,9 +313,26 @@ Features featuresOf(const FunctionConstantValues& c) {
     return f;
 }
 
+// The features of the last constants a thread met: a draw's spans share their pipeline's
+// constants, so they are read once per run of spans, not once per span.
+const Features& featuresFor(const FunctionConstantValues& c) {
+    struct Last {
+        const FunctionConstantValues* address = nullptr;
+        FunctionConstantValues values;
+        Features features;
+    };
+    thread_local Last last;
+    if (last.address != &c || !(last.values == c)) {
+        last.features = featuresOf(c);
+        last.address = &c;
+        last.values = c;
+    }
+    return last.features;
+}
+
 template <int SLOT>
 void compositeFragmentSlot(FragmentSpan& s) {
-    compositeFragment(s, gSlotBlends[SLOT], featuresOf(s.bindings().constants()));
+    compositeFragment(s, gSlotBlends[SLOT], featuresFor(s.bindings().constants()));
 }
 
 template <size_t... I>

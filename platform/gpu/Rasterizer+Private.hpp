@@ -141,6 +141,9 @@ void drawTiles(const PassContext& pass, size_t parallelism);
 
 // Premultiplied source-over: one and one minus source alpha, added, for colour and alpha.
 [[nodiscard]] bool isSourceOver(const RenderPipelineColorAttachmentDescriptor& blend);
+// Source factors one, destination factors zero, both operations add: the blend passes the
+// fragment's colour through, as no blending does (programmable blending writes in place).
+[[nodiscard]] bool isReplace(const RenderPipelineColorAttachmentDescriptor& blend);
 // Fixed-function blending of a span: dst = op(src * srcFactor, dst * dstFactor) per channel.
 // Pixels with keep[i] == 0 are left unchanged (keep may be null). With clamp (unorm
 // attachments) the source and the result are clamped to [0, 1]. src may be overwritten.

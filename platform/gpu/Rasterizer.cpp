@@ -444,7 +444,8 @@ void resolveStates(PassContext& pass) {
             *s.fragmentBindings, pd.fragmentFunction ? &pd.fragmentFunction->constants() : &pd.vertexFunction->constants());
         rs.varyings = s.pipeline->varyingCount();
         for (int c = 0; c < MAX_COLOR_ATTACHMENTS; ++c)
-            rs.blended[c] = pd.colorAttachments[size_t(c)].blendingEnabled && !pass.color[c].isInteger;
+            rs.blended[c] = pd.colorAttachments[size_t(c)].blendingEnabled && !pass.color[c].isInteger &&
+                            !isReplace(pd.colorAttachments[size_t(c)]);
         rs.discards = s.pipeline->fragmentDiscards();
         rs.depthMin = float(std::min(s.viewport.znear, s.viewport.zfar));
         rs.depthMax = float(std::max(s.viewport.znear, s.viewport.zfar));

@@ -121,6 +121,22 @@ struct PremultiplyVertex {
 };
 static_assert(sizeof(PremultiplyVertex) == 8);
 
+// The composite variants: a texture blitted into a rectangle (the unit quad through mvp), one
+// geometry drawn per instance matrix, and a flat colour with an edge feather.
+struct CompositeBlitUniforms {
+    float3x3 mvp;
+};
+
+struct BatchedCompositeUniforms {
+    float opacity = 1;
+};
+
+struct ClearCompositeUniforms {
+    float3x3 mvp;
+    float4 color;         // straight colour and alpha
+    float2 featherWidth;  // geometry units; 0 feathers nothing
+};
+
 // Function constants of "composite_vertex" and "composite_fragment".
 enum CompositeConstant : int {
     COMPOSITE_BLEND_MODE = 0,

@@ -3,6 +3,8 @@
 #include "engine/foundation/Localization.hpp"
 #include "platform/json/Json.hpp"
 
+#include "tests/support/TestJson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -15,11 +17,7 @@ using M = KeyboardModifierKey;
 
 KeyboardShortcut sc(uint8_t modifiers, std::string key) { return {M{modifiers}, std::move(key)}; }
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v) << text;
-    return v ? *v : json::Value();
-}
+using test::parsed;
 
 TEST(KeyboardShortcut, DefaultTableCoversEveryActionWithDistinctShortcuts) {
     const auto& defaults = KeyboardShortcut::defaultShortcuts();

@@ -4,6 +4,8 @@
 #include "platform/foundation/Log.hpp"
 #include "platform/json/Json.hpp"
 
+#include "tests/support/TestJson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,17 +19,6 @@ namespace {
 using P = Preferences;
 using Action = KeyboardShortcutEditorAction;
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v) << text;
-    return v ? *v : json::Value();
-}
-
-std::set<std::string> keysOf(const json::Value& object) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : object.members()) keys.insert(k);
-    return keys;
-}
 
 std::unique_ptr<P> read(const json::Value& doc) {
     auto p = P::fromJson(doc);

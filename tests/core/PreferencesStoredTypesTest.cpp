@@ -10,6 +10,8 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestJson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -17,17 +19,6 @@
 namespace pemlark::test {
 namespace {
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v) << text;
-    return v ? *v : json::Value();
-}
-
-std::set<std::string> keysOf(const json::Value& object) {
-    std::set<std::string> keys;
-    for (const auto& [k, v] : object.members()) keys.insert(k);
-    return keys;
-}
 
 template <class T>
 T decoded(std::string_view text) {

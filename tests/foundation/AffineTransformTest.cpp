@@ -2,6 +2,8 @@
 
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,7 @@
 namespace pemlark {
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+using test::PI;
 
 void expectNear(Float2 actual, Float2 expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);

@@ -5,6 +5,8 @@
 #include "engine/foundation/Tweenable.hpp"
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestJson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,11 +25,7 @@ void expectLanes(Float3 actual, Float3 expected, float tolerance = EPS) {
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.ok()) << text;
-    return v.ok() ? *v : json::Value();
-}
+using pemlark::test::parsed;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,7 @@
 namespace pemlark {
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+using test::PI;
 using M = MathUtils;
 
 TEST(MathUtils, ConstantsAreExact) {

@@ -3,6 +3,8 @@
 #include "engine/foundation/Tweenable.hpp"
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestJson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -31,11 +33,7 @@ void expectColor(RGBAColor actual, RGBAColor expected, float tolerance = 1e-4f) 
     EXPECT_NEAR(actual.a, expected.a, tolerance);
 }
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.ok()) << text;
-    return v.ok() ? *v : json::Value();
-}
+using pemlark::test::parsed;
 
 }  // namespace
 

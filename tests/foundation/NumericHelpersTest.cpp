@@ -3,6 +3,8 @@
 #include "engine/foundation/Int2.hpp"
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 namespace pemlark {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test::NaN;
 
 TEST(NumericHelpers, LerpHitsEndpointsExactly) {
     Float2 a{0.1f, -3.3f}, b{7.7f, 1e-3f};

@@ -5,6 +5,8 @@
 #include "engine/foundation/Rect64.hpp"
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -15,8 +17,8 @@
 namespace pemlark {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
+using test::NaN;
+constexpr double INF64 = std::numeric_limits<double>::infinity();
 
 TEST(Rect, Constructors) {
     EXPECT_EQ(Rect(1, 2, 3, 4), Rect({1, 2}, {3, 4}));
@@ -41,7 +43,7 @@ TEST(Rect, FromPlatformRect) {
     const Case cases[] = {
         {"plain", {{1, 2}, {3, 4}}, {1, 2, 3, 4}},
         {"negative extent is its absolute value", {{1, 2}, {-3, 4}}, {1, 2, 3, 4}},
-        {"infinite width", {{1, 2}, {INF, 4}}, {1, 2, 0, 4}},
+        {"infinite width", {{1, 2}, {INF64, 4}}, {1, 2, 0, 4}},
         {"NaN height and origin", {{NAN, 2}, {3, NAN}}, {0, 2, 3, 0}},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include "platform/json/Codec.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +14,8 @@
 namespace pemlark {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test::NaN;
+using test::INF;
 
 TEST(Simd2, LaneWiseArithmetic) {
     Float2 a{1, 2}, b{3, 8};

@@ -2,6 +2,8 @@
 
 #include "engine/foundation/Color.hpp"
 
+#include "tests/support/TestNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test::INF;
 
 struct FloatCase {
     const char* label;

@@ -11,15 +11,15 @@
 namespace pemlark {
 namespace {
 
-using Result = Bezier64::IntersectionResult;
+using Meeting = Bezier64::IntersectionResult;
 
-const Bezier64 S_CURVE{{0, 0}, {10, 30}, {20, -30}, {30, 0}};
+const Bezier64 WAVE{{0, 0}, {10, 30}, {20, -30}, {30, 0}};
 const Bezier64 AXIS = Bezier64::fromLine({-5, 0}, {35, 0});
 
 // A straight cubic with its controls at thirds.
 Bezier64 evenLine(Double2 a, Double2 b) { return {a, a + (b - a) / 3.0, a + (b - a) * (2.0 / 3.0), b}; }
 
-void expectMeet(const Bezier64& a, const Bezier64& b, const Result& r, double tol = 1e-3) {
+void expectMeet(const Bezier64& a, const Bezier64& b, const Meeting& r, double tol = 1e-3) {
     for (const auto& [ta, tb] : r.t) EXPECT_LT(distance(a.point(ta), b.point(tb)), tol) << ta << " " << tb;
 }
 
@@ -40,12 +40,12 @@ int polylineCrossings(const Bezier64& a, const Bezier64& b, int n = 2000) {
 }
 
 TEST(CubicIntersection, IdenticalAndReversedCurvesOverlapCompletely) {
-    Result same = S_CURVE.intersect(S_CURVE, 5, true, std::nullopt);
+    Meeting same = WAVE.intersect(WAVE, 5, true, std::nullopt);
     EXPECT_EQ(same.t.count, 0);
     EXPECT_TRUE(same.overlap);
     EXPECT_EQ(same.overlapStart, std::make_pair(0.0, 0.0));
     EXPECT_EQ(same.overlapEnd, std::make_pair(1.0, 1.0));
-    Result reversed = S_CURVE.intersect(S_CURVE.reversed(), 5, false, std::nullopt);
+    Meeting reversed = WAVE.intersect(WAVE.reversed(), 5, false, std::nullopt);
     EXPECT_TRUE(reversed.overlap);
     EXPECT_EQ(reversed.overlapStart, std::make_pair(0.0, 1.0));
     EXPECT_EQ(reversed.overlapEnd, std::make_pair(1.0, 0.0));
@@ -53,7 +53,7 @@ TEST(CubicIntersection, IdenticalAndReversedCurvesOverlapCompletely) {
 
 TEST(CubicIntersection, CrossingLinesMeetOffTheMiddleParameter) {
     Bezier64 a = Bezier64::fromLine({0, 0}, {10, 10}), b = Bezier64::fromLine({0, 10}, {10, 0});
-    Result r = a.intersect(b, 5, true, std::nullopt);
+    Meeting r = a.intersect(b, 5, true, std::nullopt);
     ASSERT_EQ(r.t.count, 1);
     EXPECT_FALSE(r.overlap);
     // The controls sit at 0.3 and 0.6, so the middle of the segment is at t ≈ 0.538.
@@ -63,16 +63,16 @@ TEST(CubicIntersection, CrossingLinesMeetOffTheMiddleParameter) {
 }
 
 TEST(CubicIntersection, SCurveCrossesTheAxisThreeTimesInOrder) {
-    Result r = S_CURVE.intersect(AXIS, 5, true, std::nullopt);
+    Meeting r = WAVE.intersect(AXIS, 5, true, std::nullopt);
     ASSERT_EQ(r.t.count, 3);
     EXPECT_LT(r.t[0].first, r.t[1].first);
     EXPECT_LT(r.t[1].first, r.t[2].first);
     EXPECT_NEAR(r.t[0].first, 0, 1e-6);
     EXPECT_NEAR(r.t[1].first, 0.5, 1e-6);
     EXPECT_NEAR(r.t[2].first, 1, 1e-6);
-    expectMeet(S_CURVE, AXIS, r, 1e-4);
+    expectMeet(WAVE, AXIS, r, 1e-4);
     // The same crossings seen from the other curve.
-    Result swapped = AXIS.intersect(S_CURVE, 5, true, std::nullopt);
+    Meeting swapped = AXIS.intersect(WAVE, 5, true, std::nullopt);
     ASSERT_EQ(swapped.t.count, 3);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(swapped.t[i].second, r.t[i].first, 1e-4);
 }
@@ -80,13 +80,13 @@ TEST(CubicIntersection, SCurveCrossesTheAxisThreeTimesInOrder) {
 TEST(CubicIntersection, BoxRejectionAndGapClosing) {
     Bezier64 a = Bezier64::fromLine({0, 0}, {10, 0});
     Bezier64 parallel = Bezier64::fromLine({0, 1.5}, {10, 1.5});
-    EXPECT_EQ(a.intersect(parallel, 5, true, std::nullopt), Result{});
+    EXPECT_EQ(a.intersect(parallel, 5, true, std::nullopt), Meeting{});
     Bezier64 apart = Bezier64::fromLine({0, 4.5}, {10, 4.5});
-    EXPECT_EQ(a.intersect(apart, 5, true, 2.0), Result{});  // boxes meet, the curves stay 4.5 apart
+    EXPECT_EQ(a.intersect(apart, 5, true, 2.0), Meeting{});  // boxes meet, the curves stay 4.5 apart
 
     // With a gap, ends closer than the gap resolve to that single pair.
     Bezier64 after = Bezier64::fromLine({10.5, 0.5}, {20, 8});
-    Result joined = a.intersect(after, 5, true, 1.0);
+    Meeting joined = a.intersect(after, 5, true, 1.0);
     ASSERT_EQ(joined.t.count, 1);
     EXPECT_EQ(joined.t[0], std::make_pair(1.0, 0.0));
     EXPECT_EQ(a.intersect(after, 5, true, std::nullopt).t.count, 0);
@@ -97,7 +97,7 @@ TEST(CubicIntersection, BoxRejectionAndGapClosing) {
 
 TEST(CubicIntersection, SharedEndPointIsReportedOnce) {
     Bezier64 a = Bezier64::fromLine({0, 0}, {10, 0}), b = Bezier64::fromLine({10, 0}, {10, 10});
-    Result r = a.intersect(b, 5, true, std::nullopt);
+    Meeting r = a.intersect(b, 5, true, std::nullopt);
     ASSERT_EQ(r.t.count, 1);
     EXPECT_NEAR(r.t[0].first, 1, 1e-4);
     EXPECT_NEAR(r.t[0].second, 0, 1e-4);
@@ -118,7 +118,7 @@ TEST(CubicIntersection, DegenerateCurveMeetsOnlyWithinAGap) {
 
 TEST(CubicIntersection, CoincidentLinesOverlapWithRange) {
     Bezier64 a = evenLine({0, 0}, {10, 0}), b = evenLine({5, 0}, {15, 0});
-    Result r = a.intersect(b, 5, true, std::nullopt);
+    Meeting r = a.intersect(b, 5, true, std::nullopt);
     ASSERT_TRUE(r.overlap);
     ASSERT_TRUE(r.overlapStart && r.overlapEnd);
     EXPECT_NEAR(r.overlapStart->first, 0.5, 1e-3);
@@ -127,7 +127,7 @@ TEST(CubicIntersection, CoincidentLinesOverlapWithRange) {
     EXPECT_NEAR(r.overlapEnd->second, 0.5, 1e-3);
     expectMeet(a, b, r, 1e-3);
 
-    Result noRange = a.intersect(b, 5, false, std::nullopt);
+    Meeting noRange = a.intersect(b, 5, false, std::nullopt);
     EXPECT_TRUE(noRange.overlap);
     EXPECT_FALSE(noRange.overlapStart);
     EXPECT_FALSE(noRange.overlapEnd);
@@ -150,7 +150,7 @@ TEST(CubicIntersection, LimitsAndCap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Result r = a.intersect(b, c.limit, false, std::nullopt);
+        Meeting r = a.intersect(b, c.limit, false, std::nullopt);
         EXPECT_LE(r.t.count, c.maxPairs);
         EXPECT_GE(r.t.count, 1);
         EXPECT_EQ(r.overlap, c.overlap);
@@ -166,7 +166,7 @@ TEST(CubicIntersection, AgreesWithFlattenedCrossingsOnRandomPairs) {
     int compared = 0;
     for (int i = 0; i < 60; ++i) {
         Bezier64 a = random(), b = random();
-        Result r = a.intersect(b, 10, true, std::nullopt);
+        Meeting r = a.intersect(b, 10, true, std::nullopt);
         expectMeet(a, b, r, 1e-3);
         if (r.overlap) continue;
         // Skip pairs whose crossings are too close to tell apart on the polylines.
@@ -181,16 +181,16 @@ TEST(CubicIntersection, AgreesWithFlattenedCrossingsOnRandomPairs) {
 
 TEST(CubicIntersection, FarAwayAndUnequalPairs) {
     Bezier64 a{{0, 0}, {3, 8}, {7, -8}, {10, 0}}, b = Bezier64::fromLine({-1, 1}, {11, -1});
-    Result near = a.intersect(b, 5, true, std::nullopt);
+    Meeting near = a.intersect(b, 5, true, std::nullopt);
     Double2 shift{1e6, -2e6};
     Bezier64 fa{a.p0 + shift, a.p1 + shift, a.p2 + shift, a.p3 + shift}, fb{b.p0 + shift, b.p1 + shift, b.p2 + shift, b.p3 + shift};
-    Result far = fa.intersect(fb, 5, true, std::nullopt);
+    Meeting far = fa.intersect(fb, 5, true, std::nullopt);
     ASSERT_EQ(near.t.count, far.t.count);
     for (int64_t i = 0; i < near.t.count; ++i) EXPECT_NEAR(near.t[i].first, far.t[i].first, 1e-6);
 
     Bezier64 longLine = Bezier64::fromLine({-4000, 0.02}, {4000, 0.03});
     Bezier64 tiny{{0, -0.05}, {0.02, 0}, {0.03, 0.02}, {0.05, 0.05}};
-    Result r = longLine.intersect(tiny, 5, true, std::nullopt);
+    Meeting r = longLine.intersect(tiny, 5, true, std::nullopt);
     ASSERT_EQ(r.t.count, 1);
     EXPECT_LT(distance(longLine.point(r.t[0].first), tiny.point(r.t[0].second)), 1e-3);
 }
@@ -204,13 +204,13 @@ TEST(CubicIntersection, ShallowCrossingsAreReportedOnce) {
     for (double depth : {0.5, 0.1, 0.03, 0.01}) {
         SCOPED_TRACE(depth);
         Bezier64 chord = Bezier64::fromLine({-12, -10 + depth}, {2, -10 + depth});
-        Result r = topLeft.intersect(chord, 5, true, std::nullopt);
+        Meeting r = topLeft.intersect(chord, 5, true, std::nullopt);
         EXPECT_FALSE(r.overlap);
         ASSERT_EQ(r.t.count, 1);
         expectMeet(topLeft, chord, r, 1e-6);
         // Tilted: one crossing found with its partner curve.
         Bezier64 tilted = Bezier64::fromLine({-12, -10 + depth}, {2, -10 + depth * 0.2});
-        Result t = topLeft.intersect(tilted, 5, true, std::nullopt);
+        Meeting t = topLeft.intersect(tilted, 5, true, std::nullopt);
         EXPECT_EQ(t.t.count, polylineCrossings(topLeft, tilted, 1500));
     }
 }
@@ -234,7 +234,7 @@ TEST(CubicIntersection, StraightCurvesAgreeWithTheSearch) {
         if (k % 3 == 2) c = a + (b - a) * unit(rng) + Double2(unit(rng), unit(rng)) * 0.02;  // an end close by
         Bezier64 p = line(a, b, k % 2 ? 0.3 : unit(rng), k % 2 ? 0.6 : unit(rng)), q = line(c, d, 0.3, 0.6);
         SCOPED_TRACE(k);
-        Result fast = p.intersect(q, 5, true, std::nullopt), searched = bent(p).intersect(bent(q), 5, true, std::nullopt);
+        Meeting fast = p.intersect(q, 5, true, std::nullopt), searched = bent(p).intersect(bent(q), 5, true, std::nullopt);
         ASSERT_EQ(fast.t.count, searched.t.count);
         EXPECT_EQ(fast.overlap, searched.overlap);
         for (int64_t i = 0; i < fast.t.count; ++i) {
@@ -269,8 +269,8 @@ TEST(CubicIntersection, StraightAgainstCurvedAgreesWithTheSearch) {
         twin.p1 += Double2(-d.y, d.x) * 1e-8;  // off the line; moves even near-tangent crossings by < 1e-4
         SCOPED_TRACE(k);
         for (bool lineFirst : {true, false}) {
-            Result fast = lineFirst ? line.intersect(curve, 5, true, std::nullopt) : curve.intersect(line, 5, true, std::nullopt);
-            Result searched = lineFirst ? twin.intersect(curve, 5, true, std::nullopt) : curve.intersect(twin, 5, true, std::nullopt);
+            Meeting fast = lineFirst ? line.intersect(curve, 5, true, std::nullopt) : curve.intersect(line, 5, true, std::nullopt);
+            Meeting searched = lineFirst ? twin.intersect(curve, 5, true, std::nullopt) : curve.intersect(twin, 5, true, std::nullopt);
             ASSERT_EQ(fast.t.count, searched.t.count) << lineFirst;
             EXPECT_EQ(fast.overlap, searched.overlap);
             const Bezier64& first = lineFirst ? line : curve;
@@ -300,10 +300,10 @@ TEST(CubicIntersection, ThreadsUseTheirOwnScratchBlocks) {
     for (int i = 0; i < 200; ++i)
         pairs.push_back({{{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}},
                          {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}}});
-    std::vector<Result> expected;
+    std::vector<Meeting> expected;
     for (const auto& [a, b] : pairs) expected.push_back(a.intersect(b, 10, true, std::nullopt));
 
-    std::vector<std::vector<Result>> found(4);
+    std::vector<std::vector<Meeting>> found(4);
     std::vector<int> initializedBefore(4), initializedAfter(4);
     std::vector<std::thread> threads;
     for (size_t w = 0; w < 4; ++w) {

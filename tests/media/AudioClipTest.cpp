@@ -14,11 +14,7 @@
 namespace pemlark {
 namespace {
 
-std::vector<std::byte> bytesOf(const std::string& text) {
-    std::vector<std::byte> out(text.size());
-    std::memcpy(out.data(), text.data(), text.size());
-    return out;
-}
+using testmedia::bytesOf;
 
 const char* const CLIP_DOCUMENT =
     R"({"v":1,"lMD":"2024-03-05T14:07:09Z","id":"C1","na":"Drums","fT":"wav","cC":2,"sR":44100.0,"du":3.5})";

@@ -3,8 +3,12 @@
 #include "engine/core/ResourceManager.hpp"
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace pemlark::testmedia {
 
@@ -22,6 +26,13 @@ public:
 private:
     std::filesystem::path mFolder;
 };
+
+// The bytes of a text, as a stored file would hold them.
+inline std::vector<std::byte> bytesOf(const std::string& text) {
+    std::vector<std::byte> out(text.size());
+    std::memcpy(out.data(), text.data(), text.size());
+    return out;
+}
 
 // Waits until the id has no loading task; false when it still has one after a minute (a lost task).
 inline bool waitForLoading(ResourceManager& manager, const GUID& id) {

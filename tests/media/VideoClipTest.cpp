@@ -7,6 +7,8 @@
 #include "platform/media/Asset.hpp"
 #include "tests/media/MediaFixtures.hpp"
 
+#include "tests/media/MediaTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,11 +19,7 @@ namespace {
 const char* const RECORD =
     R"({"v":1,"lMD":"2024-03-05T14:07:09Z","id":"V1","na":"Beach","re":{"w":1920,"h":1080},"fr":29.97,"du":12.5})";
 
-std::vector<std::byte> bytesOf(const std::string& text) {
-    std::vector<std::byte> out(text.size());
-    std::memcpy(out.data(), text.data(), text.size());
-    return out;
-}
+using testmedia::bytesOf;
 
 TEST(VideoClip, ThumbnailHandleFitsInto640) {
     struct Case {

@@ -33,6 +33,20 @@ def main(path):
             value = json.loads(text)
             if kind == "keyframe-data":
                 check_keyframe_data(value)
+            elif kind == "any-layer":
+                assert list(value.keys()) == ["v", "t", "l"], value.keys()
+                assert isinstance(value["l"], dict) and value["l"]["V"] == 3
+            elif kind == "transform-hierarchy":
+                assert list(value.keys()) == ["v", "r", "c"], value.keys()
+                pairs = value["c"]
+                assert len(pairs) % 2 == 0, "parents and child lists alternate"
+                for parent, kids in zip(pairs[0::2], pairs[1::2]):
+                    assert isinstance(parent, str) and isinstance(kids, list), parent
+                    assert all(isinstance(k, str) for k in kids), kids
+            elif kind == "layer":
+                assert list(value.keys())[:2] == ["V", "Id"], value.keys()
+                if "K" in value:
+                    check_keyframe_data(value["K"])
             else:
                 assert isinstance(value, dict), kind
             count += 1

@@ -11,7 +11,7 @@ namespace {
 
 constexpr PixelFormat COUNT_FORMAT = PixelFormat::r32Sint;
 
-struct Scene {
+struct WindingScene {
     std::shared_ptr<Device> device = Device::create();
     std::shared_ptr<RenderPipelineState> winding = makePipeline(*device, {"winding_fragment", COUNT_FORMAT});
 };
@@ -62,7 +62,7 @@ int32_t referenceWinding(const TestVertex (&t)[3], uint32_t w, uint32_t h, int p
 TEST(GpuRasterizer, SharedEdgesCoverEveryPixelExactlyOnce) {
     // A jittered grid of quads over the whole target, each split into two triangles, crossing
     // tile borders: a gap leaves a 0, a doubly drawn edge a 2.
-    Scene s;
+    WindingScene s;
     const uint32_t w = 150, h = 100;
     const int cols = 9, rows = 7;
     std::mt19937 random(11);
@@ -98,7 +98,7 @@ TEST(GpuRasterizer, SharedEdgesCoverEveryPixelExactlyOnce) {
 }
 
 TEST(GpuRasterizer, MatchesBruteForceCoverageOnRandomTriangles) {
-    Scene s;
+    WindingScene s;
     const uint32_t w = 131, h = 70;  // tiles of 64 with partial tiles at the edges
     std::mt19937 random(5);
     std::uniform_real_distribution<float> cx(-6.0f, float(w) + 6.0f), cy(-6.0f, float(h) + 6.0f);
@@ -125,7 +125,7 @@ TEST(GpuRasterizer, MatchesBruteForceCoverageOnRandomTriangles) {
 
 TEST(GpuRasterizer, WindingCountsOfOverlappingTrianglesInOnePass) {
     // Programmable blending in submission order: every triangle adds +1 (clockwise) or -1.
-    Scene s;
+    WindingScene s;
     const uint32_t w = 200, h = 90;
     std::mt19937 random(9);
     std::uniform_real_distribution<float> px(-20.0f, float(w) + 20.0f), py(-20.0f, float(h) + 20.0f);
@@ -151,7 +151,7 @@ TEST(GpuRasterizer, WindingCountsOfOverlappingTrianglesInOnePass) {
 }
 
 TEST(GpuRasterizer, ClipsTrianglesBeyondTheGuardBandAndBehindTheEye) {
-    Scene s;
+    WindingScene s;
     const uint32_t w = 40, h = 30;
     // One huge triangle covering the target: every pixel once.
     const std::vector<TestVertex> huge = {{{-500, 500, 0, 1}, {}, {}}, {{500, 500, 0, 1}, {}, {}},
@@ -178,7 +178,7 @@ std::vector<TestVertex> fullQuad(float z = 0) {
 }
 
 TEST(GpuRasterizer, ViewportAndScissorLimitTheDraw) {
-    Scene s;
+    WindingScene s;
     const uint32_t w = 70, h = 50;
     struct Case {
         const char* label;
@@ -255,7 +255,7 @@ TEST(GpuRasterizer, RectangleFastPathMatchesTriangles) {
 }
 
 TEST(GpuRasterizer, CullModesDropOneFacing) {
-    Scene s;
+    WindingScene s;
     const uint32_t w = 20, h = 10;
     // Left triangle clockwise on screen (front), right one counter-clockwise (back).
     const std::vector<TestVertex> v = {pixelVertex(0, 0, w, h), pixelVertex(9, 0, w, h), pixelVertex(0, 9, w, h),

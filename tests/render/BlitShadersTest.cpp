@@ -24,7 +24,7 @@ constexpr uint32_t W = 12, H = 10;
 // The full-target quad: clip-space corners, uv (0, 0) at the top left.
 const CompositeVertex FULL_TARGET_QUAD[4] = {{{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0}}, {{1, -1}, {1, 1}}, {{1, 1}, {1, 0}}};
 
-struct Fixture {
+struct BlitFixture {
     std::shared_ptr<Device> device = Device::create();
 
     std::shared_ptr<Texture> texture(const std::vector<uint8_t>& bytes) {
@@ -92,17 +92,17 @@ std::vector<uint8_t> noise(uint32_t seed) {
 }
 
 TEST(BlitShaders, BlitCopiesExactly) {
-    Fixture f;
+    BlitFixture f;
     const auto pixels = noise(1);
     auto source = f.texture(pixels);
     auto target = f.texture(noise(2));
     f.pass(target, "blit_vertex", "blit_fragment", [&](RenderCommandEncoder& e) { e.setFragmentTexture(source, 0); });
-    EXPECT_EQ(Fixture::bytes(*target), pixels);
+    EXPECT_EQ(BlitFixture::bytes(*target), pixels);
 }
 
 // Weights 1, 1/2, 1/3 … leave the mean of the images in the target.
 TEST(BlitShaders, MixBlitsAccumulateTheMean) {
-    Fixture f;
+    BlitFixture f;
     std::vector<std::vector<uint8_t>> images;
     for (uint32_t i = 0; i < 5; ++i) images.push_back(noise(10 + i));
     auto target = f.texture(noise(99));
@@ -114,7 +114,7 @@ TEST(BlitShaders, MixBlitsAccumulateTheMean) {
             e.setBlendColor(weight, weight, weight, weight);
         }, true);
     }
-    const auto got = Fixture::bytes(*target);
+    const auto got = BlitFixture::bytes(*target);
     for (size_t b = 0; b < got.size(); ++b) {
         float mean = 0;
         for (const auto& image : images) mean += image[b];
@@ -125,7 +125,7 @@ TEST(BlitShaders, MixBlitsAccumulateTheMean) {
 }
 
 TEST(BlitShaders, Ssaa8ResolvesTheMeanOfEightSources) {
-    Fixture f;
+    BlitFixture f;
     std::vector<std::shared_ptr<Texture>> sources;
     for (uint8_t i = 0; i < 8; ++i)
         sources.push_back(f.texture([i](uint32_t x, uint32_t) {
@@ -135,7 +135,7 @@ TEST(BlitShaders, Ssaa8ResolvesTheMeanOfEightSources) {
     f.pass(target, "blit_vertex", "ssaa8_fragment", [&](RenderCommandEncoder& e) {
         for (int i = 0; i < 8; ++i) e.setFragmentTexture(sources[size_t(i)], i);
     });
-    const auto got = Fixture::bytes(*target);
+    const auto got = BlitFixture::bytes(*target);
     EXPECT_NEAR(got[0], 105, 1);  // mean of 0, 30, … 210
     EXPECT_NEAR(got[(5 * W + 3) * 4 + 1], 60, 1);
     EXPECT_NEAR(got[2], 150, 1);
@@ -143,7 +143,7 @@ TEST(BlitShaders, Ssaa8ResolvesTheMeanOfEightSources) {
 }
 
 TEST(BlitShaders, FxaaSmoothsOnlyStaircases) {
-    Fixture f;
+    BlitFixture f;
     const auto flat = [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{90, 120, 30, 255}; };
     const auto vertical = [](uint32_t x, uint32_t) {
         return x < 6 ? std::array<uint8_t, 4>{0, 0, 0, 255} : std::array<uint8_t, 4>{255, 255, 255, 255};
@@ -158,8 +158,8 @@ TEST(BlitShaders, FxaaSmoothsOnlyStaircases) {
         auto source = f.texture(pixels);
         auto target = f.texture(noise(4));
         f.pass(target, "blit_vertex", "fxaa_fragment", [&](RenderCommandEncoder& e) { e.setFragmentTexture(source, 0); });
-        const auto got = Fixture::bytes(*target);
-        const auto original = Fixture::bytes(*source);
+        const auto got = BlitFixture::bytes(*target);
+        const auto original = BlitFixture::bytes(*source);
         int between = 0;
         for (size_t i = 0; i < got.size(); i += 4) between += got[i] > 10 && got[i] < 245;
         if (changes) {
@@ -171,14 +171,14 @@ TEST(BlitShaders, FxaaSmoothsOnlyStaircases) {
 }
 
 TEST(BlitShaders, Clears) {
-    Fixture f;
+    BlitFixture f;
     auto target = f.texture(noise(5));
     f.pass(target, "clear_vertex", "clear_fragment", [](RenderCommandEncoder&) {});
-    for (uint8_t b : Fixture::bytes(*target)) ASSERT_EQ(b, 0);
+    for (uint8_t b : BlitFixture::bytes(*target)) ASSERT_EQ(b, 0);
     const ClearColorUniforms colour{{0.2f, 0.4f, 0.6f, 0.8f}};
     f.pass(target, "clear_vertex", "clear_color_fragment",
            [&](RenderCommandEncoder& e) { e.setFragmentBytes(&colour, sizeof colour, 0); });
-    const auto got = Fixture::bytes(*target);
+    const auto got = BlitFixture::bytes(*target);
     EXPECT_EQ(got[0], 51);
     EXPECT_EQ(got[(W * H - 1) * 4 + 3], 204);
 }

@@ -185,5 +185,32 @@ TEST(CompositeBlend, OntoNothingGivesTheSource) {
     }
 }
 
+// Whole spans (blended in vectors where a mode has them) give what the formula gives pixel by
+// pixel, at partial coverage and with alpha lock, including the pixels past the last vector.
+TEST(CompositeBlend, SpansAgreeWithSinglePixels) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> coverage(0, 1);
+    constexpr uint32_t SPAN = N - 3;
+    for (int32_t index : ALL_INDICES) {
+        SCOPED_TRACE(index);
+        for (bool lock : {false, true}) {
+            const auto blend = compositeBlendFunction(index, lock);
+            Planes s, d, span, single;
+            toPlanes(randomPremultiplied(random), s);
+            toPlanes(randomPremultiplied(random), d);
+            std::vector<float> k(N);
+            for (float& v : k) v = coverage(random);
+            blend(s.constPlanes(), k.data(), d.constPlanes(), span.planes(), SPAN);
+            for (uint32_t i = 0; i < SPAN; ++i) {
+                const ConstColorPlanes si{&s.p[0][i], &s.p[1][i], &s.p[2][i], &s.p[3][i]};
+                const ConstColorPlanes di{&d.p[0][i], &d.p[1][i], &d.p[2][i], &d.p[3][i]};
+                blend(si, &k[i], di, {&single.p[0][i], &single.p[1][i], &single.p[2][i], &single.p[3][i]}, 1);
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_NEAR(span.p[ch][i], single.p[ch][i], 1e-5f) << "pixel " << i << " channel " << ch;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pemlark::gpu

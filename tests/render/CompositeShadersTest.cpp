@@ -29,7 +29,7 @@ const CompositeVertex QUAD[4] = {{{0, 0}, {0, 0}}, {{1, 0}, {1, 0}}, {{0, 1}, {0
 // Maps the unit square onto the whole target: (0, 0) top left.
 const float3x3 FULL_TARGET{{{2, 0, 0}, {0, -2, 0}, {-1, 1, 1}}};
 
-struct Fixture {
+struct CompositeFixture {
     std::shared_ptr<Device> device = Device::create();
     std::shared_ptr<SamplerState> nearest = device->makeSamplerState({});
 
@@ -108,12 +108,12 @@ FunctionConstantValues constantsFor(int32_t blendMode) {
 }
 
 TEST(CompositeShaders, OpacityOverTheTarget) {
-    Fixture f;
+    CompositeFixture f;
     auto target = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return BLUE; });
     auto source = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return Rgba{1, 0, 0, 1}; });
     f.draw(target, constantsFor(0), source, {FULL_TARGET, {}, 0.25f});
-    expectPixel(Fixture::pixel(*target, 3, 3), {0.25f, 0, 0.75f, 1}, "centre");
-    expectPixel(Fixture::pixel(*target, 0, 7), {0.25f, 0, 0.75f, 1}, "corner");
+    expectPixel(CompositeFixture::pixel(*target, 3, 3), {0.25f, 0, 0.75f, 1}, "centre");
+    expectPixel(CompositeFixture::pixel(*target, 0, 7), {0.25f, 0, 0.75f, 1}, "corner");
 }
 
 // The pipeline blends as the blend function does, for a few modes and alpha lock.
@@ -123,7 +123,7 @@ TEST(CompositeShaders, PipelineBlendsAsTheFormulas) {
     for (int32_t mode : {3, 12, 23, 1, 201}) {
         for (bool lock : {false, true}) {
             SCOPED_TRACE(std::to_string(mode) + (lock ? " locked" : ""));
-            Fixture f;
+            CompositeFixture f;
             auto target = f.texture(PixelFormat::rgba8Unorm, dstPixel);
             auto source = f.texture(PixelFormat::rgba8Unorm, srcPixel);
             FunctionConstantValues c = constantsFor(mode);
@@ -132,14 +132,14 @@ TEST(CompositeShaders, PipelineBlendsAsTheFormulas) {
             for (uint32_t y = 0; y < SIZE; y += 3) {
                 for (uint32_t x = 0; x < SIZE; x += 3) {
                     // The texels as stored, in planes of one pixel.
-                    const Rgba sq = Fixture::pixel(*source, x, y);
+                    const Rgba sq = CompositeFixture::pixel(*source, x, y);
                     Rgba d = dstPixel(x, y);
                     for (auto& v : d) v = std::round(v * 255) / 255;
                     float s[4] = {sq[0], sq[1], sq[2], sq[3]}, o[4] = {d[0], d[1], d[2], d[3]};
                     const float k = 0.9f;
                     compositeBlendFunction(mode, lock)({&s[0], &s[1], &s[2], &s[3]}, &k, {&o[0], &o[1], &o[2], &o[3]},
                                                        {&o[0], &o[1], &o[2], &o[3]}, 1);
-                    expectPixel(Fixture::pixel(*target, x, y), {o[0], o[1], o[2], o[3]}, "pixel");
+                    expectPixel(CompositeFixture::pixel(*target, x, y), {o[0], o[1], o[2], o[3]}, "pixel");
                 }
             }
         }
@@ -147,7 +147,7 @@ TEST(CompositeShaders, PipelineBlendsAsTheFormulas) {
 }
 
 TEST(CompositeShaders, ClipAreaMaskAndTint) {
-    Fixture f;
+    CompositeFixture f;
     auto source = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return HALF_RED; });
     const CompositeUniforms uniforms{FULL_TARGET, {}, 1};
 
@@ -158,8 +158,8 @@ TEST(CompositeShaders, ClipAreaMaskAndTint) {
         c.setBool(COMPOSITE_CLIPPED, true);
         const ClipAreaUniforms clip{{0, 0, 4, 8}, {}};
         f.draw(target, c, source, uniforms, [&](RenderCommandEncoder& e) { e.setFragmentBytes(&clip, sizeof clip, 1); });
-        expectPixel(Fixture::pixel(*target, 1, 2), HALF_RED, "inside");
-        expectPixel(Fixture::pixel(*target, 6, 2), {}, "outside");
+        expectPixel(CompositeFixture::pixel(*target, 1, 2), HALF_RED, "inside");
+        expectPixel(CompositeFixture::pixel(*target, 6, 2), {}, "outside");
     }
     for (float inverted : {0.0f, 1.0f}) {
         SCOPED_TRACE(inverted != 0 ? "inverted mask" : "mask");
@@ -172,8 +172,8 @@ TEST(CompositeShaders, ClipAreaMaskAndTint) {
             e.setFragmentBytes(&m, sizeof m, 2);
             e.setFragmentTexture(mask, 1);
         });
-        expectPixel(Fixture::pixel(*target, 1, 1), inverted != 0 ? Rgba{} : HALF_RED, "left");
-        expectPixel(Fixture::pixel(*target, 6, 1), inverted != 0 ? HALF_RED : Rgba{}, "right");
+        expectPixel(CompositeFixture::pixel(*target, 1, 1), inverted != 0 ? Rgba{} : HALF_RED, "left");
+        expectPixel(CompositeFixture::pixel(*target, 6, 1), inverted != 0 ? HALF_RED : Rgba{}, "right");
     }
     {
         SCOPED_TRACE("mask that could not be bound masks nothing");
@@ -182,7 +182,7 @@ TEST(CompositeShaders, ClipAreaMaskAndTint) {
         c.setBool(COMPOSITE_MASKED, true);
         const MaskedCompositeUniforms m{0};
         f.draw(target, c, source, uniforms, [&](RenderCommandEncoder& e) { e.setFragmentBytes(&m, sizeof m, 2); });
-        expectPixel(Fixture::pixel(*target, 6, 1), HALF_RED, "drawn");
+        expectPixel(CompositeFixture::pixel(*target, 6, 1), HALF_RED, "drawn");
     }
     {
         SCOPED_TRACE("tint");
@@ -191,12 +191,12 @@ TEST(CompositeShaders, ClipAreaMaskAndTint) {
         c.setBool(COMPOSITE_TINTED, true);
         const TintUniforms tint{{0, 1, 0.5f}};
         f.draw(target, c, source, uniforms, [&](RenderCommandEncoder& e) { e.setFragmentBytes(&tint, sizeof tint, 3); });
-        expectPixel(Fixture::pixel(*target, 3, 3), {0, 0.5f, 0.25f, 0.5f}, "tinted");
+        expectPixel(CompositeFixture::pixel(*target, 3, 3), {0, 0.5f, 0.25f, 0.5f}, "tinted");
     }
 }
 
 TEST(CompositeShaders, DistortionMovesTheQuadOnTheGpu) {
-    Fixture f;
+    CompositeFixture f;
     auto source = f.texture(PixelFormat::rgba8Unorm, [](uint32_t x, uint32_t) { return Rgba{x < 4 ? 1.0f : 0.0f, 0, 0, 1}; });
     // The four quad corners carry a translation exactly.
     {
@@ -207,8 +207,8 @@ TEST(CompositeShaders, DistortionMovesTheQuadOnTheGpu) {
         DistortWarpUniforms d;
         d.distortMat = {{{1, 0, 0}, {0, 1, 0}, {0.5f, 0, 1}}};
         f.draw(target, c, source, {FULL_TARGET, {}, 1}, [&](RenderCommandEncoder& e) { e.setVertexBytes(&d, sizeof d, 2); });
-        expectPixel(Fixture::pixel(*target, 1, 1), BLUE, "uncovered left");
-        expectPixel(Fixture::pixel(*target, 5, 1), {1, 0, 0, 1}, "the red left half of the source");
+        expectPixel(CompositeFixture::pixel(*target, 1, 1), BLUE, "uncovered left");
+        expectPixel(CompositeFixture::pixel(*target, 5, 1), {1, 0, 0, 1}, "the red left half of the source");
     }
     {
         SCOPED_TRACE("uniform warp offsets translate too");
@@ -218,28 +218,28 @@ TEST(CompositeShaders, DistortionMovesTheQuadOnTheGpu) {
         DistortWarpUniforms d;
         for (auto& column : d.warpXOffsets.columns) column = {0.5f, 0.5f, 0.5f, 0.5f};
         f.draw(target, c, source, {FULL_TARGET, {}, 1}, [&](RenderCommandEncoder& e) { e.setVertexBytes(&d, sizeof d, 2); });
-        expectPixel(Fixture::pixel(*target, 1, 6), BLUE, "uncovered left");
-        expectPixel(Fixture::pixel(*target, 5, 6), {1, 0, 0, 1}, "moved");
+        expectPixel(CompositeFixture::pixel(*target, 1, 6), BLUE, "uncovered left");
+        expectPixel(CompositeFixture::pixel(*target, 5, 6), {1, 0, 0, 1}, "moved");
     }
 }
 
 TEST(CompositeShaders, QuadEdgeFeathering) {
-    Fixture f;
+    CompositeFixture f;
     auto source = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return Rgba{1, 1, 1, 1}; });
     auto target = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return Rgba{}; });
     FunctionConstantValues c = constantsFor(0);
     c.setInt(COMPOSITE_AA_MODE, 1);
     // Feather a quarter of the quad on every side.
     f.draw(target, c, source, {FULL_TARGET, {0.25f, 0.25f}, 1});
-    const float edge = Fixture::pixel(*target, 0, 4)[3];
-    const float inner = Fixture::pixel(*target, 4, 4)[3];
+    const float edge = CompositeFixture::pixel(*target, 0, 4)[3];
+    const float inner = CompositeFixture::pixel(*target, 4, 4)[3];
     EXPECT_GT(edge, 0.05f);
     EXPECT_LT(edge, 0.5f);
     EXPECT_NEAR(inner, 1, 1.0f / 255);
 }
 
 TEST(CompositeShaders, PremultiplyInPlace) {
-    Fixture f;
+    CompositeFixture f;
     auto target = f.texture(PixelFormat::rgba8Unorm, [](uint32_t, uint32_t) { return Rgba{0.8f, 0.4f, 1, 0.5f}; });
     auto library = Library::defaultLibrary();
     for (const char* fragment : {"premultiply_fragment", "unpremultiply_fragment"}) {
@@ -265,9 +265,9 @@ TEST(CompositeShaders, PremultiplyInPlace) {
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
         if (std::string(fragment) == "premultiply_fragment")
-            expectPixel(Fixture::pixel(*target, 2, 5), {0.4f, 0.2f, 0.5f, 0.5f}, "premultiplied");
+            expectPixel(CompositeFixture::pixel(*target, 2, 5), {0.4f, 0.2f, 0.5f, 0.5f}, "premultiplied");
     }
-    expectPixel(Fixture::pixel(*target, 2, 5), {0.8f, 0.4f, 1, 0.5f}, "back to straight");
+    expectPixel(CompositeFixture::pixel(*target, 2, 5), {0.8f, 0.4f, 1, 0.5f}, "back to straight");
 }
 
 TEST(CompositeShaders, UnknownBlendIndexIsAnError) {

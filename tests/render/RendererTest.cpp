@@ -4,6 +4,7 @@
 #include "RendererTestSupport.hpp"
 
 #include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/render/CompositeNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
@@ -20,7 +21,8 @@ namespace {
 using test::ProbeNode;
 using test::RendererFixture;
 
-constexpr std::array<uint8_t, 4> BLUE{255, 0, 0, 255}, RED{0, 0, 255, 255};
+using test::BLUE;
+using test::RED;
 
 RGBAColor color(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
 
@@ -247,6 +249,130 @@ TEST(Renderer, WarpMeshIndexBuffersReturnToThePoolAtCompletion) {
         EXPECT_EQ(pool.pooledElements()[0].buffer, taken);
         EXPECT_EQ(pool.pooledElements()[0].zOffsets, std::vector<float>{0.5f});
     });
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+using test::ProbeNode;
+using test::RendererFixture;
+
+// Counts the nodes the Renderer hands to one slot.
+class CountingOperation final : public RenderOperation {
+public:
+    explicit CountingOperation(std::vector<RenderNodeType>& log) : mLog(log) {}
+    void render(const AnyRenderNode& node, RenderContext&) override { mLog.push_back(node.type()); }
+
+private:
+    std::vector<RenderNodeType>& mLog;
+};
+
+TEST(Renderer, OnlyTheLastOfARunOfClearsIsEncoded) {
+    RendererFixture f;
+    std::vector<RenderNodeType> log;
+    for (RenderNodeType t : {RenderNodeType::clear, RenderNodeType::clearColor, RenderNodeType::compositeGroup})
+        f.renderer->operations()[size_t(t)] = std::make_shared<CountingOperation>(log);
+    const RGBAColor red(RGBColor(1, 0, 0), 1);
+    RenderQueue queue;
+    queue.push({ClearNode(), ClearColorNode(red), ProbeNode([&](RenderContext&) { log.push_back(RenderNodeType::callback); }),
+                ClearColorNode(red), ClearNode(), CompositeGroupNode(), ClearNode()});
+    f.renderer->render(queue.graph(), f.target({4, 4}), RenderMode::editing, false);
+    // A group reaching the encoder draws nothing; a clear that is the last node is encoded.
+    EXPECT_EQ(log, (std::vector<RenderNodeType>{RenderNodeType::clearColor, RenderNodeType::callback,
+                                                RenderNodeType::clear, RenderNodeType::clear}));
+}
+
+TEST(Renderer, AScissorRectangleOutsideTheTargetDrawsNothing) {
+    RendererFixture f;
+    const RenderTarget main = f.target({16, 12});
+    auto other = f.texture({4, 4});
+    RenderQueue queue;
+    queue.push({SetRenderTargetNode(other->handle(), gpu::LoadAction::load, std::nullopt), ClearNode(),
+                SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(20, 3, 8, 8)),
+                ClearColorNode(RGBAColor(RGBColor(1, 0, 0), 1))});
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+    for (const auto& p : test::bgraPixels(*main.texture)) ASSERT_EQ(p, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+// After the second asynchronous commit the executor waits for the first command buffer, whose
+// completion is held back here: the third render does not start encoding until it is let go.
+TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
+    RendererFixture f;
+    const RenderTarget main = f.target({4, 4});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    waiting::WaitableCount encoded, completed;
+    const auto counted = [&] {
+        RenderQueue queue;
+        queue.push(ProbeNode([&](RenderContext&) { encoded.add(); }));
+        return queue.graph();
+    };
+    f.renderer->render(counted(), main, RenderMode::editing, true, [&](const Renderer::RenderCompletionInfo&) {
+        released.wait();
+        completed.add();
+    });
+    for (int i = 0; i < 2; ++i)
+        f.renderer->render(counted(), main, RenderMode::editing, true,
+                           [&](const Renderer::RenderCompletionInfo&) { completed.add(); });
+    ASSERT_TRUE(encoded.waitForAtLeast(2));
+    EXPECT_FALSE(encoded.changesWithin(std::chrono::milliseconds(50)));
+    EXPECT_EQ(encoded.value(), 2);
+    release.set_value();
+    ASSERT_TRUE(completed.waitForAtLeast(3));
+    EXPECT_EQ(encoded.value(), 3);
+}
+
+// A temporary given back by one context and taken by the next before the first completes stays
+// pooled until both have completed. The GPU is held so that the first command buffer cannot
+// complete before the second render has taken the texture.
+TEST(Renderer, ATemporarySharedByOverlappingContextsLeavesThePoolWithTheLast) {
+    RendererFixture f;
+    const RenderTarget main = f.target({32, 32});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::optional<TextureHandle> first;
+    std::vector<int64_t> usersAtFirstCompletion;
+    waiting::WaitableCount completed, secondEncoded;
+    const auto users = [&](const TextureHandle& h) {
+        std::vector<int64_t> ids;
+        const auto pool = f.renderer->reusableTexturePool().value();
+        if (const auto it = pool.inUseByContexts.find(h); it != pool.inUseByContexts.end())
+            for (int64_t id = 0; id < 4; ++id)
+                if (it->second.contextIds.get(id)) ids.push_back(id);
+        return ids;
+    };
+    const auto graph = [&](bool isFirst) {
+        auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{8, 8}, TexturePixelFormat::bgra8);
+        RenderQueue queue;
+        queue.push(CreateTempTargetNode(temp));
+        queue.push(ProbeNode([&, temp, isFirst](RenderContext&) {
+            if (isFirst) {
+                first = temp->resolvedHandle();
+            } else {
+                EXPECT_EQ(temp->resolvedHandle()->id(), first->id());
+                secondEncoded.add();
+            }
+        }));
+        queue.push(ReleaseTempTargetNode(temp));
+        return queue.graph();
+    };
+    test::holdGpuUntil(released);
+    f.renderer->render(graph(true), main, RenderMode::editing, true, [&](const Renderer::RenderCompletionInfo&) {
+        usersAtFirstCompletion = users(*first);
+        completed.add();
+    });
+    f.renderer->render(graph(false), main, RenderMode::editing, true,
+                       [&](const Renderer::RenderCompletionInfo&) { completed.add(); });
+    ASSERT_TRUE(secondEncoded.waitForAtLeast(1));
+    release.set_value();
+    ASSERT_TRUE(completed.waitForAtLeast(2));
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(usersAtFirstCompletion, std::vector<int64_t>{1});
+    EXPECT_TRUE(users(*first).empty());
+    EXPECT_FALSE(f.manager->captureCount(first->id()).has_value());
 }
 
 }  // namespace

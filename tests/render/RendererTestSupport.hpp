@@ -12,16 +12,24 @@
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
+#include "platform/gpu/CommandBuffer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
 namespace pemlark::test {
+
+// Render target pixels in bgra8Unorm byte order.
+using Bgra = std::array<uint8_t, 4>;
+
+inline constexpr Bgra CLEAR{0, 0, 0, 0}, WHITE{255, 255, 255, 255}, RED{0, 0, 255, 255}, GREEN{0, 255, 0, 255},
+    BLUE{255, 0, 0, 255};
 
 // Runs its closure with the context while the graph encodes (in the callback kind's slot).
 struct ProbeNode final : RenderNodeOf<ProbeNode, RenderNodeType::callback> {
@@ -60,6 +68,14 @@ struct RendererFixture {
         return RenderTarget(texture(size, format), gpu::LoadAction::load);
     }
 };
+
+// Holds the GPU thread until released: an empty command buffer on the shared queue whose
+// completed handler waits, so command buffers committed after it do not execute before.
+inline void holdGpuUntil(std::shared_future<void> released) {
+    auto commandBuffer = GraphicsDevice::shared().makeCommandBuffer();
+    commandBuffer->addCompletedHandler([released](gpu::CommandBuffer&) { released.wait(); });
+    commandBuffer->commit();
+}
 
 // BGRA bytes of level 0.
 inline std::vector<std::array<uint8_t, 4>> bgraPixels(const Texture& texture) {

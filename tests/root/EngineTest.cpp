@@ -9,6 +9,9 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TargetNodes.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/system/Bundle.hpp"
 
@@ -77,6 +80,30 @@ TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {
     EXPECT_FALSE(Engine::IS_DEINITIALIZING.load());
     second.reset();
     EXPECT_TRUE(Engine::IS_DEINITIALIZING.load());
+    Engine::IS_DEINITIALIZING.store(false);  // the fixture's engine is still alive
+}
+
+// The Engine's renderer reaches the Engine's resource manager; tearing the Engine down with a
+// render still queued lets the render finish and give its temporaries back first.
+TEST_F(EngineFixture, ItsRendererDrawsWithItsResourcesAndFinishesBeforeTeardown) {
+    std::shared_ptr<Engine> second = Engine::make();
+    const std::shared_ptr<ResourceManager> manager = second->resourceManager();
+    auto target = getAndCaptureTexture(*manager, TextureDescriptor::create({8, 8}, TexturePixelFormat::bgra8));
+    auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{4, 4}, TexturePixelFormat::bgra8);
+    RenderQueue queue;
+    queue.push({ClearColorNode(RGBAColor(RGBColor(0, 1, 0), 1)), CreateTempTargetNode(temp),
+                ReleaseTempTargetNode(temp)});
+    bool completed = false;
+    second->renderer()->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, true,
+                               [&](const Renderer::RenderCompletionInfo&) { completed = true; });
+    const std::shared_ptr<Texture> drawn = target;
+    manager->release(*target);
+    target.reset();
+    second.reset();
+    EXPECT_TRUE(completed);
+    const auto pixels = Texture::getPixelData(*drawn, std::nullopt, 0);
+    EXPECT_EQ(int(pixels[1]), 255);
+    EXPECT_EQ(int(pixels[2]), 0);
     Engine::IS_DEINITIALIZING.store(false);  // the fixture's engine is still alive
 }
 

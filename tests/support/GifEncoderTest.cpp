@@ -113,16 +113,16 @@ int readFromMemory(GifFileType* gif, GifByteType* out, int length) {
 }
 
 // Decodes with giflib and composites every frame as a viewer does.
-testing::AssertionResult decode(const uint8_t* bytes, size_t size, Decoded& out) {
+::testing::AssertionResult decode(const uint8_t* bytes, size_t size, Decoded& out) {
     Reader reader{bytes, size};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, readFromMemory, &error);
     if (!gif)
-        return testing::AssertionFailure() << "DGifOpen: " << GifErrorString(error);
+        return ::testing::AssertionFailure() << "DGifOpen: " << GifErrorString(error);
     if (DGifSlurp(gif) != GIF_OK) {
         const int slurpError = gif->Error;
         DGifCloseFile(gif, &error);
-        return testing::AssertionFailure() << "DGifSlurp: " << GifErrorString(slurpError);
+        return ::testing::AssertionFailure() << "DGifSlurp: " << GifErrorString(slurpError);
     }
     out.width = gif->SWidth;
     out.height = gif->SHeight;
@@ -147,7 +147,7 @@ testing::AssertionResult decode(const uint8_t* bytes, size_t size, Decoded& out)
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map) {
             DGifCloseFile(gif, &error);
-            return testing::AssertionFailure() << "frame " << i << " has no colour table";
+            return ::testing::AssertionFailure() << "frame " << i << " has no colour table";
         }
         frame.colorCount = map->ColorCount;
         frame.raster.assign(image.RasterBits, image.RasterBits + size_t(desc.Width) * desc.Height);
@@ -159,7 +159,7 @@ testing::AssertionResult decode(const uint8_t* bytes, size_t size, Decoded& out)
                     continue;
                 if (index >= map->ColorCount) {
                     DGifCloseFile(gif, &error);
-                    return testing::AssertionFailure() << "index outside the colour table";
+                    return ::testing::AssertionFailure() << "index outside the colour table";
                 }
                 uint8_t* p = canvas.at(desc.Left + x, desc.Top + y);
                 p[0] = map->Colors[index].Red;
@@ -175,7 +175,7 @@ testing::AssertionResult decode(const uint8_t* bytes, size_t size, Decoded& out)
         out.frames.push_back(std::move(frame));
     }
     DGifCloseFile(gif, &error);
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 // Bits the encoder kept per RGB channel for one frame.

@@ -8,8 +8,8 @@
 namespace pemlark {
 namespace {
 
-// zlib stream (header, best compression, Adler-32) of PLAIN.
-const std::string PLAIN =
+// zlib stream (header, best compression, Adler-32) of INFLATED.
+const std::string INFLATED =
     "Pemlark inflate test: 012345678901234567890123456789012345678901234567890123456789";
 const std::vector<uint8_t> STREAM = {
     0x78, 0xda, 0x0b, 0x48, 0xcd, 0xcd, 0x49, 0x2c, 0xca, 0x56, 0xc8, 0xcc, 0x4b, 0xcb,
@@ -26,11 +26,11 @@ std::string text(const std::vector<uint8_t>& bytes, size_t n) { return std::stri
 TEST(Inflate, ExactAndLargerBuffersGetTheWholeStream) {
     for (size_t extra : {0u, 1u, 100u}) {
         SCOPED_TRACE(extra);
-        std::vector<uint8_t> out(PLAIN.size() + extra, 0xEE);
+        std::vector<uint8_t> out(INFLATED.size() + extra, 0xEE);
         EXPECT_EQ(inflateInto(STREAM, out), 0);
-        EXPECT_EQ(text(out, PLAIN.size()), PLAIN);
+        EXPECT_EQ(text(out, INFLATED.size()), INFLATED);
         if (extra) {
-            EXPECT_EQ(out[PLAIN.size()], 0xEE);  // nothing written past the stream
+            EXPECT_EQ(out[INFLATED.size()], 0xEE);  // nothing written past the stream
         }
     }
 }
@@ -38,7 +38,7 @@ TEST(Inflate, ExactAndLargerBuffersGetTheWholeStream) {
 TEST(Inflate, SmallerBufferIsFilledAndReportsSuccess) {
     std::vector<uint8_t> out(10);
     EXPECT_EQ(inflateInto(STREAM, out), 0);
-    EXPECT_EQ(text(out, 10), PLAIN.substr(0, 10));
+    EXPECT_EQ(text(out, 10), INFLATED.substr(0, 10));
 
     std::vector<uint8_t> none;
     EXPECT_EQ(inflateInto(STREAM, none), 0);  // capacity 0
@@ -59,11 +59,11 @@ TEST(Inflate, DamagedStreamsFail) {
         {"truncated", std::vector<uint8_t>(STREAM.begin(), STREAM.begin() + 20)},
         {"raw deflate without header", std::vector<uint8_t>(STREAM.begin() + 2, STREAM.end())},
         {"empty", {}},
-        {"not compressed", std::vector<uint8_t>(PLAIN.begin(), PLAIN.end())},
+        {"not compressed", std::vector<uint8_t>(INFLATED.begin(), INFLATED.end())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<uint8_t> out(PLAIN.size() + 8);
+        std::vector<uint8_t> out(INFLATED.size() + 8);
         EXPECT_EQ(inflateInto(c.source, out), 1);
     }
 }

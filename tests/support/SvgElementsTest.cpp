@@ -7,7 +7,7 @@ namespace {
 
 using namespace svgtest;
 
-const std::string PLAIN = "width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"";
+using svgtest::PLAIN;
 
 struct Box {
     float minX, minY, maxX, maxY;

@@ -13,6 +13,9 @@
 
 namespace svgtest {
 
+// Attributes of a 100 x 100 document whose view box maps user units one to one.
+inline const std::string PLAIN = "width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"";
+
 struct DocumentDeleter {
     void operator()(NSVGdocument* d) const { nsvgDelete(d); }
 };

@@ -8,7 +8,7 @@ namespace {
 
 using namespace svgtest;
 
-const std::string PLAIN = "width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"";
+using svgtest::PLAIN;
 
 std::vector<std::string> ids(const NSVGdocument* doc) {
     std::vector<std::string> out;

@@ -1,0 +1,68 @@
+#pragma once
+// One exposure of a frame-by-frame animation layer: the content layers it shows over the closed
+// range of clip frames start...end. Stored form: {"v": 3, "id", "l" (null when none), "s", "e",
+// "ly": [ids], "lMD": date}, every key always written.
+//
+// Changed on the main thread by editing commands; takes no lock.
+#include "engine/foundation/GUID.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pemlark {
+
+class AnimationClip;
+class BaseLayer;
+
+class AnimationDrawing {
+public:
+    static constexpr int64_t CURRENT_VERSION = 3;
+
+    // No layers and the 1970 date.
+    AnimationDrawing(GUID id, std::optional<GUID> layerId, int64_t start, int64_t end);
+    AnimationDrawing(const AnimationDrawing&) = delete;
+    AnimationDrawing& operator=(const AnimationDrawing&) = delete;
+
+    [[nodiscard]] const GUID& id() const { return mId; }
+
+    std::optional<GUID> layerId;
+    int64_t start = 1;
+    int64_t end = 1;
+    std::vector<GUID> layers;  // the top-level content layers, bottom first
+    Date lastModifiedDate;
+
+    [[nodiscard]] int64_t length() const { return end - start + 1; }
+    void modified();
+    // Makes the layer content of this drawing and puts it on top; the caller stores the layer.
+    void add(BaseLayer& layer);
+    // No layers, or only placeholder layers.
+    [[nodiscard]] bool isEmpty(const AnimationClip& clip) const;
+    [[nodiscard]] bool containsMultipleDrawingLayers(const AnimationClip& clip) const;
+    // The latest of the drawing's own date and those of its content layers and their effects.
+    [[nodiscard]] Date calculateLastModifiedDate(const AnimationClip& clip) const;
+
+    [[nodiscard]] json::Value toJson() const;
+    static Result<std::shared_ptr<AnimationDrawing>> fromJson(const json::Value& value);
+
+private:
+    GUID mId;
+};
+
+// The drawing of a layer at a clip frame, over the layer's drawings in ascending order:
+// (index, false) names the drawing shown at frame; (index, true) the first drawing after it
+// (count when none). An id the clip does not hold ends the search with (0, true).
+struct DrawingIndex {
+    int64_t index = 0;
+    bool inGapBeforeFrame = true;
+    bool operator==(const DrawingIndex&) const = default;
+};
+[[nodiscard]] DrawingIndex binarySearchIndexOfFrameIn(std::span<const GUID> drawings, int64_t frame,
+                                                      const AnimationClip& clip);
+
+}  // namespace pemlark

@@ -1,0 +1,117 @@
+#pragma once
+// The class every layer and effect layer of a clip derives from: identity, membership, name,
+// flags, masking, modification date, attached effects and keyframes, and the first half of every
+// layer record. A layer refers to other layers only by id.
+//
+// Base record keys (capitals; the kinds add lower-case keys to the same object): "V" 3, "Id",
+// "DI", "PI", "LI", "Na", "Vi", "Lo", "Fr", "MD", "LD", "Ef", "K". Effect layers ignore "DI", "PI",
+// "Fr", "MD" and "Ef"; layers ignore "LI".
+//
+// Runs on the thread of its owner (the main thread for edits); takes no lock.
+#include "engine/foundation/GUID.hpp"
+#include "engine/model/KeyframeData.hpp"
+#include "engine/model/LayerMaskingData.hpp"
+#include "engine/model/LayerType.hpp"
+#include "platform/foundation/Date.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+class KeyframePropertyRef;
+class LayerResolver;
+
+class BaseLayer {
+public:
+    static constexpr int64_t BASE_VERSION = 3;
+
+    explicit BaseLayer(GUID id);
+    virtual ~BaseLayer() = default;
+    BaseLayer(const BaseLayer&) = delete;
+    BaseLayer& operator=(const BaseLayer&) = delete;
+
+    // Each kind answers its own; the base answers placeholder.
+    [[nodiscard]] virtual LayerType type() const { return LayerType::placeholder; }
+    [[nodiscard]] const GUID& id() const { return mId; }
+
+    std::optional<GUID> drawingId;
+    std::optional<GUID> parentGroupId;
+    std::optional<GUID> effectTargetId;
+    std::string name;
+    bool visible = true;
+    bool locked = false;
+    bool fillReference = false;
+    LayerMaskingData maskingData;
+    Date lastModifiedDate;
+    std::optional<std::vector<GUID>> effects;
+    std::optional<KeyframeData> keyframes;
+
+    // Layers are equal when their ids are.
+    bool operator==(const BaseLayer& other) const { return mId == other.mId; }
+
+    // The reference of one of the kind's keyframable properties; none by default.
+    [[nodiscard]] virtual std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const;
+
+    [[nodiscard]] virtual Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const;
+    // The latest of the layer's own thumbnail date and those of its attached effects that resolve.
+    [[nodiscard]] Date getLastModifiedDateForThumbnailWithEffects(const LayerResolver& resolver) const;
+
+    // Last keyframe frames: none without keyframe data. Position channels are the plain "pos",
+    // "x" and "y"; "pos" with keyframes wins over "x" and "y".
+    [[nodiscard]] std::optional<int64_t> getLocalFrameOfLastKeyframe() const;
+    [[nodiscard]] std::optional<int64_t> getLocalFrameOfLastNonPositionKeyframe() const;
+    [[nodiscard]] std::optional<int64_t> getLocalFrameOfLastPositionKeyframe() const;
+    [[nodiscard]] bool hasAnyPropertyWithMultipleKeyframes() const;
+    // The layer itself or any attached effect the resolver finds (a clip: its layer storage).
+    [[nodiscard]] bool layerOrAnyEffectHasAnyPropertyWithMultipleKeyframes(const LayerResolver& clipLayers) const;
+
+    // The whole record: the base keys, then the kind's.
+    [[nodiscard]] json::Value toJson() const;
+    // Writes the base keys into object; a kind writes them first, then its own.
+    virtual void encode(json::Value& object) const;
+    // Reads the base keys (which ones by this object's own type); a kind reads its own keys,
+    // then calls this. A failure leaves a partly read layer that the caller discards.
+    virtual Status decode(const json::Value& object);
+
+private:
+    GUID mId;
+};
+
+// `Layer` is the interface through which code holds a layer of any kind; BaseLayer is its one
+// conformer.
+using Layer = BaseLayer;
+
+// What LayerType.getLayerClass() answers: creation and decoding of a kind.
+struct LayerClass {
+    LayerType type;
+    std::shared_ptr<BaseLayer> (*create)(GUID id);
+
+    // A new layer of the kind reading the record; fails with the record's error.
+    [[nodiscard]] Result<std::shared_ptr<BaseLayer>> decode(const json::Value& record) const;
+};
+
+[[nodiscard]] const LayerClass& getLayerClass(LayerType type);
+
+// The self-describing record of a layer of any kind: {"v": 1, "t": type, "l": layer record}.
+// Holds the layer object itself: changing the layer changes what is written.
+class AnyLayer {
+public:
+    static constexpr int64_t CURRENT_VERSION = 1;
+
+    explicit AnyLayer(std::shared_ptr<BaseLayer> layer);
+
+    [[nodiscard]] const std::shared_ptr<BaseLayer>& layer() const { return mLayer; }
+    [[nodiscard]] const GUID& id() const { return mLayer->id(); }
+
+    [[nodiscard]] json::Value toJson() const;
+    static Result<AnyLayer> fromJson(const json::Value& value);
+
+private:
+    std::shared_ptr<BaseLayer> mLayer;
+};
+
+}  // namespace pemlark

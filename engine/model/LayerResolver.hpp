@@ -1,0 +1,17 @@
+#pragma once
+// How layers are found by id: a clip answers from its layer storage, editors from theirs.
+#include <memory>
+
+namespace pemlark {
+
+class BaseLayer;
+class GUID;
+
+class LayerResolver {
+public:
+    virtual ~LayerResolver() = default;
+    // The very layer object with that id, or null when the resolver serves none. Never fails.
+    [[nodiscard]] virtual std::shared_ptr<BaseLayer> getLayer(const GUID& id) const = 0;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,151 @@
+#pragma once
+// The evaluated state of every layer of one clip at one frame under one set of options: per
+// layer its kind's render data and its cached parent-to-world transform, plus what changed since
+// the last update. Layers write into a set while the clip is updated; rendering, bounds, hit
+// tests and playback read from it. Used on the thread that updates or reads it; no lock.
+#include "engine/core/OnionSkin.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+
+struct AnimationClipRefreshFlags;
+
+struct RenderTransforms {
+    std::optional<AffineTransform> parentToWorld;  // none: not computed since the last reset
+};
+
+template <class T>
+struct AllRenderData {
+    T renderData;
+    RenderTransforms transforms;
+};
+
+// A type-erased entry; the kind's render data is reached only through typed access.
+class AnyLayerRenderDataWrapper {
+public:
+    virtual ~AnyLayerRenderDataWrapper() = default;
+    template <class F>
+    decltype(auto) withTransforms(F&& f) {
+        return f(transforms());
+    }
+
+protected:
+    virtual RenderTransforms& transforms() = 0;
+};
+
+template <class T>
+class LayerRenderDataWrapper final : public AnyLayerRenderDataWrapper {
+public:
+    LayerRenderDataWrapper(T data, RenderTransforms t) : renderData{std::move(data), t} {}
+    AllRenderData<T> renderData;
+
+protected:
+    RenderTransforms& transforms() override { return renderData.transforms; }
+};
+
+struct RenderDataSetHandle {
+    GUID clipId;
+    int64_t frame = 0;
+    bool realtime = false;
+    std::optional<OnionSkin> onionSkin;
+    bool effects = true;
+
+    bool operator==(const RenderDataSetHandle&) const = default;
+    // The clip id's text, frame, real-time flag, 0 or 1 and the onion skin, effects flag.
+    [[nodiscard]] size_t hash() const;
+};
+
+struct RenderDataSetHandleHash {
+    size_t operator()(const RenderDataSetHandle& h) const { return h.hash(); }
+};
+
+class RenderDataSet {
+public:
+    struct VisibleLayers {
+        bool initialized = false;
+        std::vector<GUID> layers;
+    };
+
+    RenderDataSet(GUID clipId, int64_t frame, bool realtime, std::optional<OnionSkin> onionSkin, bool effects);
+    // A set tied to no stored clip (a fresh random clip id), effects on, no onion skin.
+    static std::shared_ptr<RenderDataSet> dummyRenderDataSetAtFrame(int64_t frame);
+    RenderDataSet(const RenderDataSet&) = delete;
+    RenderDataSet& operator=(const RenderDataSet&) = delete;
+
+    [[nodiscard]] RenderDataSetHandle handle() const;
+    [[nodiscard]] const GUID& clipId() const { return mClipId; }
+    [[nodiscard]] int64_t frame() const { return mFrame; }
+    [[nodiscard]] bool realtime() const { return mRealtime; }
+    [[nodiscard]] const std::optional<OnionSkin>& onionSkin() const { return mOnionSkin; }
+    [[nodiscard]] bool effects() const { return mEffects; }
+
+    // The layer's render data of type T, made with its defaults on first access. An entry of
+    // another type is a broken invariant (entries are removed before a layer changes kind).
+    template <class T, class F>
+    decltype(auto) withAllRenderData(const GUID& id, F&& f) {
+        return f(entry<T>(id));
+    }
+    template <class T, class F>
+    decltype(auto) withRenderData(const GUID& id, F&& f) {
+        return f(entry<T>(id).renderData);
+    }
+    // The layer's transforms; without an entry a temporary that is discarded (no entry is made).
+    template <class F>
+    decltype(auto) withRenderTransforms(const GUID& id, F&& f) {
+        auto it = mRenderData.find(id);
+        if (it == mRenderData.end()) {
+            RenderTransforms temporary;
+            return f(temporary);
+        }
+        return it->second->withTransforms(std::forward<F>(f));
+    }
+    [[nodiscard]] bool hasEntry(const GUID& id) const { return mRenderData.contains(id); }
+    [[nodiscard]] size_t entryCount() const { return mRenderData.size(); }
+
+    void resetAllTransforms();
+    // All transforms when everything or every transform is dirty, else those of the resolved ids.
+    void resetDirtyTransforms();
+    // Removes the entry before the layer is replaced by one of another kind; marks the set for
+    // an update when there was one.
+    void removeEntryForPlaceholderReplace(const GUID& id);
+    // Records changes for the next update; no flags mean everything changed.
+    void markDirty(const AnimationClipRefreshFlags* refreshFlags);
+
+    VisibleLayers visibleContentLayers;
+    std::unordered_map<RenderDataSetHandle, std::shared_ptr<RenderDataSet>, RenderDataSetHandleHash> capturedRenderDataSets;
+    bool needsUpdate = true;
+    std::unordered_set<GUID> dirtyIds;
+    std::unordered_set<GUID> resolvedDirtyIds;
+    bool allAreDirty = true;
+    bool allTransformsAreDirty = true;
+
+private:
+    template <class T>
+    AllRenderData<T>& entry(const GUID& id) {
+        auto it = mRenderData.find(id);
+        if (it == mRenderData.end())
+            it = mRenderData.emplace(id, std::make_unique<LayerRenderDataWrapper<T>>(T{}, RenderTransforms{})).first;
+        auto* typed = dynamic_cast<LayerRenderDataWrapper<T>*>(it->second.get());
+        if (!typed) fatalError("RenderDataSet: a layer's entry holds render data of another kind");
+        return typed->renderData;
+    }
+
+    GUID mClipId;
+    int64_t mFrame;
+    bool mRealtime;
+    std::optional<OnionSkin> mOnionSkin;
+    bool mEffects;
+    std::unordered_map<GUID, std::unique_ptr<AnyLayerRenderDataWrapper>> mRenderData;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,41 @@
+#include "engine/render/AlphaMaskOperation.hpp"
+
+#include "engine/gpu/Geometry.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderPipelineState.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Shader.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/render/CompositeOperation+Private.hpp"
+#include "engine/render/MaskNodes.hpp"
+#include "engine/render/RenderContext.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Library.hpp"
+#include "platform/gpu/RenderCommandEncoder.hpp"
+#include "platform/gpu/Texture.hpp"
+
+namespace pemlark {
+
+void AlphaMaskOperation::render(const AnyRenderNode& any, RenderContext& context) {
+    const auto& node = any.as<AlphaMaskNode>();
+    const std::shared_ptr<Texture> mask = getCompositeTexture(context, node.maskTexture, "mask");
+    std::shared_ptr<RenderPipelineState>& slot = mPipelineStates[node.inverted ? 1 : 0];
+    if (!slot) {
+        precondition(context.renderTarget.texture != nullptr, "AlphaMaskOperation: a render target without a texture");
+        GraphicsDevice& device = GraphicsDevice::shared();
+        gpu::FunctionConstantValues values;
+        values.setBool(0, node.inverted);
+        auto shader = std::make_shared<Shader>(device.makeFunction("blit_vertex", values),
+                                               device.makeFunction("mask_fragment", values));
+        RenderPipelineState::getOrCreate(slot, node.inverted ? "inverted alpha mask" : "alpha mask", shader,
+                                         BlendEquation{}, context.renderTarget.texture->mtlTexture()->pixelFormat(), 1);
+    }
+    gpu::RenderCommandEncoder& encoder = context.renderEncoder();
+    const auto& quad = GeometryLib::fullscreenQuad();
+    encoder.setRenderPipelineState(slot->state());
+    encoder.setVertexBuffer(quad.buffer(), 0, 0);
+    encoder.setFragmentTexture(mask->mtlTexture(), 0);
+    encoder.drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, uint32_t(quad.vertexCount()));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,144 @@
+#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/LayerKinds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+using KC = KeyframeChannel;
+using V = KeyframeSingleValue;
+
+TEST(KeyframePropertyRef, LimitsOfFloatReferences) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PixelLayer pixel(GUID("p"));
+    GroupLayer group(GUID("g"));
+    PathLayer path(GUID("pa"));
+    struct Case {
+        const char* name;
+        BaseLayer* layer;
+        KC channel;
+        V written;
+        float stored;
+    };
+    const Case cases[] = {
+        {"pixel opacity above", &pixel, KC::channel("op"), {1.5f}, 1},
+        {"pixel opacity below", &pixel, KC::channel("op"), {-0.2f}, 0},
+        {"pixel opacity NaN", &pixel, KC::channel("op"), {nan}, 0},
+        {"pixel opacity inside", &pixel, KC::channel("op"), {0.4f}, 0.4f},
+        {"group opacity unclamped", &group, KC::channel("op"), {1.5f}, 1.5f},
+        {"path stroke width below", &path, KC::channel("sw"), {-3.0f}, 0},
+        {"path stroke width large", &path, KC::channel("sw"), {1000.0f}, 1000},
+        {"path end trim", &path, KC::channel("et"), {2.0f}, 1},
+        {"path rotation unclamped", &path, KC::channel("rot"), {-70.0f}, -70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ref = c.layer->getKeyframePropertyRef(c.channel);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->getValueType(), KeyframeValueType::float_);
+        ref->setValue(*c.layer, c.written);
+        EXPECT_EQ(ref->getValue(*c.layer), V{c.stored});
+        ref->setValue(*c.layer, {int64_t{7}});  // another case: ignored
+        EXPECT_EQ(ref->getValue(*c.layer), V{c.stored});
+    }
+    EXPECT_EQ(clampPropertyValue(nan, std::nullopt, 5.0f), 5.0f);
+    EXPECT_EQ(clampPropertyValue(nan, -1.0f, std::nullopt), -1.0f);
+    EXPECT_TRUE(std::isnan(clampPropertyValue(nan, std::nullopt, std::nullopt)));
+}
+
+TEST(KeyframePropertyRef, KindsAndChannels) {
+    PathLayer path(GUID("pa"));
+    path.path.subpaths = {{{{{1, 2}, {}, {}}}, true}};
+    const auto cp = path.getKeyframePropertyRef(KC::indexChannel2("cp", 0, 0));
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->getValueType(), KeyframeValueType::position);
+    EXPECT_EQ(cp->getValue(path), (V{PathControlPoint{{1, 2}, {}, {}}}));
+    const auto outside = path.getKeyframePropertyRef(KC::indexChannel2("cp", 5, 0));
+    EXPECT_EQ(outside->getValue(path), (V{PathControlPoint{}}));
+    outside->setValue(path, {PathControlPoint{{9, 9}, {}, {}}});
+    EXPECT_EQ(path.path.subpaths.size(), 1u);
+    const auto radius = path.getKeyframePropertyRef(KC::indexChannel2("cr", 0, 0));
+    EXPECT_EQ(radius->getValue(path), V{0.0f});
+    radius->setValue(path, {3.0f});
+    EXPECT_EQ(path.path.cornerRadius.at({0, 0}), 3.0f);
+    path.getKeyframePropertyRef(KC::indexChannel2("cr", 0, 4))->setValue(path, {3.0f});
+    EXPECT_EQ(path.path.cornerRadius.size(), 1u);
+    EXPECT_EQ(path.getKeyframePropertyRef(KC::channel("fc"))->getValueType(), KeyframeValueType::fill);
+    EXPECT_EQ(path.getKeyframePropertyRef(KC::channel("lcp"))->getValueType(), KeyframeValueType::legacyPath);
+    EXPECT_EQ(path.getKeyframePropertyRef(KC::channel("pos"))->getValueType(), KeyframeValueType::position);
+    EXPECT_FALSE(path.getKeyframePropertyRef(KC::channel("s")));
+    EXPECT_FALSE(path.getKeyframePropertyRef(KC::indexChannel("op", 0)));
+    EXPECT_FALSE(path.getKeyframePropertyRef(KC::channel("zz")));
+    EXPECT_FALSE(TransformLayer(GUID("t")).getKeyframePropertyRef(KC::channel("op")));
+    EXPECT_FALSE(StandardAnimationLayer(GUID("a")).getKeyframePropertyRef(KC::channel("op")));
+    // The group answers the transform channels first.
+    GroupLayer group(GUID("g"));
+    group.transform.position = {4, 5};
+    const auto pos = group.getKeyframePropertyRef(KC::channel("pos"));
+    ASSERT_TRUE(pos);
+    EXPECT_EQ(pos->getValue(group), (V{PathControlPoint{{4, 5}, {}, {}}}));
+    pos->setValue(group, {PathControlPoint{{7, 8}, {1, 1}, {2, 2}}});
+    EXPECT_EQ(group.transform.position, (Float2{7, 8}));
+}
+
+TEST(KeyframePropertyRef, ValueLookup) {
+    PixelLayer layer(GUID("p"));
+    layer.opacity = 0.5f;
+    const auto op = layer.getKeyframePropertyRef(KC::channel("op"));
+    EXPECT_EQ(findKeyframeValue(layer, *op, 3), V{0.5f});
+    layer.keyframes = KeyframeData{};
+    KeyframeChannelData ints{{0, 3}, {EasingCurve::linear(), EasingCurve::linear()}, KeyframeValues{std::vector<int64_t>{0, 10}}};
+    layer.keyframes->set(KC::channel("op"), ints);
+    EXPECT_EQ(findKeyframeValue(layer, *op, 3), V{0.5f});  // integer keyframes on a float property
+    KeyframeChannelData floats{{0, 10}, {EasingCurve::linear(), EasingCurve::linear()}, KeyframeValues{std::vector<float>{0, 1}}};
+    layer.keyframes->set(KC::channel("op"), floats);
+    EXPECT_EQ(findKeyframeValue(layer, *op, 5), V{0.5f});
+    EXPECT_EQ(findKeyframeValue(layer, *op, 20), V{1.0f});
+    EXPECT_EQ(tryFindKeyframeValue(nullptr, *op, 3), std::nullopt);
+    EXPECT_EQ(tryFindKeyframeValue(&layer, *op, std::nullopt), V{0.0f});
+    // Positions mix in a straight line, controls included.
+    KeyframeChannelData pos{{0, 10},
+                            {EasingCurve::linear(), EasingCurve::linear()},
+                            KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {0, 0}, {0, 50}}, {{10, 0}, {0, 50}, {0, 0}}}}};
+    layer.keyframes->set(KC::channel("pos"), pos);
+    const auto p = layer.getKeyframePropertyRef(KC::channel("pos"));
+    EXPECT_EQ(findKeyframeValue(layer, *p, 5), (V{PathControlPoint{{5, 0}, {0, 25}, {0, 25}}}));
+}
+
+TEST(KeyframePropertyRef, ModificationContext) {
+    RenderDataSet set(GUID("clip"), 1, false, std::nullopt, true);
+    PixelLayer layer(GUID("p"));
+    layer.opacity = 0.9f;
+    std::vector<KC> heard;
+    withLayerPropertyModificationContext(
+        layer, set,
+        [](const PropertyModifier& modify) {
+            modify(KC::channel("s"), {10.0f}, PropertyModificationOperation::add);
+            modify(KC::channel("op"), {0.5f}, PropertyModificationOperation::multiply);
+            modify(KC::channel("nothing"), {1.0f}, PropertyModificationOperation::replace);
+            modify(KC::channel("rot"), {int64_t{2}}, PropertyModificationOperation::replace);
+        },
+        [&heard](const KC& c) { heard.push_back(c); });
+    EXPECT_EQ(heard, (std::vector<KC>{KC::channel("sX"), KC::channel("sY"), KC::channel("op"), KC::channel("rot")}));
+    set.withRenderData<PixelLayer::RenderData>(layer.id(), [](PixelLayer::RenderData& d) {
+        EXPECT_EQ(d.transform.scale, (Float2{11, 11}));
+        EXPECT_EQ(d.opacity, 0.5f);  // the render data's own opacity, 1, times 0.5
+        EXPECT_EQ(d.transform.rotation, 2);
+    });
+    EXPECT_EQ(layer.opacity, 0.9f);  // the layer itself is untouched
+    EXPECT_EQ(layer.transform.scale, (Float2{1, 1}));
+
+    PathLayer path(GUID("pa"));
+    heard.clear();
+    withLayerPropertyModificationContext(
+        path, set, [](const PropertyModifier& m) { m(KC::channel("lcp"), {Path{}}, PropertyModificationOperation::replace); },
+        [&heard](const KC& c) { heard.push_back(c); });
+    EXPECT_EQ(heard, (std::vector<KC>{KC::channel("lcp")}));
+    EXPECT_FALSE(set.hasEntry(path.id()));
+}
+
+}  // namespace
+}  // namespace pemlark
