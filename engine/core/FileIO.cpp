@@ -181,6 +181,14 @@ Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& u
     return status;
 }
 
+Result<AtomicFileWriter> beginSafeWrite(const std::filesystem::path& url) {
+    FileCoordination coordination(url);
+    (void)createAllIntermediateDirectories(url);
+    Result<AtomicFileWriter> writer = AtomicFileWriter::begin(url);
+    if (!writer) printLine(writer.error().message);
+    return writer;
+}
+
 void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url) {
     if (Status status = safeWrite(data, url); !status) fatalError(status.error().message);
 }

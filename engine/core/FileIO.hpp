@@ -73,6 +73,9 @@ void setLastModifiedDateToNow(const std::filesystem::path& url);
 // Writes data atomically under file coordination, creating the missing folders first; the file
 // keeps its previous contents when the write fails. A failure is printed and returned.
 Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& url);
+// safeWrite in pieces, for data too large to hold at once: the file is replaced at the writer's
+// commit(). A failure to begin is printed and returned.
+[[nodiscard]] Result<AtomicFileWriter> beginSafeWrite(const std::filesystem::path& url);
 // safeWrite that ends the program when the write fails.
 void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url);
 

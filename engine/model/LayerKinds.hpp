@@ -72,6 +72,9 @@ public:
 
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
@@ -92,6 +95,9 @@ public:
 
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
@@ -114,6 +120,9 @@ public:
 
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
 
     std::vector<GUID> children;  // the contained layers, bottom first
     float opacity = 1;
@@ -134,6 +143,9 @@ public:
 
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
 
     Transform transform;
 };

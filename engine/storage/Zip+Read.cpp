@@ -2,6 +2,7 @@
 #include "engine/storage/Zip+Private.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/compression/Compression.hpp"
@@ -14,6 +15,9 @@ namespace pemlark::Zip {
 namespace {
 
 using namespace detail;
+
+// The most of an entry's stored bytes read at once.
+constexpr uint64_t READ_CHUNK = 1 << 20;
 
 // Offsets and sizes a signed 64-bit position holds.
 constexpr uint64_t MAX_POSITION = uint64_t(INT64_MAX);
@@ -230,33 +234,67 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Di
         if (!FileIO::safeWrite({}, destination)) return ZipError::failedToAccessFile;
         return std::nullopt;
     }
-    file.seek(int64_t(dataAt));
-    std::optional<std::vector<std::byte>> stored = file.readData(int64_t(entry.compressedSize));
-    if (!stored || stored->size() != entry.compressedSize) return ZipError::invalidFormat;
-
-    std::vector<std::byte> bytes;
-    if (method == uint16_t(CompressionMethod::store)) {
-        bytes = std::move(*stored);
-    } else {
-        Result<compression::RawInflater> inflater = compression::RawInflater::create();
-        if (!inflater) return ZipError::failedToDecompress;
-        bool tooLong = false;
-        const Status inflated = inflater->write(*stored, [&](std::span<const std::byte> chunk) {
-            // No further than the declared size.
-            if (chunk.size() > entry.uncompressedSize - bytes.size()) {
-                tooLong = true;
-                return false;
-            }
-            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-            return true;
-        });
-        if (tooLong || !inflated || !inflater->finished() || bytes.size() != entry.uncompressedSize)
-            return ZipError::failedToDecompress;
+    // The bytes go to the destination in pieces, never whole in memory; the file is replaced only
+    // once every byte has been checked against the declared size and the CRC-32.
+    std::optional<AtomicFileWriter> writer;
+    bool writeFailed = false;
+    if (!isOutURL && !isFolder) {
+        (void)FileIO::createAllIntermediateDirectories(destination);
+        Result<AtomicFileWriter> begun = FileIO::beginSafeWrite(destination);
+        if (!begun) return ZipError::failedToAccessFile;
+        writer.emplace(std::move(*begun));
     }
-    if (compression::crc32(bytes) != entry.record.crc32) return ZipError::invalidFormat;
-    if (isOutURL || isFolder) return std::nullopt;  // no file takes the place of a folder
-    (void)FileIO::createAllIntermediateDirectories(destination);
-    if (!FileIO::safeWrite(bytes, destination)) return ZipError::failedToAccessFile;
+    uint32_t crc = 0;
+    uint64_t produced = 0;
+    const auto deliver = [&](std::span<const std::byte> chunk) {
+        crc = compression::crc32(chunk, crc);
+        produced += chunk.size();
+        if (writer && !writeFailed) {
+            if (Status written = writer->append(chunk); !written) {
+                printLine(written.error().message);
+                writeFailed = true;
+            }
+        }
+    };
+    std::optional<compression::RawInflater> inflater;
+    if (method == uint16_t(CompressionMethod::deflate)) {
+        Result<compression::RawInflater> made = compression::RawInflater::create();
+        if (!made) return ZipError::failedToDecompress;
+        inflater.emplace(std::move(*made));
+    }
+    bool tooLong = false;
+    uint64_t left = entry.compressedSize;
+    file.seek(int64_t(dataAt));
+    while (left > 0) {
+        const int64_t take = int64_t(std::min<uint64_t>(left, READ_CHUNK));
+        const std::optional<std::vector<std::byte>> piece = file.readData(take);
+        if (!piece || int64_t(piece->size()) != take) return ZipError::invalidFormat;
+        left -= uint64_t(take);
+        if (!inflater) {
+            deliver(*piece);
+        } else {
+            const Status inflated = inflater->write(*piece, [&](std::span<const std::byte> chunk) {
+                // No further than the declared size.
+                if (chunk.size() > entry.uncompressedSize - produced) {
+                    tooLong = true;
+                    return false;
+                }
+                deliver(chunk);
+                return true;
+            });
+            if (!inflated) return ZipError::failedToDecompress;
+        }
+        if (writeFailed) return ZipError::failedToAccessFile;
+    }
+    if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
+        return ZipError::failedToDecompress;
+    if (crc != entry.record.crc32) return ZipError::invalidFormat;
+    if (writer) {
+        if (Status committed = writer->commit(); !committed) {
+            printLine(committed.error().message);
+            return ZipError::failedToAccessFile;
+        }
+    }
     return std::nullopt;
 }
 

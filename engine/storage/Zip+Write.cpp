@@ -34,6 +34,9 @@ DosTime dosTimeNow() {
     return t;
 }
 
+// The most of a file copied into the archive at once.
+constexpr uint64_t COPY_CHUNK = 1 << 20;
+
 void setProgress(Progress* progress, float value) {
     if (progress) progress->setValue(std::max(progress->value(), value));
 }
@@ -53,12 +56,25 @@ public:
         return true;
     }
 
-    // A local header, its extra field and the bytes of one entry; the central record kept.
-    std::optional<ZipError> addEntry(const std::string& name, std::span<const std::byte> bytes, bool folder) {
-        const uint64_t size = bytes.size();
+    // A local header, its extra field and the bytes of one entry (a folder's when source is none);
+    // the central record kept. The file is copied in pieces and its CRC-32 put in its header after.
+    std::optional<ZipError> addEntry(const std::string& name, const std::filesystem::path* source) {
+        const bool folder = source == nullptr;
+        std::optional<FileHandle> input;
+        uint64_t size = 0;
+        if (source) {
+            Result<FileHandle> opened = FileHandle::forReading(*source);
+            Result<uint64_t> length = opened ? opened->size() : Result<uint64_t>(opened.error());
+            if (!length) {
+                printLine(length.error().message);
+                return ZipError::failedToReadFileToBeZipped;
+            }
+            input.emplace(std::move(*opened));
+            size = *length;
+        }
         const uint64_t offset = mOffset;
         if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return ZipError::invalidFormat;
-        const uint32_t crc = bytes.empty() ? 0 : compression::crc32(bytes);
+        uint32_t crc = 0;
         const DosTime when = dosTimeNow();
         const auto nameLength = uint16_t(name.size());
         const uint32_t size32 = mZip64 ? MAX32 : uint32_t(size);
@@ -106,7 +122,30 @@ public:
             if (!write(extra)) return ZipError::failedToAccessFile;
             entry.extraFieldData = std::move(extra);
         }
-        if (!bytes.empty() && !write(bytes)) return ZipError::failedToAccessFile;
+        if (input && size > 0) {
+            std::vector<std::byte> chunk(size_t(std::min<uint64_t>(size, COPY_CHUNK)));
+            for (uint64_t done = 0; done < size;) {
+                const size_t want = size_t(std::min<uint64_t>(size - done, chunk.size()));
+                const Result<size_t> got = input->readAt(done, std::span(chunk).first(want));
+                if (!got || *got != want) {
+                    // A file that shrank while it was read is no longer the file listed.
+                    printLine(got ? "cannot read " + source->string() + ": it changed while it was packed"
+                                  : got.error().message);
+                    return ZipError::failedToReadFileToBeZipped;
+                }
+                const std::span<const std::byte> piece = std::span(chunk).first(want);
+                crc = compression::crc32(piece, crc);
+                if (!write(piece)) return ZipError::failedToAccessFile;
+                done += want;
+            }
+            std::vector<std::byte> crcBytes;
+            appendUI32(crcBytes, crc);
+            if (Status patched = mHandle.writeAt(offset + 14, crcBytes); !patched) {
+                printLine(patched.error().message);
+                return ZipError::failedToAccessFile;
+            }
+            entry.crc32 = crc;
+        }
         mEntries.push_back(std::move(entry));
         return std::nullopt;
     }
@@ -248,24 +287,21 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
         const bool isFolder = info && info->kind == fs::FileKind::directory;
         if (isFolder && (name.empty() || name.back() != '/')) name.push_back('/');
         if (name.size() > MAX16) return fail(ZipError::invalidFormat, reached);
-
-        std::vector<std::byte> bytes;
-        if (!isFolder) {
-            Result<std::vector<std::byte>> read = FileIO::readFileWithError(entryURL);
-            if (!read) {
-                printLine(read.error().message);
-                return fail(ZipError::failedToReadFileToBeZipped, reached);
-            }
-            bytes = std::move(*read);
+        // A pipe, socket or device holds no file to pack (and opening a pipe would wait on a writer).
+        if (info && info->kind == fs::FileKind::other) {
+            printLine("cannot pack " + entryURL.string() + ": not a file");
+            return fail(ZipError::failedToReadFileToBeZipped, reached);
         }
-        if (std::optional<ZipError> error = writer.addEntry(name, bytes, isFolder)) return fail(*error, reached);
+
+        if (std::optional<ZipError> error = writer.addEntry(name, isFolder ? nullptr : &entryURL))
+            return fail(*error, reached);
         setProgress(progress, reached);
     }
     if (std::optional<ZipError> error = writer.finish()) return fail(*error, 1.0f);
     return finishWith(std::nullopt);
 }
 
-const char* name(ZipError error) {
+std::string_view toString(ZipError error) {
     switch (error) {
     case ZipError::invalidFormat: return "invalidFormat";
     case ZipError::unsupportedCompressionFormat: return "unsupportedCompressionFormat";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark {
@@ -21,7 +22,7 @@ enum class ZipError {
     failedToDecompress,            // an entry does not inflate to its declared size
     cancelled,
 };
-[[nodiscard]] const char* name(ZipError error);
+[[nodiscard]] std::string_view toString(ZipError error);
 
 enum class CompressionMethod : uint16_t { store = 0, deflate = 8 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace pemlark {
 
@@ -69,7 +70,7 @@ std::string lockKey(const std::filesystem::path& path) {
     return absolute.lexically_normal().string();
 }
 
-Error systemError(const std::filesystem::path& path, const char* step, int code) {
+Error coordinationError(const std::filesystem::path& path, const char* step, int code) {
     std::string message = "cannot write " + path.string() + ": " + step + ": " + std::strerror(code);
     if (code == ENOENT) return Error::notFound(std::move(message));
     return Error::io(std::move(message));
@@ -206,13 +207,20 @@ FileCoordination::~FileCoordination() {
 }
 
 Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data) {
+    Result<AtomicFileWriter> writer = AtomicFileWriter::begin(path);
+    if (!writer) return writer.error();
+    if (Status written = writer->append(data); !written) return written;
+    return writer->commit();
+}
+
+Result<AtomicFileWriter> AtomicFileWriter::begin(const std::filesystem::path& path) {
     if (path.filename().empty()) return Error::invalid("cannot write " + path.string() + ": not a file path");
-    FileCoordination coordination(path);
+    auto coordination = std::make_unique<FileCoordination>(path);
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return systemError(path, "creating its folder", ec.value());
+    if (ec) return coordinationError(path, "creating its folder", ec.value());
 
     sweepOnce(folder);
 
@@ -224,34 +232,68 @@ Status writeFileAtomically(const std::filesystem::path& path, std::span<const st
         fd = openRetrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return systemError(path, "creating the temporary file", errno);
+    if (fd < 0) return coordinationError(path, "creating the temporary file", errno);
     // Held while the file is written, so that no sweep takes it for a left-over.
     (void)::flock(fd, LOCK_EX);
-    auto fail = [&](const char* step) {
+    return AtomicFileWriter(std::move(coordination), path, std::move(tmp), fd);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::unique_ptr<FileCoordination> lock, std::filesystem::path path,
+                                   std::filesystem::path temporary, int fd)
+    : mLock(std::move(lock)), mPath(std::move(path)), mTemporary(std::move(temporary)), mFd(fd) {}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : mLock(std::move(other.mLock)),
+      mPath(std::move(other.mPath)),
+      mTemporary(std::move(other.mTemporary)),
+      mFd(std::exchange(other.mFd, -1)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard() {
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+        ::unlink(mTemporary.c_str());
+    }
+}
+
+Status AtomicFileWriter::append(std::span<const std::byte> data) {
+    if (mFd < 0) return Error::io("cannot write " + mPath.string() + ": the writer is closed");
+    if (!writeAll(mFd, data)) {
         const int code = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return systemError(path, step, code);
-    };
-    if (!writeAll(fd, data)) return fail("writing");
-    if (::fsync(fd) != 0) return fail("flushing to disk");
+        discard();
+        return coordinationError(mPath, "writing", code);
+    }
+    return {};
+}
+
+Status AtomicFileWriter::commit() {
+    if (mFd < 0) return Error::io("cannot write " + mPath.string() + ": the writer is closed");
+    if (::fsync(mFd) != 0) {
+        const int code = errno;
+        discard();
+        return coordinationError(mPath, "flushing to disk", code);
+    }
+    const int fd = std::exchange(mFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
         const int code = errno;
-        ::unlink(tmp.c_str());
-        return systemError(path, "closing", code);
+        ::unlink(mTemporary.c_str());
+        return coordinationError(mPath, "closing", code);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
         const int code = errno;
-        ::unlink(tmp.c_str());
-        return systemError(path, "replacing the file", code);
+        ::unlink(mTemporary.c_str());
+        return coordinationError(mPath, "replacing the file", code);
     }
     // The rename is durable once the folder is flushed.
+    const std::filesystem::path folder = mPath.has_parent_path() ? mPath.parent_path() : std::filesystem::path(".");
     const int dirFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0) return systemError(path, "opening its folder", errno);
+    if (dirFd < 0) return coordinationError(mPath, "opening its folder", errno);
     const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
     const int code = errno;
     ::close(dirFd);
-    if (!flushed) return systemError(path, "flushing its folder", code);
+    if (!flushed) return coordinationError(mPath, "flushing its folder", code);
     return {};
 }
 

@@ -40,6 +40,32 @@ private:
 // killed writers left: untouched for 15 minutes and not locked by a writer.
 Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data);
 
+// writeFileAtomically in pieces: the file at path is replaced by the bytes appended, in one step
+// at commit(); until then readers see the old file. Holds path's coordination lock while it lives.
+// A writer that goes away without a commit, or whose commit fails, removes its temporary file and
+// leaves path untouched. One thread.
+class AtomicFileWriter {
+public:
+    static Result<AtomicFileWriter> begin(const std::filesystem::path& path);
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    Status append(std::span<const std::byte> data);
+    Status commit();
+
+private:
+    AtomicFileWriter(std::unique_ptr<FileCoordination> lock, std::filesystem::path path, std::filesystem::path temporary,
+                     int fd);
+    void discard();
+
+    std::unique_ptr<FileCoordination> mLock;
+    std::filesystem::path mPath;
+    std::filesystem::path mTemporary;
+    int mFd = -1;
+};
+
 // Renames from to to in one step unless something exists at to: true when renamed, false when to
 // was taken (nothing changed), an error when the rename failed otherwise. Never replaces a file,
 // also when another process takes the name at the same time.

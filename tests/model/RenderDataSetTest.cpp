@@ -8,7 +8,7 @@
 
 #include <unordered_set>
 
-namespace pemlark {
+namespace pemlark::render_data_set_test {
 namespace {
 
 using test::g;
@@ -109,4 +109,4 @@ TEST(RenderDataSet, MarkDirty) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::render_data_set_test

@@ -190,6 +190,31 @@ TEST(FileCoordination, HoldersOfOnePathTakeTurns) {
     EXPECT_EQ(contents(path), "x");
 }
 
+TEST(FileCoordination, AtomicWritesInPiecesReplaceTheFileOnlyAtCommit) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "sub" / "file";
+    ASSERT_TRUE(writeFileAtomically(path, text("old")).ok());
+    {
+        Result<AtomicFileWriter> writer = AtomicFileWriter::begin(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer->append(text("ne")).ok());
+        ASSERT_TRUE(writer->append(text("w")).ok());
+        EXPECT_EQ(contents(path), "old");  // readers see the old file until the commit
+        ASSERT_TRUE(writer->commit().ok());
+        EXPECT_FALSE(writer->append(text("x")).ok());
+        EXPECT_FALSE(writer->commit().ok());
+    }
+    EXPECT_EQ(contents(path), "new");
+    {
+        Result<AtomicFileWriter> abandoned = AtomicFileWriter::begin(path);
+        ASSERT_TRUE(abandoned.ok());
+        ASSERT_TRUE(abandoned->append(text("lost")).ok());
+    }
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_TRUE(strays(dir.path() / "sub", {"file"}).empty());  // no temporary left
+    EXPECT_FALSE(AtomicFileWriter::begin(dir.path() / "").ok());
+}
+
 TEST(FileCoordination, ReentrantOnItsThreadAndPairsTakenInOneOrder) {
     testing::TempDirectory dir;
     const auto a = dir.path() / "a", b = dir.path() / "b";

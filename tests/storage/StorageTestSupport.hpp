@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the storage tests: shell commands, trees of files and their comparison.
+#include "engine/storage/Zip.hpp"
 #include "tests/platform/TempDirectory.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,3 +29,8 @@ void writeTree(const std::filesystem::path& folder, const Tree& tree);
 Tree randomTree(uint32_t seed, int files);
 
 }  // namespace pemlark::storagetest
+
+namespace pemlark::Zip {
+// Test failures name the error.
+inline void PrintTo(ZipError error, std::ostream* out) { *out << toString(error); }
+}  // namespace pemlark::Zip

@@ -209,6 +209,16 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         check(declared == 100 ? "a deflate bomb" : "a declared size too large", bomb, ZipError::failedToDecompress);
     }
 
+    // Stored bytes said to run into the central directory.
+    const auto past = pythonArchive(dir, "past.zip", "stored", false, {"a=1", "b=22"});
+    {
+        std::string b = readText(past);
+        const size_t record = b.rfind(le32(0x02014b50));
+        b.replace(record + 20, 8, le32(5000) + le32(5000));
+        writeBytes(past, b);
+    }
+    check("bytes past the end", past, ZipError::invalidFormat);
+
     // Entry counts the directory cannot hold.
     const auto counts = pythonArchive(dir, "n.zip", "stored", false, {"a=1"});
     {

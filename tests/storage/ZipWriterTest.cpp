@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -148,7 +149,7 @@ TEST(ZipWriterTest, NamesDropTheBasePathOnlyAsTheirPrefix) {
     const std::string base = dir.path().relative_path().string();
     writeTree(dir.path() / "Pack", {{"in/" + base + "/f", "x"}});
     const auto archive = dir.path() / "n.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), std::nullopt);
+    ASSERT_EQ(Zip::zip(dir.path() / "Pack" / "", archive, true, nullptr), std::nullopt);  // a folder path
     std::string out;
     ASSERT_EQ(python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())", {archive.string()}, &out), 0);
     EXPECT_EQ(out, "['Pack/in/" + base + "/f']\n");
@@ -170,6 +171,13 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "c");
+    // A pipe is no file, and packing never waits on it.
+    ASSERT_EQ(::mkfifo((dir.path() / "Pack" / "pipe").c_str(), 0644), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), Zip::ZipError::failedToReadFileToBeZipped);
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    std::filesystem::remove(dir.path() / "Pack" / "pipe");
     // An archive that cannot be written.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(Zip::zip(dir.path() / "Pack", dir.path() / "Pack" / "a" / "x.zip", true, nullptr),
