@@ -21,7 +21,12 @@ function(pemlark_apply_common target)
     endif()
 endfunction()
 
+# Areas compiled file by file while their files are still being written; the others compile in
+# unity batches of eight files.
+set(PEMLARK_NO_UNITY_AREAS render model storage platform_gpu platform_ui)
+
 # pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
+# Highway's files (+Simd.cpp) include themselves once per target and never share a unit.
 function(pemlark_area name)
     cmake_parse_arguments(PA "" "" "SOURCES" ${ARGN})
     if(NOT PA_SOURCES)
@@ -31,6 +36,14 @@ function(pemlark_area name)
         set(PA_SOURCES ${empty})
     endif()
     add_library(pemlark_${name} OBJECT ${PA_SOURCES})
+    if(NOT name IN_LIST PEMLARK_NO_UNITY_AREAS)
+        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        foreach(source ${PA_SOURCES})
+            if(source MATCHES "\\+Simd\\.cpp$")
+                set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endif()
     pemlark_apply_common(pemlark_${name})
     target_link_libraries(pemlark_${name} PUBLIC Threads::Threads)
     set_property(GLOBAL APPEND PROPERTY PEMLARK_AREAS pemlark_${name})

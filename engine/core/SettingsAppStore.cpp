@@ -13,17 +13,21 @@
 #include <system_error>
 
 namespace pemlark {
-namespace {
 
 // What identifies one version of the file; an atomic replace changes the modification time.
-struct FileStamp {
+// Outside the anonymous namespace: the cache, a member type of the store, holds one.
+struct SettingsFileStamp {
     bool exists = false;
     int error = 0;  // the system's reason when the file could not be looked at (not a missing file)
     std::filesystem::file_time_type modified{};
     uintmax_t size = 0;
 
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const SettingsFileStamp&) const = default;
 };
+
+namespace {
+
+using FileStamp = SettingsFileStamp;
 
 FileStamp stampOf(const std::filesystem::path& file) {
     std::error_code ec;

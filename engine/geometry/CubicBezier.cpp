@@ -11,7 +11,7 @@ namespace pemlark {
 namespace {
 
 // Derivative at t = 0.001 (weights 3(1−t)², 6(1−t)t, 3t²) and at t = 0.999 (the same reversed).
-constexpr float W0 = 2.994003f, W1 = 0.005994f, W2 = 3e-6f;
+constexpr float WEIGHT0 = 2.994003f, WEIGHT1 = 0.005994f, WEIGHT2 = 3e-6f;
 
 std::string pointText(Float2 p) { return "Float2(" + shortestText(p.x) + ", " + shortestText(p.y) + ")"; }
 
@@ -25,12 +25,12 @@ Float2 CubicBezier::pointPossiblyExtrapolating(float t) const {
     if (t >= 0 && t <= 1) return point(t);
     if (p0 == p1 && p2 == p3) return p0 * (1 - t) + p3 * t;
     if (t < 0 && p0 == p1) {
-        Float2 d = (p1 - p0) * W0 + (p2 - p1) * W1 + (p3 - p2) * W2;
+        Float2 d = (p1 - p0) * WEIGHT0 + (p2 - p1) * WEIGHT1 + (p3 - p2) * WEIGHT2;
         Float2 dir = d.normalizedSafe().value_or(Float2::zero);
         return p0 + dir * weightedChordAndControlLength() * t;
     }
     if (t > 1 && p2 == p3) {
-        Float2 d = (p1 - p0) * W2 + (p2 - p1) * W1 + (p3 - p2) * W0;
+        Float2 d = (p1 - p0) * WEIGHT2 + (p2 - p1) * WEIGHT1 + (p3 - p2) * WEIGHT0;
         Float2 dir = d.normalizedSafe().value_or(Float2::zero);
         return p3 + dir * weightedChordAndControlLength() * (t - 1);
     }

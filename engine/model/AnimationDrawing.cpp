@@ -111,6 +111,58 @@ DrawingIndex binarySearchIndexOfFrameIn(std::span<const GUID> drawings, int64_t 
     return {n, true};
 }
 
+std::shared_ptr<AnimationDrawing> findDrawingAfter(std::span<const GUID> drawings, const GUID& drawing,
+                                                   const AnimationClip& clip) {
+    auto it = std::find(drawings.begin(), drawings.end(), drawing);
+    if (it == drawings.end() || it + 1 == drawings.end()) return nullptr;
+    return clip.getDrawing(*(it + 1));
+}
+
+std::shared_ptr<AnimationDrawing> findDrawingAfter(std::span<const GUID> drawings, int64_t frame,
+                                                   const AnimationClip& clip) {
+    for (const GUID& id : drawings)
+        if (auto d = clip.getDrawing(id); d && d->start > frame) return d;
+    return nullptr;
+}
+
+std::shared_ptr<AnimationDrawing> findDrawingBeforeDrawingOnFrame(std::span<const GUID> drawings, int64_t frame,
+                                                                  const AnimationClip& clip) {
+    for (size_t i = 0; i < drawings.size(); ++i) {
+        const auto d = clip.getDrawing(drawings[i]);
+        if (!d || d->start < frame) continue;
+        if (i == 0) return nullptr;
+        return clip.getDrawing(drawings[i - 1]);
+    }
+    if (drawings.empty()) return nullptr;
+    return clip.getDrawing(drawings.back());
+}
+
+std::optional<int64_t> findIndexOfDrawingAt(std::span<const GUID> drawings, int64_t frame, const AnimationClip& clip) {
+    for (size_t i = 0; i < drawings.size(); ++i) {
+        const auto d = clip.getDrawing(drawings[i]);
+        if (!d) continue;
+        if (frame < d->start) return std::nullopt;
+        if (frame <= d->end) return static_cast<int64_t>(i);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<AnimationDrawing> findDrawingAt(std::span<const GUID> drawings, int64_t frame,
+                                                const AnimationClip& clip) {
+    const auto i = findIndexOfDrawingAt(drawings, frame, clip);
+    return i ? clip.getDrawing(drawings[static_cast<size_t>(*i)]) : nullptr;
+}
+
+void removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(std::vector<std::optional<DrawingIdAndFrameNumber>>& s) {
+    std::vector<std::optional<DrawingIdAndFrameNumber>> w = s;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!s[i] || !s[i]->isLooped) continue;
+        for (size_t j = 0; j < s.size(); ++j)
+            if (j != i && w[j] && !w[j]->isLooped && w[j]->frameNumber == s[i]->frameNumber) w[i].reset();
+    }
+    s = std::move(w);
+}
+
 std::vector<GUID> flatten(const std::vector<GUID>& layers, const AnimationClip& clip, bool ignoreHiddenGroups) {
     if (layers.empty()) return layers;
     const bool anyGroup = std::any_of(layers.begin(), layers.end(), [&](const GUID& id) {

@@ -65,4 +65,30 @@ struct DrawingIndex {
 [[nodiscard]] DrawingIndex binarySearchIndexOfFrameIn(std::span<const GUID> drawings, int64_t frame,
                                                       const AnimationClip& clip);
 
+// The lookups of a layer that holds drawings, over its drawing ids in time order. Ids that name
+// no drawing of the clip are skipped by the walks.
+[[nodiscard]] std::shared_ptr<AnimationDrawing> findDrawingAfter(std::span<const GUID> drawings, const GUID& drawing,
+                                                                 const AnimationClip& clip);
+// The first drawing that starts after the frame.
+[[nodiscard]] std::shared_ptr<AnimationDrawing> findDrawingAfter(std::span<const GUID> drawings, int64_t frame,
+                                                                 const AnimationClip& clip);
+[[nodiscard]] std::shared_ptr<AnimationDrawing> findDrawingBeforeDrawingOnFrame(std::span<const GUID> drawings,
+                                                                                int64_t frame,
+                                                                                const AnimationClip& clip);
+[[nodiscard]] std::optional<int64_t> findIndexOfDrawingAt(std::span<const GUID> drawings, int64_t frame,
+                                                          const AnimationClip& clip);
+[[nodiscard]] std::shared_ptr<AnimationDrawing> findDrawingAt(std::span<const GUID> drawings, int64_t frame,
+                                                              const AnimationClip& clip);
+
+// One onion-skin position: the drawing and the frame it is taken at, and whether the position
+// was reached by wrapping around the layer's drawings.
+struct DrawingIdAndFrameNumber {
+    GUID drawingId;
+    int64_t frameNumber = 0;
+    bool isLooped = false;
+    bool operator==(const DrawingIdAndFrameNumber&) const = default;
+};
+// Empties the looped positions whose frame is also shown without wrapping; the length stays.
+void removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(std::vector<std::optional<DrawingIdAndFrameNumber>>& frames);
+
 }  // namespace pemlark

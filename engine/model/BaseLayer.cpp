@@ -1,7 +1,10 @@
 #include "engine/model/BaseLayer.hpp"
 
 #include "engine/foundation/Serialization.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "engine/model/LayerResolver.hpp"
+#include "engine/model/RenderDataSet.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
 #include "platform/json/Date+Json.hpp"
@@ -41,6 +44,35 @@ Status readIfPresent(const json::Value& object, std::string_view key, T& target)
 }  // namespace
 
 BaseLayer::BaseLayer(GUID id) : lastModifiedDate(Date::now()), mId(std::move(id)) {}
+
+std::optional<AffineTransform> BaseLayer::getParentToWorld(RenderDataSet& renderData) const {
+    return renderData.withRenderTransforms(mId, [](RenderTransforms& t) { return t.parentToWorld; });
+}
+
+AffineTransform BaseLayer::getLocalToWorld(RenderDataSet& renderData) const {
+    return getParentToWorld(renderData) * getLocalToParent(renderData);
+}
+
+void BaseLayer::update(LayerUpdateContext&) {}
+
+AffineTransform BaseLayer::getLocalToParent(RenderDataSet&) const { return AffineTransform::identity; }
+
+void BaseLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip&) const {
+    if (visible) renderData.visibleContentLayers.layers.push_back(mId);
+}
+
+Rect BaseLayer::calculateBounds(BoundsQueryContext&) const { return Rect{}; }
+
+std::optional<Rect> BaseLayer::calculateBoundsInWorldSpace(BoundsQueryContext&, const std::optional<AffineTransform>&) const {
+    return std::nullopt;
+}
+
+bool BaseLayer::isPointInside(Float2, BoundsQueryContext&) const { return false; }
+
+void BaseLayer::withPropertyModificationContext(LayerUpdateContext&,
+                                                const std::function<void(const PropertyModifier&)>& body) const {
+    body([](const KeyframeChannel&, const KeyframeSingleValue&, PropertyModificationOperation) {});
+}
 
 std::shared_ptr<const KeyframePropertyRef> BaseLayer::getKeyframePropertyRef(const KeyframeChannel&) const {
     return nullptr;

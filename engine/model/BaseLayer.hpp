@@ -12,8 +12,10 @@
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/LayerMaskingData.hpp"
 #include "engine/model/LayerType.hpp"
+#include "engine/model/PropertyModification.hpp"
 #include "platform/foundation/Date.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +23,18 @@
 
 namespace pemlark {
 
+class AnimationClip;
 class KeyframePropertyRef;
 class LayerResolver;
+class LayerUpdateContext;
+class RenderDataSet;
+struct BoundsQueryContext;
+template <class T>
+struct AffineTransformOf;
+using AffineTransform = AffineTransformOf<float>;
+template <class T>
+struct RectOf;
+using Rect = RectOf<float>;
 
 class BaseLayer {
 public:
@@ -51,6 +63,36 @@ public:
 
     // Layers are equal when their ids are.
     bool operator==(const BaseLayer& other) const { return mId == other.mId; }
+    [[nodiscard]] bool equals(const BaseLayer& other) const { return mId == other.mId; }
+
+    // The parent-to-world transform recorded in the set; none without an entry or one computed.
+    [[nodiscard]] std::optional<AffineTransform> getParentToWorld(RenderDataSet& renderData) const;
+    // Parent-to-world · local-to-parent, or local-to-parent alone without a parent-to-world.
+    [[nodiscard]] AffineTransform getLocalToWorld(RenderDataSet& renderData) const;
+
+    // Evaluates the layer at the context's frame into its render data; nothing by default.
+    virtual void update(LayerUpdateContext& context);
+    // The layer's evaluated local-to-parent matrix in a set; the identity by default.
+    [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
+    // Appends the ids of the visible content to the set's visible content layers.
+    virtual void addVisibleLayers(RenderDataSet& renderData, const AnimationClip& clip) const;
+    // The zero rectangle, none, and false by default.
+    [[nodiscard]] virtual Rect calculateBounds(BoundsQueryContext& context) const;
+    [[nodiscard]] virtual std::optional<Rect> calculateBoundsInWorldSpace(
+        BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const;
+    [[nodiscard]] virtual bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const;
+    // The channels the timeline lists for the layer; none by default.
+    [[nodiscard]] virtual std::vector<KeyframeChannel> getChannelsForTimeline() const { return {}; }
+    // The channels a timeline row stands for: the channel alone by default.
+    [[nodiscard]] virtual std::vector<KeyframeChannel> getChannelsOrGroupsIn(const KeyframeChannel& channel) const {
+        return {channel};
+    }
+    [[nodiscard]] virtual std::optional<std::string> getChannelName(const KeyframeChannel&) const { return std::nullopt; }
+    // Hands body a modifier of the layer's render data for the context's frame; by default one
+    // that ignores every call.
+    virtual void withPropertyModificationContext(
+        LayerUpdateContext& context,
+        const std::function<void(const PropertyModifier&)>& body) const;
 
     // The reference of one of the kind's keyframable properties; none by default.
     [[nodiscard]] virtual std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(

@@ -157,8 +157,6 @@ KeyframePropertyRefPtr transformPropertyRef(const KeyframeChannel& channel) {
                                                                       const KeyframePropertyRef& property,
                                                                       std::optional<int64_t> frame);
 
-using PropertyModifier = std::function<void(const KeyframeChannel&, const KeyframeSingleValue&, PropertyModificationOperation)>;
-
 // Calls body once with a modifier that applies (channel, value, operation) to the layer's render
 // data in the set: "s" expands to "sX" then "sY"; leaves without a reference are skipped; the
 // observer hears every leaf that has one (older whole-path ones included, which change nothing).

@@ -1,6 +1,7 @@
 // The property references of the kinds that have keyframable fields.
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/LayerKinds.hpp"
+#include "engine/model/UpdateContexts.hpp"
 
 #include <unordered_map>
 
@@ -114,6 +115,38 @@ KeyframePropertyRefPtr PathLayer::getKeyframePropertyRef(const KeyframeChannel& 
             channel, [](const PathLayer& l) { return l.path; }, [](PathLayer& l, Path p) { l.path = std::move(p); });
     }
     return transformPropertyRef<PathLayer>(channel);
+}
+
+AffineTransform PixelLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void PixelLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+AffineTransform PathLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void PathLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+AffineTransform TransformLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void TransformLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+AffineTransform GroupLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void GroupLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 
 }  // namespace pemlark

@@ -6,6 +6,7 @@
 #include "engine/model/KeyframeValue.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,10 @@ enum class PropertyModificationOperation : int64_t { replace = 0, add = 1, multi
 // single precision; an integer result beyond the Int range saturates and a NaN keeps c.
 [[nodiscard]] KeyframeSingleValue combine(const KeyframeSingleValue& current, const KeyframeSingleValue& operand,
                                           PropertyModificationOperation op);
+
+// What a modifier effect calls to change one channel's evaluated value.
+using PropertyModifier =
+    std::function<void(const KeyframeChannel&, const KeyframeSingleValue&, PropertyModificationOperation)>;
 
 // A keyframe of the older format.
 template <class V>

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, RENDER_NODE_TYPE_COUNT> NAMES = {
     "chromaKey", "sharpness", "halftone", "drawingGuides", "ruler", "fillToolComposite", "stroke",
 };
 
-constexpr std::array<RenderNodeType, RENDER_NODE_TYPE_COUNT> ALL = [] {
+constexpr std::array<RenderNodeType, RENDER_NODE_TYPE_COUNT> ALL_NODE_TYPES = [] {
     std::array<RenderNodeType, RENDER_NODE_TYPE_COUNT> all{};
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<RenderNodeType>(i);
     return all;
@@ -29,7 +29,7 @@ std::optional<RenderNodeType> renderNodeTypeFromRaw(int64_t raw) {
     return static_cast<RenderNodeType>(raw);
 }
 
-std::span<const RenderNodeType> allRenderNodeTypes() { return ALL; }
+std::span<const RenderNodeType> allRenderNodeTypes() { return ALL_NODE_TYPES; }
 
 std::string_view toString(RenderNodeType type) { return NAMES[static_cast<size_t>(type)]; }
 

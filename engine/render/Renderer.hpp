@@ -130,7 +130,10 @@ public:
     [[nodiscard]] const std::shared_ptr<gpu::DepthStencilState>& defaultDepthState() const { return mDefaultDepthState; }
     [[nodiscard]] Atomic<SPool<WarpMeshIndexBuffer>>& warpMeshIndexBufferPool() { return mWarpMeshIndexBufferPool; }
     [[nodiscard]] Atomic<ReusableTexturePool>& reusableTexturePool() { return mReusableTexturePool; }
-    [[nodiscard]] int64_t inFlightCommandBufferCount() { return mInFlightCommandBuffers.update([](auto& l) { return int64_t(l.size()); }); }
+    // Committed command buffers whose completion has not been handled yet.
+    [[nodiscard]] int64_t inFlightCommandBufferCount() {
+        return mInFlightCommandBuffers.update([](auto& l) { return int64_t(l.size()); });
+    }
     [[nodiscard]] RenderContextIds& contextIds() { return mContextIds; }
 
 private:

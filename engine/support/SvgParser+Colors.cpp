@@ -11,10 +11,6 @@ struct NamedColor {
     uint32_t color;  // 0x00BBGGRR
 };
 
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r | (g << 8) | (b << 16);
-}
-
 constexpr NamedColor COLORS[] = {
     {"red", rgb(255, 0, 0)},
     {"green", rgb(0, 128, 0)},

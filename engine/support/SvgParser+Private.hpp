@@ -12,6 +12,9 @@
 
 namespace pemlark::svg {
 
+// A colour as the document stores it: 0x00BBGGRR.
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
 inline constexpr int MAX_ATTRIBS = 127;  // name/value pairs per tag
 inline constexpr int MAX_FRAMES = 128;
 inline constexpr int MAX_GROUPS = 128;

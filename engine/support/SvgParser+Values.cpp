@@ -25,10 +25,6 @@ uint32_t hexValue(char c) {
     return uint32_t(c - 'A' + 10);
 }
 
-uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r | (g << 8) | (b << 16);
-}
-
 const uint32_t GREY = rgb(128, 128, 128);
 
 // 10^e; exact for the exponents of ordinary numbers.

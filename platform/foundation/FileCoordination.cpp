@@ -70,7 +70,7 @@ std::string lockKey(const std::filesystem::path& path) {
     return absolute.lexically_normal().string();
 }
 
-Error systemError(const std::filesystem::path& path, const char* step, int code) {
+Error coordinationError(const std::filesystem::path& path, const char* step, int code) {
     std::string message = "cannot write " + path.string() + ": " + step + ": " + std::strerror(code);
     if (code == ENOENT) return Error::notFound(std::move(message));
     return Error::io(std::move(message));
@@ -220,7 +220,7 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const std::filesystem::path& pa
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return systemError(path, "creating its folder", ec.value());
+    if (ec) return coordinationError(path, "creating its folder", ec.value());
 
     sweepOnce(folder);
 
@@ -232,7 +232,7 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const std::filesystem::path& pa
         fd = openRetrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return systemError(path, "creating the temporary file", errno);
+    if (fd < 0) return coordinationError(path, "creating the temporary file", errno);
     // Held while the file is written, so that no sweep takes it for a left-over.
     (void)::flock(fd, LOCK_EX);
     return AtomicFileWriter(std::move(coordination), path, std::move(tmp), fd);
@@ -263,7 +263,7 @@ Status AtomicFileWriter::append(std::span<const std::byte> data) {
     if (!writeAll(mFd, data)) {
         const int code = errno;
         discard();
-        return systemError(mPath, "writing", code);
+        return coordinationError(mPath, "writing", code);
     }
     return {};
 }
@@ -273,27 +273,27 @@ Status AtomicFileWriter::commit() {
     if (::fsync(mFd) != 0) {
         const int code = errno;
         discard();
-        return systemError(mPath, "flushing to disk", code);
+        return coordinationError(mPath, "flushing to disk", code);
     }
     const int fd = std::exchange(mFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
         const int code = errno;
         ::unlink(mTemporary.c_str());
-        return systemError(mPath, "closing", code);
+        return coordinationError(mPath, "closing", code);
     }
     if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
         const int code = errno;
         ::unlink(mTemporary.c_str());
-        return systemError(mPath, "replacing the file", code);
+        return coordinationError(mPath, "replacing the file", code);
     }
     // The rename is durable once the folder is flushed.
     const std::filesystem::path folder = mPath.has_parent_path() ? mPath.parent_path() : std::filesystem::path(".");
     const int dirFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0) return systemError(mPath, "opening its folder", errno);
+    if (dirFd < 0) return coordinationError(mPath, "opening its folder", errno);
     const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
     const int code = errno;
     ::close(dirFd);
-    if (!flushed) return systemError(mPath, "flushing its folder", code);
+    if (!flushed) return coordinationError(mPath, "flushing its folder", code);
     return {};
 }
 

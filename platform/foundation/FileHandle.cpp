@@ -13,7 +13,7 @@
 namespace pemlark {
 namespace {
 
-Error systemError(const char* what, const std::string& where, int code) {
+Error fileHandleError(const char* what, const std::string& where, int code) {
     std::string message = std::string("FileHandle: ") + what;
     if (!where.empty()) message += " " + where;
     message += ": ";
@@ -27,7 +27,7 @@ Result<int> openFile(const std::filesystem::path& path, int flags) {
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return systemError("cannot open", path.string(), errno);
+    if (fd < 0) return fileHandleError("cannot open", path.string(), errno);
     return fd;
 }
 
@@ -73,7 +73,7 @@ Status FileHandle::write(std::span<const std::byte> data) {
         const ssize_t n = ::write(mFd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return systemError("write failed", {}, errno);
+            return fileHandleError("write failed", {}, errno);
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -89,7 +89,7 @@ Result<size_t> FileHandle::readAt(uint64_t offset, std::span<std::byte> buffer) 
         const ssize_t n = ::pread(mFd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return systemError("read failed", {}, errno);
+            return fileHandleError("read failed", {}, errno);
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
@@ -105,7 +105,7 @@ Status FileHandle::writeAt(uint64_t offset, std::span<const std::byte> data) {
         const ssize_t n = ::pwrite(mFd, data.data() + done, data.size() - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return systemError("write failed", {}, errno);
+            return fileHandleError("write failed", {}, errno);
         }
         done += static_cast<size_t>(n);
     }
@@ -114,13 +114,13 @@ Status FileHandle::writeAt(uint64_t offset, std::span<const std::byte> data) {
 
 Result<uint64_t> FileHandle::size() const {
     struct stat st {};
-    if (mFd < 0 || ::fstat(mFd, &st) != 0) return systemError("cannot stat", {}, mFd < 0 ? EBADF : errno);
+    if (mFd < 0 || ::fstat(mFd, &st) != 0) return fileHandleError("cannot stat", {}, mFd < 0 ? EBADF : errno);
     return static_cast<uint64_t>(st.st_size);
 }
 
 Result<uint64_t> FileHandle::offset() const {
     const off_t at = mFd < 0 ? off_t(-1) : ::lseek(mFd, 0, SEEK_CUR);
-    if (at < 0) return systemError("cannot tell the offset", {}, mFd < 0 ? EBADF : errno);
+    if (at < 0) return fileHandleError("cannot tell the offset", {}, mFd < 0 ? EBADF : errno);
     return static_cast<uint64_t>(at);
 }
 
@@ -128,7 +128,7 @@ Status FileHandle::close() {
     if (mFd < 0) return {};
     const int fd = std::exchange(mFd, -1);
     if (!std::exchange(mOwned, false)) return {};
-    if (::close(fd) != 0 && errno != EINTR) return systemError("close failed", {}, errno);
+    if (::close(fd) != 0 && errno != EINTR) return fileHandleError("close failed", {}, errno);
     return {};
 }
 

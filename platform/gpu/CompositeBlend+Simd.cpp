@@ -1,5 +1,4 @@
-// Vector kernels of the composite blend formulas: normal, passthrough and the separable modes,
-// in the same compositing form as CompositeBlend.cpp, whose scalar formulas define the results
+// Vector kernels of the composite blend formulas of every mode, in the same compositing form as CompositeBlend.cpp, whose scalar formulas define the results
 // (the two agree to float rounding) and blend the tails and the other modes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/CompositeBlend+Simd.cpp"
@@ -24,7 +23,13 @@ enum Mode : int32_t {
     COLOR_DODGE = 9, ADD = 10, OVERLAY = 12, SOFT_LIGHT = 13, HARD_LIGHT = 14, VIVID_LIGHT = 15,
     LINEAR_LIGHT = 16, PIN_LIGHT = 17, HARD_MIX = 18, DIFFERENCE = 19, EXCLUSION = 20, SUBTRACT = 21,
     DIVIDE = 22, HEIGHT = 27, LINEAR_HEIGHT = 28, PASSTHROUGH = 200,
+    DARKER_COLOR = 6, LIGHTER_COLOR = 11, HUE = 23, SATURATION = 24, COLOR = 25, LUMINOSITY = 26,
+    ERASE = 1, IGNORE_ALPHA = 201, INVERTED_NORMAL = 202,
 };
+
+constexpr bool isNonSeparable(int32_t m) {
+    return m == DARKER_COLOR || m == LIGHTER_COLOR || m == HUE || m == SATURATION || m == COLOR || m == LUMINOSITY;
+}
 
 HWY_INLINE V one(D d) { return hn::Set(d, 1.0f); }
 HWY_INLINE V half(D d) { return hn::Set(d, 0.5f); }
@@ -92,6 +97,56 @@ HWY_INLINE V separable(D d, V b, V s) {
     }
 }
 
+// The non-separable modes on straight colour, three lanes at a time.
+struct Rgb {
+    V r, g, b;
+};
+
+HWY_INLINE V lum(D d, const Rgb& c) {
+    return hn::MulAdd(hn::Set(d, 0.3f), c.r, hn::MulAdd(hn::Set(d, 0.59f), c.g, hn::Mul(hn::Set(d, 0.11f), c.b)));
+}
+HWY_INLINE V maxOf(const Rgb& c) { return hn::Max(hn::Max(c.r, c.g), c.b); }
+HWY_INLINE V minOf(const Rgb& c) { return hn::Min(hn::Min(c.r, c.g), c.b); }
+
+// Both corrections test the extremes of the colour as it came in.
+HWY_INLINE Rgb clipColor(D d, Rgb c) {
+    const V l = lum(d, c), n = minOf(c), x = maxOf(c);
+    const auto towards = [&](Rgb in, V f, auto mask) {
+        const auto move = [&](V v) { return hn::IfThenElse(mask, hn::MulAdd(hn::Sub(v, l), f, l), v); };
+        return Rgb{move(in.r), move(in.g), move(in.b)};
+    };
+    const auto low = hn::And(hn::Lt(n, hn::Zero(d)), hn::Gt(hn::Sub(l, n), hn::Zero(d)));
+    c = towards(c, hn::Div(l, hn::Sub(l, n)), low);
+    const auto high = hn::And(hn::Gt(x, one(d)), hn::Gt(hn::Sub(x, l), hn::Zero(d)));
+    return towards(c, hn::Div(hn::Sub(one(d), l), hn::Sub(x, l)), high);
+}
+
+HWY_INLINE Rgb setLum(D d, const Rgb& c, V l) {
+    const V delta = hn::Sub(l, lum(d, c));
+    return clipColor(d, {hn::Add(c.r, delta), hn::Add(c.g, delta), hn::Add(c.b, delta)});
+}
+
+HWY_INLINE Rgb setSat(D d, const Rgb& c, V s) {
+    const V mn = minOf(c), range = hn::Sub(maxOf(c), mn);
+    const auto spread = hn::Gt(range, hn::Zero(d));
+    const V scale = hn::Div(s, range);
+    const auto channel = [&](V v) { return hn::IfThenElseZero(spread, hn::Mul(hn::Sub(v, mn), scale)); };
+    return {channel(c.r), channel(c.g), channel(c.b)};
+}
+
+template <int32_t M>
+HWY_INLINE Rgb nonSeparable(D d, const Rgb& b, const Rgb& s) {
+    if constexpr (M == HUE) return setLum(d, setSat(d, s, hn::Sub(maxOf(b), minOf(b))), lum(d, b));
+    else if constexpr (M == SATURATION) return setLum(d, setSat(d, b, hn::Sub(maxOf(s), minOf(s))), lum(d, b));
+    else if constexpr (M == COLOR) return setLum(d, s, lum(d, b));
+    else if constexpr (M == LUMINOSITY) return setLum(d, b, lum(d, s));
+    else {
+        const auto pickSource = M == DARKER_COLOR ? hn::Lt(lum(d, s), lum(d, b)) : hn::Gt(lum(d, s), lum(d, b));
+        return {hn::IfThenElse(pickSource, s.r, b.r), hn::IfThenElse(pickSource, s.g, b.g),
+                hn::IfThenElse(pickSource, s.b, b.b)};
+    }
+}
+
 template <int32_t M, bool LOCK>
 uint32_t blendVectors(ConstColorPlanes s, const float* k, ConstColorPlanes dst, ColorPlanes o, uint32_t n) {
     const D d;
@@ -111,6 +166,41 @@ uint32_t blendVectors(ConstColorPlanes s, const float* k, ConstColorPlanes dst, 
             g = hn::MulAdd(sg, outside, hn::Mul(dg, keep));
             b = hn::MulAdd(sb, outside, hn::Mul(db, keep));
             a = LOCK ? da : hn::MulAdd(da, keep, sa);
+        } else if constexpr (M == ERASE) {
+            // A locked alpha cannot be erased: the destination stays.
+            const V keep = LOCK ? one(d) : hn::Sub(one(d), sa);
+            r = hn::Mul(dr, keep);
+            g = hn::Mul(dg, keep);
+            b = hn::Mul(db, keep);
+            a = hn::Mul(da, keep);
+        } else if constexpr (M == IGNORE_ALPHA) {
+            // The source's straight colour as opaque, weighted by coverage alone.
+            const V sa0 = hn::LoadU(d, s.a + i);
+            const V keep = hn::Sub(one(d), f);
+            const V weight = LOCK ? hn::Mul(f, da) : f;
+            r = hn::MulAdd(straight(d, hn::LoadU(d, s.r + i), sa0), weight, hn::Mul(dr, keep));
+            g = hn::MulAdd(straight(d, hn::LoadU(d, s.g + i), sa0), weight, hn::Mul(dg, keep));
+            b = hn::MulAdd(straight(d, hn::LoadU(d, s.b + i), sa0), weight, hn::Mul(db, keep));
+            a = LOCK ? da : hn::MulAdd(da, keep, f);
+        } else if constexpr (M == INVERTED_NORMAL) {
+            const V under = hn::Sub(one(d), da);
+            r = LOCK ? dr : hn::MulAdd(sr, under, dr);
+            g = LOCK ? dg : hn::MulAdd(sg, under, dg);
+            b = LOCK ? db : hn::MulAdd(sb, under, db);
+            a = LOCK ? da : hn::MulAdd(sa, under, da);
+        } else if constexpr (isNonSeparable(M)) {
+            const V both = hn::Mul(sa, da);
+            const V srcOnly = LOCK ? hn::Zero(d) : hn::Sub(one(d), da);
+            const V dstOnly = hn::Sub(one(d), sa);
+            const Rgb blended = nonSeparable<M>(d, {straight(d, dr, da), straight(d, dg, da), straight(d, db, da)},
+                                                {straight(d, sr, sa), straight(d, sg, sa), straight(d, sb, sa)});
+            const auto channel = [&](V sc, V dc, V bc) {
+                return hn::MulAdd(both, bc, hn::MulAdd(dc, dstOnly, hn::Mul(sc, srcOnly)));
+            };
+            r = channel(sr, dr, blended.r);
+            g = channel(sg, dg, blended.g);
+            b = channel(sb, db, blended.b);
+            a = LOCK ? da : hn::Sub(hn::Add(sa, da), both);
         } else {
             const V both = hn::Mul(sa, da);
             const V srcOnly = LOCK ? hn::Zero(d) : hn::Sub(one(d), da);
@@ -164,6 +254,15 @@ CompositeBlendVectors CompositeBlendVectorsOf(int32_t blendIndex, bool lock) {
     case DIVIDE: return pick<DIVIDE>(lock);
     case HEIGHT: return pick<HEIGHT>(lock);
     case LINEAR_HEIGHT: return pick<LINEAR_HEIGHT>(lock);
+    case DARKER_COLOR: return pick<DARKER_COLOR>(lock);
+    case LIGHTER_COLOR: return pick<LIGHTER_COLOR>(lock);
+    case HUE: return pick<HUE>(lock);
+    case SATURATION: return pick<SATURATION>(lock);
+    case COLOR: return pick<COLOR>(lock);
+    case LUMINOSITY: return pick<LUMINOSITY>(lock);
+    case ERASE: return pick<ERASE>(lock);
+    case IGNORE_ALPHA: return pick<IGNORE_ALPHA>(lock);
+    case INVERTED_NORMAL: return pick<INVERTED_NORMAL>(lock);
     default: return nullptr;
     }
 }

@@ -126,14 +126,10 @@ inline Rgb nonSeparable(Rgb b, Rgb s) {
 
 inline float straight(float c, float a) { return a > 0 ? c / a : 0.0f; }
 
-constexpr bool hasVectorForm(int32_t m) {
-    return m == NORMAL || m == PASSTHROUGH || (isSeparable(m) && m != ERASE);
-}
-
 template <int32_t M, bool LOCK>
 void blendSpan(ConstColorPlanes s, const float* k, ConstColorPlanes d, ColorPlanes o, uint32_t n) {
     uint32_t start = 0;
-    if constexpr (hasVectorForm(M)) {
+    {
         static const CompositeBlendVectors vectors = compositeBlendVectors(M, LOCK);
         if (vectors) start = vectors(s, k, d, o, n);
     }

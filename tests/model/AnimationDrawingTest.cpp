@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace pemlark {
+namespace pemlark::animation_drawing_test {
 namespace {
 
 using test::g;
@@ -175,4 +175,4 @@ TEST(AnimationDrawing, RecordsPerVersion) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::animation_drawing_test

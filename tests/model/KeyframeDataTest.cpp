@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace pemlark {
+namespace pemlark::keyframe_data_test {
 namespace {
 
 using KC = KeyframeChannel;
@@ -362,4 +362,4 @@ TEST(KeyframeData, DamagedTextNeverCrashes) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::keyframe_data_test

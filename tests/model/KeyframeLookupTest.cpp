@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace pemlark {
+namespace pemlark::keyframe_lookup_test {
 namespace {
 
 using KI = KeyframeIndicesForTweening;
@@ -236,4 +236,4 @@ TEST(KeyframeLookup, AgreesWithLinearScanAndLoopsRepeat) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::keyframe_lookup_test

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace pemlark {
+namespace pemlark::keyframe_property_ref_test {
 namespace {
 
 using KC = KeyframeChannel;
@@ -141,4 +141,4 @@ TEST(KeyframePropertyRef, ModificationContext) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::keyframe_property_ref_test

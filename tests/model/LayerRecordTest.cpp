@@ -9,7 +9,7 @@
 #include <random>
 #include <unordered_map>
 
-namespace pemlark {
+namespace pemlark::layer_record_test {
 namespace {
 
 TEST(LayerType, RawValuesKindsAndKeys) {
@@ -278,4 +278,4 @@ TEST(AnyLayer, RandomRecordsRoundTripAndDamageFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::layer_record_test

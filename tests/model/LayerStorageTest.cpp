@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace pemlark {
+namespace pemlark::layer_storage_test {
 namespace {
 
 std::shared_ptr<BaseLayer> make(LayerType t, const char* id) { return getLayerClass(t).create(GUID(id)); }
@@ -218,4 +218,4 @@ TEST(TransformHierarchy, RemapSanitizeAndStoredForm) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::layer_storage_test

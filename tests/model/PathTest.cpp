@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pemlark {
+namespace pemlark::path_test {
 namespace {
 
 template <class T>
@@ -59,4 +59,4 @@ TEST(PathStoredForm, Failures) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::path_test

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace pemlark {
+namespace pemlark::property_modification_test {
 namespace {
 
 using Op = PropertyModificationOperation;
@@ -89,4 +89,4 @@ TEST(PropertyModification, OlderFormatFrames) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::property_modification_test

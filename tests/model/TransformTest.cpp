@@ -10,7 +10,7 @@
 #include <numbers>
 #include <random>
 
-namespace pemlark {
+namespace pemlark::transform_test {
 namespace {
 
 Float2 apply(const AffineTransform& m, Float2 p) { return {m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty}; }
@@ -245,4 +245,4 @@ TEST(TransformKeyframes, SplitJoinAndOffset) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::transform_test

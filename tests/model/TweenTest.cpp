@@ -1,4 +1,5 @@
 #include "engine/geometry/Fill.hpp"
+#include "engine/model/LegacyValues.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/model/Tweening.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
@@ -9,7 +10,7 @@
 #include <limits>
 #include <random>
 
-namespace pemlark {
+namespace pemlark::tween_test {
 namespace {
 
 TEST(Tween, IntTruncatesAndSaturates) {
@@ -140,6 +141,25 @@ TEST(Tween, MotionPath) {
     EXPECT_TRUE(std::isfinite(PathControlPoint::tweenOnPath(e, f, 1.5f).position.x));
 }
 
+TEST(Tween, OlderFormatValues) {
+    const LegacyPositionValue p = LegacyPositionValue::tween({2, 5, 6}, {4, 7, 8}, 0.5f);
+    EXPECT_EQ(p, (LegacyPositionValue{3, 0, 0}));
+    using P = LegacyPathControlPoint;
+    const P a{{0, 0}, std::nullopt, Float2{2, 2}, PathControlPointType::symmetric, 1};
+    const P b{{10, 0}, std::nullopt, std::nullopt, PathControlPointType::disconnected, 3};
+    const auto m = P::tween(std::vector<P>{a}, std::vector<P>{b, b}, 0.5f);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].position, (Float2{5, 0}));
+    EXPECT_EQ(m[0].inControl, std::nullopt);
+    EXPECT_EQ(m[0].outControl, (Float2{1, 1}));
+    EXPECT_EQ(m[0].pointType, PathControlPointType::symmetric);
+    EXPECT_EQ(m[0].radius, 2);
+    EXPECT_EQ(m[1], m[0]);  // the shorter side padded with its last point
+    const LegacyPath x{{a}, true}, y{{b}, false};
+    EXPECT_TRUE(LegacyPath::tween(x, y, 0.99f).closed);
+    EXPECT_FALSE(LegacyPath::tween(x, y, 1).closed);
+}
+
 // Every mix gives a at t = 0 and b at t = 1.
 TEST(Tween, EndsOfEveryMix) {
     std::mt19937 rng(99);
@@ -176,4 +196,4 @@ TEST(Tween, EndsOfEveryMix) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::tween_test

@@ -20,8 +20,7 @@
 #include <random>
 #include <set>
 
-namespace pemlark {
-namespace {
+namespace pemlark::composite_operation_test {
 
 using test::Bgra;
 using test::CompositeFixture;
@@ -197,6 +196,20 @@ TEST(CompositeOperation, WarpsThatAreNotAPatchAreIgnored) {
         const auto u = CompositeOperation::distortWarpUniforms(node);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(u.warpXOffsets.columns[k].x, 0);
     }
+
+    // A patch whose depth list is short: the missing depths read as 0.
+    CompositeNode node = nodeWithoutGeometry();
+    WarpTransformOffsets shortDepths = WarpTransformOffsets::identityGrid(4, 4);
+    shortDepths.zOffsets = {0.5f, 0.25f};
+    node.warpOffsets = shortDepths;
+    ASSERT_TRUE(CompositeOperation::isDepthOrdered(node));
+    const auto u = CompositeOperation::distortWarpUniforms(node);
+    EXPECT_EQ(u.warpZOffsets.columns[1].x, 0.25f);
+    EXPECT_EQ(u.warpZOffsets.columns[2].x, 0);
+    EXPECT_EQ(u.warpZOffsets.columns[3].w, 0);
+    std::vector<uint16_t> indices(CompositeOperation::WARP_INDEX_COUNT);
+    CompositeOperation::writeDepthOrderedIndices(*node.warpOffsets, indices);
+    EXPECT_EQ(std::set<uint16_t>(indices.begin(), indices.end()).size(), 10'201u);
 }
 
 // The depth order lists every quad of the grid once, deepest cells first (the order of equal
@@ -470,6 +483,61 @@ TEST(CompositeOperationRender, ClipAreasAndMasksLimitTheComposite) {
     }
 }
 
+// A mesh replaces the geometry; a mesh without vertices or indices falls back to it.
+TEST(CompositeOperationRender, MeshesReplaceTheGeometryWhenTheyHaveTriangles) {
+    CompositeFixture f;
+    constexpr int64_t N = 8;
+    const auto white = f.solid({N, N}, WHITE);
+    auto leftHalf = std::make_shared<MeshData>();
+    leftHalf->vertices = {{{0, 0}, {0, 0}}, {{0.5f, 0}, {0.5f, 0}}, {{0, 1}, {0, 1}}, {{0.5f, 1}, {0.5f, 1}}};
+    leftHalf->indices = {0, 1, 2, 2, 1, 3};
+    auto noIndices = std::make_shared<MeshData>(*leftHalf);
+    noIndices->indices.clear();
+    struct Case {
+        const char* label;
+        std::shared_ptr<const MeshData> mesh;
+        int64_t coveredColumns;
+    };
+    for (const Case& c : {Case{"mesh", leftHalf, N / 2}, Case{"mesh without indices", noIndices, N},
+                          Case{"no mesh", nullptr, N}}) {
+        SCOPED_TRACE(c.label);
+        const RenderTarget target(f.solid({N, N}, CLEAR), gpu::LoadAction::load);
+        CompositeNode node = fullComposite(*white);
+        node.mesh = c.mesh;
+        f.render(target, {node});
+        const auto pixels = test::bgraPixels(*target.texture);
+        for (int64_t x = 0; x < N; ++x) EXPECT_EQ(pixels[size_t(3 * N + x)], x < c.coveredColumns ? WHITE : CLEAR) << x;
+    }
+}
+
+// releaseTextureAfterEncode drops one capture of the source at once.
+TEST(CompositeOperationRender, ReleaseAfterEncodeDropsOneCapture) {
+    CompositeFixture f;
+    const auto source = f.solid({4, 4}, WHITE);
+    f.manager->capture(*source);
+    const std::optional<uint32_t> before = f.manager->captureCount(source->id());
+    ASSERT_TRUE(before.has_value());
+    CompositeNode node = fullComposite(*source);
+    node.releaseTextureAfterEncode = true;
+    f.render(RenderTarget(f.solid({4, 4}, CLEAR), gpu::LoadAction::load), {node});
+    EXPECT_EQ(f.manager->captureCount(source->id()), *before - 1);
+}
+
+// The effects uniforms carry the source's size: cells of 4 source pixels of an 8-pixel-wide
+// source are half the 16-pixel target wide.
+TEST(CompositeOperationRender, PixelateCellsAreMeasuredInSourcePixels) {
+    CompositeFixture f;
+    const auto columns = f.bgraTexture({8, 8}, [](int64_t x, int64_t) { return Bgra{0, 0, uint8_t(x * 32), 255}; });
+    const RenderTarget target(f.solid({16, 16}, CLEAR), gpu::LoadAction::load);
+    CompositeNode node = fullComposite(*columns);
+    node.textureFiltering = TextureFilteringMode::nearest;
+    node.effects = CompositeEffectProps{CompositePixelateProps{4, {0, 0}}, std::nullopt, std::nullopt, std::nullopt};
+    f.render(target, {node});
+    const auto pixels = test::bgraPixels(*target.texture);
+    for (int64_t x = 0; x < 16; ++x) EXPECT_EQ(pixels[size_t(5 * 16 + x)], pixels[size_t(5 * 16 + (x < 8 ? 0 : 8))]) << x;
+    EXPECT_NE(pixels[5 * 16], pixels[5 * 16 + 8]);
+}
+
 // The pipeline cache holds no pixel format: the pipeline made for the bgra8 target serves the
 // rgba16Float target drawn next in the same command buffer.
 TEST(CompositeOperationRender, OneCompositeIntoBgra8AndRgba16FloatTargetsInOneRun) {
@@ -503,5 +571,4 @@ TEST(CompositeOperationRender, OneCompositeIntoBgra8AndRgba16FloatTargetsInOneRu
     }
 }
 
-}  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::composite_operation_test

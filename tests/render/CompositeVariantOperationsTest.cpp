@@ -10,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pemlark {
-namespace {
+namespace pemlark::composite_variants_test {
 
 using test::Bgra;
 using test::CompositeFixture;
@@ -205,5 +204,4 @@ TEST(MaskingOperations, MaskMarkersLimitTheMaskedContent) {
     }
 }
 
-}  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::composite_variants_test

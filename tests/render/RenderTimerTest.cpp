@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pemlark {
-namespace {
+namespace pemlark::render_timer_test {
 
 using namespace std::chrono_literals;
 
@@ -182,5 +181,4 @@ TEST_F(RenderTimerTest, ReleasedTimersAndGroupsInvalidateThemselves) {
     EXPECT_EQ(fired, 0);
 }
 
-}  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::render_timer_test

@@ -24,7 +24,7 @@ using test::RendererFixture;
 using test::BLUE;
 using test::RED;
 
-RGBAColor color(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
+RGBAColor rendererColor(float r, float g, float b) { return RGBAColor(RGBColor(r, g, b), 1); }
 
 TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
     RendererFixture f;
@@ -32,7 +32,7 @@ TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
     auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{8, 6}, TexturePixelFormat::bgra8);
     GUID tempId;
     RenderQueue queue;
-    queue.push({ClearNode(), ClearColorNode(color(0, 0, 1)), CreateTempTargetNode(temp)});
+    queue.push({ClearNode(), ClearColorNode(rendererColor(0, 0, 1)), CreateTempTargetNode(temp)});
     queue.push(ProbeNode([&](RenderContext& c) {
         const auto texture = std::dynamic_pointer_cast<Texture>(f.manager->getCapturedResource(*temp->resolvedHandle()));
         ASSERT_TRUE(texture);
@@ -42,10 +42,10 @@ TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
         EXPECT_TRUE(c.capturedResources().contains(tempId));
     }));
     queue.push({SetRenderTargetNode(AnyTextureHandle(temp), gpu::LoadAction::clear, std::nullopt),
-                ClearColorNode(color(0, 1, 0)),
+                ClearColorNode(rendererColor(0, 1, 0)),
                 // Back on the main texture with a scissor rectangle reaching beyond it.
                 SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(4, 4, 100, 100)),
-                ClearColorNode(color(1, 0, 0)), ReleaseTempTargetNode(temp)});
+                ClearColorNode(rendererColor(1, 0, 0)), ReleaseTempTargetNode(temp)});
     bool completed = false;
     f.renderer->render(queue.graph(), main, RenderMode::editing, false,
                        [&](const Renderer::RenderCompletionInfo&) { completed = true; });
@@ -56,7 +56,7 @@ TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
     const auto pixels = test::bgraPixels(*main.texture);
     for (int64_t y = 0; y < 12; ++y)
         for (int64_t x = 0; x < 16; ++x) {
-            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
             EXPECT_EQ(pixels[size_t(y * 16 + x)], x >= 4 && y >= 4 ? RED : BLUE);
         }
     // The temporary left the pool with the last context that used it.
@@ -67,8 +67,9 @@ TEST(Renderer, TargetNodesAndClearsDrawIntoTheTexturesTheyName) {
 }
 
 TEST(Renderer, AnEmptyGraphStillCompletesWithNothingCounted) {
-    RendererFixture f;
+    // Declared before the fixture, which waits for the GPU: completions use them until the end.
     std::promise<Renderer::RenderCompletionInfo> info;
+    RendererFixture f;
     f.renderer->render(RenderGraph{}, f.target({4, 4}), RenderMode::export_, true,
                        [&](const Renderer::RenderCompletionInfo& i) { info.set_value(i); });
     const Renderer::RenderCompletionInfo got = info.get_future().get();
@@ -119,16 +120,16 @@ TEST(Renderer, PassesAreSharedWhileTheTextureAndLoadActionStay) {
         // Only the scissor rectangle differs: the pass stays open, its scissor rectangle (none)
         // with it, so the red clear covers the whole target.
         RenderQueue queue;
-        queue.push({ClearColorNode(color(0, 0, 1)),
+        queue.push({ClearColorNode(rendererColor(0, 0, 1)),
                     SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::load, IntRect(0, 0, 2, 2)),
-                    ClearColorNode(color(1, 0, 0))});
+                    ClearColorNode(rendererColor(1, 0, 0))});
         f.renderer->render(queue.graph(), main, RenderMode::editing, false);
         allPixels(RED);
     }
     {
         // Another load action opens a new pass, which clears the target.
         RenderQueue queue;
-        queue.push({ClearColorNode(color(0, 0, 1)),
+        queue.push({ClearColorNode(rendererColor(0, 0, 1)),
                     SetRenderTargetNode(main.texture->handle(), gpu::LoadAction::clear, std::nullopt),
                     ProbeNode([](RenderContext& c) { (void)c.renderEncoder(); })});
         f.renderer->render(queue.graph(), main, RenderMode::editing, false);
@@ -137,6 +138,7 @@ TEST(Renderer, PassesAreSharedWhileTheTextureAndLoadActionStay) {
 }
 
 TEST(Renderer, ACaptureIsTakenAndCountedOncePerContext) {
+    std::promise<int64_t> total;  // before the fixture, which waits for the GPU
     RendererFixture f;
     const RenderTarget main = f.target({8, 8});
     const std::shared_ptr<Texture> source = f.texture({32, 16});
@@ -148,7 +150,6 @@ TEST(Renderer, ACaptureIsTakenAndCountedOncePerContext) {
         EXPECT_EQ(f.manager->captureCount(source->id()), 2u);  // the fixture's and the context's
         EXPECT_EQ(c.totalCapturedResourceMemoryUsageInBytes(), source->descriptor().sizeInBytes());
     }));
-    std::promise<int64_t> total;
     f.renderer->render(queue.graph(), main, RenderMode::editing, false,
                        [&](const Renderer::RenderCompletionInfo& i) { total.set_value(i.totalMemoryUsage); });
     EXPECT_EQ(total.get_future().get(), 32 * 16 * 4);
@@ -261,9 +262,9 @@ using test::ProbeNode;
 using test::RendererFixture;
 
 // Counts the nodes the Renderer hands to one slot.
-class CountingOperation final : public RenderOperation {
+class RendererCountingOperation final : public RenderOperation {
 public:
-    explicit CountingOperation(std::vector<RenderNodeType>& log) : mLog(log) {}
+    explicit RendererCountingOperation(std::vector<RenderNodeType>& log) : mLog(log) {}
     void render(const AnyRenderNode& node, RenderContext&) override { mLog.push_back(node.type()); }
 
 private:
@@ -274,7 +275,7 @@ TEST(Renderer, OnlyTheLastOfARunOfClearsIsEncoded) {
     RendererFixture f;
     std::vector<RenderNodeType> log;
     for (RenderNodeType t : {RenderNodeType::clear, RenderNodeType::clearColor, RenderNodeType::compositeGroup})
-        f.renderer->operations()[size_t(t)] = std::make_shared<CountingOperation>(log);
+        f.renderer->operations()[size_t(t)] = std::make_shared<RendererCountingOperation>(log);
     const RGBAColor red(RGBColor(1, 0, 0), 1);
     RenderQueue queue;
     queue.push({ClearNode(), ClearColorNode(red), ProbeNode([&](RenderContext&) { log.push_back(RenderNodeType::callback); }),
@@ -300,11 +301,12 @@ TEST(Renderer, AScissorRectangleOutsideTheTargetDrawsNothing) {
 // After the second asynchronous commit the executor waits for the first command buffer, whose
 // completion is held back here: the third render does not start encoding until it is let go.
 TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
-    RendererFixture f;
-    const RenderTarget main = f.target({4, 4});
+    // Declared before the fixture, which waits for the GPU: completions use them until the end.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     waiting::WaitableCount encoded, completed;
+    RendererFixture f;
+    const RenderTarget main = f.target({4, 4});
     const auto counted = [&] {
         RenderQueue queue;
         queue.push(ProbeNode([&](RenderContext&) { encoded.add(); }));
@@ -323,19 +325,22 @@ TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
     release.set_value();
     ASSERT_TRUE(completed.waitForAtLeast(3));
     EXPECT_EQ(encoded.value(), 3);
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
 }
 
 // A temporary given back by one context and taken by the next before the first completes stays
 // pooled until both have completed. The GPU is held so that the first command buffer cannot
 // complete before the second render has taken the texture.
 TEST(Renderer, ATemporarySharedByOverlappingContextsLeavesThePoolWithTheLast) {
-    RendererFixture f;
-    const RenderTarget main = f.target({32, 32});
+    // Declared before the fixture, which waits for the GPU: completions use them until the end.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    waiting::WaitableCount completed, secondEncoded;
+    RendererFixture f;
+    const RenderTarget main = f.target({32, 32});
     std::optional<TextureHandle> first;
     std::vector<int64_t> usersAtFirstCompletion;
-    waiting::WaitableCount completed, secondEncoded;
     const auto users = [&](const TextureHandle& h) {
         std::vector<int64_t> ids;
         const auto pool = f.renderer->reusableTexturePool().value();

@@ -12,16 +12,16 @@ namespace pemlark {
 namespace {
 
 using test::RendererFixture;
-using Quality = TSSAContext::AAQuality;
+using TSSAQuality = TSSAContext::AAQuality;
 
-std::vector<float> mixWeights(const RenderQueue& queue) {
+std::vector<float> tssaMixWeights(const RenderQueue& queue) {
     std::vector<float> weights;
     for (const auto& node : queue.nodes)
         if (const auto* mix = node.tryAs<MixBlitNode>()) weights.push_back(mix->sourceWeight);
     return weights;
 }
 
-int64_t countOf(const RenderQueue& queue, RenderNodeType type) {
+int64_t tssaCountOf(const RenderQueue& queue, RenderNodeType type) {
     return std::count_if(queue.nodes.begin(), queue.nodes.end(), [&](const auto& n) { return n.type() == type; });
 }
 
@@ -30,9 +30,9 @@ TEST(TSSARendering, QualityNoneDrawsOnceIntoTheLoadedMainTexture) {
     const auto main = f.texture({8, 8});
     RenderQueue queue;
     int calls = 0;
-    TSSAContext::renderWithAAIfNecessary(Quality::none, main, queue, [&](const TSSAContext::RenderIterationData& d) {
+    TSSAContext::renderWithAAIfNecessary(TSSAQuality::none, main, queue, [&](const TSSAContext::RenderIterationData& d) {
         ++calls;
-        EXPECT_EQ(d.aaContext, TSSAContext(Quality::none, 0));
+        EXPECT_EQ(d.aaContext, TSSAContext(TSSAQuality::none, 0));
         EXPECT_EQ(d.aaOffset, AffineTransform::identity);
         EXPECT_EQ(d.target->targetLoadAction(), gpu::LoadAction::load);
         EXPECT_EQ(d.target->textureHandle().textureHandle()->id(), main->id());
@@ -46,10 +46,10 @@ TEST(TSSARendering, QualityNoneDrawsOnceIntoTheLoadedMainTexture) {
 
 TEST(TSSARendering, EveryStepOfAQualityIsDrawnAndMixedWithItsWeight) {
     struct Case {
-        Quality quality;
+        TSSAQuality quality;
         int64_t steps;
     };
-    for (const Case& c : {Case{Quality::low, 9}, Case{Quality::high, 17}, Case{Quality::ultra, 33}}) {
+    for (const Case& c : {Case{TSSAQuality::low, 9}, Case{TSSAQuality::high, 17}, Case{TSSAQuality::ultra, 33}}) {
         SCOPED_TRACE(c.steps);
         RendererFixture f;
         const auto main = f.texture({8, 8});
@@ -74,12 +74,12 @@ TEST(TSSARendering, EveryStepOfAQualityIsDrawnAndMixedWithItsWeight) {
         });
         ASSERT_EQ(int64_t(steps.size()), c.steps);
         for (int64_t s = 0; s < c.steps; ++s) EXPECT_EQ(steps[size_t(s)], s);
-        const auto weights = mixWeights(queue);
+        const auto weights = tssaMixWeights(queue);
         ASSERT_EQ(int64_t(weights.size()), c.steps - 1);
         for (size_t i = 0; i < weights.size(); ++i) EXPECT_FLOAT_EQ(weights[i], 1.0f / float(i + 2));
         // One temporary for the whole loop.
-        EXPECT_EQ(countOf(queue, RenderNodeType::createTempTarget), 1);
-        EXPECT_EQ(countOf(queue, RenderNodeType::releaseTempTarget), 1);
+        EXPECT_EQ(tssaCountOf(queue, RenderNodeType::createTempTarget), 1);
+        EXPECT_EQ(tssaCountOf(queue, RenderNodeType::releaseTempTarget), 1);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(TSSARendering, AFirstStepWithoutNeedForMoreRecordsNothingElse) {
     RendererFixture f;
     RenderQueue queue;
     int calls = 0;
-    TSSAContext::renderWithAAIfNecessary(Quality::high, f.texture({8, 8}), queue, [&](const auto&) {
+    TSSAContext::renderWithAAIfNecessary(TSSAQuality::high, f.texture({8, 8}), queue, [&](const auto&) {
         ++calls;
         queue.push(ClearNode());
         return false;
@@ -109,7 +109,7 @@ TEST(TSSARendering, CombineCopiesAtStepZeroAndMixesAfter) {
                           Case{3, gpu::LoadAction::load, RenderNodeType::mixBlit}}) {
         SCOPED_TRACE(c.step);
         RenderQueue queue;
-        TSSAContext(Quality::high, c.step).combine(temp, into, queue, IntRect(1, 2, 3, 4));
+        TSSAContext(TSSAQuality::high, c.step).combine(temp, into, queue, IntRect(1, 2, 3, 4));
         ASSERT_EQ(queue.nodes.size(), 4u);
         const auto& get = queue.nodes[0].as<GetRenderTargetNode>();
         const auto& set = queue.nodes[1].as<SetRenderTargetNode>();
@@ -132,7 +132,7 @@ TEST(TSSARendering, TheLoopLeavesTheMeanOfItsStepsInTheMainTexture) {
     RendererFixture f;
     const RenderTarget main = f.target({12, 10});
     RenderQueue queue;
-    TSSAContext::renderWithAAIfNecessary(Quality::low, main.texture, queue, [&](const TSSAContext::RenderIterationData& d) {
+    TSSAContext::renderWithAAIfNecessary(TSSAQuality::low, main.texture, queue, [&](const TSSAContext::RenderIterationData& d) {
         const float grey = float(d.aaContext.currentAAStep) * 10 / 255;
         queue.push({d.beginDisplaySegmentNode, ClearColorNode(RGBAColor(RGBColor(grey, grey, grey), 1)),
                     EndDisplaySegmentNode()});

@@ -1,0 +1,104 @@
+#pragma once
+// The per-frame state carried through the layer tree: the update context of one evaluation of a
+// clip into a render data set, and the render context of one render of a clip at one frame.
+// Each is made and used by one thread for one update or render; no lock.
+#include "engine/core/OnionSkin.hpp"
+#include "engine/foundation/GUID.hpp"
+#include "engine/media/AudioOutputSettings.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+
+class AnimationClip;
+class BaseLayer;
+class RenderDataSet;
+class RenderQueue;
+struct LayerRenderContext;
+struct LayerRenderOverrideContext;
+
+enum class RenderMode : uint8_t;
+
+class LayerUpdateContext {
+public:
+    struct ParallaxEntry {
+        float amount = 0;  // the layer moves by the clip's parallax offset times this
+    };
+    struct BoneLayerMapEntry {
+        GUID rootLayer;                  // the layer the bone effect is attached to
+        std::vector<GUID> boundLayers;   // the layers the rig deforms
+    };
+
+    LayerUpdateContext(int64_t currentFrame, std::optional<OnionSkin> onionSkin, AudioOutputSettings audioOutputSettings,
+                       int64_t audioFrameCount, RenderDataSet& renderData, std::unordered_set<GUID> parentClipIds,
+                       std::optional<std::unordered_set<GUID>> dirtyIds, bool allGroupsAreDirty, GUID projectId,
+                       std::weak_ptr<AnimationClip> clip);
+    LayerUpdateContext(const LayerUpdateContext&) = delete;
+    LayerUpdateContext& operator=(const LayerUpdateContext&) = delete;
+
+    int64_t currentFrame;  // counted from 1
+    std::optional<OnionSkin> onionSkin;
+    AudioOutputSettings audioOutputSettings;
+    int64_t audioFrameCount;
+    RenderDataSet& renderData;  // the set the layers write into; outlives the context
+    int64_t localFrame;         // currentFrame - 1
+    std::unordered_set<GUID> parentClipIds;
+    std::optional<std::unordered_map<GUID, BoneLayerMapEntry>> boneLayerMap;
+    bool effectsEnabled = true;
+    std::vector<GUID> groups;
+    std::unordered_map<GUID, ParallaxEntry> parallaxEntries;
+    std::optional<GUID> selectedAnimationLayer;
+    std::optional<std::unordered_set<GUID>> dirtyIds;  // none: every layer
+    bool allGroupsAreDirty;
+    GUID projectId;
+    std::weak_ptr<AnimationClip> clip;
+
+    // Every layer without dirty ids; every group when all groups are; else the listed ones.
+    [[nodiscard]] bool isDirty(const BaseLayer& layer) const;
+};
+
+class AnimationRenderContext {
+public:
+    struct RenderOverride {
+        std::optional<GUID> contentLayerToReplace;
+        std::optional<std::unordered_set<GUID>> contentLayersToReplace;
+        std::optional<GUID> animationLayer;
+        std::function<void(const BaseLayer*, RenderQueue&, LayerRenderContext&, const LayerRenderOverrideContext*)> render;
+    };
+
+    // currentFrame is the floor of frame and at least 1; the audio start frame is
+    // (frame - 1) × samplingRate ÷ the clip's frames per second, truncated.
+    AnimationRenderContext(double frame, int64_t audioFrameCount, RenderMode renderMode,
+                           std::unordered_set<GUID> parentClipIds, std::weak_ptr<AnimationClip> clip,
+                           double outputSamplingRate);
+    // The same clip at another frame, from an enclosing render: the parent's clip joins the
+    // parent clip ids; the render override and the parent-drawing flag are not taken over.
+    static std::unique_ptr<AnimationRenderContext> withParent(const AnimationRenderContext& parent, double frame,
+                                                              double outputSamplingRate);
+
+    int64_t currentFrame;
+    double frame;
+    int64_t audioStartFrame;
+    double timeScale = 1;
+    int64_t audioFrameCount;
+    std::optional<OnionSkin> onionSkin;
+    std::optional<RenderOverride> renderOverride;
+    bool renderVisualizationOverlays = false;
+    bool inSymbol = false;
+    RenderMode renderMode;
+    std::unordered_set<GUID> parentClipIds;
+    std::vector<GUID> symbolPath;
+    bool localFrameOfAnyParentDrawingIsZero = false;
+    std::weak_ptr<AnimationClip> clip;
+
+    // Whether the render override replaces the layer's own rendering.
+    [[nodiscard]] bool replaces(const BaseLayer& layer) const;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,147 @@
+#include "engine/foundation/Rect.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/LayerKinds.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "engine/render/RenderNode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::update_contexts_test {
+namespace {
+
+GUID id(const char* s) { return GUID(s); }
+
+struct DrawingsFixture {
+    std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(id("clip"));
+    std::vector<GUID> drawings{id("a"), id("b"), id("c")};
+    DrawingsFixture() {
+        add("a", 1, 5);
+        add("b", 8, 10);
+        add("c", 12, 12);
+    }
+    void add(const char* name, int64_t s, int64_t e) {
+        clip->drawings[id(name)] = std::make_shared<AnimationDrawing>(id(name), id("layer"), s, e);
+    }
+};
+
+TEST(DrawingContainer, Lookups) {
+    DrawingsFixture f;
+    const AnimationClip& clip = *f.clip;
+    struct Case {
+        int64_t frame;
+        DrawingIndex expected;
+    };
+    for (const Case& c : {Case{3, {0, false}}, Case{6, {1, true}}, Case{12, {2, false}}, Case{11, {2, true}},
+                          Case{13, {3, true}}, Case{0, {0, true}}}) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(binarySearchIndexOfFrameIn(f.drawings, c.frame, clip), c.expected);
+    }
+    EXPECT_EQ(findDrawingBeforeDrawingOnFrame(f.drawings, 8, clip)->id(), id("a"));
+    EXPECT_EQ(findDrawingBeforeDrawingOnFrame(f.drawings, 1, clip), nullptr);
+    EXPECT_EQ(findDrawingBeforeDrawingOnFrame(f.drawings, 20, clip)->id(), id("c"));
+    EXPECT_EQ(findIndexOfDrawingAt(f.drawings, 6, clip), std::nullopt);
+    EXPECT_EQ(findIndexOfDrawingAt(f.drawings, 9, clip), 1);
+    EXPECT_EQ(findDrawingAt(f.drawings, 12, clip)->id(), id("c"));
+    EXPECT_EQ(findDrawingAfter(f.drawings, int64_t{5}, clip)->id(), id("b"));
+    EXPECT_EQ(findDrawingAfter(f.drawings, id("c"), clip), nullptr);
+    EXPECT_EQ(findDrawingAfter(f.drawings, id("a"), clip)->id(), id("b"));
+    EXPECT_EQ(findDrawingAfter(f.drawings, id("zz"), clip), nullptr);
+    const std::vector<GUID> withMissing{id("a"), id("missing"), id("b")};
+    EXPECT_EQ(findIndexOfDrawingAt(withMissing, 9, clip), 2);
+}
+
+TEST(DrawingContainer, LoopedOnionSkinDuplicates) {
+    using D = DrawingIdAndFrameNumber;
+    std::vector<std::optional<D>> s{D{id("x"), 5, true}, D{id("cur"), 7, false}, D{id("y"), 5, false}};
+    removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(s);
+    EXPECT_EQ(s, (std::vector<std::optional<D>>{std::nullopt, D{id("cur"), 7, false}, D{id("y"), 5, false}}));
+    std::vector<std::optional<D>> both{D{id("x"), 5, true}, D{id("x"), 5, true}};
+    const auto before = both;
+    removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(both);
+    EXPECT_EQ(both, before);
+}
+
+TEST(UpdateContexts, DirtyTestAndRenderContexts) {
+    RenderDataSet set(id("clip"), 3, false, std::nullopt, true);
+    PixelLayer pixel(id("p"));
+    GroupLayer group(id("g"));
+    LayerUpdateContext all(3, std::nullopt, {}, 1837, set, {}, std::nullopt, false, id("proj"), {});
+    EXPECT_EQ(all.localFrame, 2);
+    EXPECT_TRUE(all.isDirty(pixel));
+    LayerUpdateContext groups(3, std::nullopt, {}, 0, set, {}, std::unordered_set<GUID>{}, true, id("proj"), {});
+    EXPECT_FALSE(groups.isDirty(pixel));
+    EXPECT_TRUE(groups.isDirty(group));
+    LayerUpdateContext listed(3, std::nullopt, {}, 0, set, {}, std::unordered_set<GUID>{id("p")}, false, id("proj"), {});
+    EXPECT_TRUE(listed.isDirty(pixel));
+    EXPECT_FALSE(listed.isDirty(group));
+
+    DrawingsFixture f;
+    f.clip->data.fps = 24;
+    AnimationRenderContext parent(3.0, 0, RenderMode::editing, {}, f.clip, 48000);
+    EXPECT_EQ(parent.audioStartFrame, 4000);
+    parent.renderOverride = AnimationRenderContext::RenderOverride{};
+    parent.inSymbol = true;
+    const auto half = AnimationRenderContext::withParent(parent, 0.5, 48000);
+    EXPECT_EQ(half->currentFrame, 1);
+    EXPECT_TRUE(half->parentClipIds.contains(id("clip")));
+    EXPECT_TRUE(half->inSymbol);
+    EXPECT_FALSE(half->renderOverride.has_value());
+    EXPECT_EQ(AnimationRenderContext::withParent(parent, 7.9, 48000)->currentFrame, 7);
+
+    EXPECT_FALSE(half->replaces(pixel));
+    AnimationRenderContext::RenderOverride o;
+    o.contentLayerToReplace = id("other");
+    o.contentLayersToReplace = std::unordered_set<GUID>{id("p")};
+    parent.renderOverride = o;
+    EXPECT_TRUE(parent.replaces(pixel));
+    EXPECT_FALSE(parent.replaces(group));
+}
+
+TEST(BaseLayerOperations, DefaultsAndTransformableKinds) {
+    RenderDataSet set(id("clip"), 1, false, std::nullopt, true);
+    AnimationClip clip(id("clip"));
+    LayerUpdateContext context(1, std::nullopt, {}, 0, set, {}, std::nullopt, false, id("proj"), {});
+    StandardAnimationLayer plain(id("s"));
+    plain.update(context);
+    EXPECT_EQ(plain.getLocalToParent(set), AffineTransform::identity);
+    EXPECT_TRUE(plain.getChannelsForTimeline().empty());
+    EXPECT_EQ(plain.getChannelsOrGroupsIn(KeyframeChannel::channel("op")),
+              std::vector<KeyframeChannel>{KeyframeChannel::channel("op")});
+    EXPECT_EQ(plain.getChannelName(KeyframeChannel::channel("op")), std::nullopt);
+    int calls = 0;
+    plain.withPropertyModificationContext(context, [&calls](const PropertyModifier& m) {
+        ++calls;
+        m(KeyframeChannel::channel("op"), {1.0f}, PropertyModificationOperation::replace);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(set.hasEntry(plain.id()));
+    plain.addVisibleLayers(set, clip);
+    plain.visible = false;
+    plain.addVisibleLayers(set, clip);
+    EXPECT_EQ(set.visibleContentLayers.layers, std::vector<GUID>{id("s")});
+
+    // A transformable kind reads its matrix from its render data and is modified there.
+    PixelLayer pixel(id("p"));
+    pixel.withPropertyModificationContext(context, [](const PropertyModifier& m) {
+        m(KeyframeChannel::channel("x"), {5.0f}, PropertyModificationOperation::add);
+    });
+    EXPECT_EQ(pixel.getLocalToParent(set), (AffineTransform{1, 0, 0, 1, 5, 0}));
+    EXPECT_EQ(pixel.transform.position, (Float2{0, 0}));
+
+    // Local to world: parent-to-world · local-to-parent, once the set has a parent-to-world.
+    EXPECT_EQ(pixel.getParentToWorld(set), std::nullopt);
+    EXPECT_EQ(pixel.getLocalToWorld(set), (AffineTransform{1, 0, 0, 1, 5, 0}));
+    set.withRenderTransforms(pixel.id(), [](RenderTransforms& t) { t.parentToWorld = AffineTransform{2, 0, 0, 2, 1, 1}; });
+    EXPECT_EQ(pixel.getLocalToWorld(set), (AffineTransform{2, 0, 0, 2, 11, 1}));
+    EXPECT_TRUE(pixel.equals(PixelLayer(id("p"))));
+
+    const BoundsQueryContext bounds(clip, set, id("proj"));
+    EXPECT_EQ(bounds.parentClipIds, std::unordered_set<GUID>{id("clip")});
+    EXPECT_FALSE(bounds.useVisualBounds);
+}
+
+}  // namespace
+}  // namespace pemlark::update_contexts_test
