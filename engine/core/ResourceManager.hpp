@@ -351,6 +351,12 @@ public:
                                                              Progress* progress = nullptr) {
         return resourceOf<H>(getAndCapture(ResourceHandlePtr(handle), async, progress));
     }
+    // Both map locks held.
+    template <TypedHandle H>
+    std::shared_ptr<typename H::ResourceClass> getAndCaptureCore(const std::shared_ptr<H>& handle, bool async,
+                                                                 bool placeholderIfUnavailable) {
+        return resourceOf<H>(getAndCaptureCore(ResourceHandlePtr(handle), async, placeholderIfUnavailable));
+    }
     template <TypedHandle H>
     std::shared_ptr<typename H::ResourceClass> tryGetAndCapture(const std::shared_ptr<H>& handle, bool async,
                                                                 Progress* progress = nullptr) {

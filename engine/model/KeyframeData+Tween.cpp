@@ -1,6 +1,6 @@
 // The tweened value of a keyframe channel at a local frame.
 #include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeLookup.hpp"
+#include "engine/model/KeyframeLookup+Private.hpp"
 #include "engine/model/Tweening.hpp"
 
 #include <cmath>
@@ -44,7 +44,7 @@ std::optional<Segment> segmentAt(const KeyframeChannelData& d, int64_t localFram
     const size_t n = std::min(d.localFrames.size(), d.easingCurves.size());
     if (n == 0) return std::nullopt;
     const std::span<const int64_t> frames(d.localFrames.data(), n);
-    const auto r = findKeyframeIndicesForTweeningWithPotentialLooping(frames, d.easingCurves, localFrame);
+    const auto r = keyframe_lookup::findKeyframeIndicesForTweeningWithPotentialLooping(frames, d.easingCurves, localFrame);
     if (!r) return std::nullopt;
     const auto i = static_cast<size_t>(r->start);
     if (r->kind == KeyframeIndicesForTweening::Kind::single) return Segment{i, i, 0};

@@ -6,6 +6,7 @@
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/PerspectiveTransformOffsets.hpp"
 
 namespace pemlark {
 
@@ -32,7 +33,7 @@ struct KindRenderData<LayerType::path> {
     float startTrim = 0;
     float endTrim = 1;
     Fill fill = Fill::color(RGBAColor::black);
-    Fill strokeColor = Fill::color(RGBAColor::black);
+    Fill strokeColor = Fill::color(RGBAColor::clear);
     float strokeWidth = 0;
     Path path;
 };
@@ -41,11 +42,99 @@ template <>
 struct KindRenderData<LayerType::group> {
     Transform transform;
     float opacity = 1;
+    std::optional<int64_t> loopFrame;
+    std::optional<int64_t> startFrame;
+    std::optional<int64_t> endFrame;
 };
 
 template <>
 struct KindRenderData<LayerType::transform> {
     Transform transform;
+};
+
+template <>
+struct KindRenderData<LayerType::camera> {
+    Transform transform;
+};
+
+template <>
+struct KindRenderData<LayerType::background> {
+    RGBColor color = RGBColor::white;
+};
+
+template <>
+struct KindRenderData<LayerType::adjustmentsEffect> {
+    float hue = 0;
+    float saturation = 0;
+    float brightness = 0;
+    float contrast = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::strokeEffect> {
+    float width = 0;
+    RGBAColor color = RGBAColor::black;
+    bool antialias = true;
+};
+
+template <>
+struct KindRenderData<LayerType::pixelateEffect> {
+    int64_t cellSize = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::gaussianBlurEffect> {
+    float radius = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::sharpnessEffect> {
+    float sharpness = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::halftoneEffect> {
+    float cellSize = 0;
+    float rotation = 0;
+    float bleed = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::dropShadowEffect> {
+    float radius = 0;
+    RGBColor color = RGBColor::black;
+    float opacity = 1;
+    Float2 offset{20, 20};
+};
+
+template <>
+struct KindRenderData<LayerType::chromaKeyEffect> {
+    RGBColor keyColor = RGBColor::black;
+    float threshold = 0;
+    float feathering = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::propertyNoiseEffect> {
+    float noise = 0;
+    float minValue = -100;
+    float maxValue = 100;
+};
+
+template <>
+struct KindRenderData<LayerType::spinEffect> {
+    float rotationOffset = 0;
+    float speed = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::orientAlongMotionPathEffect> {
+    float rotationOffset = 0;
+};
+
+template <>
+struct KindRenderData<LayerType::perspectiveEffect> {
+    PerspectiveTransformOffsets perspective;
 };
 
 // A kind that keeps only the base record, with its own record version "v" (written as 1; read

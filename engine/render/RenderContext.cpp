@@ -146,8 +146,7 @@ std::shared_ptr<Texture> RenderContext::getAndCaptureTexture(const TextureHandle
     std::shared_ptr<Texture> texture;
     {
         ResourceManager::MapLock lock(manager());
-        texture = std::dynamic_pointer_cast<Texture>(
-            manager().getAndCaptureCore(std::make_shared<TextureHandle>(handle), async, true));
+        texture = manager().getAndCaptureCore(std::make_shared<TextureHandle>(handle), async, true);
     }
     if (!texture) fatalError("RenderContext: the resource manager gave no texture for " + handle.id().text());
     capture(*texture);

@@ -187,12 +187,12 @@ void clearColorFragment(FragmentSpan& s) {
 }
 
 const ShaderRegistration BLIT_VERTEX("blit_vertex", VertexFunction{&blitVertex, 2});
-const ShaderRegistration BLIT_FRAGMENT("blit_fragment", FragmentFunction{&blitFragment});
-const ShaderRegistration FXAA_FRAGMENT("fxaa_fragment", FragmentFunction{&fxaaFragment});
-const ShaderRegistration SSAA8_FRAGMENT("ssaa8_fragment", FragmentFunction{&ssaa8Fragment});
+const ShaderRegistration BLIT_FRAGMENT("blit_fragment", FragmentFunction{.entry = &blitFragment, .attachments = COLOR_ATTACHMENT_0});
+const ShaderRegistration FXAA_FRAGMENT("fxaa_fragment", FragmentFunction{.entry = &fxaaFragment, .attachments = COLOR_ATTACHMENT_0});
+const ShaderRegistration SSAA8_FRAGMENT("ssaa8_fragment", FragmentFunction{.entry = &ssaa8Fragment, .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration CLEAR_VERTEX("clear_vertex", VertexFunction{&clearVertex, 0});
-const ShaderRegistration CLEAR_FRAGMENT("clear_fragment", FragmentFunction{&clearFragment});
-const ShaderRegistration CLEAR_COLOR_FRAGMENT("clear_color_fragment", FragmentFunction{&clearColorFragment});
+const ShaderRegistration CLEAR_FRAGMENT("clear_fragment", FragmentFunction{.entry = &clearFragment, .attachments = COLOR_ATTACHMENT_0});
+const ShaderRegistration CLEAR_COLOR_FRAGMENT("clear_color_fragment", FragmentFunction{.entry = &clearColorFragment, .attachments = COLOR_ATTACHMENT_0});
 
 }  // namespace
 

@@ -319,7 +319,7 @@ Result<FragmentFunction> makeCompositeFragment(const FunctionConstantValues& c) 
     const int32_t blendIndex = c.intOr(COMPOSITE_BLEND_MODE, 0);
     if (!isCompositeBlendIndex(blendIndex))
         return Error::invalid("composite_fragment: no blend mode has the index " + std::to_string(blendIndex));
-    return FragmentFunction{SLOT_ENTRIES[size_t(slotOf(blendIndex, c.boolOr(COMPOSITE_ALPHA_LOCK, false)))]};
+    return FragmentFunction{.entry = SLOT_ENTRIES[size_t(slotOf(blendIndex, c.boolOr(COMPOSITE_ALPHA_LOCK, false)))], .attachments = COLOR_ATTACHMENT_0};
 }
 
 // ---- premultiply --------------------------------------------------------------------------
@@ -361,8 +361,8 @@ void unpremultiplyFragment(FragmentSpan& s) {
 const ShaderRegistration COMPOSITE_VERTEX("composite_vertex", VertexFactory(&makeCompositeVertex));
 const ShaderRegistration COMPOSITE_FRAGMENT("composite_fragment", FragmentFactory(&makeCompositeFragment));
 const ShaderRegistration PREMULTIPLY_VERTEX("premultiply_vertex", VertexFunction{&premultiplyVertex, 0});
-const ShaderRegistration PREMULTIPLY_FRAGMENT("premultiply_fragment", FragmentFunction{&premultiplyFragment});
-const ShaderRegistration UNPREMULTIPLY_FRAGMENT("unpremultiply_fragment", FragmentFunction{&unpremultiplyFragment});
+const ShaderRegistration PREMULTIPLY_FRAGMENT("premultiply_fragment", FragmentFunction{.entry = &premultiplyFragment, .attachments = COLOR_ATTACHMENT_0});
+const ShaderRegistration UNPREMULTIPLY_FRAGMENT("unpremultiply_fragment", FragmentFunction{.entry = &unpremultiplyFragment, .attachments = COLOR_ATTACHMENT_0});
 
 }  // namespace
 

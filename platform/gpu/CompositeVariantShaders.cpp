@@ -129,7 +129,7 @@ Result<FragmentFunction> makeBatchedCompositeFragment(const FunctionConstantValu
     const int32_t blendIndex = c.intOr(0, 0);
     if (!isCompositeBlendIndex(blendIndex))
         return Error::invalid("batched_composite_fragment: no blend mode has the index " + std::to_string(blendIndex));
-    return FragmentFunction{BATCHED_ENTRIES[size_t(batchedSlotOf(blendIndex))]};
+    return FragmentFunction{.entry = BATCHED_ENTRIES[size_t(batchedSlotOf(blendIndex))], .attachments = COLOR_ATTACHMENT_0};
 }
 
 // ---- clear composite ----------------------------------------------------------------------
@@ -180,16 +180,16 @@ void maskFragment(FragmentSpan& s) {
 }
 
 Result<FragmentFunction> makeMaskFragment(const FunctionConstantValues& c) {
-    return FragmentFunction{c.boolOr(0, false) ? &maskFragment<true> : &maskFragment<false>};
+    return FragmentFunction{.entry = c.boolOr(0, false) ? &maskFragment<true> : &maskFragment<false>, .attachments = COLOR_ATTACHMENT_0};
 }
 
 const ShaderRegistration COMPOSITE_BLIT_VERTEX("composite_blit_vertex", VertexFunction{&compositeBlitVertex, 2});
-const ShaderRegistration COMPOSITE_BLIT_FRAGMENT("composite_blit_fragment", FragmentFunction{&compositeBlitFragment});
+const ShaderRegistration COMPOSITE_BLIT_FRAGMENT("composite_blit_fragment", FragmentFunction{.entry = &compositeBlitFragment, .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration BATCHED_COMPOSITE_VERTEX("batched_composite_vertex", VertexFunction{&batchedCompositeVertex, 2});
 const ShaderRegistration BATCHED_COMPOSITE_FRAGMENT("batched_composite_fragment",
                                                     FragmentFactory(&makeBatchedCompositeFragment));
 const ShaderRegistration CLEAR_COMPOSITE_VERTEX("clear_composite_vertex", VertexFunction{&clearCompositeVertex, 2});
-const ShaderRegistration CLEAR_COMPOSITE_FRAGMENT("clear_composite_fragment", FragmentFunction{&clearCompositeFragment});
+const ShaderRegistration CLEAR_COMPOSITE_FRAGMENT("clear_composite_fragment", FragmentFunction{.entry = &clearCompositeFragment, .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration MASK_FRAGMENT("mask_fragment", FragmentFactory(&makeMaskFragment));
 
 }  // namespace

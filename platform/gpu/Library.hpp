@@ -41,6 +41,10 @@ private:
 
 enum class FunctionType : uint8_t { vertex, fragment, kernel };
 
+// Masks of FragmentFunction::attachments.
+inline constexpr uint8_t COLOR_ATTACHMENT_0 = 0b001;
+inline constexpr uint8_t ALL_COLOR_ATTACHMENTS = 0b111;
+
 struct VertexFunction {
     VertexFunctionPointer entry = nullptr;
     uint32_t varyingCount = 0;  // floats each vertex passes to the fragment stage
@@ -55,6 +59,10 @@ struct FragmentFunction {
     // that the copy describes: where that sample reads whole texels of the target's own 8-bit
     // format, a source-over draw may then blend them in without calling the function.
     std::optional<TextureCopy> copiesTexture;
+    // The colour attachments the function reads or writes, bit i for attachment i. A pass drops
+    // the memoryless, unstored attachments no function of its draws uses, so its rows can go
+    // straight to the stored target.
+    uint8_t attachments = ALL_COLOR_ATTACHMENTS;
 };
 
 struct KernelFunction {

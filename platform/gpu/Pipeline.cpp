@@ -13,6 +13,7 @@ RenderPipelineState::RenderPipelineState(RenderPipelineDescriptor descriptor) : 
         mFragmentEntry = f->entry;
         mFragmentDiscards = f->discards;
         mFragmentTextureCopy = f->copiesTexture;
+        mFragmentAttachments = f->attachments;
     }
 }
 

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] FragmentFunctionPointer fragmentEntry() const { return mFragmentEntry; }
     [[nodiscard]] bool fragmentDiscards() const { return mFragmentDiscards; }
     [[nodiscard]] const std::optional<TextureCopy>& fragmentTextureCopy() const { return mFragmentTextureCopy; }
+    // The colour attachments the fragment function uses (bit i for attachment i); none without one.
+    [[nodiscard]] uint8_t fragmentAttachments() const { return mFragmentAttachments; }
 
 private:
     RenderPipelineDescriptor mDescriptor;
@@ -58,6 +60,7 @@ private:
     FragmentFunctionPointer mFragmentEntry = nullptr;
     bool mFragmentDiscards = false;
     std::optional<TextureCopy> mFragmentTextureCopy;
+    uint8_t mFragmentAttachments = 0;
 };
 
 class ComputePipelineState {

@@ -550,6 +550,16 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
     pass.stencil = attachmentOf(r.pass.stencilAttachment);
     pass.clearDepth = float(r.pass.depthAttachment.clearDepth);
     pass.clearStencil = uint8_t(r.pass.stencilAttachment.clearStencil & 0xFF);
+    // A memoryless attachment that nothing stores and no fragment function of the pass uses
+    // holds nothing anyone sees: the pass goes without it.
+    uint8_t used = 0;
+    for (const DrawState& s : r.states)
+        if (s.pipeline) used |= s.pipeline->fragmentAttachments();
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
+        const PassAttachment& a = pass.color[i];
+        if (a.present() && !a.texels && !a.stores() && !a.resolves() && !((used >> i) & 1u))
+            pass.color[i] = PassAttachment{};
+    }
     pass.directSequences = pass.samples == 1;
     for (const PassAttachment& a : pass.color)
         if (a.present() && (!a.texels || !a.stores() || a.resolves()))

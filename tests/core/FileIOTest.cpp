@@ -133,6 +133,14 @@ TEST(FileIO, SafeWriteReportsAFailureAndKeepsNothingHalfWritten) {
     EXPECT_EQ(fileText(dir / "file"), "a file");
 }
 
+TEST(FileIODeathTest, AFailedWriteThatMustNotFailEndsTheProgram) {
+    TempDir dir;
+    writeText(dir / "file", "a file");
+    FileIO::safeWriteOrCrashOnFailure(bytesOf("ok"), dir / "written");
+    EXPECT_EQ(fileText(dir / "written"), "ok");
+    EXPECT_DEATH(FileIO::safeWriteOrCrashOnFailure(bytesOf("x"), dir / "file" / "inside"), "cannot write");
+}
+
 TEST(FileIO, IntermediateDirectories) {
     TempDir dir;
     EXPECT_TRUE(FileIO::createAllIntermediateDirectories(dir / "a" / "b" / "file.txt"));

@@ -23,6 +23,7 @@ int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
 int audioFileFuzzOneInput(const uint8_t* data, size_t size);
 int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
+int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -47,6 +48,7 @@ const Target TARGETS[] = {
     {"audio_file", audioFileFuzzOneInput, 400},
     {"zip_reader", zipReaderFuzzOneInput, 400},
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
+    {"layer_record", layerRecordFuzzOneInput, 3000},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -78,6 +78,33 @@ TEST(RenderDataSet, TypedAccessAndTransforms) {
     EXPECT_DEATH(set.withRenderData<PixelData>(g("L"), [](auto&) {}), "another kind");
 }
 
+TEST(RenderDataSet, DefaultRenderDataOfKinds) {
+    RenderDataSet set(g("clip"), 1, false, std::nullopt, true);
+    set.withRenderData<PathLayer::RenderData>(g("path"), [](PathLayer::RenderData& d) {
+        EXPECT_EQ(d.fill, Fill::color(RGBAColor::black));
+        EXPECT_EQ(d.strokeColor, Fill::color(RGBAColor::clear));
+        EXPECT_EQ(d.endTrim, 1);
+        EXPECT_EQ(d.transform, Transform::identity);
+    });
+    set.withRenderData<DropShadowEffect::RenderData>(g("shadow"), [](DropShadowEffect::RenderData& d) {
+        EXPECT_EQ(d.offset, (Float2{20, 20}));
+        EXPECT_EQ(d.opacity, 1);
+    });
+    set.withRenderData<PropertyNoiseEffect::RenderData>(g("noise"), [](PropertyNoiseEffect::RenderData& d) {
+        EXPECT_EQ(d.minValue, -100);
+        EXPECT_EQ(d.maxValue, 100);
+    });
+    set.withRenderData<BackgroundLayer::RenderData>(g("bg"), [](BackgroundLayer::RenderData& d) {
+        EXPECT_EQ(d.color, RGBColor::white);
+    });
+    set.withRenderData<StrokeEffect::RenderData>(g("stroke"), [](StrokeEffect::RenderData& d) { EXPECT_TRUE(d.antialias); });
+    set.withRenderData<GroupLayer::RenderData>(g("group"), [](GroupLayer::RenderData& d) {
+        EXPECT_EQ(d.loopFrame, std::nullopt);
+        EXPECT_EQ(d.opacity, 1);
+    });
+    EXPECT_EQ(set.entryCount(), 6u);
+}
+
 TEST(RenderDataSet, MarkDirty) {
     RenderDataSet set(g("clip"), 1, false, std::nullopt, true);
     AnimationClipRefreshFlags flags;

@@ -213,6 +213,113 @@ TEST(GpuAttachments, MemorylessAttachmentsOnlyLiveInTiles) {
     EXPECT_EQ(cb->status(), CommandBufferStatus::completed);
 }
 
+// Functions of the unused-attachment tests: counting into attachment 1, showing that count in
+// attachment 0, and a solid colour that declares attachment 0 alone.
+void countIntoSecond(FragmentSpan& s) {
+    int32_t* counts = s.integer(1);
+    for (uint32_t i = 0; i < s.count; ++i) counts[i] += 1;
+}
+
+void showSecondCount(FragmentSpan& s) {
+    const int32_t* counts = s.integer(1);
+    const ColorPlanes o = s.color(0);
+    for (uint32_t i = 0; i < s.count; ++i) {
+        o.r[i] = float(counts[i]) * 0.25f;
+        o.g[i] = o.b[i] = 0;
+        o.a[i] = 1;
+    }
+}
+
+const std::shared_ptr<Library>& attachmentLibrary() {
+    static const std::shared_ptr<Library> library = [] {
+        auto l = std::make_shared<Library>();
+        l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
+        l->addFragmentFunction("count_into_second", FragmentFunction{.entry = &countIntoSecond, .attachments = 0b010});
+        l->addFragmentFunction("show_second_count", FragmentFunction{.entry = &showSecondCount, .attachments = 0b011});
+        l->addFragmentFunction("solid_first_only",
+                               FragmentFunction{.entry = &solidFragment, .attachments = COLOR_ATTACHMENT_0});
+        return l;
+    }();
+    return library;
+}
+
+std::shared_ptr<RenderPipelineState> attachmentPipeline(Device& device, const char* fragment, bool sourceOver,
+                                                        bool withCounts = true) {
+    RenderPipelineDescriptor d;
+    d.vertexFunction = attachmentLibrary()->makeFunction("test_vertex");
+    d.fragmentFunction = attachmentLibrary()->makeFunction(fragment);
+    d.colorAttachments[0].pixelFormat = PixelFormat::bgra8Unorm;
+    if (sourceOver) {
+        auto& a = d.colorAttachments[0];
+        a.blendingEnabled = true;
+        a.sourceRGBBlendFactor = a.sourceAlphaBlendFactor = BlendFactor::one;
+        a.destinationRGBBlendFactor = a.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
+    }
+    if (withCounts) d.colorAttachments[1].pixelFormat = PixelFormat::r32Sint;
+    auto state = device.makeRenderPipelineState(d);
+    EXPECT_TRUE(state.ok());
+    return state.ok() ? *state : nullptr;
+}
+
+RenderPassDescriptor passWithScratchCounts(std::shared_ptr<Texture> target, std::shared_ptr<Texture> counts) {
+    RenderPassDescriptor pass = colorPass(std::move(target));
+    pass.colorAttachments[1].texture = std::move(counts);
+    pass.colorAttachments[1].loadAction = LoadAction::clear;
+    pass.colorAttachments[1].storeAction = StoreAction::dontCare;
+    return pass;
+}
+
+TEST(GpuAttachments, AMemorylessAttachmentAFunctionUsesKeepsItsValuesThroughThePass) {
+    auto device = Device::create();
+    const uint32_t w = 16, h = 4;
+    auto target = makeTarget(*device, PixelFormat::bgra8Unorm, w, h);
+    auto counts = makeTarget(*device, PixelFormat::r32Sint, w, h, 1, StorageMode::memoryless);
+    auto count = attachmentPipeline(*device, "count_into_second", false);
+    auto show = attachmentPipeline(*device, "show_second_count", false);
+    auto left = vertexBuffer(*device, quad(0, 0, 10, float(h), w, h, {1, 1, 1, 1}));
+    auto right = vertexBuffer(*device, quad(5, 0, float(w), float(h), w, h, {1, 1, 1, 1}));
+    auto all = vertexBuffer(*device, quad(0, 0, float(w), float(h), w, h, {1, 1, 1, 1}));
+    renderPass(*device, passWithScratchCounts(target, counts), [&](RenderCommandEncoder& e) {
+        e.setRenderPipelineState(count);
+        for (const auto& b : {left, right}) {
+            e.setVertexBuffer(b, 0, 0);
+            e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+        e.setRenderPipelineState(show);
+        e.setVertexBuffer(all, 0, 0);
+        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    });
+    const auto px = readPixels<uint8_t>(*target);
+    for (const auto& [x, level] : std::vector<std::pair<uint32_t, int>>{{2, 64}, {7, 128}, {12, 64}})
+        EXPECT_NEAR(px[(1 * w + x) * 4 + 2], level, 1) << "x " << x;  // bgra: red is byte 2
+}
+
+TEST(GpuAttachments, AnUnusedMemorylessAttachmentChangesNoPixel) {
+    auto device = Device::create();
+    const uint32_t w = 300, h = 70;  // partly covered tiles on the right and at the bottom
+    auto a = vertexBuffer(*device, quad(3.5f, 2.25f, 250.75f, 60.5f, w, h, {0.5f, 0.25f, 0, 0.5f}));
+    auto b = vertexBuffer(*device, quad(100.25f, 10, 299.5f, 69.75f, w, h, {0, 0.2f, 0.6f, 0.6f}));
+    std::vector<std::vector<uint8_t>> results;
+    for (bool scratch : {false, true}) {
+        auto target = makeTarget(*device, PixelFormat::bgra8Unorm, w, h);
+        RenderPassDescriptor pass = colorPass(target, LoadAction::clear, {0.1, 0.2, 0.3, 1});
+        if (scratch)
+            pass = passWithScratchCounts(target, makeTarget(*device, PixelFormat::r32Sint, w, h, 1,
+                                                            StorageMode::memoryless));
+        pass.colorAttachments[0].clearColor = {0.1, 0.2, 0.3, 1};
+        auto pipeline = attachmentPipeline(*device, "solid_first_only", true, scratch);
+        renderPass(*device, pass, [&](RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pipeline);
+            for (const auto& buffer : {a, b}) {
+                e.setVertexBuffer(buffer, 0, 0);
+                e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            }
+        });
+        results.push_back(readPixels<uint8_t>(*target));
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
 TEST(GpuAttachments, PassesThatCannotBeDrawnGiveNoEncoder) {
     auto device = Device::create();
     auto cb = device->makeCommandQueue()->makeCommandBuffer();

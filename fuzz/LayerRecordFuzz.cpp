@@ -1,0 +1,62 @@
+// libFuzzer target: the records of the animation model read from JSON text: a layer of any kind
+// with its keyframes, keyframe data alone, a drawing and a transform hierarchy. What reads
+// writes text that reads back to the same text, and every channel read answers a value at any
+// frame without reading outside its arrays.
+#include "fuzz/FuzzSupport.hpp"
+
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/TransformHierarchy.hpp"
+#include "platform/json/Json.hpp"
+
+#include <limits>
+#include <string_view>
+
+using namespace pemlark;
+
+namespace {
+
+constexpr const char* NAME = "layer_record";
+
+void evaluate(const KeyframeData& data) {
+    for (const auto& [channel, channelData] : data.data) {
+        for (int64_t frame : {std::numeric_limits<int64_t>::min(), int64_t{-1}, int64_t{0}, int64_t{7}, int64_t{1000},
+                              std::numeric_limits<int64_t>::max()}) {
+            const auto v = KeyframeData::getTweenedKeyframe<KeyframeSingleValue>(channelData, frame);
+            fuzz::require(v.has_value() == (channelData.count() > 0), NAME, "a channel with keyframes has no value");
+        }
+    }
+}
+
+template <class Read, class Write>
+void roundTrip(const json::Value& value, Read read, Write write, const char* what) {
+    auto decoded = read(value);
+    if (!decoded) return;
+    const std::string text = write(*decoded).dump();
+    auto again = read(*json::parse(text));
+    fuzz::require(again.ok(), NAME, what);
+    fuzz::require(write(*again).dump() == text, NAME, what);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto value = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!value) return 0;
+    if (auto layer = AnyLayer::fromJson(*value); layer && layer->layer()->keyframes)
+        evaluate(*layer->layer()->keyframes);
+    if (auto keyframes = KeyframeData::fromJson(*value)) evaluate(*keyframes);
+    roundTrip(*value, [](const json::Value& v) { return AnyLayer::fromJson(v); },
+              [](const AnyLayer& l) { return l.toJson(); }, "layer record round trip");
+    roundTrip(*value, [](const json::Value& v) { return KeyframeData::fromJson(v); },
+              [](const KeyframeData& k) { return k.toJson(); }, "keyframe data round trip");
+    roundTrip(*value, [](const json::Value& v) { return AnimationDrawing::fromJson(v); },
+              [](const std::shared_ptr<AnimationDrawing>& d) { return d->toJson(); }, "drawing round trip");
+    if (auto h = transformHierarchyFromJson(*value)) {
+        (void)h->flattenTopDown();
+        (void)debugDescription(*h);
+        for (const GUID& r : h->roots) (void)h->getAllChildren(r);
+        h->updateRootsFromChildren();
+    }
+    return 0;
+}
