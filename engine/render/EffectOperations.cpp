@@ -14,6 +14,8 @@ namespace pemlark {
 
 void registerEffectOperations(RenderOperationTable& table) {
     registerBlurOperations(table);
+    registerColorEffectOperations(table);
+    registerStrokeOperation(table);
 }
 
 TextureDescriptor intermediateTextureDescriptor(const RenderContext& context, TexturePixelFormat pixelFormat) {
