@@ -16,6 +16,7 @@ void registerEffectOperations(RenderOperationTable& table) {
     registerBlurOperations(table);
     registerColorEffectOperations(table);
     registerStrokeOperation(table);
+    registerFillAndCallbackOperations(table);
 }
 
 TextureDescriptor intermediateTextureDescriptor(const RenderContext& context, TexturePixelFormat pixelFormat) {
