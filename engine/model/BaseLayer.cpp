@@ -55,6 +55,8 @@ AffineTransform BaseLayer::getLocalToWorld(RenderDataSet& renderData) const {
 
 void BaseLayer::update(LayerUpdateContext&) {}
 
+void BaseLayer::applyModifications(const PropertyModifier&, LayerUpdateContext&) const {}
+
 AffineTransform BaseLayer::getLocalToParent(RenderDataSet&) const { return AffineTransform::identity; }
 
 void BaseLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip&) const {

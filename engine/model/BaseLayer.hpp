@@ -94,6 +94,10 @@ public:
         LayerUpdateContext& context,
         const std::function<void(const PropertyModifier&)>& body) const;
 
+    // A property-modifier effect writes its modifications of the layer it is attached to through
+    // the modifier; nothing by default.
+    virtual void applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const;
+
     // The reference of one of the kind's keyframable properties; none by default.
     [[nodiscard]] virtual std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const;

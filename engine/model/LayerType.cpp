@@ -65,6 +65,19 @@ std::optional<LayerType> layerTypeFromRaw(int64_t raw) {
     return static_cast<LayerType>(raw);
 }
 
+std::optional<EffectType> effectTypeOf(LayerType type) {
+    if (!isEffect(type)) return std::nullopt;
+    switch (type) {
+        case LayerType::propertyNoiseEffect:
+        case LayerType::orientAlongMotionPathEffect:
+        case LayerType::spinEffect:
+        case LayerType::parallaxEffect:
+            return EffectType::propertyModifier;
+        case LayerType::boneEffect: return EffectType::bones;
+        default: return EffectType::render;
+    }
+}
+
 std::span<const LayerType> allLayerTypes() { return ALL; }
 
 std::span<const LayerType> effectTypes() { return EFFECTS; }

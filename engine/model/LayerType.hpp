@@ -25,6 +25,11 @@ enum class LayerType : int64_t {
 // The 16 effect kinds in declaration order.
 [[nodiscard]] std::span<const LayerType> effectTypes();
 [[nodiscard]] constexpr bool isEffect(LayerType type) { return static_cast<int64_t>(type) > 12; }
+// How an effect acts: on the layer's pixels, on its evaluated properties, or as a bone rig.
+enum class EffectType : int64_t { render = 0, propertyModifier = 1, bones = 2 };
+// None for layer kinds.
+[[nodiscard]] std::optional<EffectType> effectTypeOf(LayerType type);
+
 // "layer.pixel" …; the placeholder's is the plain "layer".
 [[nodiscard]] std::string_view localizationKey(LayerType type);
 

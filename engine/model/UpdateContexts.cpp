@@ -68,4 +68,38 @@ bool AnimationRenderContext::replaces(const BaseLayer& layer) const {
     return renderOverride->contentLayersToReplace && renderOverride->contentLayersToReplace->contains(layer.id());
 }
 
+void updateEffectsAfterLayerUpdate(const BaseLayer& layer, LayerUpdateContext& context) {
+    if (!context.effectsEnabled || !layer.effects || layer.effects->empty()) return;
+    const std::shared_ptr<AnimationClip> clip = context.clip.lock();
+    if (!clip) return;
+    std::vector<std::shared_ptr<BaseLayer>> modifiers;
+    bool updated = false;
+    const bool isGroup = layer.type() == LayerType::group;
+    for (const GUID& id : *layer.effects) {
+        const std::shared_ptr<BaseLayer> effect = clip->layers[id];
+        if (!effect) continue;
+        const std::optional<EffectType> kind = effectTypeOf(effect->type());
+        if (!kind) continue;
+        const bool activeModifier = *kind == EffectType::propertyModifier && effect->visible;
+        if (activeModifier) modifiers.push_back(effect);
+        const bool update = effect->type() == LayerType::parallaxEffect || (activeModifier && !layer.drawingId) ||
+                            !context.dirtyIds || context.dirtyIds->contains(effect->id()) ||
+                            (activeModifier && ((context.allGroupsAreDirty && isGroup) ||
+                                                context.dirtyIds->contains(layer.id())));
+        if (update) {
+            effect->update(context);
+            updated = true;
+        }
+        if (*kind == EffectType::bones && effect->visible && !isGroup) {
+            if (!context.boneLayerMap) context.boneLayerMap.emplace();
+            context.boneLayerMap->insert_or_assign(effect->id(),
+                                                   LayerUpdateContext::BoneLayerMapEntry{layer.id(), {layer.id()}});
+        }
+    }
+    if (modifiers.empty() || !updated) return;
+    layer.withPropertyModificationContext(context, [&](const PropertyModifier& modifier) {
+        for (const auto& m : modifiers) m->applyModifications(modifier, context);
+    });
+}
+
 }  // namespace pemlark

@@ -101,4 +101,9 @@ public:
     [[nodiscard]] bool replaces(const BaseLayer& layer) const;
 };
 
+// After a layer's own update: updates its attached effects that need it (parallax always, active
+// modifiers of non-drawing layers, dirty ones), records the rigs of its visible bone effects,
+// and lets its visible property-modifier effects modify its render data, in order.
+void updateEffectsAfterLayerUpdate(const BaseLayer& layer, LayerUpdateContext& context);
+
 }  // namespace pemlark

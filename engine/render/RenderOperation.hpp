@@ -32,5 +32,6 @@ using RenderOperationTable = std::array<std::shared_ptr<RenderOperation>, RENDER
 void registerCompositeOperations(RenderOperationTable& table);
 void registerTargetOperations(RenderOperationTable& table);
 void registerBlitOperations(RenderOperationTable& table);
+void registerEffectOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

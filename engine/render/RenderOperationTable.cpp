@@ -7,6 +7,7 @@ RenderOperationTable makeRenderOperationTable() {
     registerCompositeOperations(table);
     registerTargetOperations(table);
     registerBlitOperations(table);
+    registerEffectOperations(table);
     return table;
 }
 

@@ -126,6 +126,12 @@ std::optional<std::vector<std::byte>> BigEndianPointerStream::readData(int64_t a
     return std::vector<std::byte>(start, start + bytes);
 }
 
+void StreamReader::skip(int64_t n) {
+    int64_t moved;
+    if (__builtin_add_overflow(nextByte, n, &moved)) moved = n > 0 ? INT64_MAX : INT64_MIN;
+    nextByte = moved;
+}
+
 void StreamReader::seekToEnd() {
     const int64_t count = getByteCount();
     nextByte = count > 0 ? count - 1 : 0;
@@ -167,7 +173,7 @@ static_assert(std::endian::native == std::endian::little, "the loads above assum
 
 uint64_t StreamReader::readValue(int width) {
     const int64_t at = nextByte;
-    nextByte += width;
+    skip(width);
     // Bytes in memory that hold the whole value are loaded directly.
     const auto inMemory = [&](const std::byte* data, int64_t count) -> const std::byte* {
         return data && at >= 0 && count >= width && at <= count - width ? data + at : nullptr;
@@ -200,14 +206,14 @@ std::vector<uint8_t> StreamReader::read(int64_t n) {
     std::vector<uint8_t> out(size_t(std::max<int64_t>(n, 0)), 0);
     if (!out.empty())
         (void)std::visit([&](const auto& s) { return s.copyAt(nextByte, std::as_writable_bytes(std::span(out))); }, stream);
-    nextByte += std::max<int64_t>(n, 0);
+    skip(std::max<int64_t>(n, 0));
     return out;
 }
 
 std::optional<std::vector<std::byte>> StreamReader::readData(int64_t bytes) {
     std::optional<std::vector<std::byte>> out =
         std::visit([&](const auto& s) { return s.readData(nextByte, bytes); }, stream);
-    nextByte += std::max<int64_t>(bytes, 0);
+    skip(std::max<int64_t>(bytes, 0));
     return out;
 }
 

@@ -152,7 +152,8 @@ public:
 
     void seek(int64_t offset) { nextByte = offset; }
     void reset() { nextByte = 0; }
-    void skip(int64_t n) { nextByte += n; }
+    // Moves the cursor by n; a move past the range of the offset stops at its end.
+    void skip(int64_t n);
     // The last byte, not one past it; 0 for an empty source.
     void seekToEnd();
     // The source's length, found once and then remembered.

@@ -3,6 +3,7 @@
 //
 // Varyings of the composite: 0-1 texture coordinates, 2-3 the geometry position (the unit quad's
 // own coordinates, for edge feathering).
+#include "platform/gpu/ColorEffects.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Library.hpp"
 #include "platform/gpu/Sampler.hpp"
@@ -123,35 +124,6 @@ void transferPremultiplied(const float* const in[4], float* const out[4], uint32
     }
 }
 
-// Hue rotation (radians), saturation and brightness offsets and contrast around mid-grey, on the
-// straight colour.
-void adjust(const AdjustmentsUniforms& u, float* const p[4], uint32_t n) {
-    const float cosH = std::cos(u.hue), sinH = std::sin(u.hue);
-    for (uint32_t i = 0; i < n; ++i) {
-        const float a = p[3][i];
-        if (a <= 0) continue;
-        float r = p[0][i] / a, g = p[1][i] / a, b = p[2][i] / a;
-        // Rotation about the grey axis in YIQ.
-        const float y = 0.299f * r + 0.587f * g + 0.114f * b;
-        float ci = 0.596f * r - 0.274f * g - 0.322f * b;
-        float cq = 0.211f * r - 0.523f * g + 0.312f * b;
-        const float ri = ci * cosH - cq * sinH, rq = ci * sinH + cq * cosH;
-        const float s = 1 + u.saturation;
-        ci = ri * s;
-        cq = rq * s;
-        r = y + 0.956f * ci + 0.621f * cq;
-        g = y - 0.272f * ci - 0.647f * cq;
-        b = y - 1.106f * ci + 1.703f * cq;
-        const float contrast = 1 + u.contrast;
-        const auto finish = [&](float v) {
-            return std::clamp((v + u.brightness - 0.5f) * contrast + 0.5f, 0.0f, 1.0f) * a;
-        };
-        p[0][i] = finish(r);
-        p[1][i] = finish(g);
-        p[2][i] = finish(b);
-    }
-}
-
 void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Features& f) {
     const uint32_t n = s.count;
     const Bindings& b = s.bindings();
@@ -164,17 +136,8 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     const CompositeEffectsUniforms* effects = f.effects ? &b.value<CompositeEffectsUniforms>(FRAGMENT_EFFECTS) : nullptr;
     if (effects && effects->pixelateEnabled && effects->pixelate.cellSize > 0 && texture && sampler &&
         texture->hasMemory()) {
-        // Texture coordinates snapped to the centres of cells of cellSize source pixels around the pivot.
-        const PixelateUniforms& p = effects->pixelate;
         alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
-        const float* vu = s.varying(0);
-        const float* vv = s.varying(1);
-        const float w = std::max(p.width, 1.0f), h = std::max(p.height, 1.0f);
-        for (uint32_t i = 0; i < n; ++i) {
-            const float px = vu[i] * w - p.pivot.x, py = vv[i] * h - p.pivot.y;
-            u[i] = ((std::floor(px / p.cellSize) + 0.5f) * p.cellSize + p.pivot.x) / w;
-            v[i] = ((std::floor(py / p.cellSize) + 0.5f) * p.cellSize + p.pivot.y) / h;
-        }
+        color_effects::pixelateCoordinates(effects->pixelate, s.varying(0), s.varying(1), n, u, v);
         sampler->sample(*texture, u, v, n, source.planes());
     } else {
         s.sampleTexture(TEXTURE_SOURCE, 0, 0, 1, source);
@@ -247,7 +210,7 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
         }
     }
 
-    if (effects && effects->adjustmentsEnabled) adjust(effects->adjustments, source.planes(), n);
+    if (effects && effects->adjustmentsEnabled) color_effects::adjust(effects->adjustments, source.planes(), n);
 
     const ConstColorPlanes destination = s.destination(0);
     const ColorPlanes out = s.color(0);

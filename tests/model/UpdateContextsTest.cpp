@@ -143,5 +143,65 @@ TEST(BaseLayerOperations, DefaultsAndTransformableKinds) {
     EXPECT_FALSE(bounds.useVisualBounds);
 }
 
+// An effect that counts its updates and, as a modifier, adds 1 to the layer's rotation.
+class CountingEffect : public BaseLayer {
+public:
+    CountingEffect(GUID effectId, LayerType type) : BaseLayer(std::move(effectId)), mType(type) {}
+    LayerType type() const override { return mType; }
+    void update(LayerUpdateContext&) override { ++updates; }
+    void applyModifications(const PropertyModifier& modify, LayerUpdateContext&) const override {
+        modify(KeyframeChannel::channel("rot"), {1.0f}, PropertyModificationOperation::add);
+    }
+    int updates = 0;
+
+private:
+    LayerType mType;
+};
+
+TEST(UpdateContexts, EffectsAfterLayerUpdate) {
+    EXPECT_EQ(effectTypeOf(LayerType::spinEffect), EffectType::propertyModifier);
+    EXPECT_EQ(effectTypeOf(LayerType::boneEffect), EffectType::bones);
+    EXPECT_EQ(effectTypeOf(LayerType::meshEffect), EffectType::render);
+    EXPECT_EQ(effectTypeOf(LayerType::video), std::nullopt);
+
+    auto clip = std::make_shared<AnimationClip>(id("clip"));
+    auto layer = std::make_shared<PixelLayer>(id("L"));
+    auto spin = std::make_shared<CountingEffect>(id("spin"), LayerType::spinEffect);
+    auto hiddenSpin = std::make_shared<CountingEffect>(id("hidden"), LayerType::spinEffect);
+    hiddenSpin->visible = false;
+    auto blur = std::make_shared<CountingEffect>(id("blur"), LayerType::gaussianBlurEffect);
+    auto parallax = std::make_shared<CountingEffect>(id("parallax"), LayerType::parallaxEffect);
+    auto bones = std::make_shared<CountingEffect>(id("bones"), LayerType::boneEffect);
+    for (const auto& l : std::vector<std::shared_ptr<BaseLayer>>{layer, spin, hiddenSpin, blur, parallax, bones})
+        clip->layers.add(l);
+    layer->effects = std::vector<GUID>{id("spin"), id("missing"), id("hidden"), id("blur"), id("parallax"), id("bones"),
+                                       id("L")};
+    RenderDataSet set(id("clip"), 1, false, std::nullopt, true);
+    // Only the effect listed as dirty, the active modifier and the parallax effect update.
+    LayerUpdateContext context(1, std::nullopt, {}, 0, set, {}, std::unordered_set<GUID>{id("blur")}, false, id("p"), clip);
+    updateEffectsAfterLayerUpdate(*layer, context);
+    EXPECT_EQ(spin->updates, 1);
+    EXPECT_EQ(hiddenSpin->updates, 0);
+    EXPECT_EQ(blur->updates, 1);
+    EXPECT_EQ(parallax->updates, 1);
+    EXPECT_EQ(bones->updates, 0);
+    ASSERT_TRUE(context.boneLayerMap);
+    EXPECT_EQ(context.boneLayerMap->at(id("bones")).rootLayer, id("L"));
+    EXPECT_EQ(context.boneLayerMap->at(id("bones")).boundLayers, std::vector<GUID>{id("L")});
+    // The two visible modifiers (spin and parallax) each added 1; the hidden one nothing.
+    EXPECT_EQ(set.withRenderData<PixelLayer::RenderData>(id("L"), [](auto& d) { return d.transform.rotation; }), 2);
+
+    // A drawing's content layer updates its modifiers only when dirty.
+    layer->drawingId = id("D");
+    LayerUpdateContext clean(1, std::nullopt, {}, 0, set, {}, std::unordered_set<GUID>{}, false, id("p"), clip);
+    updateEffectsAfterLayerUpdate(*layer, clean);
+    EXPECT_EQ(spin->updates, 1);
+    EXPECT_EQ(parallax->updates, 2);
+    LayerUpdateContext disabled(1, std::nullopt, {}, 0, set, {}, std::nullopt, false, id("p"), clip);
+    disabled.effectsEnabled = false;
+    updateEffectsAfterLayerUpdate(*layer, disabled);
+    EXPECT_EQ(parallax->updates, 2);
+}
+
 }  // namespace
 }  // namespace pemlark::update_contexts_test

@@ -118,6 +118,10 @@ TEST(StreamReader, ReadsNeverReachOutsideTheBytes) {
         EXPECT_EQ(r.readData(0), std::vector<std::byte>());
         r.seek(1);
         EXPECT_EQ(r.readData(INT64_MAX), s.file ? std::optional(bytes({0xBB, 0xCC})) : std::nullopt);
+        EXPECT_EQ(r.nextByte, INT64_MAX);  // the cursor stops at the end of its range
+        EXPECT_EQ(r.readUI32(), 0u);
+        EXPECT_EQ(r.nextByte, INT64_MAX);
+        r.seek(1);
         EXPECT_FALSE(r.readData(-1));
     }
 }

@@ -1,0 +1,37 @@
+#pragma once
+// The effect passes' families (blurs, colour effects, the stroke) and what their operations
+// share: the intermediate textures shaped like the current target, and the full-target quad
+// drawn on an encoder of their own.
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/gpu/TextureDescriptor.hpp"
+#include "engine/render/RenderOperation.hpp"
+#include "platform/gpu/Forward.hpp"
+#include "platform/gpu/Types.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+class RenderContext;
+class RenderPipelineState;
+
+void registerBlurOperations(RenderOperationTable& table);
+void registerColorEffectOperations(RenderOperationTable& table);
+void registerStrokeOperation(RenderOperationTable& table);
+
+// A texture of the current target's size in the format: shared when that size is the main
+// target's, aliased otherwise; no image buffer, not drawable, one level, one sample.
+[[nodiscard]] TextureDescriptor intermediateTextureDescriptor(const RenderContext& context,
+                                                              TexturePixelFormat pixelFormat);
+
+// A pass of its own on texture alone (store action store), opened on the context's command
+// buffer after the context's encoder was ended.
+[[nodiscard]] std::shared_ptr<gpu::RenderCommandEncoder> makeIntermediatePass(RenderContext& context,
+                                                                              const std::shared_ptr<gpu::Texture>& texture,
+                                                                              gpu::LoadAction loadAction);
+
+// Binds the pipeline and the full-target quad and draws it; the caller has bound uniforms and
+// textures.
+void drawFullTargetQuad(gpu::RenderCommandEncoder& encoder, const RenderPipelineState& pipeline);
+
+}  // namespace pemlark
