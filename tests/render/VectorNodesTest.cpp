@@ -3,6 +3,7 @@
 #include "engine/render/DisplaySegmentOptimizer.hpp"
 
 #include "engine/render/CompositeNodes.hpp"
+#include "engine/render/MaskNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/render/VectorNodes.hpp"
 
@@ -103,6 +104,11 @@ TEST(VectorNodes, RunsOfPlainTextAreCombined) {
         {"a composite between", {vectorText("a"), layer, vectorText("b")}, {"text", "composite", "text"}},
         {"a combined node gives its elements", {earlier, vectorText("a")}, {"combinedVector/3"}},
         {"a combined node alone stays", {earlier}, {"combinedVector/2"}},
+        {"runs combine on each side of mask markers, never across",
+         {vectorText("a"), vectorText("b"), BeginDefiningMaskNode(false, false), vectorText("c"), vectorText("d"),
+          BeginMaskingNode(), vectorText("e"), EndMaskingNode()},
+         {"combinedVector/2", "getRenderTarget", "createTempTarget", "setRenderTarget", "clear", "combinedVector/2",
+          "setRenderTarget", "text", "alphaMask", "releaseTempTarget"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
