@@ -3,6 +3,7 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace pemlark {
@@ -146,6 +147,54 @@ AffineTransform GroupLayer::getLocalToParent(RenderDataSet& renderData) const {
 }
 
 void GroupLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+KeyframePropertyRefPtr VectorLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
+    static const Refs<VectorLayer> refs{{"op", opacityRef<VectorLayer>(0.0f, 1.0f)}};
+    if (auto r = ownRef<VectorLayer>(refs, channel)) return r;
+    return transformPropertyRef<VectorLayer>(channel);
+}
+
+KeyframePropertyRefPtr CameraLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
+    return transformPropertyRef<CameraLayer>(channel);
+}
+
+KeyframePropertyRefPtr SymbolLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
+    using RD = SymbolLayer::RenderData;
+    static const Refs<SymbolLayer> refs{
+        {"op", opacityRef<SymbolLayer>(0.0f, 1.0f)},
+        // The time is at least 1, on the layer and in the render data's clip frame.
+        {"ti", std::make_shared<KeyframePropertyIntRef<SymbolLayer>>(
+                   KeyframeChannel::channel("ti"), [](const SymbolLayer& l) { return l.time; },
+                   [](SymbolLayer& l, int64_t v) { l.time = std::max<int64_t>(v, 1); },
+                   [](RD& d) { return d.clipFrame; }, [](RD& d, int64_t v) { d.clipFrame = std::max<int64_t>(v, 1); })},
+    };
+    if (auto r = ownRef<SymbolLayer>(refs, channel)) return r;
+    return transformPropertyRef<SymbolLayer>(channel);
+}
+
+AffineTransform VectorLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void VectorLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+AffineTransform CameraLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void CameraLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
+    withLayerPropertyModificationContext(*this, context.renderData, body);
+}
+
+AffineTransform SymbolLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+void SymbolLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
     withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 

@@ -58,6 +58,20 @@ struct KindRenderData<LayerType::camera> {
 };
 
 template <>
+struct KindRenderData<LayerType::vector> {
+    Transform transform;
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+};
+
+template <>
+struct KindRenderData<LayerType::symbol> {
+    float opacity = 1;
+    Transform transform;
+    int64_t clipFrame = 1;
+};
+
+template <>
 struct KindRenderData<LayerType::background> {
     RGBColor color = RGBColor::white;
 };
@@ -169,9 +183,19 @@ public:
     BlendMode blendMode = BlendMode::normal;
     Transform transform;
 };
+// Its own keys are not stored yet.
 class VectorLayer final : public KindLayer<LayerType::vector> {
 public:
     explicit VectorLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
+
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    Transform transform;
 };
 class TextLayer final : public KindLayer<LayerType::text> {
 public:
@@ -198,9 +222,19 @@ public:
     Path path;
     Transform transform;
 };
+// Its own keys are not stored yet.
 class SymbolLayer final : public KindLayer<LayerType::symbol> {
 public:
     explicit SymbolLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
+
+    float opacity = 1;
+    Transform transform;
+    int64_t time = 1;  // the frame of the symbol's clip shown, at least 1
 };
 // Holds layers as children, placed by its transform. Its own keys are not stored yet.
 class GroupLayer final : public KindLayer<LayerType::group> {
@@ -217,9 +251,17 @@ public:
     float opacity = 1;
     Transform transform;
 };
+// Its own keys are not stored yet.
 class CameraLayer final : public KindLayer<LayerType::camera> {
 public:
     explicit CameraLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    void withPropertyModificationContext(LayerUpdateContext& context,
+                                         const std::function<void(const PropertyModifier&)>& body) const override;
+
+    Transform transform;
 };
 class PlaceholderLayer final : public KindLayer<LayerType::placeholder> {
 public:

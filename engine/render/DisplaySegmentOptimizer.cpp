@@ -6,6 +6,7 @@
 #include "engine/render/MaskNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "engine/render/VectorNodes.hpp"
 
 #include <cmath>
 #include <unordered_map>
@@ -69,6 +70,7 @@ private:
     void emit(GroupContext& t);
     void noteKind(RenderNodeType type);
     std::vector<AnyRenderNode> expandMasks(std::vector<AnyRenderNode> nodes);
+    static std::vector<AnyRenderNode> combineVectors(std::vector<AnyRenderNode> nodes);
 
     std::shared_ptr<const IRenderTarget> mTarget;
     Int2 mTargetSize;
@@ -124,9 +126,8 @@ OptimizationResult Optimizer::run(std::span<const AnyRenderNode> nodes,
         emit(*t);
     }
 
-    // Vector nodes are combined by the vector operations' own pass once they exist; the CPU
-    // vector flag only records that the segment holds some.
     std::vector<AnyRenderNode> result = std::move(root->result);
+    if (mCpuVectors) result = combineVectors(std::move(result));
     if (mMasks) result = expandMasks(std::move(result));
 
     OptimizationResult out;
@@ -146,6 +147,13 @@ Optimizer::Next Optimizer::groupRules(GroupContext& t, size_t& i) {
         std::optional<AnyRenderNode> replacement;
         if (g.opacity == 1 && g.blendMode == BlendMode::normal && !g.tint && !g.grainTexture) {
             if (isCompositeType(c.type())) replacement = c;
+        } else if (const auto* shape = c.tryAs<VectorShapeNode>();
+                   shape && shape->blendMode == BlendMode::normal && !g.grainTexture) {
+            VectorShapeNode folded = *shape;
+            folded.opacity = shape->opacity * g.opacity;
+            folded.blendMode = g.blendMode;
+            if (g.tint) folded.tint = g.tint;
+            replacement = AnyRenderNode(std::move(folded));
         } else if (const auto* composite = c.tryAs<CompositeNode>();
                    composite && composite->blendMode == BlendMode::normal &&
                    !(composite->grainTexture && g.grainTexture)) {
@@ -309,6 +317,49 @@ void Optimizer::emit(GroupContext& t) {
         t.remaining.erase(t.remaining.begin(), t.remaining.begin() + static_cast<std::ptrdiff_t>(count));
     }
     // An emptied context is popped by the main loop.
+}
+
+// A vector node that draws into the current target as is: it can share one rasterisation with
+// its neighbours. Shapes keep their own texture (their clear colour covers it).
+bool isCombinable(const AnyRenderNode& node) {
+    if (node.type() == RenderNodeType::shape) return false;
+    const VectorNode* v = vectorNodeView(node);
+    return v && v->opacity == 1 && v->blendMode == BlendMode::normal && !v->outTarget && v->composite && !v->tint &&
+           !v->selectionIdRendering;
+}
+
+std::vector<AnyRenderNode> Optimizer::combineVectors(std::vector<AnyRenderNode> nodes) {
+    std::vector<AnyRenderNode> out;
+    out.reserve(nodes.size());
+    std::vector<AnyRenderNode> pending;
+    const auto flush = [&] {
+        if (pending.size() == 1) {
+            out.push_back(std::move(pending.front()));
+        } else if (pending.size() > 1) {
+            CombinedVectorNode combined;
+            for (const AnyRenderNode& node : pending) {
+                // A combined node (from a nested segment) gives its elements: elements are drawn
+                // as text or shape only.
+                if (const auto* inner = node.tryAs<CombinedVectorNode>()) {
+                    combined.nodes.insert(combined.nodes.end(), inner->nodes.begin(), inner->nodes.end());
+                } else {
+                    combined.nodes.push_back(std::shared_ptr<const VectorNode>(node.shared(), vectorNodeView(node)));
+                }
+            }
+            out.emplace_back(std::move(combined));
+        }
+        pending.clear();
+    };
+    for (AnyRenderNode& node : nodes) {
+        if (isCombinable(node)) {
+            pending.push_back(std::move(node));
+        } else {
+            flush();
+            out.push_back(std::move(node));
+        }
+    }
+    flush();
+    return out;
 }
 
 std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nodes) {

@@ -14,6 +14,9 @@ namespace pemlark {
 
 void registerEffectOperations(RenderOperationTable& table) {
     registerBlurOperations(table);
+    registerColorEffectOperations(table);
+    registerStrokeOperation(table);
+    registerFillAndCallbackOperations(table);
 }
 
 TextureDescriptor intermediateTextureDescriptor(const RenderContext& context, TexturePixelFormat pixelFormat) {

@@ -1,5 +1,5 @@
 #pragma once
-// The effect passes' families (blurs, colour effects, the stroke) and what their operations
+// The effect passes' families (blurs, colour effects, the stroke, the flood fill) and what their operations
 // share: the intermediate textures shaped like the current target, and the full-target quad
 // drawn on an encoder of their own.
 #include "engine/core/TexturePixelFormat.hpp"
@@ -18,6 +18,8 @@ class RenderPipelineState;
 void registerBlurOperations(RenderOperationTable& table);
 void registerColorEffectOperations(RenderOperationTable& table);
 void registerStrokeOperation(RenderOperationTable& table);
+// The flood fill, and the callback and debug-marker nodes that run a producer's own code.
+void registerFillAndCallbackOperations(RenderOperationTable& table);
 
 // A texture of the current target's size in the format: shared when that size is the main
 // target's, aliased otherwise; no image buffer, not drawable, one level, one sample.

@@ -35,12 +35,13 @@ protected:
     RenderNode& operator=(const RenderNode&) = default;
 };
 
-// The base of every node struct: fixes the kind and copies the struct.
-template <class Self, RenderNodeType KIND>
-class RenderNodeOf : public RenderNode {
+// The base of every node struct: fixes the kind and copies the struct. Base is RenderNode or a
+// common view of several kinds that derives from it.
+template <class Self, RenderNodeType KIND, class Base = RenderNode>
+class RenderNodeOf : public Base {
 public:
     static constexpr RenderNodeType TYPE = KIND;
-    RenderNodeOf() : RenderNode(KIND) {}
+    RenderNodeOf() : Base(KIND) {}
     [[nodiscard]] std::shared_ptr<RenderNode> clone() const override {
         return std::make_shared<Self>(static_cast<const Self&>(*this));
     }
@@ -55,6 +56,8 @@ public:
 
     [[nodiscard]] RenderNodeType type() const { return mNode->type; }
     [[nodiscard]] const RenderNode& node() const { return *mNode; }
+    // The shared node itself, for lists that keep it without copying.
+    [[nodiscard]] const std::shared_ptr<const RenderNode>& shared() const { return mNode; }
 
     // The node as its struct; a node of another kind is a broken invariant of the caller.
     template <class N>

@@ -1,12 +1,13 @@
 #pragma once
 // The nodes that manage targets and resources inside a graph: switch the current target (set),
 // record it (get), create and release temporary targets, release a resource, open and close
-// display segments, and clear the current target.
+// display segments, clear the current target, and present a drawable.
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/gpu/RenderTarget.hpp"
+#include "platform/ui/Drawable.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,12 @@ struct ClearNode final : RenderNodeOf<ClearNode, RenderNodeType::clear> {};
 struct ClearColorNode final : RenderNodeOf<ClearColorNode, RenderNodeType::clearColor> {
     RGBAColor color;
     explicit ClearColorNode(RGBAColor c) : color(c) {}
+};
+
+// Ends the open render pass and has the command buffer present the drawable once it has executed.
+struct PresentDrawableNode final : RenderNodeOf<PresentDrawableNode, RenderNodeType::presentDrawable> {
+    std::shared_ptr<ui::Drawable> drawable;
+    explicit PresentDrawableNode(std::shared_ptr<ui::Drawable> d) : drawable(std::move(d)) {}
 };
 
 }  // namespace pemlark

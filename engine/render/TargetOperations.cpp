@@ -1,5 +1,5 @@
 // The operations of the target nodes: switch, record, create and release targets, release a
-// resource, and clear the current target.
+// resource, clear the current target, and present a drawable.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Geometry.hpp"
 #include "engine/gpu/RenderPipelineState.hpp"
@@ -9,6 +9,7 @@
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderOperation.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -131,6 +132,16 @@ public:
     }
 };
 
+class PresentDrawableOperation final : public RenderOperation {
+public:
+    void render(const AnyRenderNode& any, RenderContext& context) override {
+        const auto& node = any.as<PresentDrawableNode>();
+        context.endEncoding();
+        context.commandBuffer->addCompletedHandler(
+            [drawable = node.drawable](gpu::CommandBuffer&) { drawable->present(); });
+    }
+};
+
 }  // namespace
 
 void registerTargetOperations(RenderOperationTable& table) {
@@ -144,6 +155,7 @@ void registerTargetOperations(RenderOperationTable& table) {
     put(RenderNodeType::releaseResource, std::make_shared<ReleaseResourceOperation>());
     put(RenderNodeType::clear, std::make_shared<ClearOperation>());
     put(RenderNodeType::clearColor, std::make_shared<ClearColorOperation>());
+    put(RenderNodeType::presentDrawable, std::make_shared<PresentDrawableOperation>());
 }
 
 }  // namespace pemlark

@@ -1,5 +1,5 @@
 #pragma once
-// Uniform records of the blur, colour effect and stroke passes, in the layout of the shader
+// Uniform records of the blur, colour effect, stroke and flood-fill passes, in the layout of the shader
 // header (ShaderTypes.hpp): a float3 or float4 takes 16 bytes and 16-byte alignment.
 #include "platform/gpu/ShaderTypes.hpp"
 
@@ -36,7 +36,14 @@ struct StrokeUniforms {
     float width = 0;
 };
 
+// The flood fill's colour and its threshold on the 0-1 scale.
+struct FillUniforms {
+    float3 color;
+    float threshold = 0;
+};
+
 static_assert(sizeof(BlurUniforms) == 8);
+static_assert(sizeof(FillUniforms) == 32);
 static_assert(sizeof(GaussianBlurUniforms) == 16);
 static_assert(sizeof(ChromaKeyUniforms) == 32);
 static_assert(sizeof(CameraDarkenUniforms) == 80);

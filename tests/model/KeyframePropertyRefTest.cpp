@@ -49,6 +49,31 @@ TEST(KeyframePropertyRef, LimitsOfFloatReferences) {
     EXPECT_TRUE(std::isnan(clampPropertyValue(nan, std::nullopt, std::nullopt)));
 }
 
+TEST(KeyframePropertyRef, VectorSymbolAndCameraLayers) {
+    VectorLayer vector(GUID("v"));
+    const auto op = vector.getKeyframePropertyRef(KC::channel("op"));
+    for (auto [in, out] : {std::pair{1.5f, 1.0f}, std::pair{-0.2f, 0.0f}}) {
+        op->setValue(vector, {in});
+        EXPECT_EQ(op->getValue(vector), V{out});
+    }
+    op->setValue(vector, {std::numeric_limits<float>::quiet_NaN()});
+    EXPECT_EQ(vector.opacity, 0);
+    SymbolLayer symbol(GUID("s"));
+    const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->getValueType(), KeyframeValueType::int_);
+    for (auto [in, out] : {std::pair{int64_t{0}, int64_t{1}}, std::pair{int64_t{-5}, int64_t{1}}, std::pair{int64_t{12}, int64_t{12}}}) {
+        time->setValue(symbol, {in});
+        EXPECT_EQ(symbol.time, out);
+    }
+    RenderDataSet set(GUID("clip"), 1, false, std::nullopt, true);
+    time->setRenderDataValue(set, symbol.id(), {int64_t{-3}});
+    EXPECT_EQ(time->getRenderDataValue(set, symbol.id()), V{int64_t{1}});
+    CameraLayer camera(GUID("c"));
+    EXPECT_TRUE(camera.getKeyframePropertyRef(KC::channel("rot")));
+    EXPECT_FALSE(camera.getKeyframePropertyRef(KC::channel("op")));
+}
+
 TEST(KeyframePropertyRef, KindsAndChannels) {
     PathLayer path(GUID("pa"));
     path.path.subpaths = {{{{{1, 2}, {}, {}}}, true}};

@@ -1,0 +1,71 @@
+#pragma once
+// Text to lay out (text, font, style, layout) and the laid-out result that text nodes carry.
+#include "engine/core/FontHandle.hpp"
+#include "engine/foundation/Color.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "platform/graphics/Geometry.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+enum class TextAlignment : int64_t { left = 0, center = 1, right = 2 };
+
+// Compared field by field: colours through their 8-bit channels, floats exactly.
+struct TextDescriptor {
+    struct FontDescriptor {
+        FontHandle font{""};
+        float fontSize = 0;  // points
+        bool operator==(const FontDescriptor&) const = default;
+    };
+    struct StyleDescriptor {
+        RGBAColor color;         // fill
+        RGBAColor outlineColor;
+        float outlineWidth = 0;  // a fraction of the font size
+        bool operator==(const StyleDescriptor&) const = default;
+    };
+    struct LayoutDescriptor {
+        TextAlignment alignment = TextAlignment::left;
+        float letterSpacing = 0;  // a fraction of the font size, after every glyph
+        float lineSpacing = 0;    // multiplier of the line height between baselines
+        std::optional<float> lineBreakWidth;  // none: lines break only at line separators
+        bool operator==(const LayoutDescriptor&) const = default;
+    };
+
+    std::string text;
+    FontDescriptor font;
+    StyleDescriptor style;
+    LayoutDescriptor layout;
+    bool operator==(const TextDescriptor&) const = default;
+};
+
+// A line's place in the text, in UTF-16 code units.
+struct TextRange {
+    int64_t location = 0;
+    int64_t length = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+// One laid-out line. The platform line object that draws it comes with text layout.
+struct TextLine {
+    graphics::Rect frame;             // layout space: y down from the top of the block
+    graphics::Point baselineOrigin;   // same x, y up: a renderer that flips y once draws here
+    bool endsOnNewline = false;
+    TextRange range;
+};
+
+struct TextLayoutData {
+    TextDescriptor descriptor;  // what was laid out
+    Rect textBounds;            // the block grown by the outline padding
+    Rect textBoundsWithoutOutlinePadding;
+    Rect visualTextBounds;      // the span the lines cover, grown by the outline padding
+    std::vector<TextLine> lines;
+    float lineHeight = 0;
+    float lineSpacing = 0;      // baseline to baseline
+    double capHeight = 0;
+};
+
+}  // namespace pemlark
