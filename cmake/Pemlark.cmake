@@ -23,7 +23,7 @@ endfunction()
 
 # Areas compiled file by file while their files are still being written; the others compile in
 # unity batches of eight files.
-set(PEMLARK_NO_UNITY_AREAS render model storage platform_gpu platform_ui)
+set(PEMLARK_NO_UNITY_AREAS)
 
 # pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
 # Highway's files (+Simd.cpp) include themselves once per target and never share a unit.

@@ -42,7 +42,7 @@ constexpr std::array<Row, 29> ROWS{{
     {LayerType::strokeEffect, "layer.stroke"},
 }};
 
-constexpr std::array<LayerType, 29> ALL = [] {
+constexpr std::array<LayerType, 29> ALL_LAYER_TYPES = [] {
     std::array<LayerType, 29> out{};
     for (size_t i = 0; i < ROWS.size(); ++i) out[i] = ROWS[i].type;
     return out;
@@ -78,7 +78,7 @@ std::optional<EffectType> effectTypeOf(LayerType type) {
     }
 }
 
-std::span<const LayerType> allLayerTypes() { return ALL; }
+std::span<const LayerType> allLayerTypes() { return ALL_LAYER_TYPES; }
 
 std::span<const LayerType> effectTypes() { return EFFECTS; }
 

@@ -5,11 +5,11 @@
 namespace pemlark {
 namespace {
 
-Float2 lerp2(Float2 a, Float2 b, float t) { return a * (1.0f - t) + b * t; }
+Float2 lerpPoint(Float2 a, Float2 b, float t) { return a * (1.0f - t) + b * t; }
 
 std::optional<Float2> mixControl(const std::optional<Float2>& a, const std::optional<Float2>& b, float t) {
     if (!a && !b) return std::nullopt;
-    return lerp2(a.value_or(Float2{}), b.value_or(Float2{}), t);
+    return lerpPoint(a.value_or(Float2{}), b.value_or(Float2{}), t);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ std::vector<LegacyPathControlPoint> LegacyPathControlPoint::tween(const std::vec
     for (size_t i = 0; i < n; ++i) {
         const LegacyPathControlPoint& x = i < a.size() ? a[i] : padA;
         const LegacyPathControlPoint& y = i < b.size() ? b[i] : padB;
-        out.push_back({lerp2(x.position, y.position, t), mixControl(x.inControl, y.inControl, t),
+        out.push_back({lerpPoint(x.position, y.position, t), mixControl(x.inControl, y.inControl, t),
                        mixControl(x.outControl, y.outControl, t), x.pointType, x.radius * (1.0f - t) + y.radius * t});
     }
     return out;

@@ -24,14 +24,15 @@ namespace pemlark {
 using gpu::shader::BlurUniforms;
 using gpu::shader::GaussianBlurUniforms;
 
-namespace {
-
-// The pass only has colour attachment 0.
 void onlyAttachmentZero(gpu::RenderPipelineDescriptor& d) {
     d.colorAttachments[1].pixelFormat = gpu::PixelFormat::invalid;
     d.colorAttachments[2].pixelFormat = gpu::PixelFormat::invalid;
     d.depthAttachmentPixelFormat = gpu::PixelFormat::invalid;
 }
+
+namespace {
+
+// The pass only has colour attachment 0.
 
 class TwoPassBlurOperation : public RenderOperation {
 protected:

@@ -28,7 +28,7 @@ using namespace gpu::shader;
 
 namespace {
 
-const BlendEquation REPLACE{};
+const BlendEquation REPLACE_EQUATION{};
 // Premultiplied colour over the target.
 const BlendEquation SOURCE_OVER{gpu::BlendFactor::one, gpu::BlendFactor::oneMinusSourceAlpha, gpu::BlendFactor::one,
                                 gpu::BlendFactor::oneMinusSourceAlpha};
@@ -155,7 +155,7 @@ void BatchedCompositeOperation::render(const AnyRenderNode& any, RenderContext& 
         values.setInt(0, static_cast<int32_t>(node.blendMode));
         auto shader = std::make_shared<Shader>(device.makeFunction("batched_composite_vertex", values),
                                                device.makeFunction("batched_composite_fragment", values));
-        RenderPipelineState::getOrCreate(slot, "batched composite", shader, REPLACE, targetMtl->pixelFormat(),
+        RenderPipelineState::getOrCreate(slot, "batched composite", shader, REPLACE_EQUATION, targetMtl->pixelFormat(),
                                          key.samples);
     }
 

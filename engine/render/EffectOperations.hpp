@@ -21,6 +21,9 @@ void registerStrokeOperation(RenderOperationTable& table);
 // The flood fill, and the callback and debug-marker nodes that run a producer's own code.
 void registerFillAndCallbackOperations(RenderOperationTable& table);
 
+// Pipeline set-up of passes of their own: colour attachment 0 alone, no depth.
+void onlyAttachmentZero(gpu::RenderPipelineDescriptor& d);
+
 // A texture of the current target's size in the format: shared when that size is the main
 // target's, aliased otherwise; no image buffer, not drawable, one level, one sample.
 [[nodiscard]] TextureDescriptor intermediateTextureDescriptor(const RenderContext& context,

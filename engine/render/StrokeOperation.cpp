@@ -48,11 +48,6 @@ const char* fragmentName(const StrokeOperation::JFAPSOKey& key) {
     fatalError("StrokeOperation: unknown jump-flooding stage");
 }
 
-void onlyAttachmentZero(gpu::RenderPipelineDescriptor& d) {
-    d.colorAttachments[1].pixelFormat = gpu::PixelFormat::invalid;
-    d.colorAttachments[2].pixelFormat = gpu::PixelFormat::invalid;
-    d.depthAttachmentPixelFormat = gpu::PixelFormat::invalid;
-}
 
 // The pipeline of a stroke pass: its fragment function specialised by alignment and
 // antialiasing, into an intermediate of `intermediate` format or (none) the current target.

@@ -35,11 +35,6 @@ enum : int {
 };
 enum : int { TEXTURE_SOURCE = 0, TEXTURE_MASK = 1, TEXTURE_GRAIN = 2 };
 
-float3 mul(const float3x3& m, float x, float y, float z) {
-    const float3* c = m.columns;
-    return {c[0].x * x + c[1].x * y + c[2].x * z, c[0].y * x + c[1].y * y + c[2].y * z,
-            c[0].z * x + c[1].z * y + c[2].z * z};
-}
 
 float component(const float4& v, int j) { return j == 0 ? v.x : j == 1 ? v.y : j == 2 ? v.z : v.w; }
 

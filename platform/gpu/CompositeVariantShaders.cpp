@@ -23,11 +23,6 @@ using namespace shader;
 
 namespace {
 
-float3 mul(const float3x3& m, float x, float y, float z) {
-    const float3* c = m.columns;
-    return {c[0].x * x + c[1].x * y + c[2].x * z, c[0].y * x + c[1].y * y + c[2].y * z,
-            c[0].z * x + c[1].z * y + c[2].z * z};
-}
 
 // Linear, clamped to the edge: a source of the rectangle's size is copied texel for texel.
 const SamplerState& ownSampler() {

@@ -157,4 +157,11 @@ enum CompositeConstant : int {
     COMPOSITE_DUAL_BRUSH = 15,
 };
 
+// The matrix times the column (x, y, z).
+inline float3 mul(const float3x3& m, float x, float y, float z) {
+    const float3* c = m.columns;
+    return {c[0].x * x + c[1].x * y + c[2].x * z, c[0].y * x + c[1].y * y + c[2].y * z,
+            c[0].z * x + c[1].z * y + c[2].z * z};
+}
+
 }  // namespace pemlark::gpu::shader
