@@ -81,6 +81,19 @@ void BM_GifEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_GifEncode)->Args({512, 512, 100})->Args({1920, 1080, 10})->Unit(benchmark::kMillisecond);
 
+// Whole small files, as the fuzz target makes them: open, a few frames of a tiny canvas, end.
+// The fixed cost per file shows here; files per second is the counter to read.
+void BM_GifSmallFiles(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1)), count = 4;
+    const std::vector<Frame> frames = makeFrames(w, h, count);
+    for (auto _ : state) {
+        Encoded e = encodeOurs(frames, w, h);
+        benchmark::DoNotOptimize(e.bytes.data());
+    }
+    state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GifSmallFiles)->Args({1, 1})->Args({16, 16})->Args({64, 32})->UseRealTime();
+
 // giflib's own encoder over our quantised frames: the indices and colour tables read back from
 // our output, so both write the same images.
 struct Quantised {

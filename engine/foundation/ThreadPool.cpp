@@ -2,13 +2,24 @@
 
 #include "platform/foundation/Fatal.hpp"
 
+#include <algorithm>
+
 namespace pemlark {
+namespace {
+
+// A worker takes at most 1 / (BATCH_SPREAD * workers) of the queue at once, so the other workers
+// find their parts left, and never more than MAX_BATCH tasks.
+constexpr size_t BATCH_SPREAD = 2;
+constexpr size_t MAX_BATCH = 64;
+
+}  // namespace
 
 std::shared_ptr<ThreadPool> ThreadPool::make(int64_t threadCount, double priority, dispatch::QoS qos) {
     precondition(threadCount >= 0, "ThreadPool: negative thread count");
     auto pool = std::make_shared<ThreadPool>(Passkey{});
     std::lock_guard lock(pool->mMutex);
     pool->mThreads.reserve(static_cast<size_t>(threadCount));
+    pool->mWorkerCount = static_cast<size_t>(threadCount);
     for (int64_t i = 0; i < threadCount; ++i)
         pool->mThreads.emplace_back(workerLoop, std::weak_ptr<ThreadPool>(pool), priority, qos);
     return pool;
@@ -22,13 +33,20 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::async(Task task) {
-    std::lock_guard lock(mMutex);
-    mTasks.push_back(std::move(task));
-    // Every queued task needs a worker that looks at the queue: one already awake, or one woken.
-    if (mWaiting > mWakes && mTasks.size() > mLooking.load(std::memory_order_acquire) + mWakes) {
-        ++mWakes;
-        mCondition.notify_one();
+    bool wake = false;
+    {
+        std::lock_guard lock(mMutex);
+        mTasks.push_back(std::move(task));
+        // The queue needs a worker that will look at it: one already awake, or one woken. A
+        // worker that takes a task wakes the next one when more are left, so the submitting
+        // thread rarely pays for a wake-up.
+        if (mWaiting > mWakes && mLooking.load(std::memory_order_acquire) + mWakes == 0) {
+            ++mWakes;
+            wake = true;
+        }
     }
+    // After the unlock, so the woken worker does not block on the mutex at once.
+    if (wake) mCondition.notify_one();
 }
 
 void ThreadPool::cancel() {
@@ -44,11 +62,12 @@ void ThreadPool::cancel() {
 void ThreadPool::workerLoop(std::weak_ptr<ThreadPool> weakPool, double priority, dispatch::QoS qos) {
     dispatch::setCurrentThreadQoS(qos, priority);
     if (auto pool = weakPool.lock()) pool->mLooking.fetch_add(1, std::memory_order_release);
+    std::vector<Task> batch;  // the tasks taken at once, oldest first
     for (;;) {
         std::shared_ptr<ThreadPool> pool = weakPool.lock();
         if (!pool) return;
         if (pool->mCancelled.load(std::memory_order_acquire)) return;
-        Task task;
+        bool wakeNext = false;
         {
             std::unique_lock lock(pool->mMutex);
             if (!pool->mCancelled.load(std::memory_order_relaxed) && pool->mTasks.empty()) {
@@ -62,11 +81,29 @@ void ThreadPool::workerLoop(std::weak_ptr<ThreadPool> weakPool, double priority,
                 pool->mLooking.fetch_add(1, std::memory_order_relaxed);
             }
             if (pool->mTasks.empty()) continue;
-            task = std::move(pool->mTasks.front());
-            pool->mTasks.pop_front();
+            // A long queue is shared out: each worker takes its part of it at once, so the mutex
+            // is taken once per part instead of once per task. A short one goes a task at a time.
+            const size_t share = pool->mTasks.size() / (BATCH_SPREAD * std::max<size_t>(1, pool->mWorkerCount));
+            const size_t take = std::clamp<size_t>(share, 1, MAX_BATCH);
+            for (size_t i = 0; i < take; ++i) {
+                batch.push_back(std::move(pool->mTasks.front()));
+                pool->mTasks.pop_front();
+            }
             pool->mLooking.fetch_sub(1, std::memory_order_relaxed);
+            if (pool->mWaiting > pool->mWakes &&
+                pool->mTasks.size() > pool->mLooking.load(std::memory_order_relaxed) + pool->mWakes) {
+                ++pool->mWakes;
+                wakeNext = true;
+            }
         }
-        task();  // never under the mutex, so a task may call async()
+        if (wakeNext) pool->mCondition.notify_one();
+        // Never under the mutex, so a task may call async(). After cancel() no further task of
+        // the batch starts.
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (i > 0 && pool->mCancelled.load(std::memory_order_acquire)) break;
+            batch[i]();
+        }
+        batch.clear();
         pool->mLooking.fetch_add(1, std::memory_order_release);
     }
 }

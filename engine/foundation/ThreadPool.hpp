@@ -5,7 +5,8 @@
 // worker holds the pool while it waits, so an idle pool lives until cancel(); the owner calls
 // cancel() when it is itself destroyed. A waiting worker is woken only when the queue holds more
 // tasks than there are workers about to look at it, so a stream of short tasks is taken by the
-// few workers it keeps busy instead of every worker contending for the queue.
+// few workers it keeps busy instead of every worker contending for the queue. A worker facing a
+// long queue takes a small share of it in one go and starts those tasks in their order.
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <atomic>
@@ -46,6 +47,7 @@ private:
     std::condition_variable mCondition;   // a task arrived, or the pool was cancelled
     std::vector<std::thread> mThreads;    // guarded by mMutex; in creation order
     std::deque<Task> mTasks;              // guarded by mMutex; oldest first
+    size_t mWorkerCount = 0;              // set by make(), then read only
     size_t mWaiting = 0;                  // guarded by mMutex; workers waiting on mCondition
     size_t mWakes = 0;                    // guarded by mMutex; wake-ups signalled, not yet taken
     // Workers that will look at mTasks under mMutex before they next wait: raised without the

@@ -55,6 +55,8 @@ AffineTransform BaseLayer::getLocalToWorld(RenderDataSet& renderData) const {
 
 void BaseLayer::update(LayerUpdateContext&) {}
 
+Rect BaseLayer::effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext&) const { return b; }
+
 void BaseLayer::applyModifications(const PropertyModifier&, LayerUpdateContext&) const {}
 
 AffineTransform BaseLayer::getLocalToParent(RenderDataSet&) const { return AffineTransform::identity; }

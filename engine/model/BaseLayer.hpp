@@ -29,6 +29,7 @@ class LayerResolver;
 class LayerUpdateContext;
 class RenderDataSet;
 struct BoundsQueryContext;
+struct EffectOutputBoundsQueryContext;
 template <class T>
 struct AffineTransformOf;
 using AffineTransform = AffineTransformOf<float>;
@@ -93,6 +94,9 @@ public:
     virtual void withPropertyModificationContext(
         LayerUpdateContext& context,
         const std::function<void(const PropertyModifier&)>& body) const;
+
+    // A render effect's output bounds for input bounds b (how far its output reaches); b by default.
+    [[nodiscard]] virtual Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& context) const;
 
     // A property-modifier effect writes its modifications of the layer it is attached to through
     // the modifier; nothing by default.

@@ -3,6 +3,8 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "engine/model/LayerType.hpp"
 #include "engine/render/BlendMode.hpp"
 
 #include <cstdint>
@@ -81,5 +83,17 @@ struct EffectOutputBoundsQueryContext {
     float scale = 1;
     RenderDataSet* renderData = nullptr;
 };
+
+class BaseLayer;
+
+// Whether a kind is a render effect: the image effects (100 to 106), mesh, perspective, warp and
+// stroke.
+[[nodiscard]] bool isRenderEffect(LayerType type);
+
+// The layer's bounds grown by its visible render effects, each snapped outwards to whole units;
+// in world space (through concatenatedWith · local-to-world) when asked. Without effects, or in
+// a set without effects, the layer's own bounds.
+[[nodiscard]] Rect calculateWorldBoundsWithEffects(BoundsQueryContext& context, const BaseLayer& layer, bool worldSpace,
+                                                   const std::optional<AffineTransform>& concatenatedWith);
 
 }  // namespace pemlark

@@ -53,13 +53,14 @@ const uint8_t* rowAt(const uint8_t* base, ptrdiff_t pitch, int32_t height, int32
     return base + ptrdiff_t(height - 1 - y) * -pitch;
 }
 
-// Reduces every pixel at one layout. Returns the number of distinct opaque colours; stops early
-// (returning more than MAX_COLORS) once the layout cannot fit, since that pass is discarded.
+// Reduces every pixel at one layout. Returns the number of distinct opaque colours, listed in
+// colors (room for MAX_COLORS + 1) in order of appearance; stops early (returning more than
+// MAX_COLORS) once the layout cannot fit, since that pass is discarded. used[c] flags the colours
+// met: all zero on entry for 0 ... 2^depth, and zero again on return.
 uint32_t cookFrame(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_t height,
                    Layout layout, const QxfGifSettings& settings, uint32_t* out, uint8_t* used,
-                   bool& usesMarker) {
+                   uint32_t* colors, bool& usesMarker) {
     const uint32_t marker = 1u << layout.depth();
-    std::memset(used, 0, marker + 1);
     const uint32_t m0 = channelMultiplier(layout.b0);
     const uint32_t m1 = channelMultiplier(layout.b1);
     const uint32_t m2 = channelMultiplier(layout.b2);
@@ -73,6 +74,10 @@ uint32_t cookFrame(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_
 
     uint32_t count = 0;
     usesMarker = false;
+    auto unflag = [&] {
+        for (uint32_t i = 0; i < count; ++i)
+            used[colors[i]] = 0;
+    };
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* p = rowAt(pixels, pitch, height, y);
         const uint32_t* kernelRow = ditherKernel + (y & 3) * 4;
@@ -89,14 +94,17 @@ uint32_t cookFrame(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_
                 cooked = (u0 >> s0) | ((u1 >> s1) & mask1) | ((u2 >> s2) & mask2);
                 if (!used[cooked]) {
                     used[cooked] = 1;
-                    if (++count > MAX_COLORS)
+                    colors[count] = cooked;
+                    if (++count > MAX_COLORS) {
+                        unflag();
                         return count;
+                    }
                 }
             }
             *out++ = cooked;
         }
     }
-    used[marker] = usesMarker ? 1 : 0;
+    unflag();
     return count;
 }
 
@@ -203,10 +211,12 @@ private:
 // GIF's LZW over the frame's indices. The dictionary holds 4096 x n entries: [prefix * n + index]
 // is the code of prefix followed by index, -1 when empty. Only the entries this frame fills are
 // emptied again, so the table is all -1 between frames.
+constexpr uint32_t clearCodeFor(int tableBits) { return 1u << tableBits; }
+
 template <bool Delta>
 void compress(const uint32_t* cooked, const uint32_t* previous, const uint8_t* indexOf, size_t count,
               uint32_t n, int tableBits, int16_t* dictionary, SubBlockWriter& out) {
-    const uint32_t clearCode = 1u << tableBits;
+    const uint32_t clearCode = clearCodeFor(tableBits);
     const uint32_t firstFree = clearCode + 2;
     uint32_t filled[MAX_CODE_COUNT];  // dictionary slot of each code that was stored
     uint32_t nextCode = firstFree;
@@ -275,13 +285,15 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
     // Start near the previous frame's depth and step down until at most 255 colours remain.
     int depth = std::min(maxBitDepth, previous.depth + 160 / std::max(1, previous.count));
     uint8_t used[FLAG_COUNT];
+    std::memset(used, 0, (size_t(1) << depth) + 1);
+    uint32_t colors[MAX_COLORS + 1];
     bool usesMarker = false;
     Layout layout;
     uint32_t colorCount = 0;
     for (;;) {
         layout = layoutFor(depth, state->settings.bgra != 0);
         colorCount = cookFrame(static_cast<const uint8_t*>(pixels), pitch, width, height, layout,
-                               state->settings, current.pixels, used, usesMarker);
+                               state->settings, current.pixels, used, colors, usesMarker);
         if (colorCount <= MAX_COLORS || depth == 1)
             break;
         --depth;
@@ -297,10 +309,10 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
     uint8_t indexOf[FLAG_COUNT];
     uint8_t table[256 * 3] = {};
     const bool bgra = state->settings.bgra != 0;
+    std::sort(colors, colors + colorCount);
     uint32_t next = 1;
-    for (uint32_t c = 0; c < marker; ++c) {
-        if (!used[c])
-            continue;
+    for (uint32_t i = 0; i < colorCount; ++i) {
+        const uint32_t c = colors[i];
         const uint8_t c0 = expandChannel(c & ((1u << layout.b0) - 1), layout.b0);
         const uint8_t c1 = expandChannel((c >> layout.b0) & ((1u << layout.b1) - 1), layout.b1);
         const uint8_t c2 =
@@ -344,6 +356,16 @@ int encodeFrame(QxfGifState* state, const void* pixels, int32_t delay, int32_t m
     // Transparent areas must show the background, not the previous frame.
     if (usesMarker && state->framesSubmitted > 0)
         bufferData(state->listTail)[3] = 0x09;
+
+    // Slots are prefix * n + index with prefix below the first free code plus the codes this
+    // frame can add (one per pixel at most, 4096 in all).
+    const size_t reach =
+        std::min(size_t(MAX_CODE_COUNT), size_t(clearCodeFor(tableBits)) + 2 + pixelCount) * n;
+    if (reach > size_t(state->lzwCleared)) {
+        std::memset(state->lzwMem + state->lzwCleared, 0xFF,
+                    (reach - size_t(state->lzwCleared)) * sizeof(int16_t));
+        state->lzwCleared = int32_t(reach);
+    }
 
     const bool delta = !usesMarker && previous.rbits == current.rbits &&
                        previous.gbits == current.gbits && previous.bbits == current.bbits;

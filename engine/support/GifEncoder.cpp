@@ -97,6 +97,7 @@ extern "C" int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height, 
     state->previousFrame = QxfCookedFrame{};
     state->currentFrame = QxfCookedFrame{};
     state->lzwMem = nullptr;
+    state->lzwCleared = 0;
     state->listHead = nullptr;
     state->listTail = nullptr;
     state->framesSubmitted = 0;
@@ -110,8 +111,8 @@ extern "C" int qxf_gif_begin(QxfGifState* state, int32_t width, int32_t height, 
     BufferPtr header = makeBuffer(HEADER_BYTES);
     if (!dictionary || !previous || !current || !header)
         return 0;
-    // Every entry starts empty; each frame empties again exactly the entries it filled.
-    std::memset(dictionary.get(), 0xFF, LZW_ENTRIES * sizeof(int16_t));
+    // Left uninitialised: a frame empties the part it can reach before using it (small frames
+    // reach a small part), and afterwards empties again exactly the entries it filled.
     state->lzwMem = dictionary.release();
     state->previousFrame.pixels = previous.release();
     state->currentFrame.pixels = current.release();
@@ -167,6 +168,7 @@ extern "C" int qxf_gif_begin_to_file(QxfGifState* state, int32_t width, int32_t 
         state->previousFrame = QxfCookedFrame{};
         state->currentFrame = QxfCookedFrame{};
         state->lzwMem = nullptr;
+        state->lzwCleared = 0;
         return 0;
     }
     return qxf_gif_begin(state, width, height, settings);

@@ -48,6 +48,7 @@ typedef struct QxfGifState {
     QxfCookedFrame previousFrame;
     QxfCookedFrame currentFrame;
     int16_t* lzwMem; /* 1,048,576 dictionary entries */
+    int32_t lzwCleared; /* leading dictionary entries emptied so far; frames empty more as needed */
     QxfGifBuffer* listHead;
     QxfGifBuffer* listTail;
     int32_t width;

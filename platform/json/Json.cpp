@@ -314,6 +314,8 @@ bool Value::operator==(const Value& other) const {
 Result<Value> parse(std::string_view text) {
     // One parser per thread: parsers keep buffers between calls but are not thread-safe.
     thread_local simdjson::dom::parser parser;
+    // An empty view may carry a null pointer, which the parser would copy from.
+    if (text.data() == nullptr) text = std::string_view("", 0);
     simdjson::dom::element root;
     if (auto error = parser.parse(text.data(), text.size()).get(root))
         return Error::invalid(std::string("json: ") + simdjson::error_message(error));

@@ -137,6 +137,59 @@ TEST(ThreadPool, CancelLetsIdleWorkersLeaveAndLaterTasksNeverRun) {
     EXPECT_FALSE(ran.load());
 }
 
+// A long queue is taken in parts; cancel() from one task still keeps every later task from
+// starting, including those its worker already took with it.
+TEST(ThreadPool, CancelFromATaskOfALongQueueStopsTheTasksBehindIt) {
+    auto pool = ThreadPool::make(1, 0.5, dispatch::QoS::defaultQoS);
+    std::weak_ptr<ThreadPool> weak = pool;
+    std::mutex gateMutex;
+    std::condition_variable gateCondition;
+    bool open = false;
+    std::atomic<bool> started{false}, cancelled{false};
+    pool->async([&] {
+        started = true;
+        std::unique_lock lock(gateMutex);
+        gateCondition.wait(lock, [&] { return open; });
+    });
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    pool->async([weak, &cancelled] {
+        if (auto p = weak.lock()) p->cancel();
+        cancelled = true;
+    });
+    std::atomic<int> ranAfter{0};
+    for (int i = 0; i < 500; ++i) pool->async([&] { ++ranAfter; });
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateCondition.notify_all();
+    ASSERT_TRUE(eventually([&] { return cancelled.load(); }));
+    pool.reset();  // the worker keeps the pool until it leaves
+    ASSERT_TRUE(eventually([&] { return weak.expired(); }));
+    EXPECT_EQ(ranAfter.load(), 0);
+}
+
+// Tasks that wait for earlier ones finish on eight workers however the queue is shared out.
+TEST(ThreadPool, TasksWaitingForEarlierOnesAllFinish) {
+    auto pool = ThreadPool::make(8, 0.5, dispatch::QoS::defaultQoS);
+    constexpr int COUNT = 2000;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<bool> finished(COUNT, false);
+    Done done;
+    for (int i = 0; i < COUNT; ++i)
+        pool->async([&, i] {
+            std::unique_lock lock(m);
+            if (i % 7 == 3) cv.wait(lock, [&] { return finished[static_cast<size_t>(i - 3)]; });
+            finished[static_cast<size_t>(i)] = true;
+            cv.notify_all();
+            lock.unlock();
+            done.add();
+        });
+    EXPECT_TRUE(done.waitFor(COUNT));
+    pool->cancel();
+}
+
 TEST(ThreadPool, CancelFromATaskFinishesThatTask) {
     auto pool = ThreadPool::make(2, 0.5, dispatch::QoS::defaultQoS);
     std::weak_ptr<ThreadPool> weak = pool;

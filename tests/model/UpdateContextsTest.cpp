@@ -203,5 +203,50 @@ TEST(UpdateContexts, EffectsAfterLayerUpdate) {
     EXPECT_EQ(parallax->updates, 2);
 }
 
+// A layer of fixed local bounds, and a render effect that grows them by 1.5 on every side.
+class BoxLayer : public BaseLayer {
+public:
+    using BaseLayer::BaseLayer;
+    Rect calculateBounds(BoundsQueryContext&) const override { return Rect(0, 0, 10, 4); }
+    std::optional<Rect> calculateBoundsInWorldSpace(BoundsQueryContext&, const std::optional<AffineTransform>&) const override {
+        return Rect(100, 100, 1, 1);
+    }
+};
+class GrowEffect : public BaseLayer {
+public:
+    using BaseLayer::BaseLayer;
+    LayerType type() const override { return LayerType::gaussianBlurEffect; }
+    Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& q) const override {
+        EXPECT_EQ(q.scale, 1);
+        return Rect(b.origin.x - 1.5f, b.origin.y - 1.5f, b.size.x + 3, b.size.y + 3);
+    }
+};
+
+TEST(UpdateContexts, WorldBoundsWithEffects) {
+    EXPECT_TRUE(isRenderEffect(LayerType::strokeEffect));
+    EXPECT_TRUE(isRenderEffect(LayerType::halftoneEffect));
+    EXPECT_FALSE(isRenderEffect(LayerType::spinEffect));
+    AnimationClip clip(id("clip"));
+    auto layer = std::make_shared<BoxLayer>(id("L"));
+    auto grow = std::make_shared<GrowEffect>(id("G"));
+    clip.layers.add(layer);
+    clip.layers.add(grow);
+    RenderDataSet set(id("clip"), 1, false, std::nullopt, true);
+    BoundsQueryContext context(clip, set, id("p"));
+    EXPECT_EQ(calculateWorldBoundsWithEffects(context, *layer, false, std::nullopt), Rect(0, 0, 10, 4));
+    EXPECT_EQ(calculateWorldBoundsWithEffects(context, *layer, true, std::nullopt), Rect(100, 100, 1, 1));
+    layer->effects = std::vector<GUID>{id("G"), id("missing"), id("G")};
+    // Each pass grows by 1.5 and snaps outwards: (-2, -2, 14, 8), then (-4, -4, 18, 12).
+    EXPECT_EQ(calculateWorldBoundsWithEffects(context, *layer, false, std::nullopt), Rect(-4, -4, 18, 12));
+    EXPECT_EQ(calculateWorldBoundsWithEffects(context, *layer, true, AffineTransform{2, 0, 0, 2, 1, 0}),
+              Rect(-7, -8, 36, 24));
+    grow->visible = false;
+    EXPECT_EQ(calculateWorldBoundsWithEffects(context, *layer, false, std::nullopt), Rect(0, 0, 10, 4));
+    RenderDataSet noEffects(id("clip"), 1, false, std::nullopt, false);
+    BoundsQueryContext plain(clip, noEffects, id("p"));
+    grow->visible = true;
+    EXPECT_EQ(calculateWorldBoundsWithEffects(plain, *layer, false, std::nullopt), Rect(0, 0, 10, 4));
+}
+
 }  // namespace
 }  // namespace pemlark::update_contexts_test

@@ -31,6 +31,7 @@ TEST(Json, ParseRoundTrip) {
 TEST(Json, Errors) {
     EXPECT_FALSE(parse("{").ok());
     EXPECT_FALSE(parse("").ok());
+    EXPECT_FALSE(parse(std::string_view()).ok());  // an empty view without storage
     EXPECT_FALSE(parse(std::string(2000, '[') + std::string(2000, ']')).ok());
     auto v = parse(R"({"i":2.5,"n":300})");
     ASSERT_TRUE(v.ok());
