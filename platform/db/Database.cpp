@@ -150,6 +150,12 @@ Result<Database::Statement*> Database::prepare(std::string_view sql, std::span<c
             mStatements.erase(std::string(sql));
             return Error(ErrorCode::database, "no statement in the text", SQLITE_MISUSE, std::string(sql));
         }
+        // One statement only: text after it would otherwise never run.
+        const std::string_view rest = sql.substr(static_cast<size_t>(tail - sql.data()));
+        if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+            mStatements.erase(std::string(sql));
+            return Error(ErrorCode::database, "more than one statement in the text", SQLITE_MISUSE, std::string(sql));
+        }
         slot = std::move(statement);
     }
     sqlite3_stmt* handle = slot->handle;

@@ -295,6 +295,10 @@ TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
         PEMLARK_TRY(insert(db, DbKeyValueRecord{hostile, 7}));
         PEMLARK_TRY(db.create(quotedTable));
         PEMLARK_TRY(db.insert(quotedTable.name, Row().set("k\"ey", hostile)));
+        // Bound values go to one statement; text after it is refused, not dropped.
+        const Value id{std::string("a")};
+        const Status twoStatements = db.execute("INSERT INTO kv VALUES (?, 1); DELETE FROM kv", {&id, 1});
+        EXPECT_EQ(twoStatements.ok() ? ErrorCode::general : twoStatements.error().code, ErrorCode::database);
         auto one = fetchOne<DbKeyValueRecord>(db, {Value(hostile)});
         EXPECT_TRUE(one.ok() && *one && (*one)->value == 7);
         return db.fetchAll(quotedTable.name);
