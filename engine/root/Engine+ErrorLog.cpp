@@ -26,6 +26,8 @@ std::string_view codeName(ErrorCode code) {
     case ErrorCode::cancelled: return "cancelled";
     case ErrorCode::outOfMemory: return "outOfMemory";
     case ErrorCode::unsupported: return "unsupported";
+    case ErrorCode::database: return "database";
+    case ErrorCode::record: return "record";
     }
     return "unknown";
 }

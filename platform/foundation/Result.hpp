@@ -1,6 +1,7 @@
 #pragma once
 // Result<T>: the value of an operation the outside world can break, or the Error that says
 // what failed and where. Every fallible call in the system returns one; nothing throws.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,15 +19,20 @@ enum class ErrorCode : int {
     cancelled,
     outOfMemory,
     unsupported,      // a feature this build or device does not have
+    database,         // the database refused a statement: libraryCode and statement say more
+    record,           // a row that does not match its record, or no row for a record's key
 };
 
 struct Error {
     ErrorCode code = ErrorCode::general;
     std::string message;
+    int32_t libraryCode = 0;  // the library's own code of the failure (SQLite's extended result code), 0 for none
+    std::string statement;    // the statement that failed, empty for none
 
     Error() = default;
-    // Every error is made here, out of line: one breakpoint on it catches every error origin.
+    // Every error is made here, out of line: one breakpoint on them catches every error origin.
     Error(ErrorCode code, std::string message);
+    Error(ErrorCode code, std::string message, int32_t libraryCode, std::string statement);
 
     bool operator==(const Error&) const = default;
 
