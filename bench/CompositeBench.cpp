@@ -1,11 +1,11 @@
 // Composites through the Renderer on the software GPU. A 20-layer 2048² canvas frame (mixed
 // opacities, a few multiply and overlay layers, two groups drawn through temporary targets) in
 // milliseconds, beside pixman compositing the same layers (banded over the worker pool) and a
-// memcpy of the layers' bytes; and one full-target composite per blend mode in megapixels per
-// second at 2048² and 4096², bgra8 and rgba16Float, beside a memcpy of the target's bytes and,
-// for 8-bit targets of the modes pixman has, its composite of the same images. Each round times
-// the work and its peers one after another, so that all see the same load of a shared machine;
-// ratios are medians of the rounds' ratios.
+// memcpy of the layers' bytes; and one full-target composite for each of the 32 blend modes (five
+// rounds each) in megapixels per second at 2048² and 4096², bgra8 and rgba16Float, beside a memcpy
+// of the target's bytes and, for 8-bit targets of the modes pixman has, its composite of the same
+// images. Each round times the work and its peers one after another, so that all see the same
+// load of a shared machine; ratios are medians of the rounds' ratios.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -128,11 +129,22 @@ struct Setup {
 std::optional<pixman_op_t> pixmanOp(BlendMode mode) {
     switch (mode) {
         case BlendMode::normal: return PIXMAN_OP_OVER;
+        case BlendMode::darken: return PIXMAN_OP_DARKEN;
         case BlendMode::multiply: return PIXMAN_OP_MULTIPLY;
+        case BlendMode::colorBurn: return PIXMAN_OP_COLOR_BURN;
+        case BlendMode::lighten: return PIXMAN_OP_LIGHTEN;
+        case BlendMode::screen: return PIXMAN_OP_SCREEN;
+        case BlendMode::colorDodge: return PIXMAN_OP_COLOR_DODGE;
+        case BlendMode::add: return PIXMAN_OP_ADD;
         case BlendMode::overlay: return PIXMAN_OP_OVERLAY;
         case BlendMode::softLight: return PIXMAN_OP_SOFT_LIGHT;
-        case BlendMode::colorDodge: return PIXMAN_OP_COLOR_DODGE;
+        case BlendMode::hardLight: return PIXMAN_OP_HARD_LIGHT;
+        case BlendMode::difference: return PIXMAN_OP_DIFFERENCE;
+        case BlendMode::exclusion: return PIXMAN_OP_EXCLUSION;
         case BlendMode::hue: return PIXMAN_OP_HSL_HUE;
+        case BlendMode::saturation: return PIXMAN_OP_HSL_SATURATION;
+        case BlendMode::color: return PIXMAN_OP_HSL_COLOR;
+        case BlendMode::luminosity: return PIXMAN_OP_HSL_LUMINOSITY;
         default: return std::nullopt;
     }
 }
@@ -338,15 +350,30 @@ void canvasFrameBench(benchmark::State& state) {
     state.counters["workers"] = double(dispatch::workerCount());
 }
 
-// Representative modes: the plain one, two separable ones with a closed form, two with
-// divisions or branches, one non-separable.
+// Every blend mode, in declaration order.
 struct Mode {
     BlendMode mode;
     const char* name;
 };
-const Mode MODES[] = {{BlendMode::normal, "normal"},         {BlendMode::multiply, "multiply"},
-                      {BlendMode::overlay, "overlay"},       {BlendMode::softLight, "softLight"},
-                      {BlendMode::colorDodge, "colorDodge"}, {BlendMode::hue, "hue"}};
+const Mode MODES[] = {
+    {BlendMode::normal, "normal"},           {BlendMode::erase, "erase"},
+    {BlendMode::darken, "darken"},           {BlendMode::multiply, "multiply"},
+    {BlendMode::colorBurn, "colorBurn"},     {BlendMode::linearBurn, "linearBurn"},
+    {BlendMode::darkerColor, "darkerColor"}, {BlendMode::lighten, "lighten"},
+    {BlendMode::screen, "screen"},           {BlendMode::colorDodge, "colorDodge"},
+    {BlendMode::add, "add"},                 {BlendMode::lighterColor, "lighterColor"},
+    {BlendMode::overlay, "overlay"},         {BlendMode::softLight, "softLight"},
+    {BlendMode::hardLight, "hardLight"},     {BlendMode::vividLight, "vividLight"},
+    {BlendMode::linearLight, "linearLight"}, {BlendMode::pinLight, "pinLight"},
+    {BlendMode::hardMix, "hardMix"},         {BlendMode::difference, "difference"},
+    {BlendMode::exclusion, "exclusion"},     {BlendMode::subtract, "subtract"},
+    {BlendMode::divide, "divide"},           {BlendMode::hue, "hue"},
+    {BlendMode::saturation, "saturation"},   {BlendMode::color, "color"},
+    {BlendMode::luminosity, "luminosity"},   {BlendMode::height, "height"},
+    {BlendMode::linearHeight, "linearHeight"}, {BlendMode::passthrough, "passthrough"},
+    {BlendMode::ignoreAlpha, "ignoreAlpha"}, {BlendMode::invertedNormal, "invertedNormal"},
+};
+static_assert(std::size(MODES) == 32, "one run per blend mode");
 
 void registerAll() {
     benchmark::RegisterBenchmark("canvas_frame/bgra8/2048/20_layers", canvasFrameBench)
@@ -363,7 +390,7 @@ void registerAll() {
                 const std::string name = std::string("composite/") + m.name + "/" + f.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), blendModeBench, m.mode, f.format, size)
                     ->Unit(benchmark::kMillisecond)
-                    ->MinTime(0.3)
+                    ->Iterations(5)
                     ->UseRealTime();
             }
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pemlark {
 
@@ -78,6 +79,8 @@ private:
     std::vector<std::shared_ptr<GroupContext>> mStack;
     std::unordered_map<uint64_t, std::shared_ptr<GroupContext>> mContexts;
     OptimizationStats mStats;
+    // The switches back to the root target, which mask expansion treats as the root's own group.
+    std::unordered_set<const RenderNode*> mRootSwitches;
     bool mMasks = false, mCpuVectors = false, mGpuVectors = false;
 };
 
@@ -300,6 +303,7 @@ void Optimizer::emit(GroupContext& t) {
             SetRenderTargetNode set(std::move(target), t.nextLoadAction);
             set.compositeGroupId = t.groupId;
             t.result.push_back(std::move(set));
+            if (t.isRoot) mRootSwitches.insert(&t.result.back().node());
             t.nextLoadAction = gpu::LoadAction::load;
             if (clear) t.result.push_back(ClearNode());
         }
@@ -363,6 +367,9 @@ std::vector<AnyRenderNode> Optimizer::combineVectors(std::vector<AnyRenderNode> 
 }
 
 std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nodes) {
+    // Group ids start at 1: 0 stands for the root target, so that a mask defined on the root
+    // keeps its content when a nested group or segment switches targets while it is defined.
+    constexpr uint64_t ROOT_GROUP = 0;
     std::vector<AnyRenderNode> out;
     out.reserve(nodes.size());
     std::vector<MaskContext> masks;
@@ -372,7 +379,7 @@ std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nod
         switch (node.type()) {
         case RenderNodeType::setRenderTarget: {
             const auto& set = node.as<SetRenderTargetNode>();
-            currentGroup = set.compositeGroupId;
+            currentGroup = mRootSwitches.contains(&node.node()) ? std::optional(ROOT_GROUP) : set.compositeGroupId;
             const auto found = currentGroup ? redirect.find(*currentGroup) : redirect.end();
             if (found != redirect.end()) {
                 out.push_back(SetRenderTargetNode(

@@ -248,6 +248,34 @@ TEST(DisplaySegmentOptimizer, MaskInsideAGroupRedirectsTheGroupsSwitches) {
     EXPECT_EQ(r.stats.numberOfTemporaryRenderTargets, 4);
 }
 
+TEST(DisplaySegmentOptimizer, MaskOnTheRootKeepsItsContentAcrossNestedTargets) {
+    const Segment s;
+    // A group drawn through a target and a nested segment while the root defines a mask: the
+    // switches back to the root that follow them go to the mask texture until masking begins.
+    auto future = std::make_shared<SizedFutureTextureHandle>(Int2{16, 16}, TexturePixelFormat::bgra8);
+    auto futureTarget = std::make_shared<FutureRenderTarget>(future, gpu::LoadAction::clear);
+    const auto r = s.optimize({BeginDefiningMaskNode(false, false), composite("M"), group({composite("A")}, 0.5f, false),
+                               composite("M2"), BeginDisplaySegmentNode(futureTarget, Int2{16, 16}, TexturePixelFormat::bgra8, future),
+                               composite("N"), EndDisplaySegmentNode(), composite("M3"), BeginMaskingNode(),
+                               composite("X"), EndMaskingNode()});
+    std::shared_ptr<SizedFutureTextureHandle> mask;
+    std::shared_ptr<const UnsizedFutureTextureHandle> current;
+    bool defining = false;
+    for (const auto& n : r.nodes) {
+        if (n.type() == K::getRenderTarget) defining = true;
+        if (n.type() == K::createTempTarget && defining && !mask) mask = n.as<CreateTempTargetNode>().textureHandle;
+        if (const auto* set = n.tryAs<SetRenderTargetNode>()) current = set->target->texture;
+        const std::string id = textureOf(n);
+        if (id == "M" || id == "M2" || id == "M3") {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(mask);
+            EXPECT_EQ(current, mask);
+        }
+        if (id == "N") EXPECT_EQ(current, future) << "the nested segment keeps its own target";
+        if (id == "X") EXPECT_NE(current, mask);
+    }
+}
+
 TEST(DisplaySegmentOptimizer, Linearisation) {
     const Segment s;
     RenderGraph graph;
