@@ -271,8 +271,12 @@ TEST(DisplaySegmentOptimizer, MaskOnTheRootKeepsItsContentAcrossNestedTargets) {
             ASSERT_TRUE(mask);
             EXPECT_EQ(current, mask);
         }
-        if (id == "N") EXPECT_EQ(current, future) << "the nested segment keeps its own target";
-        if (id == "X") EXPECT_NE(current, mask);
+        if (id == "N") {
+            EXPECT_EQ(current, future) << "the nested segment keeps its own target";
+        }
+        if (id == "X") {
+            EXPECT_NE(current, mask);
+        }
     }
 }
 
