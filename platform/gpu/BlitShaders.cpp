@@ -5,32 +5,23 @@
 //
 // Varyings of "blit_vertex": 0-1 texture coordinates.
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace pemlark::gpu {
 
 using namespace shader;
 
-namespace {
-
-const SamplerState& blitSampler() {
-    static const SamplerState sampler([] {
-        SamplerDescriptor d;
-        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
-        d.label = "blit";
-        return d;
-    }());
-    return sampler;
-}
-
-void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
+void quadVertex(const Bindings& b, uint32_t vertexId, VertexOutput& out, const char* function) {
     const auto vertices = b.array<CompositeVertex>(0);
-    precondition(vertexId < vertices.size(), "blit_vertex: vertex index beyond the vertex buffer");
+    if (vertexId >= vertices.size())
+        fatalError(std::string(function) + ": vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
     out.position[0] = v.position[0];
     out.position[1] = v.position[1];
@@ -38,6 +29,23 @@ void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& ou
     out.position[3] = 1;
     out.varyings[0] = v.uv[0];
     out.varyings[1] = v.uv[1];
+}
+
+const SamplerState& linearQuadSampler() {
+    static const SamplerState sampler([] {
+        SamplerDescriptor d;
+        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
+        d.label = "linear quad";
+        return d;
+    }());
+    return sampler;
+}
+
+namespace {
+
+
+void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
+    quadVertex(b, vertexId, out, "blit_vertex");
 }
 
 // Samples texture `index` along the span's texture coordinates; an unbound texture is
@@ -49,10 +57,10 @@ void sampleSource(const FragmentSpan& s, int index, float* const* out) {
         return;
     }
     if (s.isAffine()) {
-        blitSampler().sampleLine(*texture, s.varyingStart(0), s.varyingStart(1), s.varyingDx(0), s.varyingDx(1),
+        linearQuadSampler().sampleLine(*texture, s.varyingStart(0), s.varyingStart(1), s.varyingDx(0), s.varyingDx(1),
                                  s.count, out);
     } else {
-        blitSampler().sample(*texture, s.varying(0), s.varying(1), s.count, out);
+        linearQuadSampler().sample(*texture, s.varying(0), s.varying(1), s.count, out);
     }
 }
 
@@ -85,7 +93,7 @@ void fxaaFragment(FragmentSpan& s) {
         for (int c = 0; c < 4; ++c) std::fill_n(o.planes()[c], n, 0.0f);
         return;
     }
-    const SamplerState& sampler = blitSampler();
+    const SamplerState& sampler = linearQuadSampler();
     const float tx = 1.0f / static_cast<float>(texture->width()), ty = 1.0f / static_cast<float>(texture->height());
     alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
     alignas(64) float tu[MAX_SPAN_LENGTH], tv[MAX_SPAN_LENGTH];

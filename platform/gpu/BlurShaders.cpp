@@ -6,6 +6,7 @@
 // Varyings of "blur_vertex": 0-1 texture coordinates.
 #include "platform/gpu/EffectShaderTypes.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -22,32 +23,15 @@ namespace {
 // Taps on each side beyond which a gaussian pass stops adding: a kernel wider than any target.
 constexpr int MAX_GAUSSIAN_TAPS = 4096;
 
-const SamplerState& blurSampler() {
-    static const SamplerState sampler([] {
-        SamplerDescriptor d;
-        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
-        d.label = "blur";
-        return d;
-    }());
-    return sampler;
-}
 
 void blurVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
-    const auto vertices = b.array<CompositeVertex>(0);
-    precondition(vertexId < vertices.size(), "blur_vertex: vertex index beyond the vertex buffer");
-    const CompositeVertex& v = vertices[vertexId];
-    out.position[0] = v.position[0];
-    out.position[1] = v.position[1];
-    out.position[2] = 0;
-    out.position[3] = 1;
-    out.varyings[0] = v.uv[0];
-    out.varyings[1] = v.uv[1];
+    quadVertex(b, vertexId, out, "blur_vertex");
 }
 
 // The span's texture coordinates moved by (du, dv), sampled into out.
 void sampleShifted(const FragmentSpan& s, const Texture& texture, float du, float dv, float* const* out) {
     if (s.isAffine()) {
-        blurSampler().sampleLine(texture, s.varyingStart(0) + du, s.varyingStart(1) + dv, s.varyingDx(0),
+        linearQuadSampler().sampleLine(texture, s.varyingStart(0) + du, s.varyingStart(1) + dv, s.varyingDx(0),
                                  s.varyingDx(1), s.count, out);
         return;
     }
@@ -58,7 +42,7 @@ void sampleShifted(const FragmentSpan& s, const Texture& texture, float du, floa
         u[i] = su[i] + du;
         v[i] = sv[i] + dv;
     }
-    blurSampler().sample(texture, u, v, s.count, out);
+    linearQuadSampler().sample(texture, u, v, s.count, out);
 }
 
 // out += tap * weight on four planes.

@@ -9,6 +9,7 @@
 #include "platform/gpu/ColorEffects.hpp"
 #include "platform/gpu/EffectShaderTypes.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -21,26 +22,9 @@ using namespace shader;
 
 namespace {
 
-const SamplerState& effectSampler() {
-    static const SamplerState sampler([] {
-        SamplerDescriptor d;
-        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
-        d.label = "effects";
-        return d;
-    }());
-    return sampler;
-}
 
 void effectsBlitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
-    const auto vertices = b.array<CompositeVertex>(0);
-    precondition(vertexId < vertices.size(), "effects_blit_vertex: vertex index beyond the vertex buffer");
-    const CompositeVertex& v = vertices[vertexId];
-    out.position[0] = v.position[0];
-    out.position[1] = v.position[1];
-    out.position[2] = 0;
-    out.position[3] = 1;
-    out.varyings[0] = v.uv[0];
-    out.varyings[1] = v.uv[1];
+    quadVertex(b, vertexId, out, "effects_blit_vertex");
 }
 
 void clearPlanes(const ColorPlanes& o, uint32_t n) {
@@ -76,7 +60,7 @@ void effectSampleShifted(FragmentSpan& s, const Texture& texture, float du, floa
         u[i] = su[i] + du;
         v[i] = sv[i] + dv;
     }
-    effectSampler().sample(texture, u, v, s.count, out);
+    linearQuadSampler().sample(texture, u, v, s.count, out);
 }
 
 // Cb and Cr with the 128 offset on 0-1 components, the key colour's formulas.
@@ -120,7 +104,7 @@ void pixelateFragment(FragmentSpan& s) {
     }
     alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
     color_effects::pixelateCoordinates(p, s.varying(0), s.varying(1), s.count, u, v);
-    effectSampler().sample(*texture, u, v, s.count, s.color(0).planes());
+    linearQuadSampler().sample(*texture, u, v, s.count, s.color(0).planes());
 }
 
 // Unsharp masking against the four direct neighbours: centre + sharpness × (centre − their mean),
@@ -184,7 +168,7 @@ void halftoneFragment(FragmentSpan& s) {
         cv[i] = (centreX * sinR + centreY * cosR) / ht;
     }
     const ColorPlanes o = s.color(0);
-    effectSampler().sample(*texture, cu, cv, n, o.planes());
+    linearQuadSampler().sample(*texture, cu, cv, n, o.planes());
     const float areaToRadius = h.cellSize / std::sqrt(3.14159265f);
     for (uint32_t i = 0; i < n; ++i) {
         const float radius = areaToRadius * std::sqrt(std::clamp(o.a[i], 0.0f, 1.0f)) * (1 + h.bleed);
