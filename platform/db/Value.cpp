@@ -1,5 +1,7 @@
 #include "platform/db/Value.hpp"
 
+#include "platform/foundation/CivilDays.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,28 +28,6 @@ constexpr int64_t SECONDS_PER_DAY = 86400;
 // 0000-01-01 and 10000-01-01 as seconds since 1970: the years a stored date can name.
 constexpr double FIRST_SECOND = -62167219200.0;
 constexpr double END_SECOND = 253402300800.0;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y = yoe + era * 400 + (m <= 2);
-}
 
 bool readDigits(std::string_view text, size_t at, size_t count, int64_t& out) {
     if (at + count > text.size())

@@ -1,16 +1,14 @@
 #include "platform/foundation/Date.hpp"
 
+#include "platform/foundation/CivilDays.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 namespace pemlark {
-namespace {
 
-constexpr int64_t SECONDS_PER_DAY = 86400;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -31,6 +29,10 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
     m = mp + (mp < 10 ? 3 : -9);
     y = yoe + era * 400 + (m <= 2);
 }
+
+namespace {
+
+constexpr int64_t SECONDS_PER_DAY = 86400;
 
 bool isLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
