@@ -79,6 +79,7 @@ function(pemlark_test area)
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1")
     elseif(PEMLARK_SANITIZE)
+        target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()

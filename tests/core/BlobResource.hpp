@@ -53,6 +53,14 @@ private:
 };
 
 // While it lives, the process has no free file descriptor: the next open fails with EMFILE.
+// The sanitizers' own checks need descriptors (the vptr check probes memory through a pipe), so
+// a process without a free descriptor cannot be simulated under them.
+#if defined(PEMLARK_TESTS_SANITIZED)
+inline constexpr bool CAN_EXHAUST_DESCRIPTORS = false;
+#else
+inline constexpr bool CAN_EXHAUST_DESCRIPTORS = true;
+#endif
+
 class NoFreeDescriptors {
 public:
     NoFreeDescriptors();

@@ -174,6 +174,7 @@ TEST(SettingsAppStore, DamagedFileIsReadAsEmptyAndKeptAsideBeforeAWrite) {
 }
 
 TEST(SettingsAppStore, AFailedReadIsRetriedAndNeverCostsTheFile) {
+    if (!CAN_EXHAUST_DESCRIPTORS) GTEST_SKIP() << "no descriptor can be taken away under the sanitizers";
     TempDir dir;
     const auto file = dir / "settings.json";
     const std::string contents = R"({"recovery_setting_reset_cache": true, "user note": "keep me"})";

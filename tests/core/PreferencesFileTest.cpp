@@ -678,6 +678,7 @@ TEST(PreferencesFile, UnreadableFilesAreMovedAsideIntact) {
 // A read that fails once (here: no free descriptor) is logged, changes nothing and is retried;
 // the preferences are never saved over a file that could not be read.
 TEST(PreferencesFile, AFailedReadNeverCostsTheFile) {
+    if (!CAN_EXHAUST_DESCRIPTORS) GTEST_SKIP() << "no descriptor can be taken away under the sanitizers";
     TempDir dir;
     const auto url = dir / "preferences";
     P stored;
