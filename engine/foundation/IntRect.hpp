@@ -1,6 +1,7 @@
 #pragma once
 // Integer pixel rectangle of textures and canvases. Arithmetic is overflow-checked: results
 // outside the 64-bit range stop the program. JSON form: {"o": {"x", "y"}, "s": {"x", "y"}}.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/gpu/Types.hpp"
@@ -13,10 +14,6 @@
 #include <string>
 
 namespace pemlark {
-
-template <class T>
-struct RectOf;
-using Rect = RectOf<float>;
 
 struct IntRect {
     Int2 origin;

@@ -6,6 +6,7 @@
 // it is. The top is at origin.y, the bottom at origin.y + height (y grows downwards).
 // JSON form: {"o": [x, y], "s": [width, height]}.
 // Members that are not inline are defined in Rect.cpp for float and double.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -18,9 +19,6 @@
 
 namespace pemlark {
 
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 struct IntRect;
 
 template <class T>

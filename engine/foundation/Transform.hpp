@@ -2,6 +2,7 @@
 // The keyframable layer transform: position, rotation (radians), scale and an optional pivot,
 // placed as translate(position) · rotate · scale · translate(−pivot). Stored form (no version):
 // {"p": [x, y], "r": rotation, "s": [x, y], "pv": [x, y], "up": false}, only "p" always written.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -9,10 +10,6 @@
 #include <optional>
 
 namespace pemlark {
-
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 
 // A transform edit: an unset field leaves that component unchanged.
 struct TransformChange {

@@ -2,6 +2,7 @@
 // Regions bounded by closed cubic subpaths. BezierPath64 holds the subpaths; its Shape adds
 // cached control polygons, their boxes and a fill rule, and is what the booleans, the cut and
 // the vector fill pass around. Boolean results are meant to be filled with the even-odd rule.
+#include "engine/foundation/Forward.hpp"
 #include "engine/geometry/ClosedBezierPath.hpp"
 #include "engine/geometry/Polygon.hpp"
 
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace pemlark {
-
-template <class T>
-struct AffineTransformOf;
-using AffineTransform64 = AffineTransformOf<double>;
 
 namespace VectorFill {
 struct ShapeOrLine;

@@ -2,6 +2,7 @@
 // Single-precision cubic bezier curve: the stored and drawn form of vector curves (drawing,
 // the GPU vector renderer, path layers, the vectorizer). Geometry that intersects or combines
 // curves widens them to Bezier64 first.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/NumericHelpers.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Simd.hpp"
@@ -14,9 +15,6 @@
 
 namespace pemlark {
 
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 struct Bezier64;
 struct QuadraticBezier;
 

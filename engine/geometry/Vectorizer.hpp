@@ -4,6 +4,7 @@
 // precision; stateless, on the caller's thread.
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Color.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/PixelPointer.hpp"
 #include "engine/geometry/CubicBezier.hpp"
 
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 
 class Vectorizer {
 public:

@@ -8,6 +8,7 @@
 // "Fr", "MD" and "Ef"; layers ignore "LI".
 //
 // Runs on the thread of its owner (the main thread for edits); takes no lock.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/LayerMaskingData.hpp"
@@ -30,12 +31,6 @@ class LayerUpdateContext;
 class RenderDataSet;
 struct BoundsQueryContext;
 struct EffectOutputBoundsQueryContext;
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
-template <class T>
-struct RectOf;
-using Rect = RectOf<float>;
 
 class BaseLayer {
 public:

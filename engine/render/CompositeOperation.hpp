@@ -6,6 +6,7 @@
 // function moves; a warp with depth offsets draws the grid back to front in an order cached in
 // pooled index buffers. The premultiply passes convert the whole current target in place.
 // Rendering queue only.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/RenderOperation.hpp"
@@ -23,9 +24,6 @@
 
 namespace pemlark {
 
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 struct CompositeNode;
 struct Int2;
 struct RenderTarget;

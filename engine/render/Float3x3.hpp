@@ -2,13 +2,10 @@
 // A 3 × 3 Float matrix stored as three columns, as the shaders take it: M · v combines the
 // columns with v's lanes. Homographies of the perspective offsets and 2-D transforms sent to the
 // GPU use it.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/SimdWide.hpp"
 
 namespace pemlark {
-
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
 
 struct Float3x3 {
     Float3 columns[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -6,19 +6,13 @@
 //   P0 ---- P1
 //   |        |      x runs along a row, y across the rows
 //   P2 ---- P3
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/render/Float3x3.hpp"
 
 #include <cstdint>
 
 namespace pemlark {
-
-template <class T>
-struct AffineTransformOf;
-using AffineTransform = AffineTransformOf<float>;
-template <class T>
-struct RectOf;
-using Rect = RectOf<float>;
 
 struct PerspectiveTransformOffsets {
     Float2 p0, p1, p2, p3;

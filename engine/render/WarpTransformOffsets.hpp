@@ -5,6 +5,7 @@
 //
 // Stored warps come from documents, so nothing here trusts the sizes: only existing control
 // points are read, and a grid that is not a complete 4 × 4 patch warps nothing.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/SimdWide.hpp"
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-template <class T>
-struct RectOf;
-using Rect = RectOf<float>;
 
 struct WarpTransformOffsets {
     std::vector<Float2> offsets;        // row by row: point (x, y) at x + y·width
