@@ -22,6 +22,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelled out for compilers without deduction from aggregate initialisation (clang before 17).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 Float2 onCircle(Float2 center, float radius, float angle) {
     return center + Float2(std::cos(angle), std::sin(angle)) * radius;
