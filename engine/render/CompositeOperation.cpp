@@ -37,17 +37,8 @@ using namespace gpu::shader;
 
 namespace {
 
-// Vertex and fragment buffer indices of the composite.
+// Vertex buffer indices of the composite (its fragment bindings are in ShaderTypes.hpp).
 enum : int { VERTEX_GEOMETRY = 0, VERTEX_UNIFORMS = 1, VERTEX_DISTORT = 2, VERTEX_UV_REMAPPING = 3 };
-enum : int {
-    FRAGMENT_UNIFORMS = 0,
-    FRAGMENT_CLIP = 1,
-    FRAGMENT_MASK = 2,
-    FRAGMENT_TINT = 3,
-    FRAGMENT_GRAIN = 4,
-    FRAGMENT_EFFECTS = 5,
-};
-enum : int { TEXTURE_SOURCE = 0, TEXTURE_MASK = 1, TEXTURE_GRAIN = 2 };
 
 constexpr int64_t GRID_SIDE = 101;  // vertices a side of the warp grid
 constexpr int64_t QUADS_PER_CELL = 5;
@@ -334,8 +325,8 @@ void CompositeOperation::render(const AnyRenderNode& any, RenderContext& context
     GraphicsDevice& device = context.renderer->device();
     const CompositeUniforms uniforms{shaderMatrix(node.mvp), {feather.x, feather.y}, node.opacity};
     encoder.setVertexBytes(&uniforms, sizeof uniforms, VERTEX_UNIFORMS);
-    encoder.setFragmentBytes(&uniforms, sizeof uniforms, FRAGMENT_UNIFORMS);
-    encoder.setFragmentTexture(source->mtlTexture(), TEXTURE_SOURCE);
+    encoder.setFragmentBytes(&uniforms, sizeof uniforms, COMPOSITE_FRAGMENT_UNIFORMS);
+    encoder.setFragmentTexture(source->mtlTexture(), COMPOSITE_TEXTURE_SOURCE);
     encoder.setFragmentSamplerState(samplerFor(device, node.textureFiltering, node.clampOutsideSamplesToZero), 0);
 
     if (node.uvRemapping) {
@@ -348,26 +339,26 @@ void CompositeOperation::render(const AnyRenderNode& any, RenderContext& context
         clip.clipArea = {r.origin.x, r.origin.y, r.origin.x + r.size.x, r.origin.y + r.size.y};
         clip.screenToClipAreaParent =
             node.targetToClipAreaParent ? shaderMatrix(*node.targetToClipAreaParent) : float3x3{};
-        encoder.setFragmentBytes(&clip, sizeof clip, FRAGMENT_CLIP);
+        encoder.setFragmentBytes(&clip, sizeof clip, COMPOSITE_FRAGMENT_CLIP);
     }
     if (node.maskTexture) {
         if (const std::optional<TextureHandle> handle = resolvedHandle(*node.maskTexture)) {
             const MaskedCompositeUniforms mask{node.invertMask ? 1.0f : 0.0f};
-            encoder.setFragmentBytes(&mask, sizeof mask, FRAGMENT_MASK);
-            encoder.setFragmentTexture(context.getAndCaptureTexture(*handle, false)->mtlTexture(), TEXTURE_MASK);
+            encoder.setFragmentBytes(&mask, sizeof mask, COMPOSITE_FRAGMENT_MASK);
+            encoder.setFragmentTexture(context.getAndCaptureTexture(*handle, false)->mtlTexture(), COMPOSITE_TEXTURE_MASK);
         }
     }
     if (node.tint) {
         const TintUniforms tint{lanes(node.tint->rgb)};
-        encoder.setFragmentBytes(&tint, sizeof tint, FRAGMENT_TINT);
+        encoder.setFragmentBytes(&tint, sizeof tint, COMPOSITE_FRAGMENT_TINT);
     }
     if (node.grainTexture && node.grainUniforms) {
-        encoder.setFragmentTexture(context.getAndCaptureTexture(*node.grainTexture, false)->mtlTexture(), TEXTURE_GRAIN);
-        encoder.setFragmentBytes(&*node.grainUniforms, sizeof *node.grainUniforms, FRAGMENT_GRAIN);
+        encoder.setFragmentTexture(context.getAndCaptureTexture(*node.grainTexture, false)->mtlTexture(), COMPOSITE_TEXTURE_GRAIN);
+        encoder.setFragmentBytes(&*node.grainUniforms, sizeof *node.grainUniforms, COMPOSITE_FRAGMENT_GRAIN);
     }
     if (node.effects) {
         const CompositeEffectsUniforms effects = effectsUniforms(*node.effects, source->size());
-        encoder.setFragmentBytes(&effects, sizeof effects, FRAGMENT_EFFECTS);
+        encoder.setFragmentBytes(&effects, sizeof effects, COMPOSITE_FRAGMENT_EFFECTS);
     }
 
     if (depthOrdered) {

@@ -24,16 +24,6 @@ namespace {
 
 constexpr int COMPOSITE_VARYINGS = 4;
 
-// Fragment buffers and textures of the composite.
-enum : int {
-    FRAGMENT_UNIFORMS = 0,
-    FRAGMENT_CLIP = 1,
-    FRAGMENT_MASK = 2,
-    FRAGMENT_TINT = 3,
-    FRAGMENT_GRAIN = 4,
-    FRAGMENT_EFFECTS = 5,
-};
-enum : int { TEXTURE_SOURCE = 0, TEXTURE_MASK = 1, TEXTURE_GRAIN = 2 };
 
 
 float component(const float4& v, int j) { return j == 0 ? v.x : j == 1 ? v.y : j == 2 ? v.z : v.w; }
@@ -125,20 +115,20 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     alignas(64) float src[4][MAX_SPAN_LENGTH];
     alignas(64) float k[MAX_SPAN_LENGTH];
     const ColorPlanes source{src[0], src[1], src[2], src[3]};
-    const Texture* texture = b.texture(TEXTURE_SOURCE);
+    const Texture* texture = b.texture(COMPOSITE_TEXTURE_SOURCE);
     const SamplerState* sampler = b.sampler(0);
 
-    const CompositeEffectsUniforms* effects = f.effects ? &b.value<CompositeEffectsUniforms>(FRAGMENT_EFFECTS) : nullptr;
+    const CompositeEffectsUniforms* effects = f.effects ? &b.value<CompositeEffectsUniforms>(COMPOSITE_FRAGMENT_EFFECTS) : nullptr;
     if (effects && effects->pixelateEnabled && effects->pixelate.cellSize > 0 && texture && sampler &&
         texture->hasMemory()) {
         alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
         color_effects::pixelateCoordinates(effects->pixelate, s.varying(0), s.varying(1), n, u, v);
         sampler->sample(*texture, u, v, n, source.planes());
     } else {
-        s.sampleTexture(TEXTURE_SOURCE, 0, 0, 1, source);
+        s.sampleTexture(COMPOSITE_TEXTURE_SOURCE, 0, 0, 1, source);
     }
 
-    const auto& uniforms = b.value<CompositeUniforms>(FRAGMENT_UNIFORMS);
+    const auto& uniforms = b.value<CompositeUniforms>(COMPOSITE_FRAGMENT_UNIFORMS);
     std::fill_n(k, n, uniforms.opacity);
 
     if (f.feathered) {
@@ -154,7 +144,7 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     }
 
     if (f.clipped) {
-        const auto& c = b.value<ClipAreaUniforms>(FRAGMENT_CLIP);
+        const auto& c = b.value<ClipAreaUniforms>(COMPOSITE_FRAGMENT_CLIP);
         const float y = static_cast<float>(s.y) + 0.5f;
         for (uint32_t i = 0; i < n; ++i) {
             const float x = static_cast<float>(s.x) + static_cast<float>(i) + 0.5f;
@@ -165,17 +155,17 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     }
 
     // A mask that could not be bound masks nothing.
-    if (f.masked && b.texture(TEXTURE_MASK)) {
+    if (f.masked && b.texture(COMPOSITE_TEXTURE_MASK)) {
         alignas(64) float mask[4][MAX_SPAN_LENGTH];
-        s.sampleTexture(TEXTURE_MASK, 0, 0, 1, {mask[0], mask[1], mask[2], mask[3]});
-        const float inverted = b.value<MaskedCompositeUniforms>(FRAGMENT_MASK).maskInverted;
+        s.sampleTexture(COMPOSITE_TEXTURE_MASK, 0, 0, 1, {mask[0], mask[1], mask[2], mask[3]});
+        const float inverted = b.value<MaskedCompositeUniforms>(COMPOSITE_FRAGMENT_MASK).maskInverted;
         for (uint32_t i = 0; i < n; ++i) k[i] *= inverted != 0 ? 1 - mask[3][i] : mask[3][i];
     }
 
-    if (f.grain && b.texture(TEXTURE_GRAIN) && sampler) {
-        const auto& g = b.value<CompositeGrainUniforms>(FRAGMENT_GRAIN);
+    if (f.grain && b.texture(COMPOSITE_TEXTURE_GRAIN) && sampler) {
+        const auto& g = b.value<CompositeGrainUniforms>(COMPOSITE_FRAGMENT_GRAIN);
         const GrainUniforms& gu = g.grainUniforms;
-        const Texture& grain = *b.texture(TEXTURE_GRAIN);
+        const Texture& grain = *b.texture(COMPOSITE_TEXTURE_GRAIN);
         alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
         alignas(64) float value[4][MAX_SPAN_LENGTH];
         const float sizeX = std::max(gu.grainSize.x * gu.grainScale, 1e-6f);
@@ -197,7 +187,7 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     }
 
     if (f.tinted) {
-        const float3 t = b.value<TintUniforms>(FRAGMENT_TINT).tint;
+        const float3 t = b.value<TintUniforms>(COMPOSITE_FRAGMENT_TINT).tint;
         for (uint32_t i = 0; i < n; ++i) {
             src[0][i] = t.x * src[3][i];
             src[1][i] = t.y * src[3][i];

@@ -157,6 +157,17 @@ enum CompositeConstant : int {
     COMPOSITE_DUAL_BRUSH = 15,
 };
 
+// Fragment buffers and textures of "composite_fragment".
+enum CompositeFragmentBinding : int {
+    COMPOSITE_FRAGMENT_UNIFORMS = 0,
+    COMPOSITE_FRAGMENT_CLIP = 1,
+    COMPOSITE_FRAGMENT_MASK = 2,
+    COMPOSITE_FRAGMENT_TINT = 3,
+    COMPOSITE_FRAGMENT_GRAIN = 4,
+    COMPOSITE_FRAGMENT_EFFECTS = 5,
+};
+enum CompositeTextureBinding : int { COMPOSITE_TEXTURE_SOURCE = 0, COMPOSITE_TEXTURE_MASK = 1, COMPOSITE_TEXTURE_GRAIN = 2 };
+
 // The matrix times the column (x, y, z).
 inline float3 mul(const float3x3& m, float x, float y, float z) {
     const float3* c = m.columns;
