@@ -22,6 +22,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Half.hpp"
 
+#include "bench/Rounds.hpp"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -41,29 +43,9 @@ using namespace pemlark;
 
 namespace {
 
-double secondsOnce(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-struct Rounds {
-    std::vector<double> work;
-    std::vector<std::vector<double>> peers;
-    explicit Rounds(size_t peerCount) : peers(peerCount) {}
-    [[nodiscard]] double workSeconds() const { return median(work); }
-    [[nodiscard]] double peerSeconds(size_t p) const { return median(peers[p]); }
-    [[nodiscard]] double ratio(size_t p) const {
-        std::vector<double> r;
-        for (size_t i = 0; i < work.size(); ++i) r.push_back(work[i] / peers[p][i]);
-        return median(r);
-    }
-};
+using bench::median;
+using bench::Rounds;
+using bench::secondsOnce;
 
 // Premultiplied random a8r8g8b8 pixels (bgra8 bytes) with a spread of alpha values.
 std::vector<uint32_t> randomPixels(size_t n, uint32_t seed) {

@@ -17,6 +17,8 @@
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
+#include "bench/Rounds.hpp"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -95,33 +97,9 @@ void fill(Texture& t, const std::vector<float>& rgba) {
                     t.width() * bytesPerPixel(t.pixelFormat()));
 }
 
-double secondsOnce(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Times of the work and of its peers, taken in turn in each round, so that all see the same
-// load of a shared machine; the ratios are medians of each round's ratio.
-struct Rounds {
-    std::vector<double> work;
-    std::vector<std::vector<double>> peers;
-    explicit Rounds(size_t peerCount) : peers(peerCount) {}
-    [[nodiscard]] double workSeconds() const { return median(work); }
-    [[nodiscard]] double peerSeconds(size_t p) const { return median(peers[p]); }
-    // Median over rounds of work time / peer time.
-    [[nodiscard]] double ratio(size_t p) const {
-        std::vector<double> r;
-        for (size_t i = 0; i < work.size(); ++i)
-            r.push_back(work[i] / peers[p][i]);
-        return median(r);
-    }
-};
+using bench::median;
+using bench::Rounds;
+using bench::secondsOnce;
 
 // 8-bit premultiplied texels of a8r8g8b8 (bgra8 bytes) from float RGBA.
 std::vector<uint32_t> pixmanBits(const std::vector<float>& rgba) {
