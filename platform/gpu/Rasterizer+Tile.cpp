@@ -163,6 +163,8 @@ private:
     bool spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const;
     void drawPrimitiveRow(const Primitive& prim);
     void directRow(const Primitive& prim);
+    // Shades the direct span [x0, x1) of row 0 and commits it straight into the textures.
+    void shadeDirect(const Primitive& prim, int32_t x0, int32_t x1);
     // The load action in effect for attachment i of the row: load once a direct primitive has
     // stored the row.
     [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
@@ -426,28 +428,11 @@ void SpanRasterizer::directRow(const Primitive& prim) {
         finishRow();
         return;
     }
-    mDirect = true;
-    const uint32_t n = uint32_t(x1 - x0);
-    shade(prim, 0, x0, n);  // a span never crosses the tile
-    const int k = mState->overAttachment;
-    if (mCopied)
-        mCopied = false;
-    else if (k >= 0 && mWrote[k] && !mReady[k] && loadOf(k) == LoadAction::load)
-        commitOver(k, n);
-    else
-        commitDirect(n);
-    mDirect = false;
+    shadeDirect(prim, x0, x1);  // a span never crosses the tile
     finishDepthStencil();
 }
 
-void SpanRasterizer::drawSequenceEntry(uint32_t e) {
-    const Primitive& prim = *mEntries[mSequence + e];
-    mState = &P.states[prim.state];
-    int32_t x0, x1;
-    if (!spanOf(prim, 0, x0, x1))
-        return;
-    for (bool& ready : mReady)
-        ready = false;
+void SpanRasterizer::shadeDirect(const Primitive& prim, int32_t x0, int32_t x1) {
     mDirect = true;
     const uint32_t n = uint32_t(x1 - x0);
     shade(prim, 0, x0, n);
@@ -459,6 +444,17 @@ void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     else
         commitDirect(n);
     mDirect = false;
+}
+
+void SpanRasterizer::drawSequenceEntry(uint32_t e) {
+    const Primitive& prim = *mEntries[mSequence + e];
+    mState = &P.states[prim.state];
+    int32_t x0, x1;
+    if (!spanOf(prim, 0, x0, x1))
+        return;
+    for (bool& ready : mReady)
+        ready = false;
+    shadeDirect(prim, x0, x1);
     // Every colour attachment is stored: the row's texels now hold them all.
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         mLoaded[i] = P.color[i].present();
