@@ -134,7 +134,6 @@ public:
     [[nodiscard]] int64_t inFlightCommandBufferCount() {
         return mInFlightCommandBuffers.update([](auto& l) { return int64_t(l.size()); });
     }
-    [[nodiscard]] RenderContextIds& contextIds() { return mContextIds; }
 
 private:
     friend class RenderContext;
