@@ -13,6 +13,19 @@ namespace {
 // Two crossings of the ray with one curve, in the same direction, closer than this are one.
 constexpr double SAME_CROSSING = 0.01;
 
+// A clear crossing of a ray with a straight curve whose controls keep a tenth of the chord away
+// from its ends and from each other counts as the crossing the search reports would: the curve
+// runs along its chord at a speed of at least 0.3 chords there, so its tangent has the chord's
+// direction; the crossing's parameter is at least a third of its chord fraction from either
+// end, far beyond the joint tolerance; and it lies at least 0.1 ahead of the ray's start.
+// Chords up to 1e6 keep the controls' offsets from the chord (≤ 1e-9 chord) well below that.
+bool countsAsChordCrossing(const StraightMeeting& m, const Bezier64& curve) {
+    constexpr double MIN_SPACING = 0.1, MAX_CHORD_SQUARED = 1e12;
+    auto [a, b] = m.otherControls;
+    Double2 d = curve.p3 - curve.p0;
+    return a >= MIN_SPACING && b - a >= MIN_SPACING && 1 - b >= MIN_SPACING && dot(d, d) <= MAX_CHORD_SQUARED;
+}
+
 int64_t wrapped(int64_t i, int64_t n) {
     int64_t r = i % n;
     return r < 0 ? r + n : r;
@@ -112,17 +125,30 @@ bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWindin
                 break;
         }
         Bezier64 ray = Bezier64::fromLine(p, end);
-        Bezier64::IntersectionResult r = ray.intersect(curve, 4, true, std::nullopt);
-        if (r.overlap) {
-            lastWasEnd = false;
-            continue;
-        }
-        if (r.t.empty()) continue;
-        double s = 0.0001 / curve.averageChordAndControlLength();
         Double2 rayDirection = end - p;
+        // Parameters on the ray are not needed.
+        Bezier64::IntersectionParameters found;
+        if (std::optional<StraightMeeting> m = straightMeeting(ray, curve)) {
+            if (!m->crosses) continue;
+            if (countsAsChordCrossing(*m, curve)) {
+                ++crossings;
+                if (computeWinding) windingSum += m->chordCross > 0 ? 1 : -1;
+                continue;
+            }
+            found.insertSorted({0, m->otherParameter()});
+        } else {
+            Bezier64::IntersectionResult r = ray.intersect(curve, 4, true, std::nullopt);
+            if (r.overlap) {
+                lastWasEnd = false;
+                continue;
+            }
+            found = r.t;
+        }
+        if (found.empty()) continue;
+        double s = 0.0001 / curve.averageChordAndControlLength();
         std::optional<Double2> lastCounted;
         bool lastPositive = false;
-        for (const auto& [tRay, t] : r.t) {
+        for (const auto& [tRay, t] : found) {
             (void)tRay;
             Double2 c = curve.point(t);
             bool behind = false;
