@@ -562,6 +562,13 @@ std::optional<Bezier64::IntersectionParameters> straightIntersection(const Bezie
     return result;
 }
 
+// Every coordinate within ±StraightMeeting::MAX_COORDINATE (so not NaN).
+bool moderate(const Bezier64& c) {
+    for (Double2 p : {c.p0, c.p1, c.p2, c.p3})
+        if (!(std::fabs(p.x) <= StraightMeeting::MAX_COORDINATE && std::fabs(p.y) <= StraightMeeting::MAX_COORDINATE)) return false;
+    return true;
+}
+
 // A gap distance that is NaN or negative means no gap.
 std::optional<double> sanitizedGap(std::optional<double> gap) {
     if (gap && !(*gap >= 0)) return std::nullopt;
@@ -598,15 +605,20 @@ double StraightMeeting::selfParameter() const { return parameterAlongChord(selfC
 double StraightMeeting::otherParameter() const { return parameterAlongChord(otherControls.first, otherControls.second, otherFraction); }
 
 std::optional<StraightMeeting> straightMeeting(const Bezier64& self, const Bezier64& other) {
-    auto moderate = [](const Bezier64& c) {
-        for (Double2 p : {c.p0, c.p1, c.p2, c.p3})  // false for NaN
-            if (!(std::fabs(p.x) <= StraightMeeting::MAX_COORDINATE && std::fabs(p.y) <= StraightMeeting::MAX_COORDINATE)) return false;
-        return true;
-    };
     if (!moderate(self) || !moderate(other)) return std::nullopt;
     std::optional<std::pair<double, double>> cs = straightControls(self), co = straightControls(other);
     if (!cs || !co) return std::nullopt;
     return meetingOfStraightCurves(self, *cs, other, *co);
+}
+
+bool runsSteadilyAlongChord(const Bezier64& c) {
+    constexpr double MIN_SPACING = 0.1, MAX_CHORD_SQUARED = 1e8;
+    if (!moderate(c)) return false;
+    std::optional<std::pair<double, double>> controls = straightControls(c);
+    if (!controls) return false;
+    auto [a, b] = *controls;
+    Double2 d = c.p3 - c.p0;
+    return a >= MIN_SPACING && b - a >= MIN_SPACING && 1 - b >= MIN_SPACING && dot(d, d) <= MAX_CHORD_SQUARED;
 }
 
 const Bezier64::IntersectionParameters::Pair& Bezier64::IntersectionParameters::operator[](int64_t i) const {

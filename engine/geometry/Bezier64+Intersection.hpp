@@ -89,6 +89,10 @@ struct StraightMeeting {
     [[nodiscard]] double selfParameter() const;
     [[nodiscard]] double otherParameter() const;
 };
+// A straight curve (controls on its chord, in order) whose controls keep a tenth of the chord
+// from its ends and from each other, with a chord of at most 1e4 and coordinates within
+// ±MAX_COORDINATE: it runs along its chord at 0.3 chords per unit of t or faster.
+bool runsSteadilyAlongChord(const Bezier64& c);
 // Nothing when a curve is not straight or too far out, or the lines leave it open (nearly
 // parallel, near an end, nearly touching): then intersect() must search.
 std::optional<StraightMeeting> straightMeeting(const Bezier64& self, const Bezier64& other);
