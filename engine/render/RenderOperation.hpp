@@ -33,5 +33,7 @@ void registerCompositeOperations(RenderOperationTable& table);
 void registerTargetOperations(RenderOperationTable& table);
 void registerBlitOperations(RenderOperationTable& table);
 void registerEffectOperations(RenderOperationTable& table);
+// The editor's overlays, the brush and fill-tool passes, and video frames.
+void registerOverlayOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

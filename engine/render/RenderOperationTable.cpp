@@ -8,6 +8,8 @@ RenderOperationTable makeRenderOperationTable() {
     registerTargetOperations(table);
     registerBlitOperations(table);
     registerEffectOperations(table);
+    // overlays, tool passes and video
+    registerOverlayOperations(table);
     return table;
 }
 
