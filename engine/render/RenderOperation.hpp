@@ -35,5 +35,6 @@ void registerBlitOperations(RenderOperationTable& table);
 void registerEffectOperations(RenderOperationTable& table);
 // The editor's overlays, the brush and fill-tool passes, and video frames.
 void registerOverlayOperations(RenderOperationTable& table);
+void registerToolPassOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

@@ -10,6 +10,7 @@ RenderOperationTable makeRenderOperationTable() {
     registerEffectOperations(table);
     // overlays, tool passes and video
     registerOverlayOperations(table);
+    registerToolPassOperations(table);
     return table;
 }
 
