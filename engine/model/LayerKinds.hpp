@@ -76,7 +76,7 @@ struct KindRenderData<LayerType::group> {
     std::optional<int64_t> loopFrame;
     std::optional<int64_t> startFrame;
     std::optional<int64_t> endFrame;
-    std::optional<LoopMode> loopMode;
+    std::optional<LoopMode> loopMode;  // the loop settings of the last evaluation
 };
 
 template <>
@@ -377,9 +377,9 @@ public:
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
     Transform transform;
+    std::optional<LoopMode> loopMode;
     std::optional<int64_t> startFrame;
     std::optional<int64_t> endFrame;
-    std::optional<LoopMode> loopMode;
 };
 // Its update evaluates its transform. Its own keys are not stored yet.
 class CameraLayer final : public KindLayer<LayerType::camera>, public TransformableLayer {
@@ -431,7 +431,8 @@ public:
     explicit StandardAnimationLayer(GUID id) : KindLayer(std::move(id)) {}
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
 
-    std::vector<GUID> drawings;  // in time order
+    std::vector<GUID> drawings;  // the layer's drawings in time order, without overlaps
+    bool isAudioLayer = false;
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
 };
