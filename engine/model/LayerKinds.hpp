@@ -38,6 +38,9 @@ struct KindRenderData<LayerType::path> {
     Path path;
 };
 
+// How a group plays its children past its end frame.
+enum class LoopMode : uint8_t { normal = 0, boomerang = 1 };
+
 template <>
 struct KindRenderData<LayerType::group> {
     Transform transform;
@@ -45,6 +48,7 @@ struct KindRenderData<LayerType::group> {
     std::optional<int64_t> loopFrame;
     std::optional<int64_t> startFrame;
     std::optional<int64_t> endFrame;
+    std::optional<LoopMode> loopMode;  // the loop settings of the last evaluation
 };
 
 template <>
@@ -250,6 +254,9 @@ public:
     std::vector<GUID> children;  // the contained layers, bottom first
     float opacity = 1;
     Transform transform;
+    std::optional<LoopMode> loopMode;
+    std::optional<int64_t> startFrame;
+    std::optional<int64_t> endFrame;
 };
 // Its own keys are not stored yet.
 class CameraLayer final : public KindLayer<LayerType::camera> {
@@ -287,6 +294,9 @@ public:
 class StandardAnimationLayer final : public KindLayer<LayerType::standard> {
 public:
     explicit StandardAnimationLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    std::vector<GUID> drawings;  // the layer's drawings in time order, without overlaps
+    bool isAudioLayer = false;
 };
 class BackgroundLayer final : public KindLayer<LayerType::background> {
 public:
