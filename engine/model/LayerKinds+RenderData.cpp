@@ -84,9 +84,11 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
             for (int64_t corner = 0; corner < 4; ++corner)
                 for (const char* axis : {"cx", "cy"})
                     if (const KeyframePropertyRefPtr ref =
-                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner)))
-                        if (const float* v = findKeyframeValue(self, *ref, frame).template as<float>())
+                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))) {
+                        const KeyframeSingleValue value = findKeyframeValue(self, *ref, frame);
+                        if (const float* v = value.template as<float>())
                             (axis[1] == 'x' ? d.perspective[corner].x : d.perspective[corner].y) = *v;
+                    }
         });
     } else if constexpr (TYPE == LayerType::warpEffect) {
         const auto& self = static_cast<const WarpEffect&>(*this);
