@@ -61,22 +61,14 @@ const CompositeVertex& overlayCorner(const Bindings& b, uint32_t vertexId, const
     return corners[vertexId % 6];
 }
 
-float3 overlayClip(const float3x3& m, float x, float y) { return mul(m, x, y, 1); }
-
 void circleVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
     const CompositeVertex& corner = overlayCorner(b, vertexId, "circle_vertex");
     const auto circles = b.array<PerCircleData>(1);
     if (vertexId / 6 >= circles.size()) fatalError("circle_vertex: circle index beyond the circle buffer");
     const PerCircleData& c = circles[vertexId / 6];
     const float diameter = 2 * c.radius;
-    const float3 p = overlayClip(b.value<CircleUniforms>(2).mvp, c.position.x + corner.position[0] * diameter,
-                                 c.position.y + corner.position[1] * diameter);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = corner.uv[0];
-    out.varyings[1] = corner.uv[1];
+    placedVertex(b.value<CircleUniforms>(2).mvp, c.position.x + corner.position[0] * diameter,
+                 c.position.y + corner.position[1] * diameter, corner.uv[0], corner.uv[1], out);
 }
 
 // Coverage falls from 1 to 0 over one pixel across the rim.
@@ -101,13 +93,7 @@ void lineVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& ou
     if (vertexId / 6 >= lines.size()) fatalError("line_vertex: segment index beyond the segment buffer");
     const PerLineData& line = lines[vertexId / 6];
     const float3 world = mul(line.transform, corner.position[0], corner.position[1], 1);
-    const float3 p = overlayClip(b.value<LineUniforms>(2).vp, world.x, world.y);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = corner.uv[0];
-    out.varyings[1] = corner.uv[1];
+    placedVertex(b.value<LineUniforms>(2).vp, world.x, world.y, corner.uv[0], corner.uv[1], out);
     out.varyings[2] = line.width;
     out.varyings[3] = std::hypot(line.transform.columns[1].x, line.transform.columns[1].y);
 }

@@ -32,14 +32,8 @@ void toolPassVertex(const Bindings& b, uint32_t vertexId, VertexOutput& out, con
     const auto vertices = b.array<CompositeVertex>(0);
     if (vertexId >= vertices.size()) fatalError(std::string(function) + ": vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
-    const float3 p = mul(mvp, v.position[0], v.position[1], 1);
     const float3 t = mul(uv, v.uv[0], v.uv[1], 1);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = t.x;
-    out.varyings[1] = t.y;
+    placedVertex(mvp, v.position[0], v.position[1], t.x, t.y, out);
 }
 
 // Samples texture `index` at the span's coordinates (moved by du, dv) with the sampler; an
@@ -155,6 +149,37 @@ FillToolSettings fillToolSettings(const FunctionConstantValues& c) {
     return f;
 }
 
+// The growth of fillToolCoverage where the span walks the texture texel by texel along a row (the
+// fill tool's passes map target pixels one to one onto coverage texels): for each row of the disc
+// of radius e, one read of the row's texels under the span and the running maximum over each
+// pixel's chord of the disc (van Herk / Gil-Werman), instead of a sample per disc texel. False
+// for any other span.
+bool fillToolGrowAlongRows(const FragmentSpan& s, const Texture& texture, int e, float* coverage) {
+    constexpr int MAX_ROW = MAX_SPAN_LENGTH + 2 * 255;
+    const float tw = float(texture.width()), th = float(texture.height());
+    if (!(tw > 0) || !(th > 0) || !s.isAffine() || e > 255) return false;
+    if (std::fabs(s.varyingDx(0) * tw - 1) > 1e-3f || std::fabs(s.varyingDx(1) * th) > 1e-3f) return false;
+    const auto x0 = int64_t(std::floor(s.varyingStart(0) * tw)), y0 = int64_t(std::floor(s.varyingStart(1) * th));
+    const int n = int(s.count);
+    alignas(64) float row[4][MAX_ROW];
+    float* const planes[4] = {row[0], row[1], row[2], row[3]};
+    alignas(64) float prefix[MAX_ROW], suffix[MAX_ROW];
+    for (int dy = -e; dy <= e; ++dy) {
+        const int64_t y = y0 + dy;
+        if (y < 0 || y >= int64_t(th)) continue;
+        const int w = int(std::floor(std::sqrt(float(e * e - dy * dy))));
+        const int k = 2 * w + 1, length = n + 2 * w;
+        fillToolCoverageSampler().sampleLine(texture, (float(x0 - w) + 0.5f) / tw, (float(y) + 0.5f) / th, 1 / tw, 0,
+                                             size_t(length), planes);
+        const float* r = row[0];
+        for (int i = 0; i < length; ++i) prefix[i] = (i % k == 0) ? r[i] : std::max(prefix[i - 1], r[i]);
+        for (int i = length - 1; i >= 0; --i)
+            suffix[i] = (i == length - 1 || (i + 1) % k == 0) ? r[i] : std::max(suffix[i + 1], r[i]);
+        for (int i = 0; i < n; ++i) coverage[i] = std::max(coverage[i], std::max(suffix[i], prefix[i + k - 1]));
+    }
+    return true;
+}
+
 // The coverage of the span: the source's red channel, grown by `expand` texels (the largest
 // value within that distance), or averaged over a box of `blur` texels each side, or over a
 // 3 × 3 tent when antialiased.
@@ -168,14 +193,16 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
     toolPassSample(s, 0, sampler, 0, 0, sample);
     std::copy_n(sample[0], s.count, coverage);
     if ((f.expandEdge || f.onlyExpandEdge) && u.expandRadius > 0) {
-        const int e = u.expandRadius;
-        for (int dy = -e; dy <= e; ++dy)
-            for (int dx = -e; dx <= e; ++dx) {
-                if ((dx == 0 && dy == 0) || dx * dx + dy * dy > e * e) continue;
-                if (std::all_of(coverage, coverage + s.count, [](float c) { return c >= 1; })) return;
-                toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
-                for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[0][i]);
-            }
+        if (!(texture && texture->hasMemory() && fillToolGrowAlongRows(s, *texture, u.expandRadius, coverage))) {
+            const int e = u.expandRadius;
+            for (int dy = -e; dy <= e; ++dy)
+                for (int dx = -e; dx <= e; ++dx) {
+                    if ((dx == 0 && dy == 0) || dx * dx + dy * dy > e * e) continue;
+                    if (std::all_of(coverage, coverage + s.count, [](float c) { return c >= 1; })) return;
+                    toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
+                    for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[0][i]);
+                }
+        }
         return;
     }
     int radius = 0;

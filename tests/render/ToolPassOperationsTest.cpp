@@ -211,6 +211,32 @@ TEST(FillToolCompositeOperation, SmartRecolorTakesOnlyColoursNearTheReference) {
     expectToolColor(got.at(5, 5), {0, 0, 0, 1});
 }
 
+// The grown coverage against a brute-force disc dilation of scattered texels.
+TEST(FillToolCompositeOperation, ExpansionCoversTheDiscAroundEveryFilledTexel) {
+    RendererFixture f;
+    const Int2 size{40, 30};
+    const std::vector<std::pair<int64_t, int64_t>> filled = {{12, 10}, {13, 10}, {20, 14}, {9, 19}, {25, 20}, {26, 21}};
+    RgbaImage image(size);
+    for (const auto& [x, y] : filled) image.at(x, y) = {1, 1, 1, 1};
+    const auto coverage = test::rgbaTexture(f, image);
+    for (const int64_t radius : {1, 5, 9}) {
+        SCOPED_TRACE(radius);
+        FillToolCompositeNode node(coverage->handle(), {9, 10, 18, 12}, {0, 0, size.x, size.y}, RGBColor(1, 0, 0),
+                                   RGBAColor(RGBColor(0, 0, 0), 1));
+        node.blendMode = FillToolBlendMode::inFront;
+        node.expandRadius = radius;
+        const auto target = test::rgbaTexture(f, RgbaImage(size));
+        const RgbaImage got = test::renderOnto(f, target, {node});
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                bool inside = false;
+                for (const auto& [cx, cy] : filled)
+                    inside = inside || (cx - x) * (cx - x) + (cy - y) * (cy - y) <= radius * radius;
+                ASSERT_NEAR(got.at(x, y)[0], inside ? 1 : 0, 1e-3f) << x << ", " << y;
+            }
+    }
+}
+
 TEST(FillToolCompositeOperation, AlphaLockKeepsTheTargetsOpacity) {
     FillToolFixture f;
     RgbaImage image({16, 16}, {0, 0, 0, 0});
