@@ -119,16 +119,17 @@ void lineFragment(FragmentSpan& s) {
     const ColorPlanes o = s.color(0);
     const ConstColorPlanes d = s.destination(0);
     const float* across = s.varying(1);
-    const float* width = s.varying(2);
-    const float* thickness = s.varying(3);
+    // Width and thickness are the same at every vertex of a segment.
+    const float width = s.varyingStart(2), thickness = s.varyingStart(3), margin = thickness - width;
     alignas(64) float t[MAX_SPAN_LENGTH], ramp[4][MAX_SPAN_LENGTH], filterU[MAX_SPAN_LENGTH], filterV[MAX_SPAN_LENGTH];
+    bool partial = false;
     for (uint32_t i = 0; i < s.count; ++i) {
-        const float margin = thickness[i] - width[i];
-        const float distance = std::fabs(across[i]) * thickness[i] * 0.5f;
-        t[i] = margin > 0 ? std::clamp((0.5f * (width[i] + margin) - distance) / margin, 0.0f, 1.0f)
-                          : (distance <= 0.5f * width[i] ? 1.0f : 0.0f);
+        const float distance = std::fabs(across[i]) * thickness * 0.5f;
+        t[i] = margin > 0 ? std::clamp((0.5f * (width + margin) - distance) / margin, 0.0f, 1.0f)
+                          : (distance <= 0.5f * width ? 1.0f : 0.0f);
+        partial = partial || (t[i] > 0 && t[i] < 1);
     }
-    if (filtered) {
+    if (filtered && partial && u.aaWeight != 0) {
         const float texels = float(filter->width());
         for (uint32_t i = 0; i < s.count; ++i) {
             filterU[i] = (t[i] * (texels - 1) + 0.5f) / texels;
@@ -141,7 +142,7 @@ void lineFragment(FragmentSpan& s) {
     for (uint32_t i = 0; i < s.count; ++i) {
         const float hard = t[i] >= 0.5f ? 1.0f : 0.0f;
         float smooth = t[i];
-        if (filtered && t[i] > 0 && t[i] < 1) smooth = ramp[2][i];
+        if (filtered && partial && u.aaWeight != 0 && t[i] > 0 && t[i] < 1) smooth = ramp[2][i];
         const float k = hard + (smooth - hard) * u.aaWeight;
         const float da = d.a[i];
         const float ir = da > 0 ? 1 - d.r[i] / da : 1, ig = da > 0 ? 1 - d.g[i] / da : 1,
