@@ -36,5 +36,6 @@ void registerEffectOperations(RenderOperationTable& table);
 // The editor's overlays, the brush and fill-tool passes, and video frames.
 void registerOverlayOperations(RenderOperationTable& table);
 void registerToolPassOperations(RenderOperationTable& table);
+void registerVideoOperation(RenderOperationTable& table);
 
 }  // namespace pemlark

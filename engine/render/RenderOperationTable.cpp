@@ -11,6 +11,7 @@ RenderOperationTable makeRenderOperationTable() {
     // overlays, tool passes and video
     registerOverlayOperations(table);
     registerToolPassOperations(table);
+    registerVideoOperation(table);
     return table;
 }
 
