@@ -33,5 +33,7 @@ void registerCompositeOperations(RenderOperationTable& table);
 void registerTargetOperations(RenderOperationTable& table);
 void registerBlitOperations(RenderOperationTable& table);
 void registerEffectOperations(RenderOperationTable& table);
+// Vector shapes drawn on the GPU.
+void registerGPUVectorOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

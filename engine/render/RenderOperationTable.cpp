@@ -8,6 +8,8 @@ RenderOperationTable makeRenderOperationTable() {
     registerTargetOperations(table);
     registerBlitOperations(table);
     registerEffectOperations(table);
+    // GPU vector shapes
+    registerGPUVectorOperations(table);
     return table;
 }
 
