@@ -3,13 +3,23 @@
 // fill with a round-joined stroke, and to tessellate and store it in a heap; beside Cairo filling
 // the same path into a 2048² ARGB32 surface (the CPU rasteriser a GPU fill stands in for). Then the
 // cost of a cache hit: the lookup of stored data by the owner's slot and by the shape's geometry.
+// A 1,000-shape drawing (ovals and polygons, fills and strokes, 2048² bgra8) through the Renderer on
+// the software GPU from stored data, beside Cairo drawing the same paths; the first frame, which
+// tessellates every shape, is reported too.
 // Each round times the work and the peer one after another, so both see the same load of a shared
 // machine; ratios are medians of the rounds' ratios.
 #include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/GPUVectorOperation.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
 
 #include "bench/Rounds.hpp"
 
@@ -19,6 +29,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 
 namespace pemlark {
 namespace {
@@ -156,9 +167,131 @@ void cacheHit(benchmark::State& state) {
     state.counters["hit_rate"] = double(hits) / double(state.iterations());
 }
 
+// ---- a 1,000-shape drawing ------------------------------------------------------------------
+
+std::vector<VectorShape> drawingShapes() {
+    std::mt19937 random(7);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<VectorShape> shapes;
+    for (int i = 0; i < 1000; ++i) {
+        const Float2 c(uniform(100, 1948), uniform(100, 1948));
+        const float r = uniform(10, 100);
+        VectorShape shape;
+        if (i % 2 == 0) {
+            shape.path.commands.push_back(Cmd::oval(Rect(c.x - r, c.y - r * 0.7f, 2 * r, 1.4f * r)));
+        } else {
+            const int corners = 5 + i % 8;
+            for (int k = 0; k < corners; ++k) {
+                const float a = 2 * std::numbers::pi_v<float> * float(k) / float(corners);
+                const float rr = r * uniform(0.5f, 1);
+                const Float2 p = c + Float2(std::cos(a), std::sin(a)) * rr;
+                shape.path.commands.push_back(k == 0 ? Cmd::moveTo(p) : Cmd::lineTo(p));
+            }
+            shape.path.commands.push_back(Cmd::closePath());
+        }
+        shape.fill = Fill::color({uniform(0, 1), uniform(0, 1), uniform(0, 1), 0.8f});
+        if (i % 5 < 2) {
+            PathStroke stroke;
+            stroke.color = RGBAColor(uniform(0, 1), uniform(0, 1), uniform(0, 1), 1);
+            stroke.width = uniform(2, 8);
+            stroke.lineJoin = LineJoinStyle::round;
+            shape.stroke = stroke;
+        }
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
+}
+
+void cairoDraw(cairo_t* cr, const VectorShape& shape) {
+    cairo_new_path(cr);
+    for (const auto& c : shape.path.commands) {
+        if (const auto* m = std::get_if<Cmd::MoveTo>(&c.value)) {
+            cairo_move_to(cr, m->point.x, m->point.y);
+        } else if (const auto* l = std::get_if<Cmd::LineTo>(&c.value)) {
+            cairo_line_to(cr, l->point.x, l->point.y);
+        } else if (const auto* o = std::get_if<Cmd::Oval>(&c.value)) {
+            cairo_save(cr);
+            cairo_translate(cr, o->inRect.midX(), o->inRect.midY());
+            cairo_scale(cr, o->inRect.width() / 2, o->inRect.height() / 2);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+            cairo_restore(cr);
+        } else if (std::holds_alternative<Cmd::ClosePath>(c.value)) {
+            cairo_close_path(cr);
+        }
+    }
+    const RGBAColor fill = *shape.fill->asColor();
+    cairo_set_source_rgba(cr, fill.rgb.rgb.x, fill.rgb.rgb.y, fill.rgb.rgb.z, fill.a);
+    if (!shape.stroke) {
+        cairo_fill(cr);
+        return;
+    }
+    cairo_fill_preserve(cr);
+    const RGBAColor color = *shape.stroke->color;
+    cairo_set_source_rgba(cr, color.rgb.rgb.x, color.rgb.rgb.y, color.rgb.rgb.z, color.a);
+    cairo_set_line_width(cr, shape.stroke->width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+void drawing1000(benchmark::State& state) {
+    std::shared_ptr<ResourceManager> resources = ResourceManager::make();
+    resources->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
+    resources->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
+    auto buffers = std::make_shared<GPUVectorBufferManager>();
+    resources->addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(buffers));
+    auto renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+    renderer->setResourceManager(resources);
+    renderer->setGPUVectorBuffers(buffers);
+    const std::shared_ptr<Texture> texture =
+        getAndCaptureTexture(*resources, TextureDescriptor::create({SURFACE, SURFACE}, TexturePixelFormat::bgra8));
+    const RenderTarget target(texture, gpu::LoadAction::clear);
+
+    const std::vector<VectorShape> shapes = drawingShapes();
+    std::vector<GPUVectorBufferManager::CacheHandle> owners;
+    RenderQueue queue;
+    for (const VectorShape& shape : shapes) {
+        GPUVectorNode node;
+        node.shape = shape;
+        node.cacheHandle = owners.emplace_back(buffers->makeBufferHandle());
+        queue.push(node);
+    }
+    const RenderGraph graph = queue.graph();
+    const auto frame = [&] {
+        renderer->render(graph, target, RenderMode::export_, false);
+        renderer->waitForLastCommandBuffer();
+    };
+    const double firstFrame = secondsOnce(frame);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SURFACE, SURFACE);
+    cairo_t* cr = cairo_create(surface);
+    const auto cairoFrame = [&] {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        for (const VectorShape& shape : shapes) cairoDraw(cr, shape);
+        cairo_surface_flush(surface);
+    };
+    Rounds rounds(1);
+    for (auto _ : state) {
+        const double seconds = secondsOnce(frame);
+        state.SetIterationTime(seconds);
+        rounds.work.push_back(seconds);
+        rounds.peers[0].push_back(secondsOnce(cairoFrame));
+    }
+    state.counters["first_frame_ms"] = firstFrame * 1e3;
+    state.counters["frame_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_cairo_time"] = rounds.ratio(0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    Threads::sync(Threads::rendering(), [] {});
+    resources->release(*texture);
+}
+
 }  // namespace
 }  // namespace pemlark
 
+BENCHMARK(pemlark::drawing1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(pemlark::tessellation)
     ->ArgsProduct({{100, 10'000, 1'000'000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)

@@ -210,6 +210,23 @@ TEST(GPUVectorOperation, FillAndStrokeAtHalfOpacityDrawAsOneLayer) {
     expectCoverage(image, [](Double2 p) { return length(p - Double2(48, 48)) - 28; }, {0.5f, 0, 0, 0.5f}, NONE);
 }
 
+TEST(GPUVectorOperation, TintsAndSelectionIdsReplaceColoursAndOpacity) {
+    GPUVectorFixture f;
+    const VectorPath path{{Cmd::oval(Rect(24, 24, 48, 48))}};
+    GradientFill gradient;
+    gradient.gradient.colors = {{RGBAColor(1, 0, 0, 1), 0}, {RGBAColor(0, 0, 1, 1), 1}};
+    gradient.end = {96, 0};
+    const auto disc = [](Double2 p) { return length(p - Double2(48, 48)) - 28; };
+    GPUVectorNode tinted = nodeOf({path, Fill::gradient(gradient), strokeOf(8, {1, 0, 0, 1})});
+    tinted.tint = RGBColor(0, 1, 0);
+    tinted.opacity = 0.5f;
+    // Tinted fill and stroke at half opacity: one layer of the tint.
+    expectCoverage(f.render({tinted}), disc, {0, 0.5f, 0, 0.5f}, NONE);
+    // An id drawing keeps the tint opaque whatever the opacity, and draws no group.
+    tinted.selectionIdRendering = true;
+    expectCoverage(f.render({tinted}), disc, {0, 1, 0, 1}, NONE);
+}
+
 TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
     GPUVectorFixture f;
     const VectorPath square{{Cmd::moveTo({8, 8}), Cmd::lineTo({88, 8}), Cmd::lineTo({88, 88}), Cmd::lineTo({8, 88}),
@@ -228,6 +245,13 @@ TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
         EXPECT_NEAR(p[3], 1, 1e-3f);
     }
     EXPECT_EQ(image.at(4, 50), NONE);
+
+    // A single stop paints its colour throughout.
+    GradientFill single = gradient;
+    single.gradient.colors = {{RGBAColor(0, 1, 0, 1), 0.3f}};
+    const RgbaImage flat = f.render({nodeOf({square, Fill::gradient(single), std::nullopt})});
+    expectCoverage(flat, [&](Double2 p) { return std::max(std::abs(p.x - 48), std::abs(p.y - 48)) - 40; },
+                   {0, 1, 0, 1}, NONE);
 
     // No stops, start equal to end, a non-finite end: nothing at all, and the next shape's fill
     // is not disturbed by counts left behind.
