@@ -8,8 +8,11 @@
 #include "engine/render/GPUVectorOperation.hpp"
 #include "tests/support/TestNumbers.hpp"
 
+#include <cairo.h>
+
 #include <cmath>
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace pemlark {
@@ -210,6 +213,92 @@ TEST(GPUVectorOperation, FillAndStrokeAtHalfOpacityDrawAsOneLayer) {
     expectCoverage(image, [](Double2 p) { return length(p - Double2(48, 48)) - 28; }, {0.5f, 0, 0, 0.5f}, NONE);
 }
 
+// Cairo's anti-aliased fill of the path by the non-zero rule, as coverage 0...1 per pixel.
+std::vector<float> cairoCoverage(const VectorPath& path, Int2 size) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(size.x), int(size.y));
+    cairo_t* cr = cairo_create(surface);
+    Float2 current;
+    for (const auto& command : path.commands) {
+        std::visit(
+            [&](const auto& c) {
+                using C = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<C, Cmd::MoveTo>) {
+                    cairo_move_to(cr, c.point.x, c.point.y);
+                } else if constexpr (std::is_same_v<C, Cmd::LineTo>) {
+                    cairo_line_to(cr, c.point.x, c.point.y);
+                } else if constexpr (std::is_same_v<C, Cmd::CurveTo>) {
+                    cairo_curve_to(cr, c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.point.x, c.point.y);
+                } else if constexpr (std::is_same_v<C, Cmd::QuadCurveTo>) {
+                    const Float2 c1 = current + (c.c - current) * (2.0f / 3), c2 = c.point + (c.c - c.point) * (2.0f / 3);
+                    cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, c.point.x, c.point.y);
+                } else if constexpr (std::is_same_v<C, Cmd::CircleArc>) {
+                    if (c.negativeDirection) cairo_arc_negative(cr, c.center.x, c.center.y, c.radius, c.startAngle, c.endAngle);
+                    else cairo_arc(cr, c.center.x, c.center.y, c.radius, c.startAngle, c.endAngle);
+                } else if constexpr (std::is_same_v<C, Cmd::ClosePath>) {
+                    cairo_close_path(cr);
+                }
+            },
+            command.value);
+        current = command.nextTargetPoint(current);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+    std::vector<float> coverage(size_t(size.x * size.y));
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) coverage[size_t(y * size.x + x)] = float(data[y * stride + x]) / 255;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return coverage;
+}
+
+// The GPU fill agrees with Cairo's everywhere but within a pixel of the outline (where Cairo's
+// coverage is partial, grown by a pixel).
+TEST(GPUVectorOperation, FillsAgreeWithCairoAwayFromTheOutline) {
+    GPUVectorFixture f;
+    const struct {
+        const char* label;
+        std::vector<Cmd> commands;
+    } cases[] = {
+        {"cubic blob", {Cmd::moveTo({10, 20}), Cmd::curveTo({86, 30}, {30, -20}, {70, 10}),
+                        Cmd::curveTo({20, 86}, {120, 80}, {60, 100}), Cmd::closePath()}},
+        {"s-curve with a loop", {Cmd::moveTo({8, 48}), Cmd::curveTo({88, 48}, {110, 0}, {-10, 0}), Cmd::lineTo({88, 90}),
+                                 Cmd::lineTo({8, 90}), Cmd::closePath()}},
+        {"pie and ring of arcs",
+         {Cmd::moveTo({30, 30}), Cmd::lineTo({55, 30}), Cmd::circleArc({30, 30}, 25, 0, 4.5f, false), Cmd::closePath(),
+          Cmd::moveTo({88, 70}), Cmd::circleArc({70, 70}, 18, 0, 2 * test::PI, false), Cmd::closePath(), Cmd::moveTo({78, 70}),
+          Cmd::circleArc({70, 70}, 8, 2 * test::PI, 0, true), Cmd::closePath()}},
+        {"self-crossing star", {Cmd::moveTo({48, 6}), Cmd::lineTo({73, 84}), Cmd::lineTo({8, 36}), Cmd::lineTo({88, 36}),
+                                Cmd::lineTo({23, 84}), Cmd::closePath()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const VectorPath path{c.commands};
+        const RgbaImage gpu = f.render({nodeOf({path, Fill::color({1, 0, 0, 1}), std::nullopt})});
+        const std::vector<float> cairo = cairoCoverage(path, GPU_VECTOR_TARGET);
+        const auto at = [&](int64_t x, int64_t y) { return cairo[size_t(y * GPU_VECTOR_TARGET.x + x)]; };
+        int judged = 0;
+        for (int64_t y = 0; y < GPU_VECTOR_TARGET.y; ++y) {
+            for (int64_t x = 0; x < GPU_VECTOR_TARGET.x; ++x) {
+                bool nearOutline = false;
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dx = -1; dx <= 1; ++dx) {
+                        const int64_t nx = std::clamp<int64_t>(x + dx, 0, GPU_VECTOR_TARGET.x - 1);
+                        const int64_t ny = std::clamp<int64_t>(y + dy, 0, GPU_VECTOR_TARGET.y - 1);
+                        const float v = at(nx, ny);
+                        if (v > 0 && v < 1) nearOutline = true;
+                    }
+                if (nearOutline) continue;
+                ++judged;
+                ASSERT_EQ(gpu.at(x, y)[3], at(x, y)) << "pixel " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(judged, GPU_VECTOR_TARGET.x * GPU_VECTOR_TARGET.y / 2);
+    }
+}
+
 TEST(GPUVectorOperation, TintsAndSelectionIdsReplaceColoursAndOpacity) {
     GPUVectorFixture f;
     const VectorPath path{{Cmd::oval(Rect(24, 24, 48, 48))}};
@@ -290,7 +379,15 @@ TEST(GPUVectorOperation, RendersReuseStoredDataAndReleaseTheirCaptures) {
     // Every capture was given back at completion (the completion of a later render follows it).
     f.renderer->renderAsync(RenderGraph{}, f.target(GPU_VECTOR_TARGET), RenderMode::editing).wait();
     EXPECT_EQ(f.buffers->getCapturedBufferEntry(slot->bufferHandle)->capturedCount, 0);
-    (void)f.render({a});
+    // The next frame finds the data; its context counts the one heap once, for both nodes.
+    std::promise<int64_t> memory;
+    RenderQueue queue;
+    queue.push({a, b});
+    f.renderer->render(queue.graph(), f.target(GPU_VECTOR_TARGET), RenderMode::editing, true,
+                       [&](const Renderer::RenderCompletionInfo& info) { memory.set_value(info.totalMemoryUsage); });
+    const int64_t total = memory.get_future().get();
+    EXPECT_GE(total, GPUVectorBufferManager::HEAP_BUFFER_LENGTH);
+    EXPECT_LT(total, 2 * GPUVectorBufferManager::HEAP_BUFFER_LENGTH);
     EXPECT_EQ(f.buffers->bufferCount(), 1);
 }
 
