@@ -37,5 +37,7 @@ void registerEffectOperations(RenderOperationTable& table);
 void registerOverlayOperations(RenderOperationTable& table);
 void registerToolPassOperations(RenderOperationTable& table);
 void registerVideoOperation(RenderOperationTable& table);
+// Vector shapes drawn on the GPU.
+void registerGPUVectorOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

@@ -12,6 +12,8 @@ RenderOperationTable makeRenderOperationTable() {
     registerOverlayOperations(table);
     registerToolPassOperations(table);
     registerVideoOperation(table);
+    // GPU vector shapes
+    registerGPUVectorOperations(table);
     return table;
 }
 
