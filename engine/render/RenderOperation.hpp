@@ -33,5 +33,7 @@ void registerCompositeOperations(RenderOperationTable& table);
 void registerTargetOperations(RenderOperationTable& table);
 void registerBlitOperations(RenderOperationTable& table);
 void registerEffectOperations(RenderOperationTable& table);
+// text, shape and combinedVector: drawn on the CPU (VectorOperations.cpp)
+void registerVectorOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

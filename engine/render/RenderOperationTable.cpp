@@ -8,6 +8,8 @@ RenderOperationTable makeRenderOperationTable() {
     registerTargetOperations(table);
     registerBlitOperations(table);
     registerEffectOperations(table);
+    // vector content drawn on the CPU
+    registerVectorOperations(table);
     return table;
 }
 
