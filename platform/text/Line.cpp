@@ -57,18 +57,52 @@ Result<std::shared_ptr<const FontFace>> FontFace::open(const std::filesystem::pa
 
 FontFace::~FontFace() { cairo_font_face_destroy(mFace); }
 
+namespace {
+
+// The face at the size, unhinted, through Cairo: Cairo serialises every use of its FreeType face,
+// also by lines drawn in parallel.
+cairo_scaled_font_t* unhintedScaledFont(cairo_font_face_t* face, double size) {
+    cairo_matrix_t fontMatrix, ctm;
+    cairo_matrix_init_scale(&fontMatrix, size, size);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &fontMatrix, &ctm, options);
+    cairo_font_options_destroy(options);
+    return font;
+}
+
+}  // namespace
+
 uint32_t FontFace::glyphIndex(char32_t codePoint) const {
-    auto* face = static_cast<FT_Face>(cairo_font_face_get_user_data(mFace, &FT_FACE_KEY));
-    std::lock_guard lock(freeType().mutex);
-    return FT_Get_Char_Index(face, FT_ULong(codePoint));
+    cairo_scaled_font_t* font = unhintedScaledFont(mFace, 1);
+    uint32_t glyph = 0;
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+        glyph = FT_Get_Char_Index(face, FT_ULong(codePoint));
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    cairo_scaled_font_destroy(font);
+    return glyph;
 }
 
 double FontFace::advance(uint32_t glyph, double size) const {
-    auto* face = static_cast<FT_Face>(cairo_font_face_get_user_data(mFace, &FT_FACE_KEY));
-    std::lock_guard lock(freeType().mutex);
-    if (glyph >= uint32_t(face->num_glyphs) || face->units_per_EM == 0) return 0;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return 0;
-    return double(face->glyph->advance.x) * size / double(face->units_per_EM);
+    if (!std::isfinite(size) || size <= 0) return 0;
+    cairo_scaled_font_t* font = unhintedScaledFont(mFace, size);
+    bool known = false;
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+        known = glyph < uint32_t(face->num_glyphs);
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    double advance = 0;
+    if (known) {
+        const cairo_glyph_t g{glyph, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(font, &g, 1, &extents);
+        if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS) advance = extents.x_advance;
+    }
+    cairo_scaled_font_destroy(font);
+    return advance;
 }
 
 void drawLine(const Line& line, graphics::BitmapContext& context, graphics::Point position) {

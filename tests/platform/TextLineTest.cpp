@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pemlark::text {
 namespace {
@@ -85,6 +87,30 @@ TEST(TextLine, GlyphsOfAHandLaidLineMatchCairosOwnDrawing) {
     EXPECT_LE(maxDifference, 2);
     EXPECT_EQ(descenderInk, 0);
     EXPECT_GT(lowestInkRow, TEXT_BASELINE + 3);  // the y's descender, so the glyphs stand upright
+}
+
+// Lines sharing one face draw in parallel as they draw one after another.
+TEST(TextLine, LinesSharingAFaceDrawInParallel) {
+    auto face = FontFace::open(DEJAVU_SANS);
+    ASSERT_TRUE(face);
+    const HandLaidLine laid = handLaidLine(*face, U"Parallel");
+    const auto drawn = [&] {
+        auto context = std::move(*graphics::BitmapContext::make(TEXT_W, TEXT_H));
+        context->concatCTM({1, 0, 0, -1, 0, 0});
+        drawLine(laid.line, *context, {TEXT_X, -TEXT_BASELINE});
+        const image::Image image = context->makeImage();
+        return image.pixels;
+    };
+    const std::vector<std::byte> serial = drawn();
+    std::vector<std::vector<std::byte>> results(6);
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back([&] {
+            (void)(*face)->advance((*face)->glyphIndex(U'q'), 17);
+            r = drawn();
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, serial);
 }
 
 TEST(TextLine, NothingToDrawLeavesThePixelsAndBadFilesAreErrors) {

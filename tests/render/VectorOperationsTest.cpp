@@ -10,13 +10,16 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/text/Line.hpp"
+#include "tests/support/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -329,11 +332,15 @@ TEST(VectorOperation, RasterizeMapsTargetPixelsOntoTheTextureAndCombinedElements
     EXPECT_EQ(vectorPixel(*canvas, 3, 3)[3], 255);
     EXPECT_EQ(vectorPixel(*canvas, 7, 3)[3], 0);
 
-    // Elements of other kinds are skipped; each element's mv applies inside the combined node.
+    // Elements of other kinds (a nested combined node) are skipped; each element's mv applies
+    // inside the combined node.
+    CombinedVectorNode nested;
+    nested.nodes = {std::make_shared<VectorShapeNode>(shape)};
     CombinedVectorNode combined;
     VectorShapeNode moved = shape;
     moved.mv = AffineTransform(2, 0, 0, 2, 8, 0);
-    combined.nodes = {std::make_shared<VectorShapeNode>(moved), std::make_shared<TextNode>()};
+    combined.nodes = {std::make_shared<VectorShapeNode>(moved), std::make_shared<TextNode>(),
+                      std::make_shared<CombinedVectorNode>(nested)};
     auto second = vectorCanvas(16, 16);
     VectorOperation::rasterize(combined, *second, Int2::zero, {16, 16}, RGBAColor::clear);
     EXPECT_EQ(vectorPixel(*second, 15, 7)[3], 255);
@@ -475,6 +482,30 @@ TEST(VectorOperation, CompositesTheDrawingAndReusesAPooledTextureOfTheSameConten
     const RenderTarget third = f.target({64, 48});
     EXPECT_EQ(f.renderCounting(third, moved), 1);
     EXPECT_EQ(test::bgraPixels(*third.texture)[0], test::GREEN);
+}
+
+TEST(VectorOperation, ATextureStillInFlightIsNotReusedForTheSameContent) {
+    VectorRenderFixture f;
+    const RenderTarget target = f.target({64, 48});
+    std::promise<void> release;
+    test::holdGpuUntil(release.get_future().share());
+    std::vector<int64_t> queued(2, -1);
+    waiting::WaitableCount encoded;
+    for (size_t i = 0; i < 2; ++i) {
+        RenderQueue queue;
+        queue.nodes = {vectorSquareNode(), test::ProbeNode([&queued, &encoded, i](RenderContext& c) {
+                           queued[i] = int64_t(c.vectorRenderTasks.size());
+                           encoded.add();
+                       })};
+        f.renderer->render(queue.graph(), target, RenderMode::editing, true);
+    }
+    // The second render encodes while the first is still in flight.
+    ASSERT_TRUE(encoded.waitForAtLeast(2));
+    release.set_value();
+    Threads::sync(Threads::rendering(), [] {});
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(queued, (std::vector<int64_t>{1, 1}));
+    EXPECT_EQ(test::bgraPixels(*target.texture)[size_t(15 * 64 + 23)], test::RED);
 }
 
 TEST(VectorOperation, BindsTheOutputTargetWithoutCompositingAndSkipsEmptyFrames) {
