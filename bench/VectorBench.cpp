@@ -1,8 +1,17 @@
 // A drawing of 1,000 vector shapes (fills, strokes and both) on a 2048 × 2048 texture: the CPU
-// path through the vector operation's rasterisation beside plain Cairo drawing the same paths
-// with the same paints. Times are taken in turn in each round; ratios are medians of the rounds'
-// ratios.
+// path through the vector operation (its rasterisation alone, and the whole render with the
+// composite through the Renderer) beside plain Cairo drawing the same paths with the same paints.
+// Times are taken in turn in each round; ratios are medians of the rounds' ratios.
 #include "bench/Rounds.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/render/VectorNodes.hpp"
 #include "engine/render/VectorOperations.hpp"
 #include "platform/graphics/BitmapContext.hpp"
@@ -137,6 +146,47 @@ void vectorDrawingBench(benchmark::State& state) {
     state.counters["x_cairo_time"] = rounds.ratio(0);  // goal: at most 1.1
     // The GPU vector path on the same drawing reports its time and ratio beside these.
 }
+
+// The whole CPU path: the operation through the Renderer, its drawing task and the composite of
+// the drawn texture into a 2048 × 2048 target. Each round moves the drawing by a hair so that the
+// pooled texture's drawing is never reused.
+void vectorRendererBench(benchmark::State& state) {
+    auto manager = ResourceManager::make();
+    auto renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+    manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
+    manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
+    renderer->setResourceManager(manager);
+    const std::shared_ptr<Texture> targetTexture =
+        getAndCaptureTexture(*manager, TextureDescriptor::create({VECTOR_SIDE, VECTOR_SIDE}, TexturePixelFormat::bgra8));
+    const RenderTarget target(targetTexture, gpu::LoadAction::clear);
+    VectorShapeNode node = vectorBenchDrawing();
+    int round = 0;
+    const auto ours = [&] {
+        node.mv = AffineTransform(1, 0, 0, 1, 0, float(++round) * 1e-3f);
+        RenderQueue queue;
+        queue.nodes = {node};
+        renderer->render(queue.graph(), target, RenderMode::export_, false);
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(VECTOR_SIDE), int(VECTOR_SIDE));
+    cairo_t* cr = cairo_create(surface);
+    const auto plain = [&] { plainCairoDrawing(cr, node); };
+    ours();
+    Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce(ours));
+        rounds.peers[0].push_back(secondsOnce(plain));
+    }
+    renderer->waitForLastCommandBuffer();
+    Threads::sync(Threads::rendering(), [] {});
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    manager->release(*targetTexture);
+    state.counters["render_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_cairo_time"] = rounds.ratio(0);  // goal: at most 1.3
+}
+
+BENCHMARK(vectorRendererBench)->Name("vector_drawing/1000_shapes/2048/cpu_through_renderer")->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
 BENCHMARK(vectorDrawingBench)->Name("vector_drawing/1000_shapes/2048/cpu")->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
