@@ -9,6 +9,7 @@
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/ShapeTextureContent.hpp"
+#include "engine/gpu/VectorShapeBlendMode.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/TextDescriptor.hpp"
@@ -64,8 +65,6 @@ struct TextNode final : RenderNodeOf<TextNode, RenderNodeType::text, VectorNode>
     // The same, whatever the screen.
     [[nodiscard]] std::optional<IntRect> getSafeAABB(const IntRect& screenSize) const override;
 };
-
-enum class VectorShapeBlendMode : uint8_t { normal = 0, subtract = 1, erase = 2 };
 
 struct VectorShapeNode final : RenderNodeOf<VectorShapeNode, RenderNodeType::shape, VectorNode> {
     enum class FillRule : uint8_t { evenOdd = 0, nonZero = 1 };
