@@ -484,6 +484,23 @@ TEST(VectorOperation, CompositesTheDrawingAndReusesAPooledTextureOfTheSameConten
     EXPECT_EQ(test::bgraPixels(*third.texture)[0], test::GREEN);
 }
 
+TEST(VectorOperation, CombinedNodesDrawTheirElementsIntoOneTexture) {
+    VectorRenderFixture f;
+    const RenderTarget target = f.target({64, 48});
+    VectorShapeNode blue = vectorSquareNode();
+    blue.shapes[0].fill = Fill::color(RGBAColor(0, 0, 1, 1));
+    blue.mv = AffineTransform(1, 0, 0, 1, 40, 30);
+    CombinedVectorNode combined;
+    combined.nodes = {std::make_shared<VectorShapeNode>(vectorSquareNode()), std::make_shared<VectorShapeNode>(blue)};
+    combined.tint = RGBColor(0, 1, 0);
+    EXPECT_EQ(f.renderCounting(target, combined), 1);
+    const auto pixels = test::bgraPixels(*target.texture);
+    // Both squares, in the tint's colour.
+    EXPECT_EQ(pixels[size_t(15 * 64 + 23)], test::GREEN);
+    EXPECT_EQ(pixels[size_t(33 * 64 + 43)], test::GREEN);
+    EXPECT_EQ(pixels[size_t(25 * 64 + 33)], test::CLEAR);
+}
+
 TEST(VectorOperation, ATextureStillInFlightIsNotReusedForTheSameContent) {
     VectorRenderFixture f;
     const RenderTarget target = f.target({64, 48});
