@@ -39,5 +39,7 @@ void registerToolPassOperations(RenderOperationTable& table);
 void registerVideoOperation(RenderOperationTable& table);
 // Vector shapes drawn on the GPU.
 void registerGPUVectorOperations(RenderOperationTable& table);
+// text, shape and combinedVector: drawn on the CPU (VectorOperations.cpp)
+void registerVectorOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

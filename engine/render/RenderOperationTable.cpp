@@ -14,6 +14,8 @@ RenderOperationTable makeRenderOperationTable() {
     registerVideoOperation(table);
     // GPU vector shapes
     registerGPUVectorOperations(table);
+    // vector content drawn on the CPU
+    registerVectorOperations(table);
     return table;
 }
 
