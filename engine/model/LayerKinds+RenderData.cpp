@@ -83,10 +83,9 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
             d.perspective = self.perspective;
             for (int64_t corner = 0; corner < 4; ++corner)
                 for (const char* axis : {"cx", "cy"})
-                    if (const KeyframePropertyRefPtr ref =
-                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner)))
-                        if (const float* v = findKeyframeValue(self, *ref, frame).template as<float>())
-                            (axis[1] == 'x' ? d.perspective[corner].x : d.perspective[corner].y) = *v;
+                    if (const auto ref = std::dynamic_pointer_cast<const KeyframePropertyFloatRef<PerspectiveEffect>>(
+                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
+                        ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
         });
     } else if constexpr (TYPE == LayerType::warpEffect) {
         const auto& self = static_cast<const WarpEffect&>(*this);

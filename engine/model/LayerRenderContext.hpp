@@ -1,5 +1,6 @@
 #pragma once
 // What a layer receives when it is drawn or measured, besides itself.
+#include "engine/core/EffectRenderQuality.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -38,6 +39,13 @@ struct LayerRenderOverrideContext {
     std::optional<BlendMode> blendMode;
 };
 
+// Finds a loaded clip by its id (the engine's clip cache); null when it is not loaded.
+class ClipLookup {
+public:
+    virtual ~ClipLookup() = default;
+    [[nodiscard]] virtual std::shared_ptr<AnimationClip> getClip(const GUID& id) const = 0;
+};
+
 // Made for each render of a clip; layers that render nested content copy and change it. The
 // pointers are borrowed from the renderer for the duration of the render.
 struct LayerRenderContext {
@@ -58,6 +66,10 @@ struct LayerRenderContext {
     bool preferNearestNeighborSampling = false;
     std::optional<GUID> symbolToExclude;
     LayerRenderFlags flags;
+    // The engine's preference in force for this render.
+    EffectRenderQuality effectRenderQuality = EffectRenderQuality::high;
+    // Where the clip of the render data comes from when there is no animation render context.
+    const ClipLookup* clipCache = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.

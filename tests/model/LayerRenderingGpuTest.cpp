@@ -1,0 +1,48 @@
+// A layer with effects drawn through the Renderer on the software GPU: the temporary targets
+// are made, read and released as the recorded nodes say, and the result lands on the layer's
+// bounds.
+#include "engine/model/LayerKinds.hpp"
+#include "engine/model/LayerRenderUtils.hpp"
+
+#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/render/RendererTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::layer_rendering_gpu_test {
+namespace {
+
+TEST(LayerRenderingOnTheGpu, PixelatedLayerLandsOnItsBounds) {
+    test::RendererFixture f;
+    test::RenderingScene scene;
+    auto layer = scene.add<test::BoxLayer>("L", LayerType::pixel, Rect(2, 1, 4, 5));
+    layer->opacity = 1;
+    layer->blendMode = BlendMode::normal;
+    auto pixelate = scene.addEffect<PixelateEffect>(*layer, "px");
+    scene.set->withRenderData<PixelateEffect::RenderData>(pixelate->id(), [](auto& d) { d.cellSize = 2; });
+    // Target pixels to clip space, y down.
+    scene.context.projMat = AffineTransform{2.0f / 8, 0, 0, -2.0f / 8, -1, 1};
+    scene.context.viewProjection = scene.context.projMat;
+
+    // The frame is one display segment on the main target, as a clip's render makes it; the
+    // layer's segments nest inside it.
+    const RenderTarget main = f.target({8, 8});
+    RenderQueue queue;
+    queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(main)));
+    queue.push(ClearColorNode(RGBAColor{0, 0, 1, 1}));
+    LayerRenderUtils::render(*layer, scene.context, nullptr, queue);
+    queue.push(EndDisplaySegmentNode());
+    f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+    f.renderer->waitForLastCommandBuffer();
+
+    const auto pixels = test::bgraPixels(*main.texture);
+    for (int64_t y = 0; y < 8; ++y)
+        for (int64_t x = 0; x < 8; ++x) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            const bool inside = x >= 2 && x < 6 && y >= 1 && y < 6;
+            EXPECT_EQ(pixels[size_t(y * 8 + x)], inside ? test::RED : test::BLUE);
+        }
+}
+
+}  // namespace
+}  // namespace pemlark::layer_rendering_gpu_test
