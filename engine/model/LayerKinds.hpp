@@ -106,7 +106,7 @@ struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
     std::optional<AffineTransform> skinnedTransform;
-    Loop loop;
+    Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};
     int64_t startFrameValue = 1;
     int64_t startFrameLocalFrame = 0;
     int64_t clipFrame = 1;

@@ -55,8 +55,7 @@ TEST(RenderDataAccess, NeverUpdatedLayersAnswerTheirDefaults) {
         EXPECT_FALSE(d.layoutData);
     });
     set.withRenderData<SymbolLayer::RenderData>(g("sym"), [](auto& d) {
-        EXPECT_EQ(d.loop, Loop{});
-        EXPECT_TRUE(d.loop.enabled);
+        EXPECT_EQ(d.loop, (Loop{std::nullopt, std::nullopt, true, LoopMode::normal}));
         EXPECT_EQ(d.startFrameValue, 1);
         EXPECT_EQ(d.clipFrame, 1);
         EXPECT_EQ(d.clipTimescale, 1);
