@@ -44,5 +44,45 @@ TEST(LayerRenderingOnTheGpu, PixelatedLayerLandsOnItsBounds) {
         }
 }
 
+// A base on the left half and a clipping layer over everything: shown, the base is red and the
+// clipped green lies over it; an inverted hidden base leaves the clipped green outside it only.
+TEST(LayerRenderingOnTheGpu, ClippingRunsMaskTheirLayers) {
+    for (const bool invert : {false, true}) {
+        SCOPED_TRACE(invert);
+        test::RendererFixture f;
+        test::RenderingScene scene;
+        auto base = scene.add<test::BoxLayer>("B", LayerType::pixel, Rect(0, 0, 4, 8));
+        auto clipped = scene.add<test::BoxLayer>("C", LayerType::pixel, Rect(0, 0, 8, 8));
+        for (test::BoxLayer* l : {base.get(), clipped.get()}) {
+            l->fillBoundsOnly = true;
+            l->blendMode = BlendMode::normal;
+        }
+        clipped->color = RGBAColor{0, 1, 0, 1};
+        clipped->maskingData.clipping = true;
+        base->maskingData.invertMask = invert;
+        base->maskingData.hideMask = invert;
+        scene.context.projMat = AffineTransform{2.0f / 8, 0, 0, -2.0f / 8, -1, 1};
+        scene.context.viewProjection = scene.context.projMat;
+
+        const RenderTarget main = f.target({8, 8});
+        RenderQueue queue;
+        queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(main)));
+        queue.push(ClearColorNode(RGBAColor{0, 0, 1, 1}));
+        const std::vector<GUID> ids{base->id(), clipped->id()};
+        LayerRenderUtils::renderMasked(ids, scene.context, nullptr, queue);
+        queue.push(EndDisplaySegmentNode());
+        f.renderer->render(queue.graph(), main, RenderMode::editing, false);
+        f.renderer->waitForLastCommandBuffer();
+
+        const auto pixels = test::bgraPixels(*main.texture);
+        for (int64_t y = 0; y < 8; ++y)
+            for (int64_t x = 0; x < 8; ++x) {
+                SCOPED_TRACE(::testing::Message() << x << ", " << y);
+                const test::Bgra expected = (x < 4) != invert ? test::GREEN : test::BLUE;
+                EXPECT_EQ(pixels[size_t(y * 8 + x)], expected);
+            }
+    }
+}
+
 }  // namespace
 }  // namespace pemlark::layer_rendering_gpu_test

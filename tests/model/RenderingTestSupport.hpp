@@ -43,7 +43,16 @@ public:
                 RenderQueue& queue) const override {
         drawnWith.push_back(context);
         overridesSeen.push_back(overrides ? *overrides : LayerRenderOverrideContext{});
-        queue.push(ClearColorNode(color));
+        if (!fillBoundsOnly) {
+            queue.push(ClearColorNode(color));
+            return;
+        }
+        ClearCompositeNode fill;
+        fill.mvp = context.viewProjection * AffineTransform{bounds.size.x, 0, 0, bounds.size.y, bounds.origin.x,
+                                                            bounds.origin.y};
+        fill.color = color.rgb;
+        fill.alpha = color.a;
+        queue.push(std::move(fill));
     }
     [[nodiscard]] float getCurrentOpacity(RenderDataSet&) const override { return opacity; }
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
@@ -52,6 +61,7 @@ public:
     float opacity = 0.8f;
     BlendMode blendMode = BlendMode::multiply;
     RGBAColor color{1, 0, 0, 1};
+    bool fillBoundsOnly = false;  // lay the colour over the bounds instead of clearing the target
     mutable std::vector<LayerRenderContext> drawnWith;
     mutable std::vector<LayerRenderOverrideContext> overridesSeen;
 
