@@ -58,7 +58,14 @@ TEST(LayerRendering, ClampTargetSizeAndQualities) {
     EXPECT_EQ(LayerRenderUtils::rasterizationBox(EffectRenderQuality::medium), 1024);
     EXPECT_FALSE(effectRenderQualityFromRaw(4));
     EXPECT_FALSE(effectRenderQualityFromRaw(-1));
-    EXPECT_EQ(effectRenderQualityFromRaw(2), EffectRenderQuality::high);
+    int64_t raw = 0;
+    for (EffectRenderQuality q : allEffectRenderQualities()) {
+        EXPECT_EQ(static_cast<int64_t>(q), raw);
+        EXPECT_EQ(effectRenderQualityFromRaw(raw), q);
+        EXPECT_EQ(LayerRenderUtils::maxTargetSide(q), 512 << raw);
+        ++raw;
+    }
+    EXPECT_EQ(raw, 4);
 }
 
 // The example of the layer renderer: a 512 × 128 path with a pixelate effect at quality high.
