@@ -16,6 +16,7 @@
 namespace pemlark {
 
 class AnimationClip;
+class AnimationClipManager;
 class AnimationRenderContext;
 class LayerResolver;
 class RenderDataSet;
@@ -37,13 +38,6 @@ struct LayerRenderFlags {
 struct LayerRenderOverrideContext {
     std::optional<float> opacity;
     std::optional<BlendMode> blendMode;
-};
-
-// Finds a loaded clip by its id (the engine's clip cache); null when it is not loaded.
-class ClipLookup {
-public:
-    virtual ~ClipLookup() = default;
-    [[nodiscard]] virtual std::shared_ptr<AnimationClip> getClip(const GUID& id) const = 0;
 };
 
 // Made for each render of a clip; layers that render nested content copy and change it. The
@@ -68,8 +62,9 @@ struct LayerRenderContext {
     LayerRenderFlags flags;
     // The engine's preference in force for this render.
     EffectRenderQuality effectRenderQuality = EffectRenderQuality::high;
-    // Where the clip of the render data comes from when there is no animation render context.
-    const ClipLookup* clipCache = nullptr;
+    // The engine's clip cache: where the clip of the render data comes from when there is no
+    // animation render context.
+    AnimationClipManager* animationClips = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.

@@ -6,6 +6,7 @@
 #include "engine/gpu/Geometry.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/LayerResolver.hpp"
@@ -122,7 +123,7 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
     // 4. The layer's bounds, measured in its clip.
     std::shared_ptr<AnimationClip> clip;
     if (context.animationRenderContext) clip = context.animationRenderContext->clip.lock();
-    else if (context.clipCache) clip = context.clipCache->getClip(set->clipId());
+    else if (context.animationClips) clip = context.animationClips->get(AnimationClipHandle{set->clipId()}, context.projectId);
     if (!clip) {
         draw(context, overrides);
         return;

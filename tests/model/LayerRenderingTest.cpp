@@ -226,7 +226,7 @@ TEST(LayerRendering, EarlyStops) {
         {"the clip from the cache when there is no animation context", [](RenderingScene& s, BoxLayer& l) {
              s.addEffect<ProbeEffect>(l, "e");
              s.context.animationRenderContext = nullptr;
-             s.context.clipCache = &s.cache;
+             s.context.animationClips = &s.cache;
          }, {T::beginDisplaySegment, T::clearColor, T::endDisplaySegment, T::composite, T::releaseTempTarget}, 1},
     };
     for (const Case& c : cases) {

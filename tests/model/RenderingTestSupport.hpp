@@ -6,6 +6,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/RenderDataSet.hpp"
@@ -120,23 +121,16 @@ public:
 };
 
 struct RenderingScene {
-    struct Cache final : ClipLookup {
-        std::shared_ptr<AnimationClip> clip;
-        [[nodiscard]] std::shared_ptr<AnimationClip> getClip(const GUID& id) const override {
-            return clip && clip->id() == id ? clip : nullptr;
-        }
-    };
-
     std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(GUID("clip"));
     std::shared_ptr<RenderDataSet> set = std::make_shared<RenderDataSet>(clip->id(), 1, false, std::nullopt, true);
     std::unique_ptr<AnimationRenderContext> animation =
         std::make_unique<AnimationRenderContext>(1, 0, RenderMode::editing, std::unordered_set<GUID>{}, clip, 48000);
-    Cache cache;
+    AnimationClipManager cache;  // holds the clip
     LayerRenderContext context;
     std::vector<const ProbeEffect*> probes;
 
     RenderingScene() {
-        cache.clip = clip;
+        cache.add(clip);
         context.layerResolver = clip.get();
         context.renderData = set.get();
         context.animationRenderContext = animation.get();
