@@ -234,6 +234,15 @@ void TransformLayer::update(LayerUpdateContext& context) {
     context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
 }
 
+void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
+                                  int64_t currentFrame) const {
+    renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
+        d.frameHandle.reset();
+        if (frameCount < currentFrame) return;
+        d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
+    });
+}
+
 Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
     return renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
         return d.skinningData ? d.skinningData->warpOffsets.getTransformedBounds(r) : r;
