@@ -109,7 +109,7 @@ struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
     std::optional<AffineTransform> skinnedTransform;
-    Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};
+    Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};  // a symbol loops its clip by default
     int64_t startFrameValue = 1;
     int64_t startFrameLocalFrame = 0;
     int64_t clipFrame = 1;
