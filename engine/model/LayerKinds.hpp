@@ -4,6 +4,7 @@
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/Loop.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
@@ -37,9 +38,6 @@ struct KindRenderData<LayerType::path> {
     float strokeWidth = 0;
     Path path;
 };
-
-// How a group plays its children past its end frame.
-enum class LoopMode : uint8_t { normal = 0, boomerang = 1 };
 
 template <>
 struct KindRenderData<LayerType::group> {

@@ -95,13 +95,15 @@ TEST(ProjectStateTest, EditStateRoundTripsSelectionsPerClipStatesAndKeptDocument
 
 TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {
     const char* loop = R"({"v":1,"s":null,"e":null,"en":false,"md":0})";
-    const std::string v4 = std::string(R"({"v":4,"cF":3,"sC":"C9","sAL":null,"sCL":null,"oSE":true,"lo":)") + loop +
+    const std::string v4 = std::string(R"({"v":4,"cF":3,"sC":"C9","sAL":null,"sCL":null,"oSE":true,"lo":)") +
+                           R"({"v":1,"s":2,"e":null,"en":true,"md":1})" +
                            R"(,"tM":1,"sFW":50.0,"cTH":null,"exS":null})";
     auto four = ProjectEditState::fromJson(test::parsed(v4));
     ASSERT_TRUE(four.ok()) << four.error().message;
     ASSERT_EQ(four->perClipState.size(), 1u);
     const PerClipEditState& legacy = four->perClipState.at(GUID("C9"));
     EXPECT_TRUE(legacy.onionSkinEnabled);
+    EXPECT_EQ(legacy.loop, (Loop{2, std::nullopt, true, LoopMode::boomerang}));
     EXPECT_EQ(legacy.timelineMode, TimelineMode::keyframes);
     EXPECT_EQ(legacy.newDrawingStartLocation, NewDrawingStartLocation::currentFrame);
 
