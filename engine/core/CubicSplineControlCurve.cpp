@@ -72,6 +72,22 @@ void CubicSplineControlCurve::makeEvaluationData(CubicSplitControlCurveEvaluatio
     }
 }
 
+float CubicSplineControlCurve::evaluate(const CubicSplitControlCurveEvaluationData& data, float x) const {
+    const auto& p = controlPoints;
+    if (p.empty()) return x;
+    if (p.size() == 1 || x <= p.front().x) return p.front().y;
+    if (x >= p.back().x) return p.back().y;
+    size_t i = 1;
+    while (p[i].x < x) ++i;
+    auto slope = [&](size_t k) { return k < data.ks.size() ? data.ks[k] : 0.0f; };
+    const float dx = p[i].x - p[i - 1].x;
+    const float dy = p[i].y - p[i - 1].y;
+    const float t = (x - p[i - 1].x) / dx;
+    const float a = slope(i - 1) * dx - dy;
+    const float b = -slope(i) * dx + dy;
+    return (1 - t) * p[i - 1].y + t * p[i].y + t * (1 - t) * ((1 - t) * a + t * b);
+}
+
 json::Value CubicSplineControlCurve::toJson() const {
     json::Value o = json::Value::object();
     o.set("p", json::encode(controlPoints));

@@ -27,6 +27,11 @@ struct CubicSplineControlCurve {
     // Coefficients that are not finite (two points with the same x) are left out.
     void makeEvaluationData(CubicSplitControlCurveEvaluationData& data) const;
 
+    // The curve at x: the identity without points, constant with one, the end values outside the
+    // points' x range, else the spline segment through the two points around x. Not clamped:
+    // callers clamp to [0, 1].
+    [[nodiscard]] float evaluate(const CubicSplitControlCurveEvaluationData& data, float x) const;
+
     // {"p": [[x, y], ...]}; an object without "p" reads as the identity (0, 0), (1, 1).
     [[nodiscard]] json::Value toJson() const;
     static Result<CubicSplineControlCurve> fromJson(const json::Value& value);

@@ -98,6 +98,27 @@ Result<Path::Subpath> Path::Subpath::fromJson(const json::Value& value) {
     return Subpath{std::move(*points), closed->value_or(true)};
 }
 
+Path::Subpath Path::Subpath::fromLegacySegments(std::span<const CubicBezier> segments, bool closed) {
+    Subpath subpath;
+    subpath.closed = closed;
+    if (segments.empty()) return subpath;
+    const size_t n = segments.size();
+    const bool wraps = closed && n >= 2;
+    subpath.controlPoints.reserve(wraps ? n : n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        const CubicBezier& c = segments[i];
+        Float2 in{};
+        if (i > 0) in = segments[i - 1].p2 - c.p0;
+        else if (wraps) in = segments[n - 1].p2 - c.p0;
+        subpath.controlPoints.push_back({c.p0, in, c.p1 - c.p0});
+    }
+    if (!wraps) {
+        const CubicBezier& last = segments[n - 1];
+        subpath.controlPoints.push_back({last.p3, last.p2 - last.p3, Float2{}});
+    }
+    return subpath;
+}
+
 size_t Path::ControlPointIndex::hash() const {
     const size_t h = std::hash<int64_t>{}(subpathIndex);
     return h ^ (std::hash<int64_t>{}(pointIndex) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));

@@ -12,10 +12,13 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace pemlark {
+
+struct CubicBezier;
 
 struct PathControlPoint {
     Float2 position;
@@ -45,6 +48,13 @@ struct Path {
         bool closed = false;
 
         bool operator==(const Subpath&) const = default;
+
+        // A subpath through cubic curves of absolute points: a point at each curve's p0 with the
+        // outgoing handle p1 - p0 and the incoming handle of the previous curve's p2 - p0 (for
+        // the first point of a closed subpath of two or more curves, the last curve's); an open
+        // subpath or a closed single curve starts without an incoming handle and ends with a
+        // point at the last p3 (incoming p2 - p3, no outgoing handle).
+        static Subpath fromLegacySegments(std::span<const CubicBezier> segments, bool closed);
 
         [[nodiscard]] json::Value toJson() const;
         static Result<Subpath> fromJson(const json::Value& value);

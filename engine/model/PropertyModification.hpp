@@ -4,6 +4,7 @@
 #include "engine/core/EasingCurve.hpp"
 #include "engine/model/KeyframeChannel.hpp"
 #include "engine/model/KeyframeValue.hpp"
+#include "engine/model/LegacyKeyframes.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,14 +32,6 @@ enum class PropertyModificationOperation : int64_t { replace = 0, add = 1, multi
 // What a modifier effect calls to change one channel's evaluated value.
 using PropertyModifier =
     std::function<void(const KeyframeChannel&, const KeyframeSingleValue&, PropertyModificationOperation)>;
-
-// A keyframe of the older format.
-template <class V>
-struct Keyframe {
-    int64_t frame = 0;
-    EasingCurve easing;
-    V value;
-};
 
 // Appends the frames of the channel's keyframes, in order; false when there is no map or no
 // entry for the channel.

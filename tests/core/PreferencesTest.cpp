@@ -199,6 +199,38 @@ TEST(Preferences, PressureCurveSlopes) {
     EXPECT_EQ(d1.ks, std::vector<float>(3, 9.0f));
 }
 
+TEST(Preferences, PressureCurveEvaluation) {
+    auto dataFor = [](const CubicSplineControlCurve& curve) {
+        CubicSplitControlCurveEvaluationData data{std::vector<float>(curve.controlPoints.size() + 2, 0.0f)};
+        curve.makeEvaluationData(data);
+        return data;
+    };
+    const CubicSplineControlCurve identity;
+    const auto identityData = dataFor(identity);
+    for (float x = 0; x <= 1.0f; x += 0.125f) EXPECT_NEAR(identity.evaluate(identityData, x), x, 1e-6) << x;
+
+    const CubicSplineControlCurve three{{{0, 0}, {0.5f, 0.8f}, {1, 1}}};
+    const auto threeData = dataFor(three);
+    EXPECT_NEAR(three.evaluate(threeData, 0.5f), 0.8f, 1e-6);
+    EXPECT_EQ(three.evaluate(threeData, -0.2f), 0.0f);
+    EXPECT_EQ(three.evaluate(threeData, 1.3f), 1.0f);
+    float previous = 0;
+    for (float x = 0.02f; x < 1; x += 0.02f) {
+        const float y = three.evaluate(threeData, x);
+        EXPECT_GT(y, previous) << "a smooth rise at " << x;
+        previous = y;
+    }
+
+    const CubicSplineControlCurve none{{}};
+    EXPECT_EQ(none.evaluate({}, -3.5f), -3.5f);
+    const CubicSplineControlCurve one{{{0.3f, 0.7f}}};
+    EXPECT_EQ(one.evaluate({}, 0.9f), 0.7f);
+
+    const CubicSplineControlCurve duplicate{{{0, 0}, {0.5f, 0.2f}, {0.5f, 0.6f}, {1, 1}}};
+    const auto duplicateData = dataFor(duplicate);
+    for (float x = -0.1f; x <= 1.1f; x += 0.05f) EXPECT_TRUE(std::isfinite(duplicate.evaluate(duplicateData, x))) << x;
+}
+
 TEST(Preferences, EditorStateAndQuickGuides) {
     P p;
     EditorState state;
