@@ -9,7 +9,9 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/IdSet.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/ClipDataProvider.hpp"
 #include "engine/model/FrameMarker.hpp"
@@ -28,7 +30,11 @@
 
 namespace pemlark {
 
+class AnimationClipManager;
 class GroupLayer;
+class LayerUpdateContext;
+struct BoundsQueryContext;
+struct RenderDataServices;
 
 // Ids of layers and drawings added, updated and removed since the clip was last saved. Between
 // two saves an item is in at most one of its three sets.
@@ -62,12 +68,6 @@ struct AnimationClipRefreshFlags {
                !layersRemovedSinceLastRefresh.empty();
     }
     void reset() { *this = {}; }
-};
-
-struct AnimationClipHandle {
-    GUID id;
-    bool operator==(const AnimationClipHandle&) const = default;
-    [[nodiscard]] size_t hash() const { return id.hash(); }
 };
 
 // A drawing, or a group placed directly on the timeline.
@@ -188,6 +188,24 @@ public:
     void markDrawingAsUpdated(const GUID& id);
     void markDrawingAsRemoved(const GUID& id);
 
+    // Frame work. Evaluates every top-level layer into the context's set, then places them:
+    // parent-to-world matrices through the transform hierarchy and the groups, with camera
+    // parallax. Each layer is placed once per update.
+    void update(LayerUpdateContext& context);
+    // The world bounds of the content at a frame, from the engine's set for that frame (brought
+    // up to date first); the zero rectangle when no layer contributes.
+    [[nodiscard]] Rect calculateBounds(int64_t frame, BoundsQueryContext& context, const RenderDataServices& services);
+    // Whether any animation layer is an audio layer, here or in a symbol's clip not yet on the
+    // way (parentClipIds): a clip shown inside itself is not asked again.
+    [[nodiscard]] bool needsAudio(AnimationClipManager& clips, const GUID& projectId,
+                                  const std::unordered_set<GUID>& parentClipIds) const;
+    // The first audio sample frame of a clip frame: (frame − 1) × samplingRate ÷ fps, truncated;
+    // 0 for a frame rate that is not positive and finite, or a result that does not fit.
+    [[nodiscard]] int64_t audioFrame(double frame, double samplingRate) const;
+    // The clip frame as the layer counts it: from its drawing's start, else from frame 1 (an
+    // effect counts as its target).
+    [[nodiscard]] int64_t findLocalFrameOfLayer(int64_t absoluteFrame, const BaseLayer& layer) const;
+
 private:
     // The sibling list of a layer (see findSiblingIndex).
     [[nodiscard]] const std::vector<GUID>& siblingsOf(const BaseLayer& layer) const;
@@ -205,8 +223,3 @@ private:
                                         bool ignoreHiddenGroups);
 
 }  // namespace pemlark
-
-template <>
-struct std::hash<pemlark::AnimationClipHandle> {
-    size_t operator()(const pemlark::AnimationClipHandle& h) const noexcept { return h.hash(); }
-};
