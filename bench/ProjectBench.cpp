@@ -3,7 +3,7 @@
 // The registry here writes its clip rows from pending additions, as the project's registry does.
 #include "Rounds.hpp"
 
-#include "engine/model/AnimationClipCache.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/Project.hpp"
 #include "platform/db/Database.hpp"
@@ -73,7 +73,7 @@ std::filesystem::path benchFolder() {
 std::shared_ptr<Project> benchProject() {
     auto project = std::make_shared<Project>(GUID("BENCH"), "Bench", 24, Resolution{1920, 1080},
                                              TexturePixelFormat::bgra8, std::make_shared<BenchRegistry>());
-    AnimationClipCache clips;
+    AnimationClipManager clips;
     project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
     for (int i = 0; i < ROWS; ++i) project->resources()->addAnimationClip(GUID());
     return project;

@@ -24,7 +24,7 @@
 
 namespace pemlark {
 
-class AnimationClipCache;
+class AnimationClipManager;
 class Progress;
 
 class Project {
@@ -88,7 +88,7 @@ public:
     // background layer and, when asked, an empty animation layer; enters it into the clip cache,
     // the scene list, the registry and the per-clip edit states, and gives it. Writes nothing.
     std::shared_ptr<AnimationClip> addScene(std::optional<std::string> name, SmartSetupWorkflow workflow,
-                                            bool addEmptyAnimationLayer, AnimationClipCache& clips);
+                                            bool addEmptyAnimationLayer, AnimationClipManager& clips);
     // thumbClip while it is still a scene, else the first scene, else none.
     [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
 

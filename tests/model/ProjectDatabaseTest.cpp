@@ -2,7 +2,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClipCache.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/Project.hpp"
 #include "platform/db/DatabaseQueue.hpp"
@@ -161,7 +161,7 @@ protected:
     testing::TempDirectory dir;
     std::filesystem::path data = dir.path() / "P1" / "data";
     ProjectDbRegistries registries;
-    AnimationClipCache clips;
+    AnimationClipManager clips;
 };
 
 TEST_F(ProjectDatabaseTest, LoadingNothingGivesNoneAndMakesNothing) {
@@ -524,7 +524,7 @@ TEST_F(ProjectDatabaseTest, AddedScenesAndTheThumbnailClip) {
     EXPECT_EQ(project->scenes().back(), third->getHandle());
     EXPECT_TRUE(registries.last->clips.contains(third->id()));
     EXPECT_EQ(project->editState().perClipState.at(third->id()).defaultWorkflow, SmartSetupWorkflow::keyframing);
-    EXPECT_EQ(clips.get(third->getHandle()), third);
+    EXPECT_EQ(clips.get(third->getHandle(), project->id()), third);
 
     project->setThumbClip(project->scenes()[2]);
     EXPECT_EQ(project->getThumbClip(), project->scenes()[2]);
