@@ -50,6 +50,22 @@ public:
     }
 
     [[nodiscard]] int64_t count() const { return static_cast<int64_t>(mStorage.size()); }
+    // Whether the key is stored, without counting as a use.
+    [[nodiscard]] bool contains(const Key& key) const { return mStorage.contains(key); }
+
+    // Empties the cache; with keepingCapacity its storage is kept for refilling.
+    void removeAll(bool keepingCapacity) {
+        mStorage.clear();
+        mLruArray.clear();
+        mFreeLruIndices.clear();
+        if (!keepingCapacity) {
+            mStorage = {};
+            mLruArray.shrink_to_fit();
+            mFreeLruIndices.shrink_to_fit();
+        }
+        mLruIndex.reset();
+        mMruIndex.reset();
+    }
 
     // Read without counting as a use.
     [[nodiscard]] std::optional<Key> leastRecentlyUsedKey() const {

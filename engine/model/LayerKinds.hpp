@@ -3,7 +3,9 @@
 // and a record version "v" of their own; each kind adds its fields, keys and operations here.
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/Loop.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
@@ -45,6 +47,7 @@ struct KindRenderData<LayerType::group> {
     std::optional<int64_t> loopFrame;
     std::optional<int64_t> startFrame;
     std::optional<int64_t> endFrame;
+    std::optional<LoopMode> loopMode;  // the loop settings of the last evaluation
 };
 
 template <>
@@ -235,6 +238,7 @@ public:
     float opacity = 1;
     Transform transform;
     int64_t time = 1;  // the frame of the symbol's clip shown, at least 1
+    AnimationClipHandle clip;  // the clip the symbol shows
 };
 // Holds layers as children, placed by its transform. Its own keys are not stored yet.
 class GroupLayer final : public KindLayer<LayerType::group> {
@@ -250,11 +254,16 @@ public:
     std::vector<GUID> children;  // the contained layers, bottom first
     float opacity = 1;
     Transform transform;
+    std::optional<LoopMode> loopMode;
+    std::optional<int64_t> startFrame;
+    std::optional<int64_t> endFrame;
 };
 // Its own keys are not stored yet.
 class CameraLayer final : public KindLayer<LayerType::camera> {
 public:
     explicit CameraLayer(GUID id) : KindLayer(std::move(id)) {}
+    // The camera translation at which parallax layers sit where they were drawn.
+    Float2 baseParallaxOffset{0, 0};
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
@@ -287,6 +296,15 @@ public:
 class StandardAnimationLayer final : public KindLayer<LayerType::standard> {
 public:
     explicit StandardAnimationLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    // Places the layers of the drawing shown at the context's frame under parentToWorld times
+    // the layer's own matrix (shifted by their parallax), and gives that own matrix.
+    AffineTransform updateChildTransformsAndGetLocalToParent(const AffineTransform& parentToWorld,
+                                                             Float2 maxParallaxOffset,
+                                                             LayerUpdateContext& context) const;
+
+    std::vector<GUID> drawings;  // the layer's drawings in time order, without overlaps
+    bool isAudioLayer = false;
 };
 class BackgroundLayer final : public KindLayer<LayerType::background> {
 public:

@@ -18,7 +18,12 @@
 
 namespace pemlark {
 
+class AnimationClip;
+class BaseLayer;
+class RenderDataSetManager;
 struct AnimationClipRefreshFlags;
+struct AudioOutputSettings;
+struct RenderDataServices;
 
 struct RenderTransforms {
     std::optional<AffineTransform> parentToWorld;  // none: not computed since the last reset
@@ -121,6 +126,32 @@ public:
     // Records changes for the next update; no flags mean everything changed.
     void markDirty(const AnimationClipRefreshFlags* refreshFlags);
 
+    // The set of a handle this set depends on (a symbol's content, an onion-skin frame): the one
+    // captured before, else the manager's, captured now. The caller updates it.
+    std::shared_ptr<RenderDataSet> getDependent(const RenderDataSetHandle& handle, RenderDataSetManager& manager);
+
+    // The update request: finds the set's clip (nothing happens without one), hands its pending
+    // refresh flags to the manager (dropping the clip's cached data; the flags stay with the
+    // clip), then updates when the set needs it.
+    void updateIfNecessary(const RenderDataServices& services, const GUID& projectId,
+                           const std::unordered_set<GUID>& parentClipIds,
+                           const std::optional<GUID>& selectedAnimationLayer);
+    // Evaluates the clip into the set: resolves the dirty ids, runs the clip update with a
+    // context of this set, then clears every dirty mark.
+    void update(const RenderDataServices& services, const GUID& projectId, const std::shared_ptr<AnimationClip>& clip,
+                const std::unordered_set<GUID>& parentClipIds, const std::optional<GUID>& selectedAnimationLayer);
+    // Marks what a dirty layer's change reaches (its ancestors, an effect's target and the
+    // target's ancestors, everything for changes that move other layers); gives the drawing id
+    // whose layers to resolve next. Nothing once everything is dirty.
+    std::optional<GUID> resolveDirtyLayer(const BaseLayer& layer, const AnimationClip& clip, int64_t frame);
+    // The ids of the visible content layers, gathered once per update; empty without a clip.
+    const std::vector<GUID>& getVisibleContentLayers(const RenderDataServices& services, const GUID& projectId);
+
+    // Sample frames of audio per clip frame: sampling rate ÷ frame rate, truncated, plus 3000 for
+    // real-time playback; 0 for a frame rate that is not positive and finite (or a count that
+    // does not fit).
+    static int64_t audioFrameCount(const AudioOutputSettings& output, float fps, bool realtime);
+
     VisibleLayers visibleContentLayers;
     std::unordered_map<RenderDataSetHandle, std::shared_ptr<RenderDataSet>, RenderDataSetHandleHash> capturedRenderDataSets;
     bool needsUpdate = true;
@@ -129,7 +160,18 @@ public:
     bool allAreDirty = true;
     bool allTransformsAreDirty = true;
 
+    // The entry of a layer when it holds render data of type T; null otherwise. Never creates one.
+    template <class T>
+    AllRenderData<T>* findEntry(const GUID& id) {
+        auto it = mRenderData.find(id);
+        if (it == mRenderData.end()) return nullptr;
+        auto* typed = dynamic_cast<LayerRenderDataWrapper<T>*>(it->second.get());
+        return typed ? &typed->renderData : nullptr;
+    }
+
 private:
+    void resolveDirtyIds(const AnimationClip& clip);
+
     template <class T>
     AllRenderData<T>& entry(const GUID& id) {
         auto it = mRenderData.find(id);

@@ -16,11 +16,7 @@ int64_t currentFrameOf(double frame) {
 
 int64_t audioStartFrameOf(double frame, double samplingRate, const std::weak_ptr<AnimationClip>& clip) {
     const auto c = clip.lock();
-    const double fps = c ? static_cast<double>(c->data.fps) : 0;
-    if (!(fps > 0)) return 0;
-    const double start = (frame - 1) * samplingRate / fps;
-    if (!std::isfinite(start)) return 0;
-    return static_cast<int64_t>(std::trunc(start));
+    return c ? c->audioFrame(frame, samplingRate) : 0;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class RenderDataSet;
 class RenderQueue;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
+struct RenderDataServices;
 
 enum class RenderMode : uint8_t;
 
@@ -58,6 +59,9 @@ public:
     bool allGroupsAreDirty;
     GUID projectId;
     std::weak_ptr<AnimationClip> clip;
+    // The clip cache, the engine's sets and the audio format; set by the update of a set, null
+    // in a preview without an engine.
+    const RenderDataServices* services = nullptr;
 
     // Every layer without dirty ids; every group when all groups are; else the listed ones.
     [[nodiscard]] bool isDirty(const BaseLayer& layer) const;

@@ -127,5 +127,23 @@ TEST(LRUCache, OwnerEvictsByCount) {
     EXPECT_EQ(c.get(8), 8);
 }
 
+TEST(LRUCache, RemoveAllThenRefillKeepsUseOrder) {
+    for (bool keep : {true, false}) {
+        LRUCache<std::string, int> c;
+        c.set("a", 1);
+        c.set("b", 2);
+        c.set("a", std::nullopt);  // leaves a free slot behind
+        c.removeAll(keep);
+        EXPECT_EQ(c.count(), 0);
+        EXPECT_EQ(c.leastRecentlyUsedKey(), std::nullopt);
+        EXPECT_FALSE(c.contains("b"));
+        c.set("x", 1);
+        c.set("y", 2);
+        EXPECT_EQ(c.get("x"), 1);
+        EXPECT_TRUE(c.contains("y"));
+        EXPECT_EQ(drainInUseOrder(c), (std::vector<std::string>{"y", "x"}));
+    }
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -23,7 +23,7 @@ std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {
 
 std::shared_ptr<AnimationDrawing> addDrawing(AnimationClip& clip, const char* id, int64_t start, int64_t end) {
     auto d = std::make_shared<AnimationDrawing>(g(id), g("layer"), start, end);
-    clip.drawings[d->id()] = d;
+    clip.drawings.add(d);
     return d;
 }
 

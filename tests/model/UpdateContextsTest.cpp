@@ -23,7 +23,7 @@ struct DrawingsFixture {
         add("c", 12, 12);
     }
     void add(const char* name, int64_t s, int64_t e) {
-        clip->drawings[id(name)] = std::make_shared<AnimationDrawing>(id(name), id("layer"), s, e);
+        clip->drawings.add(std::make_shared<AnimationDrawing>(id(name), id("layer"), s, e));
     }
 };
 

@@ -1,0 +1,29 @@
+#pragma once
+// A named range of a clip's frames on the timeline. Stored form: {"v": 1, "s", "e", "cm", "cl"
+// (null when there is no colour), "l" (only when true)}.
+#include "engine/foundation/Color.hpp"
+#include "platform/foundation/Result.hpp"
+#include "platform/json/Forward.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pemlark {
+
+struct FrameMarker {
+    static constexpr int64_t CURRENT_VERSION = 1;
+
+    int64_t startFrame = 0;
+    int64_t endFrame = 0;
+    std::string comment;
+    std::optional<RGBColor> color;
+    bool looped = false;
+
+    bool operator==(const FrameMarker&) const = default;
+
+    [[nodiscard]] json::Value toJson() const;
+    static Result<FrameMarker> fromJson(const json::Value& value);
+};
+
+}  // namespace pemlark
