@@ -1,7 +1,9 @@
 #include "engine/model/Folders.hpp"
 
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/Serialization.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 
 #include <algorithm>
 
@@ -112,6 +114,21 @@ void Folders::removeUnknownItems(const std::unordered_set<GUID>& keeping) {
         }
         changeFlags.markUpdated(id);
     }
+}
+
+void Folders::removeUnknownResources(const std::unordered_set<AnimationClipHandle>& animations,
+                                     const std::unordered_set<AudioClipHandle>& audioClips,
+                                     const std::unordered_set<VideoClipHandle>& videos) {
+    if (folders.empty())
+        return;
+    std::unordered_set<GUID> keeping;
+    for (const AnimationClipHandle& clip : animations)
+        keeping.insert(clip.id);
+    for (const AudioClipHandle& clip : audioClips)
+        keeping.insert(clip.id());
+    for (const VideoClipHandle& clip : videos)
+        keeping.insert(clip.id());
+    removeUnknownItems(keeping);
 }
 
 std::pair<std::unordered_set<GUID>, std::unordered_set<GUID>> Folders::rootFoldersAndContainedItems() const {

@@ -20,6 +20,10 @@
 
 namespace pemlark {
 
+struct AnimationClipHandle;
+class AudioClipHandle;
+class VideoClipHandle;
+
 // One row of "folders": "id", "name", "lMD", "children" (a JSON array of ids) and "otherData"
 // (a JSON object holding "cD", the created date, or NULL).
 struct FolderRecord {
@@ -89,6 +93,11 @@ struct Folders {
     void replaceContents(const Folders& other);
     // Drops every child that is neither kept nor a folder of the tree.
     void removeUnknownItems(const std::unordered_set<GUID>& keeping);
+    // removeUnknownItems keeping the ids of the project's clips, audio and video clips; nothing
+    // when the tree has no folders.
+    void removeUnknownResources(const std::unordered_set<AnimationClipHandle>& animations,
+                                const std::unordered_set<AudioClipHandle>& audioClips,
+                                const std::unordered_set<VideoClipHandle>& videos);
     // The folders no folder holds, and every id some folder holds.
     [[nodiscard]] std::pair<std::unordered_set<GUID>, std::unordered_set<GUID>> rootFoldersAndContainedItems() const;
 

@@ -27,51 +27,65 @@ ProjectResources::ProjectResources() = default;
 
 namespace {
 
+// Whether the handle was new.
 template <class H>
-void registerProjectResource(Atomic<std::unordered_set<H>>& set, const H& handle) {
-    set.update([&](std::unordered_set<H>& handles) { handles.insert(handle); });
+bool registerProjectResource(Atomic<std::unordered_set<H>>& set, const H& handle) {
+    return set.update([&](std::unordered_set<H>& handles) { return handles.insert(handle).second; });
 }
 
+// Whether the handle was registered.
 template <class H>
-void unregisterProjectResource(Atomic<std::unordered_set<H>>& set, const H& handle) {
-    set.update([&](std::unordered_set<H>& handles) { handles.erase(handle); });
+bool unregisterProjectResource(Atomic<std::unordered_set<H>>& set, const H& handle) {
+    return set.update([&](std::unordered_set<H>& handles) { return handles.erase(handle) > 0; });
 }
 
 }  // namespace
 
 void ProjectResources::add(const AnimationClipHandle& animationClip) {
-    registerProjectResource(animations, animationClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.animations.markAdded(animationClip); });
+    // Only a change of the set is recorded: an addition recorded for a handle already there
+    // would cancel its later removal, and the saved registry would keep a deleted handle.
+    if (registerProjectResource(animations, animationClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.animations.markAdded(animationClip); });
 }
 
 void ProjectResources::add(const VideoClipHandle& videoClip) {
-    registerProjectResource(videos, videoClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.videos.markAdded(videoClip); });
+    // Only a change of the set is recorded: an addition recorded for a handle already there
+    // would cancel its later removal, and the saved registry would keep a deleted handle.
+    if (registerProjectResource(videos, videoClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.videos.markAdded(videoClip); });
 }
 
 void ProjectResources::add(const AudioClipHandle& audioClip) {
-    registerProjectResource(audioClips, audioClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.audioClips.markAdded(audioClip); });
+    // Only a change of the set is recorded: an addition recorded for a handle already there
+    // would cancel its later removal, and the saved registry would keep a deleted handle.
+    if (registerProjectResource(audioClips, audioClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.audioClips.markAdded(audioClip); });
 }
 
 void ProjectResources::remove(const AnimationClipHandle& animationClip) {
-    unregisterProjectResource(animations, animationClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.animations.markRemoved(animationClip); });
+    // A handle that was not registered has no row to delete; a removal recorded for it would
+    // cancel a later addition and lose that handle's row.
+    if (unregisterProjectResource(animations, animationClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.animations.markRemoved(animationClip); });
     unmarkAsDeleted(animationClip);
     animationsToDelete.insert(animationClip);
 }
 
 void ProjectResources::remove(const VideoClipHandle& videoClip) {
-    unregisterProjectResource(videos, videoClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.videos.markRemoved(videoClip); });
+    // A handle that was not registered has no row to delete; a removal recorded for it would
+    // cancel a later addition and lose that handle's row.
+    if (unregisterProjectResource(videos, videoClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.videos.markRemoved(videoClip); });
     unmarkAsDeleted(videoClip);
     videosToDelete.insert(videoClip);
     removeSharedOwner(Owner{Owner::OwnerType::video, videoClip.id()});
 }
 
 void ProjectResources::remove(const AudioClipHandle& audioClip) {
-    unregisterProjectResource(audioClips, audioClip);
-    changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.audioClips.markRemoved(audioClip); });
+    // A handle that was not registered has no row to delete; a removal recorded for it would
+    // cancel a later addition and lose that handle's row.
+    if (unregisterProjectResource(audioClips, audioClip))
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) { flags.audioClips.markRemoved(audioClip); });
     unmarkAsDeleted(audioClip);
     audioClipsToDelete.insert(audioClip);
 }

@@ -15,6 +15,7 @@
 #include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/ChangeFlags.hpp"
 #include "engine/model/Folders.hpp"
+#include "engine/model/ProjectRegistry.hpp"
 #include "engine/model/SharedTexture.hpp"
 #include "platform/db/Forward.hpp"
 #include "platform/foundation/Result.hpp"
@@ -83,7 +84,7 @@ struct AnyProjectResourceHandle {
     [[nodiscard]] const GUID& id() const;
 };
 
-class ProjectResources {
+class ProjectResources final : public ProjectRegistry {
 public:
     using Owner = SharedTexture::Owner;
     using OwnerLists = std::unordered_map<GUID, std::vector<Owner>>;
@@ -92,13 +93,17 @@ public:
     ProjectResources(const ProjectResources&) = delete;
     ProjectResources& operator=(const ProjectResources&) = delete;
 
+    // How projects make, fetch and decode their registries.
+    static ProjectRegistryFactory registryFactory();
+
     // --- Registry --------------------------------------------------------------------------
-    // Registers a handle; the addition is recorded even when it was registered already.
+    // Registers a handle, recording the addition when it was not registered yet.
     void add(const AnimationClipHandle& animationClip);
     void add(const VideoClipHandle& videoClip);
     void add(const AudioClipHandle& audioClip);
-    // Unregisters a handle, records the removal, clears its deletion mark and queues its files
-    // for the next cleanup, registered or not. A video clip also drops its own texture ownership.
+    // Unregisters a handle (recording the removal when it was registered), clears its deletion
+    // mark and queues its files for the next cleanup, registered or not. A video clip also drops
+    // its own texture ownership.
     void remove(const AnimationClipHandle& animationClip);
     void remove(const VideoClipHandle& videoClip);
     void remove(const AudioClipHandle& audioClip);
@@ -116,7 +121,7 @@ public:
     [[nodiscard]] bool isUniquelyOwned(const SharedTexture& sharedTexture) const;
     // Every texture with all its owners, one-owner textures included.
     [[nodiscard]] OwnerLists getOwnersPerSharedTexture() const;
-    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override;
     // Drops every clipboard and history ownership (their clipboard or history is gone).
     void cleanupOwnershipsLeakedByClipboardAndHistory();
 
@@ -135,8 +140,15 @@ public:
     // A registry rebuilt from a project database; textures get the project's pixel format.
     static Result<std::shared_ptr<ProjectResources>> fetch(db::Database& database, TexturePixelFormat pixelFormat);
     // The registry document ("rs" of a project document), version 2.
-    [[nodiscard]] json::Value toJson() const;
+    [[nodiscard]] json::Value toJson() const override;
     static Result<std::shared_ptr<ProjectResources>> fromJson(const json::Value& value);
+
+    // ProjectRegistry: the project and its database reach the registry through these.
+    Status initializeTables(db::Database& database) override { return initialize(database); }
+    Status encodeRows(db::Database& database, bool dbAlreadyExists) override { return encode(database, dbAlreadyExists); }
+    void saveCommitted() override { didCommitEncode(); }
+    void addAnimationClip(const GUID& clipId) override { add(AnimationClipHandle{clipId}); }
+    [[nodiscard]] std::vector<GUID> animationClipIds() const override;
 
     // --- Deferred deletion (ProjectResources+Cleanup.cpp) -------------------------------------
     void markAsDeleted(const AnimationClipHandle& resource);

@@ -106,9 +106,13 @@ TEST(ProjectResources, ChangeFlagsCancelForHandlesAndKeepBothForEntries) {
     const SharedTextureEntry entry{layerOwner("a"), sharedNamed("t")};
     EXPECT_TRUE(flags.sharedTextures.addedSinceLastSerialization.contains(entry));
     EXPECT_TRUE(flags.sharedTextures.removedSinceLastSerialization.contains(entry));
-    // Added twice: registered once, the addition recorded.
+    // Adding a registered handle changes nothing: its later removal still deletes the row.
+    markResourcesSaved(resources);
     resources.add(clip);
     EXPECT_EQ(resources.animations.value().size(), 1u);
+    EXPECT_TRUE(resources.changeFlags.value().animations.isEmpty());
+    resources.remove(clip);
+    EXPECT_TRUE(resources.changeFlags.value().animations.removedSinceLastSerialization.contains(clip));
 }
 
 TEST(ProjectResources, RemovalClearsMarksQueuesFilesAndDropsTheVideosTexture) {
@@ -127,15 +131,27 @@ TEST(ProjectResources, RemovalClearsMarksQueuesFilesAndDropsTheVideosTexture) {
     EXPECT_TRUE(resources.texturesToDelete.contains(test::textureNamed("thumb")));
     EXPECT_TRUE(resources.changeFlags.value().videos.removedSinceLastSerialization.contains(video));
 
-    // A handle that was never registered is still recorded and queued.
+    // A handle that was never registered is still queued, but it has no row to delete: a
+    // removal recorded for it would cancel its next addition, and the clip would be missing from
+    // the saved registry.
     const AnimationClipHandle unknown{g("unknown")};
     const AudioClipHandle unknownAudio(g("unknownAudio"), AudioFileType::wav);
+    markResourcesSaved(resources);
     resources.remove(unknown);
     resources.remove(unknownAudio);
     EXPECT_TRUE(resources.animationsToDelete.contains(unknown));
     EXPECT_TRUE(resources.audioClipsToDelete.contains(unknownAudio));
-    EXPECT_TRUE(resources.changeFlags.value().animations.removedSinceLastSerialization.contains(unknown));
-    EXPECT_TRUE(resources.changeFlags.value().audioClips.removedSinceLastSerialization.contains(unknownAudio));
+    EXPECT_EQ(resources.changeFlags.value(), ProjectResourcesChangeFlags{});
+    resources.add(unknown);
+    EXPECT_TRUE(resources.changeFlags.value().animations.addedSinceLastSerialization.contains(unknown));
+
+    // Added and removed before any save, then removed again and added back: it is written.
+    const AnimationClipHandle twice{g("twice")};
+    resources.add(twice);
+    resources.remove(twice);
+    resources.remove(twice);
+    resources.add(twice);
+    EXPECT_TRUE(resources.changeFlags.value().animations.addedSinceLastSerialization.contains(twice));
 }
 
 TEST(ProjectResources, ShiftMovesEveryCoOwner) {
