@@ -5,6 +5,7 @@
 // equal to its stored default is left out (colours compared by their 8-bit components).
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/render/DrawingGuideSettings.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -15,38 +16,10 @@
 
 namespace pemlark {
 
-enum class DrawingGuideType : uint8_t { grid = 0, isometric = 1, perspective = 2, ellipse = 3, rectangle = 4, symmetry = 5 };
-enum class PerspectiveDrawingGuideMode : uint8_t { onePoint = 0, twoPoint = 1, threePoint = 2 };
-enum class SymmetryDrawingGuideMode : uint8_t { mirror = 0, quadrant = 1, octagon = 2 };
-enum class RulerType : uint8_t { line = 0, ellipse = 1, rectangle = 2 };
-
 [[nodiscard]] std::optional<DrawingGuideType> drawingGuideTypeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<PerspectiveDrawingGuideMode> perspectiveDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<RulerType> rulerTypeFromRaw(int64_t raw);
-
-struct DrawingGuideSettings {
-    int64_t size = 1;
-    PerspectiveDrawingGuideMode perspectiveMode = PerspectiveDrawingGuideMode::onePoint;
-    float opacity = 0.15f;
-    Float2 origin{0, 0};
-    Float2 origin2{0, 0};
-    Float2 origin3{0, 0};
-    float rotation = 0;
-    Float2 shapeSize{0, 0};
-    RGBColor color = RGBColor::black;
-    RGBColor color2 = RGBColor::black;
-    RGBColor color3 = RGBColor::black;
-    bool rotationSymmetry = false;
-    SymmetryDrawingGuideMode symmetryMode = SymmetryDrawingGuideMode::mirror;
-
-    // The settings a guide kind starts with on a canvas of canvasSize pixels.
-    static DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize);
-
-    bool operator==(const DrawingGuideSettings&) const = default;
-    [[nodiscard]] json::Value toJson() const;
-    static Result<DrawingGuideSettings> fromJson(const json::Value& value);
-};
 
 struct GuidesAndRulerState {
     bool guidesEnabled = false;
