@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 namespace pemlark {
 
@@ -31,6 +33,52 @@ VectorShapeCacheKey VectorShapeCacheKey::of(const VectorShape& shape) {
     return key;
 }
 
+namespace {
+
+uint32_t floatBits(float f) { return std::bit_cast<uint32_t>(f == 0 ? 0.0f : f); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
+bool sameBits(Float2 a, Float2 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y); }
+
+bool sameBits(const VectorPathCommand& a, const VectorPathCommand& b) {
+    if (a.value.index() != b.value.index()) return false;
+    return std::visit(
+        [&](const auto& x) {
+            using C = std::decay_t<decltype(x)>;
+            const C& y = std::get<C>(b.value);
+            if constexpr (std::is_same_v<C, VectorPathCommand::MoveTo> || std::is_same_v<C, VectorPathCommand::LineTo>) {
+                return sameBits(x.point, y.point);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::CurveTo>) {
+                return sameBits(x.point, y.point) && sameBits(x.c1, y.c1) && sameBits(x.c2, y.c2);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::QuadCurveTo>) {
+                return sameBits(x.point, y.point) && sameBits(x.c, y.c);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::CircleArc>) {
+                return sameBits(x.center, y.center) && sameBits(x.radius, y.radius) &&
+                       sameBits(x.startAngle, y.startAngle) && sameBits(x.endAngle, y.endAngle) &&
+                       x.negativeDirection == y.negativeDirection;
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::Oval>) {
+                return sameBits(x.inRect.origin, y.inRect.origin) && sameBits(x.inRect.size, y.inRect.size);
+            } else {
+                return true;
+            }
+        },
+        a.value);
+}
+
+}  // namespace
+
+bool VectorShapeCacheKey::operator==(const VectorShapeCacheKey& other) const {
+    if (strokeWidth.has_value() != other.strokeWidth.has_value() || lineCap != other.lineCap ||
+        lineJoin != other.lineJoin || strokeAlignment != other.strokeAlignment)
+        return false;
+    if (strokeWidth && !sameBits(*strokeWidth, *other.strokeWidth)) return false;
+    const auto& a = path.commands;
+    const auto& b = other.path.commands;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i])) return false;
+    return true;
+}
+
 size_t VectorShapeCacheKey::hash() const {
     uint64_t state = path.hash();
     const auto feed = [&](uint64_t v) {
@@ -42,7 +90,7 @@ size_t VectorShapeCacheKey::hash() const {
         if (present) feed(value);
     };
     const float width = strokeWidth.value_or(0);
-    feedOptional(strokeWidth.has_value(), std::bit_cast<uint32_t>(width == 0 ? 0.0f : width));
+    feedOptional(strokeWidth.has_value(), floatBits(width));
     feedOptional(lineCap.has_value(), uint64_t(lineCap.value_or(LineCapStyle::butt)));
     feedOptional(lineJoin.has_value(), uint64_t(lineJoin.value_or(LineJoinStyle::miter)));
     feedOptional(strokeAlignment.has_value(), uint64_t(strokeAlignment.value_or(StrokeAlignment::center)));

@@ -46,7 +46,9 @@ struct VectorShapeCacheKey {
     std::optional<StrokeAlignment> strokeAlignment;
 
     static VectorShapeCacheKey of(const VectorShape& shape);
-    bool operator==(const VectorShapeCacheKey&) const = default;
+    // Member-wise, with floats compared as the hash feeds them (bit patterns, −0 as +0), so that a
+    // key with a NaN finds itself instead of adding an entry each time it is drawn.
+    bool operator==(const VectorShapeCacheKey& other) const;
     // The path's hash, then a presence byte per optional field (1 followed by the value).
     [[nodiscard]] size_t hash() const;
 };
