@@ -22,15 +22,20 @@ namespace pemlark {
 
 // Key
 
-VectorShapeCacheKey VectorShapeCacheKey::of(const VectorShape& shape) {
-    VectorShapeCacheKey key{shape.path, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+VectorShapeCacheKey::Ref VectorShapeCacheKey::refOf(const VectorShape& shape) {
+    Ref ref{&shape.path, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if (const auto& s = shape.stroke) {
-        key.strokeWidth = s->width;
-        key.lineCap = s->lineCap;
-        key.lineJoin = s->lineJoin;
-        key.strokeAlignment = s->alignment;
+        ref.strokeWidth = s->width;
+        ref.lineCap = s->lineCap;
+        ref.lineJoin = s->lineJoin;
+        ref.strokeAlignment = s->alignment;
     }
-    return key;
+    return ref;
+}
+
+VectorShapeCacheKey VectorShapeCacheKey::of(const VectorShape& shape) {
+    const Ref r = refOf(shape);
+    return {shape.path, r.strokeWidth, r.lineCap, r.lineJoin, r.strokeAlignment};
 }
 
 namespace {
@@ -66,21 +71,21 @@ bool sameBits(const VectorPathCommand& a, const VectorPathCommand& b) {
 
 }  // namespace
 
-bool VectorShapeCacheKey::operator==(const VectorShapeCacheKey& other) const {
+bool VectorShapeCacheKey::Ref::operator==(const Ref& other) const {
     if (strokeWidth.has_value() != other.strokeWidth.has_value() || lineCap != other.lineCap ||
         lineJoin != other.lineJoin || strokeAlignment != other.strokeAlignment)
         return false;
     if (strokeWidth && !sameBits(*strokeWidth, *other.strokeWidth)) return false;
-    const auto& a = path.commands;
-    const auto& b = other.path.commands;
+    const auto& a = path->commands;
+    const auto& b = other.path->commands;
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (!sameBits(a[i], b[i])) return false;
     return true;
 }
 
-size_t VectorShapeCacheKey::hash() const {
-    uint64_t state = path.hash();
+size_t VectorShapeCacheKey::Ref::hash() const {
+    uint64_t state = path->hash();
     const auto feed = [&](uint64_t v) {
         state ^= v + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
         state *= 0x100000001b3ull;
@@ -161,7 +166,7 @@ GPUVectorBufferManager::CacheHandle GPUVectorBufferManager::makeBufferHandle() {
 
 std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::getCachedHandle(
     const VectorShape& shape) {
-    const VectorShapeCacheKey key = VectorShapeCacheKey::of(shape);
+    const VectorShapeCacheKey::Ref key = VectorShapeCacheKey::refOf(shape);
     std::lock_guard lock(mMutex);
     const auto it = mCachedShapeHandles.find(key);
     if (it == mCachedShapeHandles.end()) return std::nullopt;
@@ -169,9 +174,11 @@ std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManage
 }
 
 void GPUVectorBufferManager::cacheHandleForShape(Handle<BufferEntry> handle, const VectorShape& shape) {
-    VectorShapeCacheKey key = VectorShapeCacheKey::of(shape);
     std::lock_guard lock(mMutex);
-    mCachedShapeHandles.insert_or_assign(std::move(key), handle);
+    if (const auto it = mCachedShapeHandles.find(VectorShapeCacheKey::refOf(shape)); it != mCachedShapeHandles.end())
+        it->second = handle;
+    else
+        mCachedShapeHandles.emplace(VectorShapeCacheKey::of(shape), handle);
 }
 
 // Captures
