@@ -119,6 +119,8 @@ public:
     // A different text also moves lastModifiedDate to now.
     void setName(std::string name);
     [[nodiscard]] Date createdDate() const { return mCreatedDate; }
+    // For the decoders of stored clips.
+    void setCreatedDate(Date date) { mCreatedDate = date; }
     [[nodiscard]] AnimationClipHandle getHandle() const { return {mId}; }
 
     Date lastModifiedDate;

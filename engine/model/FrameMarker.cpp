@@ -11,8 +11,8 @@ json::Value FrameMarker::toJson() const {
     o.set("s", json::Value(startFrame));
     o.set("e", json::Value(endFrame));
     o.set("cm", json::Value(comment));
-    json::encodeIfPresent(o, "cl", color);
-    o.set("l", json::Value(looped));
+    o.set("cl", json::encode(color));
+    if (looped) o.set("l", json::Value(true));
     return o;
 }
 
@@ -28,9 +28,10 @@ Result<FrameMarker> FrameMarker::fromJson(const json::Value& value) {
     if (!e) return e.error();
     auto cm = json::field<std::string>(value, "cm");
     if (!cm) return cm.error();
-    auto cl = json::optionalField<RGBColor>(value, "cl");
+    // "cl" must be there (null for no colour); "l" is left out for false.
+    auto cl = json::field<std::optional<RGBColor>>(value, "cl");
     if (!cl) return cl.error();
-    auto l = json::field<bool>(value, "l");
+    auto l = json::fieldOr<bool>(value, "l", false);
     if (!l) return l.error();
     m.startFrame = *s;
     m.endFrame = *e;

@@ -1,6 +1,6 @@
 #pragma once
 // A named range of a clip's frames on the timeline. Stored form: {"v": 1, "s", "e", "cm", "cl"
-// (absent when there is no colour), "l"}.
+// (null when there is no colour), "l" (only when true)}.
 #include "engine/foundation/Color.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"

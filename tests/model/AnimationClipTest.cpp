@@ -325,14 +325,24 @@ TEST(FrameMarker, RecordsReadBack) {
     for (const FrameMarker& m : {plain, coloured}) {
         const json::Value v = m.toJson();
         writeRecordForCheck("FrameMarker", v);
-        EXPECT_EQ(v.find("cl") != nullptr, m.color.has_value());
+        EXPECT_NE(v.find("cl"), nullptr) << "null for no colour";
+        EXPECT_EQ(v.find("l") != nullptr, m.looped);
         auto back = FrameMarker::fromJson(v);
         ASSERT_TRUE(back.ok()) << back.error().message;
         EXPECT_EQ(*back, m);
     }
-    auto wrong = json::parse(R"({"v": 1, "s": 1, "e": "2", "cm": "", "l": false})");
-    ASSERT_TRUE(wrong.ok());
-    EXPECT_FALSE(FrameMarker::fromJson(*wrong).ok());
+    for (const char* text : {R"({"v": 1, "s": 1, "e": "2", "cm": "", "cl": null})",
+                             R"({"v": 1, "s": 1, "e": 2, "cm": ""})", R"({"v": 2, "s": 1, "e": 2, "cm": "", "cl": null})"}) {
+        SCOPED_TRACE(text);
+        auto wrong = json::parse(text);
+        ASSERT_TRUE(wrong.ok());
+        EXPECT_FALSE(FrameMarker::fromJson(*wrong).ok());
+    }
+    auto unlooped = json::parse(R"({"v": 0, "s": 1, "e": 2, "cm": "", "cl": null, "x": 5})");
+    ASSERT_TRUE(unlooped.ok());
+    auto read = FrameMarker::fromJson(*unlooped);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_FALSE(read->looped);
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "engine/model/GuidesAndRulerState.hpp"
+
+#include "engine/core/StoredForm.hpp"
+#include "platform/json/Codec.hpp"
+
+#include <numbers>
+
+namespace pemlark {
+namespace {
+
+constexpr const char* GUIDE_SETTINGS_KEYS[6] = {"grS", "isS", "peS", "elS", "reS", "syS"};
+
+// Reads an optional key into target (absent keeps the stored default).
+template <class T>
+Status guidesReadOptional(const json::Value& object, std::string_view key, T& target) {
+    const json::Value* v = object.find(key);
+    if (!v) return {};
+    auto d = json::decode<T>(*v);
+    if (!d) return stored::withKey(d.error(), key);
+    target = std::move(*d);
+    return {};
+}
+
+template <class E, class FromRaw>
+Status guidesReadRaw(const json::Value& object, std::string_view key, FromRaw fromRaw, std::string_view type,
+                     E& target) {
+    const json::Value* v = object.find(key);
+    if (!v) return {};
+    auto e = stored::decodeRaw<E>(*v, fromRaw, type);
+    if (!e) return stored::withKey(e.error(), key);
+    target = *e;
+    return {};
+}
+
+template <class E>
+void guidesWriteRaw(json::Value& object, std::string_view key, E value, E defaultValue) {
+    if (value != defaultValue) object.set(key, stored::raw(value));
+}
+
+}  // namespace
+
+std::optional<DrawingGuideType> drawingGuideTypeFromRaw(int64_t raw) {
+    return stored::contiguousFromRaw<DrawingGuideType, 6>(raw);
+}
+std::optional<PerspectiveDrawingGuideMode> perspectiveDrawingGuideModeFromRaw(int64_t raw) {
+    return stored::contiguousFromRaw<PerspectiveDrawingGuideMode, 3>(raw);
+}
+std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t raw) {
+    return stored::contiguousFromRaw<SymmetryDrawingGuideMode, 3>(raw);
+}
+std::optional<RulerType> rulerTypeFromRaw(int64_t raw) { return stored::contiguousFromRaw<RulerType, 3>(raw); }
+
+DrawingGuideSettings DrawingGuideSettings::getDefaultSettings(DrawingGuideType type, Float2 canvasSize) {
+    const float w = canvasSize.x, h = canvasSize.y;
+    const float m = std::min(w, h);
+    DrawingGuideSettings s;
+    switch (type) {
+        case DrawingGuideType::grid:
+        case DrawingGuideType::isometric:
+            s.size = 60;
+            s.opacity = 0.15f;
+            break;
+        case DrawingGuideType::perspective:
+            s.size = 1;
+            s.opacity = 0.2f;
+            s.perspectiveMode = PerspectiveDrawingGuideMode::twoPoint;
+            s.origin = {0.2f * w, 0.5f * h};
+            s.origin2 = {0.8f * w, 0.5f * h};
+            s.origin3 = {0.5f * w, 0.8f * h};
+            s.color = RGBColor(0.94f, 0.27f, 0.16f);
+            s.color2 = RGBColor(0.30f, 0.69f, 0.69f);
+            s.color3 = RGBColor(0.80f, 0.65f, 0.08f);
+            break;
+        case DrawingGuideType::ellipse:
+        case DrawingGuideType::rectangle:
+            s.origin = {0.5f * w, 0.5f * h};
+            s.shapeSize = {0.3f * m, 0.3f * m};
+            break;
+        case DrawingGuideType::symmetry:
+            s.origin = {0.5f * w, 0.5f * h};
+            s.rotation = std::numbers::pi_v<float> / 2;
+            break;
+    }
+    return s;
+}
+
+json::Value DrawingGuideSettings::toJson() const {
+    const DrawingGuideSettings d;
+    json::Value o = json::Value::object();
+    json::encodeIfNotDefault(o, "s", size, d.size);
+    guidesWriteRaw(o, "pM", perspectiveMode, d.perspectiveMode);
+    json::encodeIfNotDefault(o, "op", opacity, d.opacity);
+    json::encodeIfNotDefault(o, "o", origin, d.origin);
+    json::encodeIfNotDefault(o, "o2", origin2, d.origin2);
+    json::encodeIfNotDefault(o, "o3", origin3, d.origin3);
+    json::encodeIfNotDefault(o, "r", rotation, d.rotation);
+    json::encodeIfNotDefault(o, "sS", shapeSize, d.shapeSize);
+    json::encodeIfNotDefault(o, "c", color, d.color);
+    json::encodeIfNotDefault(o, "c2", color2, d.color2);
+    json::encodeIfNotDefault(o, "c3", color3, d.color3);
+    json::encodeIfNotDefault(o, "rS", rotationSymmetry, d.rotationSymmetry);
+    guidesWriteRaw(o, "sM", symmetryMode, d.symmetryMode);
+    return o;
+}
+
+Result<DrawingGuideSettings> DrawingGuideSettings::fromJson(const json::Value& value) {
+    PEMLARK_TRY(stored::requireObject(value, "DrawingGuideSettings"));
+    DrawingGuideSettings s;
+    PEMLARK_TRY(guidesReadOptional(value, "s", s.size));
+    PEMLARK_TRY(guidesReadRaw(value, "pM", perspectiveDrawingGuideModeFromRaw, "PerspectiveDrawingGuideMode",
+                              s.perspectiveMode));
+    PEMLARK_TRY(guidesReadOptional(value, "op", s.opacity));
+    PEMLARK_TRY(guidesReadOptional(value, "o", s.origin));
+    PEMLARK_TRY(guidesReadOptional(value, "o2", s.origin2));
+    PEMLARK_TRY(guidesReadOptional(value, "o3", s.origin3));
+    PEMLARK_TRY(guidesReadOptional(value, "r", s.rotation));
+    PEMLARK_TRY(guidesReadOptional(value, "sS", s.shapeSize));
+    PEMLARK_TRY(guidesReadOptional(value, "c", s.color));
+    PEMLARK_TRY(guidesReadOptional(value, "c2", s.color2));
+    PEMLARK_TRY(guidesReadOptional(value, "c3", s.color3));
+    PEMLARK_TRY(guidesReadOptional(value, "rS", s.rotationSymmetry));
+    PEMLARK_TRY(guidesReadRaw(value, "sM", symmetryDrawingGuideModeFromRaw, "SymmetryDrawingGuideMode", s.symmetryMode));
+    // A colour that equals its default in 8 bits reads back as exactly the default.
+    const DrawingGuideSettings d;
+    if (s.color == d.color) s.color = d.color;
+    if (s.color2 == d.color2) s.color2 = d.color2;
+    if (s.color3 == d.color3) s.color3 = d.color3;
+    return s;
+}
+
+GuidesAndRulerState::GuidesAndRulerState(Float2 canvasSize) {
+    for (uint8_t t = 0; t < 6; ++t)
+        guideSettings[t] = DrawingGuideSettings::getDefaultSettings(static_cast<DrawingGuideType>(t), canvasSize);
+}
+
+DrawingGuideSettings GuidesAndRulerState::getSelectedGuideSettings() const {
+    return guideSettings[static_cast<size_t>(guideType)];
+}
+
+void GuidesAndRulerState::updateSelectedGuideSettings(const std::function<void(DrawingGuideSettings&)>& update) {
+    update(guideSettings[static_cast<size_t>(guideType)]);
+}
+
+json::Value GuidesAndRulerState::toJson() const {
+    const GuidesAndRulerState d;
+    json::Value o = json::Value::object();
+    json::encodeIfNotDefault(o, "gE", guidesEnabled, d.guidesEnabled);
+    json::encodeIfNotDefault(o, "rE", rulerEnabled, d.rulerEnabled);
+    guidesWriteRaw(o, "gT", guideType, d.guideType);
+    guidesWriteRaw(o, "rT", rulerType, d.rulerType);
+    for (size_t i = 0; i < 6; ++i) o.set(GUIDE_SETTINGS_KEYS[i], guideSettings[i].toJson());
+    json::encodeIfNotDefault(o, "rO", rulerOrigin, d.rulerOrigin);
+    json::encodeIfNotDefault(o, "rR", rulerRotation, d.rulerRotation);
+    json::encodeIfNotDefault(o, "rSS", rulerShapeSize, d.rulerShapeSize);
+    json::encodeIfNotDefault(o, "rLW", rulerLineWidth, d.rulerLineWidth);
+    json::encodeIfNotDefault(o, "rC", rulerColor, d.rulerColor);
+    json::encodeIfNotDefault(o, "aD", assistedDrawing, d.assistedDrawing);
+    return o;
+}
+
+Result<GuidesAndRulerState> GuidesAndRulerState::fromJson(const json::Value& value) {
+    PEMLARK_TRY(stored::requireObject(value, "GuidesAndRulerState"));
+    GuidesAndRulerState s;
+    PEMLARK_TRY(guidesReadOptional(value, "gE", s.guidesEnabled));
+    PEMLARK_TRY(guidesReadOptional(value, "rE", s.rulerEnabled));
+    PEMLARK_TRY(guidesReadRaw(value, "gT", drawingGuideTypeFromRaw, "DrawingGuideType", s.guideType));
+    PEMLARK_TRY(guidesReadRaw(value, "rT", rulerTypeFromRaw, "RulerType", s.rulerType));
+    for (size_t i = 0; i < 6; ++i) PEMLARK_TRY(stored::readRequired(value, GUIDE_SETTINGS_KEYS[i], s.guideSettings[i]));
+    PEMLARK_TRY(guidesReadOptional(value, "rO", s.rulerOrigin));
+    PEMLARK_TRY(guidesReadOptional(value, "rR", s.rulerRotation));
+    PEMLARK_TRY(guidesReadOptional(value, "rSS", s.rulerShapeSize));
+    PEMLARK_TRY(guidesReadOptional(value, "rLW", s.rulerLineWidth));
+    PEMLARK_TRY(guidesReadOptional(value, "rC", s.rulerColor));
+    PEMLARK_TRY(guidesReadOptional(value, "aD", s.assistedDrawing));
+    const GuidesAndRulerState d;
+    if (s.rulerColor == d.rulerColor) s.rulerColor = d.rulerColor;
+    return s;
+}
+
+}  // namespace pemlark

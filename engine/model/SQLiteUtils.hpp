@@ -1,0 +1,52 @@
+#pragma once
+// What every database file of the program shares: the outcome of reading one, keeping a damaged
+// or missing file aside for a later recovery, the end of the program on a database failure that
+// cannot be handled, and the closing of a connection. Any thread.
+#include "platform/db/Forward.hpp"
+#include "platform/foundation/Result.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace pemlark {
+
+// The outcome of reading a database: the decoded value, a database failure of no kind below, a
+// file that is no database (older document formats live at the same paths), or a database whose
+// contents cannot be used.
+template <class T>
+struct DBDecodeResult {
+    enum class Kind { success, randomDBError, noDB, decodeError };
+
+    Kind kind = Kind::decodeError;
+    std::optional<T> value;      // success only
+    std::optional<Error> error;  // randomDBError, when there is one
+
+    static DBDecodeResult success(T decoded) { return {Kind::success, std::move(decoded), std::nullopt}; }
+    static DBDecodeResult randomDBError(std::optional<Error> e) { return {Kind::randomDBError, std::nullopt, std::move(e)}; }
+    static DBDecodeResult noDB() { return {Kind::noDB, std::nullopt, std::nullopt}; }
+    static DBDecodeResult decodeError() { return {Kind::decodeError, std::nullopt, std::nullopt}; }
+};
+
+struct SQLiteUtils {
+    // The names the recovery gives, for a database file D: D + "._recover" with its journal
+    // D + "._recover-journal", and the empty marker D + "._missing" of a file that was not there.
+    // D's own rollback journal is D + "-journal" beside it.
+    static std::filesystem::path recoveryCopyPath(const std::filesystem::path& database);
+    static std::filesystem::path missingMarkerPath(const std::filesystem::path& database);
+    static std::filesystem::path journalPath(const std::filesystem::path& database);
+
+    // Copies an existing file (and its rollback journal) to its recovery copy, else writes the
+    // missing marker. Never fails: a failure is printed, and an earlier recovery copy stays.
+    static void preserveDatabaseForRecovery(const std::filesystem::path& database);
+
+    // "sqlite err <extended code> ext <code text> - <message> <statement>" for a database error,
+    // else the error's message.
+    static std::string fatalMessage(const Error& error);
+    [[noreturn]] static void fatalDatabaseError(const Error& error);
+};
+
+// Closes the queue; a failure prints "Failed to close database connection: " and the reason.
+void closeDatabaseConnection(db::DatabaseQueue& queue);
+
+}  // namespace pemlark

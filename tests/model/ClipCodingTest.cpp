@@ -1,0 +1,292 @@
+#include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerKinds.hpp"
+#include "tests/model/RecordCheck.hpp"
+
+#include "tests/support/TestJson.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark {
+namespace {
+
+using test::g;
+
+// A clip document of the version with the given extra members ("tF", "ma", "dr", "ly"...).
+std::string clipDocument(int64_t version, const std::string& extra, bool withCamera = true) {
+    std::string text = R"({"v":)" + std::to_string(version) +
+                       R"(,"lMD":"2024-03-05T14:07:09Z","id":"CLIP","na":"Walk","cD":"2023-01-02T03:04:05Z",)"
+                       R"("re":{"w":640,"h":480},"fr":12.0,"tH":)" +
+                       transformHierarchyToJson(TransformHierarchy{}).dump() + R"(,"lO":["L1","GONE"])";
+    if (withCamera) text += R"(,"cL":null)";
+    if (!extra.empty()) text += "," + extra;
+    return text + "}";
+}
+
+std::string layersMember(const std::vector<std::shared_ptr<BaseLayer>>& layers) {
+    json::Value list = json::Value::array();
+    for (const auto& layer : layers) list.push(AnyLayer(layer).toJson());
+    return R"("ly":)" + list.dump();
+}
+
+std::string drawingsMember(const std::vector<std::shared_ptr<AnimationDrawing>>& drawings) {
+    json::Value list = json::Value::array();
+    for (const auto& drawing : drawings) list.push(drawing->toJson());
+    return R"("dr":)" + list.dump();
+}
+
+TEST(ClipCodingTest, VersionsDecideWhichKeysAreRead) {
+    const std::string marker = R"("ma":[{"v":1,"s":1,"e":2,"cm":"x","cl":null}])";
+    struct Case {
+        const char* label;
+        std::string text;
+        bool ok;
+        int64_t thumbFrame;
+        size_t markers;
+    };
+    const Case cases[] = {
+        {"version 2 without tF", clipDocument(2, ""), true, 1, 0},
+        {"version 3 without tF", clipDocument(3, ""), false, 0, 0},
+        {"version 4 ignores ma", clipDocument(4, R"("tF":7,)" + marker), true, 7, 0},
+        {"version 5", clipDocument(5, R"("tF":7,)" + marker), true, 7, 1},
+        {"version 6", clipDocument(6, R"("tF":7,)" + marker), false, 0, 0},
+        {"version 0 reads like 2", clipDocument(0, R"("tF":7)"), true, 1, 0},
+        {"no cL key", clipDocument(2, "", false), false, 0, 0},
+        {"unknown keys", clipDocument(2, R"("zz":[1,2])"), true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto clip = AnimationClipCoding::decode(test::parsed(c.text));
+        ASSERT_EQ(clip.ok(), c.ok) << (clip.ok() ? "" : clip.error().message);
+        if (!clip.ok()) continue;
+        EXPECT_EQ((*clip)->data.thumbFrame, c.thumbFrame);
+        EXPECT_EQ((*clip)->data.markers.size(), c.markers);
+        EXPECT_FALSE((*clip)->data.cameraLayer);
+        EXPECT_EQ((*clip)->data.animationLayerOrder.size(), 2u) << "no layers, no repair";
+    }
+    auto six = AnimationClipCoding::decode(test::parsed(clipDocument(6, "")));
+    ASSERT_FALSE(six.ok());
+    EXPECT_EQ(six.error().code, ErrorCode::unsupportedVersion);
+}
+
+TEST(ClipCodingTest, EncodedClipDecodesToTheSameClip) {
+    AnimationClip clip(g("C"), "Scene 1", 30, Resolution{1920, 1080});
+    clip.data.cameraLayer = g("CAM");
+    clip.data.animationLayerOrder = {g("A"), g("CAM")};
+    clip.data.thumbFrame = 4;
+    clip.data.markers.push_back(FrameMarker{2, 5, "hi", RGBColor(1, 0, 0), true});
+    clip.lastModifiedDate = Date{1700000000.75};
+    clip.drawings.add(std::make_shared<AnimationDrawing>(g("D"), g("A"), 1, 2));
+    const json::Value written = AnimationClipCoding::encode(clip);
+    writeRecordForCheck("AnimationClip", written);
+    EXPECT_EQ(test::keysOf(written),
+              (std::set<std::string>{"v", "lMD", "id", "na", "cD", "re", "fr", "tH", "cL", "lO", "tF", "ma"}));
+    auto read = AnimationClipCoding::decode(test::parsed(written.dump()));
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const AnimationClip& back = **read;
+    EXPECT_EQ(back.id(), clip.id());
+    EXPECT_EQ(back.name(), "Scene 1");
+    EXPECT_EQ(back.resolution, clip.resolution);
+    EXPECT_EQ(back.data, clip.data);
+    EXPECT_EQ(back.lastModifiedDate.timeIntervalSince1970, 1700000000.0) << "dates are cut to the second";
+    EXPECT_EQ(back.createdDate().timeIntervalSince1970, std::floor(clip.createdDate().timeIntervalSince1970));
+    EXPECT_EQ(back.loadedFromSerializationVersion, 5);
+    EXPECT_TRUE(back.drawings.empty());
+    EXPECT_TRUE(back.layers.empty());
+}
+
+TEST(ClipCodingTest, SettingsDocumentLeavesOutAMissingCamera) {
+    AnimationClip::Data data;
+    data.fps = 8;
+    data.animationLayerOrder = {g("A")};
+    const json::Value written = AnimationClipCoding::encodeData(data);
+    EXPECT_EQ(written.find("cL"), nullptr);
+    auto read = AnimationClipCoding::decodeData(written);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(*read, data);
+    data.cameraLayer = g("CAM");
+    EXPECT_EQ(*AnimationClipCoding::decodeData(AnimationClipCoding::encodeData(data)), data);
+    EXPECT_FALSE(AnimationClipCoding::decodeData(test::parsed(R"({"fr":1.0,"lO":[],"tF":1,"ma":[]})")).ok());
+}
+
+TEST(ClipCodingTest, HandleVersions) {
+    EXPECT_EQ(AnimationClipCoding::encodeHandle({g("X")}).dump(), R"({"v":1,"id":"X"})");
+    EXPECT_TRUE(AnimationClipCoding::decodeHandle(test::parsed(R"({"v":0,"id":"X"})")).ok());
+    EXPECT_FALSE(AnimationClipCoding::decodeHandle(test::parsed(R"({"v":2,"id":"X"})")).ok());
+    EXPECT_FALSE(AnimationClipCoding::decodeHandle(test::parsed(R"({"v":1})")).ok());
+}
+
+TEST(ClipCodingTest, DocumentLayersAndDrawingsReplaceByIdAndRunTheRepair) {
+    auto first = std::make_shared<BackgroundLayer>(g("L1"));
+    first->name = "first";
+    auto second = std::make_shared<BackgroundLayer>(g("L1"));
+    second->name = "second";
+    auto group = std::make_shared<PlaceholderLayer>(g("P"));
+    auto drawingA = std::make_shared<AnimationDrawing>(g("D"), std::nullopt, 1, 1);
+    auto drawingB = std::make_shared<AnimationDrawing>(g("D"), g("L1"), 3, 4);
+
+    auto withLayers = AnimationClipCoding::decode(
+        test::parsed(clipDocument(5, R"("tF":1,"ma":[],)" + layersMember({first, group, second}))));
+    ASSERT_TRUE(withLayers.ok()) << withLayers.error().message;
+    const AnimationClip& clip = **withLayers;
+    EXPECT_EQ(clip.layers.count(), 2);
+    EXPECT_EQ(clip.layers[g("L1")]->name, "second");
+    EXPECT_EQ(clip.layers.typeCounts()[static_cast<size_t>(LayerType::background)], 1);
+    EXPECT_EQ(clip.layers.typeCounts()[static_cast<size_t>(LayerType::placeholder)], 1);
+    EXPECT_EQ(clip.data.animationLayerOrder, std::vector<GUID>{g("L1")}) << "the repair ran";
+    EXPECT_TRUE(clip.drawings.empty());
+
+    auto withDrawings = AnimationClipCoding::decode(
+        test::parsed(clipDocument(5, R"("tF":1,"ma":[],)" + drawingsMember({drawingA, drawingB}))));
+    ASSERT_TRUE(withDrawings.ok()) << withDrawings.error().message;
+    EXPECT_EQ((*withDrawings)->drawings.count(), 1);
+    EXPECT_EQ((*withDrawings)->drawings[g("D")]->start, 3);
+    EXPECT_EQ((*withDrawings)->data.animationLayerOrder.size(), 2u) << "no layers, no repair";
+}
+
+// Repair on clips built in memory.
+struct RepairClip {
+    AnimationClip clip{g("CLIP")};
+    template <class L>
+    std::shared_ptr<L> add(const char* id) {
+        auto layer = std::make_shared<L>(g(id));
+        clip.layers.add(layer);
+        return layer;
+    }
+    std::shared_ptr<AnimationDrawing> drawing(const char* id, std::optional<GUID> layer) {
+        auto d = std::make_shared<AnimationDrawing>(g(id), std::move(layer), 1, 1);
+        clip.drawings.add(d);
+        return d;
+    }
+    std::string repair(std::optional<bool> lacking) {
+        ::testing::internal::CaptureStdout();
+        repairMissingChildren(clip, lacking);
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(ClipCodingTest, RepairMovesTheCameraOfVersionOneClipsOutOfItsGroup) {
+    for (int64_t version : {1, 2}) {
+        SCOPED_TRACE(version);
+        RepairClip r;
+        auto group = r.add<GroupLayer>("G");
+        r.add<CameraLayer>("CAM");
+        group->children = {g("CAM")};
+        r.clip.data.animationLayerOrder = {g("G")};
+        r.clip.data.cameraLayer = g("CAM");
+        r.clip.loadedFromSerializationVersion = version;
+        r.repair(false);
+        if (version == 1) {
+            EXPECT_EQ(r.clip.data.animationLayerOrder, (std::vector<GUID>{g("G"), g("CAM")}));
+            EXPECT_TRUE(group->children.empty());
+        } else {
+            EXPECT_EQ(r.clip.data.animationLayerOrder, std::vector<GUID>{g("G")});
+            EXPECT_EQ(group->children, std::vector<GUID>{g("CAM")});
+        }
+        EXPECT_EQ(r.clip.data.cameraLayer, g("CAM"));
+    }
+}
+
+TEST(ClipCodingTest, RepairClearsCameraReferencesToOtherKindsOrNothing) {
+    for (const char* camera : {"BG", "NONE"}) {
+        SCOPED_TRACE(camera);
+        RepairClip r;
+        r.add<BackgroundLayer>("BG");
+        r.clip.data.cameraLayer = g(camera);
+        r.repair(false);
+        EXPECT_FALSE(r.clip.data.cameraLayer);
+    }
+}
+
+TEST(ClipCodingTest, RepairFiltersGroupChildrenAndSetsTheirParent) {
+    RepairClip r;
+    auto group = r.add<GroupLayer>("G");
+    auto other = r.add<GroupLayer>("H");
+    auto child = r.add<BackgroundLayer>("C");
+    child->parentGroupId = g("H");
+    group->children = {g("X1"), g("C"), g("X2")};
+    EXPECT_EQ(r.repair(false), "Group G has missing children. Removing the entries.\n");
+    EXPECT_EQ(group->children, std::vector<GUID>{g("C")});
+    EXPECT_EQ(child->parentGroupId, g("G"));
+    EXPECT_EQ(r.repair(false), "") << "a second run changes nothing";
+    EXPECT_TRUE(other->children.empty());
+}
+
+TEST(ClipCodingTest, RepairBreaksCyclesOfGroupsAndEnds) {
+    RepairClip r;
+    auto a = r.add<GroupLayer>("A");
+    auto b = r.add<GroupLayer>("B");
+    auto c = r.add<GroupLayer>("C");
+    a->children = {g("B")};
+    b->children = {g("C")};
+    c->children = {g("A"), g("C")};
+    r.clip.data.animationLayerOrder = {g("A")};
+    auto drawing = r.drawing("D", std::nullopt);
+    drawing->layers = {g("A")};
+    const std::string printed = r.repair(false);
+    EXPECT_FALSE(printed.empty());
+    // Whichever edges were dropped, the groups form no cycle: every parent walk ends.
+    for (const char* start : {"A", "B", "C"}) {
+        std::set<GUID> seen;
+        std::optional<GUID> at = g(start);
+        while (at) {
+            ASSERT_TRUE(seen.insert(*at).second) << "parent cycle through " << at->text();
+            auto layer = r.clip.layers[*at];
+            at = layer ? layer->parentGroupId : std::nullopt;
+        }
+    }
+    size_t edges = a->children.size() + b->children.size() + c->children.size();
+    EXPECT_EQ(edges, 2u) << "the two edges that close a cycle are dropped";
+    EXPECT_EQ(r.repair(false), "");
+}
+
+TEST(ClipCodingTest, RepairRestoresDrawingReferences) {
+    RepairClip r;
+    auto layer = r.add<StandardAnimationLayer>("L");
+    auto group = r.add<GroupLayer>("G");
+    auto inner = r.add<GroupLayer>("IN");
+    auto leaf = r.add<BackgroundLayer>("LEAF");
+    inner->visible = false;
+    group->children = {g("IN")};
+    inner->children = {g("LEAF")};
+    layer->drawings = {g("D1"), g("MISSING"), g("D2")};
+    auto d1 = r.drawing("D1", std::nullopt);
+    auto d2 = r.drawing("D2", g("ELSEWHERE"));
+    auto loose = r.drawing("D3", std::nullopt);
+    d1->layers = {g("GONE"), g("G")};
+
+    // The decoder said no drawing lacks a layer id: none is set.
+    RepairClip told;
+    auto toldLayer = told.add<StandardAnimationLayer>("L");
+    toldLayer->drawings = {g("D")};
+    auto toldDrawing = told.drawing("D", std::nullopt);
+    told.repair(false);
+    EXPECT_FALSE(toldDrawing->layerId);
+
+    EXPECT_EQ(r.repair(std::nullopt), "");
+    EXPECT_EQ(layer->drawings, (std::vector<GUID>{g("D1"), g("D2")}));
+    EXPECT_EQ(d1->layerId, g("L"));
+    EXPECT_EQ(d2->layerId, g("L")) << "every listed drawing is given its layer";
+    EXPECT_FALSE(loose->layerId);
+    EXPECT_EQ(d1->layers, std::vector<GUID>{g("G")});
+    for (const auto& l : {std::shared_ptr<BaseLayer>(group), std::shared_ptr<BaseLayer>(inner), std::shared_ptr<BaseLayer>(leaf)})
+        EXPECT_EQ(l->drawingId, g("D1")) << l->id().text();
+}
+
+TEST(ClipCodingTest, RepairOfAClipWithoutLayersEmptiesItsReferences) {
+    RepairClip r;
+    r.clip.data.animationLayerOrder = {g("A")};
+    r.clip.data.cameraLayer = g("CAM");
+    r.clip.data.transformHierarchy.roots = {g("A")};
+    auto d = r.drawing("D", std::nullopt);
+    d->layers = {g("A")};
+    r.repair(std::nullopt);
+    EXPECT_TRUE(r.clip.data.animationLayerOrder.empty());
+    EXPECT_FALSE(r.clip.data.cameraLayer);
+    EXPECT_TRUE(r.clip.data.transformHierarchy.roots.empty());
+    EXPECT_TRUE(d->layers.empty());
+    EXPECT_EQ(r.clip.drawings.count(), 1);
+}
+
+}  // namespace
+}  // namespace pemlark

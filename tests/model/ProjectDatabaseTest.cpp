@@ -1,0 +1,546 @@
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/AnimationClipCache.hpp"
+#include "engine/model/LayerKinds.hpp"
+#include "engine/model/Project.hpp"
+#include "platform/db/DatabaseQueue.hpp"
+#include "platform/db/Record.hpp"
+#include "platform/json/Json.hpp"
+
+#include "tests/model/RecordCheck.hpp"
+#include "tests/platform/TempDirectory.hpp"
+#include "tests/support/TestJson.hpp"
+#include "tests/support/TestShell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+using test::g;
+
+// Stands in for the project's resource registry: its clip rows in the registry's clip table and
+// its document row, written from pending additions that clear only once the save committed.
+class ProjectDbTestRegistry final : public ProjectRegistry {
+public:
+    enum class Fault { none, failWrite, exitMidWrite };
+
+    Status initializeTables(db::Database& database) override {
+        using db::ColumnType;
+        const db::TableDefinition tables[] = {
+            {"res_anim_clips", {{"id", ColumnType::text, true, true}}},
+            {"res_video_clips", {{"id", ColumnType::text, true, true}}},
+            {"res_audio_clips", {{"id", ColumnType::text, true, true}, {"fileType", ColumnType::integer, false, true}}},
+            {"res_shared_textures",
+             {{"ownerId", ColumnType::text, true, true}, {"ownerType", ColumnType::integer, true, true},
+              {"textureId", ColumnType::text, false, true}, {"width", ColumnType::integer, false, true},
+              {"height", ColumnType::integer, false, true}, {"x", ColumnType::integer, false, true},
+              {"y", ColumnType::integer, false, true}, {"w", ColumnType::integer, false, true},
+              {"h", ColumnType::integer, false, true}}},
+            {"res_shared_owners",
+             {{"ownerId", ColumnType::text, true, true}, {"ownerType", ColumnType::integer, true, true},
+              {"textureId", ColumnType::text, false, true}, {"index", ColumnType::integer, false, true}}},
+        };
+        for (const auto& table : tables) PEMLARK_TRY(database.create(table));
+        return {};
+    }
+    Status encodeRows(db::Database& database, bool dbAlreadyExists) override {
+        if (!dbAlreadyExists) pending = clips;
+        for (const GUID& id : pending)
+            PEMLARK_TRY(database.insert("res_anim_clips", db::Row("res_anim_clips").set("id", id.text()),
+                                        db::Conflict::replace));
+        if (fault == Fault::exitMidWrite) ::_exit(0);
+        if (fault == Fault::failWrite) return Error::io("the disk is full");
+        const db::Blob document = {std::byte('{'), std::byte('}')};
+        if (dbAlreadyExists) return updateMetaDRecord(database, "oR", document);
+        return db::insert(database, MetaDRecord{"oR", document}, db::Conflict::replace);
+    }
+    void saveCommitted() override {
+        pending.clear();
+        ++commits;
+    }
+    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override { ++ownerRebuilds; }
+    void addAnimationClip(const GUID& id) override {
+        clips.insert(id);
+        pending.insert(id);
+    }
+    std::vector<GUID> animationClipIds() const override { return {clips.begin(), clips.end()}; }
+    json::Value toJson() const override {
+        json::Value ids = json::Value::array();
+        for (const GUID& id : clips) ids.push(id.toJson());
+        json::Value o = json::Value::object();
+        o.set("an", std::move(ids));
+        return o;
+    }
+
+    std::set<GUID> clips;
+    std::set<GUID> pending;
+    Fault fault = Fault::none;
+    int commits = 0;
+    int ownerRebuilds = 0;
+};
+
+struct ProjectDbRegistries {
+    std::shared_ptr<ProjectDbTestRegistry> last;
+    ProjectRegistryFactory factory() {
+        ProjectRegistryFactory f;
+        f.makeEmpty = [this] { return last = std::make_shared<ProjectDbTestRegistry>(); };
+        f.fetch = [this](db::Database& database, TexturePixelFormat) -> Result<std::shared_ptr<ProjectRegistry>> {
+            auto rows = database.fetchAll("res_anim_clips");
+            if (!rows) return rows.error();
+            auto other = fetchMetaBlob(database, "oR");
+            if (!other) return other.error();
+            if (!*other) return SerializationError::general("Invalid Project file");
+            last = std::make_shared<ProjectDbTestRegistry>();
+            for (const auto& row : *rows) last->clips.insert(GUID(*row.text("id")));
+            return std::shared_ptr<ProjectRegistry>(last);
+        };
+        f.fromJson = [this](const json::Value& value) -> Result<std::shared_ptr<ProjectRegistry>> {
+            auto ids = json::field<std::vector<GUID>>(value, "an");
+            if (!ids) return ids.error();
+            last = std::make_shared<ProjectDbTestRegistry>();
+            for (const GUID& id : *ids) last->addAnimationClip(id);
+            return std::shared_ptr<ProjectRegistry>(last);
+        };
+        return f;
+    }
+};
+
+std::string projectDbFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string projectDbSqlite(const std::filesystem::path& database, const std::string& command) {
+    std::string output;
+    EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(database.string()) + " " + test::shellQuoted(command), &output), 0)
+        << output;
+    return output;
+}
+
+// The tables of a project database, as the sqlite3 shell prints them.
+const char* const PROJECT_DB_SCHEMA =
+    "CREATE TABLE \"meta_i\" (\"key\" TEXT PRIMARY KEY NOT NULL, \"value\" INTEGER NOT NULL);\n"
+    "CREATE TABLE \"meta_d\" (\"key\" TEXT PRIMARY KEY NOT NULL, \"value\" BLOB NOT NULL);\n"
+    "CREATE TABLE \"scenes\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"index\" INTEGER NOT NULL);\n"
+    "CREATE TABLE \"res_anim_clips\" (\"id\" TEXT PRIMARY KEY NOT NULL);\n"
+    "CREATE TABLE \"res_video_clips\" (\"id\" TEXT PRIMARY KEY NOT NULL);\n"
+    "CREATE TABLE \"res_audio_clips\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"fileType\" INTEGER NOT NULL);\n"
+    "CREATE TABLE \"res_shared_textures\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
+    "\"textureId\" TEXT NOT NULL, \"width\" INTEGER NOT NULL, \"height\" INTEGER NOT NULL, \"x\" INTEGER NOT NULL, "
+    "\"y\" INTEGER NOT NULL, \"w\" INTEGER NOT NULL, \"h\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n"
+    "CREATE TABLE \"res_shared_owners\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
+    "\"textureId\" TEXT NOT NULL, \"index\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n";
+
+class ProjectDatabaseTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Project> makeProject(int scenes, TexturePixelFormat format = TexturePixelFormat::bgra8) {
+        auto project = std::make_shared<Project>(g("P1"), "Walk cycle", 24, Resolution{1920, 1080}, format,
+                                                 registries.factory().makeEmpty());
+        for (int i = 0; i < scenes; ++i) project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
+        return project;
+    }
+    std::shared_ptr<Project> load() { return Project::load(data, nullptr, registries.factory()); }
+    void expectSchemaAndIntegrity() {
+        EXPECT_EQ(projectDbSqlite(data, "PRAGMA integrity_check;"), "ok\n");
+        // The shell prints stored tables with "IF NOT EXISTS"; the stored statements have none.
+        std::string schema = projectDbSqlite(data, ".schema");
+        for (size_t at; (at = schema.find(" IF NOT EXISTS")) != std::string::npos;) schema.erase(at, 14);
+        EXPECT_EQ(schema, PROJECT_DB_SCHEMA);
+        EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%IF NOT EXISTS%';"), "0\n");
+    }
+
+    testing::TempDirectory dir;
+    std::filesystem::path data = dir.path() / "P1" / "data";
+    ProjectDbRegistries registries;
+    AnimationClipCache clips;
+};
+
+TEST_F(ProjectDatabaseTest, LoadingNothingGivesNoneAndMakesNothing) {
+    EXPECT_EQ(load(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "P1"));
+}
+
+TEST_F(ProjectDatabaseTest, SavedProjectLoadsBackWithItsTablesAndDocuments) {
+    auto project = makeProject(3);
+    project->setThumbClip(project->scenes()[1]);
+    project->setMinutesOpenSinceLastBackupNotification(17);
+    project->editState().currentFrame = 9;
+    GuidesAndRulerState guides(Float2{1920, 1080});
+    guides.rulerEnabled = true;
+    project->setDrawingGuidesState(guides);
+    ASSERT_TRUE(project->save(data).ok());
+    expectSchemaAndIntegrity();
+    EXPECT_EQ(projectDbSqlite(data, "SELECT key, value FROM meta_i ORDER BY key;"), "sv|2\nv|1\n");
+    EXPECT_EQ(registries.last->commits, 1);
+    EXPECT_TRUE(registries.last->pending.empty());
+
+    std::string keys;
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "for key in ('me', 'eS'):\n"
+        "    doc = json.loads(db.execute('SELECT value FROM meta_d WHERE key = ?', (key,)).fetchone()[0])\n"
+        "    print(key, ','.join(sorted(doc)))\n";
+    ASSERT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(data.string()), &keys), 0)
+        << keys;
+    EXPECT_EQ(keys, "me cD,fr,id,mO,na,oD,pF,re,tC,v\neS cF,exS,oS,pCS,sAL,sC,sCL,v\n");
+
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->id(), g("P1"));
+    EXPECT_EQ(back->name(), "Walk cycle");
+    EXPECT_EQ(back->resolution(), (Resolution{1920, 1080}));
+    EXPECT_EQ(back->fps(), 24.0f);
+    EXPECT_EQ(back->scenes(), project->scenes());
+    EXPECT_EQ(back->thumbClip(), project->scenes()[1]);
+    EXPECT_EQ(back->minutesOpenSinceLastBackupNotification(), 17);
+    EXPECT_EQ(back->editState(), project->editState());
+    EXPECT_EQ(back->drawingGuidesState(), guides);
+    EXPECT_EQ(back->createdDate().timeIntervalSince1970, std::floor(project->createdDate().timeIntervalSince1970));
+    EXPECT_EQ(registries.last->ownerRebuilds, 0) << "sub-version 2 needs no rebuild";
+    EXPECT_EQ(registries.last->clips.size(), 3u);
+}
+
+TEST_F(ProjectDatabaseTest, LaterSavesRewriteScenesAndDocumentsInPlace) {
+    auto project = makeProject(5);
+    GuidesAndRulerState guides(Float2{10, 10});
+    project->setDrawingGuidesState(guides);
+    ASSERT_TRUE(project->save(data).ok());
+    auto scenes = project->scenes();
+    project->setScenes({scenes[4], scenes[0], scenes[2]});
+    project->setName("Renamed");
+    project->setDrawingGuidesState(std::nullopt);
+    ASSERT_TRUE(project->save(data).ok());
+    expectSchemaAndIntegrity();
+    EXPECT_EQ(projectDbSqlite(data, "SELECT id || ':' || \"index\" FROM scenes ORDER BY \"index\";"),
+              scenes[4].id.text() + ":0\n" + scenes[0].id.text() + ":1\n" + scenes[2].id.text() + ":2\n");
+    EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM meta_i WHERE key = 'v';"), "1\n");
+    EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM meta_d;"), "4\n") << "me, eS, gS and oR, once each";
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name(), "Renamed");
+    EXPECT_EQ(back->scenes(), project->scenes());
+    EXPECT_EQ(back->drawingGuidesState(), guides) << "a save without guides keeps the stored ones";
+}
+
+TEST_F(ProjectDatabaseTest, SixteenBitProjectsStaySixteenBit) {
+    auto project = makeProject(1, TexturePixelFormat::rgba16);
+    ASSERT_TRUE(project->save(data).ok());
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixelFormat(), TexturePixelFormat::rgba16);
+
+    struct Case {
+        const char* label;
+        const char* edit;
+        TexturePixelFormat expected;
+    };
+    const Case cases[] = {
+        {"absent", "json_remove(CAST(value AS TEXT), '$.pF')", TexturePixelFormat::bgra8},
+        {"a float format", "json_set(CAST(value AS TEXT), '$.pF', 2)", TexturePixelFormat::bgra8},
+        {"not a number", "json_set(CAST(value AS TEXT), '$.pF', 'deep')", TexturePixelFormat::bgra8},
+        {"rgba16", "json_set(CAST(value AS TEXT), '$.pF', 1)", TexturePixelFormat::rgba16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        projectDbSqlite(data, std::string("UPDATE meta_d SET value = CAST(") + c.edit + " AS BLOB) WHERE key = 'me';");
+        auto read = load();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->pixelFormat(), c.expected);
+    }
+}
+
+TEST_F(ProjectDatabaseTest, DatabaseBuiltByTheShellLoadsAsStored) {
+    std::filesystem::create_directories(data.parent_path());
+    AnimationClipHandle a{g("A")}, b{g("B")}, c{g("C")};
+    ProjectEditState edit;
+    edit.currentFrame = 4;
+    const std::string me =
+        R"({"v":1,"id":"SHELL","na":"From the shell","re":{"w":64,"h":32},"fr":12.0,"cD":"2020-01-02T03:04:05Z","oD":"2021-01-02T03:04:05Z","tC":"B","mO":"many"})";
+    std::string sql = "BEGIN;\n";
+    sql += std::string(PROJECT_DB_SCHEMA);
+    sql += "INSERT INTO meta_i VALUES ('v', 1);\n";
+    sql += "INSERT INTO meta_d VALUES ('me', CAST('" + me + "' AS BLOB));\n";
+    sql += "INSERT INTO meta_d VALUES ('eS', CAST('" + edit.toJson().dump() + "' AS BLOB));\n";
+    sql += "INSERT INTO meta_d VALUES ('gS', CAST('not a guide state' AS BLOB));\n";
+    sql += "INSERT INTO meta_d VALUES ('oR', CAST('{}' AS BLOB));\n";
+    sql += "INSERT INTO scenes VALUES ('C', 2), ('A', 0), ('B', 1);\n";
+    sql += "INSERT INTO res_anim_clips VALUES ('A'), ('B'), ('C');\nCOMMIT;\n";
+    projectDbSqlite(data, sql);
+
+    auto project = load();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->id(), g("SHELL"));
+    EXPECT_EQ(project->scenes(), (std::vector<AnimationClipHandle>{a, b, c}));
+    EXPECT_EQ(project->thumbClip(), b);
+    EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0) << "an unreadable count reads as 0";
+    EXPECT_EQ(project->pixelFormat(), TexturePixelFormat::bgra8);
+    EXPECT_EQ(project->editState(), edit);
+    EXPECT_FALSE(project->drawingGuidesState()) << "an unreadable guide state counts as absent";
+    EXPECT_EQ(registries.last->ownerRebuilds, 1) << "no sub-version: owner lists are rebuilt";
+
+    ASSERT_TRUE(project->save(data).ok());
+    EXPECT_EQ(projectDbSqlite(data, "SELECT key, value FROM meta_i ORDER BY key;"), "sv|2\nv|1\n");
+    EXPECT_EQ(projectDbSqlite(data, "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(ProjectDatabaseTest, DamagedEditStateOpensWithTheDefault) {
+    auto project = makeProject(1);
+    project->editState().currentFrame = 30;
+    ASSERT_TRUE(project->save(data).ok());
+    projectDbSqlite(data, "UPDATE meta_d SET value = CAST('{\"v\":6,\"cF\":\"x\"}' AS BLOB) WHERE key = 'eS';");
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->editState(), ProjectEditState{});
+    EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
+}
+
+TEST_F(ProjectDatabaseTest, UnreadableDatabasesGiveNoneAndAreKeptForRecovery) {
+    struct Case {
+        const char* label;
+        const char* sql;  // run on a saved project
+        const char* text;  // or the whole file
+    };
+    const Case cases[] = {
+        {"version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr},
+        {"no version", "DELETE FROM meta_i WHERE key = 'v';", nullptr},
+        {"no metadata", "DELETE FROM meta_d WHERE key = 'me';", nullptr},
+        {"no edit state", "DELETE FROM meta_d WHERE key = 'eS';", nullptr},
+        {"metadata of another version", "UPDATE meta_d SET value = CAST('{\"v\":2}' AS BLOB) WHERE key = 'me';", nullptr},
+        {"no scenes table", "DROP TABLE scenes;", nullptr},
+        {"no registry document", "DELETE FROM meta_d WHERE key = 'oR';", nullptr},
+        {"neither a database nor a project", nullptr, "{\"v\": 9}"},
+        {"not JSON", nullptr, "\x01\x02garbage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(data.parent_path());
+        if (c.sql) {
+            ASSERT_TRUE(makeProject(1)->save(data).ok());
+            projectDbSqlite(data, c.sql);
+        } else {
+            dir.write("P1/data", c.text);
+        }
+        const std::string before = projectDbFileText(data);
+        EXPECT_EQ(load(), nullptr);
+        EXPECT_EQ(projectDbFileText(data), before) << "the file stays as it was";
+        EXPECT_EQ(projectDbFileText(SQLiteUtils::recoveryCopyPath(data)), before);
+    }
+}
+
+TEST_F(ProjectDatabaseTest, ReadErrorsAreSortedIntoOutcomes) {
+    using Kind = DBDecodeResult<std::shared_ptr<Project>>::Kind;
+    struct Case {
+        const char* label;
+        Error error;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"not a database", Error(ErrorCode::database, "file is not a database", 26, ""), Kind::noDB},
+        {"unsupported version", Error::unsupportedVersion("2 > 1"), Kind::decodeError},
+        {"missing key", Error::notFound("json: missing key \"id\""), Kind::decodeError},
+        {"type mismatch", Error::invalid("json: expected a string"), Kind::decodeError},
+        {"record", Error(ErrorCode::record, "no column", 0, ""), Kind::decodeError},
+        {"corrupt", Error(ErrorCode::database, "malformed", 11, ""), Kind::decodeError},
+        {"sql error", Error(ErrorCode::database, "no such table", 1, "SELECT"), Kind::decodeError},
+        {"busy", Error(ErrorCode::database, "locked", 5, ""), Kind::randomDBError},
+        {"invalid project file", SerializationError::general("Invalid Project file"), Kind::randomDBError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Project::classifyReadError(c.error).kind, c.kind);
+    }
+}
+
+TEST_F(ProjectDatabaseTest, AFailedSaveReturnsAFailureAndKeepsTheOldDatabase) {
+    auto project = makeProject(2);
+    ASSERT_TRUE(project->save(data).ok());
+    const std::string before = projectDbSqlite(data, ".dump");
+    auto registry = registries.last;
+
+    project->addScene(std::string("Third"), SmartSetupWorkflow::keyframing, false, clips);
+    project->setName("Changed");
+    registry->fault = ProjectDbTestRegistry::Fault::failWrite;
+    const Status failed = project->save(data);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "the disk is full");
+    EXPECT_EQ(projectDbSqlite(data, ".dump"), before) << "the transaction rolled back";
+    EXPECT_EQ(registry->pending.size(), 1u) << "pending rows stay pending after a failed save";
+    EXPECT_EQ(registry->commits, 1);
+
+    registry->fault = ProjectDbTestRegistry::Fault::none;
+    ASSERT_TRUE(project->save(data).ok());
+    EXPECT_TRUE(registry->pending.empty());
+    EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM res_anim_clips;"), "3\n");
+    EXPECT_EQ(load()->name(), "Changed");
+}
+
+TEST_F(ProjectDatabaseTest, ASaveKilledMidTransactionLeavesTheOldDatabaseLoading) {
+    auto project = makeProject(2);
+    ASSERT_TRUE(project->save(data).ok());
+    project->setName("Never written");
+    project->addScene(std::nullopt, SmartSetupWorkflow::traditional, false, clips);
+    registries.last->fault = ProjectDbTestRegistry::Fault::exitMidWrite;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)project->save(data);
+        ::_exit(3);  // not reached: the registry ends the process inside the transaction
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::journalPath(data))) << "a hot journal is left behind";
+
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name(), "Walk cycle");
+    EXPECT_EQ(back->scenes().size(), 2u);
+    EXPECT_EQ(projectDbSqlite(data, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM res_anim_clips;"), "2\n");
+}
+
+TEST_F(ProjectDatabaseTest, SavingOverAFileSQLiteCannotOpenWritesANewDatabase) {
+    dir.write("P1/data", std::string(4096, 'x'));
+    ASSERT_TRUE(makeProject(1)->save(data).ok());
+    expectSchemaAndIntegrity();
+    dir.write("P1/data", "");
+    ASSERT_TRUE(makeProject(1)->save(data).ok()) << "an empty file is written as a new database";
+    expectSchemaAndIntegrity();
+    EXPECT_NE(load(), nullptr);
+}
+
+TEST_F(ProjectDatabaseTest, OlderPackagesAreConvertedOnlyByACompleteDatabase) {
+    auto original = makeProject(2);
+    original->editState().currentFrame = 5;
+    const std::string document = original->toJson().dump();
+
+    // A conversion that fails leaves the document in place; the project still opens.
+    dir.write("P1/data", document);
+    registries.factory();
+    ProjectRegistryFactory failing = registries.factory();
+    failing.fromJson = [this](const json::Value& value) -> Result<std::shared_ptr<ProjectRegistry>> {
+        auto made = registries.factory().fromJson(value);
+        if (made) registries.last->fault = ProjectDbTestRegistry::Fault::failWrite;
+        return made;
+    };
+    auto opened = Project::load(data, nullptr, failing);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(projectDbFileText(data), document);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "P1/data.tmp"));
+
+    Progress progress;
+    auto converted = Project::load(data, &progress, registries.factory());
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(registries.last->ownerRebuilds, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "P1/data.tmp"));
+    expectSchemaAndIntegrity();
+    EXPECT_EQ(projectDbSqlite(data, "SELECT key, value FROM meta_i ORDER BY key;"), "sv|2\nv|1\n");
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->id(), original->id());
+    EXPECT_EQ(back->name(), original->name());
+    EXPECT_EQ(back->scenes(), original->scenes());
+    EXPECT_EQ(back->editState(), original->editState());
+    EXPECT_EQ(back->lastOpenedDate().timeIntervalSince1970,
+              std::floor(original->lastOpenedDate().timeIntervalSince1970));
+}
+
+TEST_F(ProjectDatabaseTest, ProjectDocumentVersions) {
+    auto project = makeProject(1);
+    json::Value document = project->toJson();
+    struct Case {
+        const char* label;
+        int64_t version;
+        bool dropThumb;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"version 1 ignores tC", 1, false, true},
+        {"version 2 needs tC", 2, true, false},
+        {"version 4", 4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        json::Value edited = json::Value::object();
+        for (const auto& [k, v] : document.members())
+            if (!(c.dropThumb && k == "tC")) edited.set(k, v);
+        edited.set("v", json::Value(c.version));
+        edited.set("tC", c.dropThumb ? json::Value() : AnimationClipCoding::encodeHandle(project->scenes()[0]));
+        if (c.dropThumb) {
+            json::Value without = json::Value::object();
+            for (const auto& [k, v] : edited.members())
+                if (k != "tC") without.set(k, v);
+            edited = without;
+        }
+        auto read = Project::fromJson(edited, registries.factory());
+        ASSERT_EQ(read.ok(), c.ok);
+        if (read.ok()) {
+            EXPECT_FALSE((*read)->thumbClip());
+        }
+    }
+}
+
+TEST_F(ProjectDatabaseTest, OlderDocumentsSpreadASinglePerClipState) {
+    auto project = makeProject(3);
+    PerClipEditState only = perClipEditState(SmartSetupWorkflow::keyframing, 12);
+    ProjectEditState edit;
+    edit.perClipState[project->scenes()[0].id] = only;
+    project->setEditState(edit);
+    for (int64_t version : {2, 3}) {
+        SCOPED_TRACE(version);
+        json::Value document = project->toJson();
+        document.set("v", json::Value(version));
+        auto read = Project::fromJson(document, registries.factory());
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ((*read)->editState().perClipState.size(), version == 2 ? 3u : 1u);
+        for (const auto& [id, state] : (*read)->editState().perClipState) EXPECT_EQ(state, only);
+    }
+}
+
+TEST_F(ProjectDatabaseTest, AddedScenesAndTheThumbnailClip) {
+    auto project = makeProject(2);
+    EXPECT_EQ(project->getThumbClip(), project->scenes()[0]);
+    auto third = project->addScene(std::nullopt, SmartSetupWorkflow::keyframing, true, clips);
+    EXPECT_EQ(third->name(), localized("scene") + " 3");
+    EXPECT_EQ(third->data.fps, 24.0f);
+    EXPECT_EQ(third->resolution, (Resolution{1920, 1080}));
+    ASSERT_EQ(third->data.animationLayerOrder.size(), 2u);
+    EXPECT_EQ(third->layers[third->data.animationLayerOrder[0]]->type(), LayerType::background);
+    auto layer = third->layers[third->data.animationLayerOrder[1]];
+    EXPECT_EQ(layer->type(), LayerType::standard);
+    EXPECT_EQ(layer->name, localized("layer") + " 1");
+    EXPECT_EQ(project->scenes().back(), third->getHandle());
+    EXPECT_TRUE(registries.last->clips.contains(third->id()));
+    EXPECT_EQ(project->editState().perClipState.at(third->id()).defaultWorkflow, SmartSetupWorkflow::keyframing);
+    EXPECT_EQ(clips.get(third->getHandle()), third);
+
+    project->setThumbClip(project->scenes()[2]);
+    EXPECT_EQ(project->getThumbClip(), project->scenes()[2]);
+    project->setThumbClip(AnimationClipHandle{g("GONE")});
+    EXPECT_EQ(project->getThumbClip(), project->scenes()[0]);
+    project->setScenes({});
+    EXPECT_FALSE(project->getThumbClip());
+}
+
+TEST_F(ProjectDatabaseTest, VacuumLeavesTheProjectReadable) {
+    ASSERT_TRUE(makeProject(2)->save(data).ok());
+    Project::cleanupDatabase(data.parent_path());
+    EXPECT_NE(load(), nullptr);
+    Project::cleanupDatabase(dir.path() / "missing");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,140 @@
+#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/ProjectEditState.hpp"
+#include "platform/json/Codec.hpp"
+
+#include "tests/support/TestJson.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark {
+namespace {
+
+TEST(ProjectStateTest, FreshGuideStateRoundTripsAndLeavesDefaultsOut) {
+    GuidesAndRulerState state(Float2{1920, 1080});
+    const json::Value written = state.toJson();
+    EXPECT_EQ(test::keysOf(written), (std::set<std::string>{"grS", "isS", "peS", "elS", "reS", "syS"}));
+    const json::Value* grid = written.find("grS");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->find("s")->toInt().valueOr(0), 60);
+    EXPECT_EQ(grid->find("op"), nullptr);
+    auto read = GuidesAndRulerState::fromJson(written);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(*read, state);
+    EXPECT_EQ(read->guideSettings[2].perspectiveMode, PerspectiveDrawingGuideMode::twoPoint);
+
+    state.guidesEnabled = true;
+    state.guideType = DrawingGuideType::symmetry;
+    state.assistedDrawing = false;
+    state.updateSelectedGuideSettings([](DrawingGuideSettings& s) { s.symmetryMode = SymmetryDrawingGuideMode::octagon; });
+    auto again = GuidesAndRulerState::fromJson(test::parsed(state.toJson().dump()));
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, state);
+    EXPECT_EQ(again->getSelectedGuideSettings().symmetryMode, SymmetryDrawingGuideMode::octagon);
+}
+
+TEST(ProjectStateTest, GuideSettingsReadDefaultsAndRejectBadDocuments) {
+    auto empty = DrawingGuideSettings::fromJson(test::parsed("{}"));
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, DrawingGuideSettings{});
+    DrawingGuideSettings nearBlack;
+    nearBlack.color = RGBColor(0.001f, 0, 0);
+    EXPECT_EQ(nearBlack.toJson().find("c"), nullptr);
+    EXPECT_EQ(DrawingGuideSettings::fromJson(nearBlack.toJson())->color.r(), 0.0f);
+
+    const json::Value full = GuidesAndRulerState(Float2{100, 100}).toJson();
+    struct Case {
+        const char* label;
+        const char* key;
+        json::Value value;
+        bool remove;
+    };
+    const Case cases[] = {
+        {"missing settings object", "peS", json::Value(), true},
+        {"guide type out of range", "gT", json::Value(6), false},
+        {"wrong type", "gE", json::Value("yes"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        json::Value broken = json::Value::object();
+        for (const auto& [k, v] : full.members())
+            if (!(c.remove && k == c.key)) broken.set(k, v);
+        if (!c.remove) broken.set(c.key, c.value);
+        EXPECT_FALSE(GuidesAndRulerState::fromJson(broken).ok());
+    }
+}
+
+TEST(ProjectStateTest, DefaultEditStateIsWrittenWithItsRequiredKeysOnly) {
+    const json::Value written = ProjectEditState{}.toJson();
+    EXPECT_EQ(written.dump().substr(0, 41), R"({"v":6,"cF":1,"sC":null,"sAL":null,"sCL":)");
+    EXPECT_EQ(test::keysOf(written), (std::set<std::string>{"v", "cF", "sC", "sAL", "sCL", "oS", "pCS", "exS"}));
+    auto read = ProjectEditState::fromJson(written);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(*read, ProjectEditState{});
+}
+
+TEST(ProjectStateTest, EditStateRoundTripsSelectionsPerClipStatesAndKeptDocuments) {
+    ProjectEditState state;
+    state.currentFrame = 12;
+    state.selectedClip = GUID("C1");
+    state.selectedDrawing = GUID("D1");
+    state.secondarySelectedAnimationLayers = {GUID("L1"), GUID("L2")};
+    state._legacyCollapsedContentLayerGroups = {GUID("G1")};
+    state.effectsEnabled = false;
+    state.selectedKeyframeIndices = test::parsed(R"([{"l":"L1","c":3},[1,2]])");
+    state.exportSettings = test::parsed(R"({"v":1,"r":null})");
+    state.perClipState[GUID("C1")] = perClipEditState(SmartSetupWorkflow::keyframing, 24);
+    state.perClipState[GUID("C2")].customTimelineHeight = 140.5;
+    auto read = ProjectEditState::fromJson(test::parsed(state.toJson().dump()));
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(*read, state);
+    const PerClipEditState& keyframing = read->perClipState.at(GUID("C1"));
+    EXPECT_EQ(keyframing.defaultDrawingDuration, 120);
+    EXPECT_DOUBLE_EQ(keyframing.singleFrameWidth, 960.0 / 204.0);
+    EXPECT_EQ(keyframing.newDrawingStartLocation, NewDrawingStartLocation::firstFrame);
+}
+
+TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {
+    const char* loop = R"({"v":1,"s":null,"e":null,"en":false,"md":0})";
+    const std::string v4 = std::string(R"({"v":4,"cF":3,"sC":"C9","sAL":null,"sCL":null,"oSE":true,"lo":)") + loop +
+                           R"(,"tM":1,"sFW":50.0,"cTH":null,"exS":null})";
+    auto four = ProjectEditState::fromJson(test::parsed(v4));
+    ASSERT_TRUE(four.ok()) << four.error().message;
+    ASSERT_EQ(four->perClipState.size(), 1u);
+    const PerClipEditState& legacy = four->perClipState.at(GUID("C9"));
+    EXPECT_TRUE(legacy.onionSkinEnabled);
+    EXPECT_EQ(legacy.timelineMode, TimelineMode::keyframes);
+    EXPECT_EQ(legacy.newDrawingStartLocation, NewDrawingStartLocation::currentFrame);
+
+    const std::string v1 = std::string(R"({"v":1,"cF":1,"sC":null,"sAL":null,"sCL":null,"oSE":false,"lo":)") + loop +
+                           R"(,"tM":0,"sFW":80.0,"exS":{"x":1}})";
+    auto one = ProjectEditState::fromJson(test::parsed(v1));
+    ASSERT_TRUE(one.ok()) << one.error().message;
+    EXPECT_TRUE(one->perClipState.empty()) << "no selected clip, no per-clip state";
+    EXPECT_TRUE(one->exportSettings.isNull()) << "below version 3 there are no export settings";
+
+    const char* refused[] = {
+        R"({"v":7,"cF":1,"sC":null,"sAL":null,"sCL":null,"pCS":[],"exS":null})",
+        R"({"v":6,"cF":1,"sC":null,"sAL":null,"sCL":null,"exS":null})",
+        R"({"v":3,"cF":1,"sC":null,"sAL":null,"sCL":null,"oSE":false,"lo":{},"tM":0,"sFW":80.0,"cTH":null})",
+        R"({"v":6,"cF":1,"sC":null,"sAL":null,"sCL":null,"pCS":["C1"],"exS":null})",
+        R"({"v":6,"cF":1,"sC":null,"sAL":null,"pCS":[],"exS":null})",
+        R"({"v":6,"cF":1,"sC":null,"sAL":null,"sCL":null,"sKI":[1],"pCS":[],"exS":null})",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ProjectEditState::fromJson(test::parsed(text)).ok());
+    }
+}
+
+TEST(ProjectStateTest, SelectionSetsJoinThePrimarySelection) {
+    ProjectEditState state;
+    state.secondarySelectedAnimationLayers = {GUID("A"), GUID("B")};
+    EXPECT_EQ(state.getSelectedAnimationLayers(), state.secondarySelectedAnimationLayers);
+    state.selectedAnimationLayer = GUID("A");
+    EXPECT_EQ(state.getSelectedAnimationLayers().size(), 2u);
+    EXPECT_TRUE(state.isAnimationLayerSelected(GUID("B")));
+    EXPECT_FALSE(state.isDrawingLayerSelected(GUID("A")));
+}
+
+}  // namespace
+}  // namespace pemlark
