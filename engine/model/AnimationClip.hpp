@@ -191,7 +191,7 @@ public:
 
     // Frame work. Evaluates every top-level layer into the context's set, then places them:
     // parent-to-world matrices through the transform hierarchy and the groups, with camera
-    // parallax. Each layer is placed once per update.
+    // parallax, then the bone rigs' skinning. Each layer is placed once per update.
     void update(LayerUpdateContext& context);
     // The world bounds of the content at a frame, from the engine's set for that frame (brought
     // up to date first); the zero rectangle when no layer contributes.

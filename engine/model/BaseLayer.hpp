@@ -34,6 +34,7 @@ struct BoundsQueryContext;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
+struct SkinningData;
 
 class BaseLayer {
 public:
@@ -75,6 +76,8 @@ public:
     // opacity and blend mode; nothing by default.
     virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                         RenderQueue& queue) const;
+    // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
+    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
     // The layer's evaluated local-to-parent matrix in a set; the identity by default.
     [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
     // Appends the ids of the visible content to the set's visible content layers.
