@@ -108,11 +108,11 @@ template <>
 struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
-    std::optional<AffineTransform> skinnedTransform;
+    std::optional<Transform> skinnedTransform;  // replaces transform when set
     Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};  // a symbol loops its clip by default
     int64_t startFrameValue = 1;
     int64_t startFrameLocalFrame = 0;
-    int64_t clipFrame = 1;
+    double clipFrame = 1;  // fractional while the clip plays at another frame rate
     double clipTimescale = 1;
     std::optional<RenderDataSetHandle> clipRenderDataHandle;
     int64_t localFrame = 0;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -441,6 +443,18 @@ TEST(RenderDataAccess, ReferencesOfTextAudioAndEffects) {
     perspective.getKeyframePropertyRef(KC::indexChannel("cx", 2))->setValue(perspective, V{0.1f});
     EXPECT_EQ(perspective.perspective.p2, (Float2{0.1f, 0}));
     EXPECT_FALSE(perspective.getKeyframePropertyRef(KC::indexChannel("cx", 4)));
+
+    // The symbol's clip frame is fractional; its time reference reads it toward zero.
+    SymbolLayer symbol(g("sy"));
+    const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
+    for (const auto& [frame, read] : std::vector<std::pair<double, int64_t>>{
+             {7.9, 7}, {1, 1}, {-2.5, -2}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {
+        SCOPED_TRACE(frame);
+        set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [frame](auto& d) { d.clipFrame = frame; });
+        EXPECT_EQ(time->getRenderDataValue(set, symbol.id()), V{read});
+    }
+    time->setRenderDataValue(set, symbol.id(), V{int64_t{-4}});
+    EXPECT_EQ(set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [](auto& d) { return d.clipFrame; }), 1.0);
 
     // Kinds with nothing to animate.
     EXPECT_FALSE(ParallaxEffect(g("x")).getKeyframePropertyRef(KC::channel("d")));
