@@ -357,6 +357,28 @@ TEST(RenderDataAccess, VideoFramesUpToTheVideosEnd) {
     EXPECT_EQ(handleAt(1)->frame(), 1);
 }
 
+TEST(RenderDataAccess, ReadOnlyQueries) {
+    RenderDataSet set = accessSet();
+    const SymbolLayer symbol(g("sy"));
+    for (const auto& [frame, rounded] : std::vector<std::pair<double, int64_t>>{
+             {2.5, 3}, {2.49, 2}, {-2.5, -3}, {1, 1}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {
+        SCOPED_TRACE(frame);
+        set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [frame](auto& d) { d.clipFrame = frame; });
+        EXPECT_EQ(symbol.roundedClipFrame(set), rounded);
+    }
+    const StandardAnimationLayer animation(g("a"));
+    EXPECT_EQ(animation.effectiveLocalToParent(set), AffineTransform::identity);
+    set.withRenderData<StandardAnimationLayer::RenderData>(animation.id(), [](auto& d) {
+        d.effectiveLocalToParent = AffineTransform{2, 0, 0, 2, 1, 1};
+    });
+    EXPECT_EQ(animation.effectiveLocalToParent(set), (AffineTransform{2, 0, 0, 2, 1, 1}));
+    const WarpEffect warp(g("w"));
+    EXPECT_FALSE(warp.isSkinned(set));
+    EXPECT_EQ(warp.currentWarp(set).offsets.size(), 16u);
+    EXPECT_FALSE(PixelLayer(g("p")).hasSkinningData(set));
+    EXPECT_EQ(BoneEffect(g("b")).currentSkinningData(set), SkinningData{});
+}
+
 TEST(RenderDataAccess, PixelBoundsFollowTheSkinningWarp) {
     RenderDataSet set = accessSet();
     const PixelLayer layer(g("p"));
