@@ -5,6 +5,7 @@
 #include "engine/geometry/Fill.hpp"
 #include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/Loop.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/media/VideoClip.hpp"
