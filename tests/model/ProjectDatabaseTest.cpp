@@ -183,6 +183,10 @@ TEST_F(ProjectDatabaseTest, TheRegistrySavesAndLoadsItsRowsInsideTheProjectWrite
     EXPECT_EQ(registry.sharedTextureOwners.at(g("T")),
               (std::vector<Owner>{{Owner::OwnerType::layer, g("a")}, {Owner::OwnerType::layer, g("b")},
                                   {Owner::OwnerType::layer, g("c")}}));
+    const auto shared = registry.sharedTextures.value();
+    ASSERT_TRUE(shared.contains(Owner{Owner::OwnerType::layer, g("a")}));
+    EXPECT_EQ(shared.at(Owner{Owner::OwnerType::layer, g("a")}).texture.pixelFormat(), TexturePixelFormat::rgba16)
+        << "texture handles take the project's pixel format";
     const Folder* folder = registry.folders.getFolder(g("F"));
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->createdDate, folder->lastModifiedDate) << "no other data: created when last modified";
