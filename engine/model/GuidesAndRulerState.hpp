@@ -1,6 +1,6 @@
 #pragma once
 // The drawing guides and the ruler of a project: which guide and ruler are on, the settings of
-// each of the six guide kinds and the ruler's placement. A plain value, read and changed on the
+// each of the six guide kinds (the overlay's DrawingGuideSettings) and the ruler's placement. A plain value, read and changed on the
 // main thread; the project keeps it as one JSON document. Stored without a version; every field
 // equal to its stored default is left out (colours compared by their 8-bit components).
 #include "engine/foundation/Color.hpp"
@@ -20,6 +20,15 @@ namespace pemlark {
 [[nodiscard]] std::optional<PerspectiveDrawingGuideMode> perspectiveDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<RulerType> rulerTypeFromRaw(int64_t raw);
+
+// The settings a guide kind starts with on a canvas of canvasSize pixels.
+[[nodiscard]] DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize);
+// The one set of values the stored form leaves out (size 1, opacity 0.15, the rest zero, black,
+// off, onePoint, mirror), whatever the kind.
+[[nodiscard]] DrawingGuideSettings storedDefaultDrawingGuideSettings();
+[[nodiscard]] json::Value drawingGuideSettingsToJson(const DrawingGuideSettings& settings);
+// Absent keys take the stored defaults; a colour equal to its default in 8 bits reads as it.
+[[nodiscard]] Result<DrawingGuideSettings> drawingGuideSettingsFromJson(const json::Value& value);
 
 struct GuidesAndRulerState {
     bool guidesEnabled = false;
