@@ -5,6 +5,7 @@
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/geometry/PathStroke.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -22,10 +23,8 @@ enum class ToolType : int64_t {
 };
 [[nodiscard]] std::optional<ToolType> toolTypeFromRaw(int64_t raw);
 
-// Vector stroke and fill options of the path and fill tools, stored as their raw integers.
-enum class StrokeAlignment : int64_t { inside = 0, center = 1, outside = 2 };
-enum class LineCapStyle : int64_t { butt = 0, round = 1, square = 2 };
-enum class LineJoinStyle : int64_t { miter = 0, round = 1, bevel = 2 };
+// Vector stroke and fill options of the path and fill tools, stored as their raw integers (the
+// stroke enumerations are the vector shapes' own).
 enum class VectorFillMode : int64_t { recolorConnectedShapes = 0, recolorOnlyTappedShape = 1, addFillShapes = 2 };
 
 class BrushCollection;

@@ -58,6 +58,13 @@ public:
         return e ? e->value : std::nullopt;
     }
 
+    // The value in place, or null for a stale handle or an absent value; valid until the next
+    // create().
+    [[nodiscard]] T* find(Handle<T> handle) {
+        Entry* e = entry(handle);
+        return e && e->value ? &*e->value : nullptr;
+    }
+
     void set(Handle<T> handle, T value) {
         if (Entry* e = entry(handle)) e->value = std::move(value);
     }

@@ -409,29 +409,6 @@ std::optional<std::pair<double, double>> straightControls(const Bezier64& c) {
     return std::pair{a, b};
 }
 
-// The parameter at which a straight curve with controls at a and b (along the chord) reaches
-// the fraction f of its chord; the position is monotonic in t for such controls.
-double parameterAlongChord(double a, double b, double f) {
-    auto s = [&](double t) {
-        double u = 1 - t;
-        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-    };
-    double lo = 0, hi = 1, t = f;
-    for (int i = 0; i < 100; ++i) {
-        double u = 1 - t;
-        double v = s(t) - f;
-        if (v == 0) return t;
-        if (v < 0) lo = t;
-        else hi = t;
-        double slope = 3 * u * u * a + 6 * u * t * (b - a) + 3 * t * t * (1 - b);
-        double next = slope > 0 ? t - v / slope : -1;
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - t) <= 1e-15) return next;
-        t = next;
-    }
-    return t;
-}
-
 double segmentDistance(Double2 p, Double2 a, Double2 b) {
     Double2 d = b - a;
     double t = std::clamp(dot(p - a, d) / dot(d, d), 0.0, 1.0);
@@ -531,6 +508,36 @@ std::optional<Bezier64::IntersectionParameters> lineCurveIntersection(const Bezi
     return result;
 }
 
+// Two straight curves decided by their lines alone: one clear crossing, clearly apart, or
+// nothing when the search must run (near-parallel, near an end, nearly touching).
+std::optional<StraightMeeting> meetingOfStraightCurves(const Bezier64& s, std::pair<double, double> cs, const Bezier64& o,
+                                                       std::pair<double, double> co) {
+    StraightMeeting m{false, 0, 0, cs, co, 0};
+    Double2 d1 = s.p3 - s.p0, d2 = o.p3 - o.p0, w = o.p0 - s.p0;
+    double l1 = length(d1), l2 = length(d2);
+    double denom = cross(d1, d2);
+    if (std::fabs(denom) > CLEAR_SINE * l1 * l2) {
+        double fs = cross(w, d2) / denom, fo = cross(w, d1) / denom;
+        double es = CLEAR_DISTANCE / CLEAR_SINE / l1, eo = CLEAR_DISTANCE / CLEAR_SINE / l2;
+        if (fs > es && fs < 1 - es && fo > eo && fo < 1 - eo) {
+            m.crosses = true;
+            m.selfFraction = fs;
+            m.otherFraction = fo;
+            m.chordCross = denom;
+            return m;
+        }
+    }
+    // Segments that do not cross are closest at an end of one of them.
+    double o1 = cross(d1, o.p0 - s.p0), o2 = cross(d1, o.p3 - s.p0);
+    double o3 = cross(d2, s.p0 - o.p0), o4 = cross(d2, s.p3 - o.p0);
+    bool mayCross = !((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0) || (o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0));
+    if (mayCross) return std::nullopt;
+    double gap = std::min({segmentDistance(s.p0, o.p0, o.p3), segmentDistance(s.p3, o.p0, o.p3), segmentDistance(o.p0, s.p0, s.p3),
+                           segmentDistance(o.p3, s.p0, s.p3)});
+    if (gap > CLEAR_DISTANCE) return m;
+    return std::nullopt;
+}
+
 Bezier64::IntersectionParameters swapped(const Bezier64::IntersectionParameters& p) {
     Bezier64::IntersectionParameters result;
     for (const auto& [a, b] : p) result.insertSorted({b, a});
@@ -548,27 +555,18 @@ std::optional<Bezier64::IntersectionParameters> straightIntersection(const Bezie
         return std::nullopt;
     }
     if (!cs) return std::nullopt;
-    Double2 d1 = s.p3 - s.p0, d2 = o.p3 - o.p0, w = o.p0 - s.p0;
-    double l1 = length(d1), l2 = length(d2);
-    double denom = cross(d1, d2);
-    if (std::fabs(denom) > CLEAR_SINE * l1 * l2) {
-        double fs = cross(w, d2) / denom, fo = cross(w, d1) / denom;
-        double es = CLEAR_DISTANCE / CLEAR_SINE / l1, eo = CLEAR_DISTANCE / CLEAR_SINE / l2;
-        if (fs > es && fs < 1 - es && fo > eo && fo < 1 - eo) {
-            Bezier64::IntersectionParameters result;
-            result.insertSorted({parameterAlongChord(cs->first, cs->second, fs), parameterAlongChord(co->first, co->second, fo)});
-            return result;
-        }
-    }
-    // Segments that do not cross are closest at an end of one of them.
-    double o1 = cross(d1, o.p0 - s.p0), o2 = cross(d1, o.p3 - s.p0);
-    double o3 = cross(d2, s.p0 - o.p0), o4 = cross(d2, s.p3 - o.p0);
-    bool mayCross = !((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0) || (o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0));
-    if (mayCross) return std::nullopt;
-    double gap = std::min({segmentDistance(s.p0, o.p0, o.p3), segmentDistance(s.p3, o.p0, o.p3), segmentDistance(o.p0, s.p0, s.p3),
-                           segmentDistance(o.p3, s.p0, s.p3)});
-    if (gap > CLEAR_DISTANCE) return Bezier64::IntersectionParameters{};
-    return std::nullopt;
+    std::optional<StraightMeeting> m = meetingOfStraightCurves(s, *cs, o, *co);
+    if (!m) return std::nullopt;
+    Bezier64::IntersectionParameters result;
+    if (m->crosses) result.insertSorted({m->selfParameter(), m->otherParameter()});
+    return result;
+}
+
+// Every coordinate within ±StraightMeeting::MAX_COORDINATE (so not NaN).
+bool moderate(const Bezier64& c) {
+    for (Double2 p : {c.p0, c.p1, c.p2, c.p3})
+        if (!(std::fabs(p.x) <= StraightMeeting::MAX_COORDINATE && std::fabs(p.y) <= StraightMeeting::MAX_COORDINATE)) return false;
+    return true;
 }
 
 // A gap distance that is NaN or negative means no gap.
@@ -578,6 +576,50 @@ std::optional<double> sanitizedGap(std::optional<double> gap) {
 }
 
 }  // namespace
+
+// The parameter at which a straight curve with controls at a and b (along the chord) reaches
+// the fraction f of its chord; the position is monotonic in t for such controls.
+double parameterAlongChord(double a, double b, double f) {
+    auto s = [&](double t) {
+        double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double lo = 0, hi = 1, t = f;
+    for (int i = 0; i < 100; ++i) {
+        double u = 1 - t;
+        double v = s(t) - f;
+        if (v == 0) return t;
+        if (v < 0) lo = t;
+        else hi = t;
+        double slope = 3 * u * u * a + 6 * u * t * (b - a) + 3 * t * t * (1 - b);
+        double next = slope > 0 ? t - v / slope : -1;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - t) <= 1e-15) return next;
+        t = next;
+    }
+    return t;
+}
+
+double StraightMeeting::selfParameter() const { return parameterAlongChord(selfControls.first, selfControls.second, selfFraction); }
+
+double StraightMeeting::otherParameter() const { return parameterAlongChord(otherControls.first, otherControls.second, otherFraction); }
+
+std::optional<StraightMeeting> straightMeeting(const Bezier64& self, const Bezier64& other) {
+    if (!moderate(self) || !moderate(other)) return std::nullopt;
+    std::optional<std::pair<double, double>> cs = straightControls(self), co = straightControls(other);
+    if (!cs || !co) return std::nullopt;
+    return meetingOfStraightCurves(self, *cs, other, *co);
+}
+
+bool runsSteadilyAlongChord(const Bezier64& c) {
+    constexpr double MIN_SPACING = 0.1, MAX_CHORD_SQUARED = 1e8;
+    if (!moderate(c)) return false;
+    std::optional<std::pair<double, double>> controls = straightControls(c);
+    if (!controls) return false;
+    auto [a, b] = *controls;
+    Double2 d = c.p3 - c.p0;
+    return a >= MIN_SPACING && b - a >= MIN_SPACING && 1 - b >= MIN_SPACING && dot(d, d) <= MAX_CHORD_SQUARED;
+}
 
 const Bezier64::IntersectionParameters::Pair& Bezier64::IntersectionParameters::operator[](int64_t i) const {
     if (i < 0 || i >= MAX_CAPACITY) fatalError("Index out of bounds");

@@ -71,4 +71,30 @@ struct Bezier64::GeometricInterval {
         : p0(c.p0), p1_0((c.p1 * 3.0 - c.p0) * 0.5), p1_1((c.p2 * 3.0 - c.p3) * 0.5), p2(c.p3) {}
 };
 
+// The parameter at which a straight curve whose controls lie at the fractions a and b (0…1) of
+// its chord reaches the fraction f of the chord.
+double parameterAlongChord(double a, double b, double f);
+
+// How two straight curves meet where their lines alone decide it, as intersect() without a gap
+// decides it: one clear crossing (well inside both, at an angle), or clearly apart.
+struct StraightMeeting {
+    // Curves with a coordinate beyond ±this are left to intersect().
+    static constexpr double MAX_COORDINATE = 1e9;
+
+    bool crosses = false;
+    double selfFraction = 0, otherFraction = 0;  // of each chord, at the crossing
+    std::pair<double, double> selfControls, otherControls;  // the controls' fractions of each chord
+    double chordCross = 0;  // cross(self chord, other chord) at a crossing
+
+    [[nodiscard]] double selfParameter() const;
+    [[nodiscard]] double otherParameter() const;
+};
+// A straight curve (controls on its chord, in order) whose controls keep a tenth of the chord
+// from its ends and from each other, with a chord of at most 1e4 and coordinates within
+// ±MAX_COORDINATE: it runs along its chord at 0.3 chords per unit of t or faster.
+bool runsSteadilyAlongChord(const Bezier64& c);
+// Nothing when a curve is not straight or too far out, or the lines leave it open (nearly
+// parallel, near an end, nearly touching): then intersect() must search.
+std::optional<StraightMeeting> straightMeeting(const Bezier64& self, const Bezier64& other);
+
 }  // namespace pemlark

@@ -1,4 +1,5 @@
 #include "engine/geometry/ClosedBezierPath.hpp"
+#include "engine/geometry/ClosedBezierPath+Rays.hpp"
 
 #include "engine/geometry/Bezier64+Intersection.hpp"
 #include "engine/geometry/BoxBands.hpp"
@@ -12,6 +13,36 @@ namespace {
 
 // Two crossings of the ray with one curve, in the same direction, closer than this are one.
 constexpr double SAME_CROSSING = 0.01;
+
+enum class ChordRay : uint8_t { misses, crosses, open };
+
+// An axis ray from p against a curve that runs steadily along its chord, decided where the ray's
+// line clearly crosses the chord: at 6° or more, 0.01 or more from the chord's ends, and 0.01 or
+// more ahead of p (a crossing) or behind it (a miss). The ray reaches beyond the curve's box, so
+// its far end never matters. Over chords up to 1e4 the controls' 1e-9 leeway moves the crossing
+// by at most 1e-4, and the rounding of coordinates within ±1e9 by far less, so the curve
+// crosses there and only there; its parameter is then at least a third of its chord fraction
+// from either end, far beyond the joint tolerance of the search, which would report that one
+// crossing with the same direction.
+ChordRay chordRay(RayDirection direction, Double2 p, const Bezier64& c, bool& positive) {
+    constexpr double SINE = 0.1, MARGIN = 0.01;
+    bool alongX = direction == RayDirection::positiveX || direction == RayDirection::negativeX;
+    double ahead = direction == RayDirection::positiveX || direction == RayDirection::positiveY ? 1 : -1;
+    Double2 d = c.p3 - c.p0;
+    double across0 = alongX ? c.p0.y - p.y : c.p0.x - p.x;
+    double dAcross = alongX ? d.y : d.x, dAlong = alongX ? d.x : d.y;
+    double chord2 = dAcross * dAcross + dAlong * dAlong;
+    if (!(dAcross * dAcross > SINE * SINE * chord2)) return ChordRay::open;
+    double f = -across0 / dAcross;  // of the chord, where it meets the ray's line
+    if (!(f > 0 && f < 1 && f * f * chord2 > MARGIN * MARGIN && (1 - f) * (1 - f) * chord2 > MARGIN * MARGIN))
+        return ChordRay::open;
+    double along = ((alongX ? c.p0.x - p.x : c.p0.y - p.y) + f * dAlong) * ahead;
+    if (along < -MARGIN) return ChordRay::misses;
+    if (!(along > MARGIN)) return ChordRay::open;
+    // The sign of cross(ray direction, chord).
+    positive = (alongX ? d.y : -d.x) * ahead > 0;
+    return ChordRay::crosses;
+}
 
 int64_t wrapped(int64_t i, int64_t n) {
     int64_t r = i % n;
@@ -74,23 +105,37 @@ ClosedBezierPath64::Location ClosedBezierPath64::midLocationInClosedRange(std::s
     return result;
 }
 
+ClosedBezierPath64::RayIndex ClosedBezierPath64::RayIndex::of(const ClosedBezierPath64& path) {
+    RayIndex index;
+    index.boxes.reserve(path.curves.size());
+    index.steadyChord.reserve(path.curves.size());
+    for (const Bezier64& c : path.curves) {
+        index.boxes.push_back(c.controlPolygonBounds());
+        index.steadyChord.push_back(runsSteadilyAlongChord(c));
+    }
+    index.bands = BoxBands::of(index.boxes);
+    return index;
+}
+
 bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWinding, int64_t& winding, Double2 p,
-                                      const BoxBands* curveBands) const {
+                                      const RayIndex* index, bool* exact) const {
     int64_t crossings = 0, windingSum = 0;
-    bool lastWasEnd = false, firstStartSeen = false;
+    bool lastWasEnd = false, firstStartSeen = false, decided = true;
     size_t last = curves.size() - 1;
+    bool moderateStart = std::fabs(p.x) <= StraightMeeting::MAX_COORDINATE && std::fabs(p.y) <= StraightMeeting::MAX_COORDINATE;
     // The curves the ray may meet, in index order: all of them, or those of p's band. Curves
     // left out fail the box test below, which changes no state.
+    const BoxBands* bands = index && index->bands ? &*index->bands : nullptr;
     std::span<const uint32_t> banded;
-    if (curveBands) {
+    if (bands) {
         bool alongX = direction == RayDirection::positiveX || direction == RayDirection::negativeX;
-        banded = alongX ? curveBands->withY(p.y) : curveBands->withX(p.x);
+        banded = alongX ? bands->withY(p.y) : bands->withX(p.x);
     }
-    size_t count = curveBands ? banded.size() : curves.size();
+    size_t count = bands ? banded.size() : curves.size();
     for (size_t n = 0; n < count; ++n) {
-        size_t i = curveBands ? banded[n] : n;
+        size_t i = bands ? banded[n] : n;
         const Bezier64& curve = curves[i];
-        Rect64 box = curve.controlPolygonBounds();
+        Rect64 box = index ? index->boxes[i] : curve.controlPolygonBounds();
         Double2 lo = box.origin, hi = box.maxPoint();
         Double2 end;
         switch (direction) {
@@ -111,18 +156,43 @@ bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWindin
                 end = {p.x, hi.y + 10};
                 break;
         }
-        Bezier64 ray = Bezier64::fromLine(p, end);
-        Bezier64::IntersectionResult r = ray.intersect(curve, 4, true, std::nullopt);
-        if (r.overlap) {
-            lastWasEnd = false;
-            continue;
+        bool steady = moderateStart && (index ? index->steadyChord[i] != 0 : runsSteadilyAlongChord(curve));
+        if (steady) {
+            bool positive = false;
+            ChordRay decision = chordRay(direction, p, curve, positive);
+            if (decision == ChordRay::misses) continue;
+            if (decision == ChordRay::crosses) {
+                ++crossings;
+                if (computeWinding) windingSum += positive ? 1 : -1;
+                continue;
+            }
         }
-        if (r.t.empty()) continue;
-        double s = 0.0001 / curve.averageChordAndControlLength();
+        Bezier64 ray = Bezier64::fromLine(p, end);
         Double2 rayDirection = end - p;
+        // Parameters on the ray are not needed.
+        Bezier64::IntersectionParameters found;
+        if (std::optional<StraightMeeting> m = straightMeeting(ray, curve)) {
+            if (!m->crosses) continue;
+            if (steady) {  // as chordRay argues
+                ++crossings;
+                if (computeWinding) windingSum += m->chordCross > 0 ? 1 : -1;
+                continue;
+            }
+            found.insertSorted({0, m->otherParameter()});
+        } else {
+            decided = false;
+            Bezier64::IntersectionResult r = ray.intersect(curve, 4, true, std::nullopt);
+            if (r.overlap) {
+                lastWasEnd = false;
+                continue;
+            }
+            found = r.t;
+        }
+        if (found.empty()) continue;
+        double s = 0.0001 / curve.averageChordAndControlLength();
         std::optional<Double2> lastCounted;
         bool lastPositive = false;
-        for (const auto& [tRay, t] : r.t) {
+        for (const auto& [tRay, t] : found) {
             (void)tRay;
             Double2 c = curve.point(t);
             bool behind = false;
@@ -156,20 +226,27 @@ bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWindin
         }
     }
     winding += windingSum;
+    if (exact) *exact = decided;
     return computeWinding ? windingSum != 0 : crossings % 2 == 1;
 }
 
-bool ClosedBezierPath64::contains(Double2 p, BezierFillRule fillRule, int64_t* windingOut, const BoxBands* curveBands) const {
+bool ClosedBezierPath64::contains(Double2 p, BezierFillRule fillRule, int64_t* windingOut, const RayIndex* index) const {
     bool computeWinding = fillRule == BezierFillRule::winding;
     int64_t wx = 0, wy = 0;
-    bool ax = rayCrossings(RayDirection::positiveX, computeWinding, wx, p, curveBands);
-    bool ay = rayCrossings(RayDirection::positiveY, computeWinding, wy, p, curveBands);
+    // A second ray checks the first where a search had to decide some curve.
+    bool exact = false;
+    bool ax = rayCrossings(RayDirection::positiveX, computeWinding, wx, p, index, &exact);
+    if (exact) {
+        if (windingOut) *windingOut = wx;
+        return ax;
+    }
+    bool ay = rayCrossings(RayDirection::positiveY, computeWinding, wy, p, index);
     if (ax == ay) {
         if (windingOut) *windingOut = wx;
         return ax;
     }
     int64_t w = 0;
-    bool a = rayCrossings(RayDirection::negativeX, computeWinding, w, p, curveBands);
+    bool a = rayCrossings(RayDirection::negativeX, computeWinding, w, p, index);
     if (windingOut) *windingOut = w;
     return a;
 }

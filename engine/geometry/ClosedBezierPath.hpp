@@ -15,7 +15,6 @@ namespace pemlark {
 
 struct ClosedBezierPath64;
 struct Polygon;
-class BoxBands;
 
 // How overlapping subpaths fill; BezierPath64::FillRule.
 enum class BezierFillRule : uint8_t { evenOdd = 0, winding = 1 };
@@ -68,15 +67,21 @@ struct ClosedBezierPath64 {
     // an end before the start runs once around the loop.
     static Location midLocationInClosedRange(std::span<const Bezier64> curves, Location startLocation, Location endLocation);
 
+    // ClosedBezierPath+Rays.hpp.
+    struct RayIndex;
+
     // Whether p is inside under the fill rule. windingOut, when given, receives the winding
-    // number of the ray that decided (0 under the even-odd rule). `curveBands`, when given,
-    // holds the boxes of these curves (BoxBands::of) and only speeds the test up.
+    // number of the ray that decided (0 under the even-odd rule). `index`, when given, is
+    // RayIndex::of(*this) and only speeds the test up.
     [[nodiscard]] bool contains(Double2 p, BezierFillRule fillRule, int64_t* windingOut = nullptr,
-                                const BoxBands* curveBands = nullptr) const;
+                                const RayIndex* index = nullptr) const;
     // Crossings of the ray from p in the direction with the curves; winding is increased by
     // the signed crossing sum. Odd crossings, or a non-zero sum when computeWinding is set.
+    // `exact`, when given, is set to whether the lines of straight curves alone decided every
+    // curve the ray may meet (each crossed clearly inside, at an angle, or kept clearly away):
+    // then the count is the true one and no other ray can correct it.
     [[nodiscard]] bool rayCrossings(RayDirection direction, bool computeWinding, int64_t& winding, Double2 p,
-                                    const BoxBands* curveBands = nullptr) const;
+                                    const RayIndex* index = nullptr, bool* exact = nullptr) const;
 
     // Defined with the polygons of shapes (BezierPath64+Shape.cpp).
     [[nodiscard]] Polygon controlPolygon() const;

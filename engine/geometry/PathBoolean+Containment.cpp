@@ -8,14 +8,8 @@ ShapeContainment::ShapeContainment(const Shape& shape) : mShape(shape) {
     size_t n = shape.subpaths.size();
     precondition(shape.polygonAABBs.size() >= n, "BezierPath64::Shape: fewer polygon boxes than subpaths");
     mSubpathBands = BoxBands::of(std::span<const Rect64>(shape.polygonAABBs).first(n));
-    mCurveBands.resize(n);
-    std::vector<Rect64> boxes;
-    for (size_t i = 0; i < n; ++i) {
-        const std::vector<Bezier64>& curves = shape.subpaths[i].curves;
-        boxes.clear();
-        for (const Bezier64& c : curves) boxes.push_back(c.controlPolygonBounds());
-        mCurveBands[i] = BoxBands::of(boxes);
-    }
+    mRayIndices.reserve(n);
+    for (size_t i = 0; i < n; ++i) mRayIndices.push_back(ClosedBezierPath64::RayIndex::of(shape.subpaths[i]));
 }
 
 bool ShapeContainment::contains(Double2 p) const {
@@ -31,8 +25,7 @@ bool ShapeContainment::contains(Double2 p) const {
         size_t i = mSubpathBands ? banded[k] : k;
         if (!s.polygonAABBs[i].contains(p)) continue;
         int64_t w = 0;
-        const BoxBands* bands = mCurveBands[i] ? &*mCurveBands[i] : nullptr;
-        if (s.subpaths[i].contains(p, s.fillRule, &w, bands)) ++inside;
+        if (s.subpaths[i].contains(p, s.fillRule, &w, &mRayIndices[i])) ++inside;
         if (s.fillRule == BezierFillRule::winding) winding += w;
     }
     return s.fillRule == BezierFillRule::evenOdd ? inside % 2 == 1 : winding != 0;

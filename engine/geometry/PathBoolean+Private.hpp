@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the PathBoolean and Cut files only.
 #include "engine/geometry/BoxBands.hpp"
+#include "engine/geometry/ClosedBezierPath+Rays.hpp"
 #include "engine/geometry/PathBoolean.hpp"
 
 #include <optional>
@@ -52,7 +53,7 @@ public:
 private:
     const Shape& mShape;
     std::optional<BoxBands> mSubpathBands;
-    std::vector<std::optional<BoxBands>> mCurveBands;  // per subpath
+    std::vector<ClosedBezierPath64::RayIndex> mRayIndices;  // per subpath
 };
 
 // The overlap analysis with the containment of both operands at hand. The walk never uses the

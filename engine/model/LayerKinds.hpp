@@ -5,10 +5,18 @@
 #include "engine/geometry/Fill.hpp"
 #include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/BaseLayer.hpp"
-#include "engine/model/Loop.hpp"
 #include "engine/model/Path.hpp"
+#include "engine/geometry/PathStroke.hpp"
+#include "engine/model/LayerProtocols.hpp"
+#include "engine/model/Loop.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderEffect.hpp"
+#include "engine/model/SkinningData.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/CompositeNodes.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
+#include "engine/render/TextDescriptor.hpp"
+#include "engine/render/WarpTransformOffsets.hpp"
 
 namespace pemlark {
 
@@ -22,9 +30,15 @@ struct KindRenderData {
 
 template <>
 struct KindRenderData<LayerType::pixel> {
+    // The bone deformation of the layer's texture.
+    struct SkinningData {
+        WarpTransformOffsets warpOffsets;
+        bool operator==(const SkinningData&) const = default;
+    };
     BlendMode blendMode = BlendMode::normal;
     float opacity = 1;
     Transform transform;
+    std::optional<SkinningData> skinningData;
 };
 
 template <>
@@ -37,7 +51,23 @@ struct KindRenderData<LayerType::path> {
     Fill fill = Fill::color(RGBAColor::black);
     Fill strokeColor = Fill::color(RGBAColor::clear);
     float strokeWidth = 0;
+    LineJoinStyle joinStyle = LineJoinStyle::miter;
+    LineCapStyle capStyle = LineCapStyle::butt;
+    StrokeAlignment strokeAlignment = StrokeAlignment::center;
     Path path;
+    Path pathBeforeSkinningForSmartActions;
+};
+
+template <>
+struct KindRenderData<LayerType::text> {
+    // Helvetica at 100 points, black with a black outline of width 0, left aligned.
+    static TextDescriptor defaultDescriptor();
+    TextDescriptor descriptor = defaultDescriptor();
+    float opacity = 1;
+    Transform transform;
+    std::optional<AffineTransform> skinnedTransform;
+    std::optional<TextLayoutData> layoutData;
+    float trim = 1;
 };
 
 template <>
@@ -62,16 +92,38 @@ struct KindRenderData<LayerType::camera> {
 
 template <>
 struct KindRenderData<LayerType::vector> {
+    // The evaluated geometry of one shape.
+    struct ShapeRenderData {
+        Path path;
+    };
     Transform transform;
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
+    std::vector<ShapeRenderData> shapes;
 };
 
 template <>
 struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
+    std::optional<AffineTransform> skinnedTransform;
+    Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};  // a symbol loops its clip by default
+    int64_t startFrameValue = 1;
+    int64_t startFrameLocalFrame = 0;
     int64_t clipFrame = 1;
+    double clipTimescale = 1;
+    std::optional<RenderDataSetHandle> clipRenderDataHandle;
+    int64_t localFrame = 0;
+    bool useOwnFrameRate = false;
+    bool frameWasOverwrittenByModifier = false;
+};
+
+template <>
+struct KindRenderData<LayerType::standard> {
+    std::vector<GUID> framesToRender;
+    int64_t currentFrameToRenderIndex = -1;
+    std::optional<AffineTransform> effectiveLocalToParent;
+    bool isLoopedFrame = false;
 };
 
 template <>
@@ -90,6 +142,7 @@ struct KindRenderData<LayerType::adjustmentsEffect> {
 template <>
 struct KindRenderData<LayerType::strokeEffect> {
     float width = 0;
+    StrokeAlignment alignment = StrokeAlignment::outside;
     RGBAColor color = RGBAColor::black;
     bool antialias = true;
 };
@@ -154,6 +207,25 @@ struct KindRenderData<LayerType::perspectiveEffect> {
     PerspectiveTransformOffsets perspective;
 };
 
+template <>
+struct KindRenderData<LayerType::warpEffect> {
+    // A 4 × 4 grid of zero offsets.
+    static WarpTransformOffsets defaultWarp();
+    WarpTransformOffsets warp = defaultWarp();
+    bool isSkinned = false;
+};
+
+template <>
+struct KindRenderData<LayerType::meshEffect> {
+    MeshData mesh;
+};
+
+template <>
+struct KindRenderData<LayerType::boneEffect> {
+    SkinningData skinningData;
+    std::vector<AffineTransform> boneToSkinningTransforms;
+};
+
 // A kind that keeps only the base record, with its own record version "v" (written as 1; read
 // when present, never rejected, so that records of later versions of the kind still open).
 template <LayerType TYPE>
@@ -171,8 +243,12 @@ protected:
     Status decodeKind(const json::Value& object);
 };
 
-// Its own keys are not stored yet.
-class PixelLayer final : public KindLayer<LayerType::pixel> {
+// The transform channels then the kind's own; the opacity and transform queries read the
+// render data. Its own keys are not stored yet.
+class PixelLayer final : public KindLayer<LayerType::pixel>,
+                         public LayerWithOpacity,
+                         public LayerWithBlendMode,
+                         public TransformableLayer {
 public:
     explicit PixelLayer(GUID id) : KindLayer(std::move(id)) {}
 
@@ -181,13 +257,23 @@ public:
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+    // The content rectangle r as the bones deform it: the bounds of the skinning warp applied to
+    // r when the set holds skinning data for the layer, else r.
+    [[nodiscard]] Rect skinnedBounds(RenderDataSet& renderData, const Rect& r) const;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     Transform transform;
+    Date lastContentModifiedDate = Date::now();
 };
 // Its own keys are not stored yet.
-class VectorLayer final : public KindLayer<LayerType::vector> {
+class VectorLayer final : public KindLayer<LayerType::vector>,
+                          public LayerWithOpacity,
+                          public LayerWithBlendMode,
+                          public TransformableLayer {
 public:
     explicit VectorLayer(GUID id) : KindLayer(std::move(id)) {}
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
@@ -195,17 +281,41 @@ public:
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     Transform transform;
 };
-class TextLayer final : public KindLayer<LayerType::text> {
+// Its own keys are not stored yet.
+class TextLayer final : public KindLayer<LayerType::text>, public LayerWithOpacity, public TransformableLayer {
 public:
     explicit TextLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+
+    Transform transform;
+    std::string text;
+    RGBAColor color = RGBAColor::black;
+    RGBAColor strokeColor = RGBAColor::black;
+    float strokeWidth = 0;
+    float fontSize = 100;
+    float lineSpacing = 0;
+    float letterSpacing = 0;
+    float endTrim = 1;
+    float opacity = 1;
+    TextAlignment alignment = TextAlignment::left;
 };
 // Its own keys are not stored yet.
-class PathLayer final : public KindLayer<LayerType::path> {
+class PathLayer final : public KindLayer<LayerType::path>,
+                        public LayerWithOpacity,
+                        public LayerWithBlendMode,
+                        public TransformableLayer {
 public:
     explicit PathLayer(GUID id) : KindLayer(std::move(id)) {}
 
@@ -214,19 +324,25 @@ public:
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+    // The evaluated path in a set.
+    [[nodiscard]] Path getPath(RenderDataSet& renderData) const;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
-    Fill fill = Fill::color(RGBAColor::black);
-    Fill strokeColor = Fill::color(RGBAColor::black);
+    Fill fill = Fill::color(RGBAColor::clear);
+    Fill strokeColor = Fill::color(RGBAColor::clear);
     float strokeWidth = 0;
+    StrokeAlignment strokeAlignment = StrokeAlignment::center;
     float startTrim = 0;
     float endTrim = 1;
     Path path;
     Transform transform;
 };
 // Its own keys are not stored yet.
-class SymbolLayer final : public KindLayer<LayerType::symbol> {
+class SymbolLayer final : public KindLayer<LayerType::symbol>, public LayerWithOpacity, public TransformableLayer {
 public:
     explicit SymbolLayer(GUID id) : KindLayer(std::move(id)) {}
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
@@ -234,6 +350,8 @@ public:
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     float opacity = 1;
     Transform transform;
@@ -241,7 +359,10 @@ public:
     AnimationClipHandle clip;  // the clip the symbol shows
 };
 // Holds layers as children, placed by its transform. Its own keys are not stored yet.
-class GroupLayer final : public KindLayer<LayerType::group> {
+class GroupLayer final : public KindLayer<LayerType::group>,
+                         public LayerWithOpacity,
+                         public LayerWithBlendMode,
+                         public TransformableLayer {
 public:
     explicit GroupLayer(GUID id) : KindLayer(std::move(id)) {}
 
@@ -250,25 +371,31 @@ public:
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
+    [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     std::vector<GUID> children;  // the contained layers, bottom first
     float opacity = 1;
+    BlendMode blendMode = BlendMode::passthrough;
     Transform transform;
     std::optional<LoopMode> loopMode;
     std::optional<int64_t> startFrame;
     std::optional<int64_t> endFrame;
 };
-// Its own keys are not stored yet.
-class CameraLayer final : public KindLayer<LayerType::camera> {
+// Its update evaluates its transform. Its own keys are not stored yet.
+class CameraLayer final : public KindLayer<LayerType::camera>, public TransformableLayer {
 public:
     explicit CameraLayer(GUID id) : KindLayer(std::move(id)) {}
     // The camera translation at which parallax layers sit where they were drawn.
     Float2 baseParallaxOffset{0, 0};
+    void update(LayerUpdateContext& context) override;
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     Transform transform;
 };
@@ -276,26 +403,37 @@ class PlaceholderLayer final : public KindLayer<LayerType::placeholder> {
 public:
     explicit PlaceholderLayer(GUID id) : KindLayer(std::move(id)) {}
 };
-// Its own keys are not stored yet.
-class TransformLayer final : public KindLayer<LayerType::transform> {
+// Its update evaluates its transform. Its own keys are not stored yet.
+class TransformLayer final : public KindLayer<LayerType::transform>, public TransformableLayer {
 public:
     explicit TransformLayer(GUID id) : KindLayer(std::move(id)) {}
 
+    void update(LayerUpdateContext& context) override;
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     Transform transform;
 };
+// Its own keys are not stored yet.
 class AudioClipLayer final : public KindLayer<LayerType::audioClip> {
 public:
     explicit AudioClipLayer(GUID id) : KindLayer(std::move(id)) {}
+    // "v": the volume; its render-data side reads 0 and writes nothing (the audio render
+    // evaluates the volume itself).
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
+    float volume = 1;
 };
-class StandardAnimationLayer final : public KindLayer<LayerType::standard> {
+// Its own keys are not stored yet.
+class StandardAnimationLayer final : public KindLayer<LayerType::standard>, public LayerWithBlendMode {
 public:
     explicit StandardAnimationLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
 
     // Places the layers of the drawing shown at the context's frame under parentToWorld times
     // the layer's own matrix (shifted by their parallax), and gives that own matrix.
@@ -305,78 +443,221 @@ public:
 
     std::vector<GUID> drawings;  // the layer's drawings in time order, without overlaps
     bool isAudioLayer = false;
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::passthrough;
 };
+// Its own keys are not stored yet.
 class BackgroundLayer final : public KindLayer<LayerType::background> {
 public:
     explicit BackgroundLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
+    RGBColor color = RGBColor::white;
 };
 class VideoLayer final : public KindLayer<LayerType::video> {
 public:
     explicit VideoLayer(GUID id) : KindLayer(std::move(id)) {}
 };
-class GaussianBlurEffect final : public KindLayer<LayerType::gaussianBlurEffect> {
+
+// An effect kind that changes its target's pixels: its output bounds serve the bounds queries
+// too. Its own keys are not stored yet.
+template <LayerType TYPE>
+class RenderEffectLayer : public KindLayer<TYPE>, public RenderEffect {
 public:
-    explicit GaussianBlurEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit RenderEffectLayer(GUID id) : KindLayer<TYPE>(std::move(id)) {}
+    [[nodiscard]] Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& context) const override {
+        return outputBounds(b, context);
+    }
+    // Evaluates the effect's channels at the context's local frame into its render data (the
+    // tweened value where the channel has keyframes, else the stored one) and copies its plain
+    // parameters.
+    void update(LayerUpdateContext& context) override;
+    [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
+    // The input unchanged and no node until the effect's own render pass is recorded here.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
 };
-class DropShadowEffect final : public KindLayer<LayerType::dropShadowEffect> {
+
+class GaussianBlurEffect final : public RenderEffectLayer<LayerType::gaussianBlurEffect> {
 public:
-    explicit DropShadowEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit GaussianBlurEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Grown by the radius times the scale, unless clipped to the input's bounds.
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    // A radius of 0 or less.
+    [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
+
+    float radius = 20;
+    bool clipToBounds = false;
 };
-class PixelateEffect final : public KindLayer<LayerType::pixelateEffect> {
+class DropShadowEffect final : public RenderEffectLayer<LayerType::dropShadowEffect> {
 public:
-    explicit PixelateEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit DropShadowEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // The input joined with its copy moved by the offset and grown by the radius (both times the
+    // scale; world lengths brought into layer space when inGlobalSpace).
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+
+    float radius = 20;
+    RGBColor color = RGBColor::black;
+    float opacity = 0.6f;
+    Float2 offset{20, 20};
+    bool inGlobalSpace = true;  // radius and offset are world-space lengths
 };
-class ChromaKeyEffect final : public KindLayer<LayerType::chromaKeyEffect> {
+class PixelateEffect final : public RenderEffectLayer<LayerType::pixelateEffect> {
 public:
-    explicit ChromaKeyEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit PixelateEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Cells smaller than 2 leave the input and record nothing; otherwise the input pixelated
+    // into a new texture of its size.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+
+    int64_t cellSize = 20;
+    Float2 pivot{0.5f, 0.5f};  // the cell grid's anchor, as fractions of the input's size
 };
-class AdjustmentsEffect final : public KindLayer<LayerType::adjustmentsEffect> {
+class ChromaKeyEffect final : public RenderEffectLayer<LayerType::chromaKeyEffect> {
 public:
-    explicit AdjustmentsEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit ChromaKeyEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
+    RGBColor keyColor{0, 177.0f / 255, 64.0f / 255};
+    float threshold = 0.12f;
+    float feathering = 0.2f;
 };
-class SharpnessEffect final : public KindLayer<LayerType::sharpnessEffect> {
+class AdjustmentsEffect final : public RenderEffectLayer<LayerType::adjustmentsEffect> {
 public:
-    explicit SharpnessEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit AdjustmentsEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // All four values exactly 0.
+    [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
+    // Adjusts the input in place, restoring the current target after; returns the input.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+
+    float hue = 0;
+    float saturation = 0;
+    float brightness = 0;
+    float contrast = 0;
 };
-class HalftoneEffect final : public KindLayer<LayerType::halftoneEffect> {
+class SharpnessEffect final : public RenderEffectLayer<LayerType::sharpnessEffect> {
 public:
-    explicit HalftoneEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit SharpnessEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // A sharpness of 0 or less.
+    [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
+
+    float sharpness = 0.2f;
 };
-class PropertyNoiseEffect final : public KindLayer<LayerType::propertyNoiseEffect> {
+class HalftoneEffect final : public RenderEffectLayer<LayerType::halftoneEffect> {
 public:
-    explicit PropertyNoiseEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit HalftoneEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
+    float cellSize = 10;
+    float rotation = 0;  // radians
+    float bleed = 0.7f;
 };
-class PerspectiveEffect final : public KindLayer<LayerType::perspectiveEffect> {
+class StrokeEffect final : public RenderEffectLayer<LayerType::strokeEffect> {
 public:
-    explicit PerspectiveEffect(GUID id) : KindLayer(std::move(id)) {}
+    explicit StrokeEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Grown by the band's reach outside the content (one unit of margin when antialiased).
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    // A width of 0 or less or a colour of alpha 0 or less.
+    [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
+
+    float width = 5;
+    StrokeAlignment alignment = StrokeAlignment::outside;
+    RGBAColor color = RGBAColor::black;
+    bool antialias = true;
+};
+class PerspectiveEffect final : public RenderEffectLayer<LayerType::perspectiveEffect> {
+public:
+    explicit PerspectiveEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    // Index channels "cx" and "cy" of corner 0 to 3.
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // The bounds of the input's grid points through the perspective; empty when not valid.
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+
+    PerspectiveTransformOffsets perspective;
+};
+class WarpEffect final : public RenderEffectLayer<LayerType::warpEffect> {
+public:
+    explicit WarpEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    // Index channels "cx" and "cy" of grid point (i, j).
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // The bounds of the input's control points moved by the warp; the scale is not used.
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+
+    WarpTransformOffsets warp = WarpTransformOffsets::identityGrid(4, 4);
+};
+class MeshEffect final : public RenderEffectLayer<LayerType::meshEffect> {
+public:
+    explicit MeshEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    // With more than 2 vertices the mesh's content bounds (times the scale), else the input.
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
 };
 class BoneEffect final : public KindLayer<LayerType::boneEffect> {
 public:
     explicit BoneEffect(GUID id) : KindLayer(std::move(id)) {}
 };
-class MeshEffect final : public KindLayer<LayerType::meshEffect> {
-public:
-    explicit MeshEffect(GUID id) : KindLayer(std::move(id)) {}
-};
-class WarpEffect final : public KindLayer<LayerType::warpEffect> {
-public:
-    explicit WarpEffect(GUID id) : KindLayer(std::move(id)) {}
-};
+// Turns its target to follow the direction of its motion.
 class OrientAlongMotionPathEffect final : public KindLayer<LayerType::orientAlongMotionPathEffect> {
 public:
     explicit OrientAlongMotionPathEffect(GUID id) : KindLayer(std::move(id)) {}
+    // Adds the evaluated rotation offset to the target's "rot".
+    void applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const override;
+};
+class PropertyNoiseEffect final : public KindLayer<LayerType::propertyNoiseEffect> {
+public:
+    explicit PropertyNoiseEffect(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Combines the evaluated noise into the target's channel by the operation.
+    void applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const override;
+
+    KeyframeChannel targetChannel = KeyframeChannel::channel("y");
+    PropertyModificationOperation operation = PropertyModificationOperation::add;
+    float minValue = -10;
+    float maxValue = 10;
+    uint64_t seed = 0;
 };
 class SpinEffect final : public KindLayer<LayerType::spinEffect> {
 public:
     explicit SpinEffect(GUID id) : KindLayer(std::move(id)) {}
+    // "sp": the speed, never below 0.
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Adds the evaluated rotation offset to the target's "rot".
+    void applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const override;
+
+    float speed = 1;  // turns per second
+    bool clockwise = true;
 };
 class ParallaxEffect final : public KindLayer<LayerType::parallaxEffect> {
 public:
     explicit ParallaxEffect(GUID id) : KindLayer(std::move(id)) {}
+
+    float depth = 0;  // the share of the camera's movement the target follows
 };
-class StrokeEffect final : public KindLayer<LayerType::strokeEffect> {
-public:
-    explicit StrokeEffect(GUID id) : KindLayer(std::move(id)) {}
-};
+
+// Read-only queries of a layer's render data in a set, made with defaults on first access.
+[[nodiscard]] RGBColor getBackgroundLayerColor(RenderDataSet& renderData, const GUID& layerId);
+[[nodiscard]] Path getPathLayerPath(RenderDataSet& renderData, const GUID& layerId);
 
 }  // namespace pemlark

@@ -33,5 +33,8 @@ void registerCompositeOperations(RenderOperationTable& table);
 void registerTargetOperations(RenderOperationTable& table);
 void registerBlitOperations(RenderOperationTable& table);
 void registerEffectOperations(RenderOperationTable& table);
+// The editor's overlays, the brush and fill-tool passes, and video frames.
+void registerOverlayOperations(RenderOperationTable& table);
+void registerToolPassOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

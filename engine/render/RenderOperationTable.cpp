@@ -8,6 +8,9 @@ RenderOperationTable makeRenderOperationTable() {
     registerTargetOperations(table);
     registerBlitOperations(table);
     registerEffectOperations(table);
+    // overlays, tool passes and video
+    registerOverlayOperations(table);
+    registerToolPassOperations(table);
     return table;
 }
 

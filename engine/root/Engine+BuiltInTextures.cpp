@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/render/OverlayNodes.hpp"
 
 #include <array>
 #include <cstddef>
@@ -51,10 +52,7 @@ const TextureAtlas<Engine::UITextureAtlasKey>& Engine::UI_TEXTURE_ATLAS() {
     return atlas;
 }
 
-Atomic<TextureHandle>& Engine::LINE_FILTERS_HANDLE() {
-    static Atomic<TextureHandle> handle(TextureHandle(GUID(), {0, 0}, TexturePixelFormat::bgra8, false));
-    return handle;
-}
+Atomic<TextureHandle>& Engine::LINE_FILTERS_HANDLE() { return lineFiltersHandle(); }
 
 std::optional<Engine::UITextureAtlasKey> uiTextureAtlasKeyFromRaw(int64_t raw) {
     if (raw < 0 || raw > int64_t(Key::cropEdgeHandle))

@@ -14,6 +14,7 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
@@ -40,6 +41,7 @@ Engine::Engine(Passkey)
     });
     mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
     mRenderer->setResourceManager(mResourceManager);
+    mGPUVectorBuffers = std::make_shared<GPUVectorBufferManager>();
 }
 
 Engine::~Engine() {
@@ -72,6 +74,8 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<AudioChunkLoader>(videoClipLoader));
     manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
     manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
+    // Vertex heaps of GPU vector shapes count against the budget like any resource.
+    manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }
 
 const std::filesystem::path& Engine::fontDir() {
@@ -89,7 +93,10 @@ const std::filesystem::path& Engine::logFileURL() {
     return url;
 }
 
-void Engine::clearCache() { mResourceManager->clearCache(std::nullopt); }
+void Engine::clearCache() {
+    mResourceManager->clearCache(std::nullopt);
+    mGPUVectorBuffers->removeAll(*mResourceManager);
+}
 
 int64_t Engine::calculateResourceBudgetFor(int64_t availableMemory) {
     // Compared before subtracting, so that no input overflows.

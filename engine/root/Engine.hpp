@@ -19,6 +19,7 @@
 
 namespace pemlark {
 
+class GPUVectorBufferManager;
 class Preferences;
 class Renderer;
 class ResourceManager;
@@ -74,14 +75,16 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const { return mResourceManager; }
     // The one renderer, on the rendering queue and the shared device.
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const { return mRenderer; }
+    // The stored vertex data of vector shapes drawn on the GPU; its heaps count as type 20.
+    [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
     [[nodiscard]] Date lastWindowSizeChangeDate() const { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
 
-    // Unloads every cached resource (without waiting for the unloading tasks) and empties the
-    // memory pools.
+    // Unloads every cached resource (without waiting for the unloading tasks), empties the
+    // memory pools and drops every stored GPU vector shape.
     void clearCache();
     // Reads the preferences file (an unreadable or undecodable one leaves the defaults), registers
     // the user's fonts, applies the theme and the touch radius limit. Called once, when the start
@@ -122,6 +125,7 @@ private:
     std::shared_ptr<Preferences> mPreferences;
     std::shared_ptr<ResourceManager> mResourceManager;
     std::shared_ptr<Renderer> mRenderer;
+    std::shared_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

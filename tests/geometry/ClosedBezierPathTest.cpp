@@ -1,8 +1,13 @@
 #include "GeometryTestSupport.hpp"
 
+#include "engine/geometry/ClosedBezierPath+Rays.hpp"
 #include "engine/geometry/ClosedBezierPath.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace pemlark {
 namespace {
@@ -104,6 +109,79 @@ TEST(ClosedBezierPath64, RayAlongAnEdgeIgnoresIt) {
     ClosedBezierPath64 below = test::rectangle(0, 5, 10, 10);
     int64_t crossings = 0;
     EXPECT_TRUE(below.rayCrossings(RayDirection::positiveX, true, crossings, {5, 10}));
+}
+
+
+// Even-odd containment and boundary distance of the polygon through the corners.
+bool jaggedInside(const std::vector<Double2>& corners, Double2 p) {
+    bool inside = false;
+    for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        Double2 a = corners[i], b = corners[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+double jaggedDistance(const std::vector<Double2>& corners, Double2 p) {
+    double best = INFINITY;
+    for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        Double2 a = corners[j], d = corners[i] - a;
+        double t = std::clamp(dot(p - a, d) / dot(d, d), 0.0, 1.0);
+        best = std::min(best, length(p - (a + d * t)));
+    }
+    return best;
+}
+
+// Jagged polygons, whose rays cross many edges, some near corners, near the start point or at a
+// shallow angle; some edges have their controls at the ends (straight, but not steady along the
+// chord), so every way a crossing is decided is taken.
+TEST(ClosedBezierPath64, ContainmentOfJaggedPolygonsMatchesTheirCorners) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> radius(30, 100), unit(0, 1);
+    for (int shape = 0; shape < 6; ++shape) {
+        std::vector<Double2> corners;
+        for (int i = 0; i < 300; ++i) {
+            double a = 2 * M_PI * i / 300;
+            corners.push_back(Double2(std::cos(a), std::sin(a)) * radius(rng));
+        }
+        ClosedBezierPath64 path = test::polygon(corners);
+        if (shape % 2 == 1)
+            for (size_t i = 0; i < path.curves.size(); i += 3) {
+                Bezier64& c = path.curves[i];
+                c = {c.p0, c.p0, c.p3, c.p3};
+            }
+        ClosedBezierPath64::RayIndex index = ClosedBezierPath64::RayIndex::of(path);
+        int checked = 0, exactRays = 0;
+        for (int k = 0; k < 400; ++k) {
+            // Near the ring of corners, where the rays meet the most edges.
+            double a = 2 * M_PI * unit(rng), r = 30 + 70 * unit(rng);
+            Double2 p = Double2(std::cos(a), std::sin(a)) * r;
+            if (jaggedDistance(corners, p) < 0.001) continue;
+            ++checked;
+            bool expected = jaggedInside(corners, p);
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " at " << p.x << ", " << p.y);
+            EXPECT_EQ(path.contains(p, BezierFillRule::evenOdd), expected);
+            EXPECT_EQ(path.contains(p, BezierFillRule::winding), expected);
+            EXPECT_EQ(path.contains(p, BezierFillRule::evenOdd, nullptr, &index), expected);
+            int64_t winding = 0;
+            EXPECT_EQ(path.contains(p, BezierFillRule::winding, &winding, &index), expected);
+            EXPECT_EQ(std::abs(winding), expected ? 1 : 0);
+            // A ray whose every curve the lines decided is right on its own, with the winding of
+            // the polygon's orientation in every direction.
+            for (RayDirection direction : {RayDirection::positiveX, RayDirection::negativeX, RayDirection::positiveY,
+                                           RayDirection::negativeY}) {
+                bool exact = false;
+                int64_t w = 0;
+                bool ray = path.rayCrossings(direction, true, w, p, &index, &exact);
+                if (!exact) continue;
+                ++exactRays;
+                EXPECT_EQ(ray, expected);
+                EXPECT_EQ(w, expected ? 1 : 0);
+            }
+        }
+        EXPECT_GT(checked, 300);
+        EXPECT_GT(exactRays, checked * 2);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -59,9 +61,30 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     }
 
     const auto& pools = manager->memoryPools();
-    ASSERT_EQ(pools.size(), 2u);
+    ASSERT_EQ(pools.size(), 3u);
     EXPECT_EQ(pools[0], textures->gpuTexturePool());
     EXPECT_EQ(pools[1], heaps->gpuBufferHeapPool());
+    EXPECT_EQ(pools[2]->resourceType(), ResourceType::vectorHeap);
+}
+
+TEST_F(EngineFixture, ClearCacheDropsStoredGPUVectorShapes) {
+    GPUVectorBufferManager& buffers = *engine->gpuVectorBuffers();
+    Atomic<SPool<GPUVectorTempBuffers>> temps{SPool<GPUVectorTempBuffers>(1, [] { return GPUVectorTempBuffers{}; })};
+    const VectorShape shape{VectorPath{{VectorPathCommand::moveTo({0, 0}), VectorPathCommand::lineTo({4, 0}),
+                                        VectorPathCommand::lineTo({0, 4})}},
+                            Fill::color({1, 0, 0, 1}), std::nullopt};
+    const auto built = buffers.buildShapeGPUData(shape, std::nullopt, true, false, temps, *engine->resourceManager(),
+                                                 GraphicsDevice::shared());
+    ASSERT_TRUE(built);
+    ResourceManager& manager = *engine->resourceManager();
+    EXPECT_EQ(manager.memoryUsage(ResourceType::vectorHeap), GPUVectorBufferManager::HEAP_BUFFER_LENGTH);
+    // Still captured by a render in flight: the pools keep it, clearCache drops it all the same.
+    engine->clearCache();
+    EXPECT_EQ(buffers.heapCount(), 0);
+    EXPECT_EQ(manager.memoryUsage(ResourceType::vectorHeap), 0);
+    EXPECT_FALSE(buffers.getCachedHandle(shape));
+    const Handle<GPUVectorBufferEntry> handles[] = {built->handle};
+    buffers.release(handles);  // a stale handle: nothing happens
 }
 
 TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {
