@@ -90,8 +90,11 @@ std::shared_ptr<Resource> TextureLoader::createPlaceholder(const ResourceHandle&
                                                            std::optional<int64_t> reusedMemory) {
     std::shared_ptr<Texture> texture = textureForHandle(handle, reusedMemory);
     texture->setReleasePolicy(ResourceReleasePolicy::unload);
-    texture->setLastPersistedDate(std::nullopt);
     fillWithPlaceholderColor(*texture);
+    // Dated as a placeholder, modified no later than persisted: the magenta is never written
+    // over a file that could not be read (and may be recovered) until the texture is changed.
+    texture->setLastModifiedDate(RESOURCE_PLACEHOLDER_DATE);
+    texture->setLastPersistedDate(RESOURCE_PLACEHOLDER_DATE);
     return texture;
 }
 

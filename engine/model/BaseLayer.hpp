@@ -29,7 +29,10 @@ class KeyframePropertyRef;
 class LayerResolver;
 class LayerUpdateContext;
 class RenderDataSet;
+class RenderQueue;
 struct BoundsQueryContext;
+struct LayerRenderContext;
+struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
 struct SkinningData;
 
@@ -71,6 +74,10 @@ public:
     virtual void update(LayerUpdateContext& context);
     // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
     virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
+    // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
+    // opacity and blend mode; nothing by default.
+    virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                        RenderQueue& queue) const;
     // The layer's evaluated local-to-parent matrix in a set; the identity by default.
     [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
     // Appends the ids of the visible content to the set's visible content layers.

@@ -10,28 +10,6 @@ namespace {
 
 constexpr const char* GUIDE_SETTINGS_KEYS[6] = {"grS", "isS", "peS", "elS", "reS", "syS"};
 
-// Reads an optional key into target (absent keeps the stored default).
-template <class T>
-Status guidesReadOptional(const json::Value& object, std::string_view key, T& target) {
-    const json::Value* v = object.find(key);
-    if (!v) return {};
-    auto d = json::decode<T>(*v);
-    if (!d) return stored::withKey(d.error(), key);
-    target = std::move(*d);
-    return {};
-}
-
-template <class E, class FromRaw>
-Status guidesReadRaw(const json::Value& object, std::string_view key, FromRaw fromRaw, std::string_view type,
-                     E& target) {
-    const json::Value* v = object.find(key);
-    if (!v) return {};
-    auto e = stored::decodeRaw<E>(*v, fromRaw, type);
-    if (!e) return stored::withKey(e.error(), key);
-    target = *e;
-    return {};
-}
-
 template <class E>
 void guidesWriteRaw(json::Value& object, std::string_view key, E value, E defaultValue) {
     if (value != defaultValue) object.set(key, stored::raw(value));
@@ -106,20 +84,20 @@ json::Value DrawingGuideSettings::toJson() const {
 Result<DrawingGuideSettings> DrawingGuideSettings::fromJson(const json::Value& value) {
     PEMLARK_TRY(stored::requireObject(value, "DrawingGuideSettings"));
     DrawingGuideSettings s;
-    PEMLARK_TRY(guidesReadOptional(value, "s", s.size));
-    PEMLARK_TRY(guidesReadRaw(value, "pM", perspectiveDrawingGuideModeFromRaw, "PerspectiveDrawingGuideMode",
+    PEMLARK_TRY(stored::readIfPresent(value, "s", s.size));
+    PEMLARK_TRY(stored::readRawIfPresent(value, "pM", perspectiveDrawingGuideModeFromRaw, "PerspectiveDrawingGuideMode",
                               s.perspectiveMode));
-    PEMLARK_TRY(guidesReadOptional(value, "op", s.opacity));
-    PEMLARK_TRY(guidesReadOptional(value, "o", s.origin));
-    PEMLARK_TRY(guidesReadOptional(value, "o2", s.origin2));
-    PEMLARK_TRY(guidesReadOptional(value, "o3", s.origin3));
-    PEMLARK_TRY(guidesReadOptional(value, "r", s.rotation));
-    PEMLARK_TRY(guidesReadOptional(value, "sS", s.shapeSize));
-    PEMLARK_TRY(guidesReadOptional(value, "c", s.color));
-    PEMLARK_TRY(guidesReadOptional(value, "c2", s.color2));
-    PEMLARK_TRY(guidesReadOptional(value, "c3", s.color3));
-    PEMLARK_TRY(guidesReadOptional(value, "rS", s.rotationSymmetry));
-    PEMLARK_TRY(guidesReadRaw(value, "sM", symmetryDrawingGuideModeFromRaw, "SymmetryDrawingGuideMode", s.symmetryMode));
+    PEMLARK_TRY(stored::readIfPresent(value, "op", s.opacity));
+    PEMLARK_TRY(stored::readIfPresent(value, "o", s.origin));
+    PEMLARK_TRY(stored::readIfPresent(value, "o2", s.origin2));
+    PEMLARK_TRY(stored::readIfPresent(value, "o3", s.origin3));
+    PEMLARK_TRY(stored::readIfPresent(value, "r", s.rotation));
+    PEMLARK_TRY(stored::readIfPresent(value, "sS", s.shapeSize));
+    PEMLARK_TRY(stored::readIfPresent(value, "c", s.color));
+    PEMLARK_TRY(stored::readIfPresent(value, "c2", s.color2));
+    PEMLARK_TRY(stored::readIfPresent(value, "c3", s.color3));
+    PEMLARK_TRY(stored::readIfPresent(value, "rS", s.rotationSymmetry));
+    PEMLARK_TRY(stored::readRawIfPresent(value, "sM", symmetryDrawingGuideModeFromRaw, "SymmetryDrawingGuideMode", s.symmetryMode));
     // A colour that equals its default in 8 bits reads back as exactly the default.
     const DrawingGuideSettings d;
     if (s.color == d.color) s.color = d.color;
@@ -161,17 +139,17 @@ json::Value GuidesAndRulerState::toJson() const {
 Result<GuidesAndRulerState> GuidesAndRulerState::fromJson(const json::Value& value) {
     PEMLARK_TRY(stored::requireObject(value, "GuidesAndRulerState"));
     GuidesAndRulerState s;
-    PEMLARK_TRY(guidesReadOptional(value, "gE", s.guidesEnabled));
-    PEMLARK_TRY(guidesReadOptional(value, "rE", s.rulerEnabled));
-    PEMLARK_TRY(guidesReadRaw(value, "gT", drawingGuideTypeFromRaw, "DrawingGuideType", s.guideType));
-    PEMLARK_TRY(guidesReadRaw(value, "rT", rulerTypeFromRaw, "RulerType", s.rulerType));
+    PEMLARK_TRY(stored::readIfPresent(value, "gE", s.guidesEnabled));
+    PEMLARK_TRY(stored::readIfPresent(value, "rE", s.rulerEnabled));
+    PEMLARK_TRY(stored::readRawIfPresent(value, "gT", drawingGuideTypeFromRaw, "DrawingGuideType", s.guideType));
+    PEMLARK_TRY(stored::readRawIfPresent(value, "rT", rulerTypeFromRaw, "RulerType", s.rulerType));
     for (size_t i = 0; i < 6; ++i) PEMLARK_TRY(stored::readRequired(value, GUIDE_SETTINGS_KEYS[i], s.guideSettings[i]));
-    PEMLARK_TRY(guidesReadOptional(value, "rO", s.rulerOrigin));
-    PEMLARK_TRY(guidesReadOptional(value, "rR", s.rulerRotation));
-    PEMLARK_TRY(guidesReadOptional(value, "rSS", s.rulerShapeSize));
-    PEMLARK_TRY(guidesReadOptional(value, "rLW", s.rulerLineWidth));
-    PEMLARK_TRY(guidesReadOptional(value, "rC", s.rulerColor));
-    PEMLARK_TRY(guidesReadOptional(value, "aD", s.assistedDrawing));
+    PEMLARK_TRY(stored::readIfPresent(value, "rO", s.rulerOrigin));
+    PEMLARK_TRY(stored::readIfPresent(value, "rR", s.rulerRotation));
+    PEMLARK_TRY(stored::readIfPresent(value, "rSS", s.rulerShapeSize));
+    PEMLARK_TRY(stored::readIfPresent(value, "rLW", s.rulerLineWidth));
+    PEMLARK_TRY(stored::readIfPresent(value, "rC", s.rulerColor));
+    PEMLARK_TRY(stored::readIfPresent(value, "aD", s.assistedDrawing));
     const GuidesAndRulerState d;
     if (s.rulerColor == d.rulerColor) s.rulerColor = d.rulerColor;
     return s;

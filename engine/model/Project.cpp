@@ -8,7 +8,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClipCache.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
@@ -135,7 +135,7 @@ Project::Project(const Metadata& metadata, std::vector<AnimationClipHandle> scen
 }
 
 std::shared_ptr<AnimationClip> Project::addScene(std::optional<std::string> name, SmartSetupWorkflow workflow,
-                                                 bool addEmptyAnimationLayer, AnimationClipCache& clips) {
+                                                 bool addEmptyAnimationLayer, AnimationClipManager& clips) {
     const std::string sceneName =
         name ? *name : localized("scene") + " " + std::to_string(mScenes.size() + 1);
     auto clip = std::make_shared<AnimationClip>(GUID(), "Unnamed", mFps, mResolution);
@@ -153,7 +153,7 @@ std::shared_ptr<AnimationClip> Project::addScene(std::optional<std::string> name
         clip->layers.add(std::move(layer));
     }
 
-    clips.insert(clip);
+    clips.add(clip);
     mScenes.push_back(clip->getHandle());
     if (mResources) mResources->addAnimationClip(clip->id());
     mEditState.perClipState.insert_or_assign(clip->id(), perClipEditState(workflow, mFps));

@@ -8,7 +8,7 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/GuidesAndRulerState.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/ProjectEditState.hpp"
@@ -24,7 +24,8 @@
 
 namespace pemlark {
 
-class AnimationClipCache;
+class AnimationClip;
+class AnimationClipManager;
 class Progress;
 
 class Project {
@@ -88,7 +89,7 @@ public:
     // background layer and, when asked, an empty animation layer; enters it into the clip cache,
     // the scene list, the registry and the per-clip edit states, and gives it. Writes nothing.
     std::shared_ptr<AnimationClip> addScene(std::optional<std::string> name, SmartSetupWorkflow workflow,
-                                            bool addEmptyAnimationLayer, AnimationClipCache& clips);
+                                            bool addEmptyAnimationLayer, AnimationClipManager& clips);
     // thumbClip while it is still a scene, else the first scene, else none.
     [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
 

@@ -49,16 +49,6 @@ std::optional<SmartSetupWorkflow> editStateWorkflowFromRaw(int64_t raw) { return
 
 }  // namespace
 
-json::Value PerClipEditState::defaultLoop() {
-    json::Value loop = json::Value::object();
-    loop.set("v", json::Value(1));
-    loop.set("s", json::Value());
-    loop.set("e", json::Value());
-    loop.set("en", json::Value(false));
-    loop.set("md", json::Value(0));
-    return loop;
-}
-
 json::Value PerClipEditState::toJson() const {
     json::Value o = json::Value::object();
     o.set("v", json::Value(PER_CLIP_VERSION));
@@ -66,7 +56,7 @@ json::Value PerClipEditState::toJson() const {
     o.set("dDD", json::Value(defaultDrawingDuration));
     o.set("nDS", stored::raw(newDrawingStartLocation));
     o.set("oSE", json::Value(onionSkinEnabled));
-    o.set("lo", loop);
+    o.set("lo", loop.toJson());
     o.set("tM", stored::raw(timelineMode));
     o.set("sFW", json::Value(singleFrameWidth));
     o.set("cTH", json::encode(customTimelineHeight));
@@ -89,10 +79,7 @@ Result<PerClipEditState> PerClipEditState::fromJson(const json::Value& value) {
                                         : NewDrawingStartLocation::currentFrame;
     }
     PEMLARK_TRY(stored::readRequired(value, "oSE", s.onionSkinEnabled));
-    auto loop = value.require("lo");
-    if (!loop) return loop.error();
-    if (!(*loop)->isObject()) return Error::invalid("PerClipEditState: the loop is not an object (key \"lo\")");
-    s.loop = **loop;
+    PEMLARK_TRY(stored::readRequired(value, "lo", s.loop));
     PEMLARK_TRY(stored::readRawRequired(value, "tM", stored::contiguousFromRaw<TimelineMode, 2>, "TimelineMode",
                                         s.timelineMode));
     PEMLARK_TRY(stored::readRequired(value, "sFW", s.singleFrameWidth));
@@ -223,10 +210,7 @@ Result<ProjectEditState> ProjectEditState::fromJson(const json::Value& value) {
     } else {
         PerClipEditState legacy;
         PEMLARK_TRY(stored::readRequired(value, "oSE", legacy.onionSkinEnabled));
-        auto loop = value.require("lo");
-        if (!loop) return loop.error();
-        if (!(*loop)->isObject()) return Error::invalid("ProjectEditState: the loop is not an object (key \"lo\")");
-        legacy.loop = **loop;
+        PEMLARK_TRY(stored::readRequired(value, "lo", legacy.loop));
         PEMLARK_TRY(stored::readRawRequired(value, "tM", stored::contiguousFromRaw<TimelineMode, 2>, "TimelineMode",
                                             legacy.timelineMode));
         PEMLARK_TRY(stored::readRequired(value, "sFW", legacy.singleFrameWidth));

@@ -3,10 +3,11 @@
 // onion skin, the effect and magnetic-timeline switches and a PerClipEditState per clip. One value,
 // held by the project and stored with it as one JSON document (version 6). The keyframe-track
 // selections, the path-point selection and the export choices are kept in their stored form, as
-// read, until the editor that uses them gives them their types.
+// read (checked only for their outer shape), until the editor that uses them gives them types.
 #include "engine/core/OnionSkin.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Loop.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Json.hpp"
 
@@ -28,14 +29,10 @@ struct PerClipEditState {
     int64_t defaultDrawingDuration = 1;                                              // "dDD"
     NewDrawingStartLocation newDrawingStartLocation = NewDrawingStartLocation::currentFrame;  // "nDS"
     bool onionSkinEnabled = false;                                                   // "oSE"
-    // The timeline's loop in its stored form ("v", "s", "e", "en", "md"): no bounds, disabled,
-    // normal by default.
-    json::Value loop = defaultLoop();                                                // "lo"
+    Loop loop;                                                                       // "lo"
     TimelineMode timelineMode = TimelineMode::frameByFrame;                          // "tM"
     double singleFrameWidth = DEFAULT_TRADITIONAL_SINGLE_FRAME_WIDTH;                // "sFW"
     std::optional<double> customTimelineHeight;                                      // "cTH"
-
-    static json::Value defaultLoop();
 
     bool operator==(const PerClipEditState&) const = default;
     [[nodiscard]] json::Value toJson() const;

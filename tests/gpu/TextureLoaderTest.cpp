@@ -4,7 +4,7 @@
 
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
-#include "engine/gpu/VectorNode.hpp"
+#include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/TextureCache.hpp"
 
@@ -45,7 +45,8 @@ TEST_F(LoaderFixture, PlaceholdersAreOpaqueMagentaInTheirOwnFormat) {
     ASSERT_TRUE(bgra);
     EXPECT_EQ(bgra->id(), GUID("P"));
     EXPECT_EQ(bgra->releasePolicy(), ResourceReleasePolicy::unload);
-    EXPECT_EQ(bgra->lastPersistedDate(), std::nullopt);
+    EXPECT_TRUE(bgra->isPlaceholder());
+    EXPECT_FALSE(bgra->hasChangedSincePersisted());
     const std::vector<std::byte> magenta = {std::byte{0xFF}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}};
     std::vector<std::byte> four;
     for (int i = 0; i < 4; ++i)
@@ -129,6 +130,30 @@ TEST_F(LoaderFixture, PartialTexturesFillFromTheirFileOnALoadingTask) {
     ASSERT_TRUE(test::eventually([&] { return !tm.manager->hasLoadingTask(missing.id()); }));
     EXPECT_EQ(pixelAt(*std::dynamic_pointer_cast<Texture>(stood), 0, 0), (std::array<int, 4>{255, 0, 255, 255}));
     tm.manager->release(*stood);
+}
+
+TEST_F(LoaderFixture, APlaceholderIsNotWrittenOverAnUnreadableFileUntilTheTextureChanges) {
+    // A link to a file that is not there: the read fails, and a write would replace the link.
+    const TextureHandle h = handle("UNREADABLE", {2, 2});
+    std::filesystem::create_symlink(folder.path() / "elsewhere" / "missing", fileOf(h.id()));
+    const auto placeholder = tm.manager->getAndCapture(std::make_shared<TextureHandle>(h), false);
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->isPlaceholder());
+    EXPECT_EQ(pixelAt(*placeholder, 1, 1), (std::array<int, 4>{255, 0, 255, 255}));
+    tm.manager->release(*placeholder);
+    tm.manager->waitForAllResourceSaveTasks();
+    EXPECT_FALSE(tm.manager->getAndCaptureLoadedResource(h));
+    EXPECT_TRUE(std::filesystem::is_symlink(fileOf(h.id())));
+
+    // Once the user paints into it, the texture is the user's work and is stored.
+    const auto again = tm.manager->getAndCapture(std::make_shared<TextureHandle>(h), false);
+    ASSERT_TRUE(again);
+    again->setLastModifiedDate(Date::now());
+    EXPECT_TRUE(again->hasChangedSincePersisted());
+    tm.manager->release(*again);
+    tm.manager->waitForAllResourceSaveTasks();
+    EXPECT_FALSE(std::filesystem::is_symlink(fileOf(h.id())));
+    EXPECT_TRUE(std::filesystem::is_regular_file(fileOf(h.id())));
 }
 
 TEST_F(LoaderFixture, SynchronousLoadsReadTheFile) {
@@ -251,10 +276,10 @@ TEST_F(LoaderFixture, BytesOfNeitherKindLeaveTheTextureAsItWas) {
 TEST_F(LoaderFixture, GetAndCaptureTexturePrefersPooledMemoryOfAnEqualKey) {
     TextureDescriptor d = TextureDescriptor::create({32, 32}, TexturePixelFormat::bgra8);
     d.storageMode = TextureStorageMode::shape;
-    struct Node final : VectorNode {
+    struct Node final : ShapeTextureContent {
         int v;
         explicit Node(int value) : v(value) {}
-        bool isEqual(const VectorNode& o) const override {
+        bool isEqual(const ShapeTextureContent& o) const override {
             const auto* n = dynamic_cast<const Node*>(&o);
             return n && n->v == v;
         }

@@ -1,3 +1,4 @@
+#include "engine/model/ChangeFlags.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/SQLiteUtils.hpp"
 #include "platform/db/DatabaseQueue.hpp"
@@ -9,6 +10,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 
 namespace pemlark {
 namespace {
@@ -62,6 +66,122 @@ TEST(DatabaseRecoveryTest, FatalMessageNamesCodeTextMessageAndStatement) {
     EXPECT_EQ(SQLiteUtils::fatalMessage(error),
               "sqlite err 1 ext SQL logic error - no such table: scenes SELECT * FROM \"scenes\"");
     EXPECT_EQ(SQLiteUtils::fatalMessage(Error::io("disk full")), "disk full");
+}
+
+// Rows of a real table written by the flags against the rows a model keeps in memory: after each
+// save the table equals the model, and no write ever updates a missing row or inserts one twice.
+struct ChangeFlagRow {
+    static constexpr std::string_view TABLE = "items";
+    int64_t id = 0;
+    int64_t value = 0;
+    db::Row row() const { return db::Row(std::string(TABLE)).set("id", id).set("value", value); }
+    static Result<ChangeFlagRow> fromRow(const db::Row& row) {
+        auto id = row.integer("id");
+        if (!id) return id.error();
+        auto value = row.integer("value");
+        if (!value) return value.error();
+        return ChangeFlagRow{*id, *value};
+    }
+};
+
+TEST(DatabaseRecoveryTest, SeededRandomEditsSavedByChangeFlagsKeepTheTableEqualToTheModel) {
+    testing::TempDirectory dir;
+    auto queue = db::DatabaseQueue::open(dir.path() / "flags.sqlite");
+    ASSERT_TRUE(queue.ok());
+    ASSERT_TRUE((*queue)->write([](db::Database& d) -> Status {
+        return d.create({"items", {{"id", db::ColumnType::integer, true, true}, {"value", db::ColumnType::integer, false, true}}});
+    }).ok());
+
+    for (uint32_t seed : {1u, 7u, 42u, 1234u}) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE((*queue)->write([](db::Database& d) { return d.deleteAll("items"); }).ok());
+        std::mt19937 random(seed);
+        std::map<int64_t, int64_t> model;
+        ChangeFlags<int64_t> flags;
+        for (int round = 0; round < 40; ++round) {
+            for (int edit = 0; edit < 12; ++edit) {
+                const int64_t id = static_cast<int64_t>(random() % 16);
+                switch (random() % 3) {
+                    case 0:
+                        if (!model.contains(id)) {
+                            model[id] = static_cast<int64_t>(random());
+                            flags.markAdded(id);
+                        }
+                        break;
+                    case 1:
+                        if (model.contains(id)) {
+                            model[id] = static_cast<int64_t>(random());
+                            flags.markUpdated(id);
+                        }
+                        break;
+                    default:
+                        if (model.erase(id) > 0) flags.markRemoved(id);
+                }
+            }
+            const Status saved = (*queue)->write([&](db::Database& d) -> Status {
+                for (int64_t id : flags.removedSinceLastSerialization) {
+                    auto deleted = d.deleteRow("items", ChangeFlagRow{id, 0}.row());
+                    if (!deleted) return deleted.error();
+                    if (!*deleted) return Error::general("removed a row that was not there");
+                }
+                for (int64_t id : flags.addedSinceLastSerialization)
+                    PEMLARK_TRY(db::insert(d, ChangeFlagRow{id, model.at(id)}));
+                for (int64_t id : flags.updatedSinceLastSerialization)
+                    PEMLARK_TRY(db::update(d, ChangeFlagRow{id, model.at(id)}));
+                return {};
+            });
+            ASSERT_TRUE(saved.ok()) << saved.error().message;
+            flags.clear();
+            auto rows = (*queue)->read([](db::Database& d) { return db::fetchAll<ChangeFlagRow>(d); });
+            ASSERT_TRUE(rows.ok());
+            std::map<int64_t, int64_t> stored;
+            for (const auto& r : *rows) stored[r.id] = r.value;
+            ASSERT_EQ(stored, model) << "round " << round;
+        }
+    }
+}
+
+
+// Values written whole: a save deletes the removed rows, then inserts the added ones without
+// replacing, so an add that should have cancelled a removal (or a row inserted twice) fails.
+TEST(DatabaseRecoveryTest, SeededRandomAddsAndRemovesSavedWholeKeepTheTableEqualToTheModel) {
+    testing::TempDirectory dir;
+    auto queue = db::DatabaseQueue::open(dir.path() / "values.sqlite");
+    ASSERT_TRUE(queue.ok());
+    ASSERT_TRUE((*queue)->write([](db::Database& d) -> Status {
+        return d.create({"items", {{"id", db::ColumnType::integer, true, true}, {"value", db::ColumnType::integer, false, true}}});
+    }).ok());
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        ASSERT_TRUE((*queue)->write([](db::Database& d) { return d.deleteAll("items"); }).ok());
+        std::mt19937 random(both ? 99u : 5u);
+        std::set<int64_t> model;
+        AddOrRemoveChangeFlags<int64_t> flags{both, {}, {}};
+        for (int round = 0; round < 40; ++round) {
+            for (int edit = 0; edit < 10; ++edit) {
+                const int64_t value = static_cast<int64_t>(random() % 12);
+                if (model.insert(value).second)
+                    flags.markAdded(value);
+                else if (random() % 2 == 0 && model.erase(value) > 0)
+                    flags.markRemoved(value);
+            }
+            const Status saved = (*queue)->write([&](db::Database& d) -> Status {
+                for (int64_t value : flags.removedSinceLastSerialization) {
+                    auto deleted = d.deleteRow("items", ChangeFlagRow{value, 0}.row());
+                    if (!deleted) return deleted.error();
+                }
+                for (int64_t value : flags.addedSinceLastSerialization) PEMLARK_TRY(db::insert(d, ChangeFlagRow{value, value}));
+                return {};
+            });
+            ASSERT_TRUE(saved.ok()) << saved.error().message;
+            flags.clear();
+            auto rows = (*queue)->read([](db::Database& d) { return db::fetchAll<ChangeFlagRow>(d); });
+            ASSERT_TRUE(rows.ok());
+            std::set<int64_t> stored;
+            for (const auto& r : *rows) stored.insert(r.id);
+            ASSERT_EQ(stored, model) << "round " << round;
+        }
+    }
 }
 
 TEST(DatabaseRecoveryTest, MetaRowsFetchUpdateAndInsert) {

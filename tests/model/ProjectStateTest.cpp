@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pemlark {
 namespace {
 
@@ -95,13 +97,15 @@ TEST(ProjectStateTest, EditStateRoundTripsSelectionsPerClipStatesAndKeptDocument
 
 TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {
     const char* loop = R"({"v":1,"s":null,"e":null,"en":false,"md":0})";
-    const std::string v4 = std::string(R"({"v":4,"cF":3,"sC":"C9","sAL":null,"sCL":null,"oSE":true,"lo":)") + loop +
+    const std::string v4 = std::string(R"({"v":4,"cF":3,"sC":"C9","sAL":null,"sCL":null,"oSE":true,"lo":)") +
+                           R"({"v":1,"s":2,"e":null,"en":true,"md":1})" +
                            R"(,"tM":1,"sFW":50.0,"cTH":null,"exS":null})";
     auto four = ProjectEditState::fromJson(test::parsed(v4));
     ASSERT_TRUE(four.ok()) << four.error().message;
     ASSERT_EQ(four->perClipState.size(), 1u);
     const PerClipEditState& legacy = four->perClipState.at(GUID("C9"));
     EXPECT_TRUE(legacy.onionSkinEnabled);
+    EXPECT_EQ(legacy.loop, (Loop{2, std::nullopt, true, LoopMode::boomerang}));
     EXPECT_EQ(legacy.timelineMode, TimelineMode::keyframes);
     EXPECT_EQ(legacy.newDrawingStartLocation, NewDrawingStartLocation::currentFrame);
 
@@ -123,6 +127,41 @@ TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {
     for (const char* text : refused) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(ProjectEditState::fromJson(test::parsed(text)).ok());
+    }
+}
+
+TEST(ProjectStateTest, OnionSkinEqualityAndHashSeeEveryField) {
+    const OnionSkin base;
+    struct Case {
+        const char* field;
+        std::function<void(OnionSkin&)> change;
+    };
+    const Case cases[] = {
+        {"before", [](OnionSkin& s) { s.before = 2; }},
+        {"after", [](OnionSkin& s) { s.after = 1; }},
+        {"beforeColor", [](OnionSkin& s) { s.beforeColor = RGBColor(0, 0, 1); }},
+        {"afterColor", [](OnionSkin& s) { s.afterColor = RGBColor(0, 0, 1); }},
+        {"mode", [](OnionSkin& s) { s.mode = OnionSkin::Mode::frames; }},
+        {"order", [](OnionSkin& s) { s.order = OnionSkin::Order::front; }},
+        {"tintMode", [](OnionSkin& s) { s.tintMode = OnionSkin::TintMode::originalColor; }},
+        {"loop", [](OnionSkin& s) { s.loop = true; }},
+        {"beforeOpacities", [](OnionSkin& s) { s.beforeOpacities[4] = 0.01f; }},
+        {"afterOpacities", [](OnionSkin& s) { s.afterOpacities.pop_back(); }},
+        {"linkOpacitySliders", [](OnionSkin& s) { s.linkOpacitySliders = false; }},
+        {"outOfPegsEnabled", [](OnionSkin& s) { s.outOfPegsEnabled = true; }},
+        {"beforeOutOfPegTransforms", [](OnionSkin& s) { s.beforeOutOfPegTransforms[0] = AffineTransform(); }},
+        {"afterOutOfPegTransforms", [](OnionSkin& s) { s.afterOutOfPegTransforms[4] = AffineTransform(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        OnionSkin changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base);
+        EXPECT_NE(changed.hash(), base.hash());
+        OnionSkin same = base;
+        c.change(same);
+        EXPECT_EQ(same, changed);
+        EXPECT_EQ(same.hash(), changed.hash());
     }
 }
 

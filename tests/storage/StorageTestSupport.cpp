@@ -1,5 +1,7 @@
 #include "StorageTestSupport.hpp"
 
+#include "tests/support/TestShell.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -8,28 +10,9 @@
 
 namespace pemlark::storagetest {
 
-int run(const std::string& command, std::string* output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& command, std::string* output) { return test::runShell(command, output); }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out.push_back(c);
-    }
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return test::shellQuoted(text); }
 
 int python(const std::string& script, const std::vector<std::string>& arguments, std::string* output) {
     // The system's interpreter starts fastest; any python3 on the path will do.

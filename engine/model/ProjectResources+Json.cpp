@@ -1,0 +1,178 @@
+// ProjectResources as one JSON document (the registry inside a single-file project document), and
+// the factory through which projects make their registries.
+#include "engine/model/ProjectResources.hpp"
+
+#include "engine/foundation/Serialization.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
+
+namespace pemlark {
+
+namespace {
+
+constexpr int64_t REGISTRY_DOCUMENT_VERSION = 2;
+
+template <class Set>
+json::Value registryListJson(const Set& set) {
+    json::Value list = json::Value::array();
+    for (const auto& element : set)
+        list.push(json::encode(element));
+    return list;
+}
+
+template <class T>
+Result<std::unordered_set<T>> registrySetField(const json::Value& object, std::string_view key) {
+    auto list = json::field<std::vector<T>>(object, key);
+    if (!list)
+        return list.error();
+    return std::unordered_set<T>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+}
+
+// A flat array of key, value, key, value, ...
+Result<const json::Array*> registryPairsField(const json::Value& object, std::string_view key) {
+    auto value = object.require(key);
+    if (!value)
+        return value.error();
+    if (!(*value)->isArray() || (*value)->size() % 2 != 0)
+        return Error::invalid("ProjectResources: expected an array of key and value pairs (key \"" + std::string(key) +
+                              "\")");
+    return &(*value)->elements();
+}
+
+Error registryFieldError(const Error& error, std::string_view key) {
+    return Error(error.code, error.message + " (key \"" + std::string(key) + "\")");
+}
+
+}  // namespace
+
+std::vector<GUID> ProjectResources::animationClipIds() const {
+    std::vector<GUID> ids;
+    for (const AnimationClipHandle& clip : animations.value())
+        ids.push_back(clip.id);
+    return ids;
+}
+
+json::Value ProjectResources::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("v", REGISTRY_DOCUMENT_VERSION);
+    o.set("tx", registryListJson(textures.value()));
+    o.set("an", registryListJson(animations.value()));
+    o.set("vi", registryListJson(videos.value()));
+    o.set("au", registryListJson(audioClips.value()));
+    json::Value shared = json::Value::array();
+    for (const auto& [owner, texture] : sharedTextures.value()) {
+        shared.push(owner.toJson());
+        shared.push(texture.toJson());
+    }
+    o.set("sT", std::move(shared));
+    json::Value owners = json::Value::array();
+    for (const auto& [texture, list] : sharedTextureOwners) {
+        owners.push(texture.toJson());
+        owners.push(json::encode(list));
+    }
+    o.set("tO", std::move(owners));
+    o.set("dRI", registryListJson(deletedResourceIds.value()));
+    o.set("txD", registryListJson(texturesToDelete));
+    o.set("anD", registryListJson(animationsToDelete));
+    o.set("viD", registryListJson(videosToDelete));
+    o.set("auD", registryListJson(audioClipsToDelete));
+    return o;
+}
+
+Result<std::shared_ptr<ProjectResources>> ProjectResources::fromJson(const json::Value& value) {
+    if (!value.isObject())
+        return Error::invalid("ProjectResources: expected an object");
+    auto version = json::field<int64_t>(value, "v");
+    if (!version)
+        return version.error();
+    PEMLARK_TRY(Serialization::checkVersion(*version, REGISTRY_DOCUMENT_VERSION));
+    auto resources = std::make_shared<ProjectResources>();
+
+    auto textures = registrySetField<TextureHandle>(value, "tx");
+    if (!textures)
+        return textures.error();
+    auto clips = registrySetField<AnimationClipHandle>(value, "an");
+    if (!clips)
+        return clips.error();
+    auto videos = registrySetField<VideoClipHandle>(value, "vi");
+    if (!videos)
+        return videos.error();
+    auto audio = registrySetField<AudioClipHandle>(value, "au");
+    if (!audio)
+        return audio.error();
+
+    auto sharedPairs = registryPairsField(value, "sT");
+    if (!sharedPairs)
+        return sharedPairs.error();
+    std::unordered_map<Owner, SharedTexture> shared;
+    for (size_t i = 0; i < (*sharedPairs)->size(); i += 2) {
+        auto owner = Owner::fromJson((**sharedPairs)[i]);
+        if (!owner)
+            return registryFieldError(owner.error(), "sT");
+        auto texture = SharedTexture::fromJson((**sharedPairs)[i + 1]);
+        if (!texture)
+            return registryFieldError(texture.error(), "sT");
+        shared.insert_or_assign(std::move(*owner), std::move(*texture));
+    }
+    auto ownerPairs = registryPairsField(value, "tO");
+    if (!ownerPairs)
+        return ownerPairs.error();
+    for (size_t i = 0; i < (*ownerPairs)->size(); i += 2) {
+        auto texture = GUID::fromJson((**ownerPairs)[i]);
+        if (!texture)
+            return registryFieldError(texture.error(), "tO");
+        auto list = json::decode<std::vector<Owner>>((**ownerPairs)[i + 1]);
+        if (!list)
+            return registryFieldError(list.error(), "tO");
+        resources->sharedTextureOwners.insert_or_assign(std::move(*texture), std::move(*list));
+    }
+
+    if (*version >= 2) {
+        auto ids = registrySetField<GUID>(value, "dRI");
+        if (!ids)
+            return ids.error();
+        resources->deletedResourceIds.set(std::move(*ids));
+    }
+    auto pending = registrySetField<TextureHandle>(value, "txD");
+    if (!pending)
+        return pending.error();
+    auto clipsToDelete = registrySetField<AnimationClipHandle>(value, "anD");
+    if (!clipsToDelete)
+        return clipsToDelete.error();
+    auto videosToDelete = registrySetField<VideoClipHandle>(value, "viD");
+    if (!videosToDelete)
+        return videosToDelete.error();
+    auto audioToDelete = registrySetField<AudioClipHandle>(value, "auD");
+    if (!audioToDelete)
+        return audioToDelete.error();
+
+    resources->textures.set(std::move(*textures));
+    resources->animations.set(std::move(*clips));
+    resources->videos.set(std::move(*videos));
+    resources->audioClips.set(std::move(*audio));
+    resources->sharedTextures.set(std::move(shared));
+    resources->texturesToDelete = std::move(*pending);
+    resources->animationsToDelete = std::move(*clipsToDelete);
+    resources->videosToDelete = std::move(*videosToDelete);
+    resources->audioClipsToDelete = std::move(*audioToDelete);
+    return resources;
+}
+
+ProjectRegistryFactory ProjectResources::registryFactory() {
+    ProjectRegistryFactory factory;
+    factory.makeEmpty = [] { return std::shared_ptr<ProjectRegistry>(std::make_shared<ProjectResources>()); };
+    factory.fetch = [](db::Database& database, TexturePixelFormat format) -> Result<std::shared_ptr<ProjectRegistry>> {
+        auto resources = fetch(database, format);
+        if (!resources)
+            return resources.error();
+        return std::shared_ptr<ProjectRegistry>(std::move(*resources));
+    };
+    factory.fromJson = [](const json::Value& value) -> Result<std::shared_ptr<ProjectRegistry>> {
+        auto resources = fromJson(value);
+        if (!resources)
+            return resources.error();
+        return std::shared_ptr<ProjectRegistry>(std::move(*resources));
+    };
+    return factory;
+}
+
+}  // namespace pemlark
