@@ -72,12 +72,12 @@ public:
 
     // Evaluates the layer at the context's frame into its render data; nothing by default.
     virtual void update(LayerUpdateContext& context);
+    // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
+    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
     // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
     // opacity and blend mode; nothing by default.
     virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                         RenderQueue& queue) const;
-    // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
-    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
     // The layer's evaluated local-to-parent matrix in a set; the identity by default.
     [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
     // Appends the ids of the visible content to the set's visible content layers.

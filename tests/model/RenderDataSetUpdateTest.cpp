@@ -486,7 +486,9 @@ TEST(ClipUpdate, BoneRigsSetTheirSpacesAndSkinTheDirtyBoundLayers) {
         const AffineTransform m{k.rootScale.x, 0, 0, k.rootScale.y, 5, 0};
         EXPECT_EQ(stored.skinningToWorld, m);
         EXPECT_EQ(stored.worldToSkinning, k.rootScale.x == 0 ? m : m.inverted());
-        if (k.plainCalls) EXPECT_EQ(plain->received.front(), stored);
+        if (k.plainCalls) {
+            EXPECT_EQ(plain->received.front(), stored);
+        }
     }
 }
 
