@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -108,6 +109,19 @@ struct Setup {
 
 // ---- one composite per blend mode ---------------------------------------------------------
 
+// CPU seconds of every thread of the process while f runs: the work's cost on one thread, which
+// the load of a shared machine disturbs far less than the wall clock.
+double processCpuSecondsOnce(const std::function<void()>& f) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double t0 = now();
+    f();
+    return now() - t0;
+}
+
 std::optional<pixman_op_t> pixmanOp(BlendMode mode) {
     switch (mode) {
         case BlendMode::normal: return PIXMAN_OP_OVER;
@@ -150,9 +164,14 @@ void blendModeBench(benchmark::State& state, BlendMode mode, TexturePixelFormat 
     const std::optional<pixman_op_t> op = format == TexturePixelFormat::bgra8 ? pixmanOp(mode) : std::nullopt;
 
     once();
-    Rounds rounds(2);
+    Rounds rounds(2), cpu(1);
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce(once));
+        if (op) {
+            cpu.work.push_back(processCpuSecondsOnce(once));
+            cpu.peers[0].push_back(processCpuSecondsOnce(
+                [&] { pixman_image_composite32(*op, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, int(size), int(size)); }));
+        }
         rounds.peers[0].push_back(secondsOnce([&] {
             std::memcpy(c.data(), a.data(), bytes);
             benchmark::DoNotOptimize(c.data());
@@ -169,6 +188,9 @@ void blendModeBench(benchmark::State& state, BlendMode mode, TexturePixelFormat 
     if (op) {
         state.counters["pixman_MP/s"] = pixels / rounds.peerSeconds(1) / 1e6;
         state.counters["x_pixman_speed"] = 1.0 / rounds.ratio(1);  // goal: at least 1
+        // pixman runs on the calling thread alone; the composite's CPU time over all threads
+        // compares their cost on one thread.
+        state.counters["x_pixman_cpu_speed"] = 1.0 / cpu.ratio(0);  // goal: at least 1
     }
     state.counters["workers"] = double(dispatch::workerCount());
 }

@@ -148,11 +148,14 @@ size_t lz4ToolSize(const Bytes& pixels) {
 // The engine texture file of a drawing beside its peers on the same pixels, in one run:
 // size_vs_lz4_1 is the file's bytes over those of `lz4 -1`; read_vs_lz4f is the time of reading
 // the file into a texture over that of liblz4's frame decompression (default preferences) of the
-// pixels, the two timed alternately.
+// pixels, the two timed alternately; unchecked_vs_lz4f reads the same file marked as version 2,
+// whose trailing checksum is ignored: the decoding alone, and what the checksum adds.
 void pmtxVersusLz4(benchmark::State& state) {
     const int64_t side = state.range(0);
     const Bytes& pixels = drawing(side);
     const Bytes file = *encodePMTX(pixels, side, side, gpu::PixelFormat::bgra8Unorm, PMTXCompression::lz4);
+    Bytes unchecked = file;
+    unchecked[4] = std::byte{2};
     const size_t toolSize = lz4ToolSize(pixels);
     if (toolSize == 0) state.SkipWithError("the lz4 tool did not run");
     Bytes frame(LZ4F_compressFrameBound(pixels.size(), nullptr));
@@ -161,8 +164,12 @@ void pmtxVersusLz4(benchmark::State& state) {
     const PMTXPixelTarget target{texture.data(), int64_t(texture.size()), side, side, gpu::PixelFormat::bgra8Unorm, 0};
     LZ4F_dctx* context = nullptr;
     (void)LZ4F_createDecompressionContext(&context, LZ4F_VERSION);
-    std::chrono::steady_clock::duration ours{}, peer{};
+    std::chrono::steady_clock::duration ours{}, peer{}, decodingAlone{};
     for (auto _ : state) {
+        const auto before = std::chrono::steady_clock::now();
+        if (readEngineTextureFile(unchecked, target) != PMTXReadOutcome::decoded) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(texture.data());
+        decodingAlone += std::chrono::steady_clock::now() - before;
         const auto start = std::chrono::steady_clock::now();
         if (readEngineTextureFile(file, target) != PMTXReadOutcome::decoded) state.SkipWithError("not decoded");
         benchmark::DoNotOptimize(texture.data());
@@ -182,6 +189,7 @@ void pmtxVersusLz4(benchmark::State& state) {
     state.counters["lz4_1_bytes"] = double(toolSize);
     state.counters["size_vs_lz4_1"] = toolSize ? double(file.size()) / double(toolSize) : 0;
     state.counters["read_vs_lz4f"] = peer.count() ? double(ours.count()) / double(peer.count()) : 0;
+    state.counters["unchecked_vs_lz4f"] = peer.count() ? double(decodingAlone.count()) / double(peer.count()) : 0;
 }
 BENCHMARK(pmtxVersusLz4)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,7 @@
 
 namespace pemlark {
 
-GUID::GUID() : mText(newUUIDString()) {}
+GUID::GUID() : GUID(newUUIDString()) {}
 
 json::Value GUID::toJson() const { return json::Value(mText); }
 

@@ -34,6 +34,8 @@ struct GPUTexture {
     // Fixed at construction: the texture (always present), the drawing context of shape
     // textures, the video-frame texture and the descriptor.
     std::shared_ptr<gpu::Texture> mtlTexture;
+    // Over the buffer's rows for bgra8; of its own 8-bit memory for the other formats, whose
+    // drawing is converted into the buffer.
     std::shared_ptr<graphics::BitmapContext> cgContext;
     // Any value: the pool hands this texture (with its context) out again to a caller that
     // asks with an equal key.

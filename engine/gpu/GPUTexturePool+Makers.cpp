@@ -4,6 +4,7 @@
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/graphics/BitmapContext.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Heap.hpp"
@@ -121,15 +122,26 @@ std::optional<GPUTexture> GPUTexturePool::makeBufferTexture(const TextureDescrip
 }
 
 std::optional<GPUTexture> GPUTexturePool::makeShapeTexture(const TextureDescriptor& d) {
-    if (!fitsPixelBuffer(d))
+    if (!fitsPixelBuffer(d) || d.size.x > graphics::BitmapContext::MAX_SIDE || d.size.y > graphics::BitmapContext::MAX_SIDE)
         return std::nullopt;
-    // The descriptor's pixel format, one level, one sample; the CPU draws into the buffer. No
-    // drawing context is made over it: the graphics layer's bitmap contexts keep memory of their
-    // own.
+    // The descriptor's pixel format, one level, one sample; the CPU draws into the buffer.
     gpu::TextureDescriptor t = gpu::TextureDescriptor::texture2D(mtlPixelFormat(d.pixelFormat), uint32_t(d.size.x),
                                                                  uint32_t(d.size.y), false);
     t.usage = gpu::TEXTURE_USAGE_SHADER_READ;
-    return makeOverPixelBuffer(mDevice, d, t);
+    std::optional<GPUTexture> g = makeOverPixelBuffer(mDevice, d, t);
+    if (!g)
+        return std::nullopt;
+    // A bgra8 texture is drawn in place; other formats get a context of their own, whose drawing
+    // the vector rasterisation converts into the buffer.
+    Result<std::unique_ptr<graphics::BitmapContext>> context =
+        d.pixelFormat == TexturePixelFormat::bgra8
+            ? graphics::BitmapContext::makeOver(g->bufferData->ptr, d.size.x, d.size.y, g->bufferData->bytesPerRow,
+                                                g->buffer)
+            : graphics::BitmapContext::make(d.size.x, d.size.y);
+    if (!context)
+        return std::nullopt;
+    g->cgContext = std::move(*context);
+    return g;
 }
 
 std::optional<GPUTexture> GPUTexturePool::makeVideoTexture(const TextureDescriptor& d) {

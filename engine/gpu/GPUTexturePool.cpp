@@ -5,7 +5,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/gpu/VectorNode.hpp"
+#include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/TextureCache.hpp"
 

@@ -15,6 +15,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/gpu/VectorShapeBlendMode.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/gpu/Types.hpp"
 
@@ -26,8 +27,6 @@
 namespace pemlark {
 
 class ResourceManager;
-
-enum class VectorShapeBlendMode : uint8_t { normal, subtract, erase };
 
 // The dashed outline of an area still being drawn: butt caps, miter joins, centred on the path.
 struct MaskOutlineStroke {

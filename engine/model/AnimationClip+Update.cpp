@@ -14,10 +14,12 @@
 namespace pemlark {
 namespace {
 
+// A layer to place: its parent-to-world matrix, and whether to go on with its children in the
+// transform hierarchy (else with a group's children).
 struct LayerTransformUpdateEntry {
-    GUID layerId;
+    const BaseLayer* layer;  // held by the clip's storage for the whole update
     AffineTransform parentToWorld;
-    bool checkTransformHierarchyChildren = false;  // else: a group's children
+    bool checkTransformHierarchyChildren = false;
 };
 
 AffineTransform translatedIdentity(Float2 t) { return {1, 0, 0, 1, t.x, t.y}; }
@@ -31,52 +33,60 @@ Float2 clipParallaxShift(const LayerUpdateContext& context, Float2 offset, const
 }
 
 // Places the pending entries; a layer once per update, a group reached again pushing only its
-// children not yet placed (from its stored matrices).
+// children not yet placed (from its stored matrices). Ids that name no layer are dropped when
+// pushed. Layers are told apart by object: the storage holds one per id.
 class ClipTransformPropagation {
 public:
     ClipTransformPropagation(const AnimationClip& clip, LayerUpdateContext& context)
-        : mClip(clip), mContext(context), mSet(context.renderData) {}
+        : mClip(clip), mContext(context), mSet(context.renderData) {
+        mPlaced.reserve(static_cast<size_t>(clip.layers.count()));
+    }
 
     Float2 parallaxOffset{0, 0};
 
-    void push(GUID id, bool check) {
-        const Float2 shift = clipParallaxShift(mContext, parallaxOffset, id);
-        mPending.push_back({std::move(id), translatedIdentity(shift), check});
+    void push(const GUID& id, bool check) {
+        const auto layer = mClip.layers[id];
+        if (!layer) return;
+        mPending.push_back({layer.get(), translatedIdentity(clipParallaxShift(mContext, parallaxOffset, id)), check});
     }
-    [[nodiscard]] bool isPlaced(const GUID& id) const { return mPlaced.contains(id); }
+    [[nodiscard]] bool isPlaced(const GUID& id) const {
+        const auto layer = mClip.layers[id];
+        return layer && mPlaced.contains(layer.get());
+    }
 
     void propagate() {
         while (!mPending.empty()) {
-            LayerTransformUpdateEntry entry = std::move(mPending.back());
+            const LayerTransformUpdateEntry entry = mPending.back();
             mPending.pop_back();
-            const bool placedBefore = mPlaced.contains(entry.layerId);
-            const auto layer = mClip.layers[entry.layerId];
-            if (!layer) continue;
-            const bool isGroup = layer->type() == LayerType::group;
+            const BaseLayer& layer = *entry.layer;
+            const bool placedBefore = mPlaced.contains(&layer);
+            const bool isGroup = layer.type() == LayerType::group;
             if (placedBefore && !isGroup) continue;
-            if (!placedBefore) mPlaced.insert(entry.layerId);
+            if (!placedBefore) mPlaced.insert(&layer);
 
             AffineTransform toWorld;
             if (placedBefore) {
-                toWorld = layer->getParentToWorld(mSet) * layer->getLocalToParent(mSet);
-            } else if (layer->type() == LayerType::standard) {
-                const auto& standard = static_cast<const StandardAnimationLayer&>(*layer);
+                toWorld = layer.getParentToWorld(mSet) * layer.getLocalToParent(mSet);
+            } else if (layer.type() == LayerType::standard) {
+                const auto& standard = static_cast<const StandardAnimationLayer&>(layer);
                 toWorld = entry.parentToWorld * standard.updateChildTransformsAndGetLocalToParent(
                                                     entry.parentToWorld, parallaxOffset, mContext);
             } else {
-                const AffineTransform local = layer->getLocalToParent(mSet);
-                mSet.withRenderTransforms(entry.layerId,
+                const AffineTransform local = layer.getLocalToParent(mSet);
+                mSet.withRenderTransforms(layer.id(),
                                           [&](RenderTransforms& t) { t.parentToWorld = entry.parentToWorld; });
                 toWorld = entry.parentToWorld * local;
             }
 
             if (entry.checkTransformHierarchyChildren) {
                 const auto& children = mClip.data.transformHierarchy.children;
-                if (auto it = children.find(entry.layerId); it != children.end())
-                    for (const GUID& child : it->second) mPending.push_back({child, toWorld, true});
-            } else if (const auto* group = isGroup ? dynamic_cast<const GroupLayer*>(layer.get()) : nullptr) {
+                if (auto it = children.find(layer.id()); it != children.end())
+                    for (const GUID& child : it->second)
+                        if (const auto c = mClip.layers[child]) mPending.push_back({c.get(), toWorld, true});
+            } else if (const auto* group = isGroup ? dynamic_cast<const GroupLayer*>(&layer) : nullptr) {
                 for (const GUID& child : group->children)
-                    if (!mPlaced.contains(child)) mPending.push_back({child, toWorld, false});
+                    if (const auto c = mClip.layers[child]; c && !mPlaced.contains(c.get()))
+                        mPending.push_back({c.get(), toWorld, false});
             }
         }
     }
@@ -86,7 +96,7 @@ private:
     LayerUpdateContext& mContext;
     RenderDataSet& mSet;
     std::vector<LayerTransformUpdateEntry> mPending;
-    std::unordered_set<GUID> mPlaced;
+    std::unordered_set<const BaseLayer*> mPlaced;
 };
 
 // (frame − 1) × rate ÷ fps truncated; 0 when the frame rate or the result has no value.
@@ -175,7 +185,7 @@ void AnimationClip::update(LayerUpdateContext& context) {
 
     if (!context.parallaxEntries.empty()) {
         for (const auto& [id, _] : context.parallaxEntries)
-            if (std::optional<GUID> owner = findAnimationLayerOfAnyLayer(id)) placing.push(std::move(*owner), false);
+            if (const std::optional<GUID> owner = findAnimationLayerOfAnyLayer(id)) placing.push(*owner, false);
         placing.propagate();
     }
 }

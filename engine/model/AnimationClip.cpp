@@ -33,6 +33,41 @@ const StandardAnimationLayer* clipStandardLayer(const std::shared_ptr<BaseLayer>
     return static_cast<const StandardAnimationLayer*>(layer.get());
 }
 
+// The change-flag steps of the marks, for either the layer or the drawing sets, under the
+// flags' mutex: an item is in at most one of its added, updated and removed sets.
+using ClipChangeFlags = AnimationClipChangeFlags;
+struct ClipChangeSets {
+    std::unordered_set<GUID> ClipChangeFlags::*added;
+    std::unordered_set<GUID> ClipChangeFlags::*updated;
+    std::unordered_set<GUID> ClipChangeFlags::*removed;
+};
+constexpr ClipChangeSets CLIP_LAYER_SETS{&ClipChangeFlags::layersAddedSinceLastSerialization,
+                                         &ClipChangeFlags::layersUpdatedSinceLastSerialization,
+                                         &ClipChangeFlags::layersRemovedSinceLastSerialization};
+constexpr ClipChangeSets CLIP_DRAWING_SETS{&ClipChangeFlags::drawingsAddedSinceLastSerialization,
+                                           &ClipChangeFlags::drawingsUpdatedSinceLastSerialization,
+                                           &ClipChangeFlags::drawingsRemovedSinceLastSerialization};
+
+void clipMarkAdded(Atomic<ClipChangeFlags>& flags, const GUID& id, const ClipChangeSets& s) {
+    flags.update([&](ClipChangeFlags& f) {
+        if ((f.*s.removed).erase(id) > 0) (f.*s.updated).insert(id);
+        else (f.*s.added).insert(id);
+    });
+}
+
+void clipMarkUpdated(Atomic<ClipChangeFlags>& flags, const GUID& id, const ClipChangeSets& s) {
+    flags.update([&](ClipChangeFlags& f) {
+        if (!(f.*s.added).contains(id)) (f.*s.updated).insert(id);
+    });
+}
+
+void clipMarkRemoved(Atomic<ClipChangeFlags>& flags, const GUID& id, const ClipChangeSets& s) {
+    flags.update([&](ClipChangeFlags& f) {
+        if ((f.*s.added).erase(id) == 0) (f.*s.removed).insert(id);
+        (f.*s.updated).erase(id);
+    });
+}
+
 }  // namespace
 
 AnimationClip::AnimationClip(GUID id) : AnimationClip(std::move(id), std::string(), 24, Resolution{}) {}
@@ -161,7 +196,8 @@ std::optional<GUID> AnimationClip::findDrawingBefore(const GUID& drawingId, cons
     return layer ? clipIdAfterFirst(layer->drawings, drawingId, -1) : std::nullopt;
 }
 
-std::unordered_set<GUID> AnimationClip::filterOutChildrenOfSelectedGroups(const std::unordered_set<GUID>& layerIds) const {
+std::unordered_set<GUID> AnimationClip::filterOutChildrenOfSelectedGroups(
+    const std::unordered_set<GUID>& layerIds) const {
     std::unordered_set<GUID> out = layerIds;
     for (const GUID& id : layerIds) {
         const auto layer = layers[id];
@@ -205,49 +241,33 @@ void AnimationClip::createCachedDataIfNecessary() {
 }
 
 void AnimationClip::markLayerAsAdded(const GUID& id) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (f.layersRemovedSinceLastSerialization.erase(id) > 0) f.layersUpdatedSinceLastSerialization.insert(id);
-        else f.layersAddedSinceLastSerialization.insert(id);
-    });
+    clipMarkAdded(changeFlags, id, CLIP_LAYER_SETS);
     refreshFlags.layersUpdatedSinceLastRefresh.insert(id);
 }
 
 void AnimationClip::markLayerAsUpdated(const GUID& id) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (!f.layersAddedSinceLastSerialization.contains(id)) f.layersUpdatedSinceLastSerialization.insert(id);
-    });
+    clipMarkUpdated(changeFlags, id, CLIP_LAYER_SETS);
     refreshFlags.layersUpdatedSinceLastRefresh.insert(id);
 }
 
 void AnimationClip::markLayerAsRemoved(const GUID& id, LayerType type) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (f.layersAddedSinceLastSerialization.erase(id) == 0) f.layersRemovedSinceLastSerialization.insert(id);
-        f.layersUpdatedSinceLastSerialization.erase(id);
-    });
+    clipMarkRemoved(changeFlags, id, CLIP_LAYER_SETS);
     refreshFlags.layersUpdatedSinceLastRefresh.insert(id);
     refreshFlags.layersRemovedSinceLastRefresh.push_back({id, type});
 }
 
 void AnimationClip::markDrawingAsAdded(const GUID& id) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (f.drawingsRemovedSinceLastSerialization.erase(id) > 0) f.drawingsUpdatedSinceLastSerialization.insert(id);
-        else f.drawingsAddedSinceLastSerialization.insert(id);
-    });
+    clipMarkAdded(changeFlags, id, CLIP_DRAWING_SETS);
     refreshFlags.drawingsUpdatedSinceLastRefresh.insert(id);
 }
 
 void AnimationClip::markDrawingAsUpdated(const GUID& id) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (!f.drawingsAddedSinceLastSerialization.contains(id)) f.drawingsUpdatedSinceLastSerialization.insert(id);
-    });
+    clipMarkUpdated(changeFlags, id, CLIP_DRAWING_SETS);
     refreshFlags.drawingsUpdatedSinceLastRefresh.insert(id);
 }
 
 void AnimationClip::markDrawingAsRemoved(const GUID& id) {
-    changeFlags.update([&](AnimationClipChangeFlags& f) {
-        if (f.drawingsAddedSinceLastSerialization.erase(id) == 0) f.drawingsRemovedSinceLastSerialization.insert(id);
-        f.drawingsUpdatedSinceLastSerialization.erase(id);
-    });
+    clipMarkRemoved(changeFlags, id, CLIP_DRAWING_SETS);
     refreshFlags.drawingsUpdatedSinceLastRefresh.insert(id);
 }
 

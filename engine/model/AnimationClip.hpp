@@ -170,7 +170,8 @@ public:
     // The id before the first occurrence of the drawing in a standard layer's drawings.
     [[nodiscard]] std::optional<GUID> findDrawingBefore(const GUID& drawingId, const GUID& layerId) const;
     // The ids without the layers inside any group among them (hidden groups included).
-    [[nodiscard]] std::unordered_set<GUID> filterOutChildrenOfSelectedGroups(const std::unordered_set<GUID>& layerIds) const;
+    [[nodiscard]] std::unordered_set<GUID> filterOutChildrenOfSelectedGroups(
+        const std::unordered_set<GUID>& layerIds) const;
     // A drawing, or a group layer without drawingId.
     [[nodiscard]] bool idIsDrawingOrTimelineGroup(const GUID& id) const;
     [[nodiscard]] std::optional<DrawingOrGroup> getDrawingOrTimelineGroup(const GUID& id) const;

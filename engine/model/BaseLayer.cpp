@@ -55,6 +55,8 @@ AffineTransform BaseLayer::getLocalToWorld(RenderDataSet& renderData) const {
 
 void BaseLayer::update(LayerUpdateContext&) {}
 
+void BaseLayer::render(const LayerRenderContext&, const LayerRenderOverrideContext*, RenderQueue&) const {}
+
 Rect BaseLayer::effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext&) const { return b; }
 
 void BaseLayer::applyModifications(const PropertyModifier&, LayerUpdateContext&) const {}

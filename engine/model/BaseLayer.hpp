@@ -29,7 +29,10 @@ class KeyframePropertyRef;
 class LayerResolver;
 class LayerUpdateContext;
 class RenderDataSet;
+class RenderQueue;
 struct BoundsQueryContext;
+struct LayerRenderContext;
+struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
 
 class BaseLayer {
@@ -68,6 +71,10 @@ public:
 
     // Evaluates the layer at the context's frame into its render data; nothing by default.
     virtual void update(LayerUpdateContext& context);
+    // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
+    // opacity and blend mode; nothing by default.
+    virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                        RenderQueue& queue) const;
     // The layer's evaluated local-to-parent matrix in a set; the identity by default.
     [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
     // Appends the ids of the visible content to the set's visible content layers.

@@ -83,12 +83,9 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
             d.perspective = self.perspective;
             for (int64_t corner = 0; corner < 4; ++corner)
                 for (const char* axis : {"cx", "cy"})
-                    if (const KeyframePropertyRefPtr ref =
-                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))) {
-                        const KeyframeSingleValue value = findKeyframeValue(self, *ref, frame);
-                        if (const float* v = value.template as<float>())
-                            (axis[1] == 'x' ? d.perspective[corner].x : d.perspective[corner].y) = *v;
-                    }
+                    if (const auto ref = std::dynamic_pointer_cast<const KeyframePropertyFloatRef<PerspectiveEffect>>(
+                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
+                        ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
         });
     } else if constexpr (TYPE == LayerType::warpEffect) {
         const auto& self = static_cast<const WarpEffect&>(*this);
@@ -235,6 +232,15 @@ void CameraLayer::update(LayerUpdateContext& context) {
 void TransformLayer::update(LayerUpdateContext& context) {
     const Transform t = getTweened(transform, keyframes, context.localFrame);
     context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
+}
+
+void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
+                                  int64_t currentFrame) const {
+    renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
+        d.frameHandle.reset();
+        if (frameCount < currentFrame) return;
+        d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
+    });
 }
 
 Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {

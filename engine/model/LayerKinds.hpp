@@ -7,6 +7,8 @@
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/geometry/PathStroke.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/media/VideoFrame.hpp"
 #include "engine/model/LayerProtocols.hpp"
 #include "engine/model/Loop.hpp"
 #include "engine/model/RenderDataSet.hpp"
@@ -124,6 +126,11 @@ struct KindRenderData<LayerType::standard> {
     int64_t currentFrameToRenderIndex = -1;
     std::optional<AffineTransform> effectiveLocalToParent;
     bool isLoopedFrame = false;
+};
+
+template <>
+struct KindRenderData<LayerType::video> {
+    std::optional<VideoFrameHandle> frameHandle;  // none past the video's end
 };
 
 template <>
@@ -455,9 +462,17 @@ public:
 
     RGBColor color = RGBColor::white;
 };
+// Its own keys are not stored yet.
 class VideoLayer final : public KindLayer<LayerType::video> {
 public:
     explicit VideoLayer(GUID id) : KindLayer(std::move(id)) {}
+    // The frame to show at a clip frame, with the video clip at hand and the number of clip
+    // frames it spans: a handle of frame currentFrame up to and including that number, none
+    // after it.
+    void updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
+                          int64_t currentFrame) const;
+
+    VideoClipHandle clip{GUID(std::string())};
 };
 
 // An effect kind that changes its target's pixels: its output bounds serve the bounds queries

@@ -1,5 +1,6 @@
 #pragma once
 // What a layer receives when it is drawn or measured, besides itself.
+#include "engine/core/EffectRenderQuality.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -15,6 +16,7 @@
 namespace pemlark {
 
 class AnimationClip;
+class AnimationClipManager;
 class AnimationRenderContext;
 class LayerResolver;
 class RenderDataSet;
@@ -58,6 +60,11 @@ struct LayerRenderContext {
     bool preferNearestNeighborSampling = false;
     std::optional<GUID> symbolToExclude;
     LayerRenderFlags flags;
+    // The engine's preference in force for this render.
+    EffectRenderQuality effectRenderQuality = EffectRenderQuality::high;
+    // The engine's clip cache: where the clip of the render data comes from when there is no
+    // animation render context.
+    AnimationClipManager* animationClips = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.

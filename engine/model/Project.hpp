@@ -8,7 +8,7 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/GuidesAndRulerState.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/ProjectEditState.hpp"
@@ -24,6 +24,7 @@
 
 namespace pemlark {
 
+class AnimationClip;
 class AnimationClipManager;
 class Progress;
 

@@ -7,7 +7,7 @@
 namespace pemlark {
 
 size_t RenderDataSetHandle::hash() const {
-    size_t h = std::hash<std::string>{}(clipId.text());
+    size_t h = clipId.hash();  // the hash of the id's text
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<int64_t>{}(frame));
     mix(realtime);

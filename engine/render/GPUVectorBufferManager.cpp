@@ -340,11 +340,8 @@ std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildS
     GraphicsDevice& gpu) {
     GPUVectorTempBuffers buffers = tempBufferPool.update([](SPool<GPUVectorTempBuffers>& pool) { return pool.get(); });
     const VectorShapeTessellation tessellation = tessellateVectorShape(shape, needsFill, needsStroke, buffers);
-    int64_t size = tessellation.byteCount(buffers);
-    if (size > MAX_SHAPE_BYTES) {
-        printLine("Vector shape too large for the GPU: " + std::to_string(size) + " bytes of vertices; not drawn");
-        size = 0;
-    }
+    const int64_t size = tessellation.byteCount(buffers);
+    if (tessellation.tooLarge) printLine("Vector shape too large for the GPU: more than 2 GiB of vertices; not drawn");
     const auto toData = [&](const std::shared_ptr<gpu::Buffer>* buffer,
                             std::optional<OffsetAllocator::Allocation> allocation) {
         VectorShapeGPUData data;

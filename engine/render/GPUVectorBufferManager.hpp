@@ -115,7 +115,7 @@ public:
     static constexpr uint64_t HEAP_BUFFER_RESOURCE_OPTIONS = 256;
     // The largest dedicated buffer (an offset allocator addresses under 4 GiB); larger shapes are
     // built without vertices.
-    static constexpr int64_t MAX_SHAPE_BYTES = int64_t(1) << 31;
+    static constexpr int64_t MAX_SHAPE_BYTES = VectorShapeTessellation::MAX_BYTES;
 
     using BufferHeap = GPUVectorBufferHeap;
     using HeapEntry = GPUVectorHeapEntry;

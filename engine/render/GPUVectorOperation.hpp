@@ -21,6 +21,7 @@
 namespace pemlark {
 
 class GPUVectorBufferManager;
+class RenderPipelineState;
 struct GPUVectorBufferEntry;
 struct GPUVectorHeapEntry;
 struct GPUVectorNode;
@@ -28,6 +29,7 @@ struct VectorShape;
 
 namespace gpu {
 class DepthStencilState;
+enum class PixelFormat : uint16_t;
 }
 
 class GPUVectorOperation final : public RenderOperation {
@@ -80,8 +82,36 @@ public:
 
     // GPU vector nodes are drawn through render(node, gpuData, ...) only.
     void render(const AnyRenderNode&, RenderContext&) override {}
+    // Encodes the node's passes into the context's encoder: winding, fill composite, stroke
+    // strips, stroke circles, winding clear, group resolve. Nothing without a vertex buffer or
+    // when the bounds fall outside the target.
+    void render(const GPUVectorNode& node, const VectorShapeGPUData& gpuData, bool hasVisibleFill,
+                RenderContext& context);
+
+    // 16 × blend index + 8 × group + 2 × alignment + gradient.
+    [[nodiscard]] static size_t pipelineKey(int32_t blendIndex, bool group, int32_t alignment, bool gradient);
 
 private:
+    using PSO = std::shared_ptr<RenderPipelineState>;
+    struct FunctionConstants {
+        int32_t blendIndex = 0;
+        bool group = false;
+        int32_t alignment = 1;
+        bool gradient = false;
+    };
+    const PSO& windingPSO(const FunctionConstants& c, gpu::PixelFormat format);
+    const PSO& keyedPSO(std::array<PSO, PIPELINE_KEY_COUNT>& slots, const char* vertex, const char* fragment,
+                        const FunctionConstants& c, gpu::PixelFormat format);
+    const PSO& windingClearPSO(gpu::PixelFormat format);
+    const PSO& groupResolvePSO(int32_t blendIndex, gpu::PixelFormat format);
+
+    PSO mStencilWindingOrderPSO;
+    std::array<PSO, PIPELINE_KEY_COUNT> mStencilCompositePSO;
+    std::array<PSO, PIPELINE_KEY_COUNT> mStrokePSO;
+    std::array<PSO, PIPELINE_KEY_COUNT> mStrokeCirclePSO;
+    std::array<PSO, BLEND_INDEX_COUNT> mCompositeGroupResolvePSO;
+    PSO mWindingOrderClearPSO;
+    std::shared_ptr<gpu::DepthStencilState> mStrokeDepthState;
     Atomic<SPool<TempBuffers>> mTempBufferPool;
 };
 

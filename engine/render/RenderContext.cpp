@@ -9,6 +9,7 @@
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/render/GPUVectorBufferManager.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
@@ -167,6 +168,14 @@ std::shared_ptr<Resource> RenderContext::getAndCapture(const std::shared_ptr<con
 }
 
 void RenderContext::captureBuffer(std::shared_ptr<GPUBufferWrapper> buffer) { mCapturedBuffers.push_back(std::move(buffer)); }
+
+void RenderContext::captureGPUVectorBuffer(Handle<GPUVectorBufferEntry> handle,
+                                           std::optional<Handle<GPUVectorHeapEntry>> heapHandle) {
+    mCapturedGPUVectorBuffers.push_back(handle);
+    if (!heapHandle || heapHandle->index >= 64 || mCapturedGPUVectorBufferHeaps.get(heapHandle->index)) return;
+    mCapturedGPUVectorBufferHeaps.set(heapHandle->index, true);
+    mTotalCapturedMemory += GPUVectorBufferManager::HEAP_BUFFER_LENGTH;
+}
 
 // Reusable textures
 

@@ -4,7 +4,9 @@
 // buffers, heaps, replaced textures) and the temporary textures taken from the Renderer's pool.
 // Every operation works through it. Rendering queue only; the completed handler of its command
 // buffer gives everything back.
+#include "engine/foundation/DynamicIndexOptionSet.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Handle.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
@@ -27,6 +29,8 @@ namespace pemlark {
 
 class BufferHeap;
 class GPUBufferWrapper;
+struct GPUVectorBufferEntry;
+struct GPUVectorHeapEntry;
 class Resource;
 class Texture;
 
@@ -75,6 +79,12 @@ public:
         std::span<const gpu::shader::CompositeVertex> vertices, std::span<const uint16_t> indices);
     // Kept alive until completion.
     void captureBuffer(std::shared_ptr<GPUBufferWrapper> buffer);
+    // A GPU vector buffer entry in use until completion (its capture was taken by the lookup or
+    // the build); a heap index 0 to 63 seen for the first time adds one 32 MiB heap to the total.
+    void captureGPUVectorBuffer(Handle<GPUVectorBufferEntry> handle, std::optional<Handle<GPUVectorHeapEntry>> heapHandle);
+    [[nodiscard]] const std::vector<Handle<GPUVectorBufferEntry>>& capturedGPUVectorBuffers() const {
+        return mCapturedGPUVectorBuffers;
+    }
     // A warp-mesh index buffer from the Renderer's pool, returned to it at completion.
     // The reference stays valid until the next take.
     Renderer::WarpMeshIndexBuffer& takeWarpMeshIndexBuffer();
@@ -104,6 +114,8 @@ private:
     std::shared_ptr<gpu::RenderCommandEncoder> mRenderEncoder;
     std::optional<TargetInfo> mTargetInfoForCurrentEncoder;
     std::vector<std::shared_ptr<GPUBufferWrapper>> mCapturedBuffers;
+    std::vector<Handle<GPUVectorBufferEntry>> mCapturedGPUVectorBuffers;
+    DynamicIndexOptionSet mCapturedGPUVectorBufferHeaps{64};
     std::unordered_set<GUID> mCapturedResources;
     std::vector<Renderer::MeshEffectBuffer> mMeshBuffers;
     std::vector<std::shared_ptr<BufferHeap>> mHeaps;

@@ -36,5 +36,10 @@ void registerEffectOperations(RenderOperationTable& table);
 // The editor's overlays, the brush and fill-tool passes, and video frames.
 void registerOverlayOperations(RenderOperationTable& table);
 void registerToolPassOperations(RenderOperationTable& table);
+void registerVideoOperation(RenderOperationTable& table);
+// Vector shapes drawn on the GPU.
+void registerGPUVectorOperations(RenderOperationTable& table);
+// text, shape and combinedVector: drawn on the CPU (VectorOperations.cpp)
+void registerVectorOperations(RenderOperationTable& table);
 
 }  // namespace pemlark

@@ -11,6 +11,11 @@ RenderOperationTable makeRenderOperationTable() {
     // overlays, tool passes and video
     registerOverlayOperations(table);
     registerToolPassOperations(table);
+    registerVideoOperation(table);
+    // GPU vector shapes
+    registerGPUVectorOperations(table);
+    // vector content drawn on the CPU
+    registerVectorOperations(table);
     return table;
 }
 

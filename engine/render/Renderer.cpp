@@ -1,6 +1,7 @@
 // Construction, the executions and the completion of their command buffers. The context's
 // encoders, captures and temporaries are in RenderContext.cpp.
 #include "engine/render/Renderer.hpp"
+#include "engine/render/Renderer+Private.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -10,6 +11,7 @@
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/DisplaySegmentOptimizer.hpp"
+#include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -54,6 +56,7 @@ TextureDescriptor Renderer::ReusableTexturePool::key(const TextureDescriptor& de
 Renderer::Renderer(Threads::ExecutionQueue queue, GraphicsDevice& device)
     : mDevice(device),
       mExecutionQueue(std::move(queue)),
+      mGPUVectorWork(std::make_unique<GPUVectorWork>()),
       mWarpMeshIndexBufferPool(SPool<WarpMeshIndexBuffer>(WARP_MESH_INDEX_BUFFER_POOL_CAPACITY, [&device] {
           auto buffer = device.tryMakeBuffer(WarpMeshIndexBuffer::BYTE_LENGTH, 0);
           if (!buffer) fatalError("Renderer: the device gave no warp-mesh index buffer");
@@ -107,7 +110,7 @@ void Renderer::waitForLastCommandBuffer() {
 void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& initialRenderTarget, RenderMode mode,
                                   bool async, const CompletionHandler& onCompletion) {
     mLinearRenderNodes.clear();
-    (void)linearizeRenderGraph(graph, mLinearRenderNodes);
+    const bool hasGPUVectorNodes = linearizeRenderGraph(graph, mLinearRenderNodes);
 
     const int64_t id = mContextIds.take();
     std::shared_ptr<gpu::CommandBuffer> commandBuffer = mDevice.makeCommandBuffer();
@@ -122,7 +125,13 @@ void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& 
             (void)context->getAndCaptureTexture(*handle, true);
     }
 
+    if (hasGPUVectorNodes) prepareGPUVectorData();
     encodeNodes(*context);
+    if (hasGPUVectorNodes) {
+        mGPUVectorWork->gpuShapeRenderData.clear();
+        mGPUVectorWork->gpuNodeIndicesWithoutCachedData.clear();
+        mGPUVectorWork->operation.reset();
+    }
     context->endEncoding();
 
     if (!context->vectorRenderTasks.empty()) {
@@ -157,12 +166,16 @@ void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& 
 
 void Renderer::encodeNodes(RenderContext& context) {
     const size_t count = mLinearRenderNodes.size();
+    size_t gpuNodeIndex = 0;
     for (size_t i = 0; i < count; ++i) {
         const AnyRenderNode& node = mLinearRenderNodes[i];
         const RenderNodeType type = node.type();
-        // Groups reaching this point carry no children; GPU vector data is not built here, so
-        // its nodes have none and are skipped.
-        if (type == RenderNodeType::compositeGroup || type == RenderNodeType::gpuVector) continue;
+        // Groups reaching this point carry no children.
+        if (type == RenderNodeType::compositeGroup) continue;
+        if (type == RenderNodeType::gpuVector) {
+            encodeGPUVectorNode(node, gpuNodeIndex++, context);
+            continue;
+        }
         // Only the last of a run of clears is encoded.
         if (isPureClearType(type) && i + 1 < count && isPureClearType(mLinearRenderNodes[i + 1].type())) continue;
         const auto raw = static_cast<size_t>(type);
@@ -190,6 +203,8 @@ void Renderer::releaseAtCompletion(RenderContext& context) {
         for (const GUID& id : context.mCapturedResources) manager.release(manager.getCapturedResource(id));
         context.mCapturedResources.clear();
         context.mCapturedBuffers.clear();
+        if (const auto buffers = mGPUVectorBuffers.lock()) buffers->release(context.mCapturedGPUVectorBuffers);
+        context.mCapturedGPUVectorBuffers.clear();
         mWarpMeshIndexBufferPool.update([&](SPool<WarpMeshIndexBuffer>& buffers) {
             for (auto& buffer : context.usedWarpMeshIndexBuffers) buffers.reuse(std::move(buffer));
         });

@@ -33,6 +33,7 @@ namespace gpu {
 class DepthStencilState;
 }
 
+class GPUVectorBufferManager;
 class GraphicsDevice;
 class RenderContext;
 class ResourceManager;
@@ -109,6 +110,10 @@ public:
     void setResourceManager(std::weak_ptr<ResourceManager> manager) { mResourceManager = std::move(manager); }
     // The manager; ends the program when it is gone.
     [[nodiscard]] std::shared_ptr<ResourceManager> resourceManager() const;
+    // Set by the Engine: the stored vertex data of GPU vector nodes.
+    void setGPUVectorBuffers(std::weak_ptr<GPUVectorBufferManager> buffers) { mGPUVectorBuffers = std::move(buffers); }
+    // The buffer manager; ends the program when it is gone.
+    [[nodiscard]] std::shared_ptr<GPUVectorBufferManager> gpuVectorBuffers() const;
 
     // async: queued on the rendering queue, returns at once. Otherwise runs on the rendering queue
     // and returns once the GPU has completed the command buffer; not from the rendering queue.
@@ -137,6 +142,12 @@ public:
 
 private:
     friend class RenderContext;
+    // The GPU vector data of this execution: one slot per gpuVector node, and the nodes to build.
+    struct GPUVectorWork;
+    // Looks up every gpuVector node's stored data, builds what is missing in parallel, and asks
+    // again for nodes another node of the graph built.
+    void prepareGPUVectorData();
+    void encodeGPUVectorNode(const AnyRenderNode& node, size_t gpuNodeIndex, RenderContext& context);
     void encodeNodes(RenderContext& context);
     // The completed handler's work: give back, report, leave the in-flight list.
     static void complete(const std::shared_ptr<RenderContext>& context, const std::weak_ptr<Renderer>& renderer,
@@ -146,9 +157,11 @@ private:
     RenderOperationTable mOperations;
     GraphicsDevice& mDevice;  // the process-wide device; outlives the Renderer
     std::weak_ptr<ResourceManager> mResourceManager;
+    std::weak_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
     Threads::ExecutionQueue mExecutionQueue;
     std::shared_ptr<gpu::DepthStencilState> mDefaultDepthState;
     std::vector<AnyRenderNode> mLinearRenderNodes;  // rendering queue only
+    std::unique_ptr<GPUVectorWork> mGPUVectorWork;   // rendering queue only
     Atomic<SPool<WarpMeshIndexBuffer>> mWarpMeshIndexBufferPool;
     Atomic<ReusableTexturePool> mReusableTexturePool;
     Atomic<std::vector<std::shared_ptr<gpu::CommandBuffer>>> mInFlightCommandBuffers;  // oldest first

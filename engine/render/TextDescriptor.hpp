@@ -5,6 +5,8 @@
 #include "engine/foundation/Rect.hpp"
 #include "platform/graphics/Geometry.hpp"
 
+#include <memory>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,12 +51,17 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-// One laid-out line. The platform line object that draws it comes with text layout.
+namespace text {
+struct Line;
+}
+
+// One laid-out line and the platform line that draws it.
 struct TextLine {
     graphics::Rect frame;             // layout space: y down from the top of the block
     graphics::Point baselineOrigin;   // same x, y up: a renderer that flips y once draws here
     bool endsOnNewline = false;
     TextRange range;
+    std::shared_ptr<const text::Line> ctLine;  // glyphs, face and colour; none draws nothing
 };
 
 struct TextLayoutData {

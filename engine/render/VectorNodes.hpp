@@ -5,8 +5,11 @@
 // draw them.
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
+#include "engine/foundation/IntRect.hpp"
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
+#include "engine/gpu/ShapeTextureContent.hpp"
+#include "engine/gpu/VectorShapeBlendMode.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/TextDescriptor.hpp"
@@ -21,8 +24,9 @@ namespace pemlark {
 class AnyRenderNode;
 
 // The common view of text, shape and combined nodes. A combined node keeps opacity, blend mode,
-// mv, outTarget and composite at these defaults.
-class VectorNode : public RenderNode {
+// mv, outTarget and composite at these defaults. As the content of a shape texture, a node is
+// equal to another that renders the same content.
+class VectorNode : public RenderNode, public ShapeTextureContent {
 public:
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
@@ -34,6 +38,12 @@ public:
 
     // True when both rasterise to the same pixels; false for a node of another kind.
     [[nodiscard]] virtual bool rendersSameContent(const VectorNode& other) const = 0;
+    // The pixels of the current target the drawing can touch (padded by 10 on every side), or
+    // none when the node cannot tell.
+    [[nodiscard]] virtual std::optional<IntRect> getSafeAABB() const = 0;
+    using RenderNode::getSafeAABB;
+
+    [[nodiscard]] bool isEqual(const ShapeTextureContent& other) const override;
 
 protected:
     using RenderNode::RenderNode;
@@ -50,9 +60,11 @@ struct TextNode final : RenderNodeOf<TextNode, RenderNodeType::text, VectorNode>
 
     // Same descriptor and mv; the layout and the compositing fields are not compared.
     [[nodiscard]] bool rendersSameContent(const VectorNode& other) const override;
+    // The layout's visual bounds through mv; none without a layout or for non-finite bounds.
+    [[nodiscard]] std::optional<IntRect> getSafeAABB() const override;
+    // The same, whatever the screen.
+    [[nodiscard]] std::optional<IntRect> getSafeAABB(const IntRect& screenSize) const override;
 };
-
-enum class VectorShapeBlendMode : uint8_t { normal = 0, subtract = 1, erase = 2 };
 
 struct VectorShapeNode final : RenderNodeOf<VectorShapeNode, RenderNodeType::shape, VectorNode> {
     enum class FillRule : uint8_t { evenOdd = 0, nonZero = 1 };
@@ -66,6 +78,11 @@ struct VectorShapeNode final : RenderNodeOf<VectorShapeNode, RenderNodeType::sha
     [[nodiscard]] VectorShapeBlendMode shapeBlendMode(size_t i) const;
     // Same mv, shapes, clear colour, fill rule and per-shape blend modes.
     [[nodiscard]] bool rendersSameContent(const VectorNode& other) const override;
+    // The paths' control points from the local origin on, grown by the strokes, through mv; the
+    // zero rectangle when that is not finite.
+    [[nodiscard]] std::optional<IntRect> getSafeAABB() const override;
+    // The same, whatever the screen.
+    [[nodiscard]] std::optional<IntRect> getSafeAABB(const IntRect& screenSize) const override;
 };
 
 // Text and shape nodes drawn in order into one texture.
@@ -74,6 +91,10 @@ struct CombinedVectorNode final : RenderNodeOf<CombinedVectorNode, RenderNodeTyp
 
     // Same count, and each element renders the same content as the other's at its index.
     [[nodiscard]] bool rendersSameContent(const VectorNode& other) const override;
+    // The union of the elements' rectangles (zero-sized ones take no part); none when one of
+    // them has none; the zero rectangle without elements.
+    [[nodiscard]] std::optional<IntRect> getSafeAABB() const override;
+    using VectorNode::getSafeAABB;  // for a screen: none
 };
 
 }  // namespace pemlark

@@ -103,6 +103,10 @@ private:
     size_t totalVertices() const {
         return mBuffers.fillVertices.size() + mBuffers.strokeVertices.size() + mBuffers.strokeCircleVertices.size();
     }
+    int64_t byteCount() const {
+        return 16 * int64_t(mBuffers.fillVertices.size()) + 8 * int64_t(mBuffers.strokeVertices.size()) +
+               16 * int64_t(mBuffers.strokeCircleVertices.size());
+    }
     size_t strokesInSubpath() const { return mBuffers.strokeVertices.size() - mSub.strokeAtBegin; }
     Float2 normalOf(Float2 d) const { return Float2(d.y, -d.x) * mHalf; }
 
@@ -152,6 +156,7 @@ private:
     Float2 mMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     Float2 mMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     bool mFinite = true;
+    bool mTooLarge = false;
     Subpath mSub;
 };
 
@@ -191,11 +196,17 @@ VectorShapeTessellation Tessellator::run() {
                 }
             },
             commands[i].value);
+        // One command adds a bounded number of vertices; past the limit the build stops.
+        if (byteCount() > VectorShapeTessellation::MAX_BYTES) {
+            mTooLarge = true;
+            break;
+        }
     }
-    if (mStroke) finishSubpath();
+    if (mStroke && !mTooLarge) finishSubpath();
 
     VectorShapeTessellation result;
-    const bool finite = mFinite && std::isfinite(mMax.x) && std::isfinite(mMax.y) && std::isfinite(mMin.x) &&
+    result.tooLarge = mTooLarge || byteCount() > VectorShapeTessellation::MAX_BYTES;
+    const bool finite = !result.tooLarge && mFinite && std::isfinite(mMax.x) && std::isfinite(mMax.y) && std::isfinite(mMin.x) &&
                         std::isfinite(mMin.y) && std::isfinite(mWidth);
     if (finite) {
         result.fillBounds = Rect::fromMinMax(mMin, mMax);

@@ -58,9 +58,14 @@ struct GPUVectorTempBuffers {
 
 // What a tessellation produced besides the lists in its buffers.
 struct VectorShapeTessellation {
-    // None when no point was seen or a coordinate (or the stroke width) was not finite: the
-    // shape then has no vertices at all.
+    // The most vertex bytes one shape may have (a dedicated buffer's limit); a larger shape is
+    // built without vertices.
+    static constexpr int64_t MAX_BYTES = int64_t(1) << 31;
+
+    // None when no point was seen, a coordinate (or the stroke width) was not finite, or the
+    // vertices would pass MAX_BYTES: the shape then has no vertices at all.
     std::optional<Rect> fillBounds;
+    bool tooLarge = false;
     float effectiveStrokeWidth = 0;  // 0 unless the stroke was built
     [[nodiscard]] int64_t byteCount(const GPUVectorTempBuffers& buffers) const;
     [[nodiscard]] Rect totalBounds() const;

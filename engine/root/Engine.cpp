@@ -42,6 +42,7 @@ Engine::Engine(Passkey)
     mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
     mRenderer->setResourceManager(mResourceManager);
     mGPUVectorBuffers = std::make_shared<GPUVectorBufferManager>();
+    mRenderer->setGPUVectorBuffers(mGPUVectorBuffers);
 }
 
 Engine::~Engine() {

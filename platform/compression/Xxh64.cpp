@@ -33,15 +33,26 @@ inline uint64_t round(uint64_t acc, uint64_t input) { return rotl(acc + input * 
 
 inline uint64_t merge(uint64_t acc, uint64_t lane) { return (acc ^ round(0, lane)) * P1 + P4; }
 
-// Whole 32-byte stripes of p; returns the bytes used.
+// Whole 32-byte stripes of p; returns the bytes used. A stripe of zeros (the transparent parts of
+// a texture) needs no input multiply: round(acc, 0) is rotl(acc, 31) * P1. The lanes' chains bound
+// the speed there, the multiplier elsewhere; the test costs little on other data.
 size_t stripes(uint64_t (&lanes)[4], const std::byte* p, size_t size) {
     uint64_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
     size_t used = 0;
     for (; used + 32 <= size; used += 32) {
-        a = round(a, read64(p + used));
-        b = round(b, read64(p + used + 8));
-        c = round(c, read64(p + used + 16));
-        d = round(d, read64(p + used + 24));
+        const uint64_t w0 = read64(p + used), w1 = read64(p + used + 8);
+        const uint64_t w2 = read64(p + used + 16), w3 = read64(p + used + 24);
+        if ((w0 | w1 | w2 | w3) == 0) {
+            a = rotl(a, 31) * P1;
+            b = rotl(b, 31) * P1;
+            c = rotl(c, 31) * P1;
+            d = rotl(d, 31) * P1;
+            continue;
+        }
+        a = round(a, w0);
+        b = round(b, w1);
+        c = round(c, w2);
+        d = round(d, w3);
     }
     lanes[0] = a, lanes[1] = b, lanes[2] = c, lanes[3] = d;
     return used;

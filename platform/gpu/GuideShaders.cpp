@@ -255,13 +255,7 @@ void brushCursorOutlineVertex(const Bindings& b, uint32_t vertexId, uint32_t, Ve
     const auto vertices = b.array<CompositeVertex>(0);
     if (vertexId >= vertices.size()) fatalError("brush_cursor_outline_vertex: vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
-    const float3 p = mul(b.value<BrushCursorOutlineUniforms>(1).mvp, v.position[0], v.position[1], 1);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = v.uv[0];
-    out.varyings[1] = v.uv[1];
+    placedVertex(b.value<BrushCursorOutlineUniforms>(1).mvp, v.position[0], v.position[1], v.uv[0], v.uv[1], out);
 }
 
 // The shape's edge (red channel crossing ½) in black over light pixels and white over dark ones,

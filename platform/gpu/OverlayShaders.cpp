@@ -61,22 +61,14 @@ const CompositeVertex& overlayCorner(const Bindings& b, uint32_t vertexId, const
     return corners[vertexId % 6];
 }
 
-float3 overlayClip(const float3x3& m, float x, float y) { return mul(m, x, y, 1); }
-
 void circleVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
     const CompositeVertex& corner = overlayCorner(b, vertexId, "circle_vertex");
     const auto circles = b.array<PerCircleData>(1);
     if (vertexId / 6 >= circles.size()) fatalError("circle_vertex: circle index beyond the circle buffer");
     const PerCircleData& c = circles[vertexId / 6];
     const float diameter = 2 * c.radius;
-    const float3 p = overlayClip(b.value<CircleUniforms>(2).mvp, c.position.x + corner.position[0] * diameter,
-                                 c.position.y + corner.position[1] * diameter);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = corner.uv[0];
-    out.varyings[1] = corner.uv[1];
+    placedVertex(b.value<CircleUniforms>(2).mvp, c.position.x + corner.position[0] * diameter,
+                 c.position.y + corner.position[1] * diameter, corner.uv[0], corner.uv[1], out);
 }
 
 // Coverage falls from 1 to 0 over one pixel across the rim.
@@ -101,13 +93,7 @@ void lineVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& ou
     if (vertexId / 6 >= lines.size()) fatalError("line_vertex: segment index beyond the segment buffer");
     const PerLineData& line = lines[vertexId / 6];
     const float3 world = mul(line.transform, corner.position[0], corner.position[1], 1);
-    const float3 p = overlayClip(b.value<LineUniforms>(2).vp, world.x, world.y);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = corner.uv[0];
-    out.varyings[1] = corner.uv[1];
+    placedVertex(b.value<LineUniforms>(2).vp, world.x, world.y, corner.uv[0], corner.uv[1], out);
     out.varyings[2] = line.width;
     out.varyings[3] = std::hypot(line.transform.columns[1].x, line.transform.columns[1].y);
 }
@@ -133,16 +119,17 @@ void lineFragment(FragmentSpan& s) {
     const ColorPlanes o = s.color(0);
     const ConstColorPlanes d = s.destination(0);
     const float* across = s.varying(1);
-    const float* width = s.varying(2);
-    const float* thickness = s.varying(3);
+    // Width and thickness are the same at every vertex of a segment.
+    const float width = s.varyingStart(2), thickness = s.varyingStart(3), margin = thickness - width;
     alignas(64) float t[MAX_SPAN_LENGTH], ramp[4][MAX_SPAN_LENGTH], filterU[MAX_SPAN_LENGTH], filterV[MAX_SPAN_LENGTH];
+    bool partial = false;
     for (uint32_t i = 0; i < s.count; ++i) {
-        const float margin = thickness[i] - width[i];
-        const float distance = std::fabs(across[i]) * thickness[i] * 0.5f;
-        t[i] = margin > 0 ? std::clamp((0.5f * (width[i] + margin) - distance) / margin, 0.0f, 1.0f)
-                          : (distance <= 0.5f * width[i] ? 1.0f : 0.0f);
+        const float distance = std::fabs(across[i]) * thickness * 0.5f;
+        t[i] = margin > 0 ? std::clamp((0.5f * (width + margin) - distance) / margin, 0.0f, 1.0f)
+                          : (distance <= 0.5f * width ? 1.0f : 0.0f);
+        partial = partial || (t[i] > 0 && t[i] < 1);
     }
-    if (filtered) {
+    if (filtered && partial && u.aaWeight != 0) {
         const float texels = float(filter->width());
         for (uint32_t i = 0; i < s.count; ++i) {
             filterU[i] = (t[i] * (texels - 1) + 0.5f) / texels;
@@ -155,7 +142,7 @@ void lineFragment(FragmentSpan& s) {
     for (uint32_t i = 0; i < s.count; ++i) {
         const float hard = t[i] >= 0.5f ? 1.0f : 0.0f;
         float smooth = t[i];
-        if (filtered && t[i] > 0 && t[i] < 1) smooth = ramp[2][i];
+        if (filtered && partial && u.aaWeight != 0 && t[i] > 0 && t[i] < 1) smooth = ramp[2][i];
         const float k = hard + (smooth - hard) * u.aaWeight;
         const float da = d.a[i];
         const float ir = da > 0 ? 1 - d.r[i] / da : 1, ig = da > 0 ? 1 - d.g[i] / da : 1,

@@ -32,14 +32,8 @@ void toolPassVertex(const Bindings& b, uint32_t vertexId, VertexOutput& out, con
     const auto vertices = b.array<CompositeVertex>(0);
     if (vertexId >= vertices.size()) fatalError(std::string(function) + ": vertex index beyond the vertex buffer");
     const CompositeVertex& v = vertices[vertexId];
-    const float3 p = mul(mvp, v.position[0], v.position[1], 1);
     const float3 t = mul(uv, v.uv[0], v.uv[1], 1);
-    out.position[0] = p.x;
-    out.position[1] = p.y;
-    out.position[2] = 0;
-    out.position[3] = p.z;
-    out.varyings[0] = t.x;
-    out.varyings[1] = t.y;
+    placedVertex(mvp, v.position[0], v.position[1], t.x, t.y, out);
 }
 
 // Samples texture `index` at the span's coordinates (moved by du, dv) with the sampler; an
@@ -155,6 +149,87 @@ FillToolSettings fillToolSettings(const FunctionConstantValues& c) {
     return f;
 }
 
+// The fill tool's passes map target pixels one to one onto coverage texels, so a span walks the
+// texture texel by texel along a row. Its neighbourhood is then read a row at a time: for each
+// dy from -radius to radius, rowFn(dy, row, w) gets the red channel of that row's texels from w
+// before the span's first to w after its last (w = halfWidth(dy), at most radius), and says
+// whether to go on. False, with nothing read, for any other span.
+constexpr int FILL_TOOL_MAX_ROW = MAX_SPAN_LENGTH + 2 * 255;
+
+template <class HalfWidth, class RowFn>
+bool fillToolRows(const FragmentSpan& s, const Texture& texture, int radius, HalfWidth halfWidth, RowFn rowFn) {
+    const float tw = float(texture.width()), th = float(texture.height());
+    if (!(tw > 0) || !(th > 0) || !s.isAffine() || radius > 255) return false;
+    if (std::fabs(s.varyingDx(0) * tw - 1) > 1e-3f || std::fabs(s.varyingDx(1) * th) > 1e-3f) return false;
+    const auto x0 = int64_t(std::floor(s.varyingStart(0) * tw)), y0 = int64_t(std::floor(s.varyingStart(1) * th));
+    alignas(64) float row[4][FILL_TOOL_MAX_ROW];
+    float* const planes[4] = {row[0], row[1], row[2], row[3]};
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const int64_t y = y0 + dy;
+        const int w = halfWidth(dy);
+        const int length = int(s.count) + 2 * w;
+        if (y < 0 || y >= int64_t(th)) {
+            std::fill_n(row[0], length, 0.0f);  // no coverage outside the texture
+        } else {
+            fillToolCoverageSampler().sampleLine(texture, (float(x0 - w) + 0.5f) / tw, (float(y) + 0.5f) / th, 1 / tw,
+                                                 0, size_t(length), planes);
+        }
+        if (!rowFn(dy, row[0], w)) break;
+    }
+    return true;
+}
+
+// Grows the coverage by the disc of radius e: per row, the running maximum over each pixel's chord
+// (van Herk / Gil-Werman blocks of the chord's length), until every pixel is covered.
+bool fillToolGrowAlongRows(const FragmentSpan& s, const Texture& texture, int e, float* coverage) {
+    const int n = int(s.count);
+    if (std::all_of(coverage, coverage + n, [](float c) { return c >= 1; })) return true;
+    alignas(64) float prefix[FILL_TOOL_MAX_ROW], suffix[FILL_TOOL_MAX_ROW];
+    return fillToolRows(
+        s, texture, e, [e](int dy) { return int(std::floor(std::sqrt(float(e * e - dy * dy)))); },
+        [&](int, const float* r, int w) {
+            const int k = 2 * w + 1, length = n + 2 * w;
+            for (int i = 0; i < length; ++i) prefix[i] = (i % k == 0) ? r[i] : std::max(prefix[i - 1], r[i]);
+            for (int i = length - 1; i >= 0; --i)
+                suffix[i] = (i == length - 1 || (i + 1) % k == 0) ? r[i] : std::max(suffix[i + 1], r[i]);
+            bool covered = true;
+            for (int i = 0; i < n; ++i) {
+                coverage[i] = std::max(coverage[i], std::max(suffix[i], prefix[i + k - 1]));
+                covered = covered && coverage[i] >= 1;
+            }
+            return !covered;
+        });
+}
+
+// The mean over the box of `radius` texels each side (per row, a running sum), or for the tent
+// the weights (1 2 1) along both axes.
+bool fillToolAverageAlongRows(const FragmentSpan& s, const Texture& texture, int radius, bool tent, float* coverage) {
+    const int n = int(s.count);
+    std::fill_n(coverage, n, 0.0f);
+    float total = 0;
+    const bool done = fillToolRows(
+        s, texture, radius, [radius](int) { return radius; },
+        [&](int dy, const float* r, int w) {
+            if (tent) {
+                const float wy = float(2 - std::abs(dy));
+                for (int i = 0; i < n; ++i) coverage[i] += wy * (r[i] + 2 * r[i + 1] + r[i + 2]);
+                total += wy * 4;
+                return true;
+            }
+            float sum = 0;
+            for (int i = 0; i < 2 * w + 1; ++i) sum += r[i];
+            for (int i = 0; i < n; ++i) {
+                coverage[i] += sum;
+                if (i + 1 < n) sum += r[i + 2 * w + 1] - r[i];
+            }
+            total += float(2 * w + 1);
+            return true;
+        });
+    if (!done) return false;
+    for (int i = 0; i < n; ++i) coverage[i] /= total;
+    return true;
+}
+
 // The coverage of the span: the source's red channel, grown by `expand` texels (the largest
 // value within that distance), or averaged over a box of `blur` texels each side, or over a
 // 3 × 3 tent when antialiased.
@@ -168,20 +243,23 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
     toolPassSample(s, 0, sampler, 0, 0, sample);
     std::copy_n(sample[0], s.count, coverage);
     if ((f.expandEdge || f.onlyExpandEdge) && u.expandRadius > 0) {
-        const int e = u.expandRadius;
-        for (int dy = -e; dy <= e; ++dy)
-            for (int dx = -e; dx <= e; ++dx) {
-                if ((dx == 0 && dy == 0) || dx * dx + dy * dy > e * e) continue;
-                if (std::all_of(coverage, coverage + s.count, [](float c) { return c >= 1; })) return;
-                toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
-                for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[0][i]);
-            }
+        if (!(texture && texture->hasMemory() && fillToolGrowAlongRows(s, *texture, u.expandRadius, coverage))) {
+            const int e = u.expandRadius;
+            for (int dy = -e; dy <= e; ++dy)
+                for (int dx = -e; dx <= e; ++dx) {
+                    if ((dx == 0 && dy == 0) || dx * dx + dy * dy > e * e) continue;
+                    if (std::all_of(coverage, coverage + s.count, [](float c) { return c >= 1; })) return;
+                    toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
+                    for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[0][i]);
+                }
+        }
         return;
     }
     int radius = 0;
     if (f.blurEdge && u.blurRadius > 0) radius = u.blurRadius;
     else if (f.antialias) radius = 1;
     if (radius == 0) return;
+    if (texture && texture->hasMemory() && fillToolAverageAlongRows(s, *texture, radius, !f.blurEdge, coverage)) return;
     std::fill_n(coverage, s.count, 0.0f);
     float total = 0;
     for (int dy = -radius; dy <= radius; ++dy)

@@ -1,36 +1,100 @@
 #include "platform/graphics/BitmapContext.hpp"
 
+#include "platform/graphics/Path.hpp"
+
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace pemlark::graphics {
 
-Result<std::unique_ptr<BitmapContext>> BitmapContext::make(int64_t width, int64_t height) {
-    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
-        return Error::invalid("bitmap context: size " + std::to_string(width) + " x " + std::to_string(height) +
-                              " outside 1..." + std::to_string(MAX_SIDE));
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+namespace {
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+cairo_fill_rule_t cairoRule(FillRule rule) {
+    return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+// The pattern of a gradient, alpha replaced by one minus alpha when invert; null when it cannot be
+// made.
+cairo_pattern_t* makeGradientPattern(const Gradient& g, bool invertAlpha) {
+    if (g.stops.empty() || !finite(g.start) || !finite(g.end)) return nullptr;
+    cairo_pattern_t* pattern = nullptr;
+    if (g.kind == Gradient::Kind::linear) {
+        pattern = cairo_pattern_create_linear(g.start.x, g.start.y, g.end.x, g.end.y);
+    } else {
+        if (!std::isfinite(g.startRadius) || !std::isfinite(g.endRadius) || g.startRadius < 0 || g.endRadius < 0)
+            return nullptr;
+        pattern = cairo_pattern_create_radial(g.start.x, g.start.y, g.startRadius, g.end.x, g.end.y, g.endRadius);
+    }
+    for (const GradientStop& stop : g.stops) {
+        if (std::isnan(stop.location)) continue;
+        const double a = unit(stop.color.alpha);
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), unit(stop.color.red),
+                                          unit(stop.color.green), unit(stop.color.blue), invertAlpha ? 1 - a : a);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(pattern);
+        return nullptr;
+    }
+    return pattern;
+}
+
+Result<cairo_surface_t*> checkedSurface(cairo_surface_t* surface) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return Error{ErrorCode::outOfMemory, "bitmap context: no memory for the surface"};
     }
-    cairo_t* cairo = cairo_create(surface);
-    if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cairo);
-        cairo_surface_destroy(surface);
-        return Error{ErrorCode::outOfMemory, "bitmap context: no memory for drawing"};
-    }
-    return std::unique_ptr<BitmapContext>(new BitmapContext(surface, cairo, width, height));
+    return surface;
 }
 
-BitmapContext::BitmapContext(cairo_surface_t* surface, cairo_t* cairo, int64_t width, int64_t height)
-    : mSurface(surface), mCairo(cairo), mWidth(width), mHeight(height) {
-    // Image surfaces start transparent; the default source is opaque black.
-    cairo_set_antialias(mCairo, CAIRO_ANTIALIAS_DEFAULT);
+std::string sizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BitmapContext>> BitmapContext::make(int64_t width, int64_t height) {
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        return Error::invalid("bitmap context: size " + sizeText(width, height) + " outside 1..." +
+                              std::to_string(MAX_SIDE));
+    Result<cairo_surface_t*> surface = checkedSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+    if (!surface) return surface.error();
+    auto context = std::unique_ptr<BitmapContext>(new BitmapContext(*surface, width, height, {}));
+    if (cairo_status(context->mCairo) != CAIRO_STATUS_SUCCESS)
+        return Error{ErrorCode::outOfMemory, "bitmap context: no memory for drawing"};
+    return context;
+}
+
+Result<std::unique_ptr<BitmapContext>> BitmapContext::makeOver(std::byte* pixels, int64_t width, int64_t height,
+                                                               int64_t bytesPerRow, std::shared_ptr<void> owner) {
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        return Error::invalid("bitmap context: size " + sizeText(width, height) + " outside 1..." +
+                              std::to_string(MAX_SIDE));
+    if (!pixels || bytesPerRow < width * 4 || bytesPerRow % 4 != 0 || bytesPerRow > INT32_MAX)
+        return Error::invalid("bitmap context: " + std::to_string(bytesPerRow) + " bytes per row do not hold " +
+                              std::to_string(width) + " pixels of 4 bytes");
+    Result<cairo_surface_t*> surface = checkedSurface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+        static_cast<int>(height), static_cast<int>(bytesPerRow)));
+    if (!surface) return surface.error();
+    auto context = std::unique_ptr<BitmapContext>(new BitmapContext(*surface, width, height, std::move(owner)));
+    if (cairo_status(context->mCairo) != CAIRO_STATUS_SUCCESS)
+        return Error{ErrorCode::outOfMemory, "bitmap context: no memory for drawing"};
+    return context;
+}
+
+BitmapContext::BitmapContext(cairo_surface_t* surface, int64_t width, int64_t height, std::shared_ptr<void> owner)
+    : mSurface(surface), mWidth(width), mHeight(height), mOwner(std::move(owner)) {
+    reset();
 }
 
 BitmapContext::~BitmapContext() {
@@ -38,31 +102,281 @@ BitmapContext::~BitmapContext() {
     cairo_surface_destroy(mSurface);
 }
 
-void BitmapContext::setFillColor(Color color) {
-    cairo_set_source_rgba(mCairo, color.red, color.green, color.blue, color.alpha);
+int64_t BitmapContext::bytesPerRow() const { return cairo_image_surface_get_stride(mSurface); }
+
+const std::byte* BitmapContext::pixels() {
+    cairo_surface_flush(mSurface);
+    return reinterpret_cast<const std::byte*>(cairo_image_surface_get_data(mSurface));
 }
 
-void BitmapContext::fill(std::span<const Rect> rects) {
-    cairo_new_path(mCairo);
-    for (const Rect& r : rects) {
-        if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
-            !std::isfinite(r.size.height))
-            continue;
-        cairo_rectangle(mCairo, r.minX(), r.minY(), r.width(), r.height());
+void BitmapContext::reset() {
+    if (mCairo) cairo_destroy(mCairo);
+    // A context in error stays in error; a new one over the same surface draws again.
+    mCairo = cairo_create(mSurface);
+    cairo_set_antialias(mCairo, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_line_width(mCairo, 1);
+    cairo_set_line_cap(mCairo, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(mCairo, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(mCairo, 10);
+    mState = {};
+    mSaved.clear();
+    mPathInvalid = false;
+}
+
+void BitmapContext::saveGState() {
+    cairo_save(mCairo);
+    mSaved.push_back(mState);
+}
+
+void BitmapContext::restoreGState() {
+    if (mSaved.empty()) return;
+    cairo_restore(mCairo);
+    mState = mSaved.back();
+    mSaved.pop_back();
+}
+
+void BitmapContext::concatCTM(const AffineTransform& t) {
+    if (mState.singular) return;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_matrix_t combined;
+    cairo_get_matrix(mCairo, &combined);
+    cairo_matrix_multiply(&combined, &m, &combined);
+    cairo_matrix_t inverse = combined;
+    const bool usable = std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+                        std::isfinite(t.tx) && std::isfinite(t.ty) &&
+                        cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+    // Cairo refuses such a matrix for good; drawing under it covers no pixel anyway.
+    if (!usable) {
+        mState.singular = true;
+        return;
     }
+    cairo_set_matrix(mCairo, &combined);
+}
+
+AffineTransform BitmapContext::ctm() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(mCairo, &m);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+void BitmapContext::setShouldAntialias(bool antialias) {
+    cairo_set_antialias(mCairo, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void BitmapContext::setBlendMode(BlendMode mode) { mState.blend = mode; }
+void BitmapContext::setFillColor(Color color) { mState.fill = color; }
+void BitmapContext::setStrokeColor(Color color) { mState.stroke = color; }
+
+void BitmapContext::setLineWidth(double width) {
+    if (std::isfinite(width) && width >= 0) cairo_set_line_width(mCairo, width);
+}
+
+void BitmapContext::setLineCap(LineCap cap) {
+    cairo_set_line_cap(mCairo, cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                               : cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_BUTT);
+}
+
+void BitmapContext::setLineJoin(LineJoin join) {
+    cairo_set_line_join(mCairo, join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                                : join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                          : CAIRO_LINE_JOIN_MITER);
+}
+
+void BitmapContext::setMiterLimit(double limit) {
+    if (std::isfinite(limit) && limit >= 0) cairo_set_miter_limit(mCairo, limit);
+}
+
+void BitmapContext::setLineDash(double phase, std::span<const double> lengths) {
+    double total = 0;
+    bool valid = std::isfinite(phase);
+    for (double l : lengths) {
+        if (!std::isfinite(l) || l < 0) valid = false;
+        else total += l;
+    }
+    // Cairo puts itself in error for good on a dash it cannot draw.
+    if (lengths.empty() || !valid || total <= 0 || !std::isfinite(total)) {
+        cairo_set_dash(mCairo, nullptr, 0, 0);
+        return;
+    }
+    cairo_set_dash(mCairo, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void BitmapContext::beginPath() {
+    cairo_new_path(mCairo);
+    mPathInvalid = false;
+}
+
+void BitmapContext::addPath(const Path& path) {
+    if (mState.singular) return;
+    for (const Path::Element& e : path.elements()) {
+        const int count = e.type == Path::ElementType::addCurveToPoint       ? 3
+                          : e.type == Path::ElementType::addQuadCurveToPoint ? 2
+                          : e.type == Path::ElementType::closeSubpath        ? 0
+                                                                             : 1;
+        for (int i = 0; i < count; ++i)
+            if (!finite(e.points[size_t(i)])) {
+                mPathInvalid = true;
+                return;
+            }
+    }
+    for (const Path::Element& e : path.elements()) {
+        const Point p = e.points[0];
+        switch (e.type) {
+        case Path::ElementType::moveToPoint: cairo_move_to(mCairo, p.x, p.y); break;
+        case Path::ElementType::addLineToPoint: cairo_line_to(mCairo, p.x, p.y); break;
+        case Path::ElementType::addQuadCurveToPoint: {
+            const Point c = e.points[1];
+            double x0 = c.x, y0 = c.y;
+            if (cairo_has_current_point(mCairo)) cairo_get_current_point(mCairo, &x0, &y0);
+            else cairo_move_to(mCairo, x0, y0);
+            cairo_curve_to(mCairo, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0),
+                           p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+            break;
+        }
+        case Path::ElementType::addCurveToPoint:
+            cairo_curve_to(mCairo, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y, p.x, p.y);
+            break;
+        case Path::ElementType::closeSubpath: cairo_close_path(mCairo); break;
+        }
+    }
+}
+
+void BitmapContext::addRect(const Rect& rect) {
+    if (mState.singular) return;
+    if (!finite(rect.origin) || !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height)) {
+        mPathInvalid = true;
+        return;
+    }
+    cairo_move_to(mCairo, rect.minX(), rect.minY());
+    cairo_line_to(mCairo, rect.maxX(), rect.minY());
+    cairo_line_to(mCairo, rect.maxX(), rect.maxY());
+    cairo_line_to(mCairo, rect.minX(), rect.maxY());
+    cairo_close_path(mCairo);
+}
+
+void BitmapContext::addRectCoveringSurface() {
+    if (mState.singular) return;
+    // The surface grown by a margin, in user space: its corners' bounding box there covers it.
+    constexpr double MARGIN = 16;
+    const double xs[2] = {-MARGIN, double(mWidth) + MARGIN}, ys[2] = {-MARGIN, double(mHeight) + MARGIN};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (double x : xs)
+        for (double y : ys) {
+            double ux = x, uy = y;
+            cairo_device_to_user(mCairo, &ux, &uy);
+            minX = std::min(minX, ux), maxX = std::max(maxX, ux);
+            minY = std::min(minY, uy), maxY = std::max(maxY, uy);
+        }
+    addRect({{minX, minY}, {maxX - minX, maxY - minY}});
+}
+
+bool BitmapContext::canDraw() {
+    if (mState.singular || mPathInvalid || cairo_status(mCairo) != CAIRO_STATUS_SUCCESS) {
+        beginPath();
+        return false;
+    }
+    return true;
+}
+
+void BitmapContext::applyColor(Color c) {
+    // Destination-in as Cairo draws it also clears outside the shape; destination-out with the
+    // alpha inverted leaves those pixels alone and gives the same ones inside.
+    const double a = unit(c.alpha);
+    cairo_set_source_rgba(mCairo, unit(c.red), unit(c.green), unit(c.blue),
+                          mState.blend == BlendMode::destinationIn ? 1 - a : a);
+}
+
+void BitmapContext::applyOperator() {
+    cairo_set_operator(mCairo, mState.blend == BlendMode::normal ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_DEST_OUT);
+}
+
+void BitmapContext::fillPath(FillRule rule) {
+    if (!canDraw()) return;
+    applyOperator();
+    applyColor(mState.fill);
+    cairo_set_fill_rule(mCairo, cairoRule(rule));
     cairo_fill(mCairo);
 }
 
+void BitmapContext::strokePath() {
+    if (!canDraw()) return;
+    applyOperator();
+    applyColor(mState.stroke);
+    cairo_stroke(mCairo);
+}
+
+void BitmapContext::fillAndStrokePath(FillRule rule) {
+    if (!canDraw()) return;
+    applyOperator();
+    applyColor(mState.fill);
+    cairo_set_fill_rule(mCairo, cairoRule(rule));
+    cairo_fill_preserve(mCairo);
+    applyColor(mState.stroke);
+    cairo_stroke(mCairo);
+}
+
+void BitmapContext::strokePath(const Gradient& gradient) {
+    if (!canDraw()) return;
+    cairo_pattern_t* pattern = makeGradientPattern(gradient, mState.blend == BlendMode::destinationIn);
+    if (!pattern) {
+        beginPath();
+        return;
+    }
+    applyOperator();
+    cairo_set_source(mCairo, pattern);
+    cairo_stroke(mCairo);
+    cairo_pattern_destroy(pattern);
+}
+
+void BitmapContext::clip(FillRule rule) {
+    if (mState.singular) return;
+    if (mPathInvalid) {
+        // An unreadable path clips everything away.
+        beginPath();
+        cairo_rectangle(mCairo, 0, 0, 0, 0);
+    }
+    cairo_set_fill_rule(mCairo, cairoRule(rule));
+    cairo_clip(mCairo);
+}
+
+void BitmapContext::clearRect(const Rect& rect) {
+    beginPath();
+    addRect(rect);
+    if (!canDraw()) return;
+    cairo_set_operator(mCairo, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(mCairo);
+}
+
+void BitmapContext::fill(std::span<const Rect> rects) {
+    beginPath();
+    for (const Rect& r : rects) {
+        if (!finite(r.origin) || !std::isfinite(r.size.width) || !std::isfinite(r.size.height)) continue;
+        addRect(r);
+    }
+    fillPath(FillRule::winding);
+}
+
+void BitmapContext::drawGradient(const Gradient& gradient) {
+    if (mState.singular || cairo_status(mCairo) != CAIRO_STATUS_SUCCESS) return;
+    cairo_pattern_t* pattern = makeGradientPattern(gradient, mState.blend == BlendMode::destinationIn);
+    if (!pattern) return;
+    applyOperator();
+    cairo_set_source(mCairo, pattern);
+    cairo_paint(mCairo);
+    cairo_pattern_destroy(pattern);
+}
+
 image::Image BitmapContext::makeImage() {
-    cairo_surface_flush(mSurface);
+    const std::byte* data = pixels();
     image::Image result;
     result.width = mWidth;
     result.height = mHeight;
     result.pixelOrder = image::PixelOrder::bgra;
     result.pixels.resize(static_cast<size_t>(mWidth * mHeight * 4));
     // Cairo's ARGB32 is a native 32-bit word: B, G, R, A in memory on little-endian machines.
-    const auto* data = reinterpret_cast<const std::byte*>(cairo_image_surface_get_data(mSurface));
-    const int64_t stride = cairo_image_surface_get_stride(mSurface);
+    const int64_t stride = bytesPerRow();
     for (int64_t y = 0; y < mHeight; ++y)
         std::memcpy(result.pixels.data() + y * mWidth * 4, data + y * stride, static_cast<size_t>(mWidth * 4));
     return result;

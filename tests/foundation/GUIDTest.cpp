@@ -55,5 +55,18 @@ TEST(GUID, JsonIsTheText) {
     EXPECT_EQ(wrong.error().code, ErrorCode::invalid);
 }
 
+TEST(GUID, HashFollowsTheTextThroughCopiesAndMoves) {
+    GUID a{"some id"};
+    const GUID copy = a;
+    EXPECT_EQ(copy.hash(), std::hash<std::string>{}("some id"));
+    GUID moved = std::move(a);
+    EXPECT_EQ(moved, copy);
+    EXPECT_EQ(a.hash(), std::hash<std::string>{}(a.text())) << "the moved-from id stays consistent";
+    a = GUID{"other"};
+    EXPECT_EQ(a.hash(), std::hash<std::string>{}("other"));
+    moved = copy;
+    EXPECT_EQ(moved.hash(), copy.hash());
+}
+
 }  // namespace
 }  // namespace pemlark

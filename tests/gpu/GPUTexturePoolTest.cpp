@@ -2,7 +2,7 @@
 
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
-#include "engine/gpu/VectorNode.hpp"
+#include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/TextureCache.hpp"
@@ -124,10 +124,10 @@ TEST_F(PoolTest, ReuseIsByWholeDescriptorInReleaseOrder) {
     EXPECT_EQ(pool.debug_getPooledSize(), 0);
 }
 
-struct Node final : VectorNode {
+struct Node final : ShapeTextureContent {
     explicit Node(int v) : value(v) {}
     int value;
-    bool isEqual(const VectorNode& other) const override {
+    bool isEqual(const ShapeTextureContent& other) const override {
         const auto* o = dynamic_cast<const Node*>(&other);
         return o && o->value == value;
     }

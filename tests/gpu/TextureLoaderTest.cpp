@@ -4,7 +4,7 @@
 
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
-#include "engine/gpu/VectorNode.hpp"
+#include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/TextureCache.hpp"
 
@@ -276,10 +276,10 @@ TEST_F(LoaderFixture, BytesOfNeitherKindLeaveTheTextureAsItWas) {
 TEST_F(LoaderFixture, GetAndCaptureTexturePrefersPooledMemoryOfAnEqualKey) {
     TextureDescriptor d = TextureDescriptor::create({32, 32}, TexturePixelFormat::bgra8);
     d.storageMode = TextureStorageMode::shape;
-    struct Node final : VectorNode {
+    struct Node final : ShapeTextureContent {
         int v;
         explicit Node(int value) : v(value) {}
-        bool isEqual(const VectorNode& o) const override {
+        bool isEqual(const ShapeTextureContent& o) const override {
             const auto* n = dynamic_cast<const Node*>(&o);
             return n && n->v == v;
         }

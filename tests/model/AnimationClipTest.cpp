@@ -1,5 +1,6 @@
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/LayerKinds.hpp"
+#include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Codec.hpp"
@@ -12,14 +13,8 @@
 namespace pemlark::animation_clip_test {
 namespace {
 
+using test::addLayer;
 using test::g;
-
-template <class L>
-std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {
-    auto layer = std::make_shared<L>(g(id));
-    clip.layers.add(layer);
-    return layer;
-}
 
 std::shared_ptr<AnimationDrawing> addDrawing(AnimationClip& clip, const char* id, const char* layer) {
     auto d = std::make_shared<AnimationDrawing>(g(id), g(layer), 1, 1);

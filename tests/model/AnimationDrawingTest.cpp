@@ -1,6 +1,7 @@
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/LayerKinds.hpp"
+#include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
@@ -12,14 +13,8 @@
 namespace pemlark::animation_drawing_test {
 namespace {
 
+using test::addLayer;
 using test::g;
-
-template <class L>
-std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {
-    auto layer = std::make_shared<L>(g(id));
-    clip.layers.add(layer);
-    return layer;
-}
 
 std::shared_ptr<AnimationDrawing> addDrawing(AnimationClip& clip, const char* id, int64_t start, int64_t end) {
     auto d = std::make_shared<AnimationDrawing>(g(id), g("layer"), start, end);

@@ -53,6 +53,10 @@ TEST(ClipCodingTest, VersionsDecideWhichKeysAreRead) {
         {"version 0 reads like 2", clipDocument(0, R"("tF":7)"), true, 1, 0},
         {"no cL key", clipDocument(2, "", false), false, 0, 0},
         {"unknown keys", clipDocument(2, R"("zz":[1,2])"), true, 1, 0},
+        {"dr and ly null", clipDocument(2, R"("dr":null,"ly":null)"), true, 1, 0},
+        {"ly not an array", clipDocument(2, R"("ly":{"a":1})"), false, 0, 0},
+        {"a layer of no kind", clipDocument(2, R"("ly":[{"v":1,"t":55,"l":{}}])"), false, 0, 0},
+        {"a broken drawing", clipDocument(2, R"("dr":[{"v":1}])"), false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

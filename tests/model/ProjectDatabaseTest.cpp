@@ -428,7 +428,6 @@ TEST_F(ProjectDatabaseTest, OlderPackagesAreConvertedOnlyByACompleteDatabase) {
 
     // A conversion that fails leaves the document in place; the project still opens.
     dir.write("P1/data", document);
-    registries.factory();
     ProjectRegistryFactory failing = registries.factory();
     failing.fromJson = [this](const json::Value& value) -> Result<std::shared_ptr<ProjectRegistry>> {
         auto made = registries.factory().fromJson(value);
@@ -457,6 +456,33 @@ TEST_F(ProjectDatabaseTest, OlderPackagesAreConvertedOnlyByACompleteDatabase) {
               std::floor(original->lastOpenedDate().timeIntervalSince1970));
 }
 
+TEST_F(ProjectDatabaseTest, MetadataDocuments) {
+    const std::string base = R"("id":"P","na":"N","re":{"w":2,"h":3},"fr":24.0,"cD":"2020-01-02T03:04:05Z","oD":"2020-01-02T03:04:05Z")";
+    struct Case {
+        const char* label;
+        std::string text;
+        bool ok;
+        int64_t minutes;
+        bool thumbnail;
+    };
+    const Case cases[] = {
+        {"no mO", R"({"v":1,)" + base + R"(,"tC":"T"})", true, 0, true},
+        {"mO as text", R"({"v":1,)" + base + R"(,"tC":null,"mO":"7"})", true, 0, false},
+        {"mO", R"({"v":1,)" + base + R"(,"tC":null,"mO":7})", true, 7, false},
+        {"no tC", R"({"v":1,)" + base + R"(,"mO":7})", false, 0, false},
+        {"version 2", R"({"v":2,)" + base + R"(,"tC":null})", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto metadata = Project::Metadata::fromJson(test::parsed(c.text));
+        ASSERT_EQ(metadata.ok(), c.ok);
+        if (!metadata.ok()) continue;
+        EXPECT_EQ(metadata->minutesOpenSinceLastBackupNotification, c.minutes);
+        EXPECT_EQ(metadata->thumbnailId.has_value(), c.thumbnail);
+        EXPECT_EQ(metadata->pixelFormat, TexturePixelFormat::bgra8);
+    }
+}
+
 TEST_F(ProjectDatabaseTest, ProjectDocumentVersions) {
     auto project = makeProject(1);
     json::Value document = project->toJson();
@@ -475,15 +501,9 @@ TEST_F(ProjectDatabaseTest, ProjectDocumentVersions) {
         SCOPED_TRACE(c.label);
         json::Value edited = json::Value::object();
         for (const auto& [k, v] : document.members())
-            if (!(c.dropThumb && k == "tC")) edited.set(k, v);
+            if (k != "tC") edited.set(k, v);
         edited.set("v", json::Value(c.version));
-        edited.set("tC", c.dropThumb ? json::Value() : AnimationClipCoding::encodeHandle(project->scenes()[0]));
-        if (c.dropThumb) {
-            json::Value without = json::Value::object();
-            for (const auto& [k, v] : edited.members())
-                if (k != "tC") without.set(k, v);
-            edited = without;
-        }
+        if (!c.dropThumb) edited.set("tC", AnimationClipCoding::encodeHandle(project->scenes()[0]));
         auto read = Project::fromJson(edited, registries.factory());
         ASSERT_EQ(read.ok(), c.ok);
         if (read.ok()) {

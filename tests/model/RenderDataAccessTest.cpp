@@ -56,7 +56,6 @@ TEST(RenderDataAccess, NeverUpdatedLayersAnswerTheirDefaults) {
     });
     set.withRenderData<SymbolLayer::RenderData>(g("sym"), [](auto& d) {
         EXPECT_EQ(d.loop, (Loop{std::nullopt, std::nullopt, true, LoopMode::normal}));
-        EXPECT_TRUE(d.loop.enabled);
         EXPECT_EQ(d.startFrameValue, 1);
         EXPECT_EQ(d.clipFrame, 1);
         EXPECT_EQ(d.clipTimescale, 1);
@@ -333,6 +332,27 @@ TEST(RenderDataAccess, PropertyModifiersHandTheirValueOnce) {
         {KC::channel("op"), V{3.0f}, PropertyModificationOperation::multiply},
     };
     EXPECT_EQ(calls, expected);
+}
+
+TEST(RenderDataAccess, VideoFramesUpToTheVideosEnd) {
+    RenderDataSet set = accessSet();
+    const VideoClip video(g("video"), "clip", 30, 2, Resolution{640, 360});
+    const VideoLayer layer(g("v"));
+    const auto handleAt = [&](int64_t frame) {
+        layer.updateVideoFrame(set, video, 10, frame);
+        return set.withRenderData<VideoLayer::RenderData>(layer.id(), [](auto& d) { return d.frameHandle; });
+    };
+    EXPECT_FALSE(set.withRenderData<VideoLayer::RenderData>(g("fresh"), [](auto& d) { return d.frameHandle; }));
+    const auto tenth = handleAt(10);
+    ASSERT_TRUE(tenth);
+    EXPECT_EQ(tenth->frame(), 10);
+    EXPECT_EQ(tenth->id().text(), video.id().text() + "-frame:10");
+    EXPECT_EQ(tenth->clipId(), video.id());
+    EXPECT_EQ(tenth->resolution(), (Resolution{640, 360}));
+    EXPECT_EQ(tenth->playbackId(), VideoFrame::dummyPlaybackId());
+    EXPECT_EQ(tenth->type(), ResourceType::videoFrame);
+    EXPECT_FALSE(handleAt(11));  // past the end: the earlier handle is gone too
+    EXPECT_EQ(handleAt(1)->frame(), 1);
 }
 
 TEST(RenderDataAccess, PixelBoundsFollowTheSkinningWarp) {

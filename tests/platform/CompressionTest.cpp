@@ -210,7 +210,15 @@ TEST(Xxh64, KnownValuesInAnyPieces) {
         Bytes input;
         uint64_t checksum;
     };
+    // Runs of zero stripes, as in a transparent texture, broken by a byte inside a stripe.
+    Bytes brokenZeros(1000, std::byte{0});
+    brokenZeros.push_back(std::byte{1});
+    brokenZeros.resize(1301, std::byte{0});
+    for (const std::byte b : text("PMTX")) brokenZeros.push_back(b);
+    brokenZeros.resize(1382, std::byte{0});
     const Case cases[] = {
+        {"zero stripes", Bytes(64, std::byte{0}), 0x257B09A147B82A19ull},
+        {"zeros around a byte", brokenZeros, 0x6C1C83E6FD48475Full},
         {"empty", {}, 0xEF46DB3751D8E999ull},
         {"one byte", text("a"), 0xD24EC4F1A98C6E5Bull},
         {"three bytes", text("abc"), 0x44BC2CF5AD770999ull},

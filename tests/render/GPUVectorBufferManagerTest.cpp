@@ -294,6 +294,22 @@ TEST(GPUVectorBufferManager, PoolRequestsFreeWholeUncapturedHeaps) {
     f.resources->clearPools();
     EXPECT_EQ(f.vectorHeapUsage(), 2 * HEAP);
     EXPECT_EQ(f.manager->heapCount(), 0);
+    // Called while the manager's mutex is held elsewhere (here: inside a store, which holds it),
+    // the pool frees nothing rather than wait: the holder may be waiting for the map locks the
+    // resource manager holds while it calls the pool.
+    const auto freeable = f.store(BIG);
+    const Handle<Manager::BufferEntry> onlyFreeable[] = {freeable};
+    f.manager->release(onlyFreeable);
+    int64_t freedInside = -1;
+    (void)f.manager->createAndCaptureData(
+        0,
+        [&](const std::shared_ptr<gpu::Buffer>*, std::optional<OffsetAllocator::Allocation>) {
+            freedInside = f.pool->deallocateAll();
+            return VectorShapeGPUData{};
+        },
+        *f.resources, GraphicsDevice::shared());
+    EXPECT_EQ(freedInside, 0);
+    EXPECT_EQ(f.pool->deallocateAll(), HEAP);
     // A pool whose manager is gone frees nothing.
     Manager::DummyResourcePool orphan{std::weak_ptr<Manager>()};
     EXPECT_EQ(orphan.deallocate(HEAP), 0);

@@ -211,6 +211,74 @@ TEST(FillToolCompositeOperation, SmartRecolorTakesOnlyColoursNearTheReference) {
     expectToolColor(got.at(5, 5), {0, 0, 0, 1});
 }
 
+// The grown coverage against a brute-force disc dilation of scattered texels.
+TEST(FillToolCompositeOperation, ExpansionCoversTheDiscAroundEveryFilledTexel) {
+    RendererFixture f;
+    const Int2 size{40, 30};
+    const std::vector<std::pair<int64_t, int64_t>> filled = {{12, 10}, {13, 10}, {20, 14}, {9, 19}, {25, 20}, {26, 21}};
+    RgbaImage image(size);
+    for (const auto& [x, y] : filled) image.at(x, y) = {1, 1, 1, 1};
+    const auto coverage = test::rgbaTexture(f, image);
+    for (const int64_t radius : {1, 5, 9}) {
+        SCOPED_TRACE(radius);
+        FillToolCompositeNode node(coverage->handle(), {9, 10, 18, 12}, {0, 0, size.x, size.y}, RGBColor(1, 0, 0),
+                                   RGBAColor(RGBColor(0, 0, 0), 1));
+        node.blendMode = FillToolBlendMode::inFront;
+        node.expandRadius = radius;
+        const auto target = test::rgbaTexture(f, RgbaImage(size));
+        const RgbaImage got = test::renderOnto(f, target, {node});
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                bool inside = false;
+                for (const auto& [cx, cy] : filled)
+                    inside = inside || (cx - x) * (cx - x) + (cy - y) * (cy - y) <= radius * radius;
+                ASSERT_NEAR(got.at(x, y)[0], inside ? 1 : 0, 1e-3f) << x << ", " << y;
+            }
+    }
+}
+
+// Blur and antialiasing against brute-force means of the same scattered texels: the box of the
+// blur radius, and the (1 2 1) tent.
+TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
+    RendererFixture f;
+    const Int2 size{40, 30};
+    RgbaImage image(size);
+    for (int64_t y = 8; y < 20; ++y)
+        for (int64_t x = 10; x < 30; ++x)
+            if ((x * 7 + y * 3) % 5 != 0) image.at(x, y) = {1, 1, 1, 1};
+    const auto coverage = test::rgbaTexture(f, image);
+    const struct {
+        const char* label;
+        int64_t blur;
+        bool antialias;
+    } cases[] = {{"blur 1", 1, false}, {"blur 3", 3, false}, {"antialiased", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FillToolCompositeNode node(coverage->handle(), {10, 8, 20, 12}, {0, 0, size.x, size.y}, RGBColor(1, 0, 0),
+                                   RGBAColor(RGBColor(0, 0, 0), 1));
+        node.blendMode = FillToolBlendMode::inFront;
+        node.blurRadius = c.blur;
+        node.antialias = c.antialias;
+        const auto target = test::rgbaTexture(f, RgbaImage(size));
+        const RgbaImage got = test::renderOnto(f, target, {node});
+        // The drawn region grows by the blur radius only; antialiasing stays inside the fill's.
+        const int64_t r = c.antialias ? 1 : c.blur, grow = c.blur;
+        for (int64_t y = 8 - grow; y < 20 + grow; ++y)
+            for (int64_t x = 10 - grow; x < 30 + grow; ++x) {
+                float sum = 0, total = 0;
+                for (int64_t dy = -r; dy <= r; ++dy)
+                    for (int64_t dx = -r; dx <= r; ++dx) {
+                        const float w = c.antialias ? float((2 - std::abs(dx)) * (2 - std::abs(dy))) : 1.0f;
+                        const int64_t sx = x + dx, sy = y + dy;
+                        const bool in = sx >= 0 && sy >= 0 && sx < size.x && sy < size.y;
+                        sum += w * (in ? image.at(sx, sy)[0] : 0);
+                        total += w;
+                    }
+                ASSERT_NEAR(got.at(x, y)[3], sum / total, 2e-3f) << x << ", " << y;
+            }
+    }
+}
+
 TEST(FillToolCompositeOperation, AlphaLockKeepsTheTargetsOpacity) {
     FillToolFixture f;
     RgbaImage image({16, 16}, {0, 0, 0, 0});
