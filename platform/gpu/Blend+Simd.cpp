@@ -160,12 +160,29 @@ HWY_INLINE uint32_t overTexels8(const std::byte* src, std::byte* dst, uint32_t n
         const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, x), hn::PromoteTo(d16, a)), bias);
         return hn::DemoteTo(dh8, hn::BitCast(di16, hn::MulHigh(t, scale)));
     };
-    [[maybe_unused]] const auto opacity = hn::Set(dh8, m);
+    [[maybe_unused]] const auto opacity = hn::Set(d16, uint16_t(m));
+    alignas(16) static constexpr uint8_t ALPHA16[16] = {6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
+    [[maybe_unused]] const auto alphaIndex16 = hn::LoadDup128(hn::Repartition<uint8_t, decltype(d16)>(), ALPHA16);
+    [[maybe_unused]] const auto full = hn::Set(d16, uint16_t(255));
+    // The scaled source and the product in 16-bit lanes, half a vector of texels at a time.
+    [[maybe_unused]] auto scaledOver = [&](auto sh, auto dh) {
+        auto s16 = hn::PromoteTo(d16, sh);
+        s16 = hn::MulHigh(hn::Add(hn::Mul(s16, opacity), bias), scale);
+        const hn::Repartition<uint8_t, decltype(d16)> db;
+        const auto a16 = hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(db, s16), alphaIndex16));
+        const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, dh), hn::Sub(full, a16)), bias);
+        return hn::DemoteTo(dh8, hn::BitCast(di16, hn::Add(s16, hn::MulHigh(t, scale))));
+    };
     for (; i + lanes <= bytes; i += lanes) {
-        auto sv = hn::LoadU(d8, s + i);
-        if constexpr (SCALED)
-            sv = hn::Combine(d8, product(hn::UpperHalf(dh8, sv), opacity), product(hn::LowerHalf(dh8, sv), opacity));
+        const auto sv = hn::LoadU(d8, s + i);
         const auto dv = hn::LoadU(d8, o + i);
+        if constexpr (SCALED) {
+            // 16-bit lanes never exceed 510: the demotion saturates as the 8-bit sum does.
+            const auto lo = scaledOver(hn::LowerHalf(dh8, sv), hn::LowerHalf(dh8, dv));
+            const auto hi = scaledOver(hn::UpperHalf(dh8, sv), hn::UpperHalf(dh8, dv));
+            hn::StoreU(hn::Combine(d8, hi, lo), d8, o + i);
+            continue;
+        }
         const auto inverse = hn::Not(hn::TableLookupBytes(sv, alphaIndex));
         const auto lo = product(hn::LowerHalf(dh8, dv), hn::LowerHalf(dh8, inverse));
         const auto hi = product(hn::UpperHalf(dh8, dv), hn::UpperHalf(dh8, inverse));
