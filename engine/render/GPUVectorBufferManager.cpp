@@ -404,9 +404,13 @@ std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildS
         const int64_t fills = int64_t(buffers.fillVertices.size()), strokes = int64_t(buffers.strokeVertices.size());
         const int64_t circles = int64_t(buffers.strokeCircleVertices.size());
         auto* base = static_cast<std::byte*>((*buffer)->contents()) + allocation->offset;
-        std::memcpy(base, buffers.fillVertices.data(), size_t(16 * fills));
-        std::memcpy(base + 16 * fills, buffers.strokeVertices.data(), size_t(8 * strokes));
-        std::memcpy(base + 16 * fills + 8 * strokes, buffers.strokeCircleVertices.data(), size_t(16 * circles));
+        // An empty vertex list may have no storage at all: copy only what there is.
+        const auto copyVertices = [](std::byte* to, const auto& vertices, int64_t stride) {
+            if (!vertices.empty()) std::memcpy(to, vertices.data(), size_t(stride) * vertices.size());
+        };
+        copyVertices(base, buffers.fillVertices, 16);
+        copyVertices(base + 16 * fills, buffers.strokeVertices, 8);
+        copyVertices(base + 16 * fills + 8 * strokes, buffers.strokeCircleVertices, 16);
         data.vertexBuffer = *buffer;
         data.allocation = allocation;
         data.bufferBaseOffset = allocation->offset;
