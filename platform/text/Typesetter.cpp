@@ -152,7 +152,7 @@ int64_t Typesetter::suggestLineBreak(int64_t start, double width) const {
     return best - start;
 }
 
-std::shared_ptr<const TypesetLine> Typesetter::createLine(StringRange range) const {
+std::shared_ptr<const TypesetLine> Typesetter::createLine(StringRange range, graphics::Color color) const {
     const auto n = int64_t(mText.size());
     range.location = std::clamp<int64_t>(range.location, 0, n);
     range.length = std::clamp<int64_t>(range.length, 0, n - range.location);
@@ -168,6 +168,7 @@ std::shared_ptr<const TypesetLine> Typesetter::createLine(StringRange range) con
         rightToLeft = shaped.rightToLeft;
         line->mGlyphs.face = mFont->face();
         line->mGlyphs.size = mFont->pointSize();
+        line->mGlyphs.color = color;
         double x = 0;
         for (size_t g = 0; g < shaped.infos.size(); ++g) {
             const auto cluster = int64_t(shaped.infos[g].cluster);

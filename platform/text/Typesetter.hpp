@@ -70,7 +70,8 @@ public:
     // without its trailing white space, fits; through the first line separator; a whole word
     // when not even one fits. 0 only at or past the end.
     [[nodiscard]] int64_t suggestLineBreak(int64_t start, double width) const;
-    [[nodiscard]] std::shared_ptr<const TypesetLine> createLine(StringRange range) const;
+    // The line of the range, its glyphs in the colour.
+    [[nodiscard]] std::shared_ptr<const TypesetLine> createLine(StringRange range, graphics::Color color = {0, 0, 0, 1}) const;
 
     // Line separators: U+000A to U+000D, U+0085, U+2028, U+2029.
     [[nodiscard]] static bool isLineSeparator(char32_t c);
