@@ -1,11 +1,11 @@
 // The project database: a first save of a project with 5,000 registry rows, ten saves after one
 // change each, and a load, beside the sqlite3 shell inserting the same rows in one transaction.
-// The registry here writes its clip rows from pending additions, as the project's registry does.
 #include "Rounds.hpp"
 
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
 #include "platform/db/Database.hpp"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -21,45 +20,6 @@ namespace pemlark {
 namespace {
 
 constexpr int ROWS = 5000;
-
-class BenchRegistry final : public ProjectRegistry {
-public:
-    Status initializeTables(db::Database& database) override {
-        return database.create({"res_anim_clips", {{"id", db::ColumnType::text, true, true}}});
-    }
-    Status encodeRows(db::Database& database, bool dbAlreadyExists) override {
-        const std::set<GUID>& rows = dbAlreadyExists ? pending : clips;
-        for (const GUID& id : rows)
-            PEMLARK_TRY(database.insert("res_anim_clips", db::Row("res_anim_clips").set("id", id.text()),
-                                        db::Conflict::replace));
-        const db::Blob document = {std::byte('{'), std::byte('}')};
-        if (dbAlreadyExists) return updateMetaDRecord(database, "oR", document);
-        return database.insert("meta_d", MetaDRecord{"oR", document}.row(), db::Conflict::replace);
-    }
-    void saveCommitted() override { pending.clear(); }
-    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override {}
-    void addAnimationClip(const GUID& id) override {
-        clips.insert(id);
-        pending.insert(id);
-    }
-    [[nodiscard]] std::vector<GUID> animationClipIds() const override { return {clips.begin(), clips.end()}; }
-    [[nodiscard]] json::Value toJson() const override { return {}; }
-
-    std::set<GUID> clips, pending;
-};
-
-ProjectRegistryFactory benchRegistries() {
-    ProjectRegistryFactory f;
-    f.makeEmpty = [] { return std::make_shared<BenchRegistry>(); };
-    f.fetch = [](db::Database& database, TexturePixelFormat) -> Result<std::shared_ptr<ProjectRegistry>> {
-        auto rows = database.fetchAll("res_anim_clips");
-        if (!rows) return rows.error();
-        auto registry = std::make_shared<BenchRegistry>();
-        for (const auto& row : *rows) registry->clips.insert(GUID(*row.text("id")));
-        return std::shared_ptr<ProjectRegistry>(registry);
-    };
-    return f;
-}
 
 std::filesystem::path benchFolder() {
     static const std::filesystem::path folder = [] {
@@ -72,7 +32,7 @@ std::filesystem::path benchFolder() {
 
 std::shared_ptr<Project> benchProject() {
     auto project = std::make_shared<Project>(GUID("BENCH"), "Bench", 24, Resolution{1920, 1080},
-                                             TexturePixelFormat::bgra8, std::make_shared<BenchRegistry>());
+                                             TexturePixelFormat::bgra8, ProjectResources::registryFactory().makeEmpty());
     AnimationClipManager clips;
     project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
     for (int i = 0; i < ROWS; ++i) project->resources()->addAnimationClip(GUID());
@@ -128,9 +88,10 @@ void projectSaveAndLoad(benchmark::State& state) {
         }));
         changes.peers[0].push_back(shell);
         std::shared_ptr<Project> loaded;
-        load.work.push_back(bench::secondsOnce([&] { loaded = Project::load(data, nullptr, benchRegistries()); }));
+        load.work.push_back(bench::secondsOnce([&] { loaded = Project::load(data, nullptr, ProjectResources::registryFactory()); }));
         load.peers[0].push_back(shell);
-        if (!ok || !loaded) state.SkipWithError("a save or the load failed");
+        if (!ok || !loaded || loaded->resources()->animationClipIds().size() != project->resources()->animationClipIds().size())
+            state.SkipWithError("a save or the load failed");
         state.SetIterationTime(first.work.back());
     }
     state.counters["first_save_ms"] = first.workSeconds() * 1e3;

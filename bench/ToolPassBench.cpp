@@ -67,7 +67,7 @@ struct ToolRendering {
 FillToolCompositeNode toolFill(const ToolRendering& r, int64_t expand, int64_t blur) {
     FillToolCompositeNode node(r.coverage->handle(), {424, 424, 1200, 1200}, {0, 0, TOOL_SIZE, TOOL_SIZE},
                                RGBColor(1, 0, 0), RGBAColor(RGBColor(0, 0, 0), 1));
-    node.blendMode = FillToolBlendMode::inFront;
+    node.blendMode = FillToolState::BlendMode::inFront;
     node.expandRadius = expand;
     node.blurRadius = blur;
     return node;

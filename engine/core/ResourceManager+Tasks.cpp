@@ -205,6 +205,18 @@ void ResourceManager::waitForAllUnloadingTasks() {
     }
 }
 
+void ResourceManager::waitForLoadingTask(const GUID& id) {
+    MapLock lock(*this);
+    const auto task = mLoadingResources.find(id);
+    if (task != mLoadingResources.end()) waitForTasksHeld({task->second});
+}
+
+void ResourceManager::waitForUnloadingTask(const GUID& id) {
+    MapLock lock(*this);
+    const auto task = mUnloadingResources.find(id);
+    if (task != mUnloadingResources.end()) waitForTasksHeld({task->second});
+}
+
 void ResourceManager::waitForAllResourceSaveTasks() {
     MapLock lock(*this);
     waitForAllUnloadingTasks();

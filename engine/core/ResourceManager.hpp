@@ -212,6 +212,10 @@ public:
         checkHeld(held);
         waitForTasksHeld(tasks);
     }
+    // Take both map locks and wait, giving back only resourceMapLockForStreamingTask, until the
+    // task that loads (or unloads) the id, if there is one, has finished.
+    void waitForLoadingTask(const GUID& id);
+    void waitForUnloadingTask(const GUID& id);
 
     // Capture and release by id.
     void captureAssumingResourceMapLock(const StreamingLock& held, const GUID& id) {

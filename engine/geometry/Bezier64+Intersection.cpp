@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 
 namespace pemlark {
@@ -512,11 +513,21 @@ std::optional<Bezier64::IntersectionParameters> lineCurveIntersection(const Bezi
 // nothing when the search must run (near-parallel, near an end, nearly touching).
 std::optional<StraightMeeting> meetingOfStraightCurves(const Bezier64& s, std::pair<double, double> cs, const Bezier64& o,
                                                        std::pair<double, double> co) {
-    StraightMeeting m{false, 0, 0, cs, co, 0};
+    StraightMeeting m{false, false, 0, 0, cs, co, 0};
     Double2 d1 = s.p3 - s.p0, d2 = o.p3 - o.p0, w = o.p0 - s.p0;
     double l1 = length(d1), l2 = length(d2);
     double denom = cross(d1, d2);
     if (std::fabs(denom) > CLEAR_SINE * l1 * l2) {
+        // Curves joined end to end at an angle meet at the joint alone.
+        for (auto [ends, fs, fo] : {std::tuple{s.p3 == o.p0, 1.0, 0.0}, std::tuple{s.p0 == o.p3, 0.0, 1.0},
+                                    std::tuple{s.p0 == o.p0, 0.0, 0.0}, std::tuple{s.p3 == o.p3, 1.0, 1.0}}) {
+            if (!ends) continue;
+            m.crosses = m.atSharedEnd = true;
+            m.selfFraction = fs;
+            m.otherFraction = fo;
+            m.chordCross = denom;
+            return m;
+        }
         double fs = cross(w, d2) / denom, fo = cross(w, d1) / denom;
         double es = CLEAR_DISTANCE / CLEAR_SINE / l1, eo = CLEAR_DISTANCE / CLEAR_SINE / l2;
         if (fs > es && fs < 1 - es && fo > eo && fo < 1 - eo) {

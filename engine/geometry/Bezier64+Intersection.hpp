@@ -76,12 +76,14 @@ struct Bezier64::GeometricInterval {
 double parameterAlongChord(double a, double b, double f);
 
 // How two straight curves meet where their lines alone decide it, as intersect() without a gap
-// decides it: one clear crossing (well inside both, at an angle), or clearly apart.
+// decides it: one clear crossing (well inside both, at an angle), one shared end point (joined
+// at an angle), or clearly apart.
 struct StraightMeeting {
     // Curves with a coordinate beyond ±this are left to intersect().
     static constexpr double MAX_COORDINATE = 1e9;
 
     bool crosses = false;
+    bool atSharedEnd = false;  // the crossing is an end point of both, fractions 0 or 1
     double selfFraction = 0, otherFraction = 0;  // of each chord, at the crossing
     std::pair<double, double> selfControls, otherControls;  // the controls' fractions of each chord
     double chordCross = 0;  // cross(self chord, other chord) at a crossing

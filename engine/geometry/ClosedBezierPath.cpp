@@ -17,28 +17,30 @@ constexpr double SAME_CROSSING = 0.01;
 enum class ChordRay : uint8_t { misses, crosses, open };
 
 // An axis ray from p against a curve that runs steadily along its chord, decided where the ray's
-// line clearly crosses the chord: at 6° or more, 0.01 or more from the chord's ends, and 0.01 or
-// more ahead of p (a crossing) or behind it (a miss). The ray reaches beyond the curve's box, so
-// its far end never matters. Over chords up to 1e4 the controls' 1e-9 leeway moves the crossing
-// by at most 1e-4, and the rounding of coordinates within ±1e9 by far less, so the curve
-// crosses there and only there; its parameter is then at least a third of its chord fraction
-// from either end, far beyond the joint tolerance of the search, which would report that one
-// crossing with the same direction.
+// line clearly crosses the chord: at 6° or more, 0.01 or more from the chord's ends, and ahead of
+// p (a crossing) or behind it (a miss) by more than the reach of the error. The ray reaches
+// beyond the curve's box, so its far end never matters. At that angle the controls' 1e-9 leeway
+// moves the crossing by at most 1e-8 chords, and rounding by some 1e-15 of the coordinates; the
+// reach is ten times both. So the curve crosses there and only there; its parameter is then at
+// least a third of its chord fraction from either end, far beyond the joint tolerance of the
+// search, which would report that one crossing with the same direction.
 ChordRay chordRay(RayDirection direction, Double2 p, const Bezier64& c, bool& positive) {
-    constexpr double SINE = 0.1, MARGIN = 0.01;
+    constexpr double SINE = 0.1, END_MARGIN = 0.01;
     bool alongX = direction == RayDirection::positiveX || direction == RayDirection::negativeX;
     double ahead = direction == RayDirection::positiveX || direction == RayDirection::positiveY ? 1 : -1;
     Double2 d = c.p3 - c.p0;
-    double across0 = alongX ? c.p0.y - p.y : c.p0.x - p.x;
+    double across0 = alongX ? c.p0.y - p.y : c.p0.x - p.x, along0 = alongX ? c.p0.x - p.x : c.p0.y - p.y;
     double dAcross = alongX ? d.y : d.x, dAlong = alongX ? d.x : d.y;
     double chord2 = dAcross * dAcross + dAlong * dAlong;
     if (!(dAcross * dAcross > SINE * SINE * chord2)) return ChordRay::open;
     double f = -across0 / dAcross;  // of the chord, where it meets the ray's line
-    if (!(f > 0 && f < 1 && f * f * chord2 > MARGIN * MARGIN && (1 - f) * (1 - f) * chord2 > MARGIN * MARGIN))
+    if (!(f > 0 && f < 1 && f * f * chord2 > END_MARGIN * END_MARGIN && (1 - f) * (1 - f) * chord2 > END_MARGIN * END_MARGIN))
         return ChordRay::open;
-    double along = ((alongX ? c.p0.x - p.x : c.p0.y - p.y) + f * dAlong) * ahead;
-    if (along < -MARGIN) return ChordRay::misses;
-    if (!(along > MARGIN)) return ChordRay::open;
+    double along = (along0 + f * dAlong) * ahead;
+    double reach = 1e-7 * (std::fabs(dAcross) + std::fabs(dAlong)) +
+                   1e-13 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(c.p0.x) + std::fabs(c.p0.y) + std::fabs(along0));
+    if (along < -reach) return ChordRay::misses;
+    if (!(along > reach)) return ChordRay::open;
     // The sign of cross(ray direction, chord).
     positive = (alongX ? d.y : -d.x) * ahead > 0;
     return ChordRay::crosses;
@@ -173,7 +175,9 @@ bool ClosedBezierPath64::rayCrossings(RayDirection direction, bool computeWindin
         Bezier64::IntersectionParameters found;
         if (std::optional<StraightMeeting> m = straightMeeting(ray, curve)) {
             if (!m->crosses) continue;
-            if (steady) {  // as chordRay argues
+            if (m->atSharedEnd) {
+                decided = false;  // the joints' bookkeeping below decides
+            } else if (steady) {  // as chordRay argues
                 ++crossings;
                 if (computeWinding) windingSum += m->chordCross > 0 ? 1 : -1;
                 continue;

@@ -6,6 +6,8 @@
 #include "engine/model/RenderDataServices.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/RenderEffect.hpp"
+#include "engine/model/SkinningData.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
 #include <cmath>
@@ -108,6 +110,45 @@ int64_t clipAudioSampleFrame(double frame, double samplingRate, float fps) {
     return static_cast<int64_t>(value);
 }
 
+// The rigs of the visible bone effects: each rig's skinning spaces from its root layer's
+// local-to-world matrix, then each bound layer deformed by its first visible deforming effect
+// or, without one, by itself; only what is dirty runs.
+void clipUpdateSkinning(const AnimationClip& clip, LayerUpdateContext& context) {
+    if (!context.boneLayerMap || !context.effectsEnabled) return;
+    RenderDataSet& set = context.renderData;
+    for (const auto& [boneId, entry] : *context.boneLayerMap) {
+        const auto bone = clip.layers[boneId];
+        if (!bone || bone->type() != LayerType::boneEffect || !bone->visible) continue;
+        const auto root = clip.layers[entry.rootLayer];
+        if (!root) continue;
+        const AffineTransform rootToWorld = root->getParentToWorld(set) * root->getLocalToParent(set);
+        const SkinningData skinning = set.withRenderData<BoneEffect::RenderData>(boneId, [&](BoneEffect::RenderData& d) {
+            d.skinningData.skinningToWorld = rootToWorld;
+            d.skinningData.worldToSkinning = rootToWorld.inverted();  // a singular matrix stays as it is
+            return d.skinningData;
+        });
+        for (const GUID& boundId : entry.boundLayers) {
+            const auto bound = clip.layers[boundId];
+            if (!bound) continue;
+            const RenderEffect* deforming = nullptr;
+            std::shared_ptr<BaseLayer> effect;
+            if (bound->effects)
+                for (const GUID& effectId : *bound->effects) {
+                    effect = clip.layers[effectId];
+                    if (!effect || !effect->visible || effectTypeOf(effect->type()) != EffectType::render) continue;
+                    if (!isSkinningDeformedKind(effect->type())) continue;
+                    deforming = dynamic_cast<const RenderEffect*>(effect.get());
+                    if (deforming) break;
+                }
+            if (deforming) {
+                if (context.isDirty(*effect)) deforming->updateSkinning(context, skinning, *bound);
+            } else if (context.isDirty(*bound)) {
+                bound->updateSkinning(context, skinning);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 AffineTransform StandardAnimationLayer::updateChildTransformsAndGetLocalToParent(const AffineTransform& parentToWorld,
@@ -188,6 +229,8 @@ void AnimationClip::update(LayerUpdateContext& context) {
             if (const std::optional<GUID> owner = findAnimationLayerOfAnyLayer(id)) placing.push(*owner, false);
         placing.propagate();
     }
+
+    clipUpdateSkinning(*this, context);
 }
 
 Rect AnimationClip::calculateBounds(int64_t frame, BoundsQueryContext& context, const RenderDataServices& services) {

@@ -33,7 +33,9 @@ namespace pemlark {
 class AnimationClipManager;
 class GroupLayer;
 class LayerUpdateContext;
+class RenderQueue;
 struct BoundsQueryContext;
+struct LayerRenderContext;
 struct RenderDataServices;
 
 // Ids of layers and drawings added, updated and removed since the clip was last saved. Between
@@ -191,8 +193,12 @@ public:
 
     // Frame work. Evaluates every top-level layer into the context's set, then places them:
     // parent-to-world matrices through the transform hierarchy and the groups, with camera
-    // parallax. Each layer is placed once per update.
+    // parallax, then the bone rigs' skinning. Each layer is placed once per update.
     void update(LayerUpdateContext& context);
+    // The top-level layers as render nodes, clipping masks between neighbours; then, in an
+    // editing render of a clip not inside a symbol, the camera layer with its overlays (every
+    // caller of a clip with a camera gives an animation render context).
+    void render(RenderQueue& queue, LayerRenderContext& context) const;
     // The world bounds of the content at a frame, from the engine's set for that frame (brought
     // up to date first); the zero rectangle when no layer contributes.
     [[nodiscard]] Rect calculateBounds(int64_t frame, BoundsQueryContext& context, const RenderDataServices& services);

@@ -34,6 +34,7 @@ struct BoundsQueryContext;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
+struct SkinningData;
 
 class BaseLayer {
 public:
@@ -71,6 +72,8 @@ public:
 
     // Evaluates the layer at the context's frame into its render data; nothing by default.
     virtual void update(LayerUpdateContext& context);
+    // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
+    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
     // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
     // opacity and blend mode; nothing by default.
     virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,

@@ -28,10 +28,17 @@ std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t 
 }
 std::optional<RulerType> rulerTypeFromRaw(int64_t raw) { return stored::contiguousFromRaw<RulerType, 3>(raw); }
 
-DrawingGuideSettings DrawingGuideSettings::getDefaultSettings(DrawingGuideType type, Float2 canvasSize) {
+DrawingGuideSettings storedDefaultDrawingGuideSettings() {
+    DrawingGuideSettings s;
+    s.size = 1;
+    s.opacity = 0.15f;
+    return s;
+}
+
+DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize) {
     const float w = canvasSize.x, h = canvasSize.y;
     const float m = std::min(w, h);
-    DrawingGuideSettings s;
+    DrawingGuideSettings s = storedDefaultDrawingGuideSettings();
     switch (type) {
         case DrawingGuideType::grid:
         case DrawingGuideType::isometric:
@@ -62,8 +69,10 @@ DrawingGuideSettings DrawingGuideSettings::getDefaultSettings(DrawingGuideType t
     return s;
 }
 
-json::Value DrawingGuideSettings::toJson() const {
-    const DrawingGuideSettings d;
+json::Value drawingGuideSettingsToJson(const DrawingGuideSettings& settings) {
+    const DrawingGuideSettings d = storedDefaultDrawingGuideSettings();
+    const auto& [size, perspectiveMode, opacity, origin, origin2, origin3, rotation, shapeSize, color, color2, color3,
+                 rotationSymmetry, symmetryMode] = settings;
     json::Value o = json::Value::object();
     json::encodeIfNotDefault(o, "s", size, d.size);
     guidesWriteRaw(o, "pM", perspectiveMode, d.perspectiveMode);
@@ -81,9 +90,9 @@ json::Value DrawingGuideSettings::toJson() const {
     return o;
 }
 
-Result<DrawingGuideSettings> DrawingGuideSettings::fromJson(const json::Value& value) {
+Result<DrawingGuideSettings> drawingGuideSettingsFromJson(const json::Value& value) {
     PEMLARK_TRY(stored::requireObject(value, "DrawingGuideSettings"));
-    DrawingGuideSettings s;
+    DrawingGuideSettings s = storedDefaultDrawingGuideSettings();
     PEMLARK_TRY(stored::readIfPresent(value, "s", s.size));
     PEMLARK_TRY(stored::readRawIfPresent(value, "pM", perspectiveDrawingGuideModeFromRaw, "PerspectiveDrawingGuideMode",
                               s.perspectiveMode));
@@ -99,7 +108,7 @@ Result<DrawingGuideSettings> DrawingGuideSettings::fromJson(const json::Value& v
     PEMLARK_TRY(stored::readIfPresent(value, "rS", s.rotationSymmetry));
     PEMLARK_TRY(stored::readRawIfPresent(value, "sM", symmetryDrawingGuideModeFromRaw, "SymmetryDrawingGuideMode", s.symmetryMode));
     // A colour that equals its default in 8 bits reads back as exactly the default.
-    const DrawingGuideSettings d;
+    const DrawingGuideSettings d = storedDefaultDrawingGuideSettings();
     if (s.color == d.color) s.color = d.color;
     if (s.color2 == d.color2) s.color2 = d.color2;
     if (s.color3 == d.color3) s.color3 = d.color3;
@@ -108,7 +117,7 @@ Result<DrawingGuideSettings> DrawingGuideSettings::fromJson(const json::Value& v
 
 GuidesAndRulerState::GuidesAndRulerState(Float2 canvasSize) {
     for (uint8_t t = 0; t < 6; ++t)
-        guideSettings[t] = DrawingGuideSettings::getDefaultSettings(static_cast<DrawingGuideType>(t), canvasSize);
+        guideSettings[t] = getDefaultSettings(static_cast<DrawingGuideType>(t), canvasSize);
 }
 
 DrawingGuideSettings GuidesAndRulerState::getSelectedGuideSettings() const {
@@ -126,7 +135,7 @@ json::Value GuidesAndRulerState::toJson() const {
     json::encodeIfNotDefault(o, "rE", rulerEnabled, d.rulerEnabled);
     guidesWriteRaw(o, "gT", guideType, d.guideType);
     guidesWriteRaw(o, "rT", rulerType, d.rulerType);
-    for (size_t i = 0; i < 6; ++i) o.set(GUIDE_SETTINGS_KEYS[i], guideSettings[i].toJson());
+    for (size_t i = 0; i < 6; ++i) o.set(GUIDE_SETTINGS_KEYS[i], drawingGuideSettingsToJson(guideSettings[i]));
     json::encodeIfNotDefault(o, "rO", rulerOrigin, d.rulerOrigin);
     json::encodeIfNotDefault(o, "rR", rulerRotation, d.rulerRotation);
     json::encodeIfNotDefault(o, "rSS", rulerShapeSize, d.rulerShapeSize);
@@ -143,7 +152,13 @@ Result<GuidesAndRulerState> GuidesAndRulerState::fromJson(const json::Value& val
     PEMLARK_TRY(stored::readIfPresent(value, "rE", s.rulerEnabled));
     PEMLARK_TRY(stored::readRawIfPresent(value, "gT", drawingGuideTypeFromRaw, "DrawingGuideType", s.guideType));
     PEMLARK_TRY(stored::readRawIfPresent(value, "rT", rulerTypeFromRaw, "RulerType", s.rulerType));
-    for (size_t i = 0; i < 6; ++i) PEMLARK_TRY(stored::readRequired(value, GUIDE_SETTINGS_KEYS[i], s.guideSettings[i]));
+    for (size_t i = 0; i < 6; ++i) {
+        auto settings = value.require(GUIDE_SETTINGS_KEYS[i]);
+        if (!settings) return settings.error();
+        auto decoded = drawingGuideSettingsFromJson(**settings);
+        if (!decoded) return stored::withKey(decoded.error(), GUIDE_SETTINGS_KEYS[i]);
+        s.guideSettings[i] = *decoded;
+    }
     PEMLARK_TRY(stored::readIfPresent(value, "rO", s.rulerOrigin));
     PEMLARK_TRY(stored::readIfPresent(value, "rR", s.rulerRotation));
     PEMLARK_TRY(stored::readIfPresent(value, "rSS", s.rulerShapeSize));

@@ -1,10 +1,11 @@
 #pragma once
 // The drawing guides and the ruler of a project: which guide and ruler are on, the settings of
-// each of the six guide kinds and the ruler's placement. A plain value, read and changed on the
+// each of the six guide kinds (the overlay's DrawingGuideSettings) and the ruler's placement. A plain value, read and changed on the
 // main thread; the project keeps it as one JSON document. Stored without a version; every field
 // equal to its stored default is left out (colours compared by their 8-bit components).
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/render/DrawingGuideSettings.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -15,38 +16,19 @@
 
 namespace pemlark {
 
-enum class DrawingGuideType : uint8_t { grid = 0, isometric = 1, perspective = 2, ellipse = 3, rectangle = 4, symmetry = 5 };
-enum class PerspectiveDrawingGuideMode : uint8_t { onePoint = 0, twoPoint = 1, threePoint = 2 };
-enum class SymmetryDrawingGuideMode : uint8_t { mirror = 0, quadrant = 1, octagon = 2 };
-enum class RulerType : uint8_t { line = 0, ellipse = 1, rectangle = 2 };
-
 [[nodiscard]] std::optional<DrawingGuideType> drawingGuideTypeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<PerspectiveDrawingGuideMode> perspectiveDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<RulerType> rulerTypeFromRaw(int64_t raw);
 
-struct DrawingGuideSettings {
-    int64_t size = 1;
-    PerspectiveDrawingGuideMode perspectiveMode = PerspectiveDrawingGuideMode::onePoint;
-    float opacity = 0.15f;
-    Float2 origin{0, 0};
-    Float2 origin2{0, 0};
-    Float2 origin3{0, 0};
-    float rotation = 0;
-    Float2 shapeSize{0, 0};
-    RGBColor color = RGBColor::black;
-    RGBColor color2 = RGBColor::black;
-    RGBColor color3 = RGBColor::black;
-    bool rotationSymmetry = false;
-    SymmetryDrawingGuideMode symmetryMode = SymmetryDrawingGuideMode::mirror;
-
-    // The settings a guide kind starts with on a canvas of canvasSize pixels.
-    static DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize);
-
-    bool operator==(const DrawingGuideSettings&) const = default;
-    [[nodiscard]] json::Value toJson() const;
-    static Result<DrawingGuideSettings> fromJson(const json::Value& value);
-};
+// The settings a guide kind starts with on a canvas of canvasSize pixels.
+[[nodiscard]] DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize);
+// The one set of values the stored form leaves out (size 1, opacity 0.15, the rest zero, black,
+// off, onePoint, mirror), whatever the kind.
+[[nodiscard]] DrawingGuideSettings storedDefaultDrawingGuideSettings();
+[[nodiscard]] json::Value drawingGuideSettingsToJson(const DrawingGuideSettings& settings);
+// Absent keys take the stored defaults; a colour equal to its default in 8 bits reads as it.
+[[nodiscard]] Result<DrawingGuideSettings> drawingGuideSettingsFromJson(const json::Value& value);
 
 struct GuidesAndRulerState {
     bool guidesEnabled = false;

@@ -4,6 +4,8 @@
 #include "engine/model/UpdateContexts.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace pemlark {
@@ -68,6 +70,14 @@ KeyframePropertyRefPtr cornerRadiusRef(const KeyframeChannel& c) {
     return std::make_shared<KeyframePropertyFloatRef<PathLayer>>(
         c, [get](const PathLayer& l) { return get(l.path); }, [set](PathLayer& l, float v) { set(l.path, v); },
         [get](RD& d) { return get(d.path); }, [set](RD& d, float v) { set(d.path, v); });
+}
+
+// A symbol's clip frame toward zero; NaN gives 1 and values past the Int range saturate.
+int64_t clipFrameAsInt(double frame) {
+    if (std::isnan(frame)) return 1;
+    if (frame >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (frame <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(frame));
 }
 
 }  // namespace
@@ -168,7 +178,8 @@ KeyframePropertyRefPtr SymbolLayer::getKeyframePropertyRef(const KeyframeChannel
         {"ti", std::make_shared<KeyframePropertyIntRef<SymbolLayer>>(
                    KeyframeChannel::channel("ti"), [](const SymbolLayer& l) { return l.time; },
                    [](SymbolLayer& l, int64_t v) { l.time = std::max<int64_t>(v, 1); },
-                   [](RD& d) { return d.clipFrame; }, [](RD& d, int64_t v) { d.clipFrame = std::max<int64_t>(v, 1); })},
+                   [](RD& d) { return clipFrameAsInt(d.clipFrame); },
+                   [](RD& d, int64_t v) { d.clipFrame = double(std::max<int64_t>(v, 1)); })},
     };
     if (auto r = ownRef<SymbolLayer>(refs, channel)) return r;
     return transformPropertyRef<SymbolLayer>(channel);

@@ -6,6 +6,8 @@
 #include "engine/model/Transform+Keyframes.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
+#include <cmath>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -247,6 +249,36 @@ Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
     return renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
         return d.skinningData ? d.skinningData->warpOffsets.getTransformedBounds(r) : r;
     });
+}
+
+bool PixelLayer::hasSkinningData(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData.has_value(); });
+}
+
+int64_t SymbolLayer::roundedClipFrame(RenderDataSet& renderData) const {
+    const double frame = renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.clipFrame; });
+    const double rounded = std::round(frame);
+    if (std::isnan(rounded)) return 1;
+    if (rounded >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (rounded <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(rounded);
+}
+
+AffineTransform StandardAnimationLayer::effectiveLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(
+        id(), [](RenderData& d) { return d.effectiveLocalToParent.value_or(AffineTransform::identity); });
+}
+
+WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });
+}
+
+bool WarpEffect::isSkinned(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.isSkinned; });
+}
+
+SkinningData BoneEffect::currentSkinningData(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData; });
 }
 
 Path PathLayer::getPath(RenderDataSet& renderData) const { return getPathLayerPath(renderData, id()); }

@@ -5,7 +5,6 @@
 #include "engine/geometry/Fill.hpp"
 #include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/BaseLayer.hpp"
-#include "engine/model/Loop.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/media/VideoClip.hpp"
@@ -109,11 +108,11 @@ template <>
 struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
-    std::optional<AffineTransform> skinnedTransform;
+    std::optional<Transform> skinnedTransform;  // replaces transform when set
     Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};  // a symbol loops its clip by default
     int64_t startFrameValue = 1;
     int64_t startFrameLocalFrame = 0;
-    int64_t clipFrame = 1;
+    double clipFrame = 1;  // fractional while the clip plays at another frame rate
     double clipTimescale = 1;
     std::optional<RenderDataSetHandle> clipRenderDataHandle;
     int64_t localFrame = 0;
@@ -271,6 +270,7 @@ public:
     // The content rectangle r as the bones deform it: the bounds of the skinning warp applied to
     // r when the set holds skinning data for the layer, else r.
     [[nodiscard]] Rect skinnedBounds(RenderDataSet& renderData, const Rect& r) const;
+    [[nodiscard]] bool hasSkinningData(RenderDataSet& renderData) const;
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
@@ -360,6 +360,8 @@ public:
                                          const std::function<void(const PropertyModifier&)>& body) const override;
     [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+    // The clip frame shown, to the nearest integer (halves away from zero).
+    [[nodiscard]] int64_t roundedClipFrame(RenderDataSet& renderData) const;
 
     float opacity = 1;
     Transform transform;
@@ -442,6 +444,8 @@ class StandardAnimationLayer final : public KindLayer<LayerType::standard>, publ
 public:
     explicit StandardAnimationLayer(GUID id) : KindLayer(std::move(id)) {}
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
+    // The matrix the layer's drawing is placed by at the set's frame; the identity without one.
+    [[nodiscard]] AffineTransform effectiveLocalToParent(RenderDataSet& renderData) const;
 
     // Places the layers of the drawing shown at the context's frame under parentToWorld times
     // the layer's own matrix (shifted by their parallax), and gives that own matrix.
@@ -619,6 +623,9 @@ public:
         const KeyframeChannel& channel) const override;
     // The bounds of the input's control points moved by the warp; the scale is not used.
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    // A copy of the evaluated grid, and whether bones deform it.
+    [[nodiscard]] WarpTransformOffsets currentWarp(RenderDataSet& renderData) const;
+    [[nodiscard]] bool isSkinned(RenderDataSet& renderData) const;
 
     WarpTransformOffsets warp = WarpTransformOffsets::identityGrid(4, 4);
 };
@@ -631,6 +638,8 @@ public:
 class BoneEffect final : public KindLayer<LayerType::boneEffect> {
 public:
     explicit BoneEffect(GUID id) : KindLayer(std::move(id)) {}
+    // A copy of the rig's evaluated skinning data.
+    [[nodiscard]] SkinningData currentSkinningData(RenderDataSet& renderData) const;
 };
 // Turns its target to follow the direction of its motion.
 class OrientAlongMotionPathEffect final : public KindLayer<LayerType::orientAlongMotionPathEffect> {

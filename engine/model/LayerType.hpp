@@ -25,6 +25,11 @@ enum class LayerType : int64_t {
 // The 16 effect kinds in declaration order.
 [[nodiscard]] std::span<const LayerType> effectTypes();
 [[nodiscard]] constexpr bool isEffect(LayerType type) { return static_cast<int64_t>(type) > 12; }
+// The kinds whose geometry a bone rig moves: pixel, vector and path layers, mesh and warp effects.
+[[nodiscard]] constexpr bool isSkinningDeformedKind(LayerType type) {
+    return type == LayerType::pixel || type == LayerType::vector || type == LayerType::path ||
+           type == LayerType::meshEffect || type == LayerType::warpEffect;
+}
 // How an effect acts: on the layer's pixels, on its evaluated properties, or as a bone rig.
 enum class EffectType : int64_t { render = 0, propertyModifier = 1, bones = 2 };
 // None for layer kinds.

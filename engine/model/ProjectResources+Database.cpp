@@ -6,6 +6,7 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/MetaTables.hpp"
+#include "engine/model/ProjectResources+Private.hpp"
 #include "engine/model/ProjectResources+Records.hpp"
 #include "platform/db/Database.hpp"
 #include "platform/db/Record.hpp"
@@ -19,22 +20,6 @@ namespace {
 constexpr int64_t OTHER_RESOURCES_VERSION = 1;
 constexpr std::string_view OTHER_RESOURCES_KEY = "oR";
 
-template <class T, class Set>
-json::Value resourceListJson(const Set& set) {
-    json::Value list = json::Value::array();
-    for (const T& element : set)
-        list.push(json::encode(element));
-    return list;
-}
-
-template <class T>
-Result<std::unordered_set<T>> resourceSetField(const json::Value& object, std::string_view key) {
-    auto list = json::field<std::vector<T>>(object, key);
-    if (!list)
-        return list.error();
-    return std::unordered_set<T>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
-}
-
 // The registry's deletion state as the "oR" document: "v", "dRI", "txD", "tSD", "anD", "viD", "auD".
 struct OtherResourcesData {
     std::unordered_set<GUID> deletedResourceIds;
@@ -47,12 +32,12 @@ struct OtherResourcesData {
     [[nodiscard]] json::Value toJson() const {
         json::Value o = json::Value::object();
         o.set("v", OTHER_RESOURCES_VERSION);
-        o.set("dRI", resourceListJson<GUID>(deletedResourceIds));
-        o.set("txD", resourceListJson<TextureHandle>(texturesToDelete));
-        o.set("tSD", resourceListJson<TextureHandle>(texturesSafeToDelete));
-        o.set("anD", resourceListJson<AnimationClipHandle>(animationsToDelete));
-        o.set("viD", resourceListJson<VideoClipHandle>(videosToDelete));
-        o.set("auD", resourceListJson<AudioClipHandle>(audioClipsToDelete));
+        o.set("dRI", project_resources::listJson(deletedResourceIds));
+        o.set("txD", project_resources::listJson(texturesToDelete));
+        o.set("tSD", project_resources::listJson(texturesSafeToDelete));
+        o.set("anD", project_resources::listJson(animationsToDelete));
+        o.set("viD", project_resources::listJson(videosToDelete));
+        o.set("auD", project_resources::listJson(audioClipsToDelete));
         return o;
     }
 
@@ -64,27 +49,27 @@ struct OtherResourcesData {
             return version.error();
         PEMLARK_TRY(Serialization::checkVersion(*version, OTHER_RESOURCES_VERSION));
         OtherResourcesData data;
-        auto ids = resourceSetField<GUID>(value, "dRI");
+        auto ids = project_resources::setField<GUID>(value, "dRI");
         if (!ids)
             return ids.error();
         data.deletedResourceIds = std::move(*ids);
-        auto pending = resourceSetField<TextureHandle>(value, "txD");
+        auto pending = project_resources::setField<TextureHandle>(value, "txD");
         if (!pending)
             return pending.error();
         data.texturesToDelete = std::move(*pending);
-        auto safe = resourceSetField<TextureHandle>(value, "tSD");
+        auto safe = project_resources::setField<TextureHandle>(value, "tSD");
         if (!safe)
             return safe.error();
         data.texturesSafeToDelete = std::move(*safe);
-        auto clips = resourceSetField<AnimationClipHandle>(value, "anD");
+        auto clips = project_resources::setField<AnimationClipHandle>(value, "anD");
         if (!clips)
             return clips.error();
         data.animationsToDelete = std::move(*clips);
-        auto videos = resourceSetField<VideoClipHandle>(value, "viD");
+        auto videos = project_resources::setField<VideoClipHandle>(value, "viD");
         if (!videos)
             return videos.error();
         data.videosToDelete = std::move(*videos);
-        auto audio = resourceSetField<AudioClipHandle>(value, "auD");
+        auto audio = project_resources::setField<AudioClipHandle>(value, "auD");
         if (!audio)
             return audio.error();
         data.audioClipsToDelete = std::move(*audio);

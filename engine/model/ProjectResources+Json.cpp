@@ -4,28 +4,13 @@
 
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/ProjectResources+Private.hpp"
 
 namespace pemlark {
 
 namespace {
 
 constexpr int64_t REGISTRY_DOCUMENT_VERSION = 2;
-
-template <class Set>
-json::Value registryListJson(const Set& set) {
-    json::Value list = json::Value::array();
-    for (const auto& element : set)
-        list.push(json::encode(element));
-    return list;
-}
-
-template <class T>
-Result<std::unordered_set<T>> registrySetField(const json::Value& object, std::string_view key) {
-    auto list = json::field<std::vector<T>>(object, key);
-    if (!list)
-        return list.error();
-    return std::unordered_set<T>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
-}
 
 // A flat array of key, value, key, value, ...
 Result<const json::Array*> registryPairsField(const json::Value& object, std::string_view key) {
@@ -54,10 +39,10 @@ std::vector<GUID> ProjectResources::animationClipIds() const {
 json::Value ProjectResources::toJson() const {
     json::Value o = json::Value::object();
     o.set("v", REGISTRY_DOCUMENT_VERSION);
-    o.set("tx", registryListJson(textures.value()));
-    o.set("an", registryListJson(animations.value()));
-    o.set("vi", registryListJson(videos.value()));
-    o.set("au", registryListJson(audioClips.value()));
+    o.set("tx", project_resources::listJson(textures.value()));
+    o.set("an", project_resources::listJson(animations.value()));
+    o.set("vi", project_resources::listJson(videos.value()));
+    o.set("au", project_resources::listJson(audioClips.value()));
     json::Value shared = json::Value::array();
     for (const auto& [owner, texture] : sharedTextures.value()) {
         shared.push(owner.toJson());
@@ -70,11 +55,11 @@ json::Value ProjectResources::toJson() const {
         owners.push(json::encode(list));
     }
     o.set("tO", std::move(owners));
-    o.set("dRI", registryListJson(deletedResourceIds.value()));
-    o.set("txD", registryListJson(texturesToDelete));
-    o.set("anD", registryListJson(animationsToDelete));
-    o.set("viD", registryListJson(videosToDelete));
-    o.set("auD", registryListJson(audioClipsToDelete));
+    o.set("dRI", project_resources::listJson(deletedResourceIds.value()));
+    o.set("txD", project_resources::listJson(texturesToDelete));
+    o.set("anD", project_resources::listJson(animationsToDelete));
+    o.set("viD", project_resources::listJson(videosToDelete));
+    o.set("auD", project_resources::listJson(audioClipsToDelete));
     return o;
 }
 
@@ -87,16 +72,16 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fromJson(const json:
     PEMLARK_TRY(Serialization::checkVersion(*version, REGISTRY_DOCUMENT_VERSION));
     auto resources = std::make_shared<ProjectResources>();
 
-    auto textures = registrySetField<TextureHandle>(value, "tx");
+    auto textures = project_resources::setField<TextureHandle>(value, "tx");
     if (!textures)
         return textures.error();
-    auto clips = registrySetField<AnimationClipHandle>(value, "an");
+    auto clips = project_resources::setField<AnimationClipHandle>(value, "an");
     if (!clips)
         return clips.error();
-    auto videos = registrySetField<VideoClipHandle>(value, "vi");
+    auto videos = project_resources::setField<VideoClipHandle>(value, "vi");
     if (!videos)
         return videos.error();
-    auto audio = registrySetField<AudioClipHandle>(value, "au");
+    auto audio = project_resources::setField<AudioClipHandle>(value, "au");
     if (!audio)
         return audio.error();
 
@@ -127,21 +112,21 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fromJson(const json:
     }
 
     if (*version >= 2) {
-        auto ids = registrySetField<GUID>(value, "dRI");
+        auto ids = project_resources::setField<GUID>(value, "dRI");
         if (!ids)
             return ids.error();
         resources->deletedResourceIds.set(std::move(*ids));
     }
-    auto pending = registrySetField<TextureHandle>(value, "txD");
+    auto pending = project_resources::setField<TextureHandle>(value, "txD");
     if (!pending)
         return pending.error();
-    auto clipsToDelete = registrySetField<AnimationClipHandle>(value, "anD");
+    auto clipsToDelete = project_resources::setField<AnimationClipHandle>(value, "anD");
     if (!clipsToDelete)
         return clipsToDelete.error();
-    auto videosToDelete = registrySetField<VideoClipHandle>(value, "viD");
+    auto videosToDelete = project_resources::setField<VideoClipHandle>(value, "viD");
     if (!videosToDelete)
         return videosToDelete.error();
-    auto audioToDelete = registrySetField<AudioClipHandle>(value, "auD");
+    auto audioToDelete = project_resources::setField<AudioClipHandle>(value, "auD");
     if (!audioToDelete)
         return audioToDelete.error();
 

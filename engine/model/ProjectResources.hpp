@@ -35,7 +35,8 @@ namespace pemlark {
 
 class ProjectResources;
 class ResourceManager;
-class AnimationClip;
+class AnimationClipManager;
+struct ProjectEditState;
 
 // One owner's use of a shared texture, as the change flags record it. Equal when owners, texture
 // ids and content areas are; the hash covers the owner id and the texture id.
@@ -159,6 +160,23 @@ public:
     [[nodiscard]] bool isMarkedAsDeleted(const ResourceHandle& resource) const;
     // After a successful save of the open project: pending textures become safe to delete.
     void onProjectWasSaved();
+    // Deletes from the project folder, and lets go of the loaded resources of, what left the
+    // registry: the textures safe to delete, then the queued clips (out of the clip cache, with
+    // their edit state, database and thumbnail), video clips and audio clips. Empties those
+    // queues, whether a deletion failed or not (a failure is printed); an id that is not one plain
+    // file name is logged and never joined into a path.
+    void cleanup(ResourceManager& resourceManager, AnimationClipManager& clips, ProjectEditState& editState,
+                 const std::filesystem::path& projectFolder);
+    // When a project opens, its deletion marks can no longer be undone: the marked clips (with
+    // the texture ownerships of their pixel layers), video and audio clips are removed.
+    void removeResourcesMarkedAsDeletedWhenAppWasQuit(AnimationClipManager& clips, const GUID& projectId);
+    // Prints one line per broken shared-texture ownership and per file in "Textures/" that no
+    // texture of the project names; with repair, fixes them. deletedPixelLayerIds: the pixel
+    // layers that edits in the undo history deleted, when there is a history. No owner is removed
+    // while some clip of the project cannot be read.
+    void checkSharedTextureConsistency(AnimationClipManager& clips, const GUID& projectId,
+                                       const std::filesystem::path& projectFolder,
+                                       const std::unordered_set<GUID>* deletedPixelLayerIds, bool repair);
 
     // --- Fields --------------------------------------------------------------------------------
     Atomic<std::unordered_set<TextureHandle>> textures;

@@ -27,11 +27,6 @@ void walkUpDirtyAncestors(const BaseLayer& from, const AnimationClip& clip, Body
     }
 }
 
-bool dirtyKindMovesAMeshOfAGroup(LayerType type) {
-    return type == LayerType::pixel || type == LayerType::vector || type == LayerType::path ||
-           type == LayerType::meshEffect || type == LayerType::warpEffect;
-}
-
 constexpr size_t PARALLAX_RAW = static_cast<size_t>(LayerType::parallaxEffect);
 constexpr size_t BONE_RAW = static_cast<size_t>(LayerType::boneEffect);
 
@@ -176,7 +171,7 @@ std::optional<GUID> RenderDataSet::resolveDirtyLayer(const BaseLayer& layer, con
         allAreDirty = true;
         return std::nullopt;
     }
-    if (layer.type() != LayerType::boneEffect && dirtyKindMovesAMeshOfAGroup(layer.type()) &&
+    if (layer.type() != LayerType::boneEffect && isSkinningDeformedKind(layer.type()) &&
         target->type() == LayerType::group && counts[BONE_RAW] >= 1 && target->effects) {
         for (const GUID& effectId : *target->effects) {
             const auto effect = clip.layers[effectId];

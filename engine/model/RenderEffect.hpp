@@ -13,6 +13,8 @@
 namespace pemlark {
 
 class BaseLayer;
+class LayerUpdateContext;
+struct SkinningData;
 class RenderDataSet;
 class RenderQueue;
 class SizedFutureTextureHandle;
@@ -50,6 +52,9 @@ public:
                                               const LayerRenderContext& context) const;
     // True when the effect leaves its input unchanged at the set's frame; false by default.
     [[nodiscard]] virtual bool isNoOp(RenderDataSet& renderData) const;
+    // Deforms target (the layer the effect is attached to) by a bone rig's skinning, for the
+    // deforming effects; nothing by default.
+    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&, const BaseLayer&) const {}
 };
 
 }  // namespace pemlark

@@ -23,6 +23,8 @@ struct DrawingGuideSettings {
     RGBColor color, color2, color3;
     bool rotationSymmetry = false;
     SymmetryDrawingGuideMode symmetryMode = SymmetryDrawingGuideMode::mirror;
+
+    bool operator==(const DrawingGuideSettings&) const = default;
 };
 
 }  // namespace pemlark

@@ -15,24 +15,77 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 namespace pemlark {
 
 // Key
 
-VectorShapeCacheKey VectorShapeCacheKey::of(const VectorShape& shape) {
-    VectorShapeCacheKey key{shape.path, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+VectorShapeCacheKey::Ref VectorShapeCacheKey::refOf(const VectorShape& shape) {
+    Ref ref{&shape.path, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if (const auto& s = shape.stroke) {
-        key.strokeWidth = s->width;
-        key.lineCap = s->lineCap;
-        key.lineJoin = s->lineJoin;
-        key.strokeAlignment = s->alignment;
+        ref.strokeWidth = s->width;
+        ref.lineCap = s->lineCap;
+        ref.lineJoin = s->lineJoin;
+        ref.strokeAlignment = s->alignment;
     }
-    return key;
+    return ref;
 }
 
-size_t VectorShapeCacheKey::hash() const {
-    uint64_t state = path.hash();
+VectorShapeCacheKey VectorShapeCacheKey::of(const VectorShape& shape) {
+    const Ref r = refOf(shape);
+    return {shape.path, r.strokeWidth, r.lineCap, r.lineJoin, r.strokeAlignment};
+}
+
+namespace {
+
+uint32_t floatBits(float f) { return std::bit_cast<uint32_t>(f == 0 ? 0.0f : f); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
+bool sameBits(Float2 a, Float2 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y); }
+
+bool sameBits(const VectorPathCommand& a, const VectorPathCommand& b) {
+    if (a.value.index() != b.value.index()) return false;
+    return std::visit(
+        [&](const auto& x) {
+            using C = std::decay_t<decltype(x)>;
+            const C& y = std::get<C>(b.value);
+            if constexpr (std::is_same_v<C, VectorPathCommand::MoveTo> || std::is_same_v<C, VectorPathCommand::LineTo>) {
+                return sameBits(x.point, y.point);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::CurveTo>) {
+                return sameBits(x.point, y.point) && sameBits(x.c1, y.c1) && sameBits(x.c2, y.c2);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::QuadCurveTo>) {
+                return sameBits(x.point, y.point) && sameBits(x.c, y.c);
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::CircleArc>) {
+                return sameBits(x.center, y.center) && sameBits(x.radius, y.radius) &&
+                       sameBits(x.startAngle, y.startAngle) && sameBits(x.endAngle, y.endAngle) &&
+                       x.negativeDirection == y.negativeDirection;
+            } else if constexpr (std::is_same_v<C, VectorPathCommand::Oval>) {
+                return sameBits(x.inRect.origin, y.inRect.origin) && sameBits(x.inRect.size, y.inRect.size);
+            } else {
+                return true;
+            }
+        },
+        a.value);
+}
+
+}  // namespace
+
+bool VectorShapeCacheKey::Ref::operator==(const Ref& other) const {
+    if (strokeWidth.has_value() != other.strokeWidth.has_value() || lineCap != other.lineCap ||
+        lineJoin != other.lineJoin || strokeAlignment != other.strokeAlignment)
+        return false;
+    if (strokeWidth && !sameBits(*strokeWidth, *other.strokeWidth)) return false;
+    const auto& a = path->commands;
+    const auto& b = other.path->commands;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i])) return false;
+    return true;
+}
+
+size_t VectorShapeCacheKey::Ref::hash() const {
+    uint64_t state = path->hash();
     const auto feed = [&](uint64_t v) {
         state ^= v + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
         state *= 0x100000001b3ull;
@@ -42,7 +95,7 @@ size_t VectorShapeCacheKey::hash() const {
         if (present) feed(value);
     };
     const float width = strokeWidth.value_or(0);
-    feedOptional(strokeWidth.has_value(), std::bit_cast<uint32_t>(width == 0 ? 0.0f : width));
+    feedOptional(strokeWidth.has_value(), floatBits(width));
     feedOptional(lineCap.has_value(), uint64_t(lineCap.value_or(LineCapStyle::butt)));
     feedOptional(lineJoin.has_value(), uint64_t(lineJoin.value_or(LineJoinStyle::miter)));
     feedOptional(strokeAlignment.has_value(), uint64_t(strokeAlignment.value_or(StrokeAlignment::center)));
@@ -113,7 +166,7 @@ GPUVectorBufferManager::CacheHandle GPUVectorBufferManager::makeBufferHandle() {
 
 std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::getCachedHandle(
     const VectorShape& shape) {
-    const VectorShapeCacheKey key = VectorShapeCacheKey::of(shape);
+    const VectorShapeCacheKey::Ref key = VectorShapeCacheKey::refOf(shape);
     std::lock_guard lock(mMutex);
     const auto it = mCachedShapeHandles.find(key);
     if (it == mCachedShapeHandles.end()) return std::nullopt;
@@ -121,9 +174,11 @@ std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManage
 }
 
 void GPUVectorBufferManager::cacheHandleForShape(Handle<BufferEntry> handle, const VectorShape& shape) {
-    VectorShapeCacheKey key = VectorShapeCacheKey::of(shape);
     std::lock_guard lock(mMutex);
-    mCachedShapeHandles.insert_or_assign(std::move(key), handle);
+    if (const auto it = mCachedShapeHandles.find(VectorShapeCacheKey::refOf(shape)); it != mCachedShapeHandles.end())
+        it->second = handle;
+    else
+        mCachedShapeHandles.emplace(VectorShapeCacheKey::of(shape), handle);
 }
 
 // Captures

@@ -45,10 +45,40 @@ struct VectorShapeCacheKey {
     std::optional<LineJoinStyle> lineJoin;
     std::optional<StrokeAlignment> strokeAlignment;
 
+    // The same fields with the path borrowed: a lookup needs no copy of the path.
+    struct Ref {
+        const VectorPath* path = nullptr;
+        std::optional<float> strokeWidth;
+        std::optional<LineCapStyle> lineCap;
+        std::optional<LineJoinStyle> lineJoin;
+        std::optional<StrokeAlignment> strokeAlignment;
+        bool operator==(const Ref& other) const;
+        [[nodiscard]] size_t hash() const;
+    };
+    // Transparent hash and equality of the content cache, over keys and refs alike.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(const VectorShapeCacheKey& k) const { return k.hash(); }
+        size_t operator()(const Ref& r) const { return r.hash(); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return refOf(a) == refOf(b);
+        }
+        static Ref refOf(const VectorShapeCacheKey& k) { return k.ref(); }
+        static Ref refOf(const Ref& r) { return r; }
+    };
+
     static VectorShapeCacheKey of(const VectorShape& shape);
-    bool operator==(const VectorShapeCacheKey&) const = default;
+    static Ref refOf(const VectorShape& shape);
+    [[nodiscard]] Ref ref() const { return {&path, strokeWidth, lineCap, lineJoin, strokeAlignment}; }
+    // Member-wise, with floats compared as the hash feeds them (bit patterns, −0 as +0), so that a
+    // key with a NaN finds itself instead of adding an entry each time it is drawn.
+    bool operator==(const VectorShapeCacheKey& other) const { return ref() == other.ref(); }
     // The path's hash, then a presence byte per optional field (1 followed by the value).
-    [[nodiscard]] size_t hash() const;
+    [[nodiscard]] size_t hash() const { return ref().hash(); }
 };
 
 }  // namespace pemlark
@@ -218,7 +248,9 @@ private:
     std::mutex mMutex;
     Storage<HeapEntry> mHeaps;                  // guarded by mMutex
     Storage<BufferEntry> mBuffers;              // guarded by mMutex
-    std::unordered_map<VectorShapeCacheKey, Handle<BufferEntry>> mCachedShapeHandles;  // guarded by mMutex
+    // guarded by mMutex
+    std::unordered_map<VectorShapeCacheKey, Handle<BufferEntry>, VectorShapeCacheKey::Hash, VectorShapeCacheKey::Equal>
+        mCachedShapeHandles;
     // Set while a heap is being reserved; the pool, called back from inside that reservation on
     // the same thread, then works without taking mMutex.
     std::atomic<bool> mIsRequestingNewHeap{false};

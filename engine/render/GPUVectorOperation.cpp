@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace pemlark {
@@ -108,6 +109,19 @@ PartColor strokeColor(const GPUVectorNode& node, float o) {
 float strokeDepth(int64_t index) {
     const int64_t bits = int64_t(std::bit_cast<uint32_t>(1.0f)) - index;
     return std::bit_cast<float>(uint32_t(std::max<int64_t>(bits, 0)));
+}
+
+// Everything the group drew: miter tips reach up to 10 half widths beyond the outline (the miter
+// limit), square-cap corners √2 half widths; the rest stays within the total bounds. Whatever
+// the resolve does not cover would stay in the group attachment for the next group of the pass.
+Rect groupResolveBounds(const VectorShape& shape, const VectorShapeGPUData& data) {
+    const Rect& fill = data.fillBoundsInModelSpace;
+    const float h = fill.x() - data.totalBoundsInModelSpace.x();
+    if (!shape.stroke || !(h > 0)) return data.totalBoundsInModelSpace;
+    float reach = h;
+    if (shape.stroke->lineJoin == LineJoinStyle::miter) reach = 10 * h;
+    else if (shape.stroke->lineCap == LineCapStyle::square) reach = std::numbers::sqrt2_v<float> * h;
+    return {fill.origin - Float2(reach, reach), fill.size + Float2(2 * reach, 2 * reach)};
 }
 
 }  // namespace
@@ -321,7 +335,7 @@ void GPUVectorOperation::render(const GPUVectorNode& node, const VectorShapeGPUD
     if (group) {
         gpu::RenderCommandEncoder& e = enc();
         e.setRenderPipelineState(groupResolvePSO(blendIndex, format)->state());
-        const CompositeBlitUniforms blit{onBounds(data.totalBoundsInModelSpace)};
+        const CompositeBlitUniforms blit{onBounds(groupResolveBounds(node.shape, data))};
         const GPUVectorCompositeGroupUniforms opacity{node.opacity};
         e.setVertexBuffer(quad.buffer(), 0, 0);
         e.setVertexBytes(&blit, sizeof blit, 1);

@@ -36,9 +36,9 @@ FillToolCompositePlan FillToolCompositePlan::make(const FillToolCompositeNode& n
     plan.regionInTarget = r.origin - node.newLayerContentArea.origin;
 
     const int64_t alphaByte = node.referenceColor.aI();
-    FillToolBlendMode blend = node.blendMode;
-    if (blend == FillToolBlendMode::automatic)
-        blend = alphaByte <= 2 ? FillToolBlendMode::behind : FillToolBlendMode::inFront;
+    FillToolState::BlendMode blend = node.blendMode;
+    if (blend == FillToolState::BlendMode::automatic)
+        blend = alphaByte <= 2 ? FillToolState::BlendMode::behind : FillToolState::BlendMode::inFront;
     const int64_t thresholdMode = alphaByte == 0 ? 1 : 0;
     const auto expand = uint8_t(std::clamp<int64_t>(node.expandRadius, 0, 255));
     const auto blur = uint8_t(std::clamp<int64_t>(node.blurRadius, 0, 255));

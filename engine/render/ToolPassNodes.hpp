@@ -2,6 +2,7 @@
 // Passes that serve tools rather than layers: the brush's wet mix (the colour it carries mixed
 // with the surface under it), the fill tool's composite of a flood-fill coverage texture into a
 // layer's content, and the seamless-repeat redraw of a layer texture.
+#include "engine/core/EditorState.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/IntRect.hpp"
@@ -14,8 +15,6 @@
 #include <cstdint>
 
 namespace pemlark {
-
-enum class FillToolBlendMode : uint8_t { automatic = 0, inFront = 1, behind = 2, erase = 3 };
 
 struct WetMixNode final : RenderNodeOf<WetMixNode, RenderNodeType::wetMix> {
     AnyTextureHandle surface;             // the surface being painted
@@ -36,7 +35,7 @@ struct FillToolCompositeNode final : RenderNodeOf<FillToolCompositeNode, RenderN
     RGBAColor referenceColor;      // the colour the fill was measured against
     bool smartRecolor = false;
     float threshold = 0;
-    FillToolBlendMode blendMode = FillToolBlendMode::automatic;
+    FillToolState::BlendMode blendMode = FillToolState::BlendMode::automatic;
     int64_t expandRadius = 0;      // pixels the fill grows by
     int64_t blurRadius = 0;        // pixels of edge blur
     bool antialias = false;

@@ -15,6 +15,8 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
@@ -44,6 +46,8 @@ Engine::Engine(Passkey)
     mRenderer->setResourceManager(mResourceManager);
     mGPUVectorBuffers = std::make_shared<GPUVectorBufferManager>();
     mRenderer->setGPUVectorBuffers(mGPUVectorBuffers);
+    mRenderDataSets = std::make_shared<RenderDataSetManager>();
+    mAnimationClips = std::make_shared<AnimationClipManager>();
 }
 
 Engine::~Engine() {
@@ -99,6 +103,7 @@ const std::filesystem::path& Engine::logFileURL() {
 void Engine::clearCache() {
     mResourceManager->clearCache(std::nullopt);
     mGPUVectorBuffers->removeAll(*mResourceManager);
+    mRenderDataSets->clearCache();
 }
 
 int64_t Engine::calculateResourceBudgetFor(int64_t availableMemory) {

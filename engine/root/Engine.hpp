@@ -19,8 +19,10 @@
 
 namespace pemlark {
 
+class AnimationClipManager;
 class GPUVectorBufferManager;
 class Preferences;
+class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
 struct Error;
@@ -77,6 +79,10 @@ public:
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const { return mRenderer; }
     // The stored vertex data of vector shapes drawn on the GPU; its heaps count as type 20.
     [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
+    // The cache of render data sets and the geometry that outlives them; its users serialise access.
+    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
+    // The clip cache render data sets get their clips from.
+    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
@@ -126,6 +132,8 @@ private:
     std::shared_ptr<ResourceManager> mResourceManager;
     std::shared_ptr<Renderer> mRenderer;
     std::shared_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
+    std::shared_ptr<RenderDataSetManager> mRenderDataSets;
+    std::shared_ptr<AnimationClipManager> mAnimationClips;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

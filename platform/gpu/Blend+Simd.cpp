@@ -138,8 +138,10 @@ SourceOverRowKernel SourceOverRowKernelOf(PixelFormat format, bool clamp) {
 // Premultiplied source-over of 8-bit texels with four channels, alpha last, onto texels of the
 // same format: d = s + d (255 - sa) / 255 per channel, the product rounded to nearest and the
 // sum saturated. These are the bits of the float kernels on the same texels: s + d (255 - sa)
-// / 255 is never within 1/255 of a half, so float rounding cannot move it across one.
-uint32_t OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
+// / 255 is never within 1/255 of a half, so float rounding cannot move it across one. SCALED
+// first scales each channel of the source by the opacity m: s m / 255, rounded the same way.
+template <bool SCALED>
+HWY_INLINE uint32_t overTexels8(const std::byte* src, std::byte* dst, uint32_t n, uint8_t m) {
     const uint8_t* HWY_RESTRICT s = reinterpret_cast<const uint8_t*>(src);
     uint8_t* HWY_RESTRICT o = reinterpret_cast<uint8_t*>(dst);
     const size_t bytes = size_t(n) * 4;
@@ -158,24 +160,56 @@ uint32_t OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) {
         const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, x), hn::PromoteTo(d16, a)), bias);
         return hn::DemoteTo(dh8, hn::BitCast(di16, hn::MulHigh(t, scale)));
     };
+    [[maybe_unused]] const auto opacity = hn::Set(d16, uint16_t(m));
+    alignas(16) static constexpr uint8_t ALPHA16[16] = {6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
+    [[maybe_unused]] const auto alphaIndex16 = hn::LoadDup128(hn::Repartition<uint8_t, decltype(d16)>(), ALPHA16);
+    [[maybe_unused]] const auto full = hn::Set(d16, uint16_t(255));
+    // The scaled source and the product in 16-bit lanes, half a vector of texels at a time.
+    [[maybe_unused]] auto scaledOver = [&](auto sh, auto dh) {
+        auto s16 = hn::PromoteTo(d16, sh);
+        s16 = hn::MulHigh(hn::Add(hn::Mul(s16, opacity), bias), scale);
+        const hn::Repartition<uint8_t, decltype(d16)> db;
+        const auto a16 = hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(db, s16), alphaIndex16));
+        const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, dh), hn::Sub(full, a16)), bias);
+        return hn::DemoteTo(dh8, hn::BitCast(di16, hn::Add(s16, hn::MulHigh(t, scale))));
+    };
     for (; i + lanes <= bytes; i += lanes) {
         const auto sv = hn::LoadU(d8, s + i);
         const auto dv = hn::LoadU(d8, o + i);
+        if constexpr (SCALED) {
+            // 16-bit lanes never exceed 510: the demotion saturates as the 8-bit sum does.
+            const auto lo = scaledOver(hn::LowerHalf(dh8, sv), hn::LowerHalf(dh8, dv));
+            const auto hi = scaledOver(hn::UpperHalf(dh8, sv), hn::UpperHalf(dh8, dv));
+            hn::StoreU(hn::Combine(d8, hi, lo), d8, o + i);
+            continue;
+        }
         const auto inverse = hn::Not(hn::TableLookupBytes(sv, alphaIndex));
         const auto lo = product(hn::LowerHalf(dh8, dv), hn::LowerHalf(dh8, inverse));
         const auto hi = product(hn::UpperHalf(dh8, dv), hn::UpperHalf(dh8, inverse));
         hn::StoreU(hn::SaturatedAdd(sv, hn::Combine(d8, hi, lo)), d8, o + i);
     }
 #endif
+    const auto scaled = [m](uint32_t x) {
+        if constexpr (!SCALED)
+            return x;
+        const uint32_t t = x * m + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
     for (; i < bytes; i += 4) {
-        const uint32_t inverse = 255u - s[i + 3];
+        const uint32_t inverse = 255u - scaled(s[i + 3]);
         for (size_t c = 0; c < 4; ++c) {
             const uint32_t t = o[i + c] * inverse + 0x80;
-            const uint32_t v = s[i + c] + ((t + (t >> 8)) >> 8);
+            const uint32_t v = scaled(s[i + c]) + ((t + (t >> 8)) >> 8);
             o[i + c] = uint8_t(v > 255 ? 255 : v);
         }
     }
     return n;
+}
+
+uint32_t OverTexels8(const std::byte* src, std::byte* dst, uint32_t n) { return overTexels8<false>(src, dst, n, 255); }
+
+uint32_t OverTexels8Scaled(const std::byte* src, std::byte* dst, uint32_t n, uint8_t opacity) {
+    return overTexels8<true>(src, dst, n, opacity);
 }
 
 // Premultiplied source-over of rgba16Float texels onto as many: the whole vectors of overRow's
@@ -215,6 +249,10 @@ TexelOverKernel TexelOverKernelOf(PixelFormat format) {
     }
 }
 
+TexelOverScaledKernel TexelOverScaledKernelOf(PixelFormat format) {
+    return format == PixelFormat::bgra8Unorm || format == PixelFormat::rgba8Unorm ? &OverTexels8Scaled : nullptr;
+}
+
 uint32_t ClampPlanes(float* const* p, uint32_t n) {
     const hn::ScalableTag<float> d;
     const uint32_t lanes = uint32_t(hn::Lanes(d));
@@ -236,6 +274,7 @@ HWY_EXPORT(SourceOverRow);
 HWY_EXPORT(ClampPlanes);
 HWY_EXPORT(SourceOverRowKernelOf);
 HWY_EXPORT(TexelOverKernelOf);
+HWY_EXPORT(TexelOverScaledKernelOf);
 
 namespace {
 float unitScalar(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -265,6 +304,9 @@ SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp) {
 }
 
 TexelOverKernel texelOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(TexelOverKernelOf)(format); }
+TexelOverScaledKernel texelOverScaledKernel(PixelFormat format) {
+    return HWY_DYNAMIC_DISPATCH(TexelOverScaledKernelOf)(format);
+}
 
 void clampSpan(ColorPlanes p, uint32_t n) {
     const uint32_t done = HWY_DYNAMIC_DISPATCH(ClampPlanes)(p.planes(), n);

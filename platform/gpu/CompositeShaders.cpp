@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -294,6 +295,21 @@ int slotOf(int32_t blendIndex, bool alphaLock) {
     return mode * 2 + (alphaLock ? 1 : 0);
 }
 
+// The opacity of a plain composite's draw; NaN where the uniforms are not bound.
+float compositeOpacity(const Bindings& b) {
+    if (b.bufferLength(COMPOSITE_FRAGMENT_UNIFORMS) < sizeof(CompositeUniforms) || !b.buffer(COMPOSITE_FRAGMENT_UNIFORMS))
+        return std::numeric_limits<float>::quiet_NaN();
+    return b.value<CompositeUniforms>(COMPOSITE_FRAGMENT_UNIFORMS).opacity;
+}
+
+// A normal composite without alpha lock or any of the features does nothing but lay the
+// source's sample, scaled by the opacity, over the destination.
+bool isPlainComposite(const FunctionConstantValues& c, int32_t blendIndex, bool alphaLock) {
+    const Features f = featuresOf(c);
+    return blendIndex == 0 && !alphaLock && !f.clipped && !f.feathered && !f.masked && !f.tinted && !f.linearBlend &&
+           !f.grain && !f.selectionId && !f.effects && !f.dualBrush;
+}
+
 Result<FragmentFunction> makeCompositeFragment(const FunctionConstantValues& c) {
     static std::once_flag filled;
     std::call_once(filled, [] {
@@ -304,7 +320,12 @@ Result<FragmentFunction> makeCompositeFragment(const FunctionConstantValues& c) 
     const int32_t blendIndex = c.intOr(COMPOSITE_BLEND_MODE, 0);
     if (!isCompositeBlendIndex(blendIndex))
         return Error::invalid("composite_fragment: no blend mode has the index " + std::to_string(blendIndex));
-    return FragmentFunction{.entry = SLOT_ENTRIES[size_t(slotOf(blendIndex, c.boolOr(COMPOSITE_ALPHA_LOCK, false)))], .attachments = COLOR_ATTACHMENT_0};
+    const bool alphaLock = c.boolOr(COMPOSITE_ALPHA_LOCK, false);
+    FragmentFunction f{.entry = SLOT_ENTRIES[size_t(slotOf(blendIndex, alphaLock))], .attachments = COLOR_ATTACHMENT_0};
+    if (isPlainComposite(c, blendIndex, alphaLock))
+        f.blendsTextureOver = TextureOver{.copy = {.texture = COMPOSITE_TEXTURE_SOURCE, .sampler = 0, .u = 0, .v = 1},
+                                          .opacity = &compositeOpacity};
+    return f;
 }
 
 // ---- premultiply --------------------------------------------------------------------------

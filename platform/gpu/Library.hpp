@@ -59,6 +59,11 @@ struct FragmentFunction {
     // that the copy describes: where that sample reads whole texels of the target's own 8-bit
     // format, a source-over draw may then blend them in without calling the function.
     std::optional<TextureCopy> copiesTexture;
+    // Set when the function does nothing but the blend the description gives: where its sample
+    // reads whole texels of the target's own 8-bit format, a draw may blend them in without
+    // calling the function, in 8-bit arithmetic (the opacity to 8 bits, the source scaled by it
+    // and then laid over, each product rounded to nearest).
+    std::optional<TextureOver> blendsTextureOver;
     // The colour attachments the function reads or writes, bit i for attachment i. A pass drops
     // the memoryless, unstored attachments no function of its draws uses, so its rows can go
     // straight to the stored target.

@@ -13,6 +13,7 @@ RenderPipelineState::RenderPipelineState(RenderPipelineDescriptor descriptor) : 
         mFragmentEntry = f->entry;
         mFragmentDiscards = f->discards;
         mFragmentTextureCopy = f->copiesTexture;
+        mFragmentTextureOver = f->blendsTextureOver;
         mFragmentAttachments = f->attachments;
     }
 }

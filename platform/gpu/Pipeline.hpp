@@ -50,6 +50,7 @@ public:
     [[nodiscard]] FragmentFunctionPointer fragmentEntry() const { return mFragmentEntry; }
     [[nodiscard]] bool fragmentDiscards() const { return mFragmentDiscards; }
     [[nodiscard]] const std::optional<TextureCopy>& fragmentTextureCopy() const { return mFragmentTextureCopy; }
+    [[nodiscard]] const std::optional<TextureOver>& fragmentTextureOver() const { return mFragmentTextureOver; }
     // The colour attachments the fragment function uses (bit i for attachment i); none without one.
     [[nodiscard]] uint8_t fragmentAttachments() const { return mFragmentAttachments; }
 
@@ -60,6 +61,7 @@ private:
     FragmentFunctionPointer mFragmentEntry = nullptr;
     bool mFragmentDiscards = false;
     std::optional<TextureCopy> mFragmentTextureCopy;
+    std::optional<TextureOver> mFragmentTextureOver;
     uint8_t mFragmentAttachments = 0;
 };
 

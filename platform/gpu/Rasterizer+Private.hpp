@@ -80,6 +80,9 @@ using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row
 // instruction set: all of them for 8-bit four-channel formats (alpha last), the whole vectors
 // of sourceOverRowVectors for rgba16Float. Returns the pixels done.
 using TexelOverKernel = uint32_t (*)(const std::byte* src, std::byte* dst, uint32_t count);
+// The same for 8-bit four-channel formats with the source first scaled by an 8-bit opacity
+// (each product rounded to nearest): all count texels.
+using TexelOverScaledKernel = uint32_t (*)(const std::byte* src, std::byte* dst, uint32_t count, uint8_t opacity);
 
 // A draw state with its bindings resolved for the shaders.
 struct ResolvedState {
@@ -114,6 +117,13 @@ struct ResolvedState {
         SamplerMinMagFilter filter = SamplerMinMagFilter::nearest;
     } copied;
     TexelOverKernel overTexels = nullptr;
+    // Fragment functions that blend a texture's sample in place as TextureOver describes, onto
+    // the pass's only colour attachment (0) of an 8-bit format, stored and unblended, from a
+    // texture of its format: the opacity in 8 bits and the texel kernel of the blend (null
+    // otherwise; the copy above describes the sample). Opacity 1 takes the unscaled kernel.
+    TexelOverKernel texelOver = nullptr;
+    TexelOverScaledKernel texelOverScaled = nullptr;
+    uint8_t texelOverOpacity = 255;
 };
 
 struct PassContext {
@@ -165,6 +175,8 @@ uint32_t sourceOverRowVectors(PixelFormat format, const ColorPlanes& src, std::b
 void clampSpan(ColorPlanes planes, uint32_t count);
 // Null for other formats, and for rgba16Float where the hardware does not convert halves.
 [[nodiscard]] TexelOverKernel texelOverKernel(PixelFormat format);
+// Null for formats other than bgra8Unorm and rgba8Unorm.
+[[nodiscard]] TexelOverScaledKernel texelOverScaledKernel(PixelFormat format);
 [[nodiscard]] SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0

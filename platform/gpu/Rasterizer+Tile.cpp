@@ -591,6 +591,18 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
             return;
         }
     }
+    if (mDirect && rs.texelOver && prim.affine && loadOf(0) == LoadAction::load) {
+        // The function blends whole texels in place: blend them in as they are.
+        if (const std::byte* texels = copiedTexels(span)) {
+            std::byte* row = P.color[0].texel(x, mY);
+            if (rs.texelOverOpacity == 255)
+                rs.texelOver(texels, row, n);
+            else
+                rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+            mCopied = true;
+            return;
+        }
+    }
     entry(span);
     if (mDirect)
         return;

@@ -430,6 +430,30 @@ PassAttachment attachmentOf(const RenderPassAttachmentDescriptor& a) {
     return p;
 }
 
+// The texture, base level and sampling of a texture copy onto colour attachment 0, where its
+// sample reads a texture of the attachment's format along lines of the base level, without a
+// level of detail.
+bool resolveCopy(const PassContext& pass, const TextureCopy& copy, ResolvedState& rs) {
+    if (copy.texture < 0 || copy.texture >= BINDING_SLOTS || copy.sampler < 0 || copy.sampler >= BINDING_SLOTS ||
+        copy.u < 0 || uint32_t(copy.u) >= rs.varyings || copy.v < 0 || uint32_t(copy.v) >= rs.varyings)
+        return false;
+    const Texture* t = rs.fragment.texture(copy.texture);
+    const SamplerState* sampler = rs.fragment.sampler(copy.sampler);
+    const PixelFormat f = pass.color[0].format;
+    if (!t || !sampler || !t->hasMemory() || t->mipmapLevelCount() != 1 ||
+        sampler->descriptor().minFilter != sampler->descriptor().magFilter || t->pixelFormat() != f)
+        return false;
+    rs.copy = copy;
+    rs.copied.texels = t->texels(0);
+    rs.copied.rowBytes = t->bytesPerRow(0);
+    rs.copied.bpp = bytesPerPixel(f);
+    rs.copied.width = t->width();
+    rs.copied.height = t->height();
+    rs.copied.normalized = sampler->descriptor().normalizedCoordinates;
+    rs.copied.filter = sampler->descriptor().magFilter;
+    return true;
+}
+
 void resolveStates(PassContext& pass) {
     const RenderPassRecording& r = *pass.recording;
     pass.states.resize(r.states.size());
@@ -480,24 +504,18 @@ void resolveStates(PassContext& pass) {
         }
         // A copy of a texture of the target's own format blends texel to texel.
         const auto& copy = s.pipeline->fragmentTextureCopy();
-        if (rs.overAttachment == 0 && copy && copy->texture >= 0 && copy->texture < BINDING_SLOTS &&
-            copy->sampler >= 0 && copy->sampler < BINDING_SLOTS && copy->u >= 0 && uint32_t(copy->u) < rs.varyings &&
-            copy->v >= 0 && uint32_t(copy->v) < rs.varyings) {
-            // As the function's sample: along lines of the base level, without a level of detail.
-            const Texture* t = rs.fragment.texture(copy->texture);
-            const SamplerState* sampler = rs.fragment.sampler(copy->sampler);
-            const PixelFormat f = pass.color[0].format;
-            if (t && sampler && t->hasMemory() && t->mipmapLevelCount() == 1 &&
-                sampler->descriptor().minFilter == sampler->descriptor().magFilter && t->pixelFormat() == f) {
-                rs.copy = *copy;
-                rs.copied.texels = t->texels(0);
-                rs.copied.rowBytes = t->bytesPerRow(0);
-                rs.copied.bpp = bytesPerPixel(f);
-                rs.copied.width = t->width();
-                rs.copied.height = t->height();
-                rs.copied.normalized = sampler->descriptor().normalizedCoordinates;
-                rs.copied.filter = sampler->descriptor().magFilter;
-                rs.overTexels = texelOverKernel(f);
+        if (rs.overAttachment == 0 && copy && resolveCopy(pass, *copy, rs))
+            rs.overTexels = texelOverKernel(pass.color[0].format);
+        // So does a function that blends such a texture in place, scaled by an opacity in [0, 1].
+        const auto& over = s.pipeline->fragmentTextureOver();
+        const PassAttachment& a0 = pass.color[0];
+        if (over && over->opacity && rs.direct && present == 1 && a0.present() && !rs.blended[0] && a0.stores() &&
+            a0.texels && texelOverScaledKernel(a0.format) && resolveCopy(pass, over->copy, rs)) {
+            const float opacity = over->opacity(rs.fragment);
+            if (opacity >= 0 && opacity <= 1) {
+                rs.texelOverOpacity = uint8_t(std::lround(opacity * 255));
+                rs.texelOver = texelOverKernel(a0.format);
+                rs.texelOverScaled = texelOverScaledKernel(a0.format);
             }
         }
     }

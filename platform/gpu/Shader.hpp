@@ -105,6 +105,14 @@ struct TextureCopy {
     int u = 0, v = 1;  // varyings
 };
 
+// What a fragment function does that only blends the sample of a bound texture, scaled by one
+// opacity read from its bindings, source-over onto colour attachment 0 in place (programmable
+// blending): dst = s m + dst (1 - sa m) per channel, premultiplied.
+struct TextureOver {
+    TextureCopy copy;
+    float (*opacity)(const Bindings& bindings) = nullptr;
+};
+
 // A run of covered pixels of one row inside one tile: pixels x .. x + count - 1 of row y.
 class FragmentSpan {
 public:

@@ -181,6 +181,18 @@ TEST(ClosedBezierPath64, ContainmentOfJaggedPolygonsMatchesTheirCorners) {
         }
         EXPECT_GT(checked, 300);
         EXPECT_GT(exactRays, checked * 2);
+        // Just off the edges, as the booleans' both-sides tests ask: the corners run
+        // counter-clockwise, so the left of each edge is inside.
+        for (size_t i = 0; i < corners.size(); i += 7) {
+            Double2 a = corners[i], b = corners[(i + 1) % corners.size()], d = b - a;
+            Double2 q = a + d * (0.05 + 0.9 * unit(rng)), left = Double2(-d.y, d.x) / length(d);
+            for (double side : {1.0, -1.0}) {
+                Double2 p = q + left * (side * 1e-4);
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " edge " << i << " side " << side);
+                EXPECT_EQ(path.contains(p, BezierFillRule::evenOdd, nullptr, &index), side > 0);
+                EXPECT_EQ(path.contains(p, BezierFillRule::winding, nullptr, &index), side > 0);
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 #include "platform/json/Json.hpp"
@@ -27,62 +28,40 @@ namespace {
 
 using test::g;
 
-// Stands in for the project's resource registry: its clip rows in the registry's clip table and
-// its document row, written from pending additions that clear only once the save committed.
+// The project's registry, with a fault injected after it has written its rows inside the save's
+// transaction: a write error, or the end of the process.
 class ProjectDbTestRegistry final : public ProjectRegistry {
 public:
     enum class Fault { none, failWrite, exitMidWrite };
 
-    Status initializeTables(db::Database& database) override {
-        using db::ColumnType;
-        const db::TableDefinition tables[] = {
-            {"res_anim_clips", {{"id", ColumnType::text, true, true}}},
-            {"res_video_clips", {{"id", ColumnType::text, true, true}}},
-            {"res_audio_clips", {{"id", ColumnType::text, true, true}, {"fileType", ColumnType::integer, false, true}}},
-            {"res_shared_textures",
-             {{"ownerId", ColumnType::text, true, true}, {"ownerType", ColumnType::integer, true, true},
-              {"textureId", ColumnType::text, false, true}, {"width", ColumnType::integer, false, true},
-              {"height", ColumnType::integer, false, true}, {"x", ColumnType::integer, false, true},
-              {"y", ColumnType::integer, false, true}, {"w", ColumnType::integer, false, true},
-              {"h", ColumnType::integer, false, true}}},
-            {"res_shared_owners",
-             {{"ownerId", ColumnType::text, true, true}, {"ownerType", ColumnType::integer, true, true},
-              {"textureId", ColumnType::text, false, true}, {"index", ColumnType::integer, false, true}}},
-        };
-        for (const auto& table : tables) PEMLARK_TRY(database.create(table));
-        return {};
-    }
+    explicit ProjectDbTestRegistry(std::shared_ptr<ProjectResources> resources) : real(std::move(resources)) {}
+
+    Status initializeTables(db::Database& database) override { return real->initializeTables(database); }
     Status encodeRows(db::Database& database, bool dbAlreadyExists) override {
-        if (!dbAlreadyExists) pending = clips;
-        for (const GUID& id : pending)
-            PEMLARK_TRY(database.insert("res_anim_clips", db::Row("res_anim_clips").set("id", id.text()),
-                                        db::Conflict::replace));
+        PEMLARK_TRY(real->encodeRows(database, dbAlreadyExists));
         if (fault == Fault::exitMidWrite) ::_exit(0);
         if (fault == Fault::failWrite) return Error::io("the disk is full");
-        const db::Blob document = {std::byte('{'), std::byte('}')};
-        if (dbAlreadyExists) return updateMetaDRecord(database, "oR", document);
-        return db::insert(database, MetaDRecord{"oR", document}, db::Conflict::replace);
+        return {};
     }
     void saveCommitted() override {
-        pending.clear();
+        real->saveCommitted();
         ++commits;
     }
-    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override { ++ownerRebuilds; }
-    void addAnimationClip(const GUID& id) override {
-        clips.insert(id);
-        pending.insert(id);
+    void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override {
+        real->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+        ++ownerRebuilds;
     }
-    std::vector<GUID> animationClipIds() const override { return {clips.begin(), clips.end()}; }
-    json::Value toJson() const override {
-        json::Value ids = json::Value::array();
-        for (const GUID& id : clips) ids.push(id.toJson());
-        json::Value o = json::Value::object();
-        o.set("an", std::move(ids));
-        return o;
-    }
+    void addAnimationClip(const GUID& id) override { real->addAnimationClip(id); }
+    std::vector<GUID> animationClipIds() const override { return real->animationClipIds(); }
+    json::Value toJson() const override { return real->toJson(); }
 
-    std::set<GUID> clips;
-    std::set<GUID> pending;
+    [[nodiscard]] std::set<GUID> clips() const {
+        auto ids = real->animationClipIds();
+        return {ids.begin(), ids.end()};
+    }
+    [[nodiscard]] size_t pendingClips() const { return real->changeFlags.value().animations.addedSinceLastSerialization.size(); }
+
+    std::shared_ptr<ProjectResources> real;
     Fault fault = Fault::none;
     int commits = 0;
     int ownerRebuilds = 0;
@@ -90,26 +69,18 @@ public:
 
 struct ProjectDbRegistries {
     std::shared_ptr<ProjectDbTestRegistry> last;
+    Result<std::shared_ptr<ProjectRegistry>> wrap(Result<std::shared_ptr<ProjectResources>> made) {
+        if (!made) return made.error();
+        last = std::make_shared<ProjectDbTestRegistry>(std::move(*made));
+        return std::shared_ptr<ProjectRegistry>(last);
+    }
     ProjectRegistryFactory factory() {
         ProjectRegistryFactory f;
-        f.makeEmpty = [this] { return last = std::make_shared<ProjectDbTestRegistry>(); };
-        f.fetch = [this](db::Database& database, TexturePixelFormat) -> Result<std::shared_ptr<ProjectRegistry>> {
-            auto rows = database.fetchAll("res_anim_clips");
-            if (!rows) return rows.error();
-            auto other = fetchMetaBlob(database, "oR");
-            if (!other) return other.error();
-            if (!*other) return SerializationError::general("Invalid Project file");
-            last = std::make_shared<ProjectDbTestRegistry>();
-            for (const auto& row : *rows) last->clips.insert(GUID(*row.text("id")));
-            return std::shared_ptr<ProjectRegistry>(last);
+        f.makeEmpty = [this] { return *wrap(std::make_shared<ProjectResources>()); };
+        f.fetch = [this](db::Database& database, TexturePixelFormat format) {
+            return wrap(ProjectResources::fetch(database, format));
         };
-        f.fromJson = [this](const json::Value& value) -> Result<std::shared_ptr<ProjectRegistry>> {
-            auto ids = json::field<std::vector<GUID>>(value, "an");
-            if (!ids) return ids.error();
-            last = std::make_shared<ProjectDbTestRegistry>();
-            for (const GUID& id : *ids) last->addAnimationClip(id);
-            return std::shared_ptr<ProjectRegistry>(last);
-        };
+        f.fromJson = [this](const json::Value& value) { return wrap(ProjectResources::fromJson(value)); };
         return f;
     }
 };
@@ -138,7 +109,11 @@ const char* const PROJECT_DB_SCHEMA =
     "\"textureId\" TEXT NOT NULL, \"width\" INTEGER NOT NULL, \"height\" INTEGER NOT NULL, \"x\" INTEGER NOT NULL, "
     "\"y\" INTEGER NOT NULL, \"w\" INTEGER NOT NULL, \"h\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n"
     "CREATE TABLE \"res_shared_owners\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
-    "\"textureId\" TEXT NOT NULL, \"index\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n";
+    "\"textureId\" TEXT NOT NULL, \"index\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n"
+    "CREATE TABLE \"folders\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"name\" TEXT NOT NULL, \"lMD\" DATETIME NOT NULL, "
+    "\"children\" BLOB NOT NULL, \"otherData\" BLOB);\n";
+
+const char* const PROJECT_DB_OTHER_RESOURCES = R"({"v":1,"dRI":[],"txD":[],"tSD":[],"anD":[],"viD":[],"auD":[]})";
 
 class ProjectDatabaseTest : public ::testing::Test {
 protected:
@@ -164,6 +139,61 @@ protected:
     AnimationClipManager clips;
 };
 
+// With the project's own registry: every table after first and later saves, and a database the
+// shell built with owner rows out of order and a folder without its other data.
+TEST_F(ProjectDatabaseTest, TheRegistrySavesAndLoadsItsRowsInsideTheProjectWrite) {
+    const ProjectRegistryFactory real = ProjectResources::registryFactory();
+    auto project = std::make_shared<Project>(g("P1"), "Real", 24, Resolution{64, 64}, TexturePixelFormat::rgba16,
+                                             real.makeEmpty());
+    project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
+    const std::string schema = PROJECT_DB_SCHEMA;
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        project->addScene(std::nullopt, SmartSetupWorkflow::keyframing, false, clips);
+        ASSERT_TRUE(project->save(data).ok());
+        std::string stored = projectDbSqlite(data, ".schema");
+        for (size_t at; (at = stored.find(" IF NOT EXISTS")) != std::string::npos;) stored.erase(at, 14);
+        EXPECT_EQ(stored, schema);
+        EXPECT_EQ(projectDbSqlite(data, "PRAGMA integrity_check;"), "ok\n");
+        EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM res_anim_clips;"), std::to_string(save + 2) + "\n");
+    }
+    auto back = Project::load(data, nullptr, real);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixelFormat(), TexturePixelFormat::rgba16);
+    auto ids = back->resources()->animationClipIds();
+    EXPECT_EQ(std::set<GUID>(ids.begin(), ids.end()),
+              std::set<GUID>({project->scenes()[0].id, project->scenes()[1].id, project->scenes()[2].id}));
+
+    std::filesystem::remove_all(data.parent_path());
+    std::filesystem::create_directories(data.parent_path());
+    std::string sql = "BEGIN;\n" + schema;
+    sql += "INSERT INTO meta_i VALUES ('v', 1), ('sv', 2);\n";
+    sql += "INSERT INTO meta_d VALUES ('me', CAST('" + Project::Metadata(*project).toJson().dump() + "' AS BLOB));\n";
+    sql += "INSERT INTO meta_d VALUES ('eS', CAST('" + ProjectEditState{}.toJson().dump() + "' AS BLOB));\n";
+    sql += std::string("INSERT INTO meta_d VALUES ('oR', CAST('") + PROJECT_DB_OTHER_RESOURCES + "' AS BLOB));\n";
+    sql += "INSERT INTO res_shared_textures VALUES ('a', 1, 'T', 64, 64, 0, 0, 8, 8), ('b', 1, 'T', 64, 64, 0, 0, 8, 8), "
+           "('c', 1, 'T', 64, 64, 0, 0, 8, 8);\n";
+    sql += "INSERT INTO res_shared_owners VALUES ('c', 1, 'T', 2), ('a', 1, 'T', 0), ('b', 1, 'T', 1);\n";
+    sql += "INSERT INTO folders VALUES ('F', 'Folder', '2024-03-05 14:07:09', CAST('[]' AS BLOB), NULL);\nCOMMIT;\n";
+    projectDbSqlite(data, sql);
+    auto shell = Project::load(data, nullptr, real);
+    ASSERT_NE(shell, nullptr);
+    const auto& registry = static_cast<const ProjectResources&>(*shell->resources());
+    using Owner = SharedTexture::Owner;
+    EXPECT_EQ(registry.sharedTextureOwners.at(g("T")),
+              (std::vector<Owner>{{Owner::OwnerType::layer, g("a")}, {Owner::OwnerType::layer, g("b")},
+                                  {Owner::OwnerType::layer, g("c")}}));
+    const auto shared = registry.sharedTextures.value();
+    ASSERT_TRUE(shared.contains(Owner{Owner::OwnerType::layer, g("a")}));
+    EXPECT_EQ(shared.at(Owner{Owner::OwnerType::layer, g("a")}).texture.pixelFormat(), TexturePixelFormat::rgba16)
+        << "texture handles take the project's pixel format";
+    const Folder* folder = registry.folders.getFolder(g("F"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->createdDate, folder->lastModifiedDate) << "no other data: created when last modified";
+    ASSERT_TRUE(shell->save(data).ok());
+    EXPECT_EQ(projectDbSqlite(data, "SELECT otherData IS NOT NULL FROM folders;"), "1\n") << "written at the next save";
+}
+
 TEST_F(ProjectDatabaseTest, LoadingNothingGivesNoneAndMakesNothing) {
     EXPECT_EQ(load(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "P1"));
@@ -181,7 +211,7 @@ TEST_F(ProjectDatabaseTest, SavedProjectLoadsBackWithItsTablesAndDocuments) {
     expectSchemaAndIntegrity();
     EXPECT_EQ(projectDbSqlite(data, "SELECT key, value FROM meta_i ORDER BY key;"), "sv|2\nv|1\n");
     EXPECT_EQ(registries.last->commits, 1);
-    EXPECT_TRUE(registries.last->pending.empty());
+    EXPECT_EQ(registries.last->pendingClips(), 0u);
 
     std::string keys;
     const std::string script =
@@ -207,7 +237,7 @@ TEST_F(ProjectDatabaseTest, SavedProjectLoadsBackWithItsTablesAndDocuments) {
     EXPECT_EQ(back->drawingGuidesState(), guides);
     EXPECT_EQ(back->createdDate().timeIntervalSince1970, std::floor(project->createdDate().timeIntervalSince1970));
     EXPECT_EQ(registries.last->ownerRebuilds, 0) << "sub-version 2 needs no rebuild";
-    EXPECT_EQ(registries.last->clips.size(), 3u);
+    EXPECT_EQ(registries.last->clips().size(), 3u);
 }
 
 TEST_F(ProjectDatabaseTest, LaterSavesRewriteScenesAndDocumentsInPlace) {
@@ -272,7 +302,7 @@ TEST_F(ProjectDatabaseTest, DatabaseBuiltByTheShellLoadsAsStored) {
     sql += "INSERT INTO meta_d VALUES ('me', CAST('" + me + "' AS BLOB));\n";
     sql += "INSERT INTO meta_d VALUES ('eS', CAST('" + edit.toJson().dump() + "' AS BLOB));\n";
     sql += "INSERT INTO meta_d VALUES ('gS', CAST('not a guide state' AS BLOB));\n";
-    sql += "INSERT INTO meta_d VALUES ('oR', CAST('{}' AS BLOB));\n";
+    sql += std::string("INSERT INTO meta_d VALUES ('oR', CAST('") + PROJECT_DB_OTHER_RESOURCES + "' AS BLOB));\n";
     sql += "INSERT INTO scenes VALUES ('C', 2), ('A', 0), ('B', 1);\n";
     sql += "INSERT INTO res_anim_clips VALUES ('A'), ('B'), ('C');\nCOMMIT;\n";
     projectDbSqlite(data, sql);
@@ -374,12 +404,12 @@ TEST_F(ProjectDatabaseTest, AFailedSaveReturnsAFailureAndKeepsTheOldDatabase) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().message, "the disk is full");
     EXPECT_EQ(projectDbSqlite(data, ".dump"), before) << "the transaction rolled back";
-    EXPECT_EQ(registry->pending.size(), 1u) << "pending rows stay pending after a failed save";
+    EXPECT_EQ(registry->pendingClips(), 1u) << "pending rows stay pending after a failed save";
     EXPECT_EQ(registry->commits, 1);
 
     registry->fault = ProjectDbTestRegistry::Fault::none;
     ASSERT_TRUE(project->save(data).ok());
-    EXPECT_TRUE(registry->pending.empty());
+    EXPECT_EQ(registry->pendingClips(), 0u);
     EXPECT_EQ(projectDbSqlite(data, "SELECT count(*) FROM res_anim_clips;"), "3\n");
     EXPECT_EQ(load()->name(), "Changed");
 }
@@ -542,7 +572,7 @@ TEST_F(ProjectDatabaseTest, AddedScenesAndTheThumbnailClip) {
     EXPECT_EQ(layer->type(), LayerType::standard);
     EXPECT_EQ(layer->name, localized("layer") + " 1");
     EXPECT_EQ(project->scenes().back(), third->getHandle());
-    EXPECT_TRUE(registries.last->clips.contains(third->id()));
+    EXPECT_TRUE(registries.last->clips().contains(third->id()));
     EXPECT_EQ(project->editState().perClipState.at(third->id()).defaultWorkflow, SmartSetupWorkflow::keyframing);
     EXPECT_EQ(clips.get(third->getHandle(), project->id()), third);
 

@@ -35,13 +35,15 @@ TEST(ProjectStateTest, FreshGuideStateRoundTripsAndLeavesDefaultsOut) {
 }
 
 TEST(ProjectStateTest, GuideSettingsReadDefaultsAndRejectBadDocuments) {
-    auto empty = DrawingGuideSettings::fromJson(test::parsed("{}"));
+    auto empty = drawingGuideSettingsFromJson(test::parsed("{}"));
     ASSERT_TRUE(empty.ok());
-    EXPECT_EQ(*empty, DrawingGuideSettings{});
-    DrawingGuideSettings nearBlack;
+    EXPECT_EQ(*empty, storedDefaultDrawingGuideSettings());
+    EXPECT_EQ(empty->size, 1);
+    EXPECT_EQ(empty->opacity, 0.15f);
+    DrawingGuideSettings nearBlack = storedDefaultDrawingGuideSettings();
     nearBlack.color = RGBColor(0.001f, 0, 0);
-    EXPECT_EQ(nearBlack.toJson().find("c"), nullptr);
-    EXPECT_EQ(DrawingGuideSettings::fromJson(nearBlack.toJson())->color.r(), 0.0f);
+    EXPECT_EQ(drawingGuideSettingsToJson(nearBlack).find("c"), nullptr);
+    EXPECT_EQ(drawingGuideSettingsFromJson(drawingGuideSettingsToJson(nearBlack))->color.r(), 0.0f);
 
     const json::Value full = GuidesAndRulerState(Float2{100, 100}).toJson();
     struct Case {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,6 +357,28 @@ TEST(RenderDataAccess, VideoFramesUpToTheVideosEnd) {
     EXPECT_EQ(handleAt(1)->frame(), 1);
 }
 
+TEST(RenderDataAccess, ReadOnlyQueries) {
+    RenderDataSet set = accessSet();
+    const SymbolLayer symbol(g("sy"));
+    for (const auto& [frame, rounded] : std::vector<std::pair<double, int64_t>>{
+             {2.5, 3}, {2.49, 2}, {-2.5, -3}, {1, 1}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {
+        SCOPED_TRACE(frame);
+        set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [frame](auto& d) { d.clipFrame = frame; });
+        EXPECT_EQ(symbol.roundedClipFrame(set), rounded);
+    }
+    const StandardAnimationLayer animation(g("a"));
+    EXPECT_EQ(animation.effectiveLocalToParent(set), AffineTransform::identity);
+    set.withRenderData<StandardAnimationLayer::RenderData>(animation.id(), [](auto& d) {
+        d.effectiveLocalToParent = AffineTransform{2, 0, 0, 2, 1, 1};
+    });
+    EXPECT_EQ(animation.effectiveLocalToParent(set), (AffineTransform{2, 0, 0, 2, 1, 1}));
+    const WarpEffect warp(g("w"));
+    EXPECT_FALSE(warp.isSkinned(set));
+    EXPECT_EQ(warp.currentWarp(set).offsets.size(), 16u);
+    EXPECT_FALSE(PixelLayer(g("p")).hasSkinningData(set));
+    EXPECT_EQ(BoneEffect(g("b")).currentSkinningData(set), SkinningData{});
+}
+
 TEST(RenderDataAccess, PixelBoundsFollowTheSkinningWarp) {
     RenderDataSet set = accessSet();
     const PixelLayer layer(g("p"));
@@ -441,6 +465,18 @@ TEST(RenderDataAccess, ReferencesOfTextAudioAndEffects) {
     perspective.getKeyframePropertyRef(KC::indexChannel("cx", 2))->setValue(perspective, V{0.1f});
     EXPECT_EQ(perspective.perspective.p2, (Float2{0.1f, 0}));
     EXPECT_FALSE(perspective.getKeyframePropertyRef(KC::indexChannel("cx", 4)));
+
+    // The symbol's clip frame is fractional; its time reference reads it toward zero.
+    SymbolLayer symbol(g("sy"));
+    const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
+    for (const auto& [frame, read] : std::vector<std::pair<double, int64_t>>{
+             {7.9, 7}, {1, 1}, {-2.5, -2}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {
+        SCOPED_TRACE(frame);
+        set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [frame](auto& d) { d.clipFrame = frame; });
+        EXPECT_EQ(time->getRenderDataValue(set, symbol.id()), V{read});
+    }
+    time->setRenderDataValue(set, symbol.id(), V{int64_t{-4}});
+    EXPECT_EQ(set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [](auto& d) { return d.clipFrame; }), 1.0);
 
     // Kinds with nothing to animate.
     EXPECT_FALSE(ParallaxEffect(g("x")).getKeyframePropertyRef(KC::channel("d")));

@@ -424,6 +424,74 @@ TEST(ClipUpdate, AGroupInsideADrawingPlacesTheDrawingsLayers) {
     EXPECT_EQ(parentToWorld(*set, "Q"), translation(3, 4));
 }
 
+// A layer that records the skinning it is handed.
+class SkinProbe final : public BaseLayer {
+public:
+    using BaseLayer::BaseLayer;
+    [[nodiscard]] LayerType type() const override { return LayerType::pixel; }
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& set) const override {
+        return set.withRenderData<PixelLayer::RenderData>(id(), [](auto& d) { return d.transform.getAffineTransform(); });
+    }
+    void updateSkinning(LayerUpdateContext&, const SkinningData& skinning) override { received.push_back(skinning); }
+    std::vector<SkinningData> received;
+};
+
+TEST(ClipUpdate, BoneRigsSetTheirSpacesAndSkinTheDirtyBoundLayers) {
+    struct Case {
+        const char* label;
+        Float2 rootScale;
+        bool boneVisible;
+        bool plainDirty, meshedDirty;
+        size_t plainCalls;
+    };
+    const Case cases[] = {
+        {"everything dirty", {2, 2}, true, true, true, 1},
+        {"bound layer not dirty", {2, 2}, true, false, false, 0},
+        {"singular root", {0, 0}, true, true, true, 1},
+        {"hidden rig", {2, 2}, false, true, true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        UpdateBench b;
+        auto root = b.add<SkinProbe>("root");
+        auto plain = b.add<SkinProbe>("plain");
+        auto meshed = b.add<SkinProbe>("meshed");
+        auto bone = b.add<BoneEffect>("bone");
+        auto mesh = b.add<MeshEffect>("mesh");
+        bone->visible = k.boneVisible;
+        bone->effectTargetId = g("root");
+        mesh->effectTargetId = g("meshed");
+        meshed->effects = std::vector<GUID>{g("hiddenFx"), g("mesh")};
+        b.add<MeshEffect>("hiddenFx")->visible = false;
+        b.probe->onUpdate = [](LayerUpdateContext& c) {
+            c.boneLayerMap.emplace();
+            c.boneLayerMap->emplace(g("bone"), LayerUpdateContext::BoneLayerMapEntry{g("root"), {g("plain"), g("meshed"), g("none")}});
+            c.boneLayerMap->emplace(g("notABone"), LayerUpdateContext::BoneLayerMapEntry{g("root"), {g("plain")}});
+        };
+        auto set = b.requestAndReset(1);
+        set->withRenderData<PixelLayer::RenderData>(g("root"), [&](auto& d) {
+            d.transform.position = {5, 0};
+            d.transform.scale = k.rootScale;
+        });
+        plain->received.clear();
+        if (k.plainDirty) b.clip->markLayerAsUpdated(g("plain"));
+        if (k.meshedDirty) b.clip->markLayerAsUpdated(g("meshed"));
+        if (!k.plainDirty && !k.meshedDirty) b.clip->markLayerAsUpdated(g("probe"));
+        b.requestAndReset(1);
+
+        EXPECT_EQ(plain->received.size(), k.plainCalls);
+        EXPECT_TRUE(meshed->received.empty()) << "its visible mesh effect skins it";
+        if (!k.boneVisible) continue;
+        const SkinningData stored = set->withRenderData<BoneEffect::RenderData>(g("bone"), [](auto& d) { return d.skinningData; });
+        const AffineTransform m{k.rootScale.x, 0, 0, k.rootScale.y, 5, 0};
+        EXPECT_EQ(stored.skinningToWorld, m);
+        EXPECT_EQ(stored.worldToSkinning, k.rootScale.x == 0 ? m : m.inverted());
+        if (k.plainCalls) {
+            EXPECT_EQ(plain->received.front(), stored);
+        }
+    }
+}
+
 TEST(ClipFrames, LocalFramesAndAudioFrames) {
     UpdateBench b;
     auto top = b.add<PixelLayer>("top");

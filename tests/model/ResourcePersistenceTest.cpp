@@ -1,4 +1,5 @@
 #include "engine/model/MetaTables.hpp"
+#include "engine/model/Project.hpp"
 #include "engine/model/ProjectResources+Records.hpp"
 #include "engine/model/ProjectResources.hpp"
 
@@ -344,6 +345,49 @@ TEST(ResourceDocument, ReadsVersionsOneAndTwo) {
     json::Value odd = without({}, 2);
     odd.set("sT", json::Value(json::Array{layerOwner("a").toJson()}));
     EXPECT_EQ(ProjectResources::fromJson(odd).error().code, ErrorCode::invalid);
+}
+
+// The project database saves the registry through its interface and reopens it with the
+// registry's factory; the sqlite3 shell finds a sound file with the resource tables as declared.
+TEST(ResourcesInAProject, AProjectSavesAndReopensItsRegistry) {
+    testing::TempDirectory dir;
+    const std::filesystem::path data = dir.path() / "P1" / "data";
+    auto resources = std::make_shared<ProjectResources>();
+    Project project(g("P1"), "Registry", 24, Resolution{64, 64}, TexturePixelFormat::rgba16, resources);
+    resources->add(AnimationClipHandle{g("clip")});
+    resources->add(AudioClipHandle(g("audio"), AudioFileType::wav));
+    resources->addSharedOwner(sharedNamed("t"), std::nullopt, layerOwner("a"));
+    resources->addSharedOwner(sharedNamed("t"), layerOwner("a"), layerOwner("b"));
+    resources->folders.createFolder("F");
+    ASSERT_TRUE(project.save(data));
+    EXPECT_EQ(resources->changeFlags.value(), ProjectResourcesChangeFlags{});
+    EXPECT_TRUE(resources->folders.changeFlags.isEmpty());
+    resources->remove(AudioClipHandle(g("audio"), AudioFileType::wav));
+    ASSERT_TRUE(project.save(data));
+
+    std::string output;
+    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted(data.string()) + " 'PRAGMA integrity_check;' '.schema res_shared_owners' '.schema res_audio_clips'", &output), 0) << output;
+    // Newer shells print the schema with "IF NOT EXISTS".
+    for (size_t at; (at = output.find(" IF NOT EXISTS")) != std::string::npos;)
+        output.erase(at, 14);
+    EXPECT_EQ(output,
+              "ok\n"
+              "CREATE TABLE \"res_shared_owners\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
+              "\"textureId\" TEXT NOT NULL, \"index\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n"
+              "CREATE TABLE \"res_audio_clips\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"fileType\" INTEGER NOT NULL);\n");
+
+    const std::shared_ptr<Project> reopened = Project::load(data, nullptr, ProjectResources::registryFactory());
+    ASSERT_TRUE(reopened);
+    const auto stored = std::dynamic_pointer_cast<ProjectResources>(reopened->resources());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->animations.value(), resources->animations.value());
+    EXPECT_TRUE(stored->audioClips.value().empty());
+    EXPECT_EQ(stored->audioClipsToDelete, resources->audioClipsToDelete);
+    EXPECT_EQ(stored->sharedTextureOwners.at(g("t")).size(), 2u);
+    EXPECT_EQ(stored->folders.folders.size(), 1u);
+    for (const TextureHandle& texture : stored->textures.value())
+        EXPECT_EQ(texture.pixelFormat(), TexturePixelFormat::rgba16);
+    expectRegistryInvariants(*stored);
 }
 
 // Random registry operations with saves and reloads: after each save the database reads back

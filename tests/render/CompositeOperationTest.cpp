@@ -15,6 +15,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -326,6 +327,41 @@ TEST(CompositeOperationRender, BlendModesMatchPixman) {
             const int want[4] = {int(e & 255), int((e >> 8) & 255), int((e >> 16) & 255), int(e >> 24)};
             for (size_t ch = 0; ch < 4; ++ch)
                 ASSERT_NEAR(int(pixels[i][ch]), want[ch], 2) << "pixel " << i << " channel " << ch;
+        }
+    }
+}
+
+// A normal composite at an opacity has the bits of pixman's OVER through a solid mask of that
+// opacity in 8 bits, over whole spans and their ends (a width that is no multiple of a vector).
+TEST(CompositeOperationRender, NormalAtOpacityHasTheBitsOfPixmanOverThroughASolidMask) {
+    CompositeFixture f;
+    constexpr Int2 SIZE{45, 7};
+    std::mt19937 random(8);
+    for (const float opacity : {1.0f, 0.7f, 0.25f, 0.0f}) {
+        SCOPED_TRACE(opacity);
+        const std::vector<uint32_t> src = randomPremultiplied(random, SIZE.x * SIZE.y);
+        const std::vector<uint32_t> dst = randomPremultiplied(random, SIZE.x * SIZE.y);
+        std::vector<uint32_t> expected = dst, source = src;
+        const auto m = uint16_t(std::lround(opacity * 255) * 257);
+        const pixman_color_t solid{0, 0, 0, m};
+        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE.x, SIZE.y, source.data(), SIZE.x * 4);
+        pixman_image_t* mask = pixman_image_create_solid_fill(&solid);
+        pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE.x, SIZE.y, expected.data(), SIZE.x * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, 0, 0, 0, 0, 0, 0, SIZE.x, SIZE.y);
+        pixman_image_unref(s);
+        pixman_image_unref(mask);
+        pixman_image_unref(d);
+
+        const RenderTarget target(textureOf(f, SIZE, dst), gpu::LoadAction::load);
+        CompositeNode node = fullComposite(*textureOf(f, SIZE, src));
+        node.opacity = opacity;
+        node.textureFiltering = TextureFilteringMode::nearest;
+        f.render(target, {node});
+        const auto pixels = test::bgraPixels(*target.texture);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t e = expected[i];
+            const std::array<uint8_t, 4> want{uint8_t(e), uint8_t(e >> 8), uint8_t(e >> 16), uint8_t(e >> 24)};
+            ASSERT_EQ(pixels[i], want) << "pixel " << i;
         }
     }
 }

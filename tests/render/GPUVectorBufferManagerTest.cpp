@@ -8,6 +8,7 @@
 #include "engine/render/GPUVectorOperation.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Buffer.hpp"
+#include "tests/support/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,12 @@ TEST(GPUVectorBufferManager, ContentKeyHoldsGeometryOnly) {
     const VectorShape line{VectorPath{{Cmd::lineTo({1, 2})}}, std::nullopt, std::nullopt};
     EXPECT_EQ(keyOf(move).hash(), keyOf(line).hash());
     EXPECT_FALSE(keyOf(move) == keyOf(line));
+    // Negative and positive zero are one key; a NaN coordinate equals itself.
+    const VectorShape negativeZero{VectorPath{{Cmd::moveTo({-0.0f, 2})}}, std::nullopt, std::nullopt};
+    const VectorShape positiveZero{VectorPath{{Cmd::moveTo({0.0f, 2})}}, std::nullopt, std::nullopt};
+    EXPECT_TRUE(keyOf(negativeZero) == keyOf(positiveZero));
+    const VectorShape nan{VectorPath{{Cmd::moveTo({0, 0}), Cmd::lineTo({test::NaN, 2})}}, std::nullopt, std::nullopt};
+    EXPECT_TRUE(keyOf(nan) == keyOf(nan));
 }
 
 TEST(GPUVectorBufferManager, BuildStoresTheTessellationAndCountsCaptures) {
@@ -188,6 +195,24 @@ void releaseAll(BufferManagerFixture& f, const RenderPasses& r) {
     for (const auto& s : r.slots)
         if (s) handles.push_back(s->handle);
     f.manager->release(handles);
+}
+
+// Drawn frame after frame without an owner, a shape that builds nothing (a NaN coordinate) is
+// found again instead of adding an entry each frame.
+TEST(GPUVectorBufferManager, ShapesThatBuildNothingAreFoundAgain) {
+    BufferManagerFixture f;
+    GPUVectorNode node;
+    node.shape = VectorShape{VectorPath{{Cmd::moveTo({0, 0}), Cmd::lineTo({test::NaN, 5}), Cmd::lineTo({5, 5})}},
+                             Fill::color({1, 0, 0, 1}), std::nullopt};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const RenderPasses r = runPasses(f, {node});
+        ASSERT_TRUE(r.slots[0]);
+        EXPECT_FALSE(r.slots[0]->gpuData.vertexBuffer);
+        EXPECT_EQ(r.builds, frame == 0 ? 1 : 0);
+        releaseAll(f, r);
+    }
+    EXPECT_EQ(f.manager->bufferCount(), 1);
 }
 
 TEST(GPUVectorBufferManager, ParallelBuildsShareOwnerSlots) {

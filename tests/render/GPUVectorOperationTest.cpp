@@ -316,6 +316,23 @@ TEST(GPUVectorOperation, TintsAndSelectionIdsReplaceColoursAndOpacity) {
     expectCoverage(f.render({tinted}), disc, {0, 1, 0, 1}, NONE);
 }
 
+// A sharp miter reaches beyond the shape's total bounds: in a group it is still resolved, so it
+// shows as it does without a group and nothing of it waits in the group attachment for a later
+// group to composite.
+TEST(GPUVectorOperation, GroupedMiterTipsAreResolvedWithTheirShape) {
+    GPUVectorFixture f;
+    // A spike pointing right with a 31° tip: its miter reaches x = 71, the total bounds end at 63.
+    const VectorPath spike{{Cmd::moveTo({20, 37}), Cmd::lineTo({60, 48}), Cmd::lineTo({20, 59}), Cmd::closePath()}};
+    PathStroke stroke = strokeOf(6, {1, 0, 0, 1});
+    stroke.lineJoin = LineJoinStyle::miter;
+    GPUVectorNode node = nodeOf({spike, Fill::color({1, 0, 0, 1}), stroke});
+    EXPECT_EQ(f.render({node}).at(67, 48), RED);
+    node.opacity = 0.5f;
+    const Rgba tip = f.render({node}).at(67, 48);
+    EXPECT_NEAR(tip[3], 0.5f, 2e-3f);
+    EXPECT_NEAR(tip[0], 0.5f, 2e-3f);
+}
+
 TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
     GPUVectorFixture f;
     const VectorPath square{{Cmd::moveTo({8, 8}), Cmd::lineTo({88, 8}), Cmd::lineTo({88, 88}), Cmd::lineTo({8, 88}),

@@ -263,6 +263,7 @@ TEST(OverlayOperations, DrawingGuidesDrawTheirLinesInTheGuidesFrame) {
     OverlayFixture f;
     const Int2 size{32, 24};
     DrawingGuideSettings grid;
+    grid.opacity = 1;
     grid.size = 10;
     grid.origin = {0.25f, 0.25f};
     grid.color = RGBColor(1, 0, 0);
@@ -298,6 +299,7 @@ TEST(OverlayOperations, PerspectiveAndIsometricGuidesDrawFromTheirOrigins) {
     OverlayFixture f;
     const Int2 size{40, 30};
     DrawingGuideSettings perspective;
+    perspective.opacity = 1;
     perspective.perspectiveMode = PerspectiveDrawingGuideMode::twoPoint;
     perspective.origin = {10.5f, 10.5f};
     perspective.origin2 = {30.5f, 20.5f};
@@ -315,6 +317,7 @@ TEST(OverlayOperations, PerspectiveAndIsometricGuidesDrawFromTheirOrigins) {
     expectOverlayColor(got.at(11, 28), {0, 0, 0, 0});  // on the third point's ray only
 
     DrawingGuideSettings isometric;
+    isometric.opacity = 1;
     isometric.size = 8;
     isometric.origin = {4.5f, 0};
     isometric.color = RGBColor(1, 1, 1);
@@ -332,6 +335,7 @@ TEST(OverlayOperations, ShapeGuidesAndTheRulerOutlineTheirShapes) {
     OverlayFixture f;
     const Int2 size{40, 30};
     DrawingGuideSettings rectangle;
+    rectangle.opacity = 1;
     rectangle.origin = {20.5f, 15.5f};
     rectangle.shapeSize = {20, 10};  // edges through the pixel centres of columns 10 and 30, rows 10 and 20
     rectangle.color = RGBColor(0, 0, 1);

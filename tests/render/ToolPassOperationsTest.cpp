@@ -41,7 +41,7 @@ TEST(FillToolCompositePlan, AutomaticBlendFollowsTheReferenceAlphaByte) {
         EXPECT_EQ(plan.finalConstants.thresholdMode, c.thresholdMode);
     }
     FillToolCompositeNode erase = fillNode({4, 4, 8, 8}, RGBAColor(RGBColor(0, 0, 0), 0));
-    erase.blendMode = FillToolBlendMode::erase;
+    erase.blendMode = FillToolState::BlendMode::erase;
     EXPECT_EQ(Plan::make(erase, {64, 64}, {64, 64}).finalConstants.blendMode, 3);
 }
 
@@ -125,7 +125,7 @@ struct FillToolFixture : RendererFixture {
             for (int64_t x = 4; x < 8; ++x) image.at(x, y) = {1, 1, 1, 1};
         coverage = test::rgbaTexture(*this, image);
     }
-    FillToolCompositeNode node(FillToolBlendMode blend) const {
+    FillToolCompositeNode node(FillToolState::BlendMode blend) const {
         FillToolCompositeNode n(coverage->handle(), {4, 4, 4, 4}, {0, 0, 16, 16}, RGBColor(1, 0, 0),
                                 RGBAColor(RGBColor(0, 0, 0), 1));
         n.blendMode = blend;
@@ -138,12 +138,12 @@ TEST(FillToolCompositeOperation, BlendModesPlaceTheFillInFrontBehindOrErase) {
     const Rgba under{0, 0, 0.5f, 0.5f};
     const struct {
         const char* label;
-        FillToolBlendMode blend;
+        FillToolState::BlendMode blend;
         Rgba inside;
     } cases[] = {
-        {"in front", FillToolBlendMode::inFront, {1, 0, 0, 1}},
-        {"behind", FillToolBlendMode::behind, {0.5f, 0, 0.5f, 1}},
-        {"erase", FillToolBlendMode::erase, {0, 0, 0, 0}},
+        {"in front", FillToolState::BlendMode::inFront, {1, 0, 0, 1}},
+        {"behind", FillToolState::BlendMode::behind, {0.5f, 0, 0.5f, 1}},
+        {"erase", FillToolState::BlendMode::erase, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -159,7 +159,7 @@ TEST(FillToolCompositeOperation, ExpansionGrowsTheFillWithOrWithoutAPrePass) {
     FillToolFixture f;
     const Rgba under{0, 0, 1, 1};
     {
-        FillToolCompositeNode node = f.node(FillToolBlendMode::inFront);
+        FillToolCompositeNode node = f.node(FillToolState::BlendMode::inFront);
         node.expandRadius = 2;
         const auto target = test::rgbaTexture(f, RgbaImage({16, 16}, under));
         const RgbaImage got = test::renderOnto(f, target, {node});
@@ -169,7 +169,7 @@ TEST(FillToolCompositeOperation, ExpansionGrowsTheFillWithOrWithoutAPrePass) {
     {
         // Grown by 2 first, then blurred over 1 texel: the grown square's rim is soft, its middle
         // and the fill's own pixels solid.
-        FillToolCompositeNode node = f.node(FillToolBlendMode::inFront);
+        FillToolCompositeNode node = f.node(FillToolState::BlendMode::inFront);
         node.expandRadius = 2;
         node.blurRadius = 1;
         // The pre-pass's intermediate, of the main target's size, is a shared texture (never one
@@ -201,7 +201,7 @@ TEST(FillToolCompositeOperation, SmartRecolorTakesOnlyColoursNearTheReference) {
     image.at(5, 5) = {0, 0, 0, 1};
     image.at(6, 5) = {0.95f, 0.95f, 0.95f, 1};
     const auto target = test::rgbaTexture(f, image);
-    FillToolCompositeNode node = f.node(FillToolBlendMode::inFront);
+    FillToolCompositeNode node = f.node(FillToolState::BlendMode::inFront);
     node.referenceColor = RGBAColor(RGBColor(1, 1, 1), 1);
     node.smartRecolor = true;
     node.threshold = 0.1f;
@@ -223,7 +223,7 @@ TEST(FillToolCompositeOperation, ExpansionCoversTheDiscAroundEveryFilledTexel) {
         SCOPED_TRACE(radius);
         FillToolCompositeNode node(coverage->handle(), {9, 10, 18, 12}, {0, 0, size.x, size.y}, RGBColor(1, 0, 0),
                                    RGBAColor(RGBColor(0, 0, 0), 1));
-        node.blendMode = FillToolBlendMode::inFront;
+        node.blendMode = FillToolState::BlendMode::inFront;
         node.expandRadius = radius;
         const auto target = test::rgbaTexture(f, RgbaImage(size));
         const RgbaImage got = test::renderOnto(f, target, {node});
@@ -256,7 +256,7 @@ TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
         SCOPED_TRACE(c.label);
         FillToolCompositeNode node(coverage->handle(), {10, 8, 20, 12}, {0, 0, size.x, size.y}, RGBColor(1, 0, 0),
                                    RGBAColor(RGBColor(0, 0, 0), 1));
-        node.blendMode = FillToolBlendMode::inFront;
+        node.blendMode = FillToolState::BlendMode::inFront;
         node.blurRadius = c.blur;
         node.antialias = c.antialias;
         const auto target = test::rgbaTexture(f, RgbaImage(size));
@@ -284,7 +284,7 @@ TEST(FillToolCompositeOperation, AlphaLockKeepsTheTargetsOpacity) {
     RgbaImage image({16, 16}, {0, 0, 0, 0});
     image.at(5, 5) = {0, 0, 0.5f, 0.5f};
     const auto target = test::rgbaTexture(f, image);
-    FillToolCompositeNode node = f.node(FillToolBlendMode::inFront);
+    FillToolCompositeNode node = f.node(FillToolState::BlendMode::inFront);
     node.alphaLock = true;
     const RgbaImage got = test::renderOnto(f, target, {node});
     expectToolColor(got.at(5, 5), {0.5f, 0, 0, 0.5f});
@@ -295,7 +295,7 @@ TEST(FillToolCompositeOperation, RegionsArePlacedInTheTargetAndThoseOutsideTheCo
     FillToolFixture f;
     const Rgba under{0, 0, 1, 1};
     // The layer's content texture covers (4, 4)-(12, 12) of the fill's space.
-    FillToolCompositeNode partly = f.node(FillToolBlendMode::inFront);
+    FillToolCompositeNode partly = f.node(FillToolState::BlendMode::inFront);
     partly.newLayerContentArea = {4, 4, 8, 8};
     const auto target = test::rgbaTexture(f, RgbaImage({8, 8}, under));
     const RgbaImage got = test::renderOnto(f, target, {partly});
@@ -303,7 +303,7 @@ TEST(FillToolCompositeOperation, RegionsArePlacedInTheTargetAndThoseOutsideTheCo
     expectToolColor(got.at(3, 3), {1, 0, 0, 1});
     expectToolColor(got.at(4, 4), under);
 
-    FillToolCompositeNode outside = f.node(FillToolBlendMode::inFront);
+    FillToolCompositeNode outside = f.node(FillToolState::BlendMode::inFront);
     outside.fillRegion = {40, 40, 4, 4};
     outside.expandRadius = 3;
     outside.blurRadius = 1;

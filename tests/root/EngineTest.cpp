@@ -11,6 +11,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -88,6 +89,23 @@ TEST_F(EngineFixture, ClearCacheDropsStoredGPUVectorShapes) {
     EXPECT_FALSE(buffers.getCachedHandle(shape));
     const Handle<GPUVectorBufferEntry> handles[] = {built->handle};
     buffers.release(handles);  // a stale handle: nothing happens
+}
+
+TEST_F(EngineFixture, ClearCacheEmptiesTheRenderDataSetCache) {
+    RenderDataSetManager& sets = *engine->renderDataSets();
+    ASSERT_TRUE(engine->animationClips());
+    const RenderDataSetHandle held{GUID("clip-a"), 3};
+    std::shared_ptr<RenderDataSet> kept = sets.get(held);
+    (void)sets.get(RenderDataSetHandle{GUID("clip-b"), 1});
+    sets.pathLayerDataEntries().set(GUID("path"), {});
+    EXPECT_EQ(sets.values().count(), 2);
+    engine->clearCache();
+    EXPECT_EQ(sets.values().count(), 0);
+    EXPECT_EQ(sets.pathLayerDataEntries().count(), 0);
+    // A set still held comes back from the next get, all dirty.
+    kept->needsUpdate = false;
+    EXPECT_EQ(sets.get(held), kept);
+    EXPECT_TRUE(kept->needsUpdate);
 }
 
 TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {

@@ -1,0 +1,124 @@
+// The project resource registry in the project database: a first save of 5,000 registry rows
+// (2,000 clips, 750 textures of two owners each: 1,500 texture rows and 1,500 owner rows), ten
+// saves of one change each, and a load, beside the sqlite3 shell inserting the same rows in one
+// transaction.
+#include "Rounds.hpp"
+
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+constexpr int CLIPS = 2000;
+constexpr int TEXTURES = 750;
+
+std::filesystem::path registryBenchFolder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("pemlark-registry-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+std::shared_ptr<ProjectResources> registryOfBench() {
+    auto resources = std::make_shared<ProjectResources>();
+    for (int i = 0; i < CLIPS; ++i)
+        resources->add(AnimationClipHandle{GUID()});
+    for (int i = 0; i < TEXTURES; ++i) {
+        const SharedTexture texture{TextureHandle(GUID(), {512, 512}, TexturePixelFormat::bgra8), {0, 0, 512, 512}};
+        const SharedTexture::Owner first{SharedTexture::Owner::OwnerType::layer, GUID()};
+        resources->addSharedOwner(texture, std::nullopt, first);
+        resources->addSharedOwner(texture, first, {SharedTexture::Owner::OwnerType::layer, GUID()});
+    }
+    return resources;
+}
+
+double shellInsertSeconds(const ProjectResources& resources) {
+    const auto script = registryBenchFolder() / "rows.sql";
+    {
+        std::ofstream out(script);
+        out << "BEGIN;\n"
+               "CREATE TABLE \"res_anim_clips\" (\"id\" TEXT PRIMARY KEY NOT NULL);\n"
+               "CREATE TABLE \"res_shared_textures\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
+               "\"textureId\" TEXT NOT NULL, \"width\" INTEGER NOT NULL, \"height\" INTEGER NOT NULL, \"x\" INTEGER "
+               "NOT NULL, \"y\" INTEGER NOT NULL, \"w\" INTEGER NOT NULL, \"h\" INTEGER NOT NULL, PRIMARY KEY "
+               "(\"ownerId\", \"ownerType\"));\n"
+               "CREATE TABLE \"res_shared_owners\" (\"ownerId\" TEXT NOT NULL, \"ownerType\" INTEGER NOT NULL, "
+               "\"textureId\" TEXT NOT NULL, \"index\" INTEGER NOT NULL, PRIMARY KEY (\"ownerId\", \"ownerType\"));\n";
+        for (const AnimationClipHandle& clip : resources.animations.value())
+            out << "INSERT INTO res_anim_clips VALUES ('" << clip.id.text() << "');\n";
+        for (const auto& [owner, shared] : resources.sharedTextures.value())
+            out << "INSERT INTO res_shared_textures VALUES ('" << owner.layer.text() << "', 1, '" << shared.id().text()
+                << "', 512, 512, 0, 0, 512, 512);\n";
+        for (const auto& [texture, owners] : resources.sharedTextureOwners)
+            for (size_t i = 0; i < owners.size(); ++i)
+                out << "INSERT INTO res_shared_owners VALUES ('" << owners[i].layer.text() << "', 1, '"
+                    << texture.text() << "', " << i << ");\n";
+        out << "COMMIT;\n";
+    }
+    const auto database = registryBenchFolder() / "shell.sqlite";
+    std::filesystem::remove(database);
+    const std::string command = "sqlite3 '" + database.string() + "' < '" + script.string() + "'";
+    int status = 0;
+    const double seconds = bench::secondsOnce([&] { status = std::system(command.c_str()); });
+    return status == 0 ? seconds : -1;
+}
+
+void registrySaveAndLoad(benchmark::State& state) {
+    const auto data = registryBenchFolder() / "project" / "data";
+    bench::Rounds first(1), changes(1), load(1);
+    for (auto _ : state) {
+        std::filesystem::remove_all(data.parent_path());
+        auto resources = registryOfBench();
+        Project project(GUID("BENCH"), "Bench", 24, Resolution{1920, 1080}, TexturePixelFormat::bgra8, resources);
+        const double shell = shellInsertSeconds(*resources);
+        if (shell < 0) {
+            state.SkipWithError("sqlite3 failed");
+            return;
+        }
+        bool ok = true;
+        first.work.push_back(bench::secondsOnce([&] { ok = project.save(data).ok(); }));
+        first.peers[0].push_back(shell);
+        const auto owners = resources->sharedTextures.value();
+        auto owner = owners.begin();
+        changes.work.push_back(bench::secondsOnce([&] {
+            for (int i = 0; i < 10; ++i, ++owner) {
+                resources->add(AnimationClipHandle{GUID()});
+                resources->shiftSharedTexture(owner->first, {i, i, 512, 512});
+                ok = ok && project.save(data).ok();
+            }
+        }));
+        changes.peers[0].push_back(shell);
+        std::shared_ptr<Project> loaded;
+        load.work.push_back(
+            bench::secondsOnce([&] { loaded = Project::load(data, nullptr, ProjectResources::registryFactory()); }));
+        load.peers[0].push_back(shell);
+        if (!ok || !loaded)
+            state.SkipWithError("a save or the load failed");
+        state.SetIterationTime(first.work.back());
+    }
+    state.counters["first_save_ms"] = first.workSeconds() * 1e3;
+    state.counters["ten_change_saves_ms"] = changes.workSeconds() * 1e3;
+    state.counters["load_ms"] = load.workSeconds() * 1e3;
+    state.counters["sqlite3_shell_ms"] = first.peerSeconds(0) * 1e3;
+    state.counters["first_save_vs_shell"] = first.ratio(0);
+    state.counters["ten_saves_vs_shell"] = changes.ratio(0);
+    state.counters["load_vs_shell"] = load.ratio(0);
+    std::filesystem::remove_all(registryBenchFolder());
+}
+BENCHMARK(registrySaveAndLoad)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pemlark
+
+BENCHMARK_MAIN();
