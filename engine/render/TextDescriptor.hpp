@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,13 @@ struct TextRange {
 
 namespace text {
 struct Line;
+class TypesetLine;
 }
+
+enum class TextDirection : uint8_t { leftToRight = 0, rightToLeft = 1 };
+
+// The alignment's share of the free space: 0, 0.5, 1.
+[[nodiscard]] double alignmentFactor(TextAlignment alignment);
 
 // One laid-out line and the platform line that draws it.
 struct TextLine {
@@ -62,6 +69,15 @@ struct TextLine {
     bool endsOnNewline = false;
     TextRange range;
     std::shared_ptr<const text::Line> ctLine;  // glyphs, face and colour; none draws nothing
+    std::shared_ptr<const text::TypesetLine> typesetLine;  // owns ctLine; none for the empty line
+
+    [[nodiscard]] TextRange getStringRange() const { return range; }
+    // The nearest string index to a point in layout space.
+    [[nodiscard]] int64_t getStringIndex(graphics::Point positionInLineSpace) const;
+    // Caret x positions (primary, secondary) in layout space.
+    [[nodiscard]] std::pair<double, double> getOffsetFor(int64_t stringIndex) const;
+    [[nodiscard]] std::optional<TextDirection> getDirection(int64_t stringIndex) const;
+    [[nodiscard]] double getGlyphWidthFor(int64_t indexInLine) const;
 };
 
 struct TextLayoutData {

@@ -4,6 +4,7 @@
 #include "engine/root/Engine.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/Font.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -79,6 +80,7 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<AudioChunkLoader>(videoClipLoader));
     manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
     manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
+    manager.registerLoader(std::make_shared<FontLoader>());
     // Vertex heaps of GPU vector shapes count against the budget like any resource.
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }

@@ -4,7 +4,9 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -36,6 +38,29 @@ void closeFace(void* face) {
 
 }  // namespace
 
+FontFace::Metrics FontFace::metricsOf(FT_FaceRec_* face) {
+    Metrics m;
+    if (face->units_per_EM > 0) m.unitsPerEm = face->units_per_EM;
+    m.ascender = face->ascender;
+    m.descender = face->descender;
+    m.lineGap = std::max(0.0, double(face->height) - face->ascender + face->descender);
+    m.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF) {
+        if (os2->usWeightClass >= 1 && os2->usWeightClass <= 1000) m.weightClass = os2->usWeightClass;
+        if (os2->version >= 2 && os2->sCapHeight > 0) m.capHeight = os2->sCapHeight;
+    } else if (face->style_flags & FT_STYLE_FLAG_BOLD) {
+        m.weightClass = 700;
+    }
+    if (m.capHeight <= 0) {
+        // The height of the capital H's outline.
+        const FT_UInt h = FT_Get_Char_Index(face, 'H');
+        if (h != 0 && FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE) == 0)
+            m.capHeight = double(face->glyph->metrics.horiBearingY);
+    }
+    return m;
+}
+
 Result<std::shared_ptr<const FontFace>> FontFace::open(const std::filesystem::path& file, int64_t faceIndex) {
     FreeType& ft = freeType();
     FT_Face face = nullptr;
@@ -45,6 +70,7 @@ Result<std::shared_ptr<const FontFace>> FontFace::open(const std::filesystem::pa
         if (faceIndex < 0 || FT_New_Face(ft.library, file.c_str(), FT_Long(faceIndex), &face) != 0)
             return Error::invalid("font: no face " + std::to_string(faceIndex) + " in " + file.string());
     }
+    const Metrics metrics = metricsOf(face);
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
     if (cairo_font_face_status(cairoFace) != CAIRO_STATUS_SUCCESS ||
         cairo_font_face_set_user_data(cairoFace, &FT_FACE_KEY, face, &closeFace) != CAIRO_STATUS_SUCCESS) {
@@ -52,7 +78,7 @@ Result<std::shared_ptr<const FontFace>> FontFace::open(const std::filesystem::pa
         closeFace(face);
         return Error{ErrorCode::outOfMemory, "font: no memory for the face of " + file.string()};
     }
-    return std::shared_ptr<const FontFace>(new FontFace(cairoFace));
+    return std::shared_ptr<const FontFace>(new FontFace(cairoFace, metrics, file, faceIndex));
 }
 
 FontFace::~FontFace() { cairo_font_face_destroy(mFace); }

@@ -12,11 +12,23 @@
 #include <vector>
 
 struct _cairo_font_face;
+struct FT_FaceRec_;
 
 namespace pemlark::text {
 
 class FontFace {
 public:
+    // Design metrics in font units, read when the face is opened.
+    struct Metrics {
+        double unitsPerEm = 1000;
+        double ascender = 0;   // above the baseline, positive
+        double descender = 0;  // below the baseline, negative
+        double lineGap = 0;
+        double capHeight = 0;
+        int weightClass = 400;  // 1 to 1000; 400 when the face does not say
+        bool italic = false;
+    };
+
     // The face at index of the font file.
     static Result<std::shared_ptr<const FontFace>> open(const std::filesystem::path& file, int64_t faceIndex = 0);
     ~FontFace();
@@ -29,11 +41,20 @@ public:
     // face does not have.
     [[nodiscard]] double advance(uint32_t glyph, double size) const;
 
+    [[nodiscard]] const Metrics& metrics() const { return mMetrics; }
+    [[nodiscard]] const std::filesystem::path& file() const { return mFile; }
+    [[nodiscard]] int64_t faceIndex() const { return mFaceIndex; }
+
     [[nodiscard]] _cairo_font_face* nativeHandle() const { return mFace; }
 
 private:
-    explicit FontFace(_cairo_font_face* face) : mFace(face) {}
+    static Metrics metricsOf(FT_FaceRec_* face);
+    FontFace(_cairo_font_face* face, Metrics metrics, std::filesystem::path file, int64_t faceIndex)
+        : mFace(face), mMetrics(metrics), mFile(std::move(file)), mFaceIndex(faceIndex) {}
     _cairo_font_face* mFace;  // owns the FreeType face
+    Metrics mMetrics;
+    std::filesystem::path mFile;
+    int64_t mFaceIndex;
 };
 
 struct Glyph {

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.hpp"
 
+#include "engine/core/Font.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -43,13 +44,15 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     ASSERT_TRUE(chunks);
     ASSERT_TRUE(frames);
     ASSERT_TRUE(heaps);
+    EXPECT_TRUE(std::dynamic_pointer_cast<FontLoader>(manager->getLoader(ResourceType::font)));
     // The audio of video clips and the frames go through the one registered video clip loader.
     EXPECT_EQ(chunks->videoClipLoader(), videoClips);
     EXPECT_EQ(frames->videoClipLoader(), videoClips);
 
     const std::set<ResourceType> registered{ResourceType::texture,    ResourceType::audioClip,
                                             ResourceType::videoClip,  ResourceType::audioChunk,
-                                            ResourceType::videoFrame, ResourceType::bufferHeap};
+                                            ResourceType::videoFrame, ResourceType::bufferHeap,
+                                            ResourceType::font};
     for (int64_t raw = 0; raw < RESOURCE_TYPE_TABLE_SIZE; ++raw) {
         SCOPED_TRACE(raw);
         const auto type = static_cast<ResourceType>(raw);
