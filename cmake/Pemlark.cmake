@@ -57,16 +57,31 @@ function(pemlark_link_library)
     pemlark_apply_common(pemlark)
 endfunction()
 
-# pemlark_test(<area> SOURCES <files...>): one GoogleTest binary per area, one ctest entry.
+# pemlark_test(<area> [BELOW <engine areas...>] SOURCES <files...>): one GoogleTest binary per
+# area, one ctest entry. With BELOW the binary links the platform layers and the named engine
+# areas themselves instead of the whole library, so building it (the sanitizer build of CI)
+# compiles no more than it tests.
 function(pemlark_test area)
-    cmake_parse_arguments(PT "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PT "" "" "SOURCES;BELOW" ${ARGN})
     if(NOT PT_SOURCES)
         return()
     endif()
     find_package(GTest REQUIRED)
     add_executable(${area}_tests ${PT_SOURCES})
     pemlark_apply_common(${area}_tests)
-    target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+    if(DEFINED PT_BELOW OR "BELOW" IN_LIST ARGN)
+        get_property(areas GLOBAL PROPERTY PEMLARK_AREAS)
+        set(linked)
+        foreach(a ${areas})
+            string(REGEX REPLACE "^pemlark_" "" short ${a})
+            if(short MATCHES "^platform_" OR short IN_LIST PT_BELOW)
+                list(APPEND linked ${a})
+            endif()
+        endforeach()
+        target_link_libraries(${area}_tests PRIVATE ${linked} GTest::gtest GTest::gmock GTest::gtest_main)
+    else()
+        target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
     # Test code itself needs no more than light optimisation (the library keeps its own level);
     # -O3 made a test file's compile a third longer.
     target_compile_options(${area}_tests PRIVATE -O1)
