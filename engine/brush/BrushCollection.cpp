@@ -7,14 +7,6 @@
 
 namespace pemlark {
 
-json::Value BrushCollectionHandle::toJson() const { return mId.toJson(); }
-
-Result<BrushCollectionHandle> BrushCollectionHandle::fromJson(const json::Value& value) {
-    auto id = GUID::fromJson(value);
-    if (!id) return id.error();
-    return BrushCollectionHandle(std::move(*id));
-}
-
 BrushCollection::BrushCollection(GUID id, std::string name, std::vector<BrushSettingsHandle> brushes)
     : BasicResource(ResourceReleasePolicy::cache, Persistence::stored),
       mId(std::move(id)),

@@ -6,6 +6,7 @@
 // the resource manager's streaming threads write the document.
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 
 #include <memory>
@@ -15,22 +16,6 @@
 namespace pemlark {
 
 class Bundle;
-class BrushCollection;
-
-// A handle of a collection. Stored as the bare id string.
-class BrushCollectionHandle final : public TypedResourceHandle<BrushCollection, ResourceType::brushCollection> {
-public:
-    explicit BrushCollectionHandle(GUID id) : mId(std::move(id)) {}
-
-    [[nodiscard]] const GUID& id() const override { return mId; }
-    bool operator==(const BrushCollectionHandle& other) const { return mId == other.mId; }
-
-    [[nodiscard]] json::Value toJson() const;
-    static Result<BrushCollectionHandle> fromJson(const json::Value& value);
-
-private:
-    GUID mId;
-};
 
 class BrushCollection final : public BasicResource {
 public:

@@ -8,14 +8,6 @@
 
 namespace pemlark {
 
-json::Value BrushSettingsHandle::toJson() const { return mId.toJson(); }
-
-Result<BrushSettingsHandle> BrushSettingsHandle::fromJson(const json::Value& value) {
-    auto id = GUID::fromJson(value);
-    if (!id) return id.error();
-    return BrushSettingsHandle(std::move(*id));
-}
-
 BrushSettingsContainer::BrushSettingsContainer(GUID id, GUID shape, GUID grain)
     : BrushSettingsContainer(std::move(id), BrushSettings(std::move(shape), std::move(grain)), std::nullopt) {}
 

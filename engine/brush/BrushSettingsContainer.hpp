@@ -5,6 +5,7 @@
 // where "dualBrushSettings" is written and read only for pixel brushes.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 
 #include <atomic>
@@ -15,22 +16,6 @@
 namespace pemlark {
 
 class Bundle;
-class BrushSettingsContainer;
-
-// A handle of a brush. Stored as the bare id string.
-class BrushSettingsHandle final : public TypedResourceHandle<BrushSettingsContainer, ResourceType::brush> {
-public:
-    explicit BrushSettingsHandle(GUID id) : mId(std::move(id)) {}
-
-    [[nodiscard]] const GUID& id() const override { return mId; }
-    bool operator==(const BrushSettingsHandle& other) const { return mId == other.mId; }
-
-    [[nodiscard]] json::Value toJson() const;
-    static Result<BrushSettingsHandle> fromJson(const json::Value& value);
-
-private:
-    GUID mId;
-};
 
 using BrushSettingsBox = Atomic<BrushSettings>;
 using DualBrushSettingsBox = Atomic<std::optional<BrushSettings>>;

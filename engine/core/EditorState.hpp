@@ -2,6 +2,7 @@
 // The editor's configuration that outlives a project: the active tool, both colours, snapping and
 // the options of every tool, as values with their short-key stored forms. The preferences keep
 // one; the editor builds it from its tools and hands it back to them.
+#include "engine/core/BrushHandles.hpp"
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -26,30 +27,6 @@ enum class ToolType : int64_t {
 // Vector stroke and fill options of the path and fill tools, stored as their raw integers (the
 // stroke enumerations are the vector shapes' own).
 enum class VectorFillMode : int64_t { recolorConnectedShapes = 0, recolorOnlyTappedShape = 1, addFillShapes = 2 };
-
-class BrushCollection;
-class BrushSettingsContainer;
-
-// A brush collection (resource type 6) or a brush (type 7) named by id; stored as the id text.
-class BrushCollectionHandle final : public TypedResourceHandle<BrushCollection, ResourceType::brushCollection> {
-public:
-    explicit BrushCollectionHandle(GUID id) : mId(std::move(id)) {}
-    [[nodiscard]] const GUID& id() const override { return mId; }
-    bool operator==(const BrushCollectionHandle& o) const { return mId == o.mId; }
-
-private:
-    GUID mId;
-};
-
-class BrushSettingsHandle final : public TypedResourceHandle<BrushSettingsContainer, ResourceType::brush> {
-public:
-    explicit BrushSettingsHandle(GUID id) : mId(std::move(id)) {}
-    [[nodiscard]] const GUID& id() const override { return mId; }
-    bool operator==(const BrushSettingsHandle& o) const { return mId == o.mId; }
-
-private:
-    GUID mId;
-};
 
 struct TransformToolState {
     enum class ResizingFilter : int64_t { nearestNeighbor = 0, bilinear = 1 };
