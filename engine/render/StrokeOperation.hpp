@@ -4,6 +4,7 @@
 // float texture; wide ones (from STROKE_JUMP_FLOODING_WIDTH on) jump flooding: a seed pass, a
 // logarithmic series of flood passes between two textures, and a resolve onto the target.
 #include "engine/foundation/Color.hpp"
+#include "engine/geometry/PathStroke.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/RenderOperation.hpp"
 
@@ -17,8 +18,6 @@
 namespace pemlark {
 
 class RenderPipelineState;
-
-enum class StrokeAlignment : uint8_t { inside = 0, center = 1, outside = 2 };
 
 struct StrokeNode final : RenderNodeOf<StrokeNode, RenderNodeType::stroke> {
     float width = 0;  // target pixels
