@@ -451,6 +451,9 @@ struct VectorRenderFixture : test::CompositeFixture {
         render(target, {std::move(node), test::ProbeNode([&](RenderContext& c) {
                             queued = int64_t(c.vectorRenderTasks.size());
                         })});
+        // The released drawing goes back to the texture pool by an unloading task; the next
+        // render may reuse it only once that task has run.
+        renderer->resourceManager()->waitForAllResourceSaveTasks();
         return queued;
     }
 };
