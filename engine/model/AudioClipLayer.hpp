@@ -1,0 +1,19 @@
+#pragma once
+// A layer that plays an audio clip.
+#include "engine/model/KindLayer.hpp"
+
+namespace pemlark {
+
+// Its own keys are not stored yet.
+class AudioClipLayer final : public KindLayer<LayerType::audioClip> {
+public:
+    explicit AudioClipLayer(GUID id) : KindLayer(std::move(id)) {}
+    // "v": the volume; its render-data side reads 0 and writes nothing (the audio render
+    // evaluates the volume itself).
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+
+    float volume = 1;
+};
+
+}  // namespace pemlark
