@@ -191,4 +191,14 @@ std::optional<std::string> safeCharacter(std::string_view text, size_t index) {
     return characterText(text, c, characterContaining(c, index));
 }
 
+int64_t utf16Length(std::string_view text) {
+    int64_t units = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const Scalar s = decode(text, pos);
+        units += s.value >= 0x10000 ? 2 : 1;
+        pos += s.byteLength;
+    }
+    return units;
+}
+
 }  // namespace pemlark

@@ -21,6 +21,9 @@ namespace pemlark {
 [[nodiscard]] std::optional<size_t> sameIndexUtf16(std::string_view text, int64_t utf16Offset);
 [[nodiscard]] std::optional<size_t> sameIndexUtf8(std::string_view text, int64_t utf8Offset);
 
+// The length of the text in UTF-16 code units.
+[[nodiscard]] int64_t utf16Length(std::string_view text);
+
 // The neighbouring positions; the caller passes a position that has one.
 [[nodiscard]] size_t previousIndex(std::string_view text, size_t index);
 [[nodiscard]] size_t nextIndex(std::string_view text, size_t index);

@@ -222,10 +222,6 @@ Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return trans
 Transform CameraLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform TransformLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 
-AffineTransform TextLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return getCurrentTransform(renderData).getAffineTransform();
-}
-
 void CameraLayer::update(LayerUpdateContext& context) {
     const Transform t = getTweened(transform, keyframes, context.localFrame);
     context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });

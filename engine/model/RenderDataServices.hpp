@@ -1,18 +1,20 @@
 #pragma once
 // What the update of a render data set reaches of the engine: the clip cache its clips come
-// from, the engine's render data sets (where dependent sets come from) and the audio output
-// format. The engine fills it; tests build one of their own.
+// from, the engine's render data sets (where dependent sets come from), the resource manager
+// (fonts) and the audio output format. The engine fills it; tests build one of their own.
 #include "engine/media/AudioOutputSettings.hpp"
 
 namespace pemlark {
 
 class AnimationClipManager;
 class RenderDataSetManager;
+class ResourceManager;
 
 struct RenderDataServices {
     AnimationClipManager* animationClips = nullptr;
     RenderDataSetManager* renderDataSets = nullptr;
     AudioOutputSettings audioOutputSettings;
+    ResourceManager* resources = nullptr;  // fonts for text layout
 };
 
 }  // namespace pemlark
