@@ -34,6 +34,7 @@ class AnimationClipManager;
 class GroupLayer;
 class LayerUpdateContext;
 class RenderQueue;
+class ResourceManager;
 struct BoundsQueryContext;
 struct LayerRenderContext;
 struct RenderDataServices;
@@ -78,6 +79,15 @@ struct DrawingOrGroup {
     std::shared_ptr<GroupLayer> group;          // set for a group
 };
 
+// Up to which frame a layer, or a clip, has something to show: the last frame its content is
+// shown at, and the last frame content exists even where something (a group's end frame) hides
+// it. Equal but for groups.
+struct AnimationClipLastFrames {
+    int64_t lastGloballyVisibleFrame = 0;
+    int64_t lastPotentiallyHiddenFrame = 0;
+    bool operator==(const AnimationClipLastFrames&) const = default;
+};
+
 class AnimationClip : public ClipDataProvider, public std::enable_shared_from_this<AnimationClip> {
 public:
     static constexpr int64_t DEFAULT_SERIALIZATION_VERSION = 5;
@@ -93,11 +103,7 @@ public:
         bool operator==(const Data&) const = default;
     };
 
-    struct LastLayerContentFrames {
-        int64_t lastGloballyVisibleFrame = 0;
-        int64_t lastPotentiallyHiddenFrame = 0;
-        bool operator==(const LastLayerContentFrames&) const = default;
-    };
+    using LastLayerContentFrames = AnimationClipLastFrames;
 
     // Frame ranges derived from the layers; dropped whenever refresh flags reach render data.
     struct CachedData {
@@ -181,6 +187,11 @@ public:
     // The cached last content frames, else the larger of each over the top-level layers (asked
     // through ofLayer), stored in the cache.
     LastLayerContentFrames getLastFrames(const LastFramesOfLayer& ofLayer);
+    // The last content frames of one layer of the clip by its kind, cached per layer until the
+    // clip drops its cached data; video durations come through the resource manager (none: 0).
+    LastLayerContentFrames getLastFrames(const BaseLayer& layer, ResourceManager* resources);
+    // The clip's: the latest over its top-level layers.
+    LastLayerContentFrames getLastFrames(ResourceManager* resources);
     void createCachedDataIfNecessary();
 
     // Change marks, called right after an edit; they leave lastModifiedDate alone.

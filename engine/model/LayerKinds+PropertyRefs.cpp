@@ -152,14 +152,6 @@ void TransformLayer::withPropertyModificationContext(LayerUpdateContext& context
     withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 
-AffineTransform GroupLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void GroupLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
 KeyframePropertyRefPtr VectorLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     static const Refs<VectorLayer> refs{{"op", opacityRef<VectorLayer>(0.0f, 1.0f)}};
     if (auto r = ownRef<VectorLayer>(refs, channel)) return r;

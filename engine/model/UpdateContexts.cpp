@@ -41,7 +41,8 @@ AnimationRenderContext::AnimationRenderContext(double frame_, int64_t audioFrame
                                                std::unordered_set<GUID> parentClipIds_,
                                                std::weak_ptr<AnimationClip> clip_, double outputSamplingRate)
     : currentFrame(currentFrameOf(frame_)), frame(frame_),
-      audioStartFrame(audioStartFrameOf(frame_, outputSamplingRate, clip_)), audioFrameCount(audioFrameCount_),
+      audioStartFrame(audioStartFrameOf(frame_, outputSamplingRate, clip_)), outputSamplingRate(outputSamplingRate),
+      audioFrameCount(audioFrameCount_),
       renderMode(renderMode_), parentClipIds(std::move(parentClipIds_)), clip(std::move(clip_)) {}
 
 std::unique_ptr<AnimationRenderContext> AnimationRenderContext::withParent(const AnimationRenderContext& parent,

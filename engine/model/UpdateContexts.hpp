@@ -85,10 +85,15 @@ public:
     // parent clip ids; the render override and the parent-drawing flag are not taken over.
     static std::unique_ptr<AnimationRenderContext> withParent(const AnimationRenderContext& parent, double frame,
                                                               double outputSamplingRate);
+    // The same at the parent's output sampling rate.
+    static std::unique_ptr<AnimationRenderContext> withParent(const AnimationRenderContext& parent, double frame) {
+        return withParent(parent, frame, parent.outputSamplingRate);
+    }
 
     int64_t currentFrame;
     double frame;
     int64_t audioStartFrame;
+    double outputSamplingRate;  // what the audio start frame is counted in
     double timeScale = 1;
     int64_t audioFrameCount;
     std::optional<OnionSkin> onionSkin;

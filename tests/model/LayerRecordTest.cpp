@@ -108,7 +108,7 @@ TEST(BaseLayer, KeysReadByLayerOrEffect) {
 
 TEST(BaseLayer, VersionsAndFailures) {
     const Date before = Date::now();
-    auto v1 = getLayerClass(LayerType::group).decode(parsed(R"({"V":1,"Id":"X","Na":"n","LD":"garbage"})"));
+    auto v1 = getLayerClass(LayerType::group).decode(parsed(R"({"V":1,"Id":"X","Na":"n","LD":"garbage","v":2,"tf":{"p":[0,0]},"ch":[]})"));
     ASSERT_TRUE(v1) << v1.error().message;
     // Version 1 takes the decoding time (the record's seconds are rounded down, the clock not).
     EXPECT_GE((*v1)->lastModifiedDate.timeIntervalSince1970, before.timeIntervalSince1970);
@@ -119,19 +119,19 @@ TEST(BaseLayer, VersionsAndFailures) {
         ErrorCode code;
     };
     const Case cases[] = {
-        {"version 4", R"({"V":4,"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::unsupportedVersion},
-        {"no V", R"({"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
-        {"no Id", R"({"V":3,"Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
-        {"no Na", R"({"V":3,"Id":"X","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
-        {"no LD in version 2", R"({"V":2,"Id":"X","Na":"n"})", ErrorCode::notFound},
-        {"Na wrong type", R"({"V":3,"Id":"X","Na":3,"LD":"2026-01-02T03:04:05Z"})", ErrorCode::invalid},
-        {"Vi wrong type", R"({"V":3,"Id":"X","Na":"n","Vi":"no","LD":"2026-01-02T03:04:05Z"})", ErrorCode::invalid},
-        {"K wrong type", R"({"V":3,"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z","K":{}})", ErrorCode::invalid},
+        {"version 4", R"({"v":2,"V":4,"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::unsupportedVersion},
+        {"no V", R"({"v":2,"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
+        {"no Id", R"({"v":2,"V":3,"Na":"n","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
+        {"no Na", R"({"v":2,"V":3,"Id":"X","LD":"2026-01-02T03:04:05Z"})", ErrorCode::notFound},
+        {"no LD in version 2", R"({"v":2,"V":2,"Id":"X","Na":"n"})", ErrorCode::notFound},
+        {"Na wrong type", R"({"v":2,"V":3,"Id":"X","Na":3,"LD":"2026-01-02T03:04:05Z"})", ErrorCode::invalid},
+        {"Vi wrong type", R"({"v":2,"V":3,"Id":"X","Na":"n","Vi":"no","LD":"2026-01-02T03:04:05Z"})", ErrorCode::invalid},
+        {"K wrong type", R"({"v":2,"V":3,"Id":"X","Na":"n","LD":"2026-01-02T03:04:05Z","K":{}})", ErrorCode::invalid},
         {"not an object", R"([1])", ErrorCode::invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = getLayerClass(LayerType::group).decode(parsed(c.text));
+        auto r = getLayerClass(LayerType::group).decode(parsed(c.text));  // base keys after the group's "v"
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().code, c.code) << r.error().message;
     }

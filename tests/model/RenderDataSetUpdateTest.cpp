@@ -388,7 +388,7 @@ TEST(ClipUpdate, HierarchyAndGroupsPlaceEachLayerOnce) {
     b.probe->onUpdate = [](LayerUpdateContext& c) { c.groups.push_back(g("G")); };
     auto set = b.sets.get(RenderDataSetHandle{b.clip->id(), 1, false, std::nullopt, true});
     setTransform(*set, *a, {10, 0});
-    setTransform(*set, *group, {0, 5});
+    group->transform.position = {0, 5};  // the group evaluates its own transform
     set->updateIfNecessary(b.services, PROJECT, {}, std::nullopt);
     EXPECT_EQ(parentToWorld(*set, "A"), translation(0, 0));
     EXPECT_EQ(parentToWorld(*set, "B"), translation(10, 0));
