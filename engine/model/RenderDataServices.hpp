@@ -1,18 +1,22 @@
 #pragma once
 // What the update of a render data set reaches of the engine: the clip cache its clips come
-// from, the engine's render data sets (where dependent sets come from) and the audio output
-// format. The engine fills it; tests build one of their own.
+// from, the engine's render data sets (where dependent sets come from), the audio output format
+// and the open project's registry. The engine fills it; tests build one of their own.
 #include "engine/media/AudioOutputSettings.hpp"
+
+#include <memory>
 
 namespace pemlark {
 
 class AnimationClipManager;
+class ProjectResources;
 class RenderDataSetManager;
 
 struct RenderDataServices {
     AnimationClipManager* animationClips = nullptr;
     RenderDataSetManager* renderDataSets = nullptr;
     AudioOutputSettings audioOutputSettings;
+    std::weak_ptr<ProjectResources> projectResources;  // the open project's registry
 };
 
 }  // namespace pemlark
