@@ -55,6 +55,8 @@ struct Transform {
     }
 
     static const Transform identity;
+    // What a new layer starts with: the identity with its pivot at the origin.
+    static const Transform newLayer;
 
     [[nodiscard]] AffineTransform getAffineTransform() const;
 
@@ -73,5 +75,6 @@ struct Transform {
 };
 
 inline constexpr Transform Transform::identity{};
+inline constexpr Transform Transform::newLayer{{}, 0, {1, 1}, Float2{}, true};
 
 }  // namespace pemlark

@@ -7,6 +7,7 @@ namespace pemlark {
 // Its own keys are not stored yet.
 class AudioClipLayer final : public KindLayer<LayerType::audioClip> {
 public:
+    static constexpr PropertyModificationValueTypes MODIFIED_VALUE_TYPES = PropertyModificationValueTypes::floatOnly;
     explicit AudioClipLayer(GUID id) : KindLayer(std::move(id)) {}
     // "v": the volume; its render-data side reads 0 and writes nothing (the audio render
     // evaluates the volume itself).

@@ -138,8 +138,10 @@ void GroupLayer::update(LayerUpdateContext& context) {
     if (keyframes) {
         const KeyframeChannelData* op = keyframes->get(KeyframeChannel::channel("op"));
         if (op && op->values.as<float>() && !op->values.as<float>()->empty())
-            if (const auto ref = getKeyframePropertyRef(KeyframeChannel::channel("op")))
-                if (const float* v = findKeyframeValue(*this, *ref, frame).as<float>()) evaluatedOpacity = *v;
+            if (const auto ref = getKeyframePropertyRef(KeyframeChannel::channel("op"))) {
+                const KeyframeSingleValue value = findKeyframeValue(*this, *ref, frame);
+                if (const float* v = value.as<float>()) evaluatedOpacity = *v;
+            }
     }
     context.groups.push_back(id());
     const Transform evaluatedTransform = getTweened(transform, keyframes, frame);

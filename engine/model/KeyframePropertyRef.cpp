@@ -8,13 +8,6 @@ float clampPropertyValue(float v, std::optional<float> lo, std::optional<float> 
     return v;
 }
 
-void KeyframePropertyRef::apply(PropertyModificationOperation op, const KeyframeSingleValue& value, RenderDataSet& set,
-                                const GUID& layerId) const {
-    const std::optional<KeyframeSingleValue> current = getRenderDataValue(set, layerId);
-    if (!current) return;
-    setRenderDataValue(set, layerId, combine(*current, value, op));
-}
-
 namespace {
 
 template <class V>
@@ -48,24 +41,6 @@ std::optional<KeyframeSingleValue> tryFindKeyframeValue(const BaseLayer* layer, 
                                                         std::optional<int64_t> frame) {
     if (!layer) return std::nullopt;
     return findKeyframeValue(*layer, property, frame.value_or(0));
-}
-
-void withLayerPropertyModificationContext(const BaseLayer& layer, RenderDataSet& set,
-                                          const std::function<void(const PropertyModifier&)>& body,
-                                          const std::function<void(const KeyframeChannel&)>& onChannelModified) {
-    const PropertyModifier modifier = [&](const KeyframeChannel& channel, const KeyframeSingleValue& value,
-                                          PropertyModificationOperation op) {
-        std::vector<KeyframeChannel> leaves;
-        if (channel == KeyframeChannel::channel("s")) leaves = {KeyframeChannel::channel("sX"), KeyframeChannel::channel("sY")};
-        else leaves = {channel};
-        for (const KeyframeChannel& leaf : leaves) {
-            const KeyframePropertyRefPtr ref = layer.getKeyframePropertyRef(leaf);
-            if (!ref) continue;
-            if (ref->getValueType() != KeyframeValueType::legacyPath) ref->apply(op, value, set, layer.id());
-            if (onChannelModified) onChannelModified(leaf);
-        }
-    };
-    body(modifier);
 }
 
 }  // namespace pemlark

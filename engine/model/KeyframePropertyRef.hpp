@@ -4,6 +4,7 @@
 // that editors, inspectors and modifier effects reach any property without knowing the class.
 // A reference is a plain record of the channel and accessors, copied freely.
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/KeyframeUIState.hpp"
 #include "engine/model/KeyframeValue.hpp"
 #include "engine/model/PropertyModification.hpp"
 #include "engine/model/RenderDataSet.hpp"
@@ -31,10 +32,6 @@ public:
     [[nodiscard]] virtual std::optional<KeyframeSingleValue> getRenderDataValue(RenderDataSet& set,
                                                                                 const GUID& layerId) const = 0;
     virtual void setRenderDataValue(RenderDataSet& set, const GUID& layerId, const KeyframeSingleValue& value) const = 0;
-    // Combines the evaluated value with the operand and stores the result; no effect without
-    // render-data accessors.
-    void apply(PropertyModificationOperation op, const KeyframeSingleValue& value, RenderDataSet& set,
-               const GUID& layerId) const;
 
 private:
     KeyframeChannel mChannel;
@@ -56,6 +53,9 @@ public:
     std::function<void(TLayer&, V)> set;
     std::function<V(RenderData&)> getRD;
     std::function<void(RenderData&, V)> setRD;
+    // Writes the render data without the limits (modifications store their result as it comes
+    // out); setRD when not given.
+    std::function<void(RenderData&, V)> storeRD;
 
     KeyframePropertyValueRef(KeyframeChannel channel, std::function<V(const TLayer&)> get_,
                              std::function<void(TLayer&, V)> set_, std::function<V(RenderData&)> getRD_ = {},
@@ -73,11 +73,13 @@ public:
             if constexpr (std::is_same_v<V, float>) return clampPropertyValue(v, min, max);
             else return v;
         };
-        return std::make_shared<KeyframePropertyValueRef>(
+        auto ref = std::make_shared<KeyframePropertyValueRef>(
             std::move(channel), [value](const TLayer& l) { return value(const_cast<TLayer&>(l)); },
             [value, limit](TLayer& l, V v) { value(l) = limit(std::move(v)); },
             [renderData](RenderData& d) { return renderData(d); },
             [renderData, limit](RenderData& d, V v) { renderData(d) = limit(std::move(v)); });
+        ref->storeRD = [renderData](RenderData& d, V v) { renderData(d) = std::move(v); };
+        return ref;
     }
 
     [[nodiscard]] KeyframeValueType getValueType() const override {
@@ -93,6 +95,14 @@ public:
     [[nodiscard]] KeyframeSingleValue getRenderDataValue(RenderData& d) const { return {getRD(d)}; }
     void setRenderDataValue(RenderData& d, const KeyframeSingleValue& value) const {
         if (const V* v = value.as<V>()) setRD(d, *v);
+    }
+    // Combines the value evaluated in d with the operand and stores the result unclamped; false,
+    // changing nothing, without render-data accessors.
+    bool apply(PropertyModificationOperation op, const KeyframeSingleValue& value, RenderData& d) const {
+        if (!getRD || !setRD) return false;
+        const KeyframeSingleValue result = combine(getRenderDataValue(d), value, op);
+        if (const V* v = result.as<V>()) (storeRD ? storeRD : setRD)(d, *v);
+        return true;
     }
     [[nodiscard]] std::optional<KeyframeSingleValue> getRenderDataValue(RenderDataSet& s,
                                                                         const GUID& layerId) const override {
@@ -157,11 +167,74 @@ KeyframePropertyRefPtr transformPropertyRef(const KeyframeChannel& channel) {
                                                                       const KeyframePropertyRef& property,
                                                                       std::optional<int64_t> frame);
 
-// Calls body once with a modifier that applies (channel, value, operation) to the layer's render
-// data in the set: "s" expands to "sX" then "sY"; leaves without a reference are skipped; the
-// observer hears every leaf that has one (older whole-path ones included, which change nothing).
-void withLayerPropertyModificationContext(const BaseLayer& layer, RenderDataSet& set,
+// The kind's member of the property modification: the value types it changes.
+template <class TLayer>
+constexpr PropertyModificationValueTypes modifiedValueTypesOf() {
+    if constexpr (requires { TLayer::MODIFIED_VALUE_TYPES; }) return TLayer::MODIFIED_VALUE_TYPES;
+    else return PropertyModificationValueTypes::all;
+}
+
+namespace property_modification_detail {
+
+template <class TLayer, class V>
+bool combineInRenderData(const KeyframePropertyRef& ref, const KeyframeSingleValue& value,
+                         PropertyModificationOperation op, typename TLayer::RenderData& renderData) {
+    const auto* typed = dynamic_cast<const KeyframePropertyValueRef<TLayer, V>*>(&ref);
+    return typed && typed->apply(op, value, renderData);
+}
+
+}  // namespace property_modification_detail
+
+// Applies (channel, value, operation) to a layer's evaluated render data, never to its keyframes
+// or stored properties: each leaf channel of the channel (KeyframeUIState::nonGroupChannels, the
+// position not split) that the layer has a reference for gets the value combined into it by the
+// reference's value type (positions, fills and colours change only when replaced by a value of
+// their type; older whole paths never), and didModify hears every such leaf, in order.
+template <class TLayer>
+void applyPropertyModification(const KeyframeChannel& channel, const KeyframeSingleValue& value,
+                               PropertyModificationOperation op, const TLayer& layer,
+                               typename TLayer::RenderData& renderData,
+                               const std::function<void(const KeyframeChannel&)>& didModify = {}) {
+    namespace detail = property_modification_detail;
+    constexpr bool floatsOnly = modifiedValueTypesOf<TLayer>() == PropertyModificationValueTypes::floatOnly;
+    for (const KeyframeChannel& leaf : KeyframeUIState::nonGroupChannels(channel, layer, false)) {
+        const KeyframePropertyRefPtr ref = layer.getKeyframePropertyRef(leaf);
+        if (!ref) continue;
+        const KeyframeValueType type = ref->getValueType();
+        if (type == KeyframeValueType::float_) {
+            detail::combineInRenderData<TLayer, float>(*ref, value, op, renderData);
+        } else if constexpr (!floatsOnly) {
+            auto& d = renderData;
+            switch (type) {
+                case KeyframeValueType::int_: detail::combineInRenderData<TLayer, int64_t>(*ref, value, op, d); break;
+                case KeyframeValueType::position:
+                    detail::combineInRenderData<TLayer, PathControlPoint>(*ref, value, op, d);
+                    break;
+                case KeyframeValueType::fill: detail::combineInRenderData<TLayer, Fill>(*ref, value, op, d); break;
+                case KeyframeValueType::rgbColor: detail::combineInRenderData<TLayer, RGBColor>(*ref, value, op, d); break;
+                case KeyframeValueType::rgbaColor: detail::combineInRenderData<TLayer, RGBAColor>(*ref, value, op, d); break;
+                case KeyframeValueType::float_:
+                case KeyframeValueType::legacyPath: break;
+            }
+        } else {
+            continue;  // a kind of floats only leaves its other references alone
+        }
+        if (didModify) didModify(leaf);
+    }
+}
+
+// Runs body once with a modifier bound to applyPropertyModification for the layer and its render
+// data in the set (made with its defaults when missing). The modifier must not outlive body.
+template <class TLayer>
+void withLayerPropertyModificationContext(const TLayer& layer, RenderDataSet& set,
                                           const std::function<void(const PropertyModifier&)>& body,
-                                          const std::function<void(const KeyframeChannel&)>& onChannelModified = {});
+                                          const std::function<void(const KeyframeChannel&)>& onChannelModified = {}) {
+    using RD = typename TLayer::RenderData;
+    set.withRenderData<RD>(layer.id(), [&](RD& renderData) {
+        body([&](const KeyframeChannel& channel, const KeyframeSingleValue& value, PropertyModificationOperation op) {
+            applyPropertyModification(channel, value, op, layer, renderData, onChannelModified);
+        });
+    });
+}
 
 }  // namespace pemlark

@@ -82,16 +82,6 @@ int64_t clipFrameAsInt(double frame) {
 
 }  // namespace
 
-KeyframePropertyRefPtr PixelLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    static const Refs<PixelLayer> refs{{"op", opacityRef<PixelLayer>(0.0f, 1.0f)}};
-    if (auto r = ownRef<PixelLayer>(refs, channel)) return r;
-    return transformPropertyRef<PixelLayer>(channel);
-}
-
-KeyframePropertyRefPtr TransformLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    return transformPropertyRef<TransformLayer>(channel);
-}
-
 KeyframePropertyRefPtr GroupLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     if (auto r = transformPropertyRef<GroupLayer>(channel)) return r;
     static const Refs<GroupLayer> refs{{"op", opacityRef<GroupLayer>(std::nullopt, std::nullopt)}};
@@ -128,27 +118,11 @@ KeyframePropertyRefPtr PathLayer::getKeyframePropertyRef(const KeyframeChannel& 
     return transformPropertyRef<PathLayer>(channel);
 }
 
-AffineTransform PixelLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void PixelLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
 AffineTransform PathLayer::getLocalToParent(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
 }
 
 void PathLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
-AffineTransform TransformLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void TransformLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
     withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 

@@ -206,28 +206,20 @@ void PropertyNoiseEffect::applyModifications(const PropertyModifier& modifier, L
 
 // Layers.
 
-float PixelLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float VectorLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float TextLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float PathLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float SymbolLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 
-Transform PixelLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform VectorLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform PathLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform SymbolLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform CameraLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform TransformLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 
 void CameraLayer::update(LayerUpdateContext& context) {
-    const Transform t = getTweened(transform, keyframes, context.localFrame);
-    context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
-}
-
-void TransformLayer::update(LayerUpdateContext& context) {
     const Transform t = getTweened(transform, keyframes, context.localFrame);
     context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
 }
@@ -239,16 +231,6 @@ void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& vi
         if (frameCount < currentFrame) return;
         d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
     });
-}
-
-Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
-    return renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
-        return d.skinningData ? d.skinningData->warpOffsets.getTransformedBounds(r) : r;
-    });
-}
-
-bool PixelLayer::hasSkinningData(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData.has_value(); });
 }
 
 int64_t SymbolLayer::roundedClipFrame(RenderDataSet& renderData) const {

@@ -19,7 +19,9 @@ class AnimationClip;
 class AnimationClipManager;
 class AnimationRenderContext;
 class LayerResolver;
+class ProjectResources;
 class RenderDataSet;
+class ResourceManager;
 class SelectionIDRenderContext;
 struct TSSAContext;
 template <class T>
@@ -65,6 +67,10 @@ struct LayerRenderContext {
     // The engine's clip cache: where the clip of the render data comes from when there is no
     // animation render context.
     AnimationClipManager* animationClips = nullptr;
+    // The open project's registry, where pixel layers find their textures; the engine's resource
+    // manager, which captures them for the queue.
+    ProjectResources* projectResources = nullptr;
+    ResourceManager* resourceManager = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.
@@ -82,6 +88,7 @@ struct BoundsQueryContext {
     bool usePathControlPolygonBounds = false;
     std::optional<GroupHierarchy> onlyIncludeGroupTransformChildrenInHierarchy;
     std::unordered_set<GUID> parentClipIds;  // the clip's own id to start with
+    ProjectResources* projectResources = nullptr;  // where pixel layers find their textures
 };
 
 // What a render effect receives when it works out how far its output reaches.

@@ -36,12 +36,10 @@ KeyframeSingleValue combineInt(int64_t c, const KeyframeSingleValue& operand, Pr
         if (!v || !std::isfinite(*v)) return {c};
         return {saturate(std::round(static_cast<double>(*v)))};
     }
-    // Int with Int, add and multiply, leave the value.
-    if (!v || std::isnan(*v)) return {c};
-    if (op == PropertyModificationOperation::add) {
-        if (std::isinf(*v)) return {*v > 0 ? INT_MAX_ : INT_MIN_};
+    // Int with Int, and a float that is not finite, leave the value.
+    if (!v || !std::isfinite(*v)) return {c};
+    if (op == PropertyModificationOperation::add)
         return {saturatingAdd(c, saturate(std::round(static_cast<double>(*v))))};
-    }
     const float p = *v * static_cast<float>(c);
     if (!std::isfinite(p)) return {c};
     return {saturate(static_cast<double>(p))};

@@ -25,9 +25,16 @@ enum class PropertyModificationOperation : int64_t { replace = 0, add = 1, multi
 [[nodiscard]] Result<PropertyModificationOperation> propertyModificationOperationFromJson(const json::Value& value);
 
 // The current value c combined with the operand v; always of c's case. Float arithmetic is
-// single precision; an integer result beyond the Int range saturates and a NaN keeps c.
+// single precision; an integer result beyond the Int range saturates, and an integer added to or
+// multiplied by an integer or by a float that is not finite keeps c.
 [[nodiscard]] KeyframeSingleValue combine(const KeyframeSingleValue& current, const KeyframeSingleValue& operand,
                                           PropertyModificationOperation op);
+
+// Which value types a kind's property modification changes: the kinds whose references are all
+// floats (vector, pixel and audio clip layers) change floats only; the others every type but the
+// older whole path. A kind declares `static constexpr PropertyModificationValueTypes
+// MODIFIED_VALUE_TYPES`; without one it changes every type.
+enum class PropertyModificationValueTypes : uint8_t { floatOnly, all };
 
 // What a modifier effect calls to change one channel's evaluated value.
 using PropertyModifier =

@@ -1,12 +1,16 @@
 #pragma once
 // What the update of a render data set reaches of the engine: the clip cache its clips come
 // from, the engine's render data sets (where dependent sets come from), the resource manager
-// (fonts) and the audio output format. The engine fills it; tests build one of their own.
+// (fonts), the audio output format and the open project's registry. The engine fills it; tests
+// build one of their own.
 #include "engine/media/AudioOutputSettings.hpp"
+
+#include <memory>
 
 namespace pemlark {
 
 class AnimationClipManager;
+class ProjectResources;
 class RenderDataSetManager;
 class ResourceManager;
 
@@ -15,6 +19,7 @@ struct RenderDataServices {
     RenderDataSetManager* renderDataSets = nullptr;
     AudioOutputSettings audioOutputSettings;
     ResourceManager* resources = nullptr;  // fonts for text layout
+    std::weak_ptr<ProjectResources> projectResources;  // the open project's registry
 };
 
 }  // namespace pemlark

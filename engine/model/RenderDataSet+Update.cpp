@@ -86,6 +86,7 @@ void RenderDataSet::update(const RenderDataServices& services, const GUID& proje
     context.effectsEnabled = mEffects;
     context.selectedAnimationLayer = selectedAnimationLayer;
     context.services = &services;
+    context.resources = services.projectResources;
     clip->update(context);
 
     allAreDirty = false;

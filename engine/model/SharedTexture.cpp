@@ -18,6 +18,10 @@ std::optional<SharedTexture::Owner::OwnerType> ownerTypeFromRaw(uint64_t raw) {
     return SharedTexture::Owner::OwnerType(raw);
 }
 
+SharedTexture::Owner SharedTexture::Owner::newHistoryOwner(const GUID& clearedLayer) {
+    return Owner{OwnerType::history, GUID(clearedLayer.text() + "##" + GUID().text())};
+}
+
 size_t SharedTexture::Owner::hash() const {
     return mixSharedTextureHash(std::hash<uint64_t>{}(uint64_t(type)), layer.hash());
 }

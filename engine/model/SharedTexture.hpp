@@ -28,6 +28,9 @@ struct SharedTexture {
         OwnerType type = OwnerType::layer;
         GUID layer;  // the layer, clipboard copy, history token or video clip that owns
 
+        // A new owner of type history for a cleared layer: the layer's id, "##", a new UUID.
+        [[nodiscard]] static Owner newHistoryOwner(const GUID& clearedLayer);
+
         bool operator==(const Owner&) const = default;
         [[nodiscard]] size_t hash() const;
         [[nodiscard]] json::Value toJson() const;

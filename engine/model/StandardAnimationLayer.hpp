@@ -32,6 +32,7 @@ public:
     bool isAudioLayer = false;
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
+    bool alphaLock = false;  // paint only where the drawings' layers already have pixels
 };
 
 }  // namespace pemlark

@@ -18,6 +18,7 @@ namespace pemlark {
 
 class AnimationClip;
 class BaseLayer;
+class ProjectResources;
 class RenderDataSet;
 class RenderQueue;
 struct LayerRenderContext;
@@ -59,6 +60,9 @@ public:
     bool allGroupsAreDirty;
     GUID projectId;
     std::weak_ptr<AnimationClip> clip;
+    // The open project's registry (pixel layers skin their textures' content areas); alive for
+    // the update when set.
+    std::weak_ptr<ProjectResources> resources;
     // The clip cache, the engine's sets and the audio format; set by the update of a set, null
     // in a preview without an engine.
     const RenderDataServices* services = nullptr;

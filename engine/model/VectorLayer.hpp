@@ -26,6 +26,7 @@ class VectorLayer final : public KindLayer<LayerType::vector>,
                           public LayerWithBlendMode,
                           public TransformableLayer {
 public:
+    static constexpr PropertyModificationValueTypes MODIFIED_VALUE_TYPES = PropertyModificationValueTypes::floatOnly;
     explicit VectorLayer(GUID id) : KindLayer(std::move(id)) {}
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;

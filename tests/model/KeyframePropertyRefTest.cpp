@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace pemlark::keyframe_property_ref_test {
@@ -162,7 +163,132 @@ TEST(KeyframePropertyRef, ModificationContext) {
         path, set, [](const PropertyModifier& m) { m(KC::channel("lcp"), {Path{}}, PropertyModificationOperation::replace); },
         [&heard](const KC& c) { heard.push_back(c); });
     EXPECT_EQ(heard, (std::vector<KC>{KC::channel("lcp")}));
-    EXPECT_FALSE(set.hasEntry(path.id()));
+    EXPECT_TRUE(set.hasEntry(path.id()));  // the context makes the layer's render data
+}
+
+// The modification of one channel's evaluated value, read back from the render data.
+template <class L>
+std::optional<V> modifiedRenderDataValue(const L& layer, RenderDataSet& set, const KC& channel, const V& value,
+                                         PropertyModificationOperation op) {
+    withLayerPropertyModificationContext(layer, set, [&](const PropertyModifier& modify) { modify(channel, value, op); });
+    return layer.getKeyframePropertyRef(channel)->getRenderDataValue(set, layer.id());
+}
+
+TEST(PropertyModificationOfKinds, EveryValueTypeByEveryOperation) {
+    using Op = PropertyModificationOperation;
+    const float inf = std::numeric_limits<float>::infinity();
+    TransformLayer transform(GUID("t"));
+    SymbolLayer symbol(GUID("s"));
+    PathLayer path(GUID("p"));
+    BackgroundLayer background(GUID("b"));
+    TextLayer text(GUID("x"));
+    const PathControlPoint moved{{3, 4}, {1, 0}, {0, 1}};
+    const Fill red = Fill::color(RGBAColor{1, 0, 0, 1});
+    const RGBColor blue{0, 0, 1};
+    const RGBAColor green{0, 1, 0, 0.5f};
+    struct Case {
+        const char* label;
+        std::function<std::optional<V>(RenderDataSet&)> run;
+        V expected;
+    };
+    const auto on = [](const auto& layer, const char* channel, V value, Op op) {
+        return [&layer, channel, value, op](RenderDataSet& set) {
+            return modifiedRenderDataValue(layer, set, KC::channel(channel), value, op);
+        };
+    };
+    const auto symbolAt = [&symbol](double clipFrame, V value, Op op) {
+        return [&symbol, clipFrame, value, op](RenderDataSet& set) {
+            set.withRenderData<SymbolLayer::RenderData>(symbol.id(), [&](auto& d) { d.clipFrame = clipFrame; });
+            return modifiedRenderDataValue(symbol, set, KC::channel("ti"), value, op);
+        };
+    };
+    const Case cases[] = {
+        {"float replace", on(transform, "rot", {2.0f}, Op::replace), {2.0f}},
+        {"float replace by int", on(transform, "rot", {int64_t{3}}, Op::replace), {3.0f}},
+        {"float add", on(transform, "sX", {0.5f}, Op::add), {1.5f}},
+        {"float add int", on(transform, "sX", {int64_t{2}}, Op::add), {3.0f}},
+        {"float multiply", on(transform, "sY", {2.5f}, Op::multiply), {2.5f}},
+        {"float multiply by int", on(transform, "sY", {int64_t{4}}, Op::multiply), {4.0f}},
+        {"float add a position leaves it", on(transform, "sX", {moved}, Op::add), {1.0f}},
+        {"float replace by a colour leaves it", on(transform, "sX", {blue}, Op::replace), {1.0f}},
+        {"int replace", symbolAt(10, {int64_t{5}}, Op::replace), {int64_t{5}}},
+        {"int replace by 2.6", symbolAt(10, {2.6f}, Op::replace), {int64_t{3}}},
+        {"int add 2.5", symbolAt(10, {2.5f}, Op::add), {int64_t{13}}},
+        {"int add int leaves it", symbolAt(10, {int64_t{2}}, Op::add), {int64_t{10}}},
+        {"int add infinity leaves it", symbolAt(10, {inf}, Op::add), {int64_t{10}}},
+        {"int multiply 0.5", symbolAt(10, {0.5f}, Op::multiply), {int64_t{5}}},
+        {"int multiply by int leaves it", symbolAt(10, {int64_t{3}}, Op::multiply), {int64_t{10}}},
+        {"int multiply by infinity leaves it", symbolAt(10, {inf}, Op::multiply), {int64_t{10}}},
+        {"position replace", on(transform, "pos", {moved}, Op::replace), {PathControlPoint{{3, 4}, {}, {}}}},
+        {"position add leaves it", on(transform, "pos", {moved}, Op::add), {PathControlPoint{}}},
+        {"position replace by a float leaves it", on(transform, "pos", {1.0f}, Op::replace), {PathControlPoint{}}},
+        {"fill replace", on(path, "fc", {red}, Op::replace), {red}},
+        {"fill multiply leaves it", on(path, "fc", {red}, Op::multiply), {PathLayer::RenderData{}.fill}},
+        {"fill replace by a colour leaves it", on(path, "fc", {green}, Op::replace), {PathLayer::RenderData{}.fill}},
+        {"rgb replace", on(background, "co", {blue}, Op::replace), {blue}},
+        {"rgb add leaves it", on(background, "co", {blue}, Op::add), {RGBColor::white}},
+        {"rgb replace by rgba leaves it", on(background, "co", {green}, Op::replace), {RGBColor::white}},
+        {"rgba replace", on(text, "co", {green}, Op::replace), {green}},
+        {"rgba multiply leaves it", on(text, "co", {2.0f}, Op::multiply), {RGBAColor::black}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RenderDataSet set(GUID("clip"), 1, false, std::nullopt, true);
+        EXPECT_EQ(c.run(set), c.expected);
+    }
+    // The stored layers never change.
+    EXPECT_EQ(transform.transform.rotation, 0);
+    EXPECT_EQ(symbol.time, 1);
+    EXPECT_EQ(background.color, RGBColor::white);
+}
+
+// A kind whose timeline groups nest: "all" is "op" and the group "t", which is "x" and "s".
+class NestedChannelGroupsLayer final : public KindLayer<LayerType::pixel> {
+public:
+    explicit NestedChannelGroupsLayer(GUID id) : KindLayer(std::move(id)) {}
+    [[nodiscard]] std::vector<KC> getChannelsOrGroupsIn(const KC& channel) const override {
+        if (channel == KC::channel("all")) return {KC::channel("op"), KC::channel("t")};
+        if (channel == KC::channel("t")) return {KC::channel("x"), KC::channel("s")};
+        if (channel == KC::channel("loop")) return {KC::channel("loop"), KC::channel("loop2")};
+        if (channel == KC::channel("loop2")) return {KC::channel("loop")};
+        return {channel};
+    }
+    [[nodiscard]] KeyframePropertyRefPtr getKeyframePropertyRef(const KC& channel) const override {
+        if (channel == KC::channel("op"))
+            return KeyframePropertyFloatRef<NestedChannelGroupsLayer>::make(
+                channel, [](NestedChannelGroupsLayer& l) -> float& { return l.opacity; },
+                [](RenderData& d) -> float& { return d.opacity; }, 0.0f, 1.0f);
+        return transformPropertyRef<NestedChannelGroupsLayer>(channel);
+    }
+    float opacity = 1;
+    Transform transform;
+};
+
+TEST(PropertyModificationOfKinds, GroupsAreModifiedLeafByLeaf) {
+    const NestedChannelGroupsLayer layer(GUID("n"));
+    EXPECT_EQ(KeyframeUIState::nonGroupChannels(KC::channel("all"), layer, false),
+              (std::vector<KC>{KC::channel("op"), KC::channel("x"), KC::channel("sX"), KC::channel("sY")}));
+    EXPECT_EQ(KeyframeUIState::nonGroupChannels(KC::channel("pos"), layer, false), (std::vector<KC>{KC::channel("pos")}));
+    EXPECT_EQ(KeyframeUIState::nonGroupChannels(KC::channel("pos"), layer, true),
+              (std::vector<KC>{KC::channel("x"), KC::channel("y")}));
+    // Groups that name each other end instead of recursing for ever.
+    EXPECT_FALSE(KeyframeUIState::nonGroupChannels(KC::channel("loop"), layer, false).empty());
+
+    RenderDataSet set(GUID("clip"), 1, false, std::nullopt, true);
+    std::vector<KC> heard;
+    withLayerPropertyModificationContext(
+        layer, set,
+        [](const PropertyModifier& modify) {
+            modify(KC::channel("all"), {1.0f}, PropertyModificationOperation::add);
+            modify(KC::channel("none"), {1.0f}, PropertyModificationOperation::add);
+        },
+        [&heard](const KC& c) { heard.push_back(c); });
+    EXPECT_EQ(heard, (std::vector<KC>{KC::channel("op"), KC::channel("x"), KC::channel("sX"), KC::channel("sY")}));
+    set.withRenderData<NestedChannelGroupsLayer::RenderData>(layer.id(), [](auto& d) {
+        EXPECT_EQ(d.opacity, 2);  // stored past its limits
+        EXPECT_EQ(d.transform.position, (Float2{1, 0}));
+        EXPECT_EQ(d.transform.scale, (Float2{2, 2}));
+    });
 }
 
 }  // namespace

@@ -154,6 +154,25 @@ TEST(ProjectResources, RemovalClearsMarksQueuesFilesAndDropsTheVideosTexture) {
     EXPECT_TRUE(resources.changeFlags.value().animations.addedSinceLastSerialization.contains(twice));
 }
 
+// A removal undone before the next cleanup: the texture is owned again and its file stays,
+// whether or not a save came between.
+TEST(ProjectResources, AnOwnedAgainTextureLeavesTheDeletionQueues) {
+    for (const bool savedInBetween : {false, true}) {
+        SCOPED_TRACE(savedInBetween);
+        ProjectResources resources;
+        const SharedTexture t = sharedNamed("t");
+        resources.addSharedOwner(t, std::nullopt, layerOwner("a"));
+        resources.removeSharedOwner(layerOwner("a"));
+        ASSERT_TRUE(resources.texturesToDelete.contains(t.texture));
+        if (savedInBetween) resources.onProjectWasSaved();
+        resources.addSharedOwner(t, std::nullopt, layerOwner("a"));
+        EXPECT_TRUE(resources.texturesToDelete.empty());
+        EXPECT_TRUE(resources.texturesSafeToDelete.empty());
+        EXPECT_TRUE(resources.textures.value().contains(t.texture));
+        expectRegistryInvariants(resources);
+    }
+}
+
 TEST(ProjectResources, ShiftMovesEveryCoOwner) {
     ProjectResources resources;
     const SharedTexture t = sharedNamed("t", {0, 0, 8, 8});

@@ -387,7 +387,7 @@ TEST(ClipUpdate, HierarchyAndGroupsPlaceEachLayerOnce) {
     h.children[g("A")] = {g("B"), g("G")};
     b.probe->onUpdate = [](LayerUpdateContext& c) { c.groups.push_back(g("G")); };
     auto set = b.sets.get(RenderDataSetHandle{b.clip->id(), 1, false, std::nullopt, true});
-    setTransform(*set, *a, {10, 0});
+    a->transform.position = {10, 0};
     group->transform.position = {0, 5};  // the group evaluates its own transform
     set->updateIfNecessary(b.services, PROJECT, {}, std::nullopt);
     EXPECT_EQ(parentToWorld(*set, "A"), translation(0, 0));

@@ -1,0 +1,39 @@
+// The pixel layer's texture in the project resources: lookup, and the ownership moves of
+// clearing the layer and undoing the clear.
+#include "engine/model/PixelLayer.hpp"
+
+#include "engine/model/ProjectResources.hpp"
+
+namespace pemlark {
+
+std::optional<SharedTexture> PixelLayer::getTexture(const ProjectResources& resources) const {
+    const std::unordered_map<SharedTexture::Owner, SharedTexture> textures = resources.sharedTextures.value();
+    const auto found = textures.find(owner());
+    if (found == textures.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<PixelLayer::ClearedTexture> PixelLayer::clearTexture(ProjectResources& resources) const {
+    const std::optional<SharedTexture> texture = getTexture(resources);
+    if (!texture) return std::nullopt;
+    ClearedTexture cleared{*texture, SharedTexture::Owner::newHistoryOwner(id())};
+    resources.addSharedOwner(cleared.sharedTexture, owner(), cleared.historyOwner);
+    resources.removeSharedOwner(owner());
+    return cleared;
+}
+
+void PixelLayer::restoreClearedTexture(ProjectResources& resources, const ClearedTexture& cleared) const {
+    if (getTexture(resources)) resources.removeSharedOwner(owner());
+    // The history owner shares the texture only while it still holds it (an editor that opened
+    // since has let go of every history owner).
+    const bool historyHoldsIt = resources.sharedTextures.update([&](const auto& map) {
+        const auto held = map.find(cleared.historyOwner);
+        return held != map.end() && held->second.id() == cleared.sharedTexture.id();
+    });
+    const std::optional<SharedTexture::Owner> current =
+        historyHoldsIt ? std::optional<SharedTexture::Owner>(cleared.historyOwner) : std::nullopt;
+    resources.addSharedOwner(cleared.sharedTexture, current, owner());
+    if (historyHoldsIt) resources.removeSharedOwner(cleared.historyOwner);
+}
+
+}  // namespace pemlark
