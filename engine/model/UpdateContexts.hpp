@@ -100,6 +100,9 @@ public:
     std::vector<GUID> symbolPath;
     bool localFrameOfAnyParentDrawingIsZero = false;
     std::weak_ptr<AnimationClip> clip;
+    // The engine's clip cache, render data sets and audio format; null in a render without an
+    // engine (what needs them then draws nothing).
+    const RenderDataServices* services = nullptr;
 
     // Whether the render override replaces the layer's own rendering.
     [[nodiscard]] bool replaces(const BaseLayer& layer) const;
