@@ -1,8 +1,9 @@
 // One editor frame of a 200-layer clip with onion skins 3 and 3: 40 animation layers, each
 // showing a drawing of four tweened content layers, every layer with onion skins on, so the
 // frame evaluates its own set and the six sets of its onion-skin frames and then records the
-// clip's render queue. Everything dirty against one changed content layer. The counter
-// "of_1/24s" is the frame's time as a share of the 1/24 s a frame may take at 24 fps.
+// clip's render queue. Everything dirty against one changed content layer, and the frame
+// without onion skins beside them. The counter "of_1/24s" is the frame's time as a share of the
+// 1/24 s a frame may take at 24 fps.
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,32 +117,41 @@ struct OnionSkinFrameScene {
     }
 };
 
-void setBudgetCounter(benchmark::State& state) {
-    // iterations / 24 per second, inverted: seconds per frame × 24.
-    state.counters["of_1/24s"] = benchmark::Counter(static_cast<double>(state.iterations()) / 24.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// Times the loop body itself and reports its mean as a share of the 1/24 s frame budget.
+class BudgetClock {
+public:
+    BudgetClock() : mStart(std::chrono::steady_clock::now()) {}
+    void report(benchmark::State& state) const {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+        state.counters["of_1/24s"] = seconds / static_cast<double>(state.iterations()) * 24.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point mStart;
+};
 
 void onionSkinFrameAllDirty(benchmark::State& state) {
     OnionSkinFrameScene scene;
+    const BudgetClock clock;
     for (auto _ : state) {
         scene.sets.setAllNeedUpdate(nullptr);
         scene.set->updateIfNecessary(scene.services, scene.project, {}, std::nullopt);
         benchmark::DoNotOptimize(scene.render());
     }
-    setBudgetCounter(state);
+    clock.report(state);
 }
 BENCHMARK(onionSkinFrameAllDirty)->Unit(benchmark::kMillisecond);
 
 void onionSkinFrameOneDirty(benchmark::State& state) {
     OnionSkinFrameScene scene;
+    const BudgetClock clock;
     for (auto _ : state) {
         scene.clip->markLayerAsUpdated(scene.changed);
         scene.set->updateIfNecessary(scene.services, scene.project, {}, std::nullopt);
         scene.clip->refreshFlags.reset();
         benchmark::DoNotOptimize(scene.render());
     }
-    setBudgetCounter(state);
+    clock.report(state);
 }
 BENCHMARK(onionSkinFrameOneDirty)->Unit(benchmark::kMillisecond);
 
@@ -148,12 +159,13 @@ BENCHMARK(onionSkinFrameOneDirty)->Unit(benchmark::kMillisecond);
 void plainFrameAllDirty(benchmark::State& state) {
     OnionSkinFrameScene scene;
     scene.set = scene.sets.get(RenderDataSetHandle{scene.clip->id(), FRAME, false, std::nullopt, true});
+    const BudgetClock clock;
     for (auto _ : state) {
         scene.sets.setAllNeedUpdate(nullptr);
         scene.set->updateIfNecessary(scene.services, scene.project, {}, std::nullopt);
         benchmark::DoNotOptimize(scene.render());
     }
-    setBudgetCounter(state);
+    clock.report(state);
 }
 BENCHMARK(plainFrameAllDirty)->Unit(benchmark::kMillisecond);
 

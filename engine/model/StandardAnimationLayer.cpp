@@ -123,7 +123,10 @@ void StandardAnimationLayer::update(LayerUpdateContext& context) {
             RenderDataSetHandle handle{clip->id(), slot->frameNumber, set.realtime(), std::nullopt,
                                        context.effectsEnabled};
             const std::shared_ptr<RenderDataSet> frameSet = set.getDependent(handle, *services->renderDataSets);
-            frameSet->updateIfNecessary(*services, context.projectId, {}, std::nullopt);
+            // The clip's refresh flags stay pending for the whole update: applied again for each
+            // layer that shows this frame they would only mark and evaluate the set anew.
+            if (context.updatedDependentSets.insert(frameSet.get()).second)
+                frameSet->updateIfNecessary(*services, context.projectId, {}, std::nullopt);
             skin.renderDataHandle = std::move(handle);
         }
         frames.push_back(std::move(skin));

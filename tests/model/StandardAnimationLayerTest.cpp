@@ -226,6 +226,26 @@ TEST(StandardAnimationLayer, UpdateEvaluatesTheCurrentDrawingAtItsLocalFrame) {
     EXPECT_EQ(a->updates, 2) << "A is clean";
 }
 
+TEST(StandardAnimationLayer, AnOnionSkinFrameTakesPendingChangesOnce) {
+    // S and T both show frame 1 as their onion skin at frame 2.
+    AnimationScene scene;
+    auto shown = scene.addDrawing("A", 1, 1);
+    scene.addDrawing("B", 2, 2);
+    auto t = scene.add<StandardAnimationLayer>("T");
+    scene.clip->data.animationLayerOrder.push_back(t->id());
+    auto other = std::make_shared<AnimationDrawing>(g("X"), t->id(), 1, 2);
+    scene.clip->drawings.add(other);
+    t->drawings = {other->id()};
+    scene.layer->onionSkinEnabled = t->onionSkinEnabled = true;
+    const OnionSkin skins = onionSkinOf(1, 0, OnionSkin::Mode::frames);
+    auto set = scene.update(2, skins);
+    ASSERT_EQ(shown->updates, 1);
+    scene.clip->markLayerAsUpdated(shown->id());
+    set->updateIfNecessary(scene.services, test::ANIMATION_PROJECT, {}, std::nullopt);
+    EXPECT_EQ(shown->updates, 2) << "once for both layers";
+    EXPECT_EQ(shown->setFrames.back(), 1);
+}
+
 TEST(StandardAnimationLayer, UpdateWithoutItsClipDoesNothing) {
     AnimationScene scene;
     scene.addDrawing("A", 1, 3);
