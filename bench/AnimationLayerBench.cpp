@@ -130,8 +130,8 @@ private:
     std::chrono::steady_clock::time_point mStart;
 };
 
-void onionSkinFrameAllDirty(benchmark::State& state) {
-    OnionSkinFrameScene scene;
+// Evaluates every set afresh and records the queue, per iteration.
+void runAllDirty(benchmark::State& state, OnionSkinFrameScene& scene) {
     const BudgetClock clock;
     for (auto _ : state) {
         scene.sets.setAllNeedUpdate(nullptr);
@@ -139,6 +139,11 @@ void onionSkinFrameAllDirty(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.render());
     }
     clock.report(state);
+}
+
+void onionSkinFrameAllDirty(benchmark::State& state) {
+    OnionSkinFrameScene scene;
+    runAllDirty(state, scene);
 }
 BENCHMARK(onionSkinFrameAllDirty)->Unit(benchmark::kMillisecond);
 
@@ -159,13 +164,7 @@ BENCHMARK(onionSkinFrameOneDirty)->Unit(benchmark::kMillisecond);
 void plainFrameAllDirty(benchmark::State& state) {
     OnionSkinFrameScene scene;
     scene.set = scene.sets.get(RenderDataSetHandle{scene.clip->id(), FRAME, false, std::nullopt, true});
-    const BudgetClock clock;
-    for (auto _ : state) {
-        scene.sets.setAllNeedUpdate(nullptr);
-        scene.set->updateIfNecessary(scene.services, scene.project, {}, std::nullopt);
-        benchmark::DoNotOptimize(scene.render());
-    }
-    clock.report(state);
+    runAllDirty(state, scene);
 }
 BENCHMARK(plainFrameAllDirty)->Unit(benchmark::kMillisecond);
 

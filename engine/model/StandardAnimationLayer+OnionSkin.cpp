@@ -22,16 +22,26 @@ int64_t framesBetween(int64_t lowEnd, int64_t highStart) {
     return highStart <= lowEnd ? 0 : stepsBetween(lowEnd, highStart) - 1;
 }
 
-// The walk of one collection over the layer's drawings: the search of the current frame, and
-// lookups by index that wrap around the list (which is not empty).
+// One collection: the slots, before + 1 + after of them (the current one filled when a drawing
+// shows the frame), the search of the current frame, and lookups by index that wrap around the
+// layer's drawings.
 class OnionSkinWalk {
 public:
-    OnionSkinWalk(const std::vector<GUID>& drawings, const AnimationClip& clip, int64_t currentFrame)
-        : mDrawings(drawings), mClip(clip), mCount(static_cast<int64_t>(drawings.size())),
-          mFound(binarySearchIndexOfFrameIn(drawings, currentFrame, clip)) {
-        if (!mFound.inGapBeforeFrame) mCurrent = lookUp(mFound.index);
+    OnionSkinWalk(const std::vector<GUID>& drawings, const AnimationClip& clip, int64_t currentFrame,
+                  int64_t before_, int64_t after_)
+        : before(std::max<int64_t>(before_, 0)), after(std::max<int64_t>(after_, 0)),
+          slots(static_cast<size_t>(before + 1 + after)), mDrawings(drawings), mClip(clip),
+          mCount(static_cast<int64_t>(drawings.size())), mFound(binarySearchIndexOfFrameIn(drawings, currentFrame, clip)) {
+        if (mFound.inGapBeforeFrame) return;
+        mCurrent = lookUp(mFound.index);
+        slots[static_cast<size_t>(before)] = DrawingIdAndFrameNumber{idAt(mFound.index), currentFrame, false};
     }
 
+    const int64_t before;
+    const int64_t after;
+    StandardAnimationLayer::OnionSkinSlots slots;
+
+    [[nodiscard]] bool noDrawings() const { return mCount == 0; }
     [[nodiscard]] int64_t count() const { return mCount; }
     [[nodiscard]] const DrawingIndex& found() const { return mFound; }
     // The drawing at the frame, when there is one.
@@ -39,6 +49,11 @@ public:
     [[nodiscard]] const GUID& idAt(int64_t index) const { return mDrawings[static_cast<size_t>(wrap(index))]; }
     [[nodiscard]] std::shared_ptr<AnimationDrawing> lookUp(int64_t index) const {
         return mClip.getDrawing(idAt(index));
+    }
+    // The slots, a looped one emptied where its frame also shows unlooped.
+    StandardAnimationLayer::OnionSkinSlots finish(bool loop) {
+        if (loop) removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(slots);
+        return std::move(slots);
     }
 
 private:
@@ -61,21 +76,18 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinD
                                                                                         int64_t before, int64_t after,
                                                                                         bool loop,
                                                                                         const AnimationClip& clip) const {
-    before = std::max<int64_t>(before, 0);
-    after = std::max<int64_t>(after, 0);
-    OnionSkinSlots slots(static_cast<size_t>(before + 1 + after));
-    if (drawings.empty()) return slots;
-    const OnionSkinWalk walk(drawings, clip, currentFrame);
+    OnionSkinWalk walk(drawings, clip, currentFrame, before, after);
+    if (walk.noDrawings()) return walk.finish(false);
+    before = walk.before;
+    after = walk.after;
+    OnionSkinSlots& slots = walk.slots;
     const int64_t n = walk.count();
 
     std::optional<int64_t> previousEnd;
     std::optional<int64_t> nextStart;
-    if (!walk.found().inGapBeforeFrame) {
-        slots[static_cast<size_t>(before)] = DrawingIdAndFrameNumber{walk.idAt(walk.found().index), currentFrame, false};
-        if (walk.current()) {
-            previousEnd = walk.current()->end;
-            nextStart = walk.current()->start;
-        }
+    if (walk.current()) {
+        previousEnd = walk.current()->end;
+        nextStart = walk.current()->start;
     }
     const int64_t nextIndex = walk.found().inGapBeforeFrame ? walk.found().index : walk.found().index + 1;
 
@@ -97,12 +109,12 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinD
 
     // Earlier drawings, nearest first.
     const int64_t startIndex = walk.found().index - 1;
-    if (startIndex < 0 && !loop) return slots;
+    if (startIndex < 0 && !loop) return walk.finish(false);
     freeSlots = before;
     for (int64_t i = 0; i < before; ++i) {
         const int64_t m = startIndex - i;
         const bool looped = m < 0;
-        if (looped && !loop) return slots;
+        if (looped && !loop) return walk.finish(false);
         if (freeSlots < 1) break;
         const std::shared_ptr<AnimationDrawing> d = walk.lookUp(m);
         if (!d) continue;
@@ -114,19 +126,18 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinD
         nextStart = d->start;
         --freeSlots;
     }
-    if (loop) removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(slots);
-    return slots;
+    return walk.finish(loop);
 }
 
 StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinFrames(int64_t currentFrame,
                                                                                       int64_t before, int64_t after,
                                                                                       bool loop,
                                                                                       const AnimationClip& clip) const {
-    before = std::max<int64_t>(before, 0);
-    after = std::max<int64_t>(after, 0);
-    OnionSkinSlots slots(static_cast<size_t>(before + 1 + after));
-    if (drawings.empty()) return slots;
-    const OnionSkinWalk walk(drawings, clip, currentFrame);
+    OnionSkinWalk walk(drawings, clip, currentFrame, before, after);
+    if (walk.noDrawings()) return walk.finish(false);
+    before = walk.before;
+    after = walk.after;
+    OnionSkinSlots& slots = walk.slots;
     const int64_t n = walk.count();
 
     int64_t freeBefore = before;
@@ -135,7 +146,6 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinF
     int64_t nextStart = currentFrame;
     int64_t nextIndex = walk.found().index;
     if (!walk.found().inGapBeforeFrame) {
-        slots[static_cast<size_t>(before)] = DrawingIdAndFrameNumber{walk.idAt(walk.found().index), currentFrame, false};
         nextIndex = walk.found().index + 1;
         if (const std::shared_ptr<AnimationDrawing>& x = walk.current()) {
             // The current drawing's own neighbouring frames (x covers the current frame).
@@ -172,12 +182,12 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinF
 
     // Earlier frames, nearest first.
     const int64_t startIndex = walk.found().index - 1;
-    if (startIndex < 0 && !loop) return slots;
+    if (startIndex < 0 && !loop) return walk.finish(false);
     freeSlots = freeBefore;
     for (int64_t i = 0; i < before; ++i) {
         const int64_t m = startIndex - i;
         const bool looped = m < 0;
-        if (looped && !loop) return slots;
+        if (looped && !loop) return walk.finish(false);
         if (freeSlots < 1) break;
         const std::shared_ptr<AnimationDrawing> d = walk.lookUp(m);
         if (!d) continue;
@@ -189,8 +199,7 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinF
         }
         nextStart = d->start;
     }
-    if (loop) removeLoopedOnionSkinFramesIfNonLoopedEquivalentExists(slots);
-    return slots;
+    return walk.finish(loop);
 }
 
 }  // namespace pemlark
