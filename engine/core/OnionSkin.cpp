@@ -28,6 +28,20 @@ std::vector<float> OnionSkin::defaultOpacities(float maximum) {
     return opacities;
 }
 
+float OnionSkin::getOpacity(int64_t offset) const {
+    if (offset == 0) return 1;
+    const std::vector<float>& side = offset < 0 ? beforeOpacities : afterOpacities;
+    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+    return distance <= side.size() ? side[distance - 1] : 0.0f;
+}
+
+std::optional<AffineTransform> OnionSkin::getOutOfPegTransform(int64_t offset) const {
+    if (!outOfPegsEnabled || offset == 0) return std::nullopt;
+    const Transforms& side = offset < 0 ? beforeOutOfPegTransforms : afterOutOfPegTransforms;
+    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+    return distance <= side.size() ? side[distance - 1] : std::nullopt;
+}
+
 json::Value OnionSkin::toJson() const {
     json::Value o = json::Value::object();
     o.set("v", json::Value(3));

@@ -42,6 +42,13 @@ struct OnionSkin {
     std::vector<std::optional<AffineTransform>> afterOutOfPegTransforms =
         std::vector<std::optional<AffineTransform>>(max);
 
+    // The opacity of the copy at a signed offset (0: the current one, 1): element n - 1 of its
+    // side's list at distance n; 0 beyond the list.
+    [[nodiscard]] float getOpacity(int64_t offset) const;
+    // The displacement of the copy at an offset: none with out-of-pegs off, at offset 0, beyond
+    // the list or where the list holds none.
+    [[nodiscard]] std::optional<AffineTransform> getOutOfPegTransform(int64_t offset) const;
+
     bool operator==(const OnionSkin&) const = default;
     // Every field that equality compares.
     [[nodiscard]] size_t hash() const;

@@ -151,35 +151,6 @@ void clipUpdateSkinning(const AnimationClip& clip, LayerUpdateContext& context) 
 
 }  // namespace
 
-AffineTransform StandardAnimationLayer::updateChildTransformsAndGetLocalToParent(const AffineTransform& parentToWorld,
-                                                                                Float2 maxParallaxOffset,
-                                                                                LayerUpdateContext& context) const {
-    RenderDataSet& set = context.renderData;
-    const AffineTransform local = getLocalToParent(set);
-    const std::shared_ptr<AnimationClip> clip = context.clip.lock();
-    if (!clip) return local;
-    const auto drawing = findDrawingAt(drawings, context.currentFrame, *clip);
-    if (!drawing) return local;
-    const AffineTransform toWorld = parentToWorld * local;
-    std::vector<std::pair<GUID, AffineTransform>> pending;
-    for (auto it = drawing->layers.rbegin(); it != drawing->layers.rend(); ++it)
-        pending.emplace_back(*it, translatedIdentity(clipParallaxShift(context, maxParallaxOffset, *it)) * toWorld);
-    std::unordered_set<GUID> placed;
-    while (!pending.empty()) {
-        auto [id, matrix] = std::move(pending.back());
-        pending.pop_back();
-        const auto layer = clip->layers[id];
-        if (!layer || !placed.insert(id).second) continue;
-        set.withRenderTransforms(id, [&](RenderTransforms& t) { t.parentToWorld = matrix; });
-        if (const auto* group = dynamic_cast<const GroupLayer*>(layer.get())) {
-            const AffineTransform groupToWorld = matrix * group->getLocalToParent(set);
-            for (auto c = group->children.rbegin(); c != group->children.rend(); ++c)
-                pending.emplace_back(*c, groupToWorld);
-        }
-    }
-    return local;
-}
-
 void AnimationClip::update(LayerUpdateContext& context) {
     RenderDataSet& set = context.renderData;
     for (const GUID& id : data.animationLayerOrder) {

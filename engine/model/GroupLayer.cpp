@@ -225,7 +225,9 @@ void GroupLayer::appendLayersOfCurrentDrawing(const KindRenderData<LayerType::st
     if (index < 0 || static_cast<size_t>(index) >= animationLayer.framesToRender.size()) return;
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
     if (!clip) return;
-    const auto drawing = clip->drawings[animationLayer.framesToRender[static_cast<size_t>(index)]];
+    const std::optional<GUID>& drawingId = animationLayer.framesToRender[static_cast<size_t>(index)].id;
+    if (!drawingId) return;
+    const auto drawing = clip->drawings[*drawingId];
     if (!drawing) return;
     const std::vector<GUID> flattened = flatten(drawing->layers, *clip, false);
     layers.insert(layers.end(), flattened.begin(), flattened.end());

@@ -210,16 +210,6 @@ KeyframePropertyRefPtr AudioClipLayer::getKeyframePropertyRef(const KeyframeChan
     return ownRef<AudioClipLayer>(refs, channel);
 }
 
-KeyframePropertyRefPtr BackgroundLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    using RD = BackgroundLayer::RenderData;
-    static const Refs<BackgroundLayer> refs{
-        {"co", KeyframePropertyRGBColorRef<BackgroundLayer>::make(
-                   KeyframeChannel::channel("co"), [](BackgroundLayer& l) -> RGBColor& { return l.color; },
-                   [](RD& d) -> RGBColor& { return d.color; })},
-    };
-    return ownRef<BackgroundLayer>(refs, channel);
-}
-
 KeyframePropertyRefPtr AdjustmentsEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     using RD = AdjustmentsEffect::RenderData;
     using F = KeyframePropertyFloatRef<AdjustmentsEffect>;

@@ -242,11 +242,6 @@ int64_t SymbolLayer::roundedClipFrame(RenderDataSet& renderData) const {
     return static_cast<int64_t>(rounded);
 }
 
-AffineTransform StandardAnimationLayer::effectiveLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(
-        id(), [](RenderData& d) { return d.effectiveLocalToParent.value_or(AffineTransform::identity); });
-}
-
 WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });
 }
@@ -260,10 +255,6 @@ SkinningData BoneEffect::currentSkinningData(RenderDataSet& renderData) const {
 }
 
 Path PathLayer::getPath(RenderDataSet& renderData) const { return getPathLayerPath(renderData, id()); }
-
-RGBColor getBackgroundLayerColor(RenderDataSet& renderData, const GUID& layerId) {
-    return renderData.withRenderData<BackgroundLayer::RenderData>(layerId, [](auto& d) { return d.color; });
-}
 
 Path getPathLayerPath(RenderDataSet& renderData, const GUID& layerId) {
     return renderData.withRenderData<PathLayer::RenderData>(layerId, [](auto& d) { return d.path; });

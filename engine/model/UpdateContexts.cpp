@@ -56,6 +56,7 @@ std::unique_ptr<AnimationRenderContext> AnimationRenderContext::withParent(const
     out->timeScale = parent.timeScale;
     out->symbolPath = parent.symbolPath;
     out->onionSkin = parent.onionSkin;
+    out->services = parent.services;
     return out;
 }
 

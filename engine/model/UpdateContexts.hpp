@@ -66,6 +66,9 @@ public:
     // The clip cache, the engine's sets and the audio format; set by the update of a set, null
     // in a preview without an engine.
     const RenderDataServices* services = nullptr;
+    // The sets of other frames (onion skins) brought up to date during this update: each takes
+    // the clip's pending changes once, however many layers show it.
+    std::unordered_set<const RenderDataSet*> updatedDependentSets;
 
     // Every layer without dirty ids; every group when all groups are; else the listed ones.
     [[nodiscard]] bool isDirty(const BaseLayer& layer) const;
@@ -109,6 +112,9 @@ public:
     std::vector<GUID> symbolPath;
     bool localFrameOfAnyParentDrawingIsZero = false;
     std::weak_ptr<AnimationClip> clip;
+    // The engine's clip cache, render data sets and audio format; null in a render without an
+    // engine (what needs them then draws nothing).
+    const RenderDataServices* services = nullptr;
 
     // Whether the render override replaces the layer's own rendering.
     [[nodiscard]] bool replaces(const BaseLayer& layer) const;

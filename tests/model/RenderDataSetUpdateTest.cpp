@@ -415,7 +415,7 @@ TEST(ClipUpdate, AGroupInsideADrawingPlacesTheDrawingsLayers) {
         c.groups.push_back(g("missing"));
     };
     auto set = b.sets.get(RenderDataSetHandle{b.clip->id(), 4, false, std::nullopt, true});
-    setTransform(*set, *group, {3, 4});
+    group->transform.position = {3, 4};  // the group evaluates its own transform
     setTransform(*set, *p, {0, 0});
     setTransform(*set, *q, {0, 0});
     set->updateIfNecessary(b.services, PROJECT, {}, std::nullopt);

@@ -118,9 +118,11 @@ TEST(BaseLayerOperations, DefaultsAndTransformableKinds) {
     });
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(set.hasEntry(plain.id()));
-    plain.addVisibleLayers(set, clip);
-    plain.visible = false;
-    plain.addVisibleLayers(set, clip);
+    // The base lists a visible layer itself (an animation layer lists its drawing's layers).
+    BaseLayer listed(id("s"));
+    listed.addVisibleLayers(set, clip);
+    listed.visible = false;
+    listed.addVisibleLayers(set, clip);
     EXPECT_EQ(set.visibleContentLayers.layers, std::vector<GUID>{id("s")});
 
     // A transformable kind reads its matrix from its render data and is modified there.
