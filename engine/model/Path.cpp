@@ -1,5 +1,6 @@
 #include "engine/model/Path.hpp"
 
+#include "engine/foundation/AffineTransform.hpp"
 #include "engine/geometry/Bezier64.hpp"
 #include "engine/geometry/CubicBezier.hpp"
 #include "platform/json/Codec.hpp"
@@ -80,6 +81,14 @@ Result<PathControlPoint> PathControlPoint::fromJson(const json::Value& value) {
     auto o = optionalPoint(value, "o");
     if (!o) return o.error();
     return PathControlPoint{*p, *i, *o};
+}
+
+void Path::Subpath::transformInPlace(const AffineTransform& transform) {
+    for (PathControlPoint& point : controlPoints) {
+        point.position = transform * point.position;
+        point.inControl = transform.transformVector(point.inControl);
+        point.outControl = transform.transformVector(point.outControl);
+    }
 }
 
 json::Value Path::Subpath::toJson() const {

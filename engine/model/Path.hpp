@@ -4,6 +4,7 @@
 // "o" left out when zero; Subpath {"p": [points], "c": false} with "c" left out when closed;
 // Path {"s": [subpaths], "r": [index, radius, index, radius, ...]} with "r" left out when empty,
 // each index {"s": subpathIndex, "p": pointIndex}.
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -55,6 +56,9 @@ struct Path {
         // subpath or a closed single curve starts without an incoming handle and ends with a
         // point at the last p3 (incoming p2 - p3, no outgoing handle).
         static Subpath fromLegacySegments(std::span<const CubicBezier> segments, bool closed);
+
+        // Every point's position through the whole transform, its handles through the linear part.
+        void transformInPlace(const AffineTransform& transform);
 
         [[nodiscard]] json::Value toJson() const;
         static Result<Subpath> fromJson(const json::Value& value);

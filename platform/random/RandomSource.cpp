@@ -1,6 +1,7 @@
 #include "platform/random/RandomSource.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <sys/random.h>
 
@@ -21,6 +22,40 @@ uint64_t secureRandomSeed() {
         }
     }
     return seed;
+}
+
+namespace {
+
+// Bytes of getrandom not yet handed out, per thread.
+struct SystemRandomBlock {
+    static constexpr size_t SIZE = 4096;
+    unsigned char bytes[SIZE];
+    size_t next = SIZE;
+
+    void refill() {
+        size_t filled = 0;
+        while (filled < SIZE) {
+            const ssize_t n = getrandom(bytes + filled, SIZE - filled, 0);
+            if (n > 0) {
+                filled += static_cast<size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                std::random_device device;
+                for (; filled < SIZE; ++filled) bytes[filled] = static_cast<unsigned char>(device());
+            }
+        }
+        next = 0;
+    }
+};
+
+}  // namespace
+
+uint32_t systemRandomBits() {
+    thread_local SystemRandomBlock block;
+    if (block.next + sizeof(uint32_t) > SystemRandomBlock::SIZE) block.refill();
+    uint32_t bits = 0;
+    std::memcpy(&bits, block.bytes + block.next, sizeof bits);
+    block.next += sizeof bits;
+    return bits;
 }
 
 struct MersenneTwisterRandomSource::Engine {

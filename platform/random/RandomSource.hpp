@@ -11,6 +11,23 @@ namespace pemlark {
 // Eight bytes from the operating system's secure random generator.
 uint64_t secureRandomSeed();
 
+// 32 bits from the operating system's random generator (getrandom), read ahead in blocks of
+// 4 KiB per thread so a draw rarely enters the kernel. Any thread.
+uint32_t systemRandomBits();
+
+// A uniform integer in [0, bound) from 32-bit draws (bound from 1 to 2^32), without modulo bias:
+// the draw times bound, keeping the upper 32 bits, rejecting the few products whose lower bits
+// fall below 2^32 mod bound.
+template <class Draw>
+uint32_t uniformBelow(uint64_t bound, Draw&& draw) {
+    uint64_t product = uint64_t{static_cast<uint32_t>(draw())} * bound;
+    if (static_cast<uint32_t>(product) < bound) {
+        const uint64_t threshold = (uint64_t{1} << 32) % bound;
+        while ((product & 0xFFFF'FFFFu) < threshold) product = uint64_t{static_cast<uint32_t>(draw())} * bound;
+    }
+    return static_cast<uint32_t>(product >> 32);
+}
+
 class MersenneTwisterRandomSource {
 public:
     // Seeded from the secure random generator.

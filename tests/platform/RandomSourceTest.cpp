@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <thread>
 #include <vector>
 
 using namespace pemlark;
@@ -85,4 +87,51 @@ TEST(RandomDistribution, DistributionsOverOneSourceShareItsPosition) {
 
 TEST(RandomSource, SecureSeedsDiffer) {
     EXPECT_NE(secureRandomSeed(), secureRandomSeed());
+}
+
+TEST(RandomSource, SystemBitsVaryAcrossDrawsAndThreads) {
+    // Far more draws than one read-ahead block holds.
+    std::array<int, 32> ones{};
+    for (int i = 0; i < 4096; ++i) {
+        const uint32_t bits = systemRandomBits();
+        for (int b = 0; b < 32; ++b) ones[static_cast<size_t>(b)] += (bits >> b) & 1;
+    }
+    for (int count : ones) {
+        EXPECT_GT(count, 1700);
+        EXPECT_LT(count, 2400);
+    }
+    uint32_t other = 0;
+    std::thread([&] { other = systemRandomBits(); }).join();
+    EXPECT_NE(other, systemRandomBits());
+}
+
+TEST(RandomSource, UniformBelowRejectsTheBiasedProducts) {
+    struct Case {
+        const char* label;
+        uint64_t bound;
+        std::vector<uint32_t> draws;
+        uint32_t expected;
+        size_t used;
+    };
+    // For bound 2^24 + 1 the products whose low 32 bits fall below 2^32 mod bound (16776961) are
+    // rejected, the product of draw 0 among them.
+    const Case cases[] = {
+        {"zero is rejected", (uint64_t{1} << 24) + 1, {0, 0xFFFFFFFFu}, 1u << 24, 2},
+        {"the largest draw gives the top value", (uint64_t{1} << 24) + 1, {0xFFFFFFFFu}, 1u << 24, 1},
+        {"the middle", (uint64_t{1} << 24) + 1, {0x80000000u}, 1u << 23, 1},
+        {"a power of two takes the upper bits", 16, {0xA0000001u}, 10, 1},
+        {"the full range is the draw itself", uint64_t{1} << 32, {12345u}, 12345u, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        size_t next = 0;
+        const uint32_t v = uniformBelow(c.bound, [&] { return c.draws.at(next++); });
+        EXPECT_EQ(v, c.expected);
+        EXPECT_EQ(next, c.used);
+    }
+    // Over the 2^24 + 1 values every one is reachable and none is beyond the bound.
+    MersenneTwisterRandomSource source(3);
+    uint32_t highest = 0;
+    for (int i = 0; i < 100000; ++i) highest = std::max(highest, uniformBelow(17, [&] { return source.nextBits(); }));
+    EXPECT_EQ(highest, 16u);
 }

@@ -1,0 +1,248 @@
+#pragma once
+// The stroke engine of one brush document: takes the pencil inputs of a stroke, smooths them,
+// limits them to the guides and the ruler, generates marks for the primary brush, the dual brush
+// and every symmetry copy, and hands the marks to its renderer. Made from a brush document by the
+// tool, preview or editor that draws with it and reused stroke after stroke; shared by reference
+// (its contexts point back at it). Used by one thread at a time, its owner's; takes no lock of its
+// own. The fields users set plainly (size, colours, flags, overrides, transforms) are public;
+// the rest is read through accessors.
+#include "engine/brush/BrushMark.hpp"
+#include "engine/brush/BrushServices.hpp"
+#include "engine/brush/BrushSettings.hpp"
+#include "engine/brush/BrushStroke.hpp"
+#include "engine/canvas/PencilInput.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Color.hpp"
+#include "engine/foundation/Int2.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "engine/gpu/TextureHandle.hpp"
+#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/Path.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pemlark {
+
+class BrushSettingsContainer;
+class BrushStrokeRenderer;
+class RenderQueue;
+class SeededRandom;
+class SingleBrushContext;
+enum class TextureFilteringMode : uint8_t;
+
+class Brush : public std::enable_shared_from_this<Brush> {
+    struct Passkey {};
+
+public:
+    static constexpr int64_t FILTER_WIDTH = 2;
+    static constexpr double ATLAS_SCALE_FACTOR = 0.9;
+    static constexpr float MAX_SPEED = 10;
+    static constexpr int64_t COLOR_TEXTURE_SIZE = 256;
+    static constexpr float MIN_HOVER_MARK_SIZE = 6;
+    static constexpr std::array<float, 8> INITIAL_MIN_FORCE_VALUES{0.08f, 0.08f, 0.08f, 0.08f,
+                                                                   0.05f, 0.035f, 0.025f, 0.016f};
+    // The arithmetic of mark angles: one unit in the last place below the floats nearest π and 2π.
+    static constexpr float PI = 3.1415925f;
+    static constexpr float TWO_PI = 6.283185f;
+    // The built-in textures a brush falls back on when its own are not in the library.
+    static constexpr const char* FALLBACK_SHAPE_TEXTURE = "pemlark.brush_texture.shape.round";
+    static constexpr const char* FALLBACK_GRAIN_TEXTURE = "pemlark.brush_texture.solid_white";
+
+    struct SurfaceTransform {
+        bool flippedX = false;
+        bool flippedY = false;
+        // Into surface pixels; its inverse followed by canvasToScreen maps surface to screen.
+        AffineTransform screenToSurfaceTransform;
+
+        bool operator==(const SurfaceTransform&) const = default;
+    };
+
+    struct SymmetryBrushPair {
+        std::shared_ptr<SingleBrushContext> primary;
+        std::shared_ptr<SingleBrushContext> secondary;  // may be null
+    };
+
+    // The one mark a pixel-perfect stroke keeps back.
+    struct StashedMark {
+        Int2 pixel;
+        BrushMark mark;
+        Float2 positionOnPath;
+    };
+
+    // One modulation of a setting: an input (0 to 1) and its weight; a negative weight inverts it.
+    struct Control {
+        float input = 0;
+        float weight = 0;
+    };
+
+    // A brush of the document, holding it captured in the resource manager (it must be filed
+    // there) with its textures, until the brush goes. Textures the library does not know are
+    // replaced by the built-in round shape and solid grain, and the document is repaired.
+    static std::shared_ptr<Brush> make(std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
+                                       std::unique_ptr<BrushStrokeRenderer> renderer);
+    Brush(Passkey, std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
+          std::unique_ptr<BrushStrokeRenderer> renderer);
+    // Releases every context's textures, the surface of an unfinished stroke and the document.
+    ~Brush();
+    Brush(const Brush&) = delete;
+    Brush& operator=(const Brush&) = delete;
+
+    // Set by the users, plainly.
+    int64_t size = 70;
+    float strength = 1;  // 0 to 1
+    RGBColor primaryColor = RGBColor::black;
+    RGBColor secondaryColor = RGBColor::white;
+    bool erase = false;
+    bool smudge = false;
+    std::optional<BrushMode> modeOverride;
+    bool showCursor = false;
+    // Seeded random source for reproducible strokes; without one, the system's.
+    std::shared_ptr<SeededRandom> rng;
+    // The next stroke starts with a full paint load (once).
+    bool forceReload = false;
+    std::optional<BrushSettings> settingsOverride;
+    std::optional<BrushSettings> dualSettingsOverride;
+    bool generateRealTimeRenderData = false;
+    bool renderingBrushPreview = false;
+    std::optional<TextureHandle> maskTexture;
+    bool alphaLock = false;
+    std::optional<GuidesAndRulerState> guideState;
+    AffineTransform worldToSurface;
+    AffineTransform canvasToScreen;
+
+    // The stroke cycle. Called in the wrong state these return the zero rectangle and change
+    // nothing.
+    // surface: the texture painted (none for vector strokes); held until endStroke.
+    void beginStroke(const std::optional<TextureHandle>& surface, const SurfaceTransform& surfaceTransform);
+    // Smooths, limits and stamps one event's inputs; the surface area to re-render.
+    Rect addInputs(const PencilInputSet& inputs);
+    // Stamps the rest and records the commit of a pixel stroke into the surface; the area the
+    // whole stroke covers (not clipped to the surface).
+    Rect endStroke(RenderQueue& queue);
+    // Replaces the running stroke by a recognised shape: its synthetic inputs and, for vector
+    // strokes, its fitted outline.
+    Rect addInputsAndRender(const PencilInputSet& shapeInputs, const std::optional<Path::Subpath>& fitShape);
+    // The hover-preview mark for a pencil above the surface, between strokes.
+    Rect setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTransform& surfaceTransform);
+    void drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
+                          const AffineTransform& projection);
+    // Records the stamping of the marks made since the last call.
+    void renderBrushStroke(RenderQueue& queue);
+    void renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
+                                      const AffineTransform& surfaceGeometryMat, const AffineTransform& surfaceToScreen,
+                                      const AffineTransform& projection, float opacity, BlendMode blendMode,
+                                      TextureFilteringMode textureFiltering);
+
+    // The document's textures or dual-brush presence changed: the owner makes a new Brush.
+    [[nodiscard]] bool needsReload() const;
+    // The effective settings (overrides first, else the document's) into every context.
+    void applySettingsToContexts();
+
+    [[nodiscard]] BrushMode brushMode() const;
+    [[nodiscard]] bool isWetOrVectorStroke() const;
+    [[nodiscard]] bool drawsBehind() const;
+    [[nodiscard]] bool linearBlend() const;
+    [[nodiscard]] float strokeOpacity() const;
+    // The blend mode a pixel stroke is committed with.
+    [[nodiscard]] BlendMode effectiveBlendMode() const;
+    // 0: the primary context's stroke; k ≥ 1: the primary stroke of symmetry copy k − 1.
+    [[nodiscard]] std::shared_ptr<BrushStroke> getPrimaryBrushStroke(int64_t index) const;
+
+    // Mark generation.
+    // Adds the marks of one input to stroke (the context's stroke, its predicted stroke or the
+    // hover stroke), advancing lastPathData; the area they cover, zero when none was added.
+    Rect generateMarks(const PencilInput& input, SingleBrushContext& context, BrushStroke& stroke,
+                       LastPathData& lastPathData);
+    // The mark size (width, height) and its offset from the path at one position.
+    std::pair<Float2, Float2> markSize(const SingleBrushContext& context, float baseSize, float pressure, float tilt,
+                                       float azimuth, float speed, Float2 direction, float roll);
+    // (1 − Σ|weight|)·value + (base, else value)·Σ(weight ≥ 0 ? input·weight : (1 − input)·|weight|).
+    [[nodiscard]] static float applyControls(std::optional<float> base, std::span<const Control> controls,
+                                             float value);
+    // The end of the stroke for one context: the filter's last inputs, a symmetry copy's stroke,
+    // the auto-fill closure.
+    void finishContextStroke(SingleBrushContext& context);
+    // A uniform float in [lo, hi] (2^24 + 1 steps), from the replay buffer, the seeded source or
+    // the system's, in the order the marks need them.
+    float randomFloat(float lo, float hi);
+
+    // Readable state.
+    [[nodiscard]] const std::shared_ptr<BrushSettingsContainer>& settingsContainer() const { return mSettingsContainer; }
+    [[nodiscard]] const BrushServices& services() const { return mServices; }
+    [[nodiscard]] BrushStrokeRenderer& renderer() const { return *mRenderer; }
+    [[nodiscard]] const SurfaceTransform& surfaceTransform() const { return mSurfaceTransform; }
+    [[nodiscard]] const std::optional<TextureHandle>& surfaceTexture() const { return mSurfaceTexture; }
+    [[nodiscard]] const std::shared_ptr<BrushStroke>& dummyHoverStroke() const { return mDummyHoverStroke; }
+    [[nodiscard]] const std::shared_ptr<SingleBrushContext>& primaryBrush() const { return mPrimaryBrush; }
+    [[nodiscard]] const std::shared_ptr<SingleBrushContext>& secondaryBrush() const { return mSecondaryBrush; }
+    [[nodiscard]] const std::vector<SymmetryBrushPair>& symmetryBrushes() const { return mSymmetryBrushes; }
+    // Primary, secondary, then each symmetry pair's primary and secondary.
+    [[nodiscard]] const std::vector<std::shared_ptr<SingleBrushContext>>& brushes() const { return mBrushes; }
+    [[nodiscard]] const std::optional<StashedMark>& stashedMark() const { return mStashedMark; }
+    [[nodiscard]] bool duringStroke() const { return mDuringStroke; }
+    [[nodiscard]] bool duringShapeAssist() const { return mDuringShapeAssist; }
+    // The centre line of a vector stroke: one subpath per stroke copy.
+    [[nodiscard]] const std::optional<Path>& vectorStroke() const { return mVectorStroke; }
+    [[nodiscard]] int64_t predictedControlPointsCountInVectorStrokePath() const {
+        return mPredictedControlPointsCountInVectorStrokePath;
+    }
+    [[nodiscard]] const std::vector<float>& randomFloatBuffer() const { return mRandomFloatBuffer; }
+    [[nodiscard]] bool bufferNewRandomFloats() const { return mBufferNewRandomFloats; }
+    [[nodiscard]] int64_t currentRandomFloatBufferIndex() const { return mCurrentRandomFloatBufferIndex; }
+
+private:
+    friend struct BrushMarkGeneration;
+
+    void makeContexts();
+    // A context's shape and grain textures, captured; the settings are repaired in place when a
+    // texture falls back.
+    std::pair<TextureHandle, TextureHandle> obtainTextures(BrushSettings& settings, bool primary);
+    void rebuildBrushes();
+    void setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<float> smoothingOverride,
+                     std::optional<bool> realTime);
+    void resetContextForStroke(SingleBrushContext& context, bool wetMixed, std::optional<float> smoothingOverride,
+                               bool realTime);
+    void releaseTextures(SingleBrushContext& context);
+    void makeStrokeTexture(SingleBrushContext& context, const TextureHandle& surface);
+    void removePredictedControlPointsFromVectorStroke();
+    // The limits of the guides and the ruler for one context's inputs (at an event or at the end).
+    void limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
+                     std::optional<std::vector<PencilInput>>* predicted, bool strokeEnds);
+    [[nodiscard]] const BrushGuides& guides() const;
+    [[nodiscard]] AffineTransform surfaceToScreen() const;
+    // The source whose stroke a symmetry copy takes; null for a copy without one.
+    [[nodiscard]] SingleBrushContext* symmetrySource(const SingleBrushContext& copy) const;
+    void copyFromSymmetrySource(SingleBrushContext& copy, const SingleBrushContext& source);
+    void placeStashedMarkAtStrokeEnd(SingleBrushContext& context);
+    [[nodiscard]] Rect markArea(const SingleBrushContext& context, const BrushMark& mark) const;
+
+    std::shared_ptr<BrushSettingsContainer> mSettingsContainer;
+    BrushServices mServices;
+    std::unique_ptr<BrushStrokeRenderer> mRenderer;
+    std::vector<float> mRandomFloatBuffer;
+    bool mBufferNewRandomFloats = false;
+    int64_t mCurrentRandomFloatBufferIndex = 0;
+    // Set for the length of a generateMarks call on a predicted stroke: its draws never touch the
+    // seeded source or the replay buffer.
+    bool mDrawingPredicted = false;
+    SurfaceTransform mSurfaceTransform;
+    std::optional<TextureHandle> mSurfaceTexture;
+    std::shared_ptr<BrushStroke> mDummyHoverStroke;
+    std::shared_ptr<SingleBrushContext> mPrimaryBrush;
+    std::shared_ptr<SingleBrushContext> mSecondaryBrush;
+    std::vector<SymmetryBrushPair> mSymmetryBrushes;
+    std::vector<std::shared_ptr<SingleBrushContext>> mBrushes;
+    std::optional<StashedMark> mStashedMark;
+    bool mDuringStroke = false;
+    bool mDuringShapeAssist = false;
+    std::optional<Path> mVectorStroke;
+    int64_t mPredictedControlPointsCountInVectorStrokePath = 0;
+};
+
+}  // namespace pemlark

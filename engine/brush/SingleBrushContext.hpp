@@ -1,0 +1,57 @@
+#pragma once
+// One brush of a Brush: its primary settings or its dual brush, for the main stroke or one
+// symmetry copy, with its textures, input filters, stroke records and mark-generation state. Made
+// and held by its Brush (the brush's renderer fills the atlas and colour textures); its fields are
+// plain state that the brush engine and its renderer read and write on the brush's thread.
+#include "engine/brush/BasicPencilForceFilter.hpp"
+#include "engine/brush/BrushSettings.hpp"
+#include "engine/brush/BrushStroke.hpp"
+#include "engine/brush/PencilInputSmoothingFilter.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "engine/gpu/TextureHandle.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pemlark {
+
+class Brush;
+class BrushGuideLimit;
+
+class SingleBrushContext {
+public:
+    enum class Mode : int64_t { primary = 0, secondary = 1 };
+
+    SingleBrushContext(Mode mode, BrushSettings settings, TextureHandle shapeTexture, TextureHandle grainTexture,
+                       std::weak_ptr<Brush> brush);
+    SingleBrushContext(const SingleBrushContext&) = delete;
+    SingleBrushContext& operator=(const SingleBrushContext&) = delete;
+
+    Mode mode;
+    BrushSettings settings;
+    TextureHandle shapeTexture;  // held in the resource manager for the context's life
+    std::optional<TextureHandle> shapeAtlasHandle;  // the rendered shape atlas, once made; held
+    bool atlasNeedsRender = false;
+    TextureHandle grainTexture;  // held
+    std::optional<TextureHandle> strokeTexture;  // what a non-wet pixel stroke is stamped into; held
+    bool strokeTextureNeedsClear = false;
+    std::optional<std::vector<TextureHandle>> colorTextures;  // the wet-mix paint reservoir; held
+    bool needsFirstColorTransfer = false;
+    PencilInputSmoothingFilter inputFilter;
+    BasicPencilForceFilter forceFilter;
+    std::shared_ptr<BrushStroke> stroke;
+    std::shared_ptr<BrushStroke> predictedStroke;  // redrawn every event; may be null
+    Rect lastPredictedStrokeArea;
+    LastPathData lastPathData;
+    std::vector<PencilInput> stashedInputs;  // held back while a guide direction is undecided
+    std::shared_ptr<const BrushGuideLimit> guideDirectionLimit;  // null while undecided
+    bool checkForRulerLimit = true;
+    std::optional<int64_t> symmetryBrushIndex;  // none for the main pair
+    std::weak_ptr<Brush> brush;
+
+    [[nodiscard]] bool isSymmetryCopy() const { return symmetryBrushIndex.has_value(); }
+};
+
+}  // namespace pemlark
