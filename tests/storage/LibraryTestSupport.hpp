@@ -1,15 +1,16 @@
 #pragma once
-// Shared by the tests of the projects library and the clip database. The documents, data, cache,
-// config and temporary folders of the whole test binary are redirected into one temporary folder
-// before the first test runs (the folders are worked out once per process); a LibraryFixture test
-// starts with them empty and gets a fresh Engine.
+// Shared by the tests of the projects library and the clip database. A LibraryFixture test is an
+// Engine test (tests/root/EngineTestSupport.hpp): the user's folders redirected into one temporary
+// folder, empty at its start, and a fresh Engine.
 #include "engine/model/AnimationClip.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "tests/root/EngineTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,9 +18,7 @@
 namespace pemlark::librarytest {
 
 // The folder the environment variables point into.
-const std::filesystem::path& testRoot();
-// Removes everything in the redirected folders.
-void emptyFolders();
+inline const std::filesystem::path& testRoot() { return test::engineTestRoot(); }
 
 // The sqlite3 shell's output of a command on a database file; a failing shell fails the test.
 std::string sqlite(const std::filesystem::path& database, const std::string& command);
@@ -45,12 +44,7 @@ void PrintTo(const StoredClip& clip, std::ostream* out);
 // Runs body in a forked child and gives its exit status (-1 when it did not exit normally).
 int inChild(const std::function<int()>& body);
 
-struct LibraryFixture : ::testing::Test {
-    std::shared_ptr<Engine> engine;
-
-    void SetUp() override;
-    void TearDown() override;
-
+struct LibraryFixture : test::EngineFixture {
     [[nodiscard]] ProjectManager& library() const { return *engine->projectManager(); }
     [[nodiscard]] ProjectLibraryServices& services() const { return engine->projectLibraryServices(); }
     [[nodiscard]] AnimationClipManager& clips() const { return *engine->animationClips(); }
