@@ -8,6 +8,16 @@ std::optional<SmartSetupWorkflow> smartSetupWorkflowFromRaw(int64_t raw) {
     return stored::contiguousFromRaw<SmartSetupWorkflow, 2>(raw);
 }
 
+const std::vector<ProjectConfig>& ProjectConfig::presets() {
+    static const std::vector<ProjectConfig> list{
+        {"", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        {"", {3840, 2160}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        {"", {1280, 720}, 60, SmartSetupWorkflow::keyframing, TexturePixelFormat::bgra8},
+        {"", {2048, 2048}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+    };
+    return list;
+}
+
 json::Value ProjectConfig::toJson() const {
     json::Value o = json::Value::object();
     o.set("v", json::Value(2));

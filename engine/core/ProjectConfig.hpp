@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pemlark {
 
@@ -17,6 +18,14 @@ enum class SmartSetupWorkflow : int64_t { traditional = 0, keyframing = 1 };
 [[nodiscard]] std::optional<SmartSetupWorkflow> smartSetupWorkflowFromRaw(int64_t raw);
 
 struct ProjectConfig {
+    // The largest canvas and the frame rates a new project may have.
+    static constexpr Resolution maxResolution{4096, 4096};
+    static constexpr int64_t minFps = 1;
+    static constexpr int64_t maxFps = 60;
+    // 1920 × 1080, 3840 × 2160 and 2048 × 2048 at 24 fps drawn frame by frame, and 1280 × 720 at
+    // 60 fps keyframed (third); unnamed, bgra8. Built on first use.
+    static const std::vector<ProjectConfig>& presets();
+
     std::string name;
     Resolution resolution;
     float fps = 0;

@@ -39,6 +39,15 @@ public:
         return body(mValue);
     }
 
+    // Runs body(const T&) with the mutex held and returns its result: a look at the value without
+    // copying it.
+    template <class Body>
+        requires std::is_invocable_v<Body&, const T&>
+    decltype(auto) read(Body&& body) const {
+        std::lock_guard lock(mMutex);
+        return body(static_cast<const T&>(mValue));
+    }
+
     // As update() for a body that returns a Result (or Status): the mutex is released either way
     // and a failure reaches the caller unchanged, with the value as the body left it.
     template <class Body>

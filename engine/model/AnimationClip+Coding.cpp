@@ -35,7 +35,8 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipCoding::decode(const json::V
     if (!version) return version.error();
     clip->loadedFromSerializationVersion = *version;
 
-    PEMLARK_TRY(stored::readRequired(value, "lMD", clip->lastModifiedDate));
+    Date modified;
+    PEMLARK_TRY(stored::readRequired(value, "lMD", modified));
     GUID id;
     PEMLARK_TRY(stored::readRequired(value, "id", id));
     clip->setId(std::move(id));
@@ -59,9 +60,8 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipCoding::decode(const json::V
     clip->data = std::move(data);
 
     // The name setter would move the modification date; the stored one stands.
-    const Date modified = clip->lastModifiedDate;
     clip->setName(std::move(name));
-    clip->lastModifiedDate = modified;
+    clip->setLastModifiedDate(modified);
     clip->setCreatedDate(created);
 
     bool drawingsLackLayerIds = false;
@@ -89,7 +89,7 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipCoding::decode(const json::V
 json::Value AnimationClipCoding::encode(const AnimationClip& clip) {
     json::Value o = json::Value::object();
     o.set("v", json::Value(CURRENT_VERSION));
-    o.set("lMD", json::encode(clip.lastModifiedDate));
+    o.set("lMD", json::encode(clip.lastModifiedDate()));
     o.set("id", clip.id().toJson());
     o.set("na", json::Value(clip.name()));
     o.set("cD", json::encode(clip.createdDate()));

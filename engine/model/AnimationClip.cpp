@@ -73,15 +73,15 @@ void clipMarkRemoved(Atomic<ClipChangeFlags>& flags, const GUID& id, const ClipC
 AnimationClip::AnimationClip(GUID id) : AnimationClip(std::move(id), std::string(), 24, Resolution{}) {}
 
 AnimationClip::AnimationClip(GUID id, std::string name, float fps, Resolution resolution_)
-    : lastModifiedDate(Date::now()), resolution(resolution_), mId(std::move(id)), mName(std::move(name)),
-      mCreatedDate(lastModifiedDate) {
+    : resolution(resolution_), mId(std::move(id)), mName(std::move(name)), mCreatedDate(Date::now()),
+      mLastModifiedDate(mCreatedDate) {
     data.fps = fps;
 }
 
 void AnimationClip::setName(std::string name) {
     if (name == mName) return;
     mName = std::move(name);
-    lastModifiedDate = Date::now();
+    setLastModifiedDate(Date::now());
 }
 
 std::shared_ptr<LayerResolver> AnimationClip::getLayerResolver() const {

@@ -19,6 +19,7 @@
 #include "engine/model/TransformHierarchy.hpp"
 #include "platform/foundation/Date.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,8 +132,26 @@ public:
     void setCreatedDate(Date date) { mCreatedDate = date; }
     [[nodiscard]] AnimationClipHandle getHandle() const { return {mId}; }
 
-    Date lastModifiedDate;
-    std::optional<Date> lastPersistedDate;
+    // The time of the last edit. Every assignment also counts one modification, so that a save
+    // tells an edit since the last write by the count, whatever the clock did meanwhile.
+    [[nodiscard]] Date lastModifiedDate() const { return mLastModifiedDate; }
+    void setLastModifiedDate(Date date) {
+        mLastModifiedDate = date;
+        mModificationCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // The time of the last write or load; none when never written or when the last write failed.
+    // Setting a date records the clip as written up to its modifications so far.
+    [[nodiscard]] std::optional<Date> lastPersistedDate() const { return mLastPersistedDate; }
+    void setLastPersistedDate(std::optional<Date> date) {
+        mLastPersistedDate = date;
+        mPersistedModificationCount = date ? std::optional<uint64_t>(modificationCount()) : std::nullopt;
+    }
+    [[nodiscard]] uint64_t modificationCount() const { return mModificationCount.load(std::memory_order_acquire); }
+    // Never written, or modified after the last write or load.
+    [[nodiscard]] bool hasChangesSincePersisted() const {
+        return !mPersistedModificationCount || *mPersistedModificationCount != modificationCount();
+    }
+
     Resolution resolution;
     IdSet<AnimationDrawing> drawings;
     LayerStorage layers;
@@ -231,6 +250,10 @@ private:
     GUID mId;
     std::string mName;
     Date mCreatedDate;
+    Date mLastModifiedDate;
+    std::atomic<uint64_t> mModificationCount{0};
+    std::optional<Date> mLastPersistedDate;
+    std::optional<uint64_t> mPersistedModificationCount;  // the count when mLastPersistedDate was set
 };
 
 // Layer ids with group layers replaced by their contents, in render order: each group's

@@ -136,22 +136,7 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
 
 }  // namespace
 
-ProjectReadResult Project::classifyReadError(const Error& error) {
-    const int32_t code = db::primaryResultCode(error);
-    if (code == db::RESULT_NOTADB) return ProjectReadResult::noDB();
-    switch (error.code) {
-        case ErrorCode::unsupportedVersion:
-        case ErrorCode::invalid:
-        case ErrorCode::notFound:
-        case ErrorCode::truncated:
-        case ErrorCode::record:
-            return ProjectReadResult::decodeError();
-        default:
-            break;
-    }
-    if (code == db::RESULT_CORRUPT || code == db::RESULT_ERROR) return ProjectReadResult::decodeError();
-    return ProjectReadResult::randomDBError(error);
-}
+ProjectReadResult Project::classifyReadError(const Error& error) { return ProjectReadResult::fromReadError(error); }
 
 ProjectReadResult Project::readDatabase(const std::filesystem::path& location, Progress* progress,
                                         const ProjectRegistryFactory& registries) {

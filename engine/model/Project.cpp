@@ -9,7 +9,6 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 #include "platform/json/Date+Json.hpp"
@@ -138,22 +137,8 @@ std::shared_ptr<AnimationClip> Project::addScene(std::optional<std::string> name
                                                  bool addEmptyAnimationLayer, AnimationClipManager& clips) {
     const std::string sceneName =
         name ? *name : localized("scene") + " " + std::to_string(mScenes.size() + 1);
-    auto clip = std::make_shared<AnimationClip>(GUID(), "Unnamed", mFps, mResolution);
-    clip->loadedFromSerializationVersion = AnimationClipCoding::CURRENT_VERSION;
-    clip->setName(sceneName);
-
-    auto background = std::make_shared<BackgroundLayer>(GUID());
-    background->visible = true;
-    clip->data.animationLayerOrder.push_back(background->id());
-    clip->layers.add(std::move(background));
-    if (addEmptyAnimationLayer) {
-        auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-        layer->name = localized("layer") + " 1";
-        clip->data.animationLayerOrder.push_back(layer->id());
-        clip->layers.add(std::move(layer));
-    }
-
-    clips.add(clip);
+    std::shared_ptr<AnimationClip> clip =
+        clips.createAnimationClip(GUID(), sceneName, mFps, mResolution, false, addEmptyAnimationLayer);
     mScenes.push_back(clip->getHandle());
     if (mResources) mResources->addAnimationClip(clip->id());
     mEditState.perClipState.insert_or_assign(clip->id(), perClipEditState(workflow, mFps));

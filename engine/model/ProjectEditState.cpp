@@ -91,9 +91,13 @@ Result<PerClipEditState> PerClipEditState::fromJson(const json::Value& value) {
 PerClipEditState perClipEditState(SmartSetupWorkflow workflow, float fps) {
     PerClipEditState s;
     s.defaultWorkflow = workflow;
+    s.defaultDrawingDuration = PerClipEditState::DEFAULT_TRADITIONAL_DRAWING_LENGTH_IN_FRAMES;
     if (workflow == SmartSetupWorkflow::keyframing) {
-        const double duration = std::floor(static_cast<double>(fps) * 5.0);
-        s.defaultDrawingDuration = std::isfinite(duration) ? std::max<int64_t>(1, static_cast<int64_t>(std::min(duration, 1e15))) : 1;
+        const float frames = fps * PerClipEditState::DEFAULT_KEYFRAMING_DRAWING_LENGTH_IN_SECONDS;
+        // A frame rate read from a file never ends the program: what does not fit gives 1.
+        constexpr float LIMIT = 9.2233715e18f;  // below 2^63
+        const int64_t duration = std::isfinite(frames) && std::fabs(frames) < LIMIT ? static_cast<int64_t>(frames) : 1;
+        s.defaultDrawingDuration = duration < 2 ? 1 : duration;
         s.newDrawingStartLocation = NewDrawingStartLocation::firstFrame;
         s.singleFrameWidth = 960.0 / (static_cast<double>(fps) * 8.5);
     }

@@ -23,6 +23,9 @@ enum class TimelineMode : int64_t { frameByFrame = 0, keyframes = 1 };
 
 // The timeline state of one clip (version 2).
 struct PerClipEditState {
+    // The workflow defaults of a new clip.
+    static constexpr int64_t DEFAULT_TRADITIONAL_DRAWING_LENGTH_IN_FRAMES = 1;
+    static constexpr float DEFAULT_KEYFRAMING_DRAWING_LENGTH_IN_SECONDS = 5;
     static constexpr double DEFAULT_TRADITIONAL_SINGLE_FRAME_WIDTH = 80;
 
     SmartSetupWorkflow defaultWorkflow = SmartSetupWorkflow::traditional;             // "dWf"
@@ -39,7 +42,9 @@ struct PerClipEditState {
     static Result<PerClipEditState> fromJson(const json::Value& value);
 };
 
-// The state a new clip of the workflow starts with at fps frames a second.
+// The state a new clip of the workflow starts with at fps frames a second. Keyframing draws for
+// fps × 5 frames (in float, truncated; below 2, or not a number that fits, gives 1) at a frame
+// width of 960 / (fps × 8.5).
 [[nodiscard]] PerClipEditState perClipEditState(SmartSetupWorkflow workflow, float fps);
 
 struct ProjectEditState {

@@ -18,6 +18,23 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
 
 }  // namespace
 
+DBDecodeKind dbDecodeKindOfReadError(const Error& error) {
+    const int32_t code = db::primaryResultCode(error);
+    if (code == db::RESULT_NOTADB) return DBDecodeKind::noDB;
+    switch (error.code) {
+    case ErrorCode::unsupportedVersion:
+    case ErrorCode::invalid:
+    case ErrorCode::notFound:
+    case ErrorCode::truncated:
+    case ErrorCode::record:
+        return DBDecodeKind::decodeError;
+    default:
+        break;
+    }
+    if (code == db::RESULT_CORRUPT || code == db::RESULT_ERROR) return DBDecodeKind::decodeError;
+    return DBDecodeKind::randomDBError;
+}
+
 std::filesystem::path SQLiteUtils::recoveryCopyPath(const std::filesystem::path& database) {
     return withSuffix(database, "._recover");
 }

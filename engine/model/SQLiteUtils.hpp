@@ -14,9 +14,17 @@ namespace pemlark {
 // The outcome of reading a database: the decoded value, a database failure of no kind below, a
 // file that is no database (older document formats live at the same paths), or a database whose
 // contents cannot be used.
+enum class DBDecodeKind { success, randomDBError, noDB, decodeError };
+
+// How an error of opening or reading a database sorts: a file that is not a database (SQLITE_NOTADB)
+// is noDB; an unsupported or missing version, a stored document that does not decode, a record
+// error (a missing row), SQLITE_CORRUPT and SQLITE_ERROR are decodeError; anything else is
+// randomDBError.
+[[nodiscard]] DBDecodeKind dbDecodeKindOfReadError(const Error& error);
+
 template <class T>
 struct DBDecodeResult {
-    enum class Kind { success, randomDBError, noDB, decodeError };
+    using Kind = DBDecodeKind;
 
     Kind kind = Kind::decodeError;
     std::optional<T> value;      // success only
@@ -26,6 +34,14 @@ struct DBDecodeResult {
     static DBDecodeResult randomDBError(std::optional<Error> e) { return {Kind::randomDBError, std::nullopt, std::move(e)}; }
     static DBDecodeResult noDB() { return {Kind::noDB, std::nullopt, std::nullopt}; }
     static DBDecodeResult decodeError() { return {Kind::decodeError, std::nullopt, std::nullopt}; }
+    // The outcome of a read that failed with error.
+    static DBDecodeResult fromReadError(const Error& e) {
+        switch (dbDecodeKindOfReadError(e)) {
+        case Kind::noDB: return noDB();
+        case Kind::randomDBError: return randomDBError(e);
+        default: return decodeError();
+        }
+    }
 };
 
 struct SQLiteUtils {

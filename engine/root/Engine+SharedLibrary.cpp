@@ -22,7 +22,7 @@ void Engine::loadSharedLibrary() {
     mPreferences->refreshTouchMajorRadiusLimit();
 }
 
-void Engine::saveSharedLibrary() { (void)Preferences::save(*mPreferences); }
+bool Engine::saveSharedLibrary() { return Preferences::save(*mPreferences).ok(); }
 
 void Engine::registerFonts() {
     const std::filesystem::path& dir = fontDir();

@@ -20,6 +20,9 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
+#include "engine/root/EngineProjectLibraryServices.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -33,6 +36,7 @@ std::shared_ptr<Engine> Engine::make() {
 
 Engine::Engine(Passkey)
     : mPreferences(std::make_shared<Preferences>()),
+      mAnimationClips(std::make_shared<AnimationClipManager>(AnimationClipLoader::projectLibraryStore())),
       mErrorOutputBuffer(std::make_shared<Atomic<std::vector<std::string>>>()),
       mLastWindowSizeChangeDate(Date::now()) {
     IS_DEINITIALIZING.store(false);
@@ -47,7 +51,9 @@ Engine::Engine(Passkey)
     mGPUVectorBuffers = std::make_shared<GPUVectorBufferManager>();
     mRenderer->setGPUVectorBuffers(mGPUVectorBuffers);
     mRenderDataSets = std::make_shared<RenderDataSetManager>();
-    mAnimationClips = std::make_shared<AnimationClipManager>();
+    mProjectManager = std::make_shared<ProjectManager>();
+    mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
+    mProjectManager->setEngine(mProjectLibraryServices);
 }
 
 Engine::~Engine() {
@@ -63,6 +69,7 @@ Engine::~Engine() {
 
 void Engine::setUp() {
     registerLoaders();
+    mResourceManager->addResolver(mProjectManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();
 }
@@ -99,6 +106,10 @@ const std::filesystem::path& Engine::logFileURL() {
     static const std::filesystem::path url = logDir() / "Log.txt";
     return url;
 }
+
+ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
+
+void Engine::copyDefaultResourcesToDisk() { ProjectManager::copyDefaultProjectsToDisk(); }
 
 void Engine::clearCache() {
     mResourceManager->clearCache(std::nullopt);

@@ -20,8 +20,11 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class EngineProjectLibraryServices;
 class GPUVectorBufferManager;
 class Preferences;
+class ProjectLibraryServices;
+class ProjectManager;
 class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
@@ -81,8 +84,12 @@ public:
     [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
     // The cache of render data sets and the geometry that outlives them; its users serialise access.
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
-    // The clip cache render data sets get their clips from.
+    // The clips of the open project, read from and written to the clip databases of its package.
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
+    // The projects library; it resolves the files of project resources.
+    [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }
+    // The engine as the projects library's operations take it.
+    [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const;
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
@@ -96,8 +103,10 @@ public:
     // the user's fonts, applies the theme and the touch radius limit. Called once, when the start
     // screen's view first loads.
     void loadSharedLibrary();
-    // Writes the preferences file; a failure is printed.
-    void saveSharedLibrary();
+    // Writes the preferences file; a failure is printed and gives false.
+    bool saveSharedLibrary();
+    // Installs the default projects into the library.
+    void copyDefaultResourcesToDisk();
 
     // Records "<date>: <message> <error details>", printed and appended to errorOutputBuffer().
     void logError(const Error& error);
@@ -134,6 +143,9 @@ private:
     std::shared_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
     std::shared_ptr<RenderDataSetManager> mRenderDataSets;
     std::shared_ptr<AnimationClipManager> mAnimationClips;
+    std::shared_ptr<ProjectManager> mProjectManager;
+    // What the project manager reaches of the engine, held weakly there.
+    std::shared_ptr<EngineProjectLibraryServices> mProjectLibraryServices;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

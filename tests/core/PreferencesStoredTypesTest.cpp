@@ -265,6 +265,35 @@ TEST(ProjectConfigStoredForm, VersionsAndPixelFormat) {
     EXPECT_FALSE(ProjectConfig::fromJson(parsed(R"({"v":2,"re":{"w":2,"h":3},"fr":12,"wf":0})")));
 }
 
+TEST(ProjectConfigStoredForm, PresetsFitTheLimitsAndSurviveTheirStoredForm) {
+    struct Row {
+        Resolution resolution;
+        float fps;
+        SmartSetupWorkflow workflow;
+    };
+    const Row expected[] = {
+        {{1920, 1080}, 24, SmartSetupWorkflow::traditional},
+        {{3840, 2160}, 24, SmartSetupWorkflow::traditional},
+        {{1280, 720}, 60, SmartSetupWorkflow::keyframing},
+        {{2048, 2048}, 24, SmartSetupWorkflow::traditional},
+    };
+    const std::vector<ProjectConfig>& presets = ProjectConfig::presets();
+    ASSERT_EQ(presets.size(), std::size(expected));
+    for (size_t i = 0; i < presets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ProjectConfig& preset = presets[i];
+        EXPECT_EQ(preset.resolution, expected[i].resolution);
+        EXPECT_EQ(preset.fps, expected[i].fps);
+        EXPECT_EQ(preset.workflow, expected[i].workflow);
+        EXPECT_EQ(preset.pixelFormat, TexturePixelFormat::bgra8);
+        EXPECT_LE(preset.resolution.width, ProjectConfig::maxResolution.width);
+        EXPECT_LE(preset.resolution.height, ProjectConfig::maxResolution.height);
+        EXPECT_GE(preset.fps, ProjectConfig::minFps);
+        EXPECT_LE(preset.fps, ProjectConfig::maxFps);
+        EXPECT_EQ(ProjectConfig::fromJson(preset.toJson()).valueOr(ProjectConfig{}), preset);
+    }
+}
+
 TEST(PersistentExportSettingsStoredForm, KeysAndFailures) {
     const PersistentExportSettings d;
     EXPECT_EQ(keysOf(d.toJson()), (std::set<std::string>{"v", "eT", "vFT", "iFT", "jQ", "gBD", "dE", "psd"}));

@@ -82,19 +82,19 @@ TEST(AnimationClip, ConstructionAndName) {
     EXPECT_TRUE(clip.data.animationLayerOrder.empty());
     EXPECT_TRUE(clip.data.markers.empty());
     EXPECT_FALSE(clip.cachedData);
-    EXPECT_FALSE(clip.lastPersistedDate);
+    EXPECT_FALSE(clip.lastPersistedDate());
     EXPECT_EQ(clip.loadedFromSerializationVersion, 5);
     EXPECT_EQ(clip.resolution, (Resolution{640, 480}));
     EXPECT_EQ(clip.layers.typeCounts().size(), 129u);
     EXPECT_GE(clip.createdDate(), before);
     EXPECT_EQ(clip.getHandle(), AnimationClipHandle{g("c")});
 
-    clip.lastModifiedDate = Date{5};
+    clip.setLastModifiedDate(Date{5});
     clip.setName("Scene");
-    EXPECT_EQ(clip.lastModifiedDate, Date{5}) << "the same name changes nothing";
+    EXPECT_EQ(clip.lastModifiedDate(), Date{5}) << "the same name changes nothing";
     clip.setName("Other");
     EXPECT_EQ(clip.name(), "Other");
-    EXPECT_GE(clip.lastModifiedDate, before);
+    EXPECT_GE(clip.lastModifiedDate(), before);
 }
 
 // A clip with a drawing D (of standard layer S) holding P and group G, G holding Q; an effect E
@@ -269,7 +269,7 @@ TEST(AnimationClip, ChangeMarks) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         AnimationClip clip(g("clip"));
-        clip.lastModifiedDate = Date{1};
+        clip.setLastModifiedDate(Date{1});
         k.marks(clip);
         const Flags flags = clip.changeFlags.value();
         for (auto set : {&Flags::layersAddedSinceLastSerialization, &Flags::layersUpdatedSinceLastSerialization,
@@ -279,7 +279,7 @@ TEST(AnimationClip, ChangeMarks) {
         const bool drawing = std::string_view(k.label).starts_with("drawing");
         EXPECT_EQ(clip.refreshFlags.layersUpdatedSinceLastRefresh.contains(x), !drawing);
         EXPECT_EQ(clip.refreshFlags.drawingsUpdatedSinceLastRefresh.contains(x), drawing);
-        EXPECT_EQ(clip.lastModifiedDate, Date{1}) << "marks leave the modification date";
+        EXPECT_EQ(clip.lastModifiedDate(), Date{1}) << "marks leave the modification date";
     }
     AnimationClip clip(g("clip"));
     clip.markLayerAsAdded(x);

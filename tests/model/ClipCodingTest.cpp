@@ -79,7 +79,7 @@ TEST(ClipCodingTest, EncodedClipDecodesToTheSameClip) {
     clip.data.animationLayerOrder = {g("A"), g("CAM")};
     clip.data.thumbFrame = 4;
     clip.data.markers.push_back(FrameMarker{2, 5, "hi", RGBColor(1, 0, 0), true});
-    clip.lastModifiedDate = Date{1700000000.75};
+    clip.setLastModifiedDate(Date{1700000000.75});
     clip.drawings.add(std::make_shared<AnimationDrawing>(g("D"), g("A"), 1, 2));
     const json::Value written = AnimationClipCoding::encode(clip);
     writeRecordForCheck("AnimationClip", written);
@@ -92,7 +92,7 @@ TEST(ClipCodingTest, EncodedClipDecodesToTheSameClip) {
     EXPECT_EQ(back.name(), "Scene 1");
     EXPECT_EQ(back.resolution, clip.resolution);
     EXPECT_EQ(back.data, clip.data);
-    EXPECT_EQ(back.lastModifiedDate.timeIntervalSince1970, 1700000000.0) << "dates are cut to the second";
+    EXPECT_EQ(back.lastModifiedDate().timeIntervalSince1970, 1700000000.0) << "dates are cut to the second";
     EXPECT_EQ(back.createdDate().timeIntervalSince1970, std::floor(clip.createdDate().timeIntervalSince1970));
     EXPECT_EQ(back.loadedFromSerializationVersion, 5);
     EXPECT_TRUE(back.drawings.empty());

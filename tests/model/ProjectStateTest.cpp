@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace pemlark {
 namespace {
@@ -95,6 +97,40 @@ TEST(ProjectStateTest, EditStateRoundTripsSelectionsPerClipStatesAndKeptDocument
     EXPECT_EQ(keyframing.defaultDrawingDuration, 120);
     EXPECT_DOUBLE_EQ(keyframing.singleFrameWidth, 960.0 / 204.0);
     EXPECT_EQ(keyframing.newDrawingStartLocation, NewDrawingStartLocation::firstFrame);
+}
+
+TEST(ProjectStateTest, ANewClipStartsWithItsWorkflowsDefaults) {
+    struct Case {
+        SmartSetupWorkflow workflow;
+        float fps;
+        int64_t duration;
+        NewDrawingStartLocation start;
+        double frameWidth;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {SmartSetupWorkflow::traditional, 24, 1, NewDrawingStartLocation::currentFrame, 80},
+        {SmartSetupWorkflow::traditional, 60, 1, NewDrawingStartLocation::currentFrame, 80},
+        {SmartSetupWorkflow::keyframing, 24, 120, NewDrawingStartLocation::firstFrame, 960.0 / 204.0},
+        {SmartSetupWorkflow::keyframing, 12.5f, 62, NewDrawingStartLocation::firstFrame, 960.0 / 106.25},
+        {SmartSetupWorkflow::keyframing, 0.3f, 1, NewDrawingStartLocation::firstFrame, 960.0 / (0.3f * 8.5)},
+        {SmartSetupWorkflow::keyframing, 0.4f, 2, NewDrawingStartLocation::firstFrame, 960.0 / (0.4f * 8.5)},
+        {SmartSetupWorkflow::keyframing, 0, 1, NewDrawingStartLocation::firstFrame, inf},
+        {SmartSetupWorkflow::keyframing, -24, 1, NewDrawingStartLocation::firstFrame, 960.0 / -204.0},
+        {SmartSetupWorkflow::keyframing, 1e30f, 1, NewDrawingStartLocation::firstFrame, 960.0 / (1e30f * 8.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.workflow) << " at " << c.fps << " fps");
+        const PerClipEditState state = perClipEditState(c.workflow, c.fps);
+        EXPECT_EQ(state.defaultWorkflow, c.workflow);
+        EXPECT_EQ(state.defaultDrawingDuration, c.duration);
+        EXPECT_EQ(state.newDrawingStartLocation, c.start);
+        EXPECT_DOUBLE_EQ(state.singleFrameWidth, c.frameWidth);
+        EXPECT_FALSE(state.onionSkinEnabled);
+        EXPECT_EQ(state.timelineMode, TimelineMode::frameByFrame);
+    }
+    const PerClipEditState nan = perClipEditState(SmartSetupWorkflow::keyframing, std::nanf(""));
+    EXPECT_EQ(nan.defaultDrawingDuration, 1) << "a frame rate read from a file never ends the program";
 }
 
 TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {

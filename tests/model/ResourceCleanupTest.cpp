@@ -23,16 +23,26 @@ using Owner = SharedTexture::Owner;
 using OwnerType = SharedTexture::Owner::OwnerType;
 namespace fs = std::filesystem;
 
-// A project folder in a temporary folder, a clip cache whose loader reads clips from a map (a
-// clip missing from it cannot be read), and a resource manager.
+// Clips read from a map (a clip missing from it cannot be read); writes are refused.
+class CleanupClipStore final : public AnimationClipManager::Store {
+public:
+    explicit CleanupClipStore(const std::map<std::string, std::shared_ptr<AnimationClip>>& stored) : mStored(stored) {}
+    std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID&, Progress*) override {
+        const auto found = mStored.find(handle.id.text());
+        return found == mStored.end() ? nullptr : found->second;
+    }
+    Status write(AnimationClip&, const GUID&) override { return Error::io("not stored"); }
+
+private:
+    const std::map<std::string, std::shared_ptr<AnimationClip>>& mStored;
+};
+
+// A project folder in a temporary folder, a clip cache reading clips from a map, and a resource
+// manager.
 class CleanupFixture : public ::testing::Test {
 protected:
     CleanupFixture()
-        : mManager(ResourceManager::make()),
-          mClips([this](const AnimationClipHandle& handle, const GUID&, Progress*) -> std::shared_ptr<AnimationClip> {
-              const auto found = mStoredClips.find(handle.id.text());
-              return found == mStoredClips.end() ? nullptr : found->second;
-          }) {
+        : mManager(ResourceManager::make()), mClips(std::make_shared<CleanupClipStore>(mStoredClips)) {
         fs::create_directories(folder());
     }
     [[nodiscard]] fs::path folder() const { return mDir.path() / "PROJECT"; }

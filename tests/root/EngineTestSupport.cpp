@@ -19,8 +19,8 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& ro
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Points the documents folder, the user's data folder (the preferences file) and the config
-// folder into the temporary folder.
+// Points the documents folder, the user's data folder (the preferences file), the cache, config
+// and temporary folders into the temporary folder.
 class FoldersEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -28,7 +28,10 @@ public:
         const std::filesystem::path& root = rootDir()->path();
         ::setenv("PEMLARK_DOCUMENTS_DIR", (root / "Documents").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        std::filesystem::create_directories(root / "tmp");
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
     }
     void TearDown() override { rootDir().reset(); }
 };
@@ -39,8 +42,9 @@ public:
 
 void emptyFolders() {
     std::error_code ec;
-    std::filesystem::remove_all(FileIO::documentsDir(), ec);
-    std::filesystem::remove_all(FileIO::appSupportDir(), ec);
+    for (const std::filesystem::path& folder : {FileIO::documentsDir(), FileIO::appSupportDir(), FileIO::cachesDir(),
+                                                FileIO::tempDir(), rootDir()->path() / "config"})
+        std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
@@ -51,6 +55,8 @@ void EngineFixture::SetUp() {
     // Never touch the user's own folders.
     ASSERT_TRUE(isInside(FileIO::documentsDir(), engineTestRoot())) << FileIO::documentsDir();
     ASSERT_TRUE(isInside(FileIO::appSupportDir(), engineTestRoot())) << FileIO::appSupportDir();
+    ASSERT_TRUE(isInside(FileIO::cachesDir(), engineTestRoot())) << FileIO::cachesDir();
+    ASSERT_TRUE(isInside(FileIO::tempDir(), engineTestRoot())) << FileIO::tempDir();
     ASSERT_TRUE(isInside(Preferences::fileURL(), engineTestRoot())) << Preferences::fileURL();
     emptyFolders();
     setCurrentTheme(Theme::dark);

@@ -1,0 +1,446 @@
+#include "engine/storage/AnimationClipLoader.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/MetaTables.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "platform/db/DatabaseQueue.hpp"
+#include "platform/db/Record.hpp"
+
+namespace pemlark {
+namespace {
+
+using ClipReadResult = DBDecodeResult<std::shared_ptr<AnimationClip>>;
+using ClipFlags = AnimationClipChangeFlags;
+
+db::TableDefinition clipTable(std::string_view name, bool withType) {
+    db::TableDefinition table{std::string(name), {{"id", db::ColumnType::text, true, true}}};
+    if (withType) table.columns.push_back({"type", db::ColumnType::integer, false, true});
+    table.columns.push_back({"data", db::ColumnType::blob, false, true});
+    return table;
+}
+
+Result<GUID> clipRecordId(const db::Row& row) {
+    auto id = row.text("id");
+    if (!id) return id.error();
+    return GUID(std::move(*id));
+}
+
+void clipProgressUntil(Progress* progress, float value) {
+    if (progress) progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{value});
+}
+
+void clipProgressAdd(Progress* progress, float step) {
+    if (progress) progress->setValue(progress->value() + step);
+}
+
+void clipProgressPop(Progress* progress) {
+    if (progress) progress->popLocalRange();
+}
+
+Result<int64_t> clipRowCount(db::Database& database, std::string_view table) {
+    auto row = database.fetchRow("SELECT count(*) AS \"n\" FROM \"" + std::string(table) + "\"");
+    if (!row) return row.error();
+    if (!*row) return int64_t(0);
+    return (*row)->integer("n");
+}
+
+// The read inside one read-only access.
+Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress* progress) {
+    auto version = fetchMetaInt(database, "v");
+    if (!version) return version.error();
+    if (!*version) return Error::unsupportedVersion("clip database: no version row");
+    PEMLARK_TRY(Serialization::checkVersion((*version)->value, AnimationClipLoader::DATABASE_VERSION));
+
+    auto clipRow = database.fetchRow("SELECT * FROM \"animationClip\" LIMIT 1");
+    if (!clipRow) return clipRow.error();
+    if (!*clipRow) return Error::notFound("clip database: no clip row");
+    auto record = AnimationClipLoader::AnimationClipRecord::fromRow(**clipRow);
+    if (!record) return record.error();
+    auto document = Serialization::parseJson(record->data);
+    if (!document) return document.error();
+    if (document->isNull()) return Error::notFound("clip database: the clip row is empty");
+    auto decoded = AnimationClipCoding::decode(*document);
+    if (!decoded) return decoded.error();
+    std::shared_ptr<AnimationClip> clip = std::move(*decoded);
+
+    clipProgressUntil(progress, 0.8f);
+    auto layerCount = clipRowCount(database, AnimationClipLoader::LayerRecord::TABLE);
+    if (!layerCount) return layerCount.error();
+    const float layerStep = 1.0f / static_cast<float>(std::max<int64_t>(1, *layerCount));
+    PEMLARK_TRY(database.forEachRow(
+        "SELECT \"id\", \"type\", \"data\" FROM \"layers\"", {}, [&](const db::Row& row) -> Status {
+            auto layerRecord = AnimationClipLoader::LayerRecord::fromRow(row);
+            if (!layerRecord) return layerRecord.error();
+            auto value = Serialization::parseJson(layerRecord->data);
+            if (!value) return value.error();
+            auto layer = getLayerClass(layerRecord->type).decode(*value);
+            if (!layer) return layer.error();
+            clip->layers.add(std::move(*layer));
+            clipProgressAdd(progress, layerStep);
+            return {};
+        }));
+
+    clipProgressUntil(progress, 0.9f);
+    auto drawingCount = clipRowCount(database, AnimationClipLoader::DrawingRecord::TABLE);
+    if (!drawingCount) return drawingCount.error();
+    const float drawingStep = 1.0f / static_cast<float>(std::max<int64_t>(1, *drawingCount));
+    PEMLARK_TRY(database.forEachRow("SELECT \"id\", \"data\" FROM \"drawings\"", {}, [&](const db::Row& row) -> Status {
+        auto drawingRecord = AnimationClipLoader::DrawingRecord::fromRow(row);
+        if (!drawingRecord) return drawingRecord.error();
+        auto value = Serialization::parseJson(drawingRecord->data);
+        if (!value) return value.error();
+        auto drawing = AnimationDrawing::fromJson(*value);
+        if (!drawing) return drawing.error();
+        clip->drawings.addOrReplace(std::move(*drawing));
+        clipProgressAdd(progress, drawingStep);
+        return {};
+    }));
+
+    clipProgressUntil(progress, 0.95f);
+    repairMissingChildren(*clip, std::nullopt);
+    return clip;
+}
+
+Result<db::Blob> encodeClipJson(const json::Value& value) { return Serialization::toBytes(value); }
+
+// Every layer and drawing of the clip as added: what a new file needs.
+ClipFlags everythingAdded(const AnimationClip& clip) {
+    ClipFlags flags;
+    for (const auto& [id, layer] : clip.layers) flags.layersAddedSinceLastSerialization.insert(id);
+    for (const auto& [id, drawing] : clip.drawings) flags.drawingsAddedSinceLastSerialization.insert(id);
+    return flags;
+}
+
+// Writes a row named by an added or updated set. An updated row that the file lacks is inserted.
+Status writeClipRow(db::Database& database, const db::Row& row, std::string_view table, bool added) {
+    if (added) return database.insert(table, row, db::Conflict::replace);
+    Status updated = database.update(table, row);
+    if (updated || updated.error().code != ErrorCode::record) return updated;
+    return database.insert(table, row, db::Conflict::replace);
+}
+
+void deleteClipRow(db::Database& database, std::string_view table, const GUID& id, float step, Progress* progress) {
+    auto deleted = database.deleteRow(table, db::Row(std::string(table)).set("id", id.text()));
+    if (!deleted) {
+        printLine(deleted.error().message);
+        return;
+    }
+    clipProgressAdd(progress, step);
+}
+
+Status writeChangedRows(db::Database& database, const AnimationClip& clip, const ClipFlags& flags,
+                        Progress* progress) {
+    const size_t total = flags.layersAddedSinceLastSerialization.size() +
+                         flags.layersUpdatedSinceLastSerialization.size() +
+                         flags.layersRemovedSinceLastSerialization.size() +
+                         flags.drawingsAddedSinceLastSerialization.size() +
+                         flags.drawingsUpdatedSinceLastSerialization.size() +
+                         flags.drawingsRemovedSinceLastSerialization.size();
+    const float step = 1.0f / static_cast<float>(std::max<size_t>(1, total));
+
+    const auto writeLayers = [&](const std::unordered_set<GUID>& ids, bool added) -> Status {
+        for (const GUID& id : ids) {
+            const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+            if (!layer) continue;
+            auto data = encodeClipJson(layer->toJson());
+            if (!data) return data.error();
+            PEMLARK_TRY(writeClipRow(database, AnimationClipLoader::LayerRecord{id, layer->type(), std::move(*data)}.row(),
+                                     AnimationClipLoader::LayerRecord::TABLE, added));
+            clipProgressAdd(progress, step);
+        }
+        return {};
+    };
+    const auto writeDrawings = [&](const std::unordered_set<GUID>& ids, bool added) -> Status {
+        for (const GUID& id : ids) {
+            const std::shared_ptr<AnimationDrawing> drawing = clip.drawings[id];
+            if (!drawing) continue;
+            auto data = encodeClipJson(drawing->toJson());
+            if (!data) return data.error();
+            PEMLARK_TRY(writeClipRow(database, AnimationClipLoader::DrawingRecord{id, std::move(*data)}.row(),
+                                     AnimationClipLoader::DrawingRecord::TABLE, added));
+            clipProgressAdd(progress, step);
+        }
+        return {};
+    };
+
+    PEMLARK_TRY(writeLayers(flags.layersAddedSinceLastSerialization, true));
+    PEMLARK_TRY(writeLayers(flags.layersUpdatedSinceLastSerialization, false));
+    for (const GUID& id : flags.layersRemovedSinceLastSerialization)
+        deleteClipRow(database, AnimationClipLoader::LayerRecord::TABLE, id, step, progress);
+    PEMLARK_TRY(writeDrawings(flags.drawingsAddedSinceLastSerialization, true));
+    PEMLARK_TRY(writeDrawings(flags.drawingsUpdatedSinceLastSerialization, false));
+    for (const GUID& id : flags.drawingsRemovedSinceLastSerialization)
+        deleteClipRow(database, AnimationClipLoader::DrawingRecord::TABLE, id, step, progress);
+    return {};
+}
+
+// The write inside one transaction; flags are the clip's, read under their mutex.
+Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFlags& flags, bool fileExisted,
+                 Progress* progress) {
+    bool isNew = !fileExisted;
+    if (!isNew) {
+        // An interrupted creation leaves a database without tables: it is written as new.
+        auto hasTables = database.tableExists(MetaIRecord::TABLE);
+        if (!hasTables) return hasTables.error();
+        isNew = !*hasTables;
+    }
+    ClipFlags all;
+    const ClipFlags* rows = &flags;
+    if (isNew) {
+        PEMLARK_TRY(database.create(MetaIRecord::table()));
+        PEMLARK_TRY(database.create(AnimationClipLoader::DrawingRecord::table()));
+        PEMLARK_TRY(database.create(AnimationClipLoader::LayerRecord::table()));
+        PEMLARK_TRY(database.create(AnimationClipLoader::AnimationClipRecord::table()));
+        PEMLARK_TRY(db::insert(database, MetaIRecord{"v", AnimationClipLoader::DATABASE_VERSION}));
+        all = everythingAdded(clip);
+        rows = &all;
+    }
+    PEMLARK_TRY(writeChangedRows(database, clip, *rows, progress));
+    auto document = encodeClipJson(AnimationClipCoding::encode(clip));
+    if (!document) return Error(document.error().code, "Failed to serialize animation clip: " + document.error().message);
+    return db::insert(database, AnimationClipLoader::AnimationClipRecord{clip.id(), std::move(*document)},
+                      db::Conflict::replace);
+}
+
+void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
+    (void)FileIO::deleteFileUncoordinated(url);
+    const std::filesystem::path journal = SQLiteUtils::journalPath(url);
+    if (FileIO::fileExists(journal)) (void)FileIO::deleteFileUncoordinated(journal);
+}
+
+// The clip files of the projects library.
+class ProjectLibraryClipStore final : public AnimationClipManager::Store {
+public:
+    std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID& projectId,
+                                        Progress* progress) override {
+        auto url = fileOf(handle.id, projectId);
+        if (!url) {
+            Logger::shared().error("clip " + handle.id.text() + " of project " + projectId.text() +
+                                   " is not loaded: " + url.error().message);
+            return nullptr;
+        }
+        return AnimationClipLoader::load(*url, progress);
+    }
+
+    Status write(AnimationClip& clip, const GUID& projectId) override {
+        auto url = fileOf(clip.id(), projectId);
+        if (!url) return url.error();
+        bool fileExisted = FileIO::fileExists(*url);
+        (void)FileIO::createAllIntermediateDirectories(*url);
+        auto written = FileIO::coordinatedFileWriteAccess(*url, [&](const std::filesystem::path& file) {
+            return AnimationClipLoader::writeDatabase(clip, file, fileExisted, nullptr);
+        });
+        if (!written) return Error::io("no write access to " + url->string());
+        return *written;
+    }
+
+private:
+    static Result<std::filesystem::path> fileOf(const GUID& clipId, const GUID& projectId) {
+        PEMLARK_TRY(FileIO::fileNameForId(projectId.text()));
+        PEMLARK_TRY(FileIO::fileNameForId(clipId.text()));
+        return ProjectManager::pathForAnimation(clipId, projectId);
+    }
+};
+
+}  // namespace
+
+// Records
+
+db::Row AnimationClipLoader::AnimationClipRecord::row() const {
+    return db::Row(std::string(TABLE)).set("id", id.text()).set("data", data);
+}
+
+Result<AnimationClipLoader::AnimationClipRecord> AnimationClipLoader::AnimationClipRecord::fromRow(const db::Row& row) {
+    auto id = clipRecordId(row);
+    if (!id) return id.error();
+    auto data = row.blob("data");
+    if (!data) return data.error();
+    return AnimationClipRecord{std::move(*id), std::move(*data)};
+}
+
+const db::TableDefinition& AnimationClipLoader::AnimationClipRecord::table() {
+    static const db::TableDefinition definition = clipTable(TABLE, false);
+    return definition;
+}
+
+db::Row AnimationClipLoader::LayerRecord::row() const {
+    return db::Row(std::string(TABLE))
+        .set("id", id.text())
+        .set("type", static_cast<int64_t>(type))
+        .set("data", data);
+}
+
+Result<AnimationClipLoader::LayerRecord> AnimationClipLoader::LayerRecord::fromRow(const db::Row& row) {
+    auto id = clipRecordId(row);
+    if (!id) return id.error();
+    auto raw = row.integer("type");
+    if (!raw) return raw.error();
+    const std::optional<LayerType> type = layerTypeFromRaw(*raw);
+    if (!type) return Error::invalid("clip database: layer " + id->text() + " has the unknown type " + std::to_string(*raw));
+    auto data = row.blob("data");
+    if (!data) return data.error();
+    return LayerRecord{std::move(*id), *type, std::move(*data)};
+}
+
+const db::TableDefinition& AnimationClipLoader::LayerRecord::table() {
+    static const db::TableDefinition definition = clipTable(TABLE, true);
+    return definition;
+}
+
+db::Row AnimationClipLoader::DrawingRecord::row() const {
+    return db::Row(std::string(TABLE)).set("id", id.text()).set("data", data);
+}
+
+Result<AnimationClipLoader::DrawingRecord> AnimationClipLoader::DrawingRecord::fromRow(const db::Row& row) {
+    auto id = clipRecordId(row);
+    if (!id) return id.error();
+    auto data = row.blob("data");
+    if (!data) return data.error();
+    return DrawingRecord{std::move(*id), std::move(*data)};
+}
+
+const db::TableDefinition& AnimationClipLoader::DrawingRecord::table() {
+    static const db::TableDefinition definition = clipTable(TABLE, false);
+    return definition;
+}
+
+// Reading
+
+ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& url, Progress* progress) {
+    clipProgressUntil(progress, 0.1f);
+    auto queue = db::DatabaseQueue::open(url);
+    if (!queue) return ClipReadResult::fromReadError(queue.error());
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress); });
+    closeDatabaseConnection(**queue);
+    if (!clip) return ClipReadResult::fromReadError(clip.error());
+    return ClipReadResult::success(std::move(*clip));
+}
+
+std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::path& url, Progress* progress) {
+    if (!FileIO::fileExists(url)) {
+        SQLiteUtils::preserveDatabaseForRecovery(url);
+        return nullptr;
+    }
+    if (progress) progress->beginLocalRanges(std::nullopt);
+    std::optional<ClipReadResult> outcome = FileIO::coordinatedFileWriteAccess(
+        url, [&](const std::filesystem::path& file) { return readDatabase(file, progress); });
+    const DBDecodeKind kind = outcome ? outcome->kind : DBDecodeKind::randomDBError;
+
+    if (kind == DBDecodeKind::success) {
+        clipProgressUntil(progress, 1.0f);
+        clipProgressPop(progress);
+        return std::move(*outcome->value);
+    }
+    if (kind == DBDecodeKind::randomDBError) {
+        // Like a file that does not decode: kept aside, and no clip, rather than the end of the app.
+        const std::string reason = outcome && outcome->error ? outcome->error->message : std::string("no file access");
+        Logger::shared().error("Reading the clip database " + url.string() + " failed: " + reason);
+    }
+    if (kind != DBDecodeKind::noDB) {
+        SQLiteUtils::preserveDatabaseForRecovery(url);
+        clipProgressPop(progress);
+        return nullptr;
+    }
+
+    // The older form: one JSON document of the whole clip.
+    clipProgressUntil(progress, 0.25f);
+    clipProgressUntil(progress, 0.5f);
+    std::shared_ptr<AnimationClip> clip;
+    if (auto bytes = FileIO::readFileWithError(url)) {
+        auto value = Serialization::parseJson(*bytes);
+        if (value && !value->isNull())
+            if (auto decoded = AnimationClipCoding::decode(*value)) clip = std::move(*decoded);
+    }
+    if (!clip) {
+        SQLiteUtils::preserveDatabaseForRecovery(url);
+        clipProgressPop(progress);
+        return nullptr;
+    }
+    clipProgressUntil(progress, 0.95f);
+    std::filesystem::path temporary = url;
+    temporary += ".tmp";
+    if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+    if (FileIO::isWritable(temporary) && FileIO::isWritable(url)) {
+        // The old file is replaced only by a complete database.
+        if (Status status = save(*clip, temporary); status) {
+            (void)FileIO::safeMoveAndReplace(temporary, url);
+        } else {
+            printLine("Failed to convert the clip file " + url.string() + ": " + status.error().message);
+            if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+        }
+    }
+    clipProgressUntil(progress, 1.0f);
+    clipProgressPop(progress);
+    return clip;
+}
+
+// Writing
+
+Status AnimationClipLoader::save(AnimationClip& clip, const std::filesystem::path& url, Progress* progress) {
+    if (progress) progress->beginLocalRanges(std::nullopt);
+    bool fileExisted = FileIO::fileExists(url);
+    (void)FileIO::createAllIntermediateDirectories(url);
+    auto written = FileIO::coordinatedFileWriteAccess(
+        url, [&](const std::filesystem::path& file) { return writeDatabase(clip, file, fileExisted, progress); });
+    clipProgressPop(progress);
+    if (!written) return Error::io("no write access to " + url.string());
+    return *written;
+}
+
+Status AnimationClipLoader::writeDatabase(AnimationClip& clip, const std::filesystem::path& url, bool& fileExisted,
+                                          Progress* progress) {
+    auto queue = db::DatabaseQueue::open(url);
+    if (!queue) {
+        // What SQLite cannot open is replaced by a new database holding the whole clip.
+        deleteDatabaseFileUncoordinated(url);
+        fileExisted = false;
+        queue = db::DatabaseQueue::open(url);
+        if (!queue) return queue.error();
+    }
+    // Every writing connection wipes the pages it frees.
+    Status status = (*queue)->inDatabase([](db::Database& database) { return database.execute("PRAGMA secure_delete;"); });
+    if (status) {
+        // The change flags stay locked until the transaction has committed: edits marked meanwhile
+        // wait, and a failed write leaves every mark for the next one.
+        status = clip.changeFlags.tryUpdate([&](ClipFlags& flags) -> Status {
+            PEMLARK_TRY((*queue)->write(
+                [&](db::Database& database) { return writeClip(database, clip, flags, fileExisted, progress); }));
+            flags = ClipFlags();
+            return {};
+        });
+    }
+    closeDatabaseConnection(**queue);
+    return status;
+}
+
+void AnimationClipLoader::cleanupDatabase(const std::filesystem::path& url) {
+    auto queue = db::DatabaseQueue::open(url);
+    Status status = queue ? (*queue)->vacuum() : Status(queue.error());
+    if (queue)
+        if (Status closed = (*queue)->close(); status && !closed) status = closed;
+    if (!status) printLine("error in cleanupDatabase(forClipAtURL: " + url.string() + ") - " + status.error().message);
+}
+
+// Default clips
+
+std::shared_ptr<AnimationClip> AnimationClipLoader::createMinimalAnimationClip(GUID id, std::optional<std::string> name,
+                                                                              float fps, Resolution resolution,
+                                                                              bool hideBackgroundLayer) {
+    return AnimationClipManager::makeClip(std::move(id), std::move(name), fps, resolution, hideBackgroundLayer, false);
+}
+
+std::shared_ptr<AnimationClip> AnimationClipLoader::createPlaceholder(const AnimationClipHandle& handle) {
+    return createMinimalAnimationClip(handle.id, "Clip failed to load", 24, Resolution{256, 256}, false);
+}
+
+std::shared_ptr<AnimationClipManager::Store> AnimationClipLoader::projectLibraryStore() {
+    return std::make_shared<ProjectLibraryClipStore>();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,93 @@
+#pragma once
+// The clip database: one SQLite file per clip ("Animations/<clip id>.fmanim" of a project package)
+// with the tables "meta_i" (the format version, "v" 1), "drawings", "layers" and "animationClip"
+// (one row: the clip document). A save writes only the rows its change flags name, in one
+// transaction that leaves the file as it was when it fails; a new file, or one without tables,
+// is written whole. An older clip file, one JSON document of the whole clip, is converted into a
+// database at its first load. No state; any thread (callers serialise the writes of one clip,
+// which hold the clip's change-flag mutex and the file's coordination while they run).
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/LayerType.hpp"
+#include "engine/model/SQLiteUtils.hpp"
+#include "platform/db/Value.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pemlark {
+
+class Progress;
+namespace db {
+struct TableDefinition;
+}
+
+class AnimationClipLoader {
+public:
+    static constexpr int64_t DATABASE_VERSION = 1;
+
+    // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
+    struct AnimationClipRecord {
+        static constexpr std::string_view TABLE = "animationClip";
+        GUID id;
+        db::Blob data;
+        [[nodiscard]] db::Row row() const;
+        static Result<AnimationClipRecord> fromRow(const db::Row& row);
+        static const db::TableDefinition& table();
+    };
+    struct LayerRecord {
+        static constexpr std::string_view TABLE = "layers";
+        GUID id;
+        LayerType type = LayerType::placeholder;
+        db::Blob data;
+        [[nodiscard]] db::Row row() const;
+        static Result<LayerRecord> fromRow(const db::Row& row);
+        static const db::TableDefinition& table();
+    };
+    struct DrawingRecord {
+        static constexpr std::string_view TABLE = "drawings";
+        GUID id;
+        db::Blob data;
+        [[nodiscard]] db::Row row() const;
+        static Result<DrawingRecord> fromRow(const db::Row& row);
+        static const db::TableDefinition& table();
+    };
+
+    // The clip of a file, or none: no file (a "._missing" marker is written), a file that cannot
+    // be read as a clip (kept aside as "._recover", the file left in place). An older JSON clip
+    // file is converted into a database in place when the file and a temporary beside it are
+    // writable; the decoded clip is given either way.
+    static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
+    // The database read, without the recovery steps of load.
+    static DBDecodeResult<std::shared_ptr<AnimationClip>> readDatabase(const std::filesystem::path& url,
+                                                                       Progress* progress = nullptr);
+    // Writes the clip into the file at url (coordinated), creating its folders; the whole clip when
+    // the file is new.
+    static Status save(AnimationClip& clip, const std::filesystem::path& url, Progress* progress = nullptr);
+    // The write of save inside the caller's coordination of url. A file SQLite cannot open is
+    // replaced by a new database (fileExisted becomes false); a file without the clip tables is
+    // written as new. On success the clip's change flags are empty; a failure rolls the file back
+    // and leaves them as they were.
+    static Status writeDatabase(AnimationClip& clip, const std::filesystem::path& url, bool& fileExisted,
+                                Progress* progress = nullptr);
+    // Vacuums the file; a failure is printed.
+    static void cleanupDatabase(const std::filesystem::path& url);
+
+    // AnimationClipManager::makeClip without an animation layer.
+    [[nodiscard]] static std::shared_ptr<AnimationClip> createMinimalAnimationClip(GUID id,
+                                                                                   std::optional<std::string> name,
+                                                                                   float fps, Resolution resolution,
+                                                                                   bool hideBackgroundLayer);
+    // The clip that stands in for one that failed to load: the handle's id, "Clip failed to load",
+    // 256 × 256 at 24 fps with a visible background.
+    [[nodiscard]] static std::shared_ptr<AnimationClip> createPlaceholder(const AnimationClipHandle& handle);
+
+    // The clip cache's store: the clip files of the packages in the projects library. An id that
+    // is not one plain file name is never made into a path: its clip loads as none and its write
+    // fails.
+    [[nodiscard]] static std::shared_ptr<AnimationClipManager::Store> projectLibraryStore();
+};
+
+}  // namespace pemlark

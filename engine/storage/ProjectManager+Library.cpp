@@ -1,0 +1,123 @@
+// ProjectManager: the library database "libraryData" with the folder tree of the library, and the
+// changes of that tree.
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "engine/model/MetaTables.hpp"
+#include "engine/model/SQLiteUtils.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+#include "platform/db/DatabaseQueue.hpp"
+#include "platform/db/Record.hpp"
+
+namespace pemlark {
+namespace {
+
+constexpr int64_t LIBRARY_DATABASE_VERSION = 1;
+
+void logLibraryError(ProjectLibraryServices* engine, const Error& error) {
+    if (engine) engine->logError(error);
+}
+
+Status writeLibrary(db::Database& database, const Folders& folders, bool fileExisted) {
+    bool isNew = !fileExisted;
+    if (!isNew) {
+        // A file whose creation was cut short holds no tables: it is written as new.
+        auto hasTables = database.tableExists(MetaIRecord::TABLE);
+        if (!hasTables) return hasTables.error();
+        isNew = !*hasTables;
+    }
+    if (isNew) {
+        PEMLARK_TRY(database.create(MetaIRecord::table()));
+        PEMLARK_TRY(db::insert(database, MetaIRecord{"v", LIBRARY_DATABASE_VERSION}));
+    }
+    return folders.saveToDatabase(database);
+}
+
+Result<Folders> readLibrary(db::Database& database) {
+    auto version = fetchMetaInt(database, "v");
+    if (!version) return version.error();
+    if (!*version) return Error::unsupportedVersion("library database: no version row");
+    PEMLARK_TRY(Serialization::checkVersion((*version)->value, LIBRARY_DATABASE_VERSION));
+    return Folders::loadFromDatabase(database);
+}
+
+}  // namespace
+
+bool ProjectManager::saveProjectsLibraryMetadata() {
+    const std::shared_ptr<ProjectLibraryServices> services = engine();
+    return writeLibraryDatabase(folders, projectsLibraryMetadataURL(), services.get());
+}
+
+bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesystem::path& url,
+                                          ProjectLibraryServices* engine) {
+    bool fileExisted = FileIO::fileExists(url);
+    (void)FileIO::createAllIntermediateDirectories(url);
+    auto queue = db::DatabaseQueue::open(url);
+    if (!queue) {
+        (void)FileIO::deleteFile(url);
+        fileExisted = false;
+        queue = db::DatabaseQueue::open(url);
+        if (!queue) {
+            logLibraryError(engine, queue.error());
+            return false;
+        }
+    }
+    Status status = (*queue)->inDatabase([](db::Database& database) { return database.execute("PRAGMA secure_delete;"); });
+    if (status)
+        status = (*queue)->write([&](db::Database& database) { return writeLibrary(database, folders, fileExisted); });
+    closeDatabaseConnection(**queue);
+    if (!status) {
+        logLibraryError(engine, status.error());
+        return false;
+    }
+    folders.didCommitSave();
+    return true;
+}
+
+std::optional<Folders> ProjectManager::readLibraryDatabase(const std::filesystem::path& url,
+                                                           ProjectLibraryServices* engine) {
+    if (!FileIO::fileExists(url)) return std::nullopt;
+    auto queue = db::DatabaseQueue::open(url);
+    Result<Folders> tree = queue ? (*queue)->read([](db::Database& database) { return readLibrary(database); })
+                                 : Result<Folders>(queue.error());
+    if (queue) closeDatabaseConnection(**queue);
+    if (!tree) {
+        // Kept aside before a later save can make the file anew.
+        SQLiteUtils::preserveDatabaseForRecovery(url);
+        logLibraryError(engine, tree.error());
+        return std::nullopt;
+    }
+    return std::move(*tree);
+}
+
+void ProjectManager::renameFolder(const GUID& id, std::string name) {
+    if (auto it = folders.folders.find(id); it != folders.folders.end()) it->second.name = std::move(name);
+    folders.changeFlags.markUpdated(id);
+    (void)saveProjectsLibraryMetadata();
+}
+
+void ProjectManager::placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds,
+                                          const std::vector<DuplicatedItem>& items) {
+    for (size_t i = 0; i < copyIds.size(); ++i) {
+        if (!copyIds[i] || i >= items.size() || !items[i].parentFolder) continue;
+        const GUID& copy = *copyIds[i];
+        const GUID& target = *items[i].parentFolder;
+        if (auto parent = folders.parentFolders.find(copy); parent != folders.parentFolders.end()) {
+            if (auto previous = folders.folders.find(parent->second); previous != folders.folders.end()) {
+                previous->second.children.erase(copy);
+                previous->second.lastModifiedDate = Date::now();
+                folders.changeFlags.markUpdated(previous->first);
+            }
+            folders.parentFolders.erase(parent);
+        }
+        if (auto folder = folders.folders.find(target); folder != folders.folders.end()) {
+            folder->second.children.insert(copy);
+            folder->second.lastModifiedDate = Date::now();
+        }
+        folders.parentFolders[copy] = target;
+        folders.changeFlags.markUpdated(target);
+    }
+}
+
+}  // namespace pemlark

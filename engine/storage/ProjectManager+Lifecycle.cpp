@@ -1,0 +1,228 @@
+// ProjectManager: listing the packages, opening, closing, creating, deleting and renaming
+// projects, and installing the demo project.
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+
+#include <system_error>
+
+namespace pemlark {
+namespace {
+
+bool isDirectory(const std::filesystem::path& url) {
+    std::error_code error;
+    return std::filesystem::is_directory(url, error);
+}
+
+// The last name of a path, whether or not it ends with a separator.
+std::string lastComponent(const std::filesystem::path& url) {
+    const std::filesystem::path plain = url.lexically_normal();
+    return (plain.has_filename() ? plain : plain.parent_path()).filename().string();
+}
+
+// Whether path lies inside folder, comparing whole components.
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path inner = path.lexically_normal();
+    const std::filesystem::path outer = folder.lexically_normal();
+    auto p = inner.begin();
+    for (auto f = outer.begin(); f != outer.end(); ++f) {
+        if (f->empty() && std::next(f) == outer.end()) break;  // the trailing separator
+        if (p == inner.end() || *p != *f) return false;
+        ++p;
+    }
+    return true;
+}
+
+void deleteIfExists(const std::filesystem::path& folder) {
+    if (FileIO::fileExists(folder)) (void)FileIO::deleteDirectory(folder);
+}
+
+void unloadCachedResources(ResourceManager& resources) {
+    ResourceMapLock lock(resources);
+    resources.unloadCachedResources(0, std::nullopt, true, false);
+}
+
+}  // namespace
+
+void ProjectManager::loadProjects() {
+    const std::unordered_map<GUID, std::shared_ptr<Project>> previous =
+        projects.read([](const ProjectsCollection& list) { return list.projectsById; });
+    const std::shared_ptr<ProjectLibraryServices> services = engine();
+    const ProjectRegistryFactory registries = ProjectResources::registryFactory();
+
+    // Built aside and published at once: a reader never sees a list half rebuilt.
+    ProjectsCollection listed;
+    std::unordered_set<GUID> damaged;
+    std::unordered_set<GUID> seen;
+    for (const std::filesystem::path& entry : FileIO::getURLs(rootProjectsDir())) {
+        if (!isDirectory(entry)) continue;
+        const GUID folderId(lastComponent(entry));
+        if (const auto known = previous.find(folderId); known != previous.end()) {
+            seen.insert(folderId);
+            listed.append(known->second);
+            continue;
+        }
+        const std::filesystem::path data = entry / "data";
+        if (!FileIO::fileExists(data)) {
+            damaged.insert(folderId);
+            continue;
+        }
+        std::shared_ptr<Project> project = Project::load(data, nullptr, registries);
+        if (!project || !FileIO::fileNameForId(project->id().text())) {
+            damaged.insert(folderId);
+            continue;
+        }
+        if (folderId != project->id()) {
+            if (seen.contains(project->id()) || FileIO::fileExists(projectFolderPath(project->id()))) {
+                // Another folder holds the id: this one becomes a copy under fresh ids.
+                Progress progress;
+                if (const std::optional<GUID> copy = duplicateProject(entry, progress, false)) {
+                    seen.insert(*copy);
+                    if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
+                    (void)FileIO::deleteDirectory(entry);
+                }
+                continue;
+            }
+            if (!FileIO::move(entry, projectFolderPath(project->id()))) {
+                // Listed under its id it would have no package: it stays damaged until it moves.
+                damaged.insert(folderId);
+                continue;
+            }
+        }
+        if (!seen.insert(project->id()).second) continue;
+        listed.append(std::move(project));
+    }
+
+    if (std::optional<Folders> tree = readLibraryDatabase(projectsLibraryMetadataURL(), services.get()))
+        folders = std::move(*tree);
+
+    listed.sort();
+    std::unordered_set<GUID> known;
+    projects.update([&](ProjectsCollection& list) {
+        list = std::move(listed);
+        for (const std::shared_ptr<Project>& project : list.sortedProjects) known.insert(project->id());
+        corruptedProjects.set(damaged);
+    });
+    known.insert(damaged.begin(), damaged.end());
+    folders.removeUnknownItems(known);
+    mHasListedProjects.store(true, std::memory_order_release);
+}
+
+void ProjectManager::openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine) {
+    if (const std::shared_ptr<Project> opened = openedProject()) closeProject(*opened, engine);
+    mOpenedProject.set(project);
+    project->setLastOpenedDate(Date::now());
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    if (resources) resources->folderStack.openFolders.clear();
+    sortProjects();
+    unloadCachedResources(engine.resourceManager());
+    engine.preferences().setFlipCanvasX(false);
+    engine.preferences().setFlipCanvasY(false);
+    if (resources) resources->removeResourcesMarkedAsDeletedWhenAppWasQuit(engine.animationClips(), project->id());
+    deleteIfExists(tempHistoryDir());
+    (void)FileIO::createDirectory(tempHistoryDir());
+}
+
+void ProjectManager::closeProject(const Project& project, ProjectLibraryServices& engine) {
+    const std::shared_ptr<Project> opened = openedProject();
+    if (!opened || opened->id() != project.id()) return;
+    engine.clearCache();
+    engine.animationClips().removeAll();
+    historyTextures.update([](std::unordered_set<GUID>& ids) { ids.clear(); });
+    deleteIfExists(tempHistoryDir());
+    mOpenedProject.set(nullptr);
+}
+
+std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
+                                                       bool addEmptyAnimationLayer, ProjectLibraryServices& engine) {
+    auto project = std::make_shared<Project>(GUID(), config.name, config.fps, config.resolution, config.pixelFormat,
+                                             ProjectResources::registryFactory().makeEmpty());
+    const std::shared_ptr<AnimationClip> scene =
+        project->addScene(std::nullopt, SmartSetupWorkflow::traditional, addEmptyAnimationLayer, engine.animationClips());
+    project->editState().perClipState.insert_or_assign(scene->id(), perClipEditState(config.workflow, config.fps));
+    if (const std::optional<OnionSkin> onionSkin = engine.preferences().onionSkin())
+        project->editState().onionSkin = *onionSkin;
+
+    projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
+    (void)engine.animationClips().saveAllChanges(project->id());
+    if (inFolder) folders.add(project->id(), *inFolder);
+    (void)saveProjectAndLibraries(*project, engine);
+    return project;
+}
+
+void ProjectManager::deleteProject(const GUID& id) {
+    if (!FileIO::fileNameForId(id.text())) {
+        printLine("Failed to delete project " + id.text() + ": the id is no folder name");
+        return;
+    }
+    const std::shared_ptr<ProjectLibraryServices> services = requireEngine();
+    ResourceManager& resources = services->resourceManager();
+    const std::shared_ptr<Project> project = getProject(id);
+    const std::filesystem::path package = projectFolderPath(id);
+
+    resources.forEach(std::nullopt, [&](const std::shared_ptr<Resource>& resource,
+                                        const ResourceManager::ResourceAccessContext&) {
+        const std::optional<std::filesystem::path> path = resources.persistentReadPath(*resource->getHandle());
+        if (path && isInside(*path, package)) resource->setReleasePolicy(ResourceReleasePolicy::unload);
+    });
+    services->animationClips().removeAll();
+    {
+        ResourceMapLock lock(resources);
+        resources.waitForAllUnloadingTasks();
+    }
+    if (FileIO::deleteDirectory(package)) {
+        projects.update([&](ProjectsCollection& list) { list.remove(id); });
+        corruptedProjects.update([&](std::unordered_set<GUID>& ids) { ids.erase(id); });
+    } else {
+        printLine("Failed to delete project " + id.text());
+    }
+    folders.remove(id);
+    unloadCachedResources(resources);
+    sortProjects();
+    deleteIfExists(cacheFolderPath(id));
+
+    // The backups stay; their retention counts from now.
+    const std::optional<std::filesystem::path> backups =
+        project ? std::optional<std::filesystem::path>(projectBackupFolderPath(id, project->name()))
+                : tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(rootBackupDir()));
+    if (backups && FileIO::fileExists(*backups))
+        for (const std::filesystem::path& entry : FileIO::getURLs(*backups)) FileIO::setLastModifiedDateToNow(entry);
+
+    if (id == demoProjectId) ExternalSettings::Recovery::setHideDemoProject(true);
+}
+
+void ProjectManager::renameProject(const GUID& id, std::string newName) {
+    const std::shared_ptr<Project> project = getProject(id);
+    if (!project) return;
+    const std::string oldName = project->name();
+    project->setName(newName);
+    (void)saveProjectAndLibraries(*project, *requireEngine());
+    const std::filesystem::path from = projectBackupFolderPath(id, oldName);
+    const std::filesystem::path to = projectBackupFolderPath(id, newName);
+    if (FileIO::fileExists(from) && !FileIO::fileExists(to)) (void)FileIO::move(from, to);
+}
+
+void ProjectManager::copyDefaultProjectsToDisk() {
+    (void)FileIO::createDirectory(rootProjectsDir());
+    if (ExternalSettings::Recovery::hideDemoProject()) return;
+    const std::filesystem::path installed = projectFolderPath(demoProjectId);
+    if (FileIO::fileExists(installed)) return;
+    (void)FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed);
+}
+
+std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress&, bool) {
+    printLine("Warning: the project package " + projectFolder.string() + " cannot be copied under fresh ids");
+    return std::nullopt;
+}
+
+}  // namespace pemlark

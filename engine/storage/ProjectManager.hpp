@@ -1,0 +1,223 @@
+#pragma once
+// The projects library in the documents folder: "Projects/" holds one package folder per project
+// (named by the project's id) and the library database "libraryData" with the folder tree;
+// "Backup/" holds the backups. The manager lists the packages (with the folders whose project
+// cannot be read), opens, closes, creates, renames and deletes projects, saves a project with the
+// libraries it shares, keeps the library's folder tree, and tells the resource manager which file
+// of a package holds a resource. Every path of the library is built here (ProjectManager+Paths).
+//
+// Main thread, except the resolver and the history textures (any thread) and the queries. The
+// project list, the damaged set and the history textures each have their own mutex, held only
+// while they are copied or changed; where two are held the list's is taken first. The folder tree
+// has no lock: main thread only.
+#include "engine/core/Resource.hpp"
+#include "engine/foundation/Atomic.hpp"
+#include "engine/foundation/GUID.hpp"
+#include "engine/model/Folders.hpp"
+#include "platform/foundation/Result.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+
+class AudioClipHandle;
+class Progress;
+class Project;
+class ProjectLibraryServices;
+class TextureHandle;
+struct ProjectConfig;
+
+class ProjectManager final : public PersistentResourcePathResolver {
+public:
+    // The listed projects in display order, and by id; both hold the same projects.
+    struct ProjectsCollection {
+        std::vector<std::shared_ptr<Project>> sortedProjects;
+        std::unordered_map<GUID, std::shared_ptr<Project>> projectsById;
+
+        // Appends, entering the project by id (replacing an entry with that id).
+        void append(std::shared_ptr<Project> project);
+        // At an index from 0 to the count; any other index is a precondition failure.
+        void insert(std::shared_ptr<Project> project, size_t index);
+        // Every entry with the id goes; the rest keep their order.
+        void remove(const GUID& projectWithId);
+        // By lastOpenedDate, the latest first; equal dates keep their order.
+        void sort();
+    };
+
+    // A duplicated library item: the folder that held it (none: the top level) and its id.
+    struct DuplicatedItem {
+        std::optional<GUID> parentFolder;
+        GUID item;
+    };
+
+    // --- Paths (ProjectManager+Paths.cpp): built once, or pure; nothing touches the disk ------
+    static const std::filesystem::path& rootProjectsDir();             // documents + "Projects/"
+    static const std::filesystem::path& projectsLibraryMetadataURL();  // rootProjectsDir + "libraryData"
+    static const std::filesystem::path& rootBackupDir();               // documents + "Backup/"
+    // The bundle's resource folder + "Projects/": the built-in projects.
+    static const std::filesystem::path& projectsBundleResourcesUrl();
+    static const std::filesystem::path& tempProjectImportDir();     // temporary + "ProjectImport"
+    static const std::filesystem::path& tempProjectDuplicateDir();  // temporary + "ProjectDuplication"
+    static const std::filesystem::path& tempHistoryDir();           // temporary + "HistoryData/"
+    static const std::filesystem::path& tempClipboardDir();         // temporary + "ClipboardData/"
+    static constexpr std::string_view projectFileUTI = "com.vantorel.pemlark.project";
+    static constexpr std::string_view projectFileExtension = "fmproj";
+    // The id of the one built-in project.
+    static const GUID demoProjectId;
+
+    // rootProjectsDir + id + "/".
+    [[nodiscard]] static std::filesystem::path projectFolderPath(const GUID& projectId);
+    // cachesDir + id + "/": the layer and drawing thumbnails of a project.
+    [[nodiscard]] static std::filesystem::path cacheFolderPath(const GUID& projectId);
+    // The files of a package, in a given package folder or in the package of a project:
+    // "Textures/<id>", "Videos/<id>", "Videos/<id>.mov", "Audio/<id>", "Audio/<id>.<file type>",
+    // "Animations/<id>.fmanim", "Thumbnails/<clip id>.png".
+    [[nodiscard]] static std::filesystem::path pathForTexture(const GUID& texture, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForTexture(const GUID& texture, const GUID& in);
+    [[nodiscard]] static std::filesystem::path pathForVideo(const GUID& video, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForVideo(const GUID& video, const GUID& in);
+    [[nodiscard]] static std::filesystem::path pathForVideoData(const GUID& video, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForVideoData(const GUID& video, const GUID& in);
+    // The description file's path with the extension "mov".
+    [[nodiscard]] static std::filesystem::path pathForVideoDataGivenVideoClipPath(const GUID& video,
+                                                                                 const std::filesystem::path& clipPath);
+    [[nodiscard]] static std::filesystem::path pathForAudio(const GUID& audio, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForAudio(const GUID& audio, const GUID& in);
+    [[nodiscard]] static std::filesystem::path pathForAudioData(const AudioClipHandle& audio,
+                                                                const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForAudioData(const AudioClipHandle& audio, const GUID& in);
+    // The description file's path with the extension of the handle's file type.
+    [[nodiscard]] static std::filesystem::path pathForAudioDataGivenAudioClipPath(const AudioClipHandle& audio,
+                                                                                 const std::filesystem::path& clipPath);
+    [[nodiscard]] static std::filesystem::path pathForAnimation(const GUID& clip, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForAnimation(const GUID& clip, const GUID& in);
+    [[nodiscard]] static std::filesystem::path pathForClipThumbnail(const GUID& clip, const std::filesystem::path& inProjectAt);
+    [[nodiscard]] static std::filesystem::path pathForClipThumbnail(const GUID& clip, const GUID& in);
+    // In the project's cache folder: "Thumbnails/Layers/<layer id>.png" and
+    // "Thumbnails/Drawings/<id>-fr<local frame>.png".
+    [[nodiscard]] static std::filesystem::path pathForLayerThumbnail(const GUID& layer, const GUID& in);
+    [[nodiscard]] static std::filesystem::path pathForDrawingThumbnail(const GUID& drawingOrGroup, int64_t localFrame,
+                                                                       const GUID& in);
+    // tempHistoryDir + the texture id.
+    [[nodiscard]] static std::filesystem::path pathForHistoryTexture(const GUID& texture);
+    // rootBackupDir + the name made a file name + " (" + id + ")" + "/"; the name is shortened so
+    // that the folder name fits 255 bytes.
+    [[nodiscard]] static std::filesystem::path projectBackupFolderPath(const GUID& projectId, std::string_view projectName);
+    // The first listed folder whose name ends with "(" + id + ")".
+    [[nodiscard]] static std::optional<std::filesystem::path> tryToFindBackupFolderOfCorruptedProject(
+        const GUID& projectId, const std::vector<std::filesystem::path>& backupFolderURLs);
+
+    // --- State (ProjectManager.cpp) ------------------------------------------------------------
+    // An empty library, no project open and no engine.
+    ProjectManager();
+    ProjectManager(const ProjectManager&) = delete;
+    ProjectManager& operator=(const ProjectManager&) = delete;
+
+    // Set once by the Engine that owns the manager.
+    void setEngine(std::weak_ptr<ProjectLibraryServices> engine) { mEngine = std::move(engine); }
+
+    Atomic<ProjectsCollection> projects;
+    // The folder names of packages whose project cannot be read.
+    Atomic<std::unordered_set<GUID>> corruptedProjects;
+    // Textures only the undo history still holds: they resolve into the history folder.
+    Atomic<std::unordered_set<GUID>> historyTextures;
+    Folders folders;
+    FolderStack folderStack;
+
+    // The project open in the editor, or null; safe to read from any thread.
+    [[nodiscard]] std::shared_ptr<Project> openedProject() const { return mOpenedProject.value(); }
+    [[nodiscard]] std::shared_ptr<Project> getProject(const GUID& id) const;
+    [[nodiscard]] static uint64_t getSizeOfProjectFolder(const GUID& id);
+    [[nodiscard]] bool isCorruptedProject(const GUID& id) const;
+    // Whether a listing has completed: before it, the list says nothing about the packages on disk.
+    [[nodiscard]] bool hasListedProjects() const { return mHasListedProjects.load(std::memory_order_acquire); }
+
+    void add(const TextureHandle& historyTexture);
+    void remove(const TextureHandle& historyTexture);
+
+    // --- Resolver (ProjectManager+Resolver.cpp) -------------------------------------------------
+    // Textures, audio and video clips and clip thumbnails of the open project, or of the first
+    // listed project holding them when none is open (textures held by no project fall back to the
+    // history folder); layer and drawing thumbnails of listed projects. None for any other handle,
+    // a marker thumbnail, or an id that is not one plain file name.
+    [[nodiscard]] std::optional<std::filesystem::path> persistentReadPathForResource(
+        const ResourceHandle& handle) const override;
+    [[nodiscard]] std::optional<std::filesystem::path> persistentWritePathForResource(
+        const ResourceHandle& handle) const override;
+
+    // --- Saving (ProjectManager+Save.cpp) -------------------------------------------------------
+    // Writes the project whole with the shared libraries: the cleanup of deleted resources, the
+    // package folders, the changed resources and clips, the project database, then the palette
+    // and brush libraries and the preferences. Every step runs; false when one failed.
+    bool save(Project& project, ProjectLibraryServices& engine);
+    static bool saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
+
+    // --- Lifecycle (ProjectManager+Lifecycle.cpp) -----------------------------------------------
+    // Lists the packages again: a folder already listed keeps its Project object; a folder whose
+    // project cannot be read, or whose stored id cannot be a folder name, is damaged; a misnamed
+    // folder is moved to its id (damaged when the move fails) or, when the id is taken, copied
+    // under fresh ids. The new list and damaged set replace the old ones at once, and the folder
+    // tree is read again (kept when it cannot be read) and cleared of unknown items.
+    void loadProjects();
+    // Closes the open project first; the project goes to the front of the list, the cached
+    // resources are unloaded, the canvas flips turned off, the resources deleted before the app
+    // last quit removed, and an empty history folder made.
+    void openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine);
+    // Only for the open project: empties the caches, the clip cache and the history textures and
+    // deletes the history folder.
+    void closeProject(const Project& project, ProjectLibraryServices& engine);
+    // A new project of the configuration with its first scene (set up for the configuration's
+    // workflow), listed first, placed into the folder when given, and written whole.
+    std::shared_ptr<Project> createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
+                                           bool addEmptyAnimationLayer, ProjectLibraryServices& engine);
+    // Deletes the package (listed or damaged), the project's caches and its folder-tree entry;
+    // its backups stay and count as fresh. Deleting the demo project hides it from then on.
+    void deleteProject(const GUID& id);
+    // Renames and saves a listed project; its backup folder follows when the new name is free.
+    void renameProject(const GUID& id, std::string newName);
+    // Installs the demo project into the library unless it is hidden or already there.
+    static void copyDefaultProjectsToDisk();
+    // Copies the package under fresh ids and lists the copy; its id, or none when it failed.
+    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress& progress,
+                                         bool addPostfixToName);
+
+    // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
+    // Writes the changed folders of the tree into "libraryData"; a failure is logged and the
+    // changes stay for the next save. False when it failed.
+    bool saveProjectsLibraryMetadata();
+    // The folder tree stored in a library database; none for no file, and for a file that cannot
+    // be read (logged through the engine when one is given; the file is left as it is).
+    [[nodiscard]] static std::optional<Folders> readLibraryDatabase(const std::filesystem::path& url,
+                                                                    ProjectLibraryServices* engine);
+    // Writes the tree's changed folders, the whole tree into a new file (or one without tables); a
+    // file SQLite cannot open is made anew. On success the tree's change flags are empty; a failure
+    // is rolled back, logged through the engine when one is given, and leaves them.
+    static bool writeLibraryDatabase(Folders& folders, const std::filesystem::path& url, ProjectLibraryServices* engine);
+    // Gives the folder a new name and saves the library database.
+    void renameFolder(const GUID& id, std::string name);
+    // Puts each copy into the folder of the item it was copied from (copies of items at the top
+    // level, and failed copies, stay where they are). Saves nothing.
+    void placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds, const std::vector<DuplicatedItem>& items);
+
+private:
+    [[nodiscard]] std::shared_ptr<ProjectLibraryServices> engine() const { return mEngine.lock(); }
+    // The engine, which outlives the manager's use; its absence is a fault of the caller.
+    [[nodiscard]] std::shared_ptr<ProjectLibraryServices> requireEngine() const;
+    void sortProjects();
+
+    std::weak_ptr<ProjectLibraryServices> mEngine;
+    Atomic<std::shared_ptr<Project>> mOpenedProject;
+    std::atomic<bool> mHasListedProjects{false};
+};
+
+}  // namespace pemlark

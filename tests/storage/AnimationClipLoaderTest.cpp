@@ -1,0 +1,335 @@
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/LayerKinds.hpp"
+#include "engine/model/SQLiteUtils.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
+#include "tests/platform/TempDirectory.hpp"
+#include "tests/storage/LibraryTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace pemlark {
+namespace {
+
+using librarytest::passesIntegrityCheck;
+using librarytest::schemaOf;
+using librarytest::sqlite;
+using librarytest::storedFormOf;
+
+// A clip with a background, an animation layer S holding drawing D (with vector layer V), and a
+// group G holding vector layer W.
+std::shared_ptr<AnimationClip> clipLoaderSample(const char* id = "CLIP") {
+    auto clip = AnimationClipManager::makeClip(GUID(id), std::string("Sample"), 24, {640, 480}, false, true);
+    const GUID standardId = clip->data.animationLayerOrder.back();
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), standardId, 1, 3);
+    auto v = std::make_shared<VectorLayer>(GUID("V"));
+    v->name = "Ink";
+    drawing->add(*v);
+    clip->layers.add(v);
+    clip->drawings.add(drawing);
+    auto group = std::make_shared<GroupLayer>(GUID("G"));
+    auto w = std::make_shared<VectorLayer>(GUID("W"));
+    w->parentGroupId = group->id();
+    group->children = {w->id()};
+    clip->layers.add(group);
+    clip->layers.add(w);
+    clip->data.animationLayerOrder.push_back(group->id());
+    return clip;
+}
+
+std::string clipLoaderRows(const std::filesystem::path& file, const char* table) {
+    return sqlite(file, std::string("SELECT id FROM \"") + table + "\" ORDER BY id;");
+}
+
+std::string clipLoaderBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AnimationClipLoaderTest : public ::testing::Test {
+protected:
+    testing::TempDirectory mDir;
+    std::filesystem::path mFile = mDir.path() / "Animations" / "CLIP.fmanim";
+
+    void expectWellFormed() {
+        EXPECT_TRUE(passesIntegrityCheck(mFile));
+        EXPECT_EQ(schemaOf(mFile), librarytest::CLIP_DATABASE_SCHEMA);
+        EXPECT_EQ(sqlite(mFile, "SELECT key, value FROM meta_i;"), "v|1\n");
+    }
+};
+
+TEST_F(AnimationClipLoaderTest, ANewFileHoldsTheWholeClipAndLoadsBackEqual) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    expectWellFormed();
+    EXPECT_EQ(clip->changeFlags.value(), AnimationClipChangeFlags());
+    EXPECT_EQ(clipLoaderRows(mFile, "animationClip"), "CLIP\n");
+    EXPECT_EQ(sqlite(mFile, "SELECT count(*) FROM layers;"), "5\n");
+    EXPECT_EQ(sqlite(mFile, "SELECT type FROM layers WHERE id = 'G';"), "5\n");
+    EXPECT_EQ(clipLoaderRows(mFile, "drawings"), "D\n");
+
+    Progress progress;
+    const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(storedFormOf(*loaded), storedFormOf(*clip));
+    EXPECT_FLOAT_EQ(progress.globalValue(), 1.0f);
+    EXPECT_TRUE(progress.localRangeStack().empty());
+    EXPECT_EQ(loaded->layers[GUID("V")]->drawingId, GUID("D"));
+}
+
+TEST_F(AnimationClipLoaderTest, AnEmptyClipWritesOnlyItsMetaAndClipRows) {
+    AnimationClip clip(GUID("CLIP"));
+    ASSERT_TRUE(AnimationClipLoader::save(clip, mFile));
+    expectWellFormed();
+    EXPECT_EQ(sqlite(mFile, "SELECT (SELECT count(*) FROM layers), (SELECT count(*) FROM drawings), "
+                            "(SELECT count(*) FROM animationClip);"),
+              "0|0|1\n");
+    Progress progress;
+    const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->layers.count(), 0);
+    EXPECT_FLOAT_EQ(progress.globalValue(), 1.0f);
+}
+
+TEST_F(AnimationClipLoaderTest, LaterSavesWriteOnlyTheMarkedRows) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    const std::string untouched = sqlite(mFile, "SELECT data FROM layers WHERE id = 'W';");
+
+    // A row changed behind the clip's back shows what a save writes: only what is marked.
+    sqlite(mFile, "UPDATE layers SET data = CAST('stale' AS BLOB) WHERE id IN ('V', 'W');");
+    clip->layers[GUID("V")]->name = "Renamed";
+    clip->markLayerAsUpdated(GUID("V"));
+    auto x = std::make_shared<VectorLayer>(GUID("X"));
+    clip->layers.add(x);
+    clip->markLayerAsAdded(x->id());
+    auto gone = clip->layers.remove(GUID("G"));
+    clip->markLayerAsRemoved(GUID("G"), LayerType::group);
+    clip->drawings.remove(GUID("D"));
+    clip->markDrawingAsRemoved(GUID("D"));
+    // Added and removed again before a save: never written.
+    auto y = std::make_shared<VectorLayer>(GUID("Y"));
+    clip->markLayerAsAdded(y->id());
+    clip->markLayerAsRemoved(y->id(), LayerType::vector);
+
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    expectWellFormed();
+    EXPECT_EQ(clipLoaderRows(mFile, "layers").find("G\n"), std::string::npos);
+    EXPECT_EQ(clipLoaderRows(mFile, "layers").find("Y\n"), std::string::npos);
+    EXPECT_NE(clipLoaderRows(mFile, "layers").find("X\n"), std::string::npos);
+    EXPECT_EQ(clipLoaderRows(mFile, "drawings"), "");
+    EXPECT_NE(sqlite(mFile, "SELECT data FROM layers WHERE id = 'V';").find("Renamed"), std::string::npos);
+    EXPECT_EQ(sqlite(mFile, "SELECT data FROM layers WHERE id = 'W';"), "stale\n") << "unmarked rows stay";
+    EXPECT_NE(untouched, "stale\n");
+    EXPECT_EQ(clip->changeFlags.value(), AnimationClipChangeFlags());
+}
+
+TEST_F(AnimationClipLoaderTest, ARemovedLayerAddedAgainIsWrittenAsAnUpdate) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    auto v = clip->layers.remove(GUID("V"));
+    clip->markLayerAsRemoved(GUID("V"), LayerType::vector);
+    v->name = "Back";
+    clip->layers.add(v);
+    clip->markLayerAsAdded(GUID("V"));
+    const AnimationClipChangeFlags flags = clip->changeFlags.value();
+    EXPECT_TRUE(flags.layersUpdatedSinceLastSerialization.contains(GUID("V")));
+    EXPECT_TRUE(flags.layersAddedSinceLastSerialization.empty());
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    EXPECT_NE(sqlite(mFile, "SELECT data FROM layers WHERE id = 'V';").find("Back"), std::string::npos);
+}
+
+TEST_F(AnimationClipLoaderTest, AnUpdateOfARowTheFileLacksWritesTheRow) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    sqlite(mFile, "DELETE FROM layers WHERE id = 'V'; DELETE FROM drawings;");
+    clip->markLayerAsUpdated(GUID("V"));
+    clip->markDrawingAsUpdated(GUID("D"));
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    EXPECT_NE(clipLoaderRows(mFile, "layers").find("V\n"), std::string::npos);
+    EXPECT_EQ(clipLoaderRows(mFile, "drawings"), "D\n");
+    EXPECT_EQ(storedFormOf(*AnimationClipLoader::load(mFile)), storedFormOf(*clip));
+}
+
+TEST_F(AnimationClipLoaderTest, AFileThatIsGoneOrHasNoTablesIsWrittenWhole) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+        {"empty file", [](const std::filesystem::path& file) { std::ofstream(file, std::ios::trunc); }},
+        {"a database without tables",
+         [](const std::filesystem::path& file) {
+             std::filesystem::remove(file);
+             sqlite(file, "PRAGMA user_version = 1;");
+         }},
+        {"not a database", [](const std::filesystem::path& file) { std::ofstream(file) << "garbage, not SQLite"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto clip = clipLoaderSample();
+        ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+        c.damage(mFile);
+        clip->layers[GUID("W")]->name = "After";
+        clip->markLayerAsUpdated(GUID("W"));
+        ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+        expectWellFormed();
+        const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(storedFormOf(*loaded), storedFormOf(*clip));
+        std::filesystem::remove(mFile);
+    }
+}
+
+TEST_F(AnimationClipLoaderTest, AFailedDeleteIsSkippedAndTheSaveCompletes) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    sqlite(mFile, "CREATE TRIGGER keep BEFORE DELETE ON layers BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    clip->layers.remove(GUID("W"));
+    clip->markLayerAsRemoved(GUID("W"), LayerType::vector);
+    clip->layers[GUID("V")]->name = "Saved";
+    clip->markLayerAsUpdated(GUID("V"));
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    EXPECT_EQ(clip->changeFlags.value(), AnimationClipChangeFlags());
+    EXPECT_NE(clipLoaderRows(mFile, "layers").find("W\n"), std::string::npos);
+    EXPECT_NE(sqlite(mFile, "SELECT data FROM layers WHERE id = 'V';").find("Saved"), std::string::npos);
+}
+
+TEST_F(AnimationClipLoaderTest, AFailedWriteRollsBackAndKeepsTheMarks) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    const std::string before = sqlite(mFile, ".dump");
+    sqlite(mFile, "CREATE TRIGGER refuse BEFORE UPDATE ON layers BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const std::string refusing = sqlite(mFile, ".dump");
+    auto x = std::make_shared<VectorLayer>(GUID("X"));
+    clip->layers.add(x);
+    clip->markLayerAsAdded(x->id());
+    clip->markLayerAsUpdated(GUID("V"));
+    const AnimationClipChangeFlags pending = clip->changeFlags.value();
+
+    const Status status = AnimationClipLoader::save(*clip, mFile);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(clip->changeFlags.value(), pending);
+    EXPECT_EQ(sqlite(mFile, ".dump"), refusing) << "the added row was rolled back";
+    EXPECT_TRUE(passesIntegrityCheck(mFile));
+
+    sqlite(mFile, "DROP TRIGGER refuse;");
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    EXPECT_EQ(storedFormOf(*AnimationClipLoader::load(mFile)), storedFormOf(*clip));
+    EXPECT_NE(before, sqlite(mFile, ".dump"));
+}
+
+TEST_F(AnimationClipLoaderTest, AnOlderClipDocumentIsConvertedAtItsFirstLoad) {
+    auto clip = clipLoaderSample();
+    json::Value document = AnimationClipCoding::encode(*clip);
+    json::Value layers = json::Value::array();
+    for (const auto& [id, layer] : clip->layers) layers.push(AnyLayer(layer).toJson());
+    json::Value drawings = json::Value::array();
+    for (const auto& [id, drawing] : clip->drawings) drawings.push(drawing->toJson());
+    document.set("ly", std::move(layers));
+    document.set("dr", std::move(drawings));
+    std::filesystem::create_directories(mFile.parent_path());
+    std::ofstream(mFile) << document.dump();
+
+    Progress progress;
+    const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(storedFormOf(*loaded), storedFormOf(*clip));
+    EXPECT_FLOAT_EQ(progress.globalValue(), 1.0f);
+    expectWellFormed();
+    std::filesystem::path temporary = mFile;
+    temporary += ".tmp";
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    const std::shared_ptr<AnimationClip> again = AnimationClipLoader::load(mFile);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(storedFormOf(*again), storedFormOf(*clip));
+}
+
+TEST_F(AnimationClipLoaderTest, UnreadableFilesLoadAsNoneAndAreKeptForRecovery) {
+    struct Case {
+        const char* label;
+        const char* sql;  // run on a good clip database
+        const char* text = nullptr;  // else the file's whole text
+    };
+    const Case cases[] = {
+        {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';"},
+        {"no version row", "DELETE FROM meta_i;"},
+        {"no clip row", "DELETE FROM animationClip;"},
+        {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);"},
+        {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';"},
+        {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';"},
+        {"no layers table", "DROP TABLE layers;"},
+        {"an older document that does not decode", nullptr, "{\"v\": 9}"},
+        {"an older document of null", nullptr, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(mFile.parent_path());
+        if (c.sql) {
+            auto clip = clipLoaderSample();
+            ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+            sqlite(mFile, c.sql);
+        } else {
+            std::filesystem::create_directories(mFile.parent_path());
+            std::ofstream(mFile) << c.text;
+        }
+        const std::string stored = clipLoaderBytes(mFile);
+        Progress progress;
+        EXPECT_FALSE(AnimationClipLoader::load(mFile, &progress));
+        EXPECT_TRUE(progress.localRangeStack().empty());
+        EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)));
+        EXPECT_TRUE(std::filesystem::exists(mFile)) << "the file stays in place";
+        EXPECT_EQ(clipLoaderBytes(mFile), stored);
+    }
+}
+
+TEST_F(AnimationClipLoaderTest, AMissingFileLeavesAMarkerAndADatabaseErrorLeavesTheFile) {
+    EXPECT_FALSE(AnimationClipLoader::load(mFile));
+    EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::missingMarkerPath(mFile)));
+    EXPECT_FALSE(std::filesystem::exists(mFile));
+
+    // A folder where the file should be cannot be opened at all: no clip, and nothing ends.
+    std::filesystem::create_directories(mFile);
+    EXPECT_EQ(AnimationClipLoader::readDatabase(mFile).kind, DBDecodeKind::randomDBError);
+    EXPECT_FALSE(AnimationClipLoader::load(mFile));
+    EXPECT_TRUE(std::filesystem::is_directory(mFile));
+}
+
+TEST_F(AnimationClipLoaderTest, VacuumKeepsTheClipReadable) {
+    auto clip = clipLoaderSample();
+    ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+    AnimationClipLoader::cleanupDatabase(mFile);
+    EXPECT_TRUE(passesIntegrityCheck(mFile));
+    EXPECT_EQ(storedFormOf(*AnimationClipLoader::load(mFile)), storedFormOf(*clip));
+    AnimationClipLoader::cleanupDatabase(mDir.path() / "absent" / "x.fmanim");  // printed, nothing else
+}
+
+TEST_F(AnimationClipLoaderTest, DefaultClips) {
+    const auto minimal = AnimationClipLoader::createMinimalAnimationClip(GUID("M"), std::nullopt, 12, {320, 200}, true);
+    EXPECT_EQ(minimal->name(), "Unnamed");
+    EXPECT_EQ(minimal->data.fps, 12);
+    EXPECT_EQ(minimal->resolution, (Resolution{320, 200}));
+    ASSERT_EQ(minimal->data.animationLayerOrder.size(), 1u);
+    const auto background = minimal->layers[minimal->data.animationLayerOrder[0]];
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->type(), LayerType::background);
+    EXPECT_FALSE(background->visible);
+    EXPECT_FALSE(minimal->lastPersistedDate());
+    EXPECT_EQ(minimal->loadedFromSerializationVersion, 5);
+    EXPECT_EQ(minimal->drawings.count(), 0);
+
+    const auto placeholder = AnimationClipLoader::createPlaceholder(AnimationClipHandle{GUID("P")});
+    EXPECT_EQ(placeholder->id(), GUID("P"));
+    EXPECT_EQ(placeholder->name(), "Clip failed to load");
+    EXPECT_EQ(placeholder->resolution, (Resolution{256, 256}));
+    EXPECT_EQ(placeholder->data.fps, 24);
+    EXPECT_TRUE(placeholder->layers[placeholder->data.animationLayerOrder[0]]->visible);
+}
+
+}  // namespace
+}  // namespace pemlark
