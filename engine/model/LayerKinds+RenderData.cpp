@@ -6,8 +6,6 @@
 #include "engine/model/Transform+Keyframes.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
-#include <cmath>
-#include <limits>
 #include <span>
 #include <string_view>
 
@@ -207,28 +205,18 @@ void PropertyNoiseEffect::applyModifications(const PropertyModifier& modifier, L
 // Layers.
 
 float PixelLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
-float VectorLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float TextLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float PathLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
-float SymbolLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 
 Transform PixelLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform VectorLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform PathLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform SymbolLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform CameraLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform TransformLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 
 AffineTransform TextLayer::getLocalToParent(RenderDataSet& renderData) const {
     return getCurrentTransform(renderData).getAffineTransform();
-}
-
-void CameraLayer::update(LayerUpdateContext& context) {
-    const Transform t = getTweened(transform, keyframes, context.localFrame);
-    context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
 }
 
 void TransformLayer::update(LayerUpdateContext& context) {
@@ -253,15 +241,6 @@ Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
 
 bool PixelLayer::hasSkinningData(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData.has_value(); });
-}
-
-int64_t SymbolLayer::roundedClipFrame(RenderDataSet& renderData) const {
-    const double frame = renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.clipFrame; });
-    const double rounded = std::round(frame);
-    if (std::isnan(rounded)) return 1;
-    if (rounded >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-    if (rounded <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(rounded);
 }
 
 AffineTransform StandardAnimationLayer::effectiveLocalToParent(RenderDataSet& renderData) const {

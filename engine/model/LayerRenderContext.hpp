@@ -19,8 +19,10 @@ class AnimationClip;
 class AnimationClipManager;
 class AnimationRenderContext;
 class LayerResolver;
+class ProjectResources;
 class RenderDataSet;
 class SelectionIDRenderContext;
+struct RenderDataServices;
 struct TSSAContext;
 template <class T>
 class Shared;
@@ -65,6 +67,8 @@ struct LayerRenderContext {
     // The engine's clip cache: where the clip of the render data comes from when there is no
     // animation render context.
     AnimationClipManager* animationClips = nullptr;
+    // The project's registry, whose deleted resources draw nothing; none: nothing is deleted.
+    ProjectResources* resources = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.
@@ -82,6 +86,9 @@ struct BoundsQueryContext {
     bool usePathControlPolygonBounds = false;
     std::optional<GroupHierarchy> onlyIncludeGroupTransformChildrenInHierarchy;
     std::unordered_set<GUID> parentClipIds;  // the clip's own id to start with
+    // The engine's clip cache and sets, where symbols measure their clips; null without an
+    // engine (symbols then measure as the zero rectangle).
+    const RenderDataServices* services = nullptr;
 };
 
 // What a render effect receives when it works out how far its output reaches.

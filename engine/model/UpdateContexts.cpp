@@ -55,6 +55,7 @@ std::unique_ptr<AnimationRenderContext> AnimationRenderContext::withParent(const
     out->timeScale = parent.timeScale;
     out->symbolPath = parent.symbolPath;
     out->onionSkin = parent.onionSkin;
+    out->services = parent.services;
     return out;
 }
 

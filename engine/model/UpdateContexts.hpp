@@ -100,6 +100,9 @@ public:
     std::vector<GUID> symbolPath;
     bool localFrameOfAnyParentDrawingIsZero = false;
     std::weak_ptr<AnimationClip> clip;
+    // The clip cache, the engine's sets and the audio format of the engine that renders; null
+    // without one (symbols then draw nothing).
+    const RenderDataServices* services = nullptr;
 
     // Whether the render override replaces the layer's own rendering.
     [[nodiscard]] bool replaces(const BaseLayer& layer) const;

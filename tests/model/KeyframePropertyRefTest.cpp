@@ -58,7 +58,7 @@ TEST(KeyframePropertyRef, VectorSymbolAndCameraLayers) {
     }
     op->setValue(vector, {std::numeric_limits<float>::quiet_NaN()});
     EXPECT_EQ(vector.opacity, 0);
-    SymbolLayer symbol(GUID("s"));
+    SymbolLayer symbol(AnimationClipHandle{GUID("c")}, GUID("s"));
     const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
     ASSERT_TRUE(time);
     EXPECT_EQ(time->getValueType(), KeyframeValueType::int_);
