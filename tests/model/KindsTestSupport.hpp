@@ -12,6 +12,7 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "platform/json/Json.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <memory>
@@ -39,6 +40,20 @@ inline VectorLayerShape squareShape(Float2 origin, float side, RGBAColor fill = 
     s.path = squarePath(origin, side);
     s.fill = Fill::color(fill);
     return s;
+}
+
+// A layer of the kind decoded from a base record followed by the kind's own keys.
+inline Result<std::shared_ptr<BaseLayer>> decodeKind(LayerType type, const std::string& ownKeys) {
+    auto parsed = json::parse(R"({"V":3,"Id":"K","Na":"","LD":"2026-01-02T03:04:05Z",)" + ownKeys + "}");
+    if (!parsed) return parsed.error();
+    return getLayerClass(type).decode(*parsed);
+}
+
+// The keys a layer writes after its base record ("v" comes first), without the closing brace.
+inline std::string ownKeysOf(const BaseLayer& layer) {
+    const std::string text = layer.toJson().dump();
+    const size_t at = text.find("\"v\":");
+    return text.substr(at, text.size() - at - 1);
 }
 
 inline KeyframeChannelData linearChannel(std::vector<int64_t> frames, KeyframeValues values) {

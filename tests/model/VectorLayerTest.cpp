@@ -18,27 +18,15 @@ using test::g;
 using KC = KeyframeChannel;
 using RD = VectorLayer::RenderData;
 
-const char* const VECTOR_BASE = R"("V":3,"Id":"V","Na":"","LD":"2026-01-02T03:04:05Z")";
-
 json::Value vectorParsed(const std::string& text) {
     auto v = json::parse(text);
     EXPECT_TRUE(v) << text;
     return v ? *v : json::Value();
 }
 
-Result<std::shared_ptr<BaseLayer>> decodeVector(const std::string& ownKeys) {
-    return getLayerClass(LayerType::vector).decode(vectorParsed("{" + std::string(VECTOR_BASE) + "," + ownKeys + "}"));
-}
-
-std::string ownKeysOf(const VectorLayer& layer) {
-    const std::string text = layer.toJson().dump();
-    const size_t at = text.find("\"v\":");
-    return text.substr(at, text.size() - at - 1);
-}
-
 TEST(VectorLayer, StoredForm) {
     VectorLayer layer(g("V"));
-    EXPECT_EQ(ownKeysOf(layer), R"("v":3,"tf":{"p":[0.0,0.0],"pv":[0.0,0.0]},"s":[])");
+    EXPECT_EQ(test::ownKeysOf(layer), R"("v":3,"tf":{"p":[0.0,0.0],"pv":[0.0,0.0]},"s":[])");
     writeRecordForCheck("layer", layer.toJson());
 
     // Only what differs from the defaults is written.
@@ -85,7 +73,7 @@ TEST(VectorLayer, StoredForm) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        auto r = decodeVector(k.keys);
+        auto r = test::decodeKind(LayerType::vector, k.keys);
         ASSERT_EQ(r.ok(), !k.error);
         if (k.error) {
             EXPECT_EQ(r.error().code, *k.error) << r.error().message;
