@@ -50,6 +50,10 @@ Transform pivotedIdentity() {
 void vectorPathWithoutCornerRadius(const Path& path, VectorPath& result) {
     std::vector<VectorPathCommand>& commands = result.commands;
     commands.clear();
+    size_t count = 0;
+    for (const Path::Subpath& subpath : path.subpaths)
+        if (!subpath.controlPoints.empty()) count += subpath.controlPoints.size() + (subpath.closed ? 2 : 0);
+    commands.reserve(count);
     for (const Path::Subpath& subpath : path.subpaths) {
         const std::vector<PathControlPoint>& points = subpath.controlPoints;
         if (points.empty()) continue;
