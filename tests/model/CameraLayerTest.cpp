@@ -183,13 +183,9 @@ TEST(CameraLayer, StoredForm) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        auto r = test::decodeKind(LayerType::camera, k.keys);
-        ASSERT_EQ(r.ok(), !k.error);
-        if (k.error) {
-            EXPECT_EQ(r.error().code, *k.error) << r.error().message;
-            continue;
-        }
-        const auto& d = static_cast<const CameraLayer&>(**r);
+        const auto decoded = test::decodeKindExpecting<CameraLayer>(LayerType::camera, k.keys, k.error);
+        if (!decoded) continue;
+        const CameraLayer& d = *decoded;
         EXPECT_EQ(d.resolution, (Resolution{8, 6}));
         EXPECT_EQ(d.outsideDarkening, 0.5f);
         EXPECT_FALSE(d.alwaysDarkenOutside);

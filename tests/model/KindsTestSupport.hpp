@@ -15,6 +15,8 @@
 #include "platform/json/Json.hpp"
 #include "tests/model/RecordCheck.hpp"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,22 @@ inline Result<std::shared_ptr<BaseLayer>> decodeKind(LayerType type, const std::
     auto parsed = json::parse(R"({"V":3,"Id":"K","Na":"","LD":"2026-01-02T03:04:05Z",)" + ownKeys + "}");
     if (!parsed) return parsed.error();
     return getLayerClass(type).decode(*parsed);
+}
+
+// A record of the kind's keys decoded: the layer, or null after checking the expected error.
+template <class L>
+std::shared_ptr<const L> decodeKindExpecting(LayerType type, const std::string& ownKeys,
+                                             std::optional<ErrorCode> error) {
+    auto r = decodeKind(type, ownKeys);
+    EXPECT_EQ(r.ok(), !error);
+    if (!r) {
+        if (error) {
+            EXPECT_EQ(r.error().code, *error) << r.error().message;
+        }
+        return nullptr;
+    }
+    if (error) return nullptr;
+    return std::static_pointer_cast<const L>(*r);
 }
 
 // The keys a layer writes after its base record ("v" comes first), without the closing brace.

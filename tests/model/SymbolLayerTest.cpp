@@ -44,6 +44,18 @@ struct SymbolStage : test::KindsStage {
         context.services = &services;
         symbol->update(context);
     }
+    // Updates at the local frame and checks the clip frame and timescale shown there.
+    struct Shown {
+        int64_t local;
+        double clipFrame, timescale;
+    };
+    RD expectShown(const Shown& k) {
+        SCOPED_TRACE(k.local);
+        const RD d = at(k.local);
+        EXPECT_DOUBLE_EQ(d.clipFrame, k.clipFrame);
+        EXPECT_DOUBLE_EQ(d.clipTimescale, k.timescale);
+        return d;
+    }
     RD read(RenderDataSet& set) const {
         return set.withRenderData<RD>(symbol->id(), [](RD& d) { return d; });
     }
@@ -98,6 +110,7 @@ TEST(SymbolLayerDeathTest, CreationByIdAloneIsAProgrammingError) {
 
 // Free play: own or parent frame rate, normal and boomerang loops, no loop.
 TEST(SymbolLayer, FreePlayTiming) {
+    using Shown = SymbolStage::Shown;
     struct Case {
         const char* label;
         float innerFps;
@@ -105,24 +118,21 @@ TEST(SymbolLayer, FreePlayTiming) {
         bool ownRate;
         Loop loop;
         int64_t time;
-        std::vector<std::pair<int64_t, double>> frames;  // local frame → clip frame
-        std::vector<double> timescales;                  // at those frames, when checked
+        std::vector<Shown> frames;
     };
     const Loop normal{std::nullopt, std::nullopt, true, LoopMode::normal};
     const Loop boomerang{std::nullopt, std::nullopt, true, LoopMode::boomerang};
     const Loop off{std::nullopt, std::nullopt, false, LoopMode::normal};
     const Case cases[] = {
         {"own 12 fps in 24 fps", 12, 10, true, normal, 1,
-         {{0, 1}, {1, 1.5}, {2, 2}, {19, 10.5}, {20, 1}, {41, 1.5}}, {1, 1, 1, 1, 1, 1}},
-        {"one clip frame per parent frame", 12, 10, false, normal, 1,
-         {{0, 1}, {9, 10}, {10, 1}, {13, 4}}, {2, 2, 2, 2}},
+         {{0, 1, 1}, {1, 1.5, 1}, {2, 2, 1}, {19, 10.5, 1}, {20, 1, 1}, {41, 1.5, 1}}},
+        {"one clip frame per parent frame", 12, 10, false, normal, 1, {{0, 1, 2}, {9, 10, 2}, {10, 1, 2}, {13, 4, 2}}},
         {"boomerang of 5 frames", 24, 5, true, boomerang, 1,
-         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 2}},
-         {1, 1, 1, 1, -1, -1, -1, -1, 1, 1}},
-        {"boomerang of one frame", 24, 1, true, boomerang, 1, {{0, 1}, {1, 1}, {2, 1}}, {1, -1, 1}},
-        {"loop disabled grows past the end", 24, 10, true, off, 1, {{0, 1}, {30, 31}}, {1, 1}},
-        {"starting at clip frame 4", 24, 10, true, normal, 4, {{0, 4}, {6, 10}, {7, 1}}, {1, 1, 1}},
-        {"a clip without content loops over one frame", 24, 0, true, normal, 1, {{0, 1}, {5, 1}}, {1, 1}},
+         {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, -1}, {5, 4, -1}, {6, 3, -1}, {7, 2, -1}, {8, 1, 1}, {9, 2, 1}}},
+        {"boomerang of one frame", 24, 1, true, boomerang, 1, {{0, 1, 1}, {1, 1, -1}, {2, 1, 1}}},
+        {"loop disabled grows past the end", 24, 10, true, off, 1, {{0, 1, 1}, {30, 31, 1}}},
+        {"starting at clip frame 4", 24, 10, true, normal, 4, {{0, 4, 1}, {6, 10, 1}, {7, 1, 1}}},
+        {"a clip without content loops over one frame", 24, 0, true, normal, 1, {{0, 1, 1}, {5, 1, 1}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -130,54 +140,45 @@ TEST(SymbolLayer, FreePlayTiming) {
         s.symbol->useOwnFrameRate = k.ownRate;
         s.symbol->loop = k.loop;
         s.symbol->time = k.time;
-        for (size_t i = 0; i < k.frames.size(); ++i) {
-            const auto [local, expected] = k.frames[i];
-            SCOPED_TRACE(local);
-            const RD d = s.at(local);
-            EXPECT_DOUBLE_EQ(d.clipFrame, expected);
-            EXPECT_DOUBLE_EQ(d.clipTimescale, k.timescales[i]);
-            EXPECT_EQ(d.localFrame, local);
+        for (const Shown& f : k.frames) {
+            const RD d = s.expectShown(f);
+            SCOPED_TRACE(f.local);
+            EXPECT_EQ(d.localFrame, f.local);
             EXPECT_EQ(d.useOwnFrameRate, k.ownRate);
             EXPECT_EQ(d.loop.enabled, k.loop.enabled);
             EXPECT_EQ(d.loop.mode, k.loop.mode);
             EXPECT_EQ(d.loop.start, k.loop.enabled ? std::optional<int64_t>(1) : std::nullopt);
             EXPECT_EQ(d.loop.end, k.loop.enabled ? std::optional<int64_t>(std::max<int64_t>(k.last, 1)) : std::nullopt);
             ASSERT_TRUE(d.clipRenderDataHandle);
-            EXPECT_EQ(d.clipRenderDataHandle->frame, int64_t(expected));
+            EXPECT_EQ(d.clipRenderDataHandle->frame, int64_t(f.clipFrame));
         }
     }
 }
 
 // The time channel: between keyframes the frame is fixed, after the last one the clip plays on.
 TEST(SymbolLayer, TimeChannel) {
+    using Shown = SymbolStage::Shown;
     struct Case {
         const char* label;
         std::vector<int64_t> frames, values;
         std::vector<EasingCurve> curves;
-        std::vector<std::pair<int64_t, double>> shown;  // local frame → clip frame
-        std::vector<double> timescales;
+        std::vector<Shown> shown;
     };
     const EasingCurve lin = EasingCurve::linear();
     const Case cases[] = {
-        {"between two keyframes", {0, 10}, {1, 11}, {}, {{5, 6}, {0, 1}, {10, 11}}, {0, 0, 0}},
-        {"a single-precision mix truncates", {0, 23}, {1, 24}, {}, {{10, 10}}, {0}},
-        {"after the last keyframe the clip plays on", {0, 23}, {1, 24}, {}, {{24, 25}, {30, 31}}, {1, 1}},
-        {"a held last keyframe stays", {0, 23}, {1, 24}, {lin, EasingCurve::hold()}, {{24, 24}, {30, 24}}, {0, 0}},
-        {"before a first keyframe at 5", {5}, {7}, {}, {{0, 7}, {3, 7}, {5, 7}, {6, 8}}, {0, 0, 0, 1}},
-        {"values below 1 show frame 1", {0, 10}, {-20, 0}, {}, {{5, 1}}, {0}},
+        {"between two keyframes", {0, 10}, {1, 11}, {}, {{5, 6, 0}, {0, 1, 0}, {10, 11, 0}}},
+        {"a single-precision mix truncates", {0, 23}, {1, 24}, {}, {{10, 10, 0}}},
+        {"after the last keyframe the clip plays on", {0, 23}, {1, 24}, {}, {{24, 25, 1}, {30, 31, 1}}},
+        {"a held last keyframe stays", {0, 23}, {1, 24}, {lin, EasingCurve::hold()}, {{24, 24, 0}, {30, 24, 0}}},
+        {"before a first keyframe at 5", {5}, {7}, {}, {{0, 7, 0}, {3, 7, 0}, {5, 7, 0}, {6, 8, 1}}},
+        {"values below 1 show frame 1", {0, 10}, {-20, 0}, {}, {{5, 1, 0}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         SymbolStage s(24, 100);
         s.symbol->loop.enabled = false;
         s.setTimeKeys(k.frames, k.values, k.curves);
-        for (size_t i = 0; i < k.shown.size(); ++i) {
-            const auto [local, expected] = k.shown[i];
-            SCOPED_TRACE(local);
-            const RD d = s.at(local);
-            EXPECT_DOUBLE_EQ(d.clipFrame, expected);
-            EXPECT_DOUBLE_EQ(d.clipTimescale, k.timescales[i]);
-        }
+        for (const Shown& f : k.shown) (void)s.expectShown(f);
     }
     // Free play after the last keyframe starts there, from its value.
     SymbolStage s(24, 100);
@@ -323,13 +324,9 @@ TEST(SymbolLayer, StoredForm) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        auto r = test::decodeKind(LayerType::symbol, k.keys);
-        ASSERT_EQ(r.ok(), !k.error);
-        if (k.error) {
-            EXPECT_EQ(r.error().code, *k.error) << r.error().message;
-            continue;
-        }
-        const auto& e = static_cast<const SymbolLayer&>(**r);
+        const auto decoded = test::decodeKindExpecting<SymbolLayer>(LayerType::symbol, k.keys, k.error);
+        if (!decoded) continue;
+        const SymbolLayer& e = *decoded;
         EXPECT_EQ(e.clip.id, g("inner"));
         EXPECT_EQ(e.blendMode, BlendMode::passthrough);
         EXPECT_EQ(e.time, 1);

@@ -73,13 +73,9 @@ TEST(VectorLayer, StoredForm) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        auto r = test::decodeKind(LayerType::vector, k.keys);
-        ASSERT_EQ(r.ok(), !k.error);
-        if (k.error) {
-            EXPECT_EQ(r.error().code, *k.error) << r.error().message;
-            continue;
-        }
-        const auto& d = static_cast<const VectorLayer&>(**r);
+        const auto decoded = test::decodeKindExpecting<VectorLayer>(LayerType::vector, k.keys, k.error);
+        if (!decoded) continue;
+        const VectorLayer& d = *decoded;
         EXPECT_EQ(d.opacity, 1);
         EXPECT_EQ(d.blendMode, BlendMode::normal);
         EXPECT_TRUE(d.shapes.empty());
