@@ -87,7 +87,10 @@ struct BenchStage {
     AnimationClipManager clips;
     RenderDataSetManager sets;
     std::shared_ptr<GPUVectorBufferManager> buffers = std::make_shared<GPUVectorBufferManager>();
-    RenderDataServices services{&clips, &sets, AudioOutputSettings{48000, AudioChannelConfig::stereo}, buffers.get()};
+    RenderDataServices services{.animationClips = &clips,
+                                .renderDataSets = &sets,
+                                .audioOutputSettings = AudioOutputSettings{48000, AudioChannelConfig::stereo},
+                                .gpuVectorBuffers = buffers.get()};
     std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(GUID("bench"), "bench", 24, Resolution{2048, 2048});
     std::shared_ptr<VectorLayer> layer = std::make_shared<VectorLayer>(GUID("layer"));
     RenderDataSet set{clip->id(), 1, false, std::nullopt, true};

@@ -13,7 +13,7 @@ AnimationClip::LastLayerContentFrames lastFramesBoth(int64_t frame) { return {fr
 
 }  // namespace
 
-AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLayer& layer) {
+AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLayer& layer, ResourceManager* resources) {
     if (cachedData)
         if (auto it = cachedData->lastFramesPerLayer.find(layer.id()); it != cachedData->lastFramesPerLayer.end())
             return it->second;
@@ -26,7 +26,7 @@ AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLay
             cachedData->lastFramesPerLayer.insert_or_assign(layer.id(), LastLayerContentFrames{});
             int64_t m = 0;
             for (const GUID& child : group.children)
-                if (const auto c = layers[child]) m = std::max(m, getLastFrames(*c).lastGloballyVisibleFrame);
+                if (const auto c = layers[child]) m = std::max(m, getLastFrames(*c, resources).lastGloballyVisibleFrame);
             result = group.endFrame ? LastLayerContentFrames{*group.endFrame, std::max(m, *group.endFrame)} : lastFramesBoth(m);
             break;
         }
@@ -55,8 +55,8 @@ AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLay
     return result;
 }
 
-AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames() {
-    return getLastFrames([this](const BaseLayer& layer) { return getLastFrames(layer); });
+AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(ResourceManager* resources) {
+    return getLastFrames([&](const BaseLayer& layer) { return getLastFrames(layer, resources); });
 }
 
 }  // namespace pemlark

@@ -34,6 +34,7 @@ class AnimationClipManager;
 class GroupLayer;
 class LayerUpdateContext;
 class RenderQueue;
+class ResourceManager;
 struct BoundsQueryContext;
 struct LayerRenderContext;
 struct RenderDataServices;
@@ -181,13 +182,14 @@ public:
     // The cached last content frames, else the larger of each over the top-level layers (asked
     // through ofLayer), stored in the cache.
     LastLayerContentFrames getLastFrames(const LastFramesOfLayer& ofLayer);
-    // The same over each layer's own last frames.
-    LastLayerContentFrames getLastFrames();
     // A layer's last content frames by its kind, cached per layer: a group's end frame or its
     // children's latest (the later of the two as potentially hidden), the end of a standard
     // layer's last drawing (1 when the clip lacks it), 1 past a background's last keyframe, a
     // camera's or transform layer's last transform keyframe (1 without), 0 for other kinds.
-    LastLayerContentFrames getLastFrames(const BaseLayer& layer);
+    // Video durations will come through the resource manager (none: 0).
+    LastLayerContentFrames getLastFrames(const BaseLayer& layer, ResourceManager* resources);
+    // The clip's: the latest over its top-level layers.
+    LastLayerContentFrames getLastFrames(ResourceManager* resources);
     void createCachedDataIfNecessary();
 
     // Change marks, called right after an edit; they leave lastModifiedDate alone.

@@ -67,8 +67,9 @@ struct LayerRenderContext {
     // The engine's clip cache: where the clip of the render data comes from when there is no
     // animation render context.
     AnimationClipManager* animationClips = nullptr;
-    // The project's registry, whose deleted resources draw nothing; none: nothing is deleted.
-    ProjectResources* resources = nullptr;
+    // The open project's registry: symbols of deleted clips draw nothing (none: nothing is
+    // deleted).
+    ProjectResources* projectResources = nullptr;
 };
 
 // What bounds queries and hit tests need. The clip and set are borrowed for the query.

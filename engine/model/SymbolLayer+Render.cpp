@@ -101,8 +101,8 @@ void SymbolLayer::render(const LayerRenderContext& context, const LayerRenderOve
     const BlendMode b = overrides && overrides->blendMode ? *overrides->blendMode : blendMode;
 
     if (!d.clipRenderDataHandle) return;
-    if (context.resources &&
-        context.resources->deletedResourceIds.update([&](const std::unordered_set<GUID>& ids) { return ids.contains(clip.id); }))
+    if (context.projectResources &&
+        context.projectResources->deletedResourceIds.update([&](const std::unordered_set<GUID>& ids) { return ids.contains(clip.id); }))
         return;
     if (parent->parentClipIds.contains(clip.id)) return;
     const RenderDataServices* services = parent->services;

@@ -39,7 +39,7 @@ Transform skinLayerTransform(const SkinningData&, const std::optional<AffineTran
 
 int64_t symbol_layer::loopLength(AnimationClip& clip) {
     const int64_t last = clip.cachedData && clip.cachedData->lastFrames ? clip.cachedData->lastFrames->lastGloballyVisibleFrame
-                                                                        : clip.getLastFrames().lastGloballyVisibleFrame;
+                                                                        : clip.getLastFrames(nullptr).lastGloballyVisibleFrame;
     return std::max<int64_t>(last, 1);
 }
 

@@ -100,8 +100,8 @@ public:
     std::vector<GUID> symbolPath;
     bool localFrameOfAnyParentDrawingIsZero = false;
     std::weak_ptr<AnimationClip> clip;
-    // The clip cache, the engine's sets and the audio format of the engine that renders; null
-    // without one (symbols then draw nothing).
+    // The engine's clip cache, render data sets and audio format; null in a render without an
+    // engine (what needs them then draws nothing).
     const RenderDataServices* services = nullptr;
 
     // Whether the render override replaces the layer's own rendering.

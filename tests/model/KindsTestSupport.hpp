@@ -82,7 +82,10 @@ struct KindsStage {
     AnimationClipManager clips;
     RenderDataSetManager sets;
     std::shared_ptr<GPUVectorBufferManager> buffers = std::make_shared<GPUVectorBufferManager>();
-    RenderDataServices services{&clips, &sets, AudioOutputSettings{48000, AudioChannelConfig::stereo}, buffers.get()};
+    RenderDataServices services{.animationClips = &clips,
+                                .renderDataSets = &sets,
+                                .audioOutputSettings = AudioOutputSettings{48000, AudioChannelConfig::stereo},
+                                .gpuVectorBuffers = buffers.get()};
     std::shared_ptr<AnimationClip> clip = makeClip("clip", 24);
 
     KindsStage() = default;

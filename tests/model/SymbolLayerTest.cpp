@@ -414,7 +414,7 @@ TEST(SymbolLayer, RenderDrawsNothing) {
         {"clip resource deleted",
          [&resources](DrawnSymbolStage& s, LayerRenderContext& c) {
              resources.deletedResourceIds.update([&](std::unordered_set<GUID>& ids) { ids.insert(s.inner->id()); });
-             c.resources = &resources;
+             c.projectResources = &resources;
          }},
         {"clip gone", [](DrawnSymbolStage& s, LayerRenderContext&) { s.clips.removeCached(AnimationClipHandle{s.inner->id()}); }},
         {"no animation render context", [](DrawnSymbolStage&, LayerRenderContext& c) { c.animationRenderContext = nullptr; }},
