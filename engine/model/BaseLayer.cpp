@@ -201,7 +201,7 @@ Status BaseLayer::decode(const json::Value& o) {
 }
 
 Result<std::shared_ptr<BaseLayer>> LayerClass::decode(const json::Value& record) const {
-    std::shared_ptr<BaseLayer> layer = create(GUID(std::string()));
+    std::shared_ptr<BaseLayer> layer = makeForDecoding ? makeForDecoding() : create(GUID(std::string()));
     PEMLARK_TRY(layer->decode(record));
     return layer;
 }

@@ -144,6 +144,9 @@ using Layer = BaseLayer;
 struct LayerClass {
     LayerType type;
     std::shared_ptr<BaseLayer> (*create)(GUID id);
+    // The layer a record is read into, for kinds that are not made by id alone; none: create
+    // with an empty id.
+    std::shared_ptr<BaseLayer> (*makeForDecoding)() = nullptr;
 
     // A new layer of the kind reading the record; fails with the record's error.
     [[nodiscard]] Result<std::shared_ptr<BaseLayer>> decode(const json::Value& record) const;

@@ -3,9 +3,6 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <unordered_map>
 
 namespace pemlark {
@@ -72,14 +69,6 @@ KeyframePropertyRefPtr cornerRadiusRef(const KeyframeChannel& c) {
         [get](RD& d) { return get(d.path); }, [set](RD& d, float v) { set(d.path, v); });
 }
 
-// A symbol's clip frame toward zero; NaN gives 1 and values past the Int range saturate.
-int64_t clipFrameAsInt(double frame) {
-    if (std::isnan(frame)) return 1;
-    if (frame >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-    if (frame <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(frame));
-}
-
 }  // namespace
 
 KeyframePropertyRefPtr GroupLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
@@ -123,55 +112,6 @@ AffineTransform PathLayer::getLocalToParent(RenderDataSet& renderData) const {
 }
 
 void PathLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
-KeyframePropertyRefPtr VectorLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    static const Refs<VectorLayer> refs{{"op", opacityRef<VectorLayer>(0.0f, 1.0f)}};
-    if (auto r = ownRef<VectorLayer>(refs, channel)) return r;
-    return transformPropertyRef<VectorLayer>(channel);
-}
-
-KeyframePropertyRefPtr CameraLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    return transformPropertyRef<CameraLayer>(channel);
-}
-
-KeyframePropertyRefPtr SymbolLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    using RD = SymbolLayer::RenderData;
-    static const Refs<SymbolLayer> refs{
-        {"op", opacityRef<SymbolLayer>(0.0f, 1.0f)},
-        // The time is at least 1, on the layer and in the render data's clip frame.
-        {"ti", std::make_shared<KeyframePropertyIntRef<SymbolLayer>>(
-                   KeyframeChannel::channel("ti"), [](const SymbolLayer& l) { return l.time; },
-                   [](SymbolLayer& l, int64_t v) { l.time = std::max<int64_t>(v, 1); },
-                   [](RD& d) { return clipFrameAsInt(d.clipFrame); },
-                   [](RD& d, int64_t v) { d.clipFrame = double(std::max<int64_t>(v, 1)); })},
-    };
-    if (auto r = ownRef<SymbolLayer>(refs, channel)) return r;
-    return transformPropertyRef<SymbolLayer>(channel);
-}
-
-AffineTransform VectorLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void VectorLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
-AffineTransform CameraLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void CameraLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
-}
-
-AffineTransform SymbolLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void SymbolLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
     withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 

@@ -6,8 +6,6 @@
 #include "engine/model/Transform+Keyframes.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
-#include <cmath>
-#include <limits>
 #include <span>
 #include <string_view>
 
@@ -206,24 +204,13 @@ void PropertyNoiseEffect::applyModifications(const PropertyModifier& modifier, L
 
 // Layers.
 
-float VectorLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float TextLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float PathLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
-float SymbolLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 
-Transform VectorLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform PathLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform SymbolLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform CameraLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-
-void CameraLayer::update(LayerUpdateContext& context) {
-    const Transform t = getTweened(transform, keyframes, context.localFrame);
-    context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) { d.transform = t; });
-}
-
 void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
                                   int64_t currentFrame) const {
     renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
@@ -231,15 +218,6 @@ void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& vi
         if (frameCount < currentFrame) return;
         d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
     });
-}
-
-int64_t SymbolLayer::roundedClipFrame(RenderDataSet& renderData) const {
-    const double frame = renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.clipFrame; });
-    const double rounded = std::round(frame);
-    if (std::isnan(rounded)) return 1;
-    if (rounded >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-    if (rounded <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(rounded);
 }
 
 WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {

@@ -1,5 +1,6 @@
 #include "engine/model/LayerKinds.hpp"
 
+#include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <array>
@@ -26,12 +27,15 @@ std::shared_ptr<BaseLayer> make(GUID id) {
     return std::make_shared<L>(std::move(id));
 }
 
+// Symbols are made with the clip they show.
+std::shared_ptr<BaseLayer> makeSymbolById(GUID) { fatalError("Use init(clip:) instead!"); }
+
 constexpr std::array<LayerClass, 29> CLASSES{{
     {LayerType::pixel, make<PixelLayer>},
     {LayerType::vector, make<VectorLayer>},
     {LayerType::text, make<TextLayer>},
     {LayerType::path, make<PathLayer>},
-    {LayerType::symbol, make<SymbolLayer>},
+    {LayerType::symbol, makeSymbolById, SymbolLayer::makeForDecoding},
     {LayerType::group, make<GroupLayer>},
     {LayerType::camera, make<CameraLayer>},
     {LayerType::placeholder, make<PlaceholderLayer>},

@@ -23,6 +23,7 @@ class ProjectResources;
 class RenderDataSet;
 class ResourceManager;
 class SelectionIDRenderContext;
+struct RenderDataServices;
 struct TSSAContext;
 template <class T>
 class Shared;
@@ -89,6 +90,9 @@ struct BoundsQueryContext {
     std::optional<GroupHierarchy> onlyIncludeGroupTransformChildrenInHierarchy;
     std::unordered_set<GUID> parentClipIds;  // the clip's own id to start with
     ProjectResources* projectResources = nullptr;  // where pixel layers find their textures
+    // The engine's clip cache and sets, where symbols measure their clips; null without an
+    // engine (symbols then measure as the zero rectangle).
+    const RenderDataServices* services = nullptr;
 };
 
 // What a render effect receives when it works out how far its output reaches.

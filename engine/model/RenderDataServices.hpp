@@ -1,6 +1,7 @@
 #pragma once
 // What the update of a render data set reaches of the engine: the clip cache its clips come
-// from, the engine's render data sets (where dependent sets come from), the resource manager
+// from, the engine's render data sets (where dependent sets and the layers' cached geometry come
+// from), the GPU vector buffers (whose cache slots evaluated shapes keep), the resource manager
 // (fonts), the audio output format and the open project's registry. The engine fills it; tests
 // build one of their own.
 #include "engine/media/AudioOutputSettings.hpp"
@@ -10,6 +11,7 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class GPUVectorBufferManager;
 class ProjectResources;
 class RenderDataSetManager;
 class ResourceManager;
@@ -20,6 +22,7 @@ struct RenderDataServices {
     AudioOutputSettings audioOutputSettings;
     ResourceManager* resources = nullptr;  // fonts for text layout
     std::weak_ptr<ProjectResources> projectResources;  // the open project's registry
+    GPUVectorBufferManager* gpuVectorBuffers = nullptr;  // none: shapes keep no cache slot
 };
 
 }  // namespace pemlark

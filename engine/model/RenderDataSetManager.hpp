@@ -7,6 +7,7 @@
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/model/RenderDataSet.hpp"
+#include "engine/model/VectorLayer+Shapes.hpp"
 
 #include <memory>
 #include <optional>
@@ -37,9 +38,10 @@ public:
         std::optional<PathLayerDataEntry> first;
         std::optional<PathLayerDataEntry> last;
     };
-    // The evaluated shapes of a vector layer.
+    // The evaluated shapes of a vector layer, untransformed and unskinned; shared with the
+    // render data of every frame of the layer.
     struct VectorLayerDataEntry {
-        std::vector<VectorShape> shapes;
+        VectorLayerShapeList shapes;
     };
 
     using SetCache = LRUCache<RenderDataSetHandle, std::shared_ptr<RenderDataSet>, RenderDataSetHandleHash>;

@@ -59,7 +59,7 @@ TEST(KeyframePropertyRef, VectorSymbolAndCameraLayers) {
     }
     op->setValue(vector, {std::numeric_limits<float>::quiet_NaN()});
     EXPECT_EQ(vector.opacity, 0);
-    SymbolLayer symbol(GUID("s"));
+    SymbolLayer symbol(AnimationClipHandle{GUID("c")}, GUID("s"));
     const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
     ASSERT_TRUE(time);
     EXPECT_EQ(time->getValueType(), KeyframeValueType::int_);
@@ -178,7 +178,7 @@ TEST(PropertyModificationOfKinds, EveryValueTypeByEveryOperation) {
     using Op = PropertyModificationOperation;
     const float inf = std::numeric_limits<float>::infinity();
     TransformLayer transform(GUID("t"));
-    SymbolLayer symbol(GUID("s"));
+    SymbolLayer symbol(AnimationClipHandle{GUID("clip")}, GUID("s"));
     PathLayer path(GUID("p"));
     BackgroundLayer background(GUID("b"));
     TextLayer text(GUID("x"));

@@ -1,5 +1,6 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/LayerResolver.hpp"
+#include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
@@ -28,9 +29,11 @@ TEST(LayerType, RawValuesKindsAndKeys) {
     EXPECT_EQ(localizationKey(LayerType::audioClip), "layer.audio");
     EXPECT_EQ(localizationKey(LayerType::boneEffect), "layer.bones");
     EXPECT_EQ(localizationKey(LayerType::propertyNoiseEffect), "layer.noise");
-    // Every kind is a class that answers its own type, created by kind.
+    // Every kind is a class that answers its own type, created by kind (symbols only with their
+    // clip).
     for (LayerType t : allLayerTypes()) {
         SCOPED_TRACE(static_cast<int64_t>(t));
+        if (t == LayerType::symbol) continue;
         EXPECT_EQ(layerTypeFromRaw(static_cast<int64_t>(t)), t);
         const auto layer = getLayerClass(t).create(GUID("L"));
         EXPECT_EQ(layer->type(), t);
@@ -84,7 +87,7 @@ TEST(BaseLayer, RecordOfANewLayer) {
 TEST(BaseLayer, KeysReadByLayerOrEffect) {
     const std::string record =
         R"({"V":3,"Id":"X","DI":"D","PI":"P","LI":"T","Na":"n","Fr":true,)"
-        R"("MD":{"v":1,"cl":true,"hM":false,"iv":false},"LD":"2026-01-02T03:04:05Z","Ef":["E"],"v":1})";
+        R"("MD":{"v":1,"cl":true,"hM":false,"iv":false},"LD":"2026-01-02T03:04:05Z","Ef":["E"],"v":3,"tf":{"p":[0,0]}})";
     auto effect = getLayerClass(LayerType::spinEffect).decode(parsed(record));
     ASSERT_TRUE(effect) << effect.error().message;
     EXPECT_EQ((*effect)->drawingId, std::nullopt);
@@ -196,7 +199,7 @@ TEST(BaseLayer, DatesAndKeyframesOfAttachedEffects) {
 TEST(AnyLayer, RecordsOfEveryKind) {
     for (LayerType t : allLayerTypes()) {
         SCOPED_TRACE(static_cast<int64_t>(t));
-        auto layer = getLayerClass(t).create(GUID("ID-1"));
+        auto layer = test::makeLayerOfKind(t, GUID("ID-1"));
         layer->name = "named";
         const AnyLayer any(layer);
         EXPECT_EQ(any.id(), GUID("ID-1"));
@@ -230,7 +233,7 @@ TEST(AnyLayer, RandomRecordsRoundTripAndDamageFailsCleanly) {
     std::vector<std::string> texts;
     for (int round = 0; round < 100; ++round) {
         const LayerType t = allLayerTypes()[rng() % 29];
-        auto layer = getLayerClass(t).create(GUID("G" + std::to_string(rng())));
+        auto layer = test::makeLayerOfKind(t, GUID("G" + std::to_string(rng())));
         layer->name = std::string(rng() % 4, 'n');
         layer->visible = rng() % 2;
         layer->locked = rng() % 2;

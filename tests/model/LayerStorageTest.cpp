@@ -1,6 +1,7 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/LayerStorage.hpp"
 #include "engine/model/TransformHierarchy.hpp"
+#include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
@@ -12,7 +13,7 @@
 namespace pemlark::layer_storage_test {
 namespace {
 
-std::shared_ptr<BaseLayer> make(LayerType t, const char* id) { return getLayerClass(t).create(GUID(id)); }
+std::shared_ptr<BaseLayer> make(LayerType t, const char* id) { return test::makeLayerOfKind(t, GUID(id)); }
 
 std::array<int64_t, 129> recount(const LayerStorage& s) {
     std::array<int64_t, 129> counts{};

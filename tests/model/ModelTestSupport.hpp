@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the model tests share: clips built layer by layer.
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/SymbolLayer.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <memory>
@@ -13,6 +14,12 @@ std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {
     auto layer = std::make_shared<L>(g(id));
     clip.layers.add(layer);
     return layer;
+}
+
+// A new layer of any kind by id, made as its kind is created; a symbol shows the clip "clip".
+inline std::shared_ptr<BaseLayer> makeLayerOfKind(LayerType type, GUID id) {
+    if (type == LayerType::symbol) return std::make_shared<SymbolLayer>(AnimationClipHandle{g("clip")}, std::move(id));
+    return getLayerClass(type).create(std::move(id));
 }
 
 }  // namespace pemlark::test

@@ -359,7 +359,7 @@ TEST(RenderDataAccess, VideoFramesUpToTheVideosEnd) {
 
 TEST(RenderDataAccess, ReadOnlyQueries) {
     RenderDataSet set = accessSet();
-    const SymbolLayer symbol(g("sy"));
+    const SymbolLayer symbol(AnimationClipHandle{g("c")}, g("sy"));
     for (const auto& [frame, rounded] : std::vector<std::pair<double, int64_t>>{
              {2.5, 3}, {2.49, 2}, {-2.5, -3}, {1, 1}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {
         SCOPED_TRACE(frame);
@@ -467,7 +467,7 @@ TEST(RenderDataAccess, ReferencesOfTextAudioAndEffects) {
     EXPECT_FALSE(perspective.getKeyframePropertyRef(KC::indexChannel("cx", 4)));
 
     // The symbol's clip frame is fractional; its time reference reads it toward zero.
-    SymbolLayer symbol(g("sy"));
+    SymbolLayer symbol(AnimationClipHandle{g("c")}, g("sy"));
     const auto time = symbol.getKeyframePropertyRef(KC::channel("ti"));
     for (const auto& [frame, read] : std::vector<std::pair<double, int64_t>>{
              {7.9, 7}, {1, 1}, {-2.5, -2}, {std::nan(""), 1}, {1e300, std::numeric_limits<int64_t>::max()}}) {

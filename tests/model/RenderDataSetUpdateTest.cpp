@@ -529,8 +529,7 @@ TEST(ClipFrames, LocalFramesAndAudioFrames) {
 
 TEST(ClipFrames, NeedsAudioFollowsSymbolsOnce) {
     UpdateBench b;
-    auto self = b.add<SymbolLayer>("self");
-    self->clip = b.clip->getHandle();
+    b.clip->layers.add(std::make_shared<SymbolLayer>(b.clip->getHandle(), g("self")));
     auto standard = b.add<StandardAnimationLayer>("S");
     EXPECT_FALSE(b.clip->needsAudio(b.clips, PROJECT, {})) << "the clip inside itself is asked once";
 
@@ -539,14 +538,12 @@ TEST(ClipFrames, NeedsAudioFollowsSymbolsOnce) {
     audio->isAudioLayer = true;
     audio->visible = false;  // hidden and muted layers count
     nested->layers.add(audio);
-    auto back = std::make_shared<SymbolLayer>(g("back"));
-    back->clip = b.clip->getHandle();
-    nested->layers.add(back);
+    nested->layers.add(std::make_shared<SymbolLayer>(b.clip->getHandle(), g("back")));
     b.clips.add(nested);
-    b.add<SymbolLayer>("sym")->clip = nested->getHandle();
+    b.clip->layers.add(std::make_shared<SymbolLayer>(nested->getHandle(), g("sym")));
     EXPECT_TRUE(b.clip->needsAudio(b.clips, PROJECT, {}));
     EXPECT_FALSE(b.clip->needsAudio(b.clips, PROJECT, {g("nested")})) << "already on the way";
-    b.add<SymbolLayer>("lost")->clip = AnimationClipHandle{g("unknown")};
+    b.clip->layers.add(std::make_shared<SymbolLayer>(AnimationClipHandle{g("unknown")}, g("lost")));
     standard->isAudioLayer = true;
     EXPECT_TRUE(b.clip->needsAudio(b.clips, PROJECT, {g("nested")}));
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Helpers shared by the symbol layer's files.
+#include <cstdint>
+
+namespace pemlark {
+
+class AnimationClip;
+
+namespace symbol_layer {
+
+// A frame toward zero as an integer: NaN gives 1, values past the Int range saturate.
+[[nodiscard]] int64_t frameToInt(double frame);
+// The clip's last globally visible frame, at least 1: the length a symbol loops over.
+[[nodiscard]] int64_t loopLength(AnimationClip& clip);
+// Whether a whole number held in a double is odd.
+[[nodiscard]] bool isOdd(double wholeNumber);
+
+}  // namespace symbol_layer
+}  // namespace pemlark
