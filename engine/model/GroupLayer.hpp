@@ -36,6 +36,7 @@ public:
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     std::vector<GUID> children;  // the contained layers, bottom first
+    bool collapsed = false;      // folded in the layer panels
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
     Transform transform;
