@@ -20,6 +20,7 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
+#include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -48,6 +49,7 @@ Engine::Engine(Passkey)
     mRenderer->setGPUVectorBuffers(mGPUVectorBuffers);
     mRenderDataSets = std::make_shared<RenderDataSetManager>();
     mAnimationClips = std::make_shared<AnimationClipManager>();
+    mProjectManager = std::make_shared<ProjectManager>();
 }
 
 Engine::~Engine() {
@@ -63,6 +65,8 @@ Engine::~Engine() {
 
 void Engine::setUp() {
     registerLoaders();
+    // The project manager's before the engine's own.
+    mResourceManager->addResolver(mProjectManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();
 }

@@ -22,6 +22,7 @@ namespace pemlark {
 class AnimationClipManager;
 class GPUVectorBufferManager;
 class Preferences;
+class ProjectManager;
 class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
@@ -83,6 +84,9 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
     // The clip cache render data sets get their clips from.
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
+    // The projects on disk and the history textures of the open project; a path resolver of the
+    // resource manager.
+    [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
@@ -134,6 +138,7 @@ private:
     std::shared_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
     std::shared_ptr<RenderDataSetManager> mRenderDataSets;
     std::shared_ptr<AnimationClipManager> mAnimationClips;
+    std::shared_ptr<ProjectManager> mProjectManager;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;
