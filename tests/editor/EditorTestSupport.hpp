@@ -143,6 +143,15 @@ struct ToyWorld {
         return r;
     }
 
+    // Steps of one record each, setting elements 0 ... count - 1 to value.
+    void pushSteps(int64_t count, int64_t value) {
+        for (int64_t i = 0; i < count; ++i) {
+            history->beginEdits();
+            append(i, value);
+            history->endEdits();
+        }
+    }
+
     std::vector<int64_t> array;
     std::shared_ptr<ToyDelegate> delegate;
     std::shared_ptr<HistoryManager> history;

@@ -166,11 +166,7 @@ TEST(HistoryGroups, FlushKeepsDepthAndNameAndRestartsTheState) {
 
 TEST(HistoryGroups, PushingDisposesTheRedoStackButAnEmptyStepChangesNothing) {
     ToyWorld w;
-    for (int64_t i = 0; i < 3; ++i) {
-        w.history->beginEdits();
-        w.append(i, 10);
-        w.history->endEdits();
-    }
+    w.pushSteps(3, 10);
     ASSERT_TRUE(w.history->undo());
     ASSERT_TRUE(w.history->undo());
     ASSERT_EQ(w.history->redoStack().size(), 2u);

@@ -45,11 +45,7 @@ constexpr int64_t REWRITE_PIXEL = 4;
 
 TEST(HistoryRewrite, TrimmingKeepsTheStepsNearestThePresent) {
     ToyWorld w(32);
-    for (int64_t i = 0; i < 28; ++i) {
-        w.history->beginEdits();
-        w.append(i, 1);
-        w.history->endEdits();
-    }
+    w.pushSteps(28, 1);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.history->undo());
     w.history->trimHistory(10);
     EXPECT_EQ(w.history->undoStack().size(), 10u);
@@ -70,11 +66,7 @@ TEST(HistoryRewrite, TrimmingKeepsTheStepsNearestThePresent) {
 
 TEST(HistoryRewrite, ResetDisposesEverythingAndLeavesTheOpenGroup) {
     ToyWorld w;
-    for (int64_t i = 0; i < 3; ++i) {
-        w.history->beginEdits();
-        w.append(i, 1);
-        w.history->endEdits();
-    }
+    w.pushSteps(3, 1);
     ASSERT_TRUE(w.history->undo());
     w.history->beginEdits();
     auto open = w.append(5, 1);
@@ -159,11 +151,7 @@ TEST(HistoryRewrite, RewritingsThatLeaveNothing) {
 
 TEST(HistoryRewrite, ReplaceHistoryDisposesWhatTheRewritingReportsAndAWholeDroppedRedoStack) {
     ToyWorld w;
-    for (int64_t i = 0; i < 4; ++i) {
-        w.history->beginEdits();
-        w.append(i, 1);
-        w.history->endEdits();
-    }
+    w.pushSteps(4, 1);
     ASSERT_TRUE(w.history->undo());
     ASSERT_TRUE(w.history->undo());
     // Keep the newest undo step, report the oldest as removed, move the second one into it.
