@@ -9,6 +9,7 @@
 #include "engine/model/Project.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "platform/db/Database.hpp"
+#include "platform/json/Json.hpp"
 
 #include <benchmark/benchmark.h>
 

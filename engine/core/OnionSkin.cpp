@@ -2,7 +2,9 @@
 
 #include "engine/core/StoredForm.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace pemlark {
 namespace {
@@ -20,6 +22,16 @@ void padToMax(Transforms& t) {
     if (static_cast<int64_t>(t.size()) < OnionSkin::max) t.resize(OnionSkin::max);
 }
 
+// The element of a side's list for a non-zero offset; none beyond the list. Distances are taken
+// without negating the offset, so the most negative Int cannot overflow.
+template <class List>
+auto* onionSkinElement(List& before, List& after, int64_t offset) {
+    using Element = std::remove_reference_t<decltype(before[0])>;
+    List& list = offset < 0 ? before : after;
+    const uint64_t distance = offset < 0 ? uint64_t(0) - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+    return distance <= list.size() ? &list[distance - 1] : static_cast<Element*>(nullptr);
+}
+
 }  // namespace
 
 std::vector<float> OnionSkin::defaultOpacities(float maximum) {
@@ -30,16 +42,33 @@ std::vector<float> OnionSkin::defaultOpacities(float maximum) {
 
 float OnionSkin::getOpacity(int64_t offset) const {
     if (offset == 0) return 1;
-    const std::vector<float>& side = offset < 0 ? beforeOpacities : afterOpacities;
-    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
-    return distance <= side.size() ? side[distance - 1] : 0.0f;
+    const float* e = onionSkinElement(beforeOpacities, afterOpacities, offset);
+    return e ? *e : 0;
+}
+
+void OnionSkin::setOpacity(int64_t offset, float opacity) {
+    if (offset == 0) return;
+    if (float* e = onionSkinElement(beforeOpacities, afterOpacities, offset)) *e = opacity;
 }
 
 std::optional<AffineTransform> OnionSkin::getOutOfPegTransform(int64_t offset) const {
     if (!outOfPegsEnabled || offset == 0) return std::nullopt;
-    const Transforms& side = offset < 0 ? beforeOutOfPegTransforms : afterOutOfPegTransforms;
-    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
-    return distance <= side.size() ? side[distance - 1] : std::nullopt;
+    const auto* e = onionSkinElement(beforeOutOfPegTransforms, afterOutOfPegTransforms, offset);
+    return e ? *e : std::nullopt;
+}
+
+void OnionSkin::setOutOfPegTransform(int64_t offset, const std::optional<AffineTransform>& transform) {
+    if (offset == 0) return;
+    if (transform) outOfPegsEnabled = true;
+    if (auto* e = onionSkinElement(beforeOutOfPegTransforms, afterOutOfPegTransforms, offset)) *e = transform;
+}
+
+bool OnionSkin::hasActiveOutOfPegTransforms() const {
+    if (!outOfPegsEnabled) return false;
+    for (const auto* list : {&beforeOutOfPegTransforms, &afterOutOfPegTransforms})
+        for (const auto& t : *list)
+            if (t) return true;
+    return false;
 }
 
 json::Value OnionSkin::toJson() const {
@@ -68,6 +97,8 @@ Result<OnionSkin> OnionSkin::fromJson(const json::Value& value) {
     OnionSkin s;
     PEMLARK_TRY(stored::readRequired(value, "b", s.before));
     PEMLARK_TRY(stored::readRequired(value, "a", s.after));
+    s.before = std::clamp<int64_t>(s.before, 0, max);
+    s.after = std::clamp<int64_t>(s.after, 0, max);
     PEMLARK_TRY(stored::readRequired(value, "bC", s.beforeColor));
     PEMLARK_TRY(stored::readRequired(value, "aC", s.afterColor));
     if (*version >= 2)

@@ -42,12 +42,18 @@ struct OnionSkin {
     std::vector<std::optional<AffineTransform>> afterOutOfPegTransforms =
         std::vector<std::optional<AffineTransform>>(max);
 
-    // The opacity of the copy at a signed offset (0: the current one, 1): element n - 1 of its
-    // side's list at distance n; 0 beyond the list.
+    // Offsets are signed: -n is the copy n before the current frame or drawing, n the copy n
+    // after it, 0 the current one; distance n uses element n - 1 of its side's list.
+    // 1 at offset 0; 0 beyond the list.
     [[nodiscard]] float getOpacity(int64_t offset) const;
-    // The displacement of the copy at an offset: none with out-of-pegs off, at offset 0, beyond
-    // the list or where the list holds none.
+    // Stored unclamped; offset 0 and offsets beyond the list change nothing.
+    void setOpacity(int64_t offset, float opacity);
+    // Empty while out-of-pegs offsets are off, at offset 0 and beyond the list.
     [[nodiscard]] std::optional<AffineTransform> getOutOfPegTransform(int64_t offset) const;
+    // A present transform turns outOfPegsEnabled on, even at an offset beyond the list (which
+    // changes no list); offset 0 changes nothing.
+    void setOutOfPegTransform(int64_t offset, const std::optional<AffineTransform>& transform);
+    [[nodiscard]] bool hasActiveOutOfPegTransforms() const;
 
     bool operator==(const OnionSkin&) const = default;
     // Every field that equality compares.
@@ -56,7 +62,8 @@ struct OnionSkin {
     // Version 3; "l" and "pE" only when true, "bP" and "aP" only when not five empty entries.
     [[nodiscard]] json::Value toJson() const;
     // Versions 1 and 2 lack the newer keys and take opacities for the maximum 1.0; transform lists
-    // shorter than five are padded with empty entries.
+    // shorter than five are padded with empty entries. "b" and "a" are clamped into 0...max:
+    // the renderer sizes its copy slots by them.
     static Result<OnionSkin> fromJson(const json::Value& value);
 };
 

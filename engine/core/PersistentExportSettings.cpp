@@ -18,6 +18,9 @@ std::optional<ExportResamplingBehaviour> exportResamplingBehaviourFromRaw(int64_
 std::optional<ExportAntialiasingQuality> exportAntialiasingQualityFromRaw(int64_t raw) {
     return stored::contiguousFromRaw<ExportAntialiasingQuality, 5>(raw);
 }
+std::optional<ExportVideoCodec> exportVideoCodecFromRaw(int64_t raw) {
+    return stored::contiguousFromRaw<ExportVideoCodec, 3>(raw);
+}
 
 json::Value PersistentExportSettings::toJson() const {
     const PersistentExportSettings d;
@@ -56,6 +59,37 @@ Result<PersistentExportSettings> PersistentExportSettings::fromJson(const json::
                                          s.aaQuality));
     PEMLARK_TRY(stored::readIfPresent(value, "eDS", s.exportDrawingSequences));
     PEMLARK_TRY(stored::readIfPresent(value, "psd", s.psdExportOptions));
+    return s;
+}
+
+json::Value PerProjectExportSettings::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("v", json::Value(1));
+    o.set("re", json::encode(resolution));
+    o.set("cI", json::encode(clipIdForResolution));
+    o.set("iA", json::encode(includeAudio));
+    o.set("iT", json::encode(includeTransparency));
+    if (videoCodec) o.set("vC", stored::raw(*videoCodec));
+    return o;
+}
+
+Result<PerProjectExportSettings> PerProjectExportSettings::fromJson(const json::Value& value) {
+    PEMLARK_TRY(stored::requireObject(value, "PerProjectExportSettings"));
+    PEMLARK_TRY(stored::readVersion(value, 1));
+    PerProjectExportSettings s;
+    for (const char* key : {"re", "cI", "iA"})
+        if (!value.contains(key))
+            return Error::notFound("PerProjectExportSettings: missing key \"" + std::string(key) + "\"");
+    PEMLARK_TRY(stored::readRequired(value, "re", s.resolution));
+    PEMLARK_TRY(stored::readRequired(value, "cI", s.clipIdForResolution));
+    PEMLARK_TRY(stored::readRequired(value, "iA", s.includeAudio));
+    PEMLARK_TRY(stored::readIfPresent(value, "iT", s.includeTransparency));
+    const json::Value* codec = value.find("vC");
+    if (codec && !codec->isNull()) {
+        auto c = stored::decodeRaw<ExportVideoCodec>(*codec, exportVideoCodecFromRaw, "ExportVideoCodec");
+        if (!c) return stored::withKey(c.error(), "vC");
+        s.videoCodec = *c;
+    }
     return s;
 }
 

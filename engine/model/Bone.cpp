@@ -1,6 +1,7 @@
 #include "engine/model/Bone.hpp"
 
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/BaseLayer.hpp"
 
 namespace pemlark {
 

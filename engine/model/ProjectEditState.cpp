@@ -1,6 +1,8 @@
 #include "engine/model/ProjectEditState.hpp"
 
 #include "engine/core/StoredForm.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/GroupLayer.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
@@ -12,36 +14,67 @@ namespace {
 constexpr int64_t EDIT_STATE_VERSION = 6;
 constexpr int64_t PER_CLIP_VERSION = 2;
 
-json::Value editStateIdSet(const std::unordered_set<GUID>& ids) {
+Error editStateKeyError(const Error& error, std::string_view key) {
+    return Error{error.code, "ProjectEditState: " + error.message + " (key \"" + std::string(key) + "\")"};
+}
+
+template <class Set>
+json::Value editStateSet(const Set& elements) {
     json::Value out = json::Value::array();
-    for (const GUID& id : ids) out.push(id.toJson());
+    for (const auto& e : elements) out.push(json::encode(e));
     return out;
 }
 
-Status editStateReadIdSet(const json::Value& object, std::string_view key, std::unordered_set<GUID>& target) {
-    auto list = json::optionalField<std::vector<GUID>>(object, key);
-    if (!list) return list.error();
-    if (*list) target = std::unordered_set<GUID>((*list)->begin(), (*list)->end());
-    return {};
-}
-
-// A collection kept in its stored form: an array (of even length for a map) when present.
-Status editStateReadKept(const json::Value& object, std::string_view key, bool isMap, json::Value& target) {
+// A set read from an array; absent or null leaves it empty.
+template <class T>
+Status editStateReadSet(const json::Value& object, std::string_view key, std::unordered_set<T>& target) {
     const json::Value* v = object.find(key);
     if (!v || v->isNull()) return {};
-    if (!v->isArray()) return Error::invalid("ProjectEditState: expected an array (key \"" + std::string(key) + "\")");
-    if (isMap && v->size() % 2 != 0)
-        return Error::invalid("ProjectEditState: a map array of odd length (key \"" + std::string(key) + "\")");
-    target = *v;
+    auto list = json::decode<std::vector<T>>(*v);
+    if (!list) return editStateKeyError(list.error(), key);
+    target = std::unordered_set<T>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
     return {};
 }
 
-bool editStateKeptIsEmpty(const json::Value& v) { return v.isNull() || (v.isArray() && v.size() == 0); }
+template <class Map>
+json::Value editStateMap(const Map& map) {
+    json::Value out = json::Value::array();
+    for (const auto& [key, value] : map) {
+        out.push(json::encode(key));
+        out.push(editStateSet(value));
+    }
+    return out;
+}
+
+// A map of sets read from a flat array alternating key and set; absent or null leaves it empty.
+template <class K, class E>
+Status editStateReadMap(const json::Value& object, std::string_view key,
+                        std::unordered_map<K, std::unordered_set<E>>& target) {
+    const json::Value* v = object.find(key);
+    if (!v || v->isNull()) return {};
+    if (!v->isArray()) return editStateKeyError(Error::invalid("expected an array"), key);
+    if (v->size() % 2 != 0) return editStateKeyError(Error::invalid("a map array of odd length"), key);
+    const auto& elements = v->elements();
+    for (size_t i = 0; i < elements.size(); i += 2) {
+        auto k = json::decode<K>(elements[i]);
+        if (!k) return editStateKeyError(k.error(), key);
+        auto list = json::decode<std::vector<E>>(elements[i + 1]);
+        if (!list) return editStateKeyError(list.error(), key);
+        target.insert_or_assign(std::move(*k), std::unordered_set<E>(std::make_move_iterator(list->begin()),
+                                                                     std::make_move_iterator(list->end())));
+    }
+    return {};
+}
 
 Status editStateReadOptionalId(const json::Value& object, std::string_view key, std::optional<GUID>& target) {
     auto id = json::optionalField<GUID>(object, key);
     if (!id) return id.error();
     target = std::move(*id);
+    return {};
+}
+
+Status editStateRequireKey(const json::Value& object, std::string_view key) {
+    if (!object.contains(key)) return Error::notFound("ProjectEditState: missing key \"" + std::string(key) + "\"");
     return {};
 }
 
@@ -132,6 +165,35 @@ std::unordered_set<GUID> ProjectEditState::getSelectedEffects() const {
     return editStateWith(secondarySelectedEffects, selectedEffect);
 }
 
+size_t SmartActionHandle::hash() const {
+    const size_t h = boneEffect.hash();
+    return h ^ (std::hash<int64_t>{}(actionIndex) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+std::optional<GUID> ProjectEditState::selectedEffectOrDrawingLayerId() const {
+    return selectedEffect ? selectedEffect : selectedDrawingLayer;
+}
+
+void ProjectEditState::createPerProjectExportSettingsIfNecessary() {
+    if (!exportSettings) exportSettings = PerProjectExportSettings{};
+}
+
+void ProjectEditState::updateGroupLayerCollapsedStatesFromLegacyCollapsedStates(AnimationClip& clip) {
+    for (auto* ids : {&_legacyCollapsedContentLayerGroups, &_legacyCollapsedAnimationLayerGroups}) {
+        if (ids->empty()) continue;
+        for (auto it = ids->begin(); it != ids->end();) {
+            const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*it]);
+            if (!group) {
+                ++it;
+                continue;
+            }
+            group->collapsed = true;
+            group->lastModifiedDate = Date::now();
+            it = ids->erase(it);
+        }
+    }
+}
+
 json::Value ProjectEditState::toJson() const {
     json::Value o = json::Value::object();
     o.set("v", json::Value(EDIT_STATE_VERSION));
@@ -141,23 +203,23 @@ json::Value ProjectEditState::toJson() const {
     o.set("sCL", json::encode(selectedDrawingLayer));
     json::encodeIfPresent(o, "sD", selectedDrawing);
     json::encodeIfPresent(o, "sE", selectedEffect);
-    auto idSet = [&o](std::string_view key, const std::unordered_set<GUID>& ids) {
-        if (!ids.empty()) o.set(key, editStateIdSet(ids));
+    auto set = [&o](std::string_view key, const auto& elements) {
+        if (!elements.empty()) o.set(key, editStateSet(elements));
     };
-    auto kept = [&o](std::string_view key, const json::Value& v) {
-        if (!editStateKeptIsEmpty(v)) o.set(key, v);
+    auto map = [&o](std::string_view key, const auto& m) {
+        if (!m.empty()) o.set(key, editStateMap(m));
     };
-    idSet("ssAL", secondarySelectedAnimationLayers);
-    idSet("ssCL", secondarySelectedDrawingLayers);
-    idSet("ssAD", secondarySelectedAnimationDrawings);
-    idSet("ssEF", secondarySelectedEffects);
-    kept("sCG", selectedChannelsOrGroups);
-    kept("sKI", selectedKeyframeIndices);
-    idSet("cAG", _legacyCollapsedAnimationLayerGroups);
-    idSet("cCG", _legacyCollapsedContentLayerGroups);
-    kept("hC", hiddenChannelsOrGroupsPerAnimationLayer);
-    kept("eC", expandedChannelGroupsPerAnimationLayer);
-    kept("sPC", selectedPathControlPoints);
+    set("ssAL", secondarySelectedAnimationLayers);
+    set("ssCL", secondarySelectedDrawingLayers);
+    set("ssAD", secondarySelectedAnimationDrawings);
+    set("ssEF", secondarySelectedEffects);
+    set("sCG", selectedChannelsOrGroups);
+    map("sKI", selectedKeyframeIndices);
+    set("cAG", _legacyCollapsedAnimationLayerGroups);
+    set("cCG", _legacyCollapsedContentLayerGroups);
+    map("hC", hiddenChannelsOrGroupsPerAnimationLayer);
+    map("eC", expandedChannelGroupsPerAnimationLayer);
+    set("sPC", selectedPathControlPoints);
     o.set("oS", onionSkin.toJson());
     if (!effectsEnabled) o.set("eE", json::Value(false));
     if (!magneticTimeline) o.set("mT", json::Value(false));
@@ -167,7 +229,7 @@ json::Value ProjectEditState::toJson() const {
         states.push(state.toJson());
     }
     o.set("pCS", std::move(states));
-    o.set("exS", exportSettings);
+    o.set("exS", json::encode(exportSettings));
     return o;
 }
 
@@ -177,24 +239,23 @@ Result<ProjectEditState> ProjectEditState::fromJson(const json::Value& value) {
     if (!version) return version.error();
     ProjectEditState s;
     PEMLARK_TRY(stored::readRequired(value, "cF", s.currentFrame));
-    for (const char* key : {"sC", "sAL", "sCL"})
-        if (!value.contains(key)) return Error::notFound("ProjectEditState: missing key \"" + std::string(key) + "\"");
+    for (const char* key : {"sC", "sAL", "sCL"}) PEMLARK_TRY(editStateRequireKey(value, key));
     PEMLARK_TRY(editStateReadOptionalId(value, "sC", s.selectedClip));
     PEMLARK_TRY(editStateReadOptionalId(value, "sAL", s.selectedAnimationLayer));
     PEMLARK_TRY(editStateReadOptionalId(value, "sCL", s.selectedDrawingLayer));
     PEMLARK_TRY(editStateReadOptionalId(value, "sD", s.selectedDrawing));
     PEMLARK_TRY(editStateReadOptionalId(value, "sE", s.selectedEffect));
-    PEMLARK_TRY(editStateReadIdSet(value, "ssAL", s.secondarySelectedAnimationLayers));
-    PEMLARK_TRY(editStateReadIdSet(value, "ssCL", s.secondarySelectedDrawingLayers));
-    PEMLARK_TRY(editStateReadIdSet(value, "ssAD", s.secondarySelectedAnimationDrawings));
-    PEMLARK_TRY(editStateReadIdSet(value, "ssEF", s.secondarySelectedEffects));
-    PEMLARK_TRY(editStateReadKept(value, "sCG", false, s.selectedChannelsOrGroups));
-    PEMLARK_TRY(editStateReadKept(value, "sKI", true, s.selectedKeyframeIndices));
-    PEMLARK_TRY(editStateReadIdSet(value, "cAG", s._legacyCollapsedAnimationLayerGroups));
-    PEMLARK_TRY(editStateReadIdSet(value, "cCG", s._legacyCollapsedContentLayerGroups));
-    PEMLARK_TRY(editStateReadKept(value, "hC", true, s.hiddenChannelsOrGroupsPerAnimationLayer));
-    PEMLARK_TRY(editStateReadKept(value, "eC", true, s.expandedChannelGroupsPerAnimationLayer));
-    PEMLARK_TRY(editStateReadKept(value, "sPC", false, s.selectedPathControlPoints));
+    PEMLARK_TRY(editStateReadSet(value, "ssAL", s.secondarySelectedAnimationLayers));
+    PEMLARK_TRY(editStateReadSet(value, "ssCL", s.secondarySelectedDrawingLayers));
+    PEMLARK_TRY(editStateReadSet(value, "ssAD", s.secondarySelectedAnimationDrawings));
+    PEMLARK_TRY(editStateReadSet(value, "ssEF", s.secondarySelectedEffects));
+    PEMLARK_TRY(editStateReadSet(value, "sCG", s.selectedChannelsOrGroups));
+    PEMLARK_TRY(editStateReadMap(value, "sKI", s.selectedKeyframeIndices));
+    PEMLARK_TRY(editStateReadSet(value, "cAG", s._legacyCollapsedAnimationLayerGroups));
+    PEMLARK_TRY(editStateReadSet(value, "cCG", s._legacyCollapsedContentLayerGroups));
+    PEMLARK_TRY(editStateReadMap(value, "hC", s.hiddenChannelsOrGroupsPerAnimationLayer));
+    PEMLARK_TRY(editStateReadMap(value, "eC", s.expandedChannelGroupsPerAnimationLayer));
+    PEMLARK_TRY(editStateReadSet(value, "sPC", s.selectedPathControlPoints));
     PEMLARK_TRY(stored::readIfPresent(value, "oS", s.onionSkin));
     PEMLARK_TRY(stored::readIfPresent(value, "eE", s.effectsEnabled));
     PEMLARK_TRY(stored::readIfPresent(value, "mT", s.magneticTimeline));
@@ -206,9 +267,9 @@ Result<ProjectEditState> ProjectEditState::fromJson(const json::Value& value) {
             return Error::invalid("ProjectEditState: \"pCS\" is not a flat array of clip ids and states");
         for (size_t i = 0; i < list.size(); i += 2) {
             auto id = GUID::fromJson(list.elements()[i]);
-            if (!id) return id.error();
+            if (!id) return editStateKeyError(id.error(), "pCS");
             auto state = PerClipEditState::fromJson(list.elements()[i + 1]);
-            if (!state) return state.error();
+            if (!state) return editStateKeyError(state.error(), "pCS");
             s.perClipState.insert_or_assign(std::move(*id), std::move(*state));
         }
     } else {
@@ -219,17 +280,14 @@ Result<ProjectEditState> ProjectEditState::fromJson(const json::Value& value) {
                                             legacy.timelineMode));
         PEMLARK_TRY(stored::readRequired(value, "sFW", legacy.singleFrameWidth));
         if (*version >= 2) {
-            if (!value.contains("cTH")) return Error::notFound("ProjectEditState: missing key \"cTH\"");
+            PEMLARK_TRY(editStateRequireKey(value, "cTH"));
             PEMLARK_TRY(stored::readRequired(value, "cTH", legacy.customTimelineHeight));
         }
         if (s.selectedClip) s.perClipState.insert_or_assign(*s.selectedClip, std::move(legacy));
         if (*version < 3) return s;
     }
-    if (!value.contains("exS")) return Error::notFound("ProjectEditState: missing key \"exS\"");
-    const json::Value& exportSettings = *value.find("exS");
-    if (!exportSettings.isNull() && !exportSettings.isObject())
-        return Error::invalid("ProjectEditState: the export settings are not an object (key \"exS\")");
-    s.exportSettings = exportSettings;
+    PEMLARK_TRY(editStateRequireKey(value, "exS"));
+    PEMLARK_TRY(stored::readRequired(value, "exS", s.exportSettings));
     return s;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // What a project keeps of its editing besides the artwork: the current frame, the selections, the
 // onion skin, the effect and magnetic-timeline switches and a PerClipEditState per clip. One value,
-// held by the project and stored with it as one JSON document (version 6). The keyframe-track
-// selections, the path-point selection and the export choices are kept in their stored form, as
-// read (checked only for their outer shape), until the editor that uses them gives them types.
+// held by the project and stored with it as one JSON document (version 6). Maps are stored as
+// flat arrays alternating key and value, sets as arrays in no particular order.
 #include "engine/core/OnionSkin.hpp"
+#include "engine/core/PersistentExportSettings.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/KeyframeTrack.hpp"
 #include "engine/model/Loop.hpp"
+#include "engine/model/Path.hpp"
 #include "platform/foundation/Result.hpp"
-#include "platform/json/Json.hpp"
+#include "platform/json/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,8 @@
 #include <unordered_set>
 
 namespace pemlark {
+
+class AnimationClip;
 
 enum class NewDrawingStartLocation : int64_t { firstFrame = 0, currentFrame = 1 };
 enum class TimelineMode : int64_t { frameByFrame = 0, keyframes = 1 };
@@ -47,28 +51,40 @@ struct PerClipEditState {
 // width of 960 / (fps × 8.5).
 [[nodiscard]] PerClipEditState perClipEditState(SmartSetupWorkflow workflow, float fps);
 
+// One smart action of a bone effect; never stored.
+struct SmartActionHandle {
+    GUID boneEffect;
+    int64_t actionIndex = 0;
+
+    bool operator==(const SmartActionHandle&) const = default;
+    [[nodiscard]] size_t hash() const;
+};
+
 struct ProjectEditState {
+    using TrackSet = std::unordered_set<KeyframeTrack>;
+
     int64_t currentFrame = 1;                                  // "cF"
     std::optional<GUID> selectedClip;                          // "sC"
     std::optional<GUID> selectedAnimationLayer;                // "sAL"
     std::optional<GUID> selectedDrawingLayer;                  // "sCL"
     std::optional<GUID> selectedDrawing;                       // "sD"
     std::optional<GUID> selectedEffect;                        // "sE"
+    std::optional<SmartActionHandle> selectedAction;             // never stored
     std::unordered_set<GUID> secondarySelectedAnimationLayers;    // "ssAL"
     std::unordered_set<GUID> secondarySelectedDrawingLayers;      // "ssCL"
     std::unordered_set<GUID> secondarySelectedAnimationDrawings;  // "ssAD"
     std::unordered_set<GUID> secondarySelectedEffects;            // "ssEF"
-    json::Value selectedChannelsOrGroups;                      // "sCG", an array or null for none
-    json::Value selectedKeyframeIndices;                       // "sKI", a flat key/value array or null
+    TrackSet selectedChannelsOrGroups;                                            // "sCG"
+    std::unordered_map<KeyframeTrack, std::unordered_set<int64_t>> selectedKeyframeIndices;  // "sKI"
     std::unordered_set<GUID> _legacyCollapsedAnimationLayerGroups;  // "cAG"
     std::unordered_set<GUID> _legacyCollapsedContentLayerGroups;    // "cCG"
-    json::Value hiddenChannelsOrGroupsPerAnimationLayer;       // "hC", a flat key/value array or null
-    json::Value expandedChannelGroupsPerAnimationLayer;        // "eC", a flat key/value array or null
-    json::Value selectedPathControlPoints;                     // "sPC", an array or null
+    std::unordered_map<GUID, TrackSet> hiddenChannelsOrGroupsPerAnimationLayer;  // "hC"
+    std::unordered_map<GUID, TrackSet> expandedChannelGroupsPerAnimationLayer;   // "eC"
+    std::unordered_set<Path::ControlPointIndex> selectedPathControlPoints;       // "sPC"
     OnionSkin onionSkin;                                       // "oS"
     bool effectsEnabled = true;                                // "eE"
     bool magneticTimeline = true;                              // "mT"
-    json::Value exportSettings;                                // "exS", an object or null for none
+    std::optional<PerProjectExportSettings> exportSettings;    // "exS"
     std::unordered_map<GUID, PerClipEditState> perClipState;   // "pCS"
 
     [[nodiscard]] bool isAnimationLayerSelected(const GUID& id) const;
@@ -77,13 +93,25 @@ struct ProjectEditState {
     [[nodiscard]] std::unordered_set<GUID> getSelectedContentLayers() const;
     [[nodiscard]] std::unordered_set<GUID> getSelectedDrawings() const;
     [[nodiscard]] std::unordered_set<GUID> getSelectedEffects() const;
+    // selectedEffect when set, else selectedDrawingLayer.
+    [[nodiscard]] std::optional<GUID> selectedEffectOrDrawingLayerId() const;
+    // Export settings with every field absent, unless some are held already.
+    void createPerProjectExportSettingsIfNecessary();
+    // Moves the collapsed flags older files kept here into the clip's group layers (stamping
+    // them modified now); ids the clip does not hold as groups stay for another clip.
+    void updateGroupLayerCollapsedStatesFromLegacyCollapsedStates(AnimationClip& clip);
 
     bool operator==(const ProjectEditState&) const = default;
     // Version 6; empty collections, a false switch and unset "sD"/"sE" are left out.
     [[nodiscard]] json::Value toJson() const;
     // Versions 4 and below keep one clip's timeline values at the top level (under the selected
-    // clip); below 3 there are no export settings.
+    // clip); below 3 there are no export settings. selectedAction is always empty after a read.
     static Result<ProjectEditState> fromJson(const json::Value& value);
 };
 
 }  // namespace pemlark
+
+template <>
+struct std::hash<pemlark::SmartActionHandle> {
+    size_t operator()(const pemlark::SmartActionHandle& h) const { return h.hash(); }
+};

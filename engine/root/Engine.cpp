@@ -69,6 +69,7 @@ Engine::~Engine() {
 
 void Engine::setUp() {
     registerLoaders();
+    // The project manager's before the engine's own.
     mResourceManager->addResolver(mProjectManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();

@@ -86,7 +86,8 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
     // The clips of the open project, read from and written to the clip databases of its package.
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
-    // The projects library; it resolves the files of project resources.
+    // The projects library with the history textures of the open project; it resolves the files
+    // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const;

@@ -129,8 +129,8 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     engine.preferences().setFlipCanvasX(false);
     engine.preferences().setFlipCanvasY(false);
     if (resources) resources->removeResourcesMarkedAsDeletedWhenAppWasQuit(engine.animationClips(), project->id());
-    deleteIfExists(tempHistoryDir());
-    (void)FileIO::createDirectory(tempHistoryDir());
+    deleteIfExists(mHistoryDir);
+    (void)FileIO::createDirectory(mHistoryDir);
 }
 
 void ProjectManager::closeProject(const Project& project, ProjectLibraryServices& engine) {
@@ -139,7 +139,7 @@ void ProjectManager::closeProject(const Project& project, ProjectLibraryServices
     engine.clearCache();
     engine.animationClips().removeAll();
     historyTextures.update([](std::unordered_set<GUID>& ids) { ids.clear(); });
-    deleteIfExists(tempHistoryDir());
+    deleteIfExists(mHistoryDir);
     mOpenedProject.set(nullptr);
 }
 

@@ -74,7 +74,7 @@ std::optional<std::filesystem::path> ProjectManager::persistentReadPathForResour
             return pathForTexture(handle.id(), *project);
         const bool inHistory =
             historyTextures.read([&](const std::unordered_set<GUID>& ids) { return ids.contains(handle.id()); });
-        if (inHistory) return pathForHistoryTexture(handle.id());
+        if (inHistory) return mHistoryDir / handle.id().text();
         return std::nullopt;
     }
     case ResourceType::audioClip: {

@@ -34,7 +34,7 @@ void ProjectManager::ProjectsCollection::sort() {
                      });
 }
 
-ProjectManager::ProjectManager() = default;
+ProjectManager::ProjectManager(std::filesystem::path historyDir) : mHistoryDir(std::move(historyDir)) {}
 
 std::shared_ptr<Project> ProjectManager::getProject(const GUID& id) const {
     return projects.read([&](const ProjectsCollection& list) {
@@ -57,6 +57,12 @@ void ProjectManager::add(const TextureHandle& historyTexture) {
 
 void ProjectManager::remove(const TextureHandle& historyTexture) {
     historyTextures.update([&](std::unordered_set<GUID>& ids) { ids.erase(historyTexture.id()); });
+}
+
+std::optional<std::filesystem::path> ProjectManager::pathFor(const TextureHandle& historyTexture) const {
+    auto name = FileIO::fileNameForId(historyTexture.id().text());
+    if (!name) return std::nullopt;
+    return mHistoryDir / *name;
 }
 
 std::shared_ptr<ProjectLibraryServices> ProjectManager::requireEngine() const {

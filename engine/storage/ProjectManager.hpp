@@ -118,8 +118,8 @@ public:
         const GUID& projectId, const std::vector<std::filesystem::path>& backupFolderURLs);
 
     // --- State (ProjectManager.cpp) ------------------------------------------------------------
-    // An empty library, no project open and no engine.
-    ProjectManager();
+    // An empty library, no project open and no engine; history textures are filed in historyDir.
+    explicit ProjectManager(std::filesystem::path historyDir = tempHistoryDir());
     ProjectManager(const ProjectManager&) = delete;
     ProjectManager& operator=(const ProjectManager&) = delete;
 
@@ -144,6 +144,11 @@ public:
 
     void add(const TextureHandle& historyTexture);
     void remove(const TextureHandle& historyTexture);
+    // The folder history textures are filed in (tempHistoryDir unless given).
+    [[nodiscard]] const std::filesystem::path& historyDir() const { return mHistoryDir; }
+    // The history folder with the texture's id appended, no extension; none for an id that is not
+    // one plain file name (ids read from a damaged file never reach outside the folder).
+    [[nodiscard]] std::optional<std::filesystem::path> pathFor(const TextureHandle& historyTexture) const;
 
     // --- Resolver (ProjectManager+Resolver.cpp) -------------------------------------------------
     // Textures, audio and video clips and clip thumbnails of the open project, or of the first
@@ -215,6 +220,7 @@ private:
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> requireEngine() const;
     void sortProjects();
 
+    std::filesystem::path mHistoryDir;
     std::weak_ptr<ProjectLibraryServices> mEngine;
     Atomic<std::shared_ptr<Project>> mOpenedProject;
     std::atomic<bool> mHasListedProjects{false};

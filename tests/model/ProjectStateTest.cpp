@@ -86,8 +86,8 @@ TEST(ProjectStateTest, EditStateRoundTripsSelectionsPerClipStatesAndKeptDocument
     state.secondarySelectedAnimationLayers = {GUID("L1"), GUID("L2")};
     state._legacyCollapsedContentLayerGroups = {GUID("G1")};
     state.effectsEnabled = false;
-    state.selectedKeyframeIndices = test::parsed(R"([{"l":"L1","c":3},[1,2]])");
-    state.exportSettings = test::parsed(R"({"v":1,"r":null})");
+    state.selectedKeyframeIndices[KeyframeTrack{GUID("L1"), KeyframeChannel::channel("pos")}] = {1, 2};
+    state.exportSettings = PerProjectExportSettings{};
     state.perClipState[GUID("C1")] = perClipEditState(SmartSetupWorkflow::keyframing, 24);
     state.perClipState[GUID("C2")].customTimelineHeight = 140.5;
     auto read = ProjectEditState::fromJson(test::parsed(state.toJson().dump()));
@@ -152,7 +152,7 @@ TEST(ProjectStateTest, OlderEditStatesAndBrokenOnes) {
     auto one = ProjectEditState::fromJson(test::parsed(v1));
     ASSERT_TRUE(one.ok()) << one.error().message;
     EXPECT_TRUE(one->perClipState.empty()) << "no selected clip, no per-clip state";
-    EXPECT_TRUE(one->exportSettings.isNull()) << "below version 3 there are no export settings";
+    EXPECT_FALSE(one->exportSettings) << "below version 3 there are no export settings";
 
     const char* refused[] = {
         R"({"v":7,"cF":1,"sC":null,"sAL":null,"sCL":null,"pCS":[],"exS":null})",

@@ -1,0 +1,23 @@
+#include "engine/editor/ProjectEditContext.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+void enterClip(std::vector<EditStackItem>& editingClips, EditStackItem item, bool pushOnStack) {
+    if (!pushOnStack) {
+        editingClips.assign(1, std::move(item));
+        return;
+    }
+    const auto existing = std::find_if(editingClips.begin(), editingClips.end(), [&](const EditStackItem& e) {
+        return e.clipHandle.id == item.clipHandle.id;
+    });
+    if (existing == editingClips.end()) {
+        editingClips.push_back(std::move(item));
+        return;
+    }
+    *existing = std::move(item);
+    editingClips.erase(existing + 1, editingClips.end());
+}
+
+}  // namespace pemlark
