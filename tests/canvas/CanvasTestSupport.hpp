@@ -1,0 +1,154 @@
+#pragma once
+// A canvas on a headless window: a real renderer and resource manager behind a small engine, a
+// stepped clock whose refreshes drive the render timers, frames executed synchronously, a delegate
+// that draws discs at world positions and an edit history that writes down what it is asked.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
+#include "engine/canvas/EditHistory.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/Renderer.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark::test {
+
+class TestCanvasEngine final : public CanvasEngine {
+public:
+    TestCanvasEngine() {
+        mManager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
+        mManager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
+        mRenderer->setResourceManager(mManager);
+    }
+    ~TestCanvasEngine() override {
+        Threads::sync(Threads::rendering(), [] {});
+        mRenderer->waitForLastCommandBuffer();
+    }
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
+    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
+    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
+    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return lastResize; }
+
+    Date lastResize{0};
+
+private:
+    std::shared_ptr<ResourceManager> mManager = ResourceManager::make();
+    std::shared_ptr<Renderer> mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
+};
+
+// Writes down each call as a letter: b(egin) e(nd) r(ollback).
+class TestEditHistory final : public EditHistory {
+public:
+    std::string calls;
+    int64_t depth = 0;
+    void beginEdits() override {
+        calls += 'b';
+        ++depth;
+    }
+    void endEdits() override {
+        calls += 'e';
+        if (depth > 0) --depth;
+    }
+    [[nodiscard]] bool hasCurrentEditContext() const override { return depth > 0; }
+    void rollbackCurrentEdits(int64_t, bool) override { calls += 'r'; }
+};
+
+// Draws an opaque disc at each world point, through the canvas's projection and jittered view.
+class DiscDelegate final : public CanvasDelegate {
+public:
+    std::weak_ptr<Canvas> canvas;
+    std::vector<Float2> worldPoints;
+    float radius = 4;  // world units
+    RGBAColor color{RGBColor(1, 1, 1), 1};
+    bool needsAA = true;
+    bool tssa = true;
+    std::shared_ptr<EditHistory> history;
+    int renders = 0;
+    int frames = 0;
+    std::vector<AffineTransform> viewMats;
+
+    void renderPreDisplay(RenderQueue&) override { ++frames; }
+    CanvasDelegateRenderResultInfo render(RenderQueue& queue) override {
+        ++renders;
+        const auto c = canvas.lock();
+        if (!c) return {};
+        viewMats.push_back(c->viewMat());
+        if (!worldPoints.empty()) {
+            std::vector<PerCircleData> circles;
+            for (const Float2 p : worldPoints) {
+                PerCircleData circle;
+                circle.position = {p.x, p.y};
+                circle.radius = radius;
+                circles.push_back(circle);
+            }
+            queue.push(CircleNode(c->projectionMat() * c->viewMat(), std::move(circles), color));
+        }
+        return {needsAA};
+    }
+    bool tssaEnabled() override { return tssa; }
+    std::shared_ptr<EditHistory> editHistory() override { return history; }
+};
+
+class CanvasFixture : public ::testing::Test {
+protected:
+    static constexpr double POINTS_W = 64, POINTS_H = 48, SCALE = 2;
+
+    void SetUp() override {
+        CanvasEngine::IS_TESTING = true;
+        dispatch::drainMainQueue();
+        window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
+        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
+                                               GraphicsDevice::shared().device().value());
+        window->addSubview(view);
+        canvas = Canvas::make(view, engine, options());
+        delegate->canvas = canvas;
+        canvas->setDelegate(delegate);
+    }
+    void TearDown() override {
+        canvas.reset();
+        dispatch::drainMainQueue();
+        CanvasEngine::IS_TESTING = false;
+    }
+    virtual Canvas::Options options() const { return {}; }
+
+    // Media-clock seconds now.
+    [[nodiscard]] static double now() { return std::chrono::duration<double>(dispatch::now()).count(); }
+    // Steps the clock by whole 60 Hz refreshes and runs what became due.
+    void refresh(int refreshes = 1) {
+        for (int i = 0; i < refreshes; ++i) {
+            clock.advance(std::chrono::nanoseconds(16'666'667));
+            dispatch::drainMainQueue();
+        }
+    }
+    void wait(double seconds) {
+        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
+        dispatch::drainMainQueue();
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<TestCanvasEngine> engine = std::make_shared<TestCanvasEngine>();
+    std::shared_ptr<DiscDelegate> delegate = std::make_shared<DiscDelegate>();
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::MetalView> view;
+    std::shared_ptr<Canvas> canvas;
+};
+
+}  // namespace pemlark::test
