@@ -18,12 +18,15 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/MetalView.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +86,9 @@ public:
     std::shared_ptr<EditHistory> history;
     int renders = 0;
     int frames = 0;
+    int fits = 0;
+    int overlays = 0;
+    std::function<void(RenderQueue&)> onRender;
     std::vector<AffineTransform> viewMats;
 
     void renderPreDisplay(RenderQueue&) override { ++frames; }
@@ -101,11 +107,41 @@ public:
             }
             queue.push(CircleNode(c->projectionMat() * c->viewMat(), std::move(circles), color));
         }
+        if (onRender) onRender(queue);
         return {needsAA};
     }
+    // The kind of the blit into the drawable: the last node before the overlays.
+    std::vector<RenderNodeType> blits;
+    void renderTemporaryOverlays(RenderQueue& queue) override {
+        ++overlays;
+        if (!queue.nodes.empty()) blits.push_back(queue.nodes.back().type());
+    }
+    void fitCanvasToVisibleArea(Canvas&) override { ++fits; }
     bool tssaEnabled() override { return tssa; }
     std::shared_ptr<EditHistory> editHistory() override { return history; }
 };
+
+// Level 0 of a texture as straight floats, row after row.
+inline std::vector<std::array<float, 4>> rgbaPixels(const Texture& texture) {
+    const std::vector<std::byte> bytes = Texture::getPixelData(texture, std::nullopt, 0);
+    const gpu::PixelFormat format = texture.pixelFormat();
+    const size_t bpp = gpu::bytesPerPixel(format);
+    std::vector<std::array<float, 4>> out(bytes.size() / bpp);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const gpu::Rgba c = gpu::readTexel(format, bytes.data() + i * bpp);
+        out[i] = {c.r, c.g, c.b, c.a};
+    }
+    return out;
+}
+
+// Level 0 of a bgra8 texture as its bytes, b g r a.
+inline std::vector<std::array<uint8_t, 4>> bgraPixelsOf(const Texture& texture) {
+    const std::vector<std::byte> bytes = Texture::getPixelData(texture, std::nullopt, 0);
+    std::vector<std::array<uint8_t, 4>> out(bytes.size() / 4);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (size_t c = 0; c < 4; ++c) out[i][c] = uint8_t(bytes[i * 4 + c]);
+    return out;
+}
 
 class CanvasFixture : public ::testing::Test {
 protected:
