@@ -16,7 +16,14 @@ std::string_view debugDescription(ui::TouchType type) {
 
 namespace {
 
-std::string pair(Float2 v) { return "(" + shortestText(v.x) + ", " + shortestText(v.y) + ")"; }
+std::string pair(Float2 v) {
+    std::string out = "(";
+    out += shortestText(v.x);
+    out += ", ";
+    out += shortestText(v.y);
+    out += ")";
+    return out;
+}
 
 void appendList(std::string& out, const std::vector<PencilInput>& inputs) {
     for (size_t i = 0; i < inputs.size(); ++i) {

@@ -37,12 +37,23 @@ PencilInput PencilInputGestureRecognizer::makeInput(const ui::Touch& touch, bool
     input.force = static_cast<float>(normalizedForce(touch));
     if (std::isnan(input.force)) input.force = 1;
 
+    // Window to view, once: the location and the measured azimuth both go through it.
     const auto view = this->view();
-    const graphics::Point location = touch.preciseLocation(view.get());
-    const float scale = view ? static_cast<float>(view->contentScaleFactor()) : 1;
+    graphics::AffineTransform toView = graphics::AffineTransform::identity;
+    float scale = 1;
+    if (view) {
+        toView = ui::inverted(view->transformToRoot());
+        scale = static_cast<float>(view->contentScaleFactor());
+    }
+    const ui::TouchSample& sample = touch.sample();
+    const graphics::Point location = toView.apply(sample.preciseLocation);
     const Float2 pixel = Float2(location) * scale;
 
-    float azimuth = static_cast<float>(touch.azimuthAngle(view.get()));
+    float azimuth = static_cast<float>(sample.azimuthAngle);
+    if (toView.a != 1 || toView.b != 0 || toView.c != 0 || toView.d != 1) {
+        const double x = std::cos(sample.azimuthAngle), y = std::sin(sample.azimuthAngle);
+        azimuth = static_cast<float>(std::atan2(toView.b * x + toView.d * y, toView.a * x + toView.c * y));
+    }
     float roll = static_cast<float>(touch.rollAngle());
     input.altitude = static_cast<float>(touch.altitudeAngle());
     if (!isPredicted && roll != 0 && mPreviousAzimuth && mPreviousRoll) {

@@ -70,8 +70,7 @@ void View::setTransform(const graphics::AffineTransform& transform) { mTransform
 
 double View::contentScaleFactor() const {
     if (mContentScaleFactor > 0) return mContentScaleFactor;
-    if (auto w = window()) return w->screenScale();
-    return 1;
+    return mWindowScale > 0 ? mWindowScale : 1;
 }
 
 void View::setContentScaleFactor(double scale) {
@@ -131,6 +130,8 @@ std::shared_ptr<Window> View::window() const {
 }
 
 void View::notifyMovedToWindow() {
+    const auto w = window();
+    mWindowScale = w ? w->screenScale() : 0;
     didMoveToWindow();
     for (const auto& v : mSubviews) v->notifyMovedToWindow();
 }

@@ -118,6 +118,7 @@ private:
     graphics::AffineTransform mTransform;
     double mAlpha = 1;
     double mContentScaleFactor = 0;  // 0: inherited
+    double mWindowScale = 0;         // the screen scale of the window the view is in; 0 outside one
     bool mHidden = false;
     bool mClipsToBounds = false;
     bool mUserInteractionEnabled = true;

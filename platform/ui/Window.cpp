@@ -21,7 +21,9 @@ bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) 
 }  // namespace
 
 Window::Window(graphics::Size size, double screenScale)
-    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1) {}
+    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1) {
+    setContentScaleFactor(mScreenScale);
+}
 
 Window::~Window() = default;
 

@@ -63,7 +63,7 @@ TEST_F(CanvasFrames, DirtyRegionsGrowAsBoundingBoxesWithinTheCanvas) {
         {{IntRect(10, 10, 5, 5), std::nullopt}, IntRect(0, 0, 128, 96)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.expected.origin.x << ", " << c.expected.size.x);
+        SCOPED_TRACE(::testing::Message() << c.expected.origin.x << ", " << c.expected.size.x);
         settle();
         const int frames = delegate->frames;
         for (const auto& r : c.requests) canvas->setNeedsRender(r, false, false);
@@ -270,9 +270,9 @@ TEST_F(CanvasFrames, ADrawableOfAnotherFormatIsNotPresentedButTheTargetIsDrawn) 
     delegate->needsAA = false;
     delegate->worldPoints = {{64, 48}};
     canvas->setNeedsRender(std::nullopt, false, true);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     canvas->tryRenderImmediately(nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Could not retrieve current drawable from view. Skipping blit into screen."), std::string::npos);
     EXPECT_FALSE(oddView->odd->presented);
     EXPECT_EQ(delegate->overlays, 0) << "no blit, no overlays";

@@ -58,7 +58,7 @@ TEST_F(CanvasTransform, ScaleLimitsFollowTheArtworkSize) {
         {Rect({0, 0}, {-10, 100}), 0.01f, 1000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bounds.size.x << " x " << c.bounds.size.y);
+        SCOPED_TRACE(::testing::Message() << c.bounds.size.x << " x " << c.bounds.size.y);
         canvas->setBaseWorldBounds(c.bounds);
         EXPECT_FLOAT_EQ(canvas->transformLimits().minScale, c.minScale);
         EXPECT_FLOAT_EQ(canvas->transformLimits().maxScale, c.maxScale);
@@ -77,7 +77,7 @@ TEST_F(CanvasTransform, FactorsStopAtTheLimitsInOneDirectionOnly) {
         {1, 2, 2}, {1, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.scale << " by " << c.k);
+        SCOPED_TRACE(::testing::Message() << c.scale << " by " << c.k);
         canvas->setWorldFlipToCanvas(at({0, 0}, 0, c.scale), false, 0);
         step(ContinuousInputState::changed, c.k, 0, {0, 0}, {0, 0});
         EXPECT_FLOAT_EQ(canvas->worldFlipToCanvasTransform().scale.x, c.expected);

@@ -14,7 +14,7 @@ namespace {
 
 using ui::TouchType;
 
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float PENCIL_PI = std::numbers::pi_v<float>;
 
 class PencilConversion : public ::testing::Test {
 protected:
@@ -49,15 +49,15 @@ TEST_F(PencilConversion, NormalisedForceByTouchKind) {
         double force, maximum, altitude, expected;
     };
     const Case cases[] = {
-        {TouchType::pencil, 0.25, 1, PI / 2, 0.25},
-        {TouchType::pencil, 0.25, 0.5, PI / 6, 1},      // 0.5 / sin 30°
-        {TouchType::pencil, 0.5, 4, PI / 6, 0.25},
+        {TouchType::pencil, 0.25, 1, PENCIL_PI / 2, 0.25},
+        {TouchType::pencil, 0.25, 0.5, PENCIL_PI / 6, 1},      // 0.5 / sin 30°
+        {TouchType::pencil, 0.5, 4, PENCIL_PI / 6, 0.25},
         {TouchType::pencil, 0.5, 1, 0, 1},              // flat: never divided by less than 0.00001, clamped
-        {TouchType::pencil, -1, 1, PI / 2, 0},
-        {TouchType::direct, 0, 0, PI / 2, 1},           // a finger without force sensing
-        {TouchType::direct, 2, 4, PI / 2, 0.5},
-        {TouchType::direct, 6, 4, PI / 2, 1.5},         // fingers are not clamped
-        {TouchType::indirect, 0, 0, PI / 2, 0},
+        {TouchType::pencil, -1, 1, PENCIL_PI / 2, 0},
+        {TouchType::direct, 0, 0, PENCIL_PI / 2, 1},           // a finger without force sensing
+        {TouchType::direct, 2, 4, PENCIL_PI / 2, 0.5},
+        {TouchType::direct, 6, 4, PENCIL_PI / 2, 1.5},         // fingers are not clamped
+        {TouchType::indirect, 0, 0, PENCIL_PI / 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.force);
@@ -85,7 +85,7 @@ TEST_F(PencilConversion, PositionsGoThroughInputToWorldAndTheSurface) {
     rec->worldToSurface = AffineTransform{0, -1, 1, 0, 0, 0};
     in = rec->makeInput(*t, false);
     EXPECT_EQ(in.position, (Float2{-60, 40}));
-    EXPECT_NEAR(in.azimuth, PI / 2, 1e-6);
+    EXPECT_NEAR(in.azimuth, PENCIL_PI / 2, 1e-6);
     EXPECT_EQ(rec->inputToSurface(), *rec->worldToSurface * rec->inputToWorld);
 
     rec->shouldTransformInputPoints = false;

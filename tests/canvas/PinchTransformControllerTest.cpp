@@ -20,14 +20,14 @@ using State = ui::GestureRecognizer::State;
 using ui::TouchPhase;
 using ui::test::sendTouches;
 
-struct Step {
+struct PinchStep {
     Float2 around, with;
     float scale, rotation;
     ContinuousInputState state;
 };
 
 struct RecordingPinchDelegate final : PinchTransformControllerDelegate {
-    std::vector<Step> steps;
+    std::vector<PinchStep> steps;
     int prepared = 0;
     void pinchTransformOnBeforeRecognizerCancel() override { ++prepared; }
     void rescale(Float2 around, Float2 with, float scale, float rotation, ContinuousInputState state) override {
@@ -63,7 +63,7 @@ TEST_F(PinchTransform, StepsCarryPivotTranslationScaleAndRotationInViewPixels) {
     EXPECT_TRUE(delegate->steps.empty());
     sendTouches(*window, 1.02, {{1, TouchPhase::moved, {50, 200}}, {2, TouchPhase::moved, {350, 200}}});
     ASSERT_EQ(delegate->steps.size(), 1u);
-    const Step began = delegate->steps[0];
+    const PinchStep began = delegate->steps[0];
     EXPECT_EQ(began.state, ContinuousInputState::began);
     EXPECT_EQ(began.around, (Float2{400, 400})) << "centroid (200, 200) points at content scale 2";
     EXPECT_EQ(began.with, (Float2{0, 0}));
@@ -76,7 +76,7 @@ TEST_F(PinchTransform, StepsCarryPivotTranslationScaleAndRotationInViewPixels) {
     // (touch 0 below touch 1: the angle is π/2), unwrapped.
     sendTouches(*window, 1.03, {{1, TouchPhase::moved, {210, 500}}, {2, TouchPhase::moved, {210, -100}}});
     ASSERT_EQ(delegate->steps.size(), 2u);
-    const Step changed = delegate->steps[1];
+    const PinchStep changed = delegate->steps[1];
     EXPECT_EQ(changed.state, ContinuousInputState::changed);
     EXPECT_FLOAT_EQ(changed.with.x, 20) << "10 points at scale 2";
     EXPECT_FLOAT_EQ(changed.with.y, 0);
@@ -123,7 +123,7 @@ TEST_F(PinchTransform, LiftingOneFingerEndsWithTheNeutralStep) {
     ASSERT_EQ(delegate->steps.size(), 1u);
     sendTouches(*window, 1.1, {{2, TouchPhase::ended, {260, 200}}});
     ASSERT_EQ(delegate->steps.size(), 2u);
-    const Step last = delegate->steps[1];
+    const PinchStep last = delegate->steps[1];
     EXPECT_EQ(last.state, ContinuousInputState::ended);
     EXPECT_EQ(last.around, (Float2{0, 0}));
     EXPECT_EQ(last.with, (Float2{0, 0}));
@@ -139,7 +139,7 @@ TEST_F(PinchTransform, CoincidentFingersGiveNeutralStepsNotNonFiniteOnes) {
     sendTouches(*window, 1.1, {{1, TouchPhase::moved, {200, 200}}, {2, TouchPhase::moved, {200, 200}}});
     sendTouches(*window, 1.2, {{1, TouchPhase::moved, {150, 200}}, {2, TouchPhase::moved, {250, 200}}});
     ASSERT_EQ(delegate->steps.size(), 3u);
-    for (const Step& s : delegate->steps) {
+    for (const PinchStep& s : delegate->steps) {
         EXPECT_TRUE(std::isfinite(s.scale));
         EXPECT_TRUE(std::isfinite(s.rotation));
         EXPECT_TRUE(std::isfinite(s.with.x) && std::isfinite(s.with.y));
