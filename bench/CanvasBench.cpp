@@ -29,6 +29,7 @@
 #include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/canvas/TestCanvasEngine.hpp"
 
 #include "bench/Rounds.hpp"
 
@@ -71,29 +72,11 @@ namespace {
 using bench::Rounds;
 using bench::secondsOnce;
 
-// The engine of a canvas: the renderer and resource manager of the other benchmarks.
-class BenchEngine final : public CanvasEngine {
-public:
-    BenchEngine() {
-        mManager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        mManager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        mRenderer->setResourceManager(mManager);
-    }
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
-    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-
-    static const std::shared_ptr<BenchEngine>& shared() {
-        static const auto engine = std::make_shared<BenchEngine>();
-        return engine;
-    }
-
-private:
-    std::shared_ptr<ResourceManager> mManager = ResourceManager::make();
-    std::shared_ptr<Renderer> mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
-};
+// The engine of every canvas here, made once and kept for the program's life.
+const std::shared_ptr<test::TestCanvasEngine>& benchEngine() {
+    static const auto* engine = new std::shared_ptr<test::TestCanvasEngine>(std::make_shared<test::TestCanvasEngine>());
+    return *engine;
+}
 
 const std::shared_ptr<const Geometry<CompositeVertex>>& unitQuad() {
     static const std::shared_ptr<const Geometry<CompositeVertex>> quad(&GeometryLib::quad(),
@@ -133,8 +116,8 @@ struct CanvasSetup {
         view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {points, points}},
                                                GraphicsDevice::shared().device().value());
         window->addSubview(view);
-        auto& engine = *BenchEngine::shared();
-        canvas = Canvas::make(view, BenchEngine::shared(), {});
+        auto& engine = *benchEngine();
+        canvas = Canvas::make(view, benchEngine(), {});
         canvas->debug_disableTimersForBenchmark();
         content->canvas = canvas;
         canvas->setDelegate(content);
@@ -160,7 +143,7 @@ struct CanvasSetup {
         canvas->tryRenderImmediately(nullptr);  // targets and drawables made
     }
     ~CanvasSetup() {
-        auto& engine = *BenchEngine::shared();
+        auto& engine = *benchEngine();
         canvas.reset();
         engine.resourceManager()->release(*content->layer);
         engine.resourceManager()->release(*peerTarget);
@@ -177,7 +160,7 @@ struct CanvasSetup {
         queue.push(ClearColorNode(canvas->clearColor()));
         content->push(queue, canvas->projectionMat(), canvas->worldToCanvas());
         queue.push(EndDisplaySegmentNode());
-        const auto& renderer = BenchEngine::shared()->renderer();
+        const auto& renderer = benchEngine()->renderer();
         renderer->render(queue.graph(), *target, RenderMode::editing, false);
         renderer->waitForLastCommandBuffer();
     }

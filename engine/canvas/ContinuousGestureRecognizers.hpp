@@ -3,8 +3,7 @@
 // gesture in one history edit group, opened at its first action and closed at the first action
 // whose state is neither began nor changed. Made with std::make_shared; each is the target of its
 // own action. Main thread only.
-#include "engine/canvas/ContinuousInputState.hpp"
-#include "engine/canvas/EditHistory.hpp"
+#include "engine/canvas/ContinuousGesture.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
 
@@ -21,7 +20,7 @@ namespace ui {
 class View;
 }
 
-class PanGestureRecognizer : public ui::PanGestureRecognizer, public ContinuousGestureRecognizer {
+class PanGestureRecognizer : public ContinuousGesture<ui::PanGestureRecognizer> {
 public:
     using OnPan = std::function<void(PanGestureRecognizer&)>;
 
@@ -35,19 +34,14 @@ public:
     graphics::Point firstTouchLocation;
     // Scratch storage of the closure for one gesture; cleared when the gesture is over.
     std::any tempData;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
 
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
 
 private:
     void handleAction();
 };
 
-class HoverGestureRecognizer : public ui::HoverGestureRecognizer, public ContinuousGestureRecognizer {
+class HoverGestureRecognizer : public ContinuousGesture<ui::HoverGestureRecognizer> {
 public:
     using OnChange = std::function<void(HoverGestureRecognizer&)>;
 
@@ -55,12 +49,6 @@ public:
 
     OnChange onChange;
     std::any tempData;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
-
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
 
     // Scales viewToScale (or view, once viewToScale is gone) to 1.08 while a stylus hovers over
     // view, back to the identity after; both held weakly. The recogniser is added to view.
@@ -74,7 +62,7 @@ private:
 
 // A press that must stay one touch: a second touch fails it, and for
 // SOONEST_RECOGNIZE_AFTER_FAILURE seconds after a failure no new press starts.
-class SinglePressAndDragRecognizer : public ui::LongPressGestureRecognizer, public ContinuousGestureRecognizer {
+class SinglePressAndDragRecognizer : public ContinuousGesture<ui::LongPressGestureRecognizer> {
 public:
     using OnDrag = std::function<void(SinglePressAndDragRecognizer&)>;
     static constexpr double SOONEST_RECOGNIZE_AFTER_FAILURE = 0.2;  // seconds
@@ -85,12 +73,7 @@ public:
     // Media-clock seconds of the last failure; long ago at first.
     double lastFailDate = -std::numeric_limits<double>::infinity();
     OnDrag onDrag;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
 
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
@@ -102,7 +85,7 @@ private:
 };
 
 // The program's pinch recogniser, with the family's edit group.
-class PinchGestureRecognizer : public ui::PinchGestureRecognizer, public ContinuousGestureRecognizer {
+class PinchGestureRecognizer : public ContinuousGesture<ui::PinchGestureRecognizer> {
 public:
     using OnPinch = std::function<void(PinchGestureRecognizer&)>;
 
@@ -110,19 +93,13 @@ public:
 
     OnPinch onPinch;
     std::any tempData;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
-
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
 
 private:
     void handleAction();
 };
 
 // The program's long-press recogniser, with the family's edit group.
-class LongPressGestureRecognizer : public ui::LongPressGestureRecognizer, public ContinuousGestureRecognizer {
+class LongPressGestureRecognizer : public ContinuousGesture<ui::LongPressGestureRecognizer> {
 public:
     using OnChange = std::function<void(LongPressGestureRecognizer&)>;
 
@@ -134,12 +111,7 @@ public:
     // Media-clock seconds and view location of the first touch of the gesture.
     double firstTouchDate = 0;
     graphics::Point firstTouchLocation;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
 
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
 
 private:

@@ -6,8 +6,7 @@
 // finger stroke older than PINCH_CANCEL_DELAY cancels the pinch. At the start of a stroke,
 // samples whose force the platform will still correct are held back until corrected. Made with
 // std::make_shared. Main thread only.
-#include "engine/canvas/ContinuousInputState.hpp"
-#include "engine/canvas/EditHistory.hpp"
+#include "engine/canvas/ContinuousGesture.hpp"
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/core/CubicSplineControlCurve.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -42,7 +41,7 @@ public:
 // 0...1.
 [[nodiscard]] double normalizedForce(const ui::Touch& touch);
 
-class PencilInputGestureRecognizer : public ui::GestureRecognizer, public ContinuousGestureRecognizer {
+class PencilInputGestureRecognizer : public ContinuousGesture<ui::GestureRecognizer> {
 public:
     static constexpr double PINCH_CANCEL_DELAY = 0.3;              // seconds
     static constexpr double CANCELLATION_INTERVAL = 0.03;          // seconds
@@ -67,7 +66,6 @@ public:
     bool reportCoalescedTouches = true;
     bool fingerTouchesAllowed = true;
     std::optional<PressureCurve> customPressureCurve;
-    ContinuousGestureHistoryContext continuousGestureHistoryContext;
 
     [[nodiscard]] bool duringStroke() const { return mDuringStroke; }
     [[nodiscard]] bool isInInitialInputSection() const { return mIsInInitialInputSection; }
@@ -81,10 +79,6 @@ public:
     }
     [[nodiscard]] const ui::TouchSet& bufferedTouches() const { return mBufferedTouches; }
 
-    // Sets the history unless one that is still alive is set.
-    void connect(const std::shared_ptr<EditHistory>& history) { continuousGestureHistoryContext.connect(history); }
-    void doesNotGenerateHistoryEdits() { continuousGestureHistoryContext.canGenerateHistoryEdits = false; }
-
     // What positions go through: identity without point transformation, else inputToWorld then
     // worldToSurface when set.
     [[nodiscard]] AffineTransform inputToSurface() const;
@@ -94,7 +88,6 @@ public:
 
     // A running stroke ends as cancelled before the state becomes cancelled or failed.
     void setState(State state) override;
-    [[nodiscard]] State state() const override { return GestureRecognizer::state(); }
 
     // A stroke running already ends as cancelled first.
     void beginStroke();

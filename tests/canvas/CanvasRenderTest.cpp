@@ -276,7 +276,7 @@ TEST_F(CanvasFrames, ADrawableOfAnotherFormatIsNotPresentedButTheTargetIsDrawn) 
     EXPECT_NE(out.find("Could not retrieve current drawable from view. Skipping blit into screen."), std::string::npos);
     EXPECT_FALSE(oddView->odd->presented);
     EXPECT_EQ(delegate->overlays, 0) << "no blit, no overlays";
-    const auto pixels = test::bgraPixelsOf(*canvas->renderTarget().texture);
+    const auto pixels = test::bgraPixels(*canvas->renderTarget().texture);
     EXPECT_EQ(pixels[48 * 128 + 64][2], 255) << "the disc is in the render target";
     EXPECT_EQ(canvas->needsRefreshRect(), IntRect(0, 0, 128, 96)) << "marked again for the next update";
 }
@@ -326,7 +326,7 @@ TEST_F(CanvasFrames, FlushRunsTheQueuedNodesIntoTheTarget) {
     canvas->flush();
     EXPECT_TRUE(canvas->renderQueue().nodes.empty());
     engine->renderer()->waitForLastCommandBuffer();
-    const auto pixels = test::bgraPixelsOf(*canvas->renderTarget().texture);
+    const auto pixels = test::bgraPixels(*canvas->renderTarget().texture);
     EXPECT_EQ(pixels[0][1], 255);
     EXPECT_EQ(pixels[0][2], 0);
     EXPECT_EQ(canvas->needsRefreshRect(), IntRect::zero) << "flushing leaves the dirty region alone";

@@ -3,23 +3,18 @@
 // stepped clock whose refreshes drive the render timers, frames executed synchronously, a delegate
 // that draws discs at world positions and an edit history that writes down what it is asked.
 #include "engine/canvas/Canvas.hpp"
-#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/EditHistory.hpp"
-#include "engine/core/Preferences.hpp"
-#include "engine/core/ResourceManager.hpp"
-#include "engine/core/Threads.hpp"
-#include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/OverlayNodes.hpp"
-#include "engine/render/Renderer.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MetalView.hpp"
 #include "platform/gpu/PixelConversion.hpp"
+#include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/canvas/TestCanvasEngine.hpp"
+#include "tests/render/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,45 +28,22 @@
 
 namespace pemlark::test {
 
-class TestCanvasEngine final : public CanvasEngine {
-public:
-    TestCanvasEngine() {
-        mManager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        mManager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        mRenderer->setResourceManager(mManager);
-    }
-    ~TestCanvasEngine() override {
-        Threads::sync(Threads::rendering(), [] {});
-        mRenderer->waitForLastCommandBuffer();
-    }
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
-    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return lastResize; }
-
-    Date lastResize{0};
-
-private:
-    std::shared_ptr<ResourceManager> mManager = ResourceManager::make();
-    std::shared_ptr<Renderer> mRenderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
-};
-
-// Writes down each call as a letter: b(egin) e(nd) r(ollback).
+// Writes down each call as a letter, b(egin) e(nd) r(ollback), into calls or a log it shares.
 class TestEditHistory final : public EditHistory {
 public:
     std::string calls;
+    std::string* log = &calls;
     int64_t depth = 0;
     void beginEdits() override {
-        calls += 'b';
+        *log += 'b';
         ++depth;
     }
     void endEdits() override {
-        calls += 'e';
+        *log += 'e';
         if (depth > 0) --depth;
     }
     [[nodiscard]] bool hasCurrentEditContext() const override { return depth > 0; }
-    void rollbackCurrentEdits(int64_t, bool) override { calls += 'r'; }
+    void rollbackCurrentEdits(int64_t, bool) override { *log += 'r'; }
 };
 
 // Draws an opaque disc at each world point, through the canvas's projection and jittered view.
@@ -131,15 +103,6 @@ inline std::vector<std::array<float, 4>> rgbaPixels(const Texture& texture) {
         const gpu::Rgba c = gpu::readTexel(format, bytes.data() + i * bpp);
         out[i] = {c.r, c.g, c.b, c.a};
     }
-    return out;
-}
-
-// Level 0 of a bgra8 texture as its bytes, b g r a.
-inline std::vector<std::array<uint8_t, 4>> bgraPixelsOf(const Texture& texture) {
-    const std::vector<std::byte> bytes = Texture::getPixelData(texture, std::nullopt, 0);
-    std::vector<std::array<uint8_t, 4>> out(bytes.size() / 4);
-    for (size_t i = 0; i < out.size(); ++i)
-        for (size_t c = 0; c < 4; ++c) out[i][c] = uint8_t(bytes[i * 4 + c]);
     return out;
 }
 

@@ -58,7 +58,7 @@ TEST(ContinuousInputState, SimplifiedAndDescribedGestureStates) {
     EXPECT_EQ(debugDescription(State(7)), "unknown");
 }
 
-class ContinuousGesture : public ::testing::Test {
+class ContinuousGestureFamily : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
@@ -84,7 +84,7 @@ protected:
     std::shared_ptr<test::TestEditHistory> history = std::make_shared<test::TestEditHistory>();
 };
 
-TEST_F(ContinuousGesture, APanIsOneEditGroupHoweverManyEditsItsClosureMakes) {
+TEST_F(ContinuousGestureFamily, APanIsOneEditGroupHoweverManyEditsItsClosureMakes) {
     std::string seen;
     auto pan = std::make_shared<PanGestureRecognizer>([&](PanGestureRecognizer& r) {
         seen += debugDescription(r.state()).front();
@@ -114,7 +114,7 @@ TEST_F(ContinuousGesture, APanIsOneEditGroupHoweverManyEditsItsClosureMakes) {
     EXPECT_EQ(history->calls, "");
 }
 
-TEST_F(ContinuousGesture, ConnectKeepsALiveHistoryAndCanGenerateIsOnlyAFlag) {
+TEST_F(ContinuousGestureFamily, ConnectKeepsALiveHistoryAndCanGenerateIsOnlyAFlag) {
     auto other = std::make_shared<test::TestEditHistory>();
     auto pan = std::make_shared<PanGestureRecognizer>();
     pan->connect(history);
@@ -130,7 +130,7 @@ TEST_F(ContinuousGesture, ConnectKeepsALiveHistoryAndCanGenerateIsOnlyAFlag) {
     EXPECT_EQ(pan->continuousGestureHistoryContext.history.lock(), other) << "the first one is gone";
 }
 
-TEST_F(ContinuousGesture, TempDataLastsOneGesture) {
+TEST_F(ContinuousGestureFamily, TempDataLastsOneGesture) {
     for (const bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled);
         bool sawData = false;
@@ -147,7 +147,7 @@ TEST_F(ContinuousGesture, TempDataLastsOneGesture) {
     }
 }
 
-TEST_F(ContinuousGesture, SinglePressFailsOnASecondFingerAndWaitsAfterwards) {
+TEST_F(ContinuousGestureFamily, SinglePressFailsOnASecondFingerAndWaitsAfterwards) {
     std::string seen;
     auto press = std::make_shared<SinglePressAndDragRecognizer>(
         [&](SinglePressAndDragRecognizer& r) { seen += debugDescription(r.state()).front(); });
@@ -174,7 +174,7 @@ TEST_F(ContinuousGesture, SinglePressFailsOnASecondFingerAndWaitsAfterwards) {
     EXPECT_EQ(press->numberOfTrackedTouches, 0);
 }
 
-TEST_F(ContinuousGesture, HoverScaleEffectScalesWhileAStylusHovers) {
+TEST_F(ContinuousGestureFamily, HoverScaleEffectScalesWhileAStylusHovers) {
     auto control = std::make_shared<ui::View>(graphics::Rect{{10, 10}, {40, 40}});
     auto icon = std::make_shared<ui::View>(graphics::Rect{{5, 5}, {10, 10}});
     view->addSubview(control);
@@ -206,7 +206,7 @@ TEST_F(ContinuousGesture, HoverScaleEffectScalesWhileAStylusHovers) {
     EXPECT_EQ(control->transform(), (graphics::AffineTransform{1.08, 0, 0, 1.08, 0, 0}));
 }
 
-TEST_F(ContinuousGesture, UniversalDelegateIgnoresSubviewsExceptTheOneNamed) {
+TEST_F(ContinuousGestureFamily, UniversalDelegateIgnoresSubviewsExceptTheOneNamed) {
     auto sub = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {50, 50}});
     auto named = std::make_shared<ui::View>(graphics::Rect{{100, 0}, {50, 50}});
     view->addSubview(sub);
@@ -241,7 +241,7 @@ TEST_F(ContinuousGesture, UniversalDelegateIgnoresSubviewsExceptTheOneNamed) {
     EXPECT_EQ(press->touchType, ui::TouchType::direct);
 }
 
-TEST_F(ContinuousGesture, ScrollViewsWaitForARecogniserRequiredToFailByThem) {
+TEST_F(ContinuousGestureFamily, ScrollViewsWaitForARecogniserRequiredToFailByThem) {
     for (const bool inScrollView : {true, false}) {
         SCOPED_TRACE(inScrollView);
         std::shared_ptr<ui::View> container;
@@ -282,7 +282,7 @@ TEST_F(ContinuousGesture, ScrollViewsWaitForARecogniserRequiredToFailByThem) {
     }
 }
 
-TEST_F(ContinuousGesture, CancelStopsARunningGestureAndLeavesADisabledOneAlone) {
+TEST_F(ContinuousGestureFamily, CancelStopsARunningGestureAndLeavesADisabledOneAlone) {
     std::string seen;
     auto pan = std::make_shared<PanGestureRecognizer>([&](PanGestureRecognizer& r) {
         seen += debugDescription(r.state()).front();

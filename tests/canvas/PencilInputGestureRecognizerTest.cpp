@@ -4,6 +4,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/canvas/CanvasTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,21 +38,6 @@ struct StrokeRecorder final : PencilInputGestureRecognizerDelegate {
         ++ends;
         *log += cancelled ? "E1" : "E0";
     }
-};
-
-struct LoggingHistory final : EditHistory {
-    std::string* log = nullptr;
-    int depth = 0;
-    void beginEdits() override {
-        ++depth;
-        *log += "b";
-    }
-    void endEdits() override {
-        --depth;
-        *log += "e";
-    }
-    [[nodiscard]] bool hasCurrentEditContext() const override { return depth > 0; }
-    void rollbackCurrentEdits(int64_t, bool) override { *log += "r"; }
 };
 
 struct NullPinchDelegate final : PinchTransformControllerDelegate {
@@ -134,7 +120,7 @@ protected:
     std::shared_ptr<ui::View> view;
     std::shared_ptr<PencilInputGestureRecognizer> rec;
     std::shared_ptr<StrokeRecorder> recorder = std::make_shared<StrokeRecorder>();
-    std::shared_ptr<LoggingHistory> history = std::make_shared<LoggingHistory>();
+    std::shared_ptr<test::TestEditHistory> history = std::make_shared<test::TestEditHistory>();
     std::shared_ptr<NullPinchDelegate> pinchDelegate = std::make_shared<NullPinchDelegate>();
     std::shared_ptr<PinchTransformController> pinch;
 };
@@ -358,7 +344,7 @@ TEST_F(PencilRecognizer, IgnoringUpdatesDeliversEstimatesAtOnce) {
 }
 
 TEST_F(PencilRecognizer, ConnectKeepsTheFirstLiveHistory) {
-    auto other = std::make_shared<LoggingHistory>();
+    auto other = std::make_shared<test::TestEditHistory>();
     std::string otherLog;
     other->log = &otherLog;
     rec->connect(other);
