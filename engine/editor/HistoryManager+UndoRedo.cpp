@@ -49,7 +49,7 @@ void HistoryManager::deregisterAllCallbacks() {
 }
 
 void HistoryManager::flushCanvasIfBusy(Canvas* canvas) {
-    if (canvas && canvas->renderQueue.nodes.size() > MAX_PENDING_CANVAS_NODES) canvas->flush();
+    if (canvas && canvas->renderQueue().nodes.size() > MAX_PENDING_CANVAS_NODES) canvas->flush();
 }
 
 RedoActionGroup HistoryManager::performUndo(const UndoActionGroup& group) {

@@ -3,6 +3,7 @@
 // loaders, memory pools and path resolvers, keeps the built-in textures captured and records the
 // errors of the running app. The app shell makes exactly one with make() at launch and keeps it
 // until the process ends. Main thread, except logError(), which any thread may call.
+#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/EffectRenderQuality.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
@@ -30,7 +31,7 @@ class Renderer;
 class ResourceManager;
 struct Error;
 
-class Engine : public std::enable_shared_from_this<Engine> {
+class Engine : public CanvasEngine, public std::enable_shared_from_this<Engine> {
     struct Passkey {};
 
 public:
@@ -55,8 +56,7 @@ public:
     // The 32 × 1 texture that anti-aliased lines sample. A new id and no size until an Engine is
     // made, which sets the handle of its texture.
     static Atomic<TextureHandle>& LINE_FILTERS_HANDLE();
-    // Read by the canvas; nothing turns it on.
-    static inline std::atomic<bool> IS_TESTING{false};
+    // IS_TESTING (read by the canvas) comes from CanvasEngine; nothing here turns it on.
     // False while an Engine is alive; true once one has been torn down.
     static inline std::atomic<bool> IS_DEINITIALIZING{false};
     // "Fonts", "Logs" and "Logs/Log.txt" in the documents folder; each worked out once.
@@ -76,10 +76,12 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Replaced once by loadSharedLibrary(); holders of the old object keep it alive.
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const { return mPreferences; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const { return mResourceManager; }
+    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
+    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override {
+        return mResourceManager;
+    }
     // The one renderer, on the rendering queue and the shared device.
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const { return mRenderer; }
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
     // The stored vertex data of vector shapes drawn on the GPU; its heaps count as type 20.
     [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
     // The cache of render data sets and the geometry that outlives them; its users serialise access.
@@ -94,7 +96,7 @@ public:
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
-    [[nodiscard]] Date lastWindowSizeChangeDate() const { return mLastWindowSizeChangeDate; }
+    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
 
     // Unloads every cached resource (without waiting for the unloading tasks), empties the

@@ -121,6 +121,7 @@ void BitmapContext::reset() {
     mState = {};
     mSaved.clear();
     mPathInvalid = false;
+    mLayers = 0;
 }
 
 void BitmapContext::saveGState() {
@@ -366,6 +367,63 @@ void BitmapContext::drawGradient(const Gradient& gradient) {
     cairo_set_source(mCairo, pattern);
     cairo_paint(mCairo);
     cairo_pattern_destroy(pattern);
+}
+
+void BitmapContext::drawImage(const image::Image& image, const Rect& into) {
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() < size_t(image.width * image.height * 4)) return;
+    if (!finite(into.origin) || !(into.width() > 0) || !(into.height() > 0) || !std::isfinite(into.width()) ||
+        !std::isfinite(into.height()) || mState.singular || cairo_status(mCairo) != CAIRO_STATUS_SUCCESS)
+        return;
+    // Cairo reads rows at its own stride; the image's packed rows are copied when they differ.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(image.width));
+    std::vector<unsigned char> copy;
+    unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<std::byte*>(image.pixels.data()));
+    const bool rgba = image.pixelOrder == image::PixelOrder::rgba;
+    if (stride != image.width * 4 || rgba) {
+        copy.resize(size_t(stride) * size_t(image.height));
+        for (int64_t y = 0; y < image.height; ++y) {
+            const std::byte* row = image.pixels.data() + y * image.width * 4;
+            unsigned char* out = copy.data() + y * stride;
+            std::memcpy(out, row, size_t(image.width * 4));
+            if (rgba)
+                for (int64_t x = 0; x < image.width; ++x) std::swap(out[x * 4], out[x * 4 + 2]);
+        }
+        data = copy.data();
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width), int(image.height), stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_save(mCairo);
+    cairo_new_path(mCairo);
+    cairo_rectangle(mCairo, into.minX(), into.minY(), into.width(), into.height());
+    cairo_clip(mCairo);
+    cairo_translate(mCairo, into.minX(), into.minY());
+    cairo_scale(mCairo, into.width() / double(image.width), into.height() / double(image.height));
+    cairo_set_source_surface(mCairo, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(mCairo), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(mCairo), CAIRO_EXTEND_PAD);
+    cairo_set_operator(mCairo, CAIRO_OPERATOR_OVER);
+    cairo_paint(mCairo);
+    cairo_restore(mCairo);
+    // The surface reads the pixels only while painting.
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+void BitmapContext::beginTransparencyLayer() {
+    cairo_push_group(mCairo);
+    ++mLayers;
+}
+
+void BitmapContext::endTransparencyLayer(double alpha) {
+    if (mLayers == 0) return;
+    --mLayers;
+    cairo_pop_group_to_source(mCairo);
+    cairo_set_operator(mCairo, CAIRO_OPERATOR_OVER);
+    cairo_paint_with_alpha(mCairo, unit(alpha));
 }
 
 image::Image BitmapContext::makeImage() {

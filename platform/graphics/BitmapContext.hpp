@@ -129,6 +129,15 @@ public:
     // non-finite point or radius, or a stop location outside 0 to 1 that is not finite.
     void drawGradient(const Gradient& gradient);
 
+    // Draws a premultiplied BGRA image scaled into the rectangle (user space), filtered
+    // bilinearly, under the blend mode's rules for the normal mode only (other modes draw it
+    // normally). An empty image or rectangle draws nothing.
+    void drawImage(const image::Image& image, const Rect& into);
+    // What is drawn until the matching end is composited at once, with the alpha (0 to 1); the
+    // clip and transform of the begin apply. Unmatched ends do nothing.
+    void beginTransparencyLayer();
+    void endTransparencyLayer(double alpha);
+
     // The pixels as they are now.
     [[nodiscard]] image::Image makeImage();
 
@@ -156,6 +165,7 @@ private:
     State mState;
     std::vector<State> mSaved;
     bool mPathInvalid = false;  // a non-finite point went into the current path
+    int64_t mLayers = 0;        // open transparency layers
 };
 
 }  // namespace pemlark::graphics

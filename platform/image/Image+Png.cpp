@@ -1,5 +1,6 @@
 // PNG decoding through libpng's simplified reader: every colour type, bit depth and gamma comes
-// out as 8-bit sRGB BGRA with straight alpha, premultiplied here.
+// out as 8-bit sRGB BGRA with straight alpha, premultiplied here. Encoding through its simplified
+// writer from the pixels made straight again.
 #include "platform/image/Image.hpp"
 
 #include <png.h>
@@ -88,6 +89,35 @@ Result<Image> decodePNG(std::span<const std::byte> data) {
     if (!png_image_finish_read(&reader.image, nullptr, out.pixels.data(), png_int_32(width * 4), nullptr))
         return Error::invalid(std::string("PNG: damaged image data: ") + reader.image.message);
     premultiply(out.pixels);
+    return out;
+}
+
+Result<std::vector<std::byte>> encodePNG(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)
+        return Error::invalid("png: cannot encode an image of " + std::to_string(image.width) + " x " +
+                              std::to_string(image.height));
+    const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+    if (image.pixels.size() < bytes) return Error::invalid("png: the image holds fewer pixels than its size");
+    std::vector<std::byte> straight(image.pixels.begin(), image.pixels.begin() + std::ptrdiff_t(bytes));
+    for (size_t i = 0; i < bytes; i += 4) {
+        const unsigned a = unsigned(straight[i + 3]);
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned v = a == 0 ? 0 : std::min(255u, (unsigned(straight[i + c]) * 255 + a / 2) / a);
+            straight[i + c] = std::byte(v);
+        }
+    }
+    ImageReader writer;
+    writer.image.width = png_uint_32(image.width);
+    writer.image.height = png_uint_32(image.height);
+    writer.image.format = image.pixelOrder == PixelOrder::bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&writer.image, nullptr, &size, 0, straight.data(), 0, nullptr))
+        return Error::general(std::string("png: ") + writer.image.message);
+    std::vector<std::byte> out(size);
+    if (!png_image_write_to_memory(&writer.image, out.data(), &size, 0, straight.data(), 0, nullptr))
+        return Error::general(std::string("png: ") + writer.image.message);
+    out.resize(size);
     return out;
 }
 

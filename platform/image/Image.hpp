@@ -52,6 +52,10 @@ Result<Image> decode(std::span<const std::byte> data);
 Result<Image> decodePNG(std::span<const std::byte> data);
 Result<Image> decodeJPEG(std::span<const std::byte> data);
 
+// A PNG file (8-bit RGBA, straight alpha) of the image's pixels in stored orientation. An empty
+// image or one whose pixels are too few is an error.
+Result<std::vector<std::byte>> encodePNG(const Image& image);
+
 // The orientation of an EXIF block (a TIFF header and its first directory, as in a JPEG APP1
 // segment after "Exif\0\0"); none when the block has none or is damaged.
 [[nodiscard]] std::optional<Orientation> exifOrientation(std::span<const std::byte> tiff);

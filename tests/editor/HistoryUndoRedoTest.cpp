@@ -12,6 +12,10 @@
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/canvas/TestCanvasEngine.hpp"
 
 namespace pemlark {
 namespace {
@@ -166,25 +170,22 @@ TEST(HistoryUndoRedo, StepNames) {
 }
 
 // A canvas over a small target of a real renderer.
+// A canvas of a headless window, drawn by a real renderer.
 struct UndoRedoCanvasFixture {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::shared_ptr<Texture> target;
-
     UndoRedoCanvasFixture() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-        target = getAndCaptureTexture(*manager, TextureDescriptor::create({8, 8}, TexturePixelFormat::bgra8));
+        CanvasEngine::IS_TESTING = true;
+        window->addSubview(view);
     }
     ~UndoRedoCanvasFixture() {
-        Threads::sync(Threads::rendering(), [] {});
-        renderer->waitForLastCommandBuffer();
-        manager->release(*target);
+        dispatch::drainMainQueue();
+        CanvasEngine::IS_TESTING = false;
     }
-    std::shared_ptr<Canvas> canvas() {
-        return std::make_shared<Canvas>(renderer, RenderTarget(target, gpu::LoadAction::load));
-    }
+    std::shared_ptr<Canvas> canvas() { return Canvas::make(view, engine, {}); }
+
+    std::shared_ptr<test::TestCanvasEngine> engine = std::make_shared<test::TestCanvasEngine>();
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
+    std::shared_ptr<ui::MetalView> view =
+        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
 };
 
 TEST(HistoryUndoRedo, TheCanvasIsFlushedBetweenRecordsOnceMoreThan100NodesWait) {
@@ -203,8 +204,8 @@ TEST(HistoryUndoRedo, TheCanvasIsFlushedBetweenRecordsOnceMoreThan100NodesWait) 
         undoRedoStep(w, {{0, 1}, {1, 1}});
         std::vector<size_t> seen;
         auto pushNodes = [&, pending = c.pending](auto& r) {
-            seen.push_back(w.delegate->canvas->renderQueue.nodes.size());
-            for (size_t i = 0; i < pending; ++i) w.delegate->canvas->renderQueue.push(ClearNode());
+            seen.push_back(w.delegate->canvas->renderQueue().nodes.size());
+            for (size_t i = 0; i < pending; ++i) w.delegate->canvas->renderQueue().push(ClearNode());
             return r;
         };
         w.history->register_(test::TOY_SET, HistoryManager::wrapU<ToyRecord>(pushNodes));
@@ -212,7 +213,7 @@ TEST(HistoryUndoRedo, TheCanvasIsFlushedBetweenRecordsOnceMoreThan100NodesWait) 
         ASSERT_TRUE(w.history->undo());
         ASSERT_TRUE(w.history->redo());
         EXPECT_EQ(seen, c.seen);
-        EXPECT_EQ(w.delegate->canvas->renderQueue.nodes.size(), c.left);
+        EXPECT_EQ(w.delegate->canvas->renderQueue().nodes.size(), c.left);
     }
 }
 

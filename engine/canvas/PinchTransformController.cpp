@@ -1,0 +1,115 @@
+#include "engine/canvas/PinchTransformController.hpp"
+
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
+#include "platform/ui/View.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace pemlark {
+
+using State = ui::GestureRecognizer::State;
+
+std::shared_ptr<PinchTransformController> PinchTransformController::make(
+    const std::shared_ptr<ui::View>& view, std::weak_ptr<PinchTransformControllerDelegate> delegate) {
+    auto controller = std::make_shared<PinchTransformController>(Passkey{}, view, std::move(delegate));
+    controller->setUp();
+    return controller;
+}
+
+PinchTransformController::PinchTransformController(Passkey, const std::shared_ptr<ui::View>& view,
+                                                   std::weak_ptr<PinchTransformControllerDelegate> delegate)
+    : mDelegate(std::move(delegate)), mView(view) {}
+
+void PinchTransformController::setUp() {
+    std::weak_ptr<PinchTransformController> weak = weak_from_this();
+    mRec = std::make_shared<PinchGestureRecognizer>([weak](PinchGestureRecognizer& rec) {
+        if (auto self = weak.lock()) self->handlePinchGesture(rec);
+    });
+    if (auto view = mView.lock()) view->addGestureRecognizer(mRec);
+    auto recDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(
+        UniversalGestureRecognizerDelegate::Options::ignoreSubviews);
+    recDelegate->simultaneous = [weak](ui::GestureRecognizer& a, ui::GestureRecognizer& b) {
+        auto self = weak.lock();
+        if (!self) return false;
+        for (const auto& w : self->recsToCancel) {
+            const auto r = w.lock();
+            if (r && (r.get() == &a || r.get() == &b)) return true;
+        }
+        return false;
+    };
+    setUniversalDelegate(*mRec, recDelegate);
+    mRecDelegate = recDelegate;
+}
+
+PinchTransformController::~PinchTransformController() {
+    if (auto view = mRec->view()) view->removeGestureRecognizer(*mRec);
+}
+
+bool PinchTransformController::enabled() const { return mRec->isEnabled(); }
+
+void PinchTransformController::setEnabled(bool enabled) { mRec->setEnabled(enabled); }
+
+namespace {
+
+ContinuousInputState phaseOf(State state) {
+    switch (state) {
+    case State::began: return ContinuousInputState::began;
+    case State::changed: return ContinuousInputState::changed;
+    case State::ended:
+    case State::possible: return ContinuousInputState::ended;
+    case State::cancelled:
+    case State::failed: return ContinuousInputState::cancelled;
+    }
+    return ContinuousInputState::ended;
+}
+
+bool finite(Float2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
+    const auto view = mView.lock();
+    if (!view) return;
+    const State state = rec.state();
+    if (rec.numberOfTouches() < 2) {
+        if (state == State::ended)
+            if (auto d = delegate()) d->rescale({0, 0}, {0, 0}, 1, 0, ContinuousInputState::ended);
+        return;
+    }
+    const graphics::Point a = rec.locationOfTouch(0, view.get()), b = rec.locationOfTouch(1, view.get());
+    const double dx = a.x - b.x;
+    const float angle = static_cast<float>(std::atan((a.y - b.y) / dx) + (dx < 0 ? std::numbers::pi : 0.0));
+    if (state == State::began) {
+        lastScale = 1;
+        lastTouch = Float2(rec.location(view.get()));
+        // Coincident fingers give no angle: the next step with one sets the reference.
+        lastRotation = angle;
+        if (rec.scale() > 1.5) {
+            cancel(rec);
+            return;
+        }
+        if (auto d = delegate()) d->pinchTransformOnBeforeRecognizerCancel();
+        for (const auto& w : recsToCancel)
+            if (auto r = w.lock()) cancel(*r);
+    }
+    const Float2 c(rec.location(view.get()));
+    const float s = static_cast<float>(view->contentScaleFactor());
+    const float k = static_cast<float>(rec.scale());
+    const Float2 previousTouch = lastTouch;
+    const float previousScale = lastScale, previousRotation = lastRotation;
+    lastTouch = c;
+    lastScale = k;
+    if (std::isfinite(angle)) lastRotation = angle;
+    // A step that cannot be measured (coincident fingers, a zero scale before) counts as neutral.
+    float factor = k / previousScale;
+    if (!std::isfinite(factor)) factor = 1;
+    float rotation = angle - previousRotation;
+    if (!std::isfinite(rotation)) rotation = 0;
+    Float2 translation = (c - previousTouch) * s;
+    if (!finite(translation)) translation = {0, 0};
+    if (auto d = delegate()) d->rescale(c * s, translation, factor, rotation, phaseOf(state));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,73 @@
+#pragma once
+// Turns a two-finger pinch on a view into move, scale and rotate steps for a delegate. When a
+// pinch begins the delegate first prepares, then the recognisers in recsToCancel (the one-finger
+// drawing and dragging recognisers) are cancelled, so a pinch never leaves a stroke or a drag
+// behind; those recognisers may recognise simultaneously with the pinch. The canvas and the
+// drawing-guide gizmo own one each. Main thread only.
+#include "engine/canvas/ContinuousInputState.hpp"
+#include "engine/foundation/Simd.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace pemlark {
+
+namespace ui {
+class GestureRecognizer;
+class View;
+}  // namespace ui
+
+class PinchGestureRecognizer;
+class UniversalGestureRecognizerDelegate;
+
+class PinchTransformControllerDelegate {
+public:
+    virtual ~PinchTransformControllerDelegate() = default;
+    // A pinch begins; called before the recognisers of recsToCancel are cancelled.
+    virtual void pinchTransformOnBeforeRecognizerCancel() = 0;
+    // One step: the pivot (view pixels), the translation, scale factor and rotation (radians)
+    // since the previous step, and the phase.
+    virtual void rescale(Float2 around, Float2 with, float scale, float rotation,
+                         ContinuousInputState continuousState) = 0;
+};
+
+class PinchTransformController : public std::enable_shared_from_this<PinchTransformController> {
+    struct Passkey {};
+
+public:
+    // Both held weakly; the pinch recogniser is added to the view.
+    static std::shared_ptr<PinchTransformController> make(const std::shared_ptr<ui::View>& view,
+                                                          std::weak_ptr<PinchTransformControllerDelegate> delegate);
+    PinchTransformController(Passkey, const std::shared_ptr<ui::View>& view,
+                             std::weak_ptr<PinchTransformControllerDelegate> delegate);
+    // Removes the recogniser from its view.
+    ~PinchTransformController();
+    PinchTransformController(const PinchTransformController&) = delete;
+    PinchTransformController& operator=(const PinchTransformController&) = delete;
+
+    float lastScale = 1;        // platform scale at the previous step
+    Float2 lastTouch;           // centroid at the previous step, view points
+    float lastRotation = 0;     // angle between the fingers at the previous step, radians
+    std::vector<std::weak_ptr<ui::GestureRecognizer>> recsToCancel;
+
+    [[nodiscard]] bool enabled() const;
+    void setEnabled(bool enabled);
+    [[nodiscard]] const std::shared_ptr<PinchGestureRecognizer>& rec() const { return mRec; }
+    [[nodiscard]] std::shared_ptr<UniversalGestureRecognizerDelegate> recDelegate() const {
+        return mRecDelegate.lock();
+    }
+    [[nodiscard]] std::shared_ptr<PinchTransformControllerDelegate> delegate() const { return mDelegate.lock(); }
+
+    // One action of the pinch recogniser.
+    void handlePinchGesture(PinchGestureRecognizer& rec);
+
+private:
+    void setUp();
+
+    std::weak_ptr<PinchTransformControllerDelegate> mDelegate;
+    std::weak_ptr<ui::View> mView;
+    std::shared_ptr<PinchGestureRecognizer> mRec;
+    std::weak_ptr<UniversalGestureRecognizerDelegate> mRecDelegate;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,145 @@
+#pragma once
+// Gesture recognisers with the platform's state machine. A recogniser attached to a view gets
+// the touches that begin on the view or its subviews (if its touch types and its delegate allow)
+// before the view does, and moves through possible → began → changed… → ended or cancelled, or
+// possible → failed (possible → ended recognises at once). Subclasses set the state; the window
+// then settles the gesture: a recogniser that must wait for others to fail waits, one that
+// begins fails the others that may not recognise with it, the targets hear every reported
+// state, and a recogniser that is done is reset and gets none of that gesture's touches again.
+// Main thread only.
+#include "platform/graphics/Geometry.hpp"
+#include "platform/ui/Touch.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace pemlark::ui {
+
+class GestureRecognizer;
+class View;
+class Window;
+
+// The delegate's four questions; each default is the platform's.
+class GestureRecognizerDelegate {
+public:
+    virtual ~GestureRecognizerDelegate() = default;
+    virtual bool gestureRecognizerShouldReceive(GestureRecognizer& recognizer, const Touch& touch);
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
+                                                                GestureRecognizer& other);
+    virtual bool gestureRecognizerShouldRequireFailure(GestureRecognizer& recognizer, GestureRecognizer& other);
+    virtual bool gestureRecognizerShouldBeRequiredToFail(GestureRecognizer& recognizer, GestureRecognizer& other);
+};
+
+// A hover over a view: a stylus near the screen or a pointer, without contact.
+struct HoverSample {
+    enum class Phase : uint8_t { moved, ended };
+    Phase phase = Phase::moved;
+    double timestamp = 0;
+    graphics::Point location;  // window points
+    TouchType type = TouchType::pencil;
+    double zOffset = 0;  // 0 at the screen to 1 at the farthest distance sensed
+    double altitudeAngle = 1.5707963267948966;
+    double azimuthAngle = 0;  // window space
+    double rollAngle = 0;
+};
+
+class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+public:
+    // Raw values as the platform numbers them.
+    enum class State : int64_t { possible = 0, began = 1, changed = 2, ended = 3, cancelled = 4, failed = 5 };
+    using Action = std::function<void(GestureRecognizer&)>;
+
+    GestureRecognizer();
+    virtual ~GestureRecognizer();
+    GestureRecognizer(const GestureRecognizer&) = delete;
+    GestureRecognizer& operator=(const GestureRecognizer&) = delete;
+
+    [[nodiscard]] State state() const { return mState; }
+    // Every change of state goes through here, from inside or outside; overriders call it.
+    virtual void setState(State state);
+
+    // Disabling cancels a gesture that began (fails one that did not) and drops its touches.
+    [[nodiscard]] bool isEnabled() const { return mEnabled; }
+    void setEnabled(bool enabled);
+
+    [[nodiscard]] std::shared_ptr<View> view() const { return mView.lock(); }
+
+    // Targets hear each reported state with the recogniser; the id removes one.
+    uint64_t addTarget(Action action);
+    void removeTarget(uint64_t id);
+
+    // Touch types whose touches the recogniser is given (all four at first).
+    [[nodiscard]] const std::vector<TouchType>& allowedTouchTypes() const { return mAllowedTouchTypes; }
+    void setAllowedTouchTypes(std::vector<TouchType> types) { mAllowedTouchTypes = std::move(types); }
+    [[nodiscard]] bool allows(TouchType type) const;
+    // When set (the default), the view's touches are cancelled once the gesture is recognised.
+    [[nodiscard]] bool cancelsTouchesInView() const { return mCancelsTouchesInView; }
+    void setCancelsTouchesInView(bool cancels) { mCancelsTouchesInView = cancels; }
+
+    // Held weakly.
+    [[nodiscard]] std::shared_ptr<GestureRecognizerDelegate> delegate() const { return mDelegate.lock(); }
+    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { mDelegate = std::move(delegate); }
+    // This recogniser begins only after other has failed (held weakly).
+    void requireToFail(const std::shared_ptr<GestureRecognizer>& other);
+    // Objects the recogniser keeps alive for its own lifetime.
+    void setAccessibilityElements(std::vector<std::shared_ptr<void>> elements) {
+        mAccessibilityElements = std::move(elements);
+    }
+    [[nodiscard]] const std::vector<std::shared_ptr<void>>& accessibilityElements() const {
+        return mAccessibilityElements;
+    }
+
+    // The touches of the gesture still down.
+    [[nodiscard]] const TouchSet& touches() const { return mTouches; }
+    [[nodiscard]] int64_t numberOfTouches() const { return static_cast<int64_t>(mTouches.size()); }
+    // The centroid of the touches in a view's coordinates (null: the window's).
+    [[nodiscard]] virtual graphics::Point location(const View* view) const;
+    [[nodiscard]] graphics::Point locationOfTouch(int64_t index, const View* view) const;
+
+    // Overridden by subclasses; the base does nothing.
+    virtual void touchesBegan(const TouchSet& touches, const TouchEvent& event);
+    virtual void touchesMoved(const TouchSet& touches, const TouchEvent& event);
+    virtual void touchesEnded(const TouchSet& touches, const TouchEvent& event);
+    virtual void touchesCancelled(const TouchSet& touches, const TouchEvent& event);
+    virtual void touchesEstimatedPropertiesUpdated(const TouchSet& touches);
+    // After a gesture is done, before the recogniser is possible again.
+    virtual void reset();
+    // Static failure and prevention rules of subclasses.
+    [[nodiscard]] virtual bool shouldRequireFailureOf(GestureRecognizer& other);
+    [[nodiscard]] virtual bool shouldBeRequiredToFailBy(GestureRecognizer& other);
+    [[nodiscard]] virtual bool canPrevent(GestureRecognizer& other);
+    [[nodiscard]] virtual bool canBePrevented(GestureRecognizer& by);
+
+    // Hovers reach only recognisers that accept them.
+    [[nodiscard]] virtual bool acceptsHover() const { return false; }
+    virtual void hoverMoved(const HoverSample& hover, bool entered);
+    virtual void hoverEnded(const HoverSample& hover);
+
+private:
+    friend class GestureArena;
+    friend class View;
+
+    State mState = State::possible;
+    State mReportedState = State::possible;
+    bool mChangedAgain = false;
+    bool mEnabled = true;
+    bool mCancelsTouchesInView = true;
+    std::weak_ptr<View> mView;
+    std::weak_ptr<GestureRecognizerDelegate> mDelegate;
+    std::vector<std::pair<uint64_t, Action>> mTargets;
+    uint64_t mNextTargetId = 1;
+    std::vector<TouchType> mAllowedTouchTypes{TouchType::direct, TouchType::indirect, TouchType::pencil,
+                                              TouchType::indirectPointer};
+    std::vector<std::weak_ptr<GestureRecognizer>> mRequiredToFail;
+    std::vector<std::shared_ptr<void>> mAccessibilityElements;
+    TouchSet mTouches;
+    std::weak_ptr<Window> mWindow;  // the window whose touches it gets
+};
+
+// "possible", "began", "changed", "ended", "cancelled", "failed".
+[[nodiscard]] std::string_view toString(GestureRecognizer::State state);
+
+}  // namespace pemlark::ui

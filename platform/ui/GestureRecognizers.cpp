@@ -1,0 +1,256 @@
+#include "platform/ui/GestureRecognizers.hpp"
+
+#include "platform/ui/Timer.hpp"
+#include "platform/ui/View.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark::ui {
+
+using State = GestureRecognizer::State;
+
+namespace {
+
+bool running(State s) { return s == State::began || s == State::changed; }
+
+// The centroid in window points of the touches not in without.
+graphics::Point centroidOf(const TouchSet& touches, const TouchSet& without = {}) {
+    graphics::Point sum;
+    double n = 0;
+    for (const auto& t : touches) {
+        if (std::find(without.begin(), without.end(), t) != without.end()) continue;
+        const graphics::Point p = t->location(nullptr);
+        sum.x += p.x;
+        sum.y += p.y;
+        n += 1;
+    }
+    return n > 0 ? graphics::Point{sum.x / n, sum.y / n} : graphics::Point{};
+}
+
+double distance(graphics::Point a, graphics::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// A window-space vector in the view's coordinates.
+graphics::Point vectorIn(const View* view, graphics::Point v) {
+    if (!view) return v;
+    const graphics::AffineTransform t = inverted(view->transformToRoot());
+    return {t.a * v.x + t.c * v.y, t.b * v.x + t.d * v.y};
+}
+
+graphics::Point vectorFrom(const View* view, graphics::Point v) {
+    if (!view) return v;
+    const graphics::AffineTransform t = view->transformToRoot();
+    return {t.a * v.x + t.c * v.y, t.b * v.x + t.d * v.y};
+}
+
+}  // namespace
+
+// Pan.
+
+graphics::Point PanGestureRecognizer::centroid() const { return centroidOf(touches()); }
+
+void PanGestureRecognizer::rebase() {
+    // Keeps the translation where it was while the set of touches changes.
+    const graphics::Point c = centroid();
+    const graphics::Point t{mLastCentroid.x - mOffset.x, mLastCentroid.y - mOffset.y};
+    mOffset = mTouchCount == 0 ? c : graphics::Point{c.x - t.x, c.y - t.y};
+    mLastCentroid = c;
+    mTouchCount = touches().size();
+}
+
+graphics::Point PanGestureRecognizer::translation(const View* view) const {
+    return vectorIn(view, {mLastCentroid.x - mOffset.x, mLastCentroid.y - mOffset.y});
+}
+
+void PanGestureRecognizer::setTranslation(graphics::Point translation, const View* view) {
+    const graphics::Point t = vectorFrom(view, translation);
+    mOffset = {mLastCentroid.x - t.x, mLastCentroid.y - t.y};
+}
+
+graphics::Point PanGestureRecognizer::velocity(const View* view) const { return vectorIn(view, mVelocity); }
+
+void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const TouchEvent& event) {
+    if (numberOfTouches() > maximumNumberOfTouches && state() == State::possible) {
+        setState(State::failed);
+        return;
+    }
+    rebase();
+    if (mLastTime == 0) mLastTime = event.timestamp();
+    (void)touches;
+}
+
+void PanGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
+    const graphics::Point c = centroid();
+    const double dt = event.timestamp() - mLastTime;
+    if (dt > 0) mVelocity = {(c.x - mLastCentroid.x) / dt, (c.y - mLastCentroid.y) / dt};
+    mLastTime = event.timestamp();
+    mLastCentroid = c;
+    if (state() == State::possible) {
+        if (numberOfTouches() >= minimumNumberOfTouches && distance(c, mOffset) >= HYSTERESIS)
+            setState(State::began);
+    } else if (running(state())) {
+        setState(State::changed);
+    }
+}
+
+void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+    const size_t remaining = this->touches().size() - std::min(this->touches().size(), touches.size());
+    if (remaining == 0) {
+        setState(running(state()) ? State::ended : State::failed);
+        return;
+    }
+    // The next touches' centroid, continuing the translation.
+    const graphics::Point c = centroidOf(this->touches(), touches);
+    const graphics::Point t{mLastCentroid.x - mOffset.x, mLastCentroid.y - mOffset.y};
+    mOffset = {c.x - t.x, c.y - t.y};
+    mLastCentroid = c;
+    mTouchCount = remaining;
+}
+
+void PanGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+    setState(running(state()) ? State::cancelled : State::failed);
+}
+
+void PanGestureRecognizer::reset() {
+    mOffset = mVelocity = mLastCentroid = {};
+    mLastTime = 0;
+    mTouchCount = 0;
+}
+
+// Pinch.
+
+double PinchGestureRecognizer::span() const {
+    if (numberOfTouches() < 2) return 0;
+    return distance(touches()[0]->location(nullptr), touches()[1]->location(nullptr));
+}
+
+void PinchGestureRecognizer::setScale(double scale) {
+    mScale = scale;
+    mScaleBase = scale;
+    mInitialSpan = span();
+}
+
+void PinchGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent& event) {
+    if (numberOfTouches() >= 2 && mInitialSpan == 0) {
+        mInitialSpan = span();
+        mLastTime = event.timestamp();
+    }
+}
+
+void PinchGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
+    if (numberOfTouches() < 2) return;
+    const double s = span();
+    if (mInitialSpan <= 0) {
+        mInitialSpan = s;
+        return;
+    }
+    const double scale = mScaleBase * s / mInitialSpan;
+    const double dt = event.timestamp() - mLastTime;
+    if (dt > 0) mVelocity = (scale - mScale) / dt;
+    mLastTime = event.timestamp();
+    if (state() == State::possible) {
+        if (std::abs(s - mInitialSpan) < HYSTERESIS) return;
+        mScale = scale;
+        setState(State::began);
+    } else if (running(state())) {
+        mScale = scale;
+        setState(State::changed);
+    }
+}
+
+void PinchGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+    setState(running(state()) ? State::ended : State::failed);
+}
+
+void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+    setState(running(state()) ? State::cancelled : State::failed);
+}
+
+void PinchGestureRecognizer::reset() {
+    mInitialSpan = 0;
+    mScaleBase = mScale = 1;
+    mVelocity = 0;
+    mLastTime = 0;
+}
+
+// Long press.
+
+LongPressGestureRecognizer::LongPressGestureRecognizer() = default;
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() {
+    if (mTimer) mTimer->invalidate();
+}
+
+void LongPressGestureRecognizer::pressed() {
+    if (state() == State::possible && numberOfTouches() == numberOfTouchesRequired) setState(State::began);
+}
+
+void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
+    if (state() != State::possible) return;
+    if (numberOfTouches() > numberOfTouchesRequired) {
+        setState(State::failed);
+        return;
+    }
+    if (numberOfTouches() != numberOfTouchesRequired) return;
+    mStart = centroidOf(touches());
+    if (mTimer) mTimer->invalidate();
+    mTimer.reset();
+    if (minimumPressDuration <= 0) {
+        setState(State::began);
+        return;
+    }
+    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    mTimer = Timer::scheduledTimer(minimumPressDuration, false, [weak](Timer&) {
+        if (auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock())) self->pressed();
+    });
+}
+
+void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
+    if (state() == State::possible) {
+        if (numberOfTouches() == numberOfTouchesRequired && distance(centroidOf(touches()), mStart) > allowableMovement)
+            setState(State::failed);
+    } else if (running(state())) {
+        setState(State::changed);
+    }
+}
+
+void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+    setState(running(state()) ? State::ended : State::failed);
+}
+
+void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+    setState(running(state()) ? State::cancelled : State::failed);
+}
+
+void LongPressGestureRecognizer::reset() {
+    if (mTimer) mTimer->invalidate();
+    mTimer.reset();
+    mStart = {};
+}
+
+// Hover.
+
+graphics::Point HoverGestureRecognizer::location(const View* view) const {
+    return view ? view->convertFromView(mHover.location, nullptr) : mHover.location;
+}
+
+double HoverGestureRecognizer::azimuthAngle(const View* view) const {
+    const graphics::Point d = vectorIn(view, {std::cos(mHover.azimuthAngle), std::sin(mHover.azimuthAngle)});
+    return std::atan2(d.y, d.x);
+}
+
+void HoverGestureRecognizer::hoverMoved(const HoverSample& hover, bool entered) {
+    mHover = hover;
+    if (state() == State::possible) {
+        if (entered) setState(State::began);
+    } else if (running(state())) {
+        setState(State::changed);
+    }
+}
+
+void HoverGestureRecognizer::hoverEnded(const HoverSample& hover) {
+    mHover.timestamp = hover.timestamp;
+    if (running(state())) setState(State::ended);
+}
+
+}  // namespace pemlark::ui

@@ -1,0 +1,113 @@
+#pragma once
+// The platform's continuous recognisers: pan, pinch, long press and hover. Main thread only.
+#include "platform/ui/GestureRecognizer.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace pemlark::ui {
+
+class Timer;
+
+// One or more touches that move: begins once their centroid has moved HYSTERESIS points, changes
+// with every move, ends when the last touch lifts (fails when that comes first).
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+    static constexpr double HYSTERESIS = 10;  // points
+
+    int64_t minimumNumberOfTouches = 1;
+    int64_t maximumNumberOfTouches = std::numeric_limits<int64_t>::max();
+
+    // Movement of the centroid since the gesture began, in a view's coordinates (its linear part).
+    [[nodiscard]] graphics::Point translation(const View* view) const;
+    void setTranslation(graphics::Point translation, const View* view);
+    // Points per second, from the last two moves.
+    [[nodiscard]] graphics::Point velocity(const View* view) const;
+
+    void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesMoved(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
+    void reset() override;
+
+private:
+    // Window points: centroid minus offset is the translation.
+    void rebase();
+    graphics::Point centroid() const;
+    graphics::Point mOffset;
+    graphics::Point mVelocity;
+    graphics::Point mLastCentroid;
+    double mLastTime = 0;
+    size_t mTouchCount = 0;
+};
+
+// Two touches whose distance changes: begins once it has changed HYSTERESIS points, with the scale
+// of the current distance to the distance when both were down; ends when either lifts.
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+    static constexpr double HYSTERESIS = 4;  // points
+
+    [[nodiscard]] double scale() const { return mScale; }
+    void setScale(double scale);
+    // Scale factor per second.
+    [[nodiscard]] double velocity() const { return mVelocity; }
+
+    void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesMoved(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
+    void reset() override;
+
+private:
+    double span() const;
+    double mInitialSpan = 0;
+    double mScaleBase = 1;  // the scale set from outside, which the distance ratio multiplies
+    double mScale = 1;
+    double mVelocity = 0;
+    double mLastTime = 0;
+};
+
+// numberOfTouchesRequired touches held for minimumPressDuration without moving allowableMovement:
+// begins then (at once for a duration of 0), changes with moves, ends when a touch lifts.
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    LongPressGestureRecognizer();
+    ~LongPressGestureRecognizer() override;
+
+    double minimumPressDuration = 0.5;  // seconds
+    int64_t numberOfTouchesRequired = 1;
+    double allowableMovement = 10;  // points
+
+    void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesMoved(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
+    void reset() override;
+
+private:
+    void pressed();
+    std::shared_ptr<Timer> mTimer;
+    graphics::Point mStart;
+};
+
+// A stylus or pointer hovering over the view: begins when it comes over the view, changes as it
+// moves, ends when it leaves or lifts away.
+class HoverGestureRecognizer : public GestureRecognizer {
+public:
+    [[nodiscard]] graphics::Point location(const View* view) const override;
+    [[nodiscard]] double zOffset() const { return mHover.zOffset; }
+    [[nodiscard]] double altitudeAngle() const { return mHover.altitudeAngle; }
+    [[nodiscard]] double azimuthAngle(const View* view) const;
+    [[nodiscard]] double rollAngle() const { return mHover.rollAngle; }
+    [[nodiscard]] TouchType hoverType() const { return mHover.type; }
+
+    [[nodiscard]] bool acceptsHover() const override { return true; }
+    void hoverMoved(const HoverSample& hover, bool entered) override;
+    void hoverEnded(const HoverSample& hover) override;
+
+private:
+    HoverSample mHover;
+};
+
+}  // namespace pemlark::ui

@@ -1,0 +1,282 @@
+#include "platform/ui/Window.hpp"
+
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/GestureRecognizer+Private.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark::ui {
+
+namespace {
+
+// Lifted contacts whose recognisers are remembered for late estimated-property updates.
+constexpr size_t FINISHED_CONTACTS_KEPT = 64;
+
+template <class T>
+bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
+}
+
+}  // namespace
+
+Window::Window(graphics::Size size, double screenScale)
+    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1) {
+    setContentScaleFactor(mScreenScale);
+}
+
+Window::~Window() = default;
+
+void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
+    GestureArena::Scope scope;
+    const auto self = std::static_pointer_cast<Window>(shared_from_this());
+    std::vector<TouchEvent::Entry> entries;
+    std::vector<uint64_t> changed;
+    for (const TouchInput& in : inputs) {
+        if (in.samples.empty() || std::find(changed.begin(), changed.end(), in.identifier) != changed.end()) continue;
+        const TouchSample& last = in.samples.back();
+        auto it = mRecords.find(in.identifier);
+        std::shared_ptr<Touch> touch;
+        if (in.phase == TouchPhase::began) {
+            if (it != mRecords.end()) {
+                if (it->second.down) continue;
+                std::erase(mFinished, in.identifier);
+                mRecords.erase(it);
+            }
+            const std::shared_ptr<View> hit = hitTest(last.preciseLocation);
+            touch = std::make_shared<Touch>(in.identifier, TouchPhase::began, last, hit, self, mScreenScale);
+            TouchRecord record{touch, {}, false, true};
+            for (View* v = hit.get(); v; v = v->superview().get()) {
+                for (const auto& r : v->gestureRecognizers()) {
+                    if (!r->isEnabled() || !r->allows(last.type)) continue;
+                    if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceive(*r, *touch)) continue;
+                    record.recognizers.push_back(r);
+                }
+            }
+            mRecords.emplace(in.identifier, std::move(record));
+        } else {
+            if (it == mRecords.end() || !it->second.down) continue;
+            touch = it->second.touch;
+            touch->update(in.phase, last);
+        }
+        TouchEvent::Entry entry{touch, {}, std::nullopt};
+        for (const TouchSample& s : in.samples) entry.coalesced.push_back(touch->snapshot(in.phase, s));
+        if (in.predicted) {
+            entry.predicted.emplace();
+            for (const TouchSample& s : *in.predicted) entry.predicted->push_back(touch->snapshot(TouchPhase::moved, s));
+        }
+        entries.push_back(std::move(entry));
+        changed.push_back(in.identifier);
+    }
+    if (changed.empty()) return;
+    for (auto& [id, record] : mRecords) {
+        if (!record.down || std::find(changed.begin(), changed.end(), id) != changed.end()) continue;
+        record.touch->update(TouchPhase::stationary, record.touch->sample());
+        entries.push_back({record.touch, {}, std::nullopt});
+    }
+    const auto event = std::make_shared<TouchEvent>(timestamp, std::move(entries));
+    mLastEvent = event;
+
+    // Recognisers first, in the order the contacts list them.
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    for (uint64_t id : changed)
+        for (const auto& w : mRecords[id].recognizers)
+            if (auto r = w.lock(); r && !containsShared(recognizers, r.get())) recognizers.push_back(std::move(r));
+    for (const auto& r : recognizers) {
+        TouchSet began, moved, ended, cancelled;
+        for (uint64_t id : changed) {
+            const TouchRecord& record = mRecords[id];
+            const bool listed = std::any_of(record.recognizers.begin(), record.recognizers.end(),
+                                            [&](const auto& w) { return w.lock() == r; });
+            if (!listed) continue;
+            switch (record.touch->phase()) {
+            case TouchPhase::began: began.push_back(record.touch); break;
+            case TouchPhase::moved: moved.push_back(record.touch); break;
+            case TouchPhase::stationary: break;
+            case TouchPhase::ended: ended.push_back(record.touch); break;
+            case TouchPhase::cancelled: cancelled.push_back(record.touch); break;
+            }
+        }
+        GestureArena::setWindow(*r, self);
+        const auto receives = [&] { return r->isEnabled() && !GestureArena::isDone(*r); };
+        for (const auto& t : began) GestureArena::addTouch(*r, t);
+        if (!began.empty() && receives()) r->touchesBegan(began, *event);
+        if (!moved.empty() && receives()) r->touchesMoved(moved, *event);
+        if (!ended.empty() && receives()) r->touchesEnded(ended, *event);
+        for (const auto& t : ended) GestureArena::removeTouch(*r, *t);
+        if (!cancelled.empty() && receives()) r->touchesCancelled(cancelled, *event);
+        for (const auto& t : cancelled) GestureArena::removeTouch(*r, *t);
+    }
+    deliverToViews(*event);
+    for (uint64_t id : changed) {
+        TouchRecord& record = mRecords[id];
+        const TouchPhase phase = record.touch->phase();
+        if (phase == TouchPhase::ended || phase == TouchPhase::cancelled) {
+            record.down = false;
+            mFinished.push_back(id);
+        }
+    }
+    forgetFinishedContacts();
+}
+
+void Window::deliverToViews(const TouchEvent& event) {
+    struct Group {
+        std::shared_ptr<View> view;
+        TouchSet touches[4];  // began, moved, ended, cancelled
+    };
+    std::vector<Group> groups;
+    for (const TouchEvent::Entry& e : event.entries()) {
+        if (e.coalesced.empty()) continue;  // stationary
+        const auto& record = mRecords[e.touch->identifier()];
+        auto view = e.touch->view();
+        if (record.cancelledInView || !view) continue;
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.view == view; });
+        if (g == groups.end()) g = groups.insert(groups.end(), Group{view, {}});
+        switch (e.touch->phase()) {
+        case TouchPhase::began: g->touches[0].push_back(e.touch); break;
+        case TouchPhase::moved: g->touches[1].push_back(e.touch); break;
+        case TouchPhase::stationary: break;
+        case TouchPhase::ended: g->touches[2].push_back(e.touch); break;
+        case TouchPhase::cancelled: g->touches[3].push_back(e.touch); break;
+        }
+    }
+    for (const Group& g : groups) {
+        if (!g.touches[0].empty()) g.view->touchesBegan(g.touches[0], event);
+        if (!g.touches[1].empty()) g.view->touchesMoved(g.touches[1], event);
+        if (!g.touches[2].empty()) g.view->touchesEnded(g.touches[2], event);
+        if (!g.touches[3].empty()) g.view->touchesCancelled(g.touches[3], event);
+    }
+}
+
+void Window::cancelTouchesInViews(const TouchSet& touches) {
+    std::vector<std::pair<std::shared_ptr<View>, TouchSet>> groups;
+    for (const auto& t : touches) {
+        auto it = mRecords.find(t->identifier());
+        if (it == mRecords.end() || it->second.cancelledInView || !it->second.down) continue;
+        it->second.cancelledInView = true;
+        auto view = t->view();
+        if (!view) continue;
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == view; });
+        if (g == groups.end()) g = groups.insert(groups.end(), {view, {}});
+        g->second.push_back(t);
+    }
+    if (!mLastEvent) return;
+    for (const auto& [view, set] : groups) view->touchesCancelled(set, *mLastEvent);
+}
+
+void Window::detach(const GestureRecognizer& recognizer) {
+    for (auto& [id, record] : mRecords)
+        std::erase_if(record.recognizers, [&](const std::weak_ptr<GestureRecognizer>& w) {
+            auto r = w.lock();
+            return !r || r.get() == &recognizer;
+        });
+}
+
+void Window::forgetFinishedContacts() {
+    while (mFinished.size() > FINISHED_CONTACTS_KEPT) {
+        mRecords.erase(mFinished.front());
+        mFinished.erase(mFinished.begin());
+    }
+}
+
+TouchSet Window::activeTouches() const {
+    TouchSet out;
+    for (const auto& [id, record] : mRecords)
+        if (record.down) out.push_back(record.touch);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->identifier() < b->identifier(); });
+    return out;
+}
+
+void Window::sendEstimatedPropertiesUpdate(std::span<const TouchUpdate> updates) {
+    GestureArena::Scope scope;
+    std::vector<std::pair<std::shared_ptr<GestureRecognizer>, TouchSet>> toRecognizers;
+    std::vector<std::pair<std::shared_ptr<View>, TouchSet>> toViews;
+    for (const TouchUpdate& u : updates) {
+        auto it = mRecords.find(u.identifier);
+        if (it == mRecords.end()) continue;
+        const TouchRecord& record = it->second;
+        const auto updated = record.touch->snapshot(record.touch->phase(), u.sample);
+        for (const auto& w : record.recognizers) {
+            auto r = w.lock();
+            if (!r || !r->isEnabled()) continue;
+            auto g = std::find_if(toRecognizers.begin(), toRecognizers.end(), [&](const auto& x) { return x.first == r; });
+            if (g == toRecognizers.end()) g = toRecognizers.insert(toRecognizers.end(), {r, {}});
+            g->second.push_back(updated);
+        }
+        if (auto view = record.touch->view(); view && !record.cancelledInView) {
+            auto g = std::find_if(toViews.begin(), toViews.end(), [&](const auto& x) { return x.first == view; });
+            if (g == toViews.end()) g = toViews.insert(toViews.end(), {view, {}});
+            g->second.push_back(updated);
+        }
+    }
+    for (const auto& [r, set] : toRecognizers) r->touchesEstimatedPropertiesUpdated(set);
+    for (const auto& [view, set] : toViews) view->touchesEstimatedPropertiesUpdated(set);
+}
+
+void Window::sendHover(const HoverSample& hover) {
+    GestureArena::Scope scope;
+    const auto self = std::static_pointer_cast<Window>(shared_from_this());
+    std::vector<std::shared_ptr<GestureRecognizer>> under;
+    if (hover.phase == HoverSample::Phase::moved) {
+        const std::shared_ptr<View> hit = hitTest(hover.location);
+        for (View* v = hit.get(); v; v = v->superview().get())
+            for (const auto& r : v->gestureRecognizers())
+                if (r->acceptsHover() && r->isEnabled() && r->allows(hover.type)) under.push_back(r);
+    }
+    for (const auto& w : mHovering)
+        if (auto r = w.lock(); r && !containsShared(under, r.get())) r->hoverEnded(hover);
+    for (const auto& r : under) {
+        const bool entered = std::none_of(mHovering.begin(), mHovering.end(), [&](const auto& w) { return w.lock() == r; });
+        GestureArena::setWindow(*r, self);
+        r->hoverMoved(hover, entered);
+    }
+    mHovering.assign(under.begin(), under.end());
+}
+
+// Snapshots.
+
+namespace {
+
+void drawTree(View& view, graphics::BitmapContext& context, bool root) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    context.saveGState();
+    const graphics::Rect b = view.bounds();
+    if (root)
+        context.concatCTM({1, 0, 0, 1, -b.origin.x, -b.origin.y});
+    else
+        context.concatCTM(view.transformToSuperview());
+    if (view.clipsToBounds()) {
+        context.beginPath();
+        context.addRect(b);
+        context.clip(graphics::FillRule::winding);
+    }
+    const bool layer = view.alpha() < 1;
+    if (layer) context.beginTransparencyLayer();
+    if (const auto& color = view.backgroundColor()) {
+        context.setFillColor(*color);
+        const graphics::Rect rects[] = {b};
+        context.fill(rects);
+    }
+    view.draw(context);
+    for (const auto& sub : view.subviews()) drawTree(*sub, context, false);
+    if (layer) context.endTransparencyLayer(view.alpha());
+    context.restoreGState();
+}
+
+}  // namespace
+
+image::Image Window::snapshot() {
+    const graphics::Rect b = bounds();
+    const int64_t w = std::max<int64_t>(1, std::llround(b.width() * mScreenScale));
+    const int64_t h = std::max<int64_t>(1, std::llround(b.height() * mScreenScale));
+    auto context = graphics::BitmapContext::make(std::min(w, graphics::BitmapContext::MAX_SIDE),
+                                                 std::min(h, graphics::BitmapContext::MAX_SIDE));
+    if (!context) return {};
+    (*context)->concatCTM({mScreenScale, 0, 0, mScreenScale, 0, 0});
+    drawTree(*this, **context, true);
+    return (*context)->makeImage();
+}
+
+Result<std::vector<std::byte>> Window::snapshotPNG() { return image::encodePNG(snapshot()); }
+
+}  // namespace pemlark::ui

@@ -1,0 +1,84 @@
+#pragma once
+// The root of a view tree on a screen, and the way input reaches the tree. Touch input comes as
+// events of touch inputs (a contact's coalesced samples and its predictions); the window finds
+// the view each contact began on, gives the touches to the gesture recognisers of that view and
+// its superviews, then to the view itself, and has the recognisers settle the gesture. Stylus
+// hovers go to the hover recognisers under them; estimated-property updates to the recognisers
+// and views that got the touch. Headless, tests build the inputs and read the screen back with
+// snapshot(); an interactive window turns the windowing system's events into the same inputs.
+// Main thread only.
+#include "platform/foundation/Result.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/View.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace pemlark::ui {
+
+// One contact's part of a touch event.
+struct TouchInput {
+    uint64_t identifier = 0;
+    TouchPhase phase = TouchPhase::moved;
+    // Oldest first; the last is the contact's new state. Never empty.
+    std::vector<TouchSample> samples;
+    // The device's prediction of the next samples; none when it gave no answer.
+    std::optional<std::vector<TouchSample>> predicted;
+};
+
+// A corrected sample: the update of a sample delivered before with the same update index.
+struct TouchUpdate {
+    uint64_t identifier = 0;
+    TouchSample sample;
+};
+
+class Window final : public View {
+public:
+    // A window of the size in points on a screen of scale pixels per point.
+    Window(graphics::Size size, double screenScale);
+    ~Window() override;
+
+    [[nodiscard]] double screenScale() const { return mScreenScale; }
+
+    // Delivers one touch event. Inputs of unknown contacts (a move of a contact that never began)
+    // and further begins of a contact that is down are ignored.
+    void sendTouches(double timestamp, std::span<const TouchInput> inputs);
+    void sendEstimatedPropertiesUpdate(std::span<const TouchUpdate> updates);
+    void sendHover(const HoverSample& hover);
+    // The contacts that are down.
+    [[nodiscard]] TouchSet activeTouches() const;
+
+    // The tree drawn at the screen's scale: backgrounds, Cairo drawing, GPU views' presented
+    // images, with transforms, clipping and alpha. Premultiplied BGRA.
+    [[nodiscard]] image::Image snapshot();
+    [[nodiscard]] Result<std::vector<std::byte>> snapshotPNG();
+
+private:
+    friend class GestureArena;
+    struct TouchRecord {
+        std::shared_ptr<Touch> touch;
+        std::vector<std::weak_ptr<GestureRecognizer>> recognizers;
+        bool cancelledInView = false;
+        bool down = true;
+    };
+    // The recogniser leaves every contact's list: it gets no more of those touches.
+    void detach(const GestureRecognizer& recognizer);
+    // Cancels the touches for their views once a recogniser that cancels them has recognised.
+    void cancelTouchesInViews(const TouchSet& touches);
+    void deliverToViews(const TouchEvent& event);
+    void forgetFinishedContacts();
+
+    double mScreenScale;
+    std::unordered_map<uint64_t, TouchRecord> mRecords;  // down, and the last contacts that lifted
+    std::vector<uint64_t> mFinished;                      // identifiers of lifted contacts, oldest first
+    std::shared_ptr<TouchEvent> mLastEvent;
+    std::vector<std::weak_ptr<GestureRecognizer>> mHovering;
+};
+
+}  // namespace pemlark::ui

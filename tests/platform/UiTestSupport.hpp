@@ -1,0 +1,44 @@
+#pragma once
+// Synthetic touch input for a headless window: one contact's samples as the input device would
+// report them, sent as touch events at chosen media-clock times.
+#include "platform/ui/Window.hpp"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace pemlark::ui::test {
+
+inline TouchSample touchSample(graphics::Point p, double time, TouchType type = TouchType::direct, double force = 0,
+                               double maximumForce = 0) {
+    TouchSample s;
+    s.timestamp = time;
+    s.preciseLocation = p;
+    s.type = type;
+    s.force = force;
+    s.maximumPossibleForce = maximumForce;
+    return s;
+}
+
+// One contact's event with a single sample.
+inline void sendTouch(Window& window, uint64_t id, TouchPhase phase, graphics::Point p, double time,
+                      TouchType type = TouchType::direct) {
+    const TouchInput input{id, phase, {touchSample(p, time, type)}, std::nullopt};
+    window.sendTouches(time, {&input, 1});
+}
+
+// Several contacts in one event, each with a single sample of the same type.
+struct ContactStep {
+    uint64_t id;
+    TouchPhase phase;
+    graphics::Point p;
+};
+inline void sendTouches(Window& window, double time, std::initializer_list<ContactStep> steps,
+                        TouchType type = TouchType::direct) {
+    std::vector<TouchInput> inputs;
+    for (const ContactStep& s : steps) inputs.push_back({s.id, s.phase, {touchSample(s.p, time, type)}, std::nullopt});
+    window.sendTouches(time, inputs);
+}
+
+}  // namespace pemlark::ui::test
