@@ -45,6 +45,24 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
             hn::StoreU(cb, df, b + i);
             hn::StoreU(ca, df, a + i);
         }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            // The short spans of small primitives: the tail as one masked vector.
+            if (i < count) {
+                const hn::RebindToUnsigned<decltype(df)> du;
+                const auto m = hn::FirstN(du, count - i);
+                const auto px = hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p + 4 * i));
+                if (format == PixelFormat::bgra8Unorm)
+                    pixel::unpack8888<true>(df, px, cr, cg, cb, ca);
+                else
+                    pixel::unpack8888<false>(df, px, cr, cg, cb, ca);
+                const auto mf = hn::RebindMask(df, m);
+                hn::BlendedStore(cr, mf, df, r + i);
+                hn::BlendedStore(cg, mf, df, g + i);
+                hn::BlendedStore(cb, mf, df, b + i);
+                hn::BlendedStore(ca, mf, df, a + i);
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::r8Unorm: {
@@ -139,6 +157,19 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
                 pixel::store8888<true>(df, cr, cg, cb, ca, p + 4 * i);
             else
                 pixel::store8888<false>(df, cr, cg, cb, ca, p + 4 * i);
+        }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                const hn::RebindToUnsigned<decltype(df)> du;
+                const auto m = hn::FirstN(du, count - i);
+                const auto mf = hn::RebindMask(df, m);
+                const auto cr = hn::MaskedLoad(mf, df, r + i), cg = hn::MaskedLoad(mf, df, g + i);
+                const auto cb = hn::MaskedLoad(mf, df, b + i), ca = hn::MaskedLoad(mf, df, a + i);
+                const auto px = format == PixelFormat::bgra8Unorm ? pixel::pack8888<true>(df, cr, cg, cb, ca)
+                                                                  : pixel::pack8888<false>(df, cr, cg, cb, ca);
+                hn::BlendedStore(px, m, du, reinterpret_cast<uint32_t*>(p + 4 * i));
+                i = count;
+            }
         }
         return i;
     }
@@ -260,6 +291,11 @@ namespace {
 // ones through a short block.
 constexpr size_t TAIL_BLOCK = 64;
 constexpr size_t SHORT_TAIL = 16;
+
+// The tails' copies. Kept from seeing the copies' small bound, which would have the compiler
+// inline each as a string move, slow to start; the library's copy of small sizes is not.
+[[gnu::noipa]] void copyTail(void* to, const void* from, size_t bytes) { std::memcpy(to, from, bytes); }
+[[gnu::noipa]] void zeroTail(void* to, size_t bytes) { std::memset(to, 0, bytes); }
 }  // namespace
 
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes) {
@@ -272,11 +308,11 @@ void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, 
         alignas(64) std::byte texels[TAIL_BLOCK * 8];
         alignas(64) float tail[4][TAIL_BLOCK];
         float* out[4] = {tail[0], tail[1], tail[2], tail[3]};
-        std::memcpy(texels, src + done * bpp, rest * bpp);
-        std::memset(texels + rest * bpp, 0, (block - rest) * bpp);
+        copyTail(texels, src + done * bpp, rest * bpp);
+        zeroTail(texels + rest * bpp, (block - rest) * bpp);
         if (HWY_DYNAMIC_DISPATCH(ConvertRowToPlanes)(format, texels, block, out) == block) {
             for (int c = 0; c < 4; ++c)
-                std::memcpy(planes[c] + done, tail[c], rest * sizeof(float));
+                copyTail(planes[c] + done, tail[c], rest * sizeof(float));
             return;
         }
     }
@@ -294,12 +330,12 @@ void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t c
         alignas(64) std::byte texels[TAIL_BLOCK * 8];
         alignas(64) float tail[4][TAIL_BLOCK];
         for (int c = 0; c < 4; ++c) {
-            std::memcpy(tail[c], planes[c] + done, rest * sizeof(float));
-            std::fill(tail[c] + rest, tail[c] + block, 0.0f);
+            copyTail(tail[c], planes[c] + done, rest * sizeof(float));
+            zeroTail(tail[c] + rest, (block - rest) * sizeof(float));
         }
         const float* in[4] = {tail[0], tail[1], tail[2], tail[3]};
         if (HWY_DYNAMIC_DISPATCH(ConvertPlanesToRow)(format, in, block, texels) == block) {
-            std::memcpy(dst + done * bpp, texels, rest * bpp);
+            copyTail(dst + done * bpp, texels, rest * bpp);
             return;
         }
     }

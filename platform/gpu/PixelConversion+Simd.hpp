@@ -64,12 +64,11 @@ HWY_INLINE auto unitRound(DF df, V clamped, float scale) {
 #endif
 }
 
-// Lanes(df) pixels of four 8-bit channels, each pixel read as one 32-bit word.
+// Lanes(df) pixels of four 8-bit channels, each pixel one 32-bit word of px.
 template <bool BGRA, class DF, class V = hn::Vec<DF>>
-HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+HWY_INLINE void unpack8888(DF df, hn::Vec<hn::RebindToUnsigned<DF>> px, V& r, V& g, V& b, V& a) {
     const hn::RebindToUnsigned<DF> du;
     const hn::RebindToSigned<DF> di;
-    const auto px = hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
     const auto mask = hn::Set(du, 0xFFu);
     const auto scale = hn::Set(df, 1.0f / 255.0f);
 #if HWY_NATIVE_FMA
@@ -94,9 +93,17 @@ HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b,
     b = BGRA ? c0 : c2;
 }
 
-// CLAMPED: the values are known to be in [0, 1] already.
+// Lanes(df) pixels of four 8-bit channels, each pixel read as one 32-bit word.
+template <bool BGRA, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+    const hn::RebindToUnsigned<DF> du;
+    unpack8888<BGRA>(df, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)), r, g, b, a);
+}
+
+// The 32-bit words of Lanes(df) pixels of four 8-bit channels. CLAMPED: the values are known
+// to be in [0, 1] already.
 template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
-HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<DF>> pack8888(DF df, V r, V g, V b, V a) {
     const hn::RebindToUnsigned<DF> du;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
     // Adding 2^23 to a value in [0, 255] rounds it to an integer (ties to even, as the
@@ -117,8 +124,21 @@ HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
     const auto first = q(BGRA ? b : r), third = q(BGRA ? r : b);
     const auto px = hn::Or(hn::Or3(hn::ShiftLeft<24>(q(a)), hn::ShiftLeft<16>(third), hn::ShiftLeft<8>(q(g))), first);
 #endif
-    hn::StoreU(px, du, reinterpret_cast<uint32_t*>(p));
+    return px;
 }
+
+template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
+    const hn::RebindToUnsigned<DF> du;
+    hn::StoreU(pack8888<BGRA, CLAMPED>(df, r, g, b, a), du, reinterpret_cast<uint32_t*>(p));
+}
+
+// Masked loads and stores of 32-bit lanes that never touch the memory of masked-off lanes.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+inline constexpr bool SAFE_MASKED_WORDS = true;
+#else
+inline constexpr bool SAFE_MASKED_WORDS = false;
+#endif
 
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 // Word indices into two vectors of 8 interleaved pixels (a 64-word table): channel c of the 16
