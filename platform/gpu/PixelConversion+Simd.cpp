@@ -103,6 +103,20 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
             hn::StoreU(cb, df, b + i);
             hn::StoreU(ca, df, a + i);
         }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                // The tail's 64-bit pixels through a vector's worth of local texels.
+                alignas(64) uint64_t texels[hn::MaxLanes(df)];
+                pixel::maskedCopyWords(p + 4 * i, texels, count - i, hn::Lanes(df));
+                pixel::loadHalf4(df, reinterpret_cast<const uint16_t*>(texels), cr, cg, cb, ca);
+                const auto m = hn::FirstN(df, count - i);
+                hn::BlendedStore(cr, m, df, r + i);
+                hn::BlendedStore(cg, m, df, g + i);
+                hn::BlendedStore(cb, m, df, b + i);
+                hn::BlendedStore(ca, m, df, a + i);
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::rg16Float: {
@@ -198,6 +212,16 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
         for (; i + n <= count; i += n)
             pixel::storeHalf4(df, hn::LoadU(df, r + i), hn::LoadU(df, g + i), hn::LoadU(df, b + i), hn::LoadU(df, a + i),
                               p + 4 * i);
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                const auto m = hn::FirstN(df, count - i);
+                alignas(64) uint64_t texels[hn::MaxLanes(df)];
+                pixel::storeHalf4(df, hn::MaskedLoad(m, df, r + i), hn::MaskedLoad(m, df, g + i), hn::MaskedLoad(m, df, b + i),
+                                  hn::MaskedLoad(m, df, a + i), reinterpret_cast<uint16_t*>(texels));
+                pixel::maskedStoreWords(texels, p + 4 * i, count - i, hn::Lanes(df));
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::rg16Float: {

@@ -133,12 +133,32 @@ HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
     hn::StoreU(pack8888<BGRA, CLAMPED>(df, r, g, b, a), du, reinterpret_cast<uint32_t*>(p));
 }
 
-// Masked loads and stores of 32-bit lanes that never touch the memory of masked-off lanes.
+// Masked loads and stores of 32- and 64-bit lanes that never touch the memory of masked-off
+// lanes.
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 inline constexpr bool SAFE_MASKED_WORDS = true;
 #else
 inline constexpr bool SAFE_MASKED_WORDS = false;
 #endif
+
+// The first count of the 64-bit words from, into to (room for total words, the rest zeroed).
+HWY_INLINE void maskedCopyWords(const uint16_t* from, uint64_t* to, size_t count, size_t total) {
+    const hn::ScalableTag<uint64_t> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto* src = reinterpret_cast<const uint64_t*>(from);
+    for (size_t k = 0; k < total; k += lanes) {
+        const size_t left = count > k ? count - k : 0;
+        hn::Store(hn::MaskedLoad(hn::FirstN(d, left), d, src + k), d, to + k);
+    }
+}
+// The first count of the 64-bit words from, into to.
+HWY_INLINE void maskedStoreWords(const uint64_t* from, uint16_t* to, size_t count, size_t total) {
+    const hn::ScalableTag<uint64_t> d;
+    const size_t lanes = hn::Lanes(d);
+    auto* dst = reinterpret_cast<uint64_t*>(to);
+    for (size_t k = 0; k < total && k < count; k += lanes)
+        hn::BlendedStore(hn::Load(d, from + k), hn::FirstN(d, count - k), d, dst + k);
+}
 
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 // Word indices into two vectors of 8 interleaved pixels (a 64-word table): channel c of the 16

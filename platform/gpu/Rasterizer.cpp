@@ -562,10 +562,37 @@ void binPrimitives(PassContext& pass) {
     }
 }
 
+// The lists a pass builds, kept by the executing thread from one pass to the next so that busy
+// passes reuse their memory instead of faulting in fresh pages; what is kept stays below
+// KEPT_PASS_BYTES.
+struct PassLists {
+    std::vector<Primitive> primitives;
+    std::vector<float> planes;
+    std::vector<uint32_t> tileStart, tileEntries;
+
+    void swap(PassContext& pass) {
+        primitives.swap(pass.primitives);
+        planes.swap(pass.planes);
+        tileStart.swap(pass.tileStart);
+        tileEntries.swap(pass.tileEntries);
+    }
+    [[nodiscard]] size_t bytes() const {
+        return primitives.capacity() * sizeof(Primitive) + planes.capacity() * sizeof(float) +
+               (tileStart.capacity() + tileEntries.capacity()) * sizeof(uint32_t);
+    }
+};
+constexpr size_t KEPT_PASS_BYTES = size_t(64) << 20;
+
 }  // namespace
 
 Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context) {
+    thread_local PassLists kept;
     PassContext pass;
+    kept.swap(pass);
+    pass.primitives.clear();
+    pass.planes.clear();
+    pass.tileStart.clear();
+    pass.tileEntries.clear();
     pass.recording = &r;
     pass.width = r.width;
     pass.height = r.height;
@@ -608,6 +635,9 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
         DrawProcessor(pass, d).run();
     binPrimitives(pass);
     drawTiles(pass, context.device.parallelism());
+    kept.swap(pass);
+    if (kept.bytes() > KEPT_PASS_BYTES)
+        kept = PassLists{};
     return {};
 }
 
