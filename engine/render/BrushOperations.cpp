@@ -73,6 +73,8 @@ void BrushOperation::render(const AnyRenderNode& any, RenderContext& context) {
     if (node.marks.empty()) return;
     if (!context.renderer) fatalError("BrushOperation: the render context has no renderer");
     const BrushStrokeUniforms uniforms = brushStrokeUniforms(node);  // checks the mark count
+    if (node.markOptionalData && node.markOptionalData->size() < node.marks.size())
+        fatalError("BrushOperation: optional data for fewer marks than the node draws");
     // The stamp is written straight into the buffers the draw reads.
     GraphicsDevice& device = context.renderer->device();
     const size_t vertices = node.marks.size() * 6;
