@@ -363,5 +363,33 @@ TEST(BrushAtlasCompositeOperation, SegmentsHoldTheFittedShapeAndThePaddingStaysC
     }
 }
 
+// Minified segments average exactly the shape under each pixel; without anti-aliasing they take
+// the texel under each pixel's centre.
+TEST(BrushAtlasCompositeOperation, MinifiedSegmentsAverageTheShapeOrPointSampleIt) {
+    test::RendererFixture f;
+    const auto leftHalf = [](int64_t x, int64_t) { return x < 32 ? 1.0f : 0.0f; };
+    for (const bool antialiased : {true, false}) {
+        SCOPED_TRACE(antialiased ? "anti-aliased" : "plain");
+        const test::BrushShape s = test::renderBrushShape(f, {64, 64}, leftHalf, antialiased);
+        const RgbaImage atlas = test::readPixels(*s.atlasTexture);
+        for (const int64_t side : {57, 51, 45, 22, 7}) {
+            SCOPED_TRACE(side);
+            const BrushTextureUVs& uvs = s.atlas.getUVs(side, false);
+            ASSERT_EQ(uvs.segmentSize, side);
+            const int64_t x0 = std::lround(uvs.topLeft.x * float(s.atlas.size.x));
+            const int64_t y0 = std::lround(uvs.topLeft.y * float(s.atlas.size.y));
+            const float footprint = 64.0f / float(side);
+            for (int64_t x = 0; x < side; ++x) {
+                const float left = float(x) * footprint;
+                const float expected = antialiased ? std::clamp((32 - left) / footprint, 0.0f, 1.0f)
+                                                   : (left + footprint / 2 < 32 ? 1.0f : 0.0f);
+                const Rgba& pixel = atlas.at(x0 + x, y0 + side / 2);
+                EXPECT_NEAR(pixel[0], expected, 1.5f / 255) << x;
+                EXPECT_EQ(pixel[3], 1.0f) << x;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pemlark
