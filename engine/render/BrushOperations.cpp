@@ -16,6 +16,7 @@
 #include "platform/gpu/RenderCommandEncoder.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pemlark {
@@ -39,11 +40,13 @@ gpu::FunctionConstantValues constantValues(const BrushFunctionConstants& k) {
     return v;
 }
 
-// A buffer the stamp is written into, held by the render context until its command buffer is done.
+// A buffer the stamp is written into, placed in one of the context's pooled heaps (whose pages
+// earlier renders touched already) and held by the context until its command buffer is done.
 class BrushStampBuffer final : public GPUBufferWrapper {
 public:
-    BrushStampBuffer(GraphicsDevice& device, size_t length) : mBuffer(device.makeBuffer(length)) {}
+    BrushStampBuffer(RenderContext& context, size_t length) : mBuffer(context.makeHeapBuffer(length)) {}
     [[nodiscard]] const std::shared_ptr<gpu::Buffer>& buffer() const override { return mBuffer; }
+    [[nodiscard]] void* contents() const { return mBuffer->contents(); }
 
 private:
     std::shared_ptr<gpu::Buffer> mBuffer;
@@ -78,14 +81,16 @@ void BrushOperation::render(const AnyRenderNode& any, RenderContext& context) {
     // The stamp is written straight into the buffers the draw reads.
     GraphicsDevice& device = context.renderer->device();
     const size_t vertices = node.marks.size() * 6;
-    const auto uvs = std::make_shared<BrushStampBuffer>(device, vertices * sizeof(Float2));
-    const auto marks = std::make_shared<BrushStampBuffer>(device, node.marks.size() * sizeof(BrushMark));
-    writeBrushStamp(node, static_cast<BrushMark*>(marks->buffer()->contents()), static_cast<Float2*>(uvs->buffer()->contents()));
+    const auto uvs = std::make_shared<BrushStampBuffer>(context, vertices * sizeof(Float2));
+    const auto marks = std::make_shared<BrushStampBuffer>(context, node.marks.size() * sizeof(BrushMark));
+    writeBrushStamp(node, static_cast<BrushMark*>(marks->contents()), static_cast<Float2*>(uvs->contents()));
     context.captureBuffer(uvs);
     context.captureBuffer(marks);
-    std::shared_ptr<GraphicsBuffer<BrushMarkOptionalData>> optional;
+    std::shared_ptr<BrushStampBuffer> optional;
     if (node.markOptionalData) {
-        optional = std::make_shared<GraphicsBuffer<BrushMarkOptionalData>>(*node.markOptionalData);
+        const auto& data = *node.markOptionalData;
+        optional = std::make_shared<BrushStampBuffer>(context, data.size() * sizeof(BrushMarkOptionalData));
+        if (!data.empty()) std::memcpy(optional->contents(), data.data(), data.size() * sizeof(BrushMarkOptionalData));
         context.captureBuffer(optional);
     }
     const std::shared_ptr<Texture> shape = context.getAndCaptureTexture(node.shapeTexture, false);

@@ -108,13 +108,13 @@ void brushVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& o
         fatalError("brush_vertex: mark " + std::to_string(index) + " has no optional data");
     const BrushMark& mark = marks[index];
     const CompositeVertex& q = quad[corner];
-    // The six vertices of a mark are shaded in turn on one thread: its turn is worked out once.
-    [[gnu::tls_model("initial-exec")]] thread_local const BrushMark* turned = nullptr;
-    [[gnu::tls_model("initial-exec")]] thread_local float cosine = 1, sine = 0;
-    if (turned != &mark || corner == 0) {
-        turned = &mark;
-        cosine = std::cos(mark.rotation);
-        sine = std::sin(mark.rotation);
+    // The six vertices of a mark are shaded one after another on one thread: its turn's cosine
+    // and sine are worked out once.
+    [[gnu::tls_model("initial-exec")]] thread_local float turn = 0, cosine = 1, sine = 0;
+    if (mark.rotation != turn) {
+        turn = mark.rotation;
+        cosine = std::cos(turn);
+        sine = std::sin(turn);
     }
     const float lx = q.position[0] * mark.size.x, ly = q.position[1] * mark.size.y;
     const float ox = cosine * lx - sine * ly, oy = sine * lx + cosine * ly;
