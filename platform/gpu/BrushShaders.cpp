@@ -37,7 +37,8 @@
 //   stamp     source-over of the colour with a onto the target; with the alpha lock (wet-mix
 //             pipelines, which paint the surface, only: a stroke texture starts empty and its
 //             commit applies the lock) the colour lands only on the target's alpha, which stays.
-// Function constants (BrushConstant) choose the parts; the grain's blend mode is constant 3.
+// Function constants (BrushConstant) choose the parts once, when the functions are made (each
+// combination has entry points of its own); the grain's blend mode is constant 3.
 //
 // "brush_atlas_vertex" / "brush_atlas_fragment" draw the shape texture into each segment of an
 // atlas: quad n covers the six coordinates n of buffer 1, samples the texture over the quad's own

@@ -323,8 +323,16 @@ TEST(BrushOperation, EveryCaptureIsGivenBack) {
     node.maskTexture = AnyTextureHandle(mask->handle());
     const std::shared_ptr<Texture> textures[] = {f.solid.atlasTexture, f.solid.shape, grain, paint, mask};
     for (const auto& t : textures) EXPECT_EQ(f.manager->captureCount(t->id()), 1u);
-    f.centre({node, node, BrushAtlasCompositeNode(f.solid.atlas, f.solid.shape->handle(), false, false, true)});
+    BrushNode withData = node;
+    withData.markOptionalData = std::vector<BrushMarkOptionalData>{{0.5f, 0, 32768}};
+    f.centre({node, withData, BrushAtlasCompositeNode(f.solid.atlas, f.solid.shape->handle(), false, false, true)});
     for (const auto& t : textures) EXPECT_EQ(f.manager->captureCount(t->id()), 1u);
+    // The heaps the stamps were written into went back to the pool: the next render takes them
+    // again instead of adding more.
+    const int64_t heapBytes = f.manager->memoryUsage(ResourceType::bufferHeap);
+    EXPECT_GT(heapBytes, 0);
+    f.centre({node, withData});
+    EXPECT_EQ(f.manager->memoryUsage(ResourceType::bufferHeap), heapBytes);
 }
 
 // The atlas composite on a 2:1 shape with a marked left end: each segment holds the shape fitted
