@@ -141,8 +141,7 @@ void BrushAtlasCompositeOperation::render(const AnyRenderNode& any, RenderContex
     gpu::RenderCommandEncoder& encoder = context.renderEncoder();
     GraphicsDevice& device = context.renderer->device();
     encoder.setRenderPipelineState(mPso->state());
-    encoder.setFragmentSamplerState(
-        node.linearSampling ? device.bilinearClampSamplerState() : device.nearestClampSamplerState(), 0);
+    encoder.setFragmentSamplerState(node.linearSampling ? device.linearSamplerState() : device.nearestSamplerState(), 0);
     encoder.setVertexBuffer(GeometryLib::centeredQuad().buffer(), 0, 0);
     encoder.setVertexBuffer(coordinates->buffer(), 0, 1);
     setVertexBytes(encoder, brushAtlasCompositeUniforms(node, texture->descriptor().size), 2);

@@ -45,9 +45,10 @@
 // texture coordinates mirrored by flipX / flipY and fitted by its aspect ratio (centred, the
 // longer side filling the segment), and writes the shape's red channel as grey with alpha 1
 // inside the fitted rectangle; the padding ring stays as cleared (transparent). Linear sampling
-// of an 8-bit texture without mip levels averages exactly the texels under each pixel; other
-// textures are minified through their mip levels, else over up to 8 × 8 points. Nearest
-// sampling takes the texel under each pixel's centre.
+// of an 8-bit texture averages exactly the texels under each pixel (magnification filters
+// bilinearly); other formats are minified over up to 8 × 8 points. Nearest sampling takes the
+// texel under each pixel's centre. Samples clamp to the edge; the fitted rectangle's edges come
+// from the fraction of each pixel inside it.
 #include "platform/gpu/BrushShaderTypes.hpp"
 #include "platform/gpu/BrushShaders+Private.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
@@ -466,10 +467,10 @@ float boxRed(const uint32_t* texels, size_t rowPixels, float x0, float x1, float
     return total;
 }
 
-// Minification from an 8-bit texture without mip levels: each pixel is the exact average of the
-// texels under its footprint (those outside the texture count as clear).
+// Minification from an 8-bit texture: each pixel is the exact average of the base level's texels
+// under its footprint (those outside the texture count as clear).
 bool boxFilterAtlasSpan(const FragmentSpan& s, const Texture& t, const float* u, const float* v, float* red) {
-    if (!readsTexelLines(s, &t) || t.mipmapLevelCount() > 1) return false;
+    if (!readsTexelLines(s, &t)) return false;
     const float w = float(t.width()), h = float(t.height());
     const float fw = (std::fabs(s.varyingDx(SHAPE_U)) + std::fabs(s.varyingDy(SHAPE_U))) * w;
     const float fh = (std::fabs(s.varyingDx(SHAPE_V)) + std::fabs(s.varyingDy(SHAPE_V))) * h;
@@ -506,12 +507,9 @@ void brushAtlasFragment(FragmentSpan& s) {
         const float w = float(texture->width()), h = float(texture->height());
         const float footprint = std::max(std::hypot(dudx * w, dvdx * h), std::hypot(dudy * w, dvdy * h));
         // Nearest sampling takes the texel under the pixel's centre: a shape drawn without
-        // anti-aliasing keeps hard edges. Linear sampling minifies through the mip levels where
-        // the texture has them (2 x 2 points at the level of half the footprint), else over up
-        // to 8 x 8 points of the base level.
-        const bool mipmapped = texture->mipmapLevelCount() > 1 && filter.descriptor().mipFilter != SamplerMipFilter::notMipmapped;
-        const int points = !linear ? 1 : mipmapped ? (footprint > 1 ? 2 : 1) : std::clamp(int(std::ceil(footprint)), 1, 8);
-        const float lod = linear && mipmapped && footprint > 2 ? std::log2(footprint / 2) : 0.0f;
+        // anti-aliasing keeps hard edges. Linear sampling of other formats minifies over up to
+        // 8 x 8 points of the base level.
+        const int points = !linear ? 1 : std::clamp(int(std::ceil(footprint)), 1, 8);
         alignas(64) float su[MAX_SPAN_LENGTH], sv[MAX_SPAN_LENGTH], c[4][MAX_SPAN_LENGTH];
         float* const planes[4] = {c[0], c[1], c[2], c[3]};
         for (int py = 0; py < points; ++py)
@@ -521,7 +519,7 @@ void brushAtlasFragment(FragmentSpan& s) {
                     su[i] = u[i] + ox * dudx + oy * dudy;
                     sv[i] = v[i] + ox * dvdx + oy * dvdy;
                 }
-                filter.sample(*texture, su, sv, n, planes, lod);
+                filter.sample(*texture, su, sv, n, planes);
                 for (uint32_t i = 0; i < n; ++i) red[i] += c[0][i];
             }
         const float scale = 1.0f / float(points * points);
