@@ -3,6 +3,8 @@
 // (mypaint_surface_draw_dab on a MyPaintFixedTiledSurface, its dabs drawn at end_atomic) with the
 // same centres, radii and hardness; the node's shape is libmypaint's hardness profile rendered at
 // 1024. And the shape atlas of a 1,024 shape beside Cairo scaling the shape into the same segments.
+// dabs_ratio_vs_mypaint is our dabs per second over libmypaint's (above 1: faster); ratio_vs_cairo
+// our time over Cairo's (below 1: faster). cpu_ms counts every thread of the process.
 #include "Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -135,10 +137,18 @@ struct BrushScene {
     }
 };
 
-double mypaintSeconds(const std::vector<Dab>& dabs, float diameter) {
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(int(BRUSH_BENCH_SIDE), int(BRUSH_BENCH_SIDE));
-    MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
-    const double seconds = bench::secondsOnce([&] {
+// libmypaint's surface of the target's size, made once as the node's target is.
+struct MypaintSurface {
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(
+        mypaint_fixed_tiled_surface_new(int(BRUSH_BENCH_SIDE), int(BRUSH_BENCH_SIDE)));
+    MypaintSurface() = default;
+    MypaintSurface(const MypaintSurface&) = delete;
+    MypaintSurface& operator=(const MypaintSurface&) = delete;
+    ~MypaintSurface() { mypaint_surface_unref(surface); }
+};
+
+double mypaintSeconds(MyPaintSurface* s, const std::vector<Dab>& dabs, float diameter) {
+    return bench::secondsOnce([&] {
         mypaint_surface_begin_atomic(s);
         for (const Dab& d : dabs)
             mypaint_surface_draw_dab(s, d.x, d.y, diameter / 2, 0.2f, 0.4f, 0.8f, BRUSH_BENCH_OPACITY, BRUSH_BENCH_HARDNESS,
@@ -146,8 +156,6 @@ double mypaintSeconds(const std::vector<Dab>& dabs, float diameter) {
         MyPaintRectangle changed{};
         mypaint_surface_end_atomic(s, &changed);
     });
-    mypaint_surface_unref(s);
-    return seconds;
 }
 
 // Dabs of the diameter (range 0) into a bgra8 (range 1 = 0) or rgba16 target, beside libmypaint.
@@ -160,6 +168,8 @@ void softRoundDabs2048(benchmark::State& state) {
     const auto target =
         scene.r.texture({BRUSH_BENCH_SIDE, BRUSH_BENCH_SIDE}, wide ? TexturePixelFormat::rgba16 : TexturePixelFormat::bgra8);
     scene.r.seconds(node, target);  // pipelines made
+    MypaintSurface peer;
+    mypaintSeconds(peer.surface, dabs, diameter);  // the surface's memory touched
     bench::Rounds rounds(1);
     std::vector<double> workCpu, peerCpu;
     for (auto _ : state) {
@@ -169,7 +179,7 @@ void softRoundDabs2048(benchmark::State& state) {
         state.SetIterationTime(s);
         rounds.work.push_back(s);
         cpu = processSeconds();
-        rounds.peers[0].push_back(mypaintSeconds(dabs, diameter));
+        rounds.peers[0].push_back(mypaintSeconds(peer.surface, dabs, diameter));
         peerCpu.push_back(processSeconds() - cpu);
     }
     const double pixels = std::numbers::pi * diameter * diameter / 4 * BRUSH_BENCH_DABS;
