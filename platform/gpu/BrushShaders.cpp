@@ -358,7 +358,8 @@ void brushFragment(FragmentSpan& s) {
     const uint32_t n = s.count;
     SpanMark m;
     m.layout = brushVaryingLayout(GRAIN, OPTIONAL || WET);
-    const uint32_t index = uint32_t(s.varyingStart(MARK_LOW) + 0.5f) | uint32_t(s.varyingStart(MARK_HIGH) + 0.5f) << 16;
+    uint32_t index = uint32_t(s.varyingStart(MARK_LOW) + 0.5f);
+    if (u.numberOfMarks > 0x10000) index |= uint32_t(s.varyingStart(MARK_HIGH) + 0.5f) << 16;
     const auto marks = b.array<BrushMark>(BRUSH_FRAGMENT_MARKS);
     if (index >= marks.size()) fatalError("brush_fragment: mark " + std::to_string(index) + " beyond the marks");
     m.mark = &marks[index];

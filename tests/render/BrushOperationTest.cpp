@@ -311,6 +311,17 @@ TEST(BrushOperation, WetStampsMixThePaintOfTheRunFromBeforeToJustPickedUp) {
     expectBrushColor(f.centre({node}), {0, 1, 0, 1});
 }
 
+// The fragment stage finds each mark's own values also past 65,536 marks in one node.
+TEST(BrushOperation, MarksPastSixteenBitsStampTheirOwnColour) {
+    BrushOpFixture f;
+    BrushNode node = f.node({0, 0, 1, 1});
+    const BrushMark away = test::brushMark({-100, -100}, {4, 4}, {0, 1, 0, 1});
+    node.marks.assign(70000, away);
+    node.marks.back() = test::brushMark({32, 32}, {40, 40}, {1, 0, 0, 1});
+    node.marks[70000 - 65536 - 1] = test::brushMark({-50, -50}, {4, 4}, {0, 0, 1, 1});
+    expectBrushColor(f.centre({node}), {1, 0, 0, 1});
+}
+
 TEST(BrushOperation, EveryCaptureIsGivenBack) {
     BrushOpFixture f;
     const auto grain = test::greyTexture(f, {8, 8}, 0.5f);
