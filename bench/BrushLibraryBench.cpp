@@ -6,6 +6,7 @@
 // redirected into a temporary folder before the first benchmark. Times are taken in turn in each
 // round; ratios are medians of the rounds' ratios.
 #include "Rounds.hpp"
+#include "UserFolders.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushManager.hpp"
@@ -171,12 +172,7 @@ BENCHMARK(resetCopiesOfManyBrushes)->Iterations(10)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv) {
     using pemlark::benchRoot;
-    for (const auto& [variable, folder] :
-         {std::pair{"PEMLARK_DOCUMENTS_DIR", "Documents"}, std::pair{"XDG_DATA_HOME", "data"},
-          std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"TMPDIR", "tmp"}}) {
-        std::filesystem::create_directories(benchRoot() / folder);
-        ::setenv(variable, (benchRoot() / folder).c_str(), 1);
-    }
+    pemlark::bench::redirectUserFolders(benchRoot());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
