@@ -5,6 +5,7 @@
 // data, cache and temporary folders are redirected into a temporary folder before the first
 // benchmark.
 #include "Rounds.hpp"
+#include "UserFolders.hpp"
 
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/AnimationClipManager.hpp"
@@ -237,12 +238,7 @@ BENCHMARK(listingProjects)->Iterations(10)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     using pemlark::benchRoot;
-    for (const auto& [variable, folder] : {std::pair{"PEMLARK_DOCUMENTS_DIR", "Documents"}, std::pair{"XDG_DATA_HOME", "data"},
-                                           std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"},
-                                           std::pair{"TMPDIR", "tmp"}}) {
-        std::filesystem::create_directories(benchRoot() / folder);
-        ::setenv(variable, (benchRoot() / folder).c_str(), 1);
-    }
+    pemlark::bench::redirectUserFolders(benchRoot());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

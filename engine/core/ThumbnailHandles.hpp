@@ -1,7 +1,8 @@
 #pragma once
-// The handles of the stored thumbnails of a project: a clip's (type 15), a layer's (type 17) and a
-// drawing's or timeline group's at one local frame (type 19). Values; the resource classes they
-// name are the thumbnails area's.
+// The handles of the stored thumbnails: of a project, a clip's (type 15), a layer's (type 17) and a
+// drawing's or timeline group's at one local frame (type 19); of the brush library, a brush's
+// (type 8) and a brush texture's (type 18). Values; the resource classes they name are the
+// thumbnails area's.
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/GUID.hpp"
 
@@ -13,6 +14,8 @@ namespace pemlark {
 class ClipThumbnail;
 class LayerThumbnail;
 class DrawingThumbnailImage;
+class BrushThumbnail;
+class BrushTextureThumbnail;
 
 class ClipThumbnailHandle final : public TypedResourceHandle<ClipThumbnail, ResourceType::clipThumbnail> {
 public:
@@ -64,6 +67,36 @@ public:
     GUID clipId;
     GUID drawingOrGroupId;
     int64_t localFrame = 0;
+
+private:
+    GUID mId;
+};
+
+// Stored as brushId + ".png" in the brush library's thumbnail cache.
+class BrushThumbnailHandle final : public TypedResourceHandle<BrushThumbnail, ResourceType::brushThumbnail> {
+public:
+    BrushThumbnailHandle(GUID brushId, GUID id) : brushId(std::move(brushId)), mId(std::move(id)) {}
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    bool operator==(const BrushThumbnailHandle& o) const { return brushId == o.brushId && mId == o.mId; }
+
+    GUID brushId;
+
+private:
+    GUID mId;
+};
+
+// Stored as brushTextureId + ".png" in the brush library's thumbnail cache.
+class BrushTextureThumbnailHandle final
+    : public TypedResourceHandle<BrushTextureThumbnail, ResourceType::brushTextureThumbnail> {
+public:
+    BrushTextureThumbnailHandle(GUID id, GUID brushTextureId)
+        : brushTextureId(std::move(brushTextureId)), mId(std::move(id)) {}
+    [[nodiscard]] const GUID& id() const override { return mId; }
+    bool operator==(const BrushTextureThumbnailHandle& o) const {
+        return brushTextureId == o.brushTextureId && mId == o.mId;
+    }
+
+    GUID brushTextureId;
 
 private:
     GUID mId;

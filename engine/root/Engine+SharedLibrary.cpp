@@ -1,7 +1,8 @@
-// The shared library of the app (its preferences), the settings applied from it, and the user's
-// fonts.
+// The shared library of the app (its preferences and the brush library), the settings applied
+// from it, and the user's fonts.
 #include "engine/root/Engine.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
@@ -20,9 +21,14 @@ void Engine::loadSharedLibrary() {
     registerFonts();
     setCurrentTheme(mPreferences->appearance().theme);
     mPreferences->refreshTouchMajorRadiusLimit();
+    mBrushManager->load();
 }
 
-bool Engine::saveSharedLibrary() { return Preferences::save(*mPreferences).ok(); }
+bool Engine::saveSharedLibrary() {
+    const bool brushes = mBrushManager->save();
+    const bool preferences = Preferences::save(*mPreferences).ok();
+    return brushes && preferences;
+}
 
 void Engine::registerFonts() {
     const std::filesystem::path& dir = fontDir();

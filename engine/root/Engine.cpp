@@ -3,6 +3,10 @@
 // error log in Engine+ErrorLog.cpp, the shared library and fonts in Engine+SharedLibrary.cpp.
 #include "engine/root/Engine.hpp"
 
+#include "engine/brush/BrushCollection.hpp"
+#include "engine/brush/BrushLibrary.hpp"
+#include "engine/brush/BrushManager.hpp"
+#include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Font.hpp"
 #include "engine/core/Preferences.hpp"
@@ -51,6 +55,8 @@ Engine::Engine(Passkey)
     mGPUVectorBuffers = std::make_shared<GPUVectorBufferManager>();
     mRenderer->setGPUVectorBuffers(mGPUVectorBuffers);
     mRenderDataSets = std::make_shared<RenderDataSetManager>();
+    mSharedLibrary = std::make_shared<SharedLibrary>();
+    mBrushManager = std::make_shared<BrushManager>(mSharedLibrary);
     mProjectManager = std::make_shared<ProjectManager>();
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
@@ -71,6 +77,7 @@ void Engine::setUp() {
     registerLoaders();
     // The project manager's before the engine's own.
     mResourceManager->addResolver(mProjectManager);
+    mResourceManager->addResolver(mBrushManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();
 }
@@ -89,6 +96,8 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
     manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
     manager.registerLoader(std::make_shared<FontLoader>());
+    manager.registerLoader(std::make_shared<BrushCollectionLoader>());
+    manager.registerLoader(std::make_shared<BrushSettingsLoader>());
     // Vertex heaps of GPU vector shapes count against the budget like any resource.
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }
@@ -110,7 +119,10 @@ const std::filesystem::path& Engine::logFileURL() {
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 
-void Engine::copyDefaultResourcesToDisk() { ProjectManager::copyDefaultProjectsToDisk(); }
+void Engine::copyDefaultResourcesToDisk() {
+    BrushManager::copyDefaultBrushResourcesToDisk();
+    ProjectManager::copyDefaultProjectsToDisk();
+}
 
 void Engine::clearCache() {
     mResourceManager->clearCache(std::nullopt);

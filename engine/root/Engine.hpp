@@ -21,6 +21,7 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class BrushManager;
 class EngineProjectLibraryServices;
 class GPUVectorBufferManager;
 class Preferences;
@@ -29,6 +30,7 @@ class ProjectManager;
 class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
+class SharedLibrary;
 struct Error;
 
 class Engine : public CanvasEngine, public std::enable_shared_from_this<Engine> {
@@ -88,6 +90,10 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
     // The clips of the open project, read from and written to the clip databases of its package.
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
+    // The libraries shared among the managers (the brush library) and the brush library's
+    // manager, which resolves the files of brushes, collections and brush textures.
+    [[nodiscard]] const std::shared_ptr<SharedLibrary>& sharedLibrary() const { return mSharedLibrary; }
+    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const { return mBrushManager; }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }
@@ -103,12 +109,13 @@ public:
     // memory pools and drops every stored GPU vector shape.
     void clearCache();
     // Reads the preferences file (an unreadable or undecodable one leaves the defaults), registers
-    // the user's fonts, applies the theme and the touch radius limit. Called once, when the start
-    // screen's view first loads.
+    // the user's fonts, applies the theme and the touch radius limit, then reads the brush
+    // library file. Called once, when the start screen's view first loads.
     void loadSharedLibrary();
-    // Writes the preferences file; a failure is printed and gives false.
+    // Writes the brush library file and the preferences file; a failure is printed and gives
+    // false.
     bool saveSharedLibrary();
-    // Installs the default projects into the library.
+    // Installs and updates the built-in brushes, then the default projects.
     void copyDefaultResourcesToDisk();
 
     // Records "<date>: <message> <error details>", printed and appended to errorOutputBuffer().
@@ -146,6 +153,8 @@ private:
     std::shared_ptr<GPUVectorBufferManager> mGPUVectorBuffers;
     std::shared_ptr<RenderDataSetManager> mRenderDataSets;
     std::shared_ptr<AnimationClipManager> mAnimationClips;
+    std::shared_ptr<SharedLibrary> mSharedLibrary;
+    std::shared_ptr<BrushManager> mBrushManager;
     std::shared_ptr<ProjectManager> mProjectManager;
     // What the project manager reaches of the engine, held weakly there.
     std::shared_ptr<EngineProjectLibraryServices> mProjectLibraryServices;

@@ -1,5 +1,8 @@
 #include "EngineTestSupport.hpp"
 
+#include "engine/brush/BrushCollection.hpp"
+#include "engine/brush/BrushLibrary.hpp"
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/UIGlobals.hpp"
 
@@ -132,6 +135,30 @@ TEST_F(EngineFixture, RegistersEveryFontFileBelowTheFontFolder) {
     const std::set<std::string> files = applicationFontFiles();
     EXPECT_TRUE(files.contains(nested.string()));
     EXPECT_FALSE(files.contains((Engine::fontDir() / "notes.txt").string()));
+}
+
+TEST_F(EngineFixture, TheBrushLibraryIsInstalledLoadedSavedAndResolvedThroughTheEngine) {
+    testing::internal::CaptureStdout();
+    engine->copyDefaultResourcesToDisk();
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(BrushManager::libraryFile()));
+    EXPECT_TRUE(std::filesystem::exists(BrushManager::brushesDir() / BrushManager::fallbackBrush().id().text()));
+
+    engine->loadSharedLibrary();
+    const BrushManager& brushes = *engine->brushManager();
+    EXPECT_EQ(engine->sharedLibrary(), brushes.sharedLibrary());
+    EXPECT_TRUE(brushes.brushCollectionExists(BrushManager::fallbackBrushCollection()));
+    const auto collection = engine->resourceManager()->tryGetAndCapture(
+        std::make_shared<BrushCollectionHandle>(BrushManager::fallbackBrushCollection()), false);
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->localizedName(), "Painting");
+    engine->resourceManager()->release(*collection);
+
+    engine->sharedLibrary()->brushLibrary.update([](BrushLibrary& library) { library.collections.pop_back(); });
+    ASSERT_TRUE(engine->saveSharedLibrary());
+    BrushManager reloaded(std::make_shared<SharedLibrary>());
+    reloaded.load();
+    EXPECT_EQ(reloaded.brushLibrary(), brushes.brushLibrary());
 }
 
 }  // namespace

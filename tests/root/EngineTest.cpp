@@ -1,5 +1,7 @@
 #include "EngineTestSupport.hpp"
 
+#include "engine/brush/BrushCollection.hpp"
+#include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Font.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
@@ -45,6 +47,8 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     ASSERT_TRUE(frames);
     ASSERT_TRUE(heaps);
     EXPECT_TRUE(std::dynamic_pointer_cast<FontLoader>(manager->getLoader(ResourceType::font)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<BrushCollectionLoader>(manager->getLoader(ResourceType::brushCollection)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<BrushSettingsLoader>(manager->getLoader(ResourceType::brush)));
     // The audio of video clips and the frames go through the one registered video clip loader.
     EXPECT_EQ(chunks->videoClipLoader(), videoClips);
     EXPECT_EQ(frames->videoClipLoader(), videoClips);
@@ -52,7 +56,8 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
     const std::set<ResourceType> registered{ResourceType::texture,    ResourceType::audioClip,
                                             ResourceType::videoClip,  ResourceType::audioChunk,
                                             ResourceType::videoFrame, ResourceType::bufferHeap,
-                                            ResourceType::font};
+                                            ResourceType::font,       ResourceType::brushCollection,
+                                            ResourceType::brush};
     for (int64_t raw = 0; raw < RESOURCE_TYPE_TABLE_SIZE; ++raw) {
         SCOPED_TRACE(raw);
         const auto type = static_cast<ResourceType>(raw);
