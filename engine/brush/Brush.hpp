@@ -6,7 +6,7 @@
 // (its contexts point back at it). Used by one thread at a time, its owner's; takes no lock of its
 // own. The fields users set plainly (size, colours, flags, overrides, transforms) are public;
 // the rest is read through accessors.
-#include "engine/brush/BrushMark.hpp"
+#include "engine/render/BrushMark.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"

@@ -8,6 +8,7 @@
 #include "engine/foundation/Resolution.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/BrushMark.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -23,7 +24,6 @@ enum class BrushMode : int64_t { pixel = 0, vectorShape = 1, vectorStroke = 2 };
 [[nodiscard]] std::optional<BrushMode> brushModeFromRaw(int64_t raw);
 [[nodiscard]] constexpr bool isVector(BrushMode mode) { return mode != BrushMode::pixel; }
 
-enum class GrainRenderingMode : int64_t { perStamp = 0, perStroke = 1 };
 [[nodiscard]] std::optional<GrainRenderingMode> grainRenderingModeFromRaw(int64_t raw);
 
 enum class BrushTextureType : int64_t { shape = 0, grain = 1 };

@@ -2,7 +2,7 @@
 // The marks of one stroke of one brush context, with the inputs that made them, and the
 // mark-generation state a context carries from one input to the next. Used on the brush's
 // thread.
-#include "engine/brush/BrushMark.hpp"
+#include "engine/render/BrushMark.hpp"
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Rect.hpp"

@@ -239,29 +239,12 @@ std::optional<Renderer::MeshEffectBuffer> RenderContext::getOrCreateMeshEffectBu
     }
     const int64_t vertexBytes = int64_t(vertices.size_bytes());
     const int64_t indexBytes = int64_t(indices.size_bytes());
-    std::shared_ptr<gpu::Buffer> vertexBuffer, indexBuffer;
-    const auto fillFrom = [&](const BufferHeap& heap) {
+    std::shared_ptr<gpu::Buffer> vertexBuffer = bufferInHeaps(vertexBytes), indexBuffer = bufferInHeaps(indexBytes);
+    if (!vertexBuffer || !indexBuffer) {
+        const BufferHeap& heap = takeHeap(vertexBytes + indexBytes);
         if (!vertexBuffer) vertexBuffer = heap.createBuffer(vertexBytes);
         if (!indexBuffer) indexBuffer = heap.createBuffer(indexBytes);
-    };
-    for (const auto& heap : mHeaps) {
-        if (vertexBuffer && indexBuffer) break;
-        fillFrom(*heap);
     }
-    if (!vertexBuffer || !indexBuffer) {
-        constexpr int64_t MIB = 1'048'576;
-        std::shared_ptr<BufferHeap> heap =
-            getAndCaptureHeap(manager(), BufferHeapDescriptor{((vertexBytes + indexBytes) / MIB + 1) * MIB});
-        mHeaps.push_back(heap);
-        // The heap's capture is the one the lookup took; it is released at completion.
-        if (!mCapturedResources.insert(heap->id()).second) manager().release(*heap);
-        fillFrom(*heap);
-    }
-    const auto deviceBuffer = [&](int64_t length) {
-        auto buffer = renderer->device().tryMakeBuffer(size_t(length), 0);
-        if (!buffer) fatalError("Failed to create buffer!");
-        return buffer;
-    };
     if (!vertexBuffer) vertexBuffer = deviceBuffer(vertexBytes);
     if (!indexBuffer) indexBuffer = deviceBuffer(indexBytes);
     std::memcpy(vertexBuffer->contents(), vertices.data(), size_t(vertexBytes));
@@ -269,6 +252,34 @@ std::optional<Renderer::MeshEffectBuffer> RenderContext::getOrCreateMeshEffectBu
     mMeshBuffers.push_back({vertexBuffer, indexBuffer, {vertices.begin(), vertices.end()},
                             {indices.begin(), indices.end()}});
     return mMeshBuffers.back();
+}
+
+std::shared_ptr<gpu::Buffer> RenderContext::makeHeapBuffer(size_t length) {
+    const int64_t bytes = int64_t(std::max<size_t>(length, 1));
+    if (auto buffer = bufferInHeaps(bytes)) return buffer;
+    if (auto buffer = takeHeap(bytes).createBuffer(bytes)) return buffer;
+    return deviceBuffer(bytes);
+}
+
+std::shared_ptr<gpu::Buffer> RenderContext::bufferInHeaps(int64_t length) const {
+    for (const auto& heap : mHeaps)
+        if (auto buffer = heap->createBuffer(length)) return buffer;
+    return nullptr;
+}
+
+const BufferHeap& RenderContext::takeHeap(int64_t bytes) {
+    constexpr int64_t MIB = 1'048'576;
+    std::shared_ptr<BufferHeap> heap = getAndCaptureHeap(manager(), BufferHeapDescriptor{(bytes / MIB + 1) * MIB});
+    mHeaps.push_back(heap);
+    // The heap's capture is the one the lookup took; it is released at completion.
+    if (!mCapturedResources.insert(heap->id()).second) manager().release(*heap);
+    return *heap;
+}
+
+std::shared_ptr<gpu::Buffer> RenderContext::deviceBuffer(int64_t length) const {
+    auto buffer = renderer->device().tryMakeBuffer(size_t(length), 0);
+    if (!buffer) fatalError("Failed to create buffer!");
+    return buffer;
 }
 
 Renderer::WarpMeshIndexBuffer& RenderContext::takeWarpMeshIndexBuffer() {

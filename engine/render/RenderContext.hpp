@@ -79,6 +79,10 @@ public:
         std::span<const gpu::shader::CompositeVertex> vertices, std::span<const uint16_t> indices);
     // Kept alive until completion.
     void captureBuffer(std::shared_ptr<GPUBufferWrapper> buffer);
+    // A buffer of the length (at least one byte) placed in a heap of the pool, whose memory earlier
+    // renders used already, held until completion; a device buffer where no heap can place it.
+    // Ends the program with "Failed to create buffer!" when none can be made.
+    std::shared_ptr<gpu::Buffer> makeHeapBuffer(size_t length);
     // A GPU vector buffer entry in use until completion (its capture was taken by the lookup or
     // the build); a heap index 0 to 63 seen for the first time adds one 32 MiB heap to the total.
     void captureGPUVectorBuffer(Handle<GPUVectorBufferEntry> handle, std::optional<Handle<GPUVectorHeapEntry>> heapHandle);
@@ -109,6 +113,11 @@ private:
                                                     std::vector<std::shared_ptr<gpu::Texture>>& cache,
                                                     gpu::PixelFormat format, uint32_t width, uint32_t height);
     void captureCounting(const Resource& resource, int64_t bytes);
+    // Buffers in the heaps the context holds (none when no heap has room), a further heap from the
+    // pool held until completion, and a buffer of the device.
+    [[nodiscard]] std::shared_ptr<gpu::Buffer> bufferInHeaps(int64_t length) const;
+    const BufferHeap& takeHeap(int64_t bytes);
+    [[nodiscard]] std::shared_ptr<gpu::Buffer> deviceBuffer(int64_t length) const;
     ResourceManager& manager() const;
 
     std::shared_ptr<gpu::RenderCommandEncoder> mRenderEncoder;

@@ -36,6 +36,8 @@ void registerEffectOperations(RenderOperationTable& table);
 // The editor's overlays, the brush and fill-tool passes, and video frames.
 void registerOverlayOperations(RenderOperationTable& table);
 void registerToolPassOperations(RenderOperationTable& table);
+// Brush stamping and the brush atlas composite.
+void registerBrushOperations(RenderOperationTable& table);
 void registerVideoOperation(RenderOperationTable& table);
 // Vector shapes drawn on the GPU.
 void registerGPUVectorOperations(RenderOperationTable& table);

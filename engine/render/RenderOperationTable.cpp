@@ -11,6 +11,7 @@ RenderOperationTable makeRenderOperationTable() {
     // overlays, tool passes and video
     registerOverlayOperations(table);
     registerToolPassOperations(table);
+    registerBrushOperations(table);
     registerVideoOperation(table);
     // GPU vector shapes
     registerGPUVectorOperations(table);

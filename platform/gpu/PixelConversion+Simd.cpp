@@ -45,6 +45,24 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
             hn::StoreU(cb, df, b + i);
             hn::StoreU(ca, df, a + i);
         }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            // The short spans of small primitives: the tail as one masked vector.
+            if (i < count) {
+                const hn::RebindToUnsigned<decltype(df)> du;
+                const auto m = hn::FirstN(du, count - i);
+                const auto px = hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p + 4 * i));
+                if (format == PixelFormat::bgra8Unorm)
+                    pixel::unpack8888<true>(df, px, cr, cg, cb, ca);
+                else
+                    pixel::unpack8888<false>(df, px, cr, cg, cb, ca);
+                const auto mf = hn::RebindMask(df, m);
+                hn::BlendedStore(cr, mf, df, r + i);
+                hn::BlendedStore(cg, mf, df, g + i);
+                hn::BlendedStore(cb, mf, df, b + i);
+                hn::BlendedStore(ca, mf, df, a + i);
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::r8Unorm: {
@@ -84,6 +102,20 @@ size_t toPlanes(PixelFormat format, const std::byte* src, size_t count, float* c
             hn::StoreU(cg, df, g + i);
             hn::StoreU(cb, df, b + i);
             hn::StoreU(ca, df, a + i);
+        }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                // The tail's 64-bit pixels through a vector's worth of local texels.
+                alignas(64) uint64_t texels[hn::MaxLanes(df)];
+                pixel::maskedCopyWords(p + 4 * i, texels, count - i, hn::Lanes(df));
+                pixel::loadHalf4(df, reinterpret_cast<const uint16_t*>(texels), cr, cg, cb, ca);
+                const auto m = hn::FirstN(df, count - i);
+                hn::BlendedStore(cr, m, df, r + i);
+                hn::BlendedStore(cg, m, df, g + i);
+                hn::BlendedStore(cb, m, df, b + i);
+                hn::BlendedStore(ca, m, df, a + i);
+                i = count;
+            }
         }
         return i;
     }
@@ -140,6 +172,19 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
             else
                 pixel::store8888<false>(df, cr, cg, cb, ca, p + 4 * i);
         }
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                const hn::RebindToUnsigned<decltype(df)> du;
+                const auto m = hn::FirstN(du, count - i);
+                const auto mf = hn::RebindMask(df, m);
+                const auto cr = hn::MaskedLoad(mf, df, r + i), cg = hn::MaskedLoad(mf, df, g + i);
+                const auto cb = hn::MaskedLoad(mf, df, b + i), ca = hn::MaskedLoad(mf, df, a + i);
+                const auto px = format == PixelFormat::bgra8Unorm ? pixel::pack8888<true>(df, cr, cg, cb, ca)
+                                                                  : pixel::pack8888<false>(df, cr, cg, cb, ca);
+                hn::BlendedStore(px, m, du, reinterpret_cast<uint32_t*>(p + 4 * i));
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::r8Unorm: {
@@ -167,6 +212,16 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
         for (; i + n <= count; i += n)
             pixel::storeHalf4(df, hn::LoadU(df, r + i), hn::LoadU(df, g + i), hn::LoadU(df, b + i), hn::LoadU(df, a + i),
                               p + 4 * i);
+        if constexpr (pixel::SAFE_MASKED_WORDS) {
+            if (i < count) {
+                const auto m = hn::FirstN(df, count - i);
+                alignas(64) uint64_t texels[hn::MaxLanes(df)];
+                pixel::storeHalf4(df, hn::MaskedLoad(m, df, r + i), hn::MaskedLoad(m, df, g + i), hn::MaskedLoad(m, df, b + i),
+                                  hn::MaskedLoad(m, df, a + i), reinterpret_cast<uint16_t*>(texels));
+                pixel::maskedStoreWords(texels, p + 4 * i, count - i, hn::Lanes(df));
+                i = count;
+            }
+        }
         return i;
     }
     case PixelFormat::rg16Float: {
@@ -260,6 +315,11 @@ namespace {
 // ones through a short block.
 constexpr size_t TAIL_BLOCK = 64;
 constexpr size_t SHORT_TAIL = 16;
+
+// The tails' copies. Kept from seeing the copies' small bound, which would have the compiler
+// inline each as a string move, slow to start; the library's copy of small sizes is not.
+[[gnu::noipa]] void copyTail(void* to, const void* from, size_t bytes) { std::memcpy(to, from, bytes); }
+[[gnu::noipa]] void zeroTail(void* to, size_t bytes) { std::memset(to, 0, bytes); }
 }  // namespace
 
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes) {
@@ -272,11 +332,11 @@ void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, 
         alignas(64) std::byte texels[TAIL_BLOCK * 8];
         alignas(64) float tail[4][TAIL_BLOCK];
         float* out[4] = {tail[0], tail[1], tail[2], tail[3]};
-        std::memcpy(texels, src + done * bpp, rest * bpp);
-        std::memset(texels + rest * bpp, 0, (block - rest) * bpp);
+        copyTail(texels, src + done * bpp, rest * bpp);
+        zeroTail(texels + rest * bpp, (block - rest) * bpp);
         if (HWY_DYNAMIC_DISPATCH(ConvertRowToPlanes)(format, texels, block, out) == block) {
             for (int c = 0; c < 4; ++c)
-                std::memcpy(planes[c] + done, tail[c], rest * sizeof(float));
+                copyTail(planes[c] + done, tail[c], rest * sizeof(float));
             return;
         }
     }
@@ -294,12 +354,12 @@ void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t c
         alignas(64) std::byte texels[TAIL_BLOCK * 8];
         alignas(64) float tail[4][TAIL_BLOCK];
         for (int c = 0; c < 4; ++c) {
-            std::memcpy(tail[c], planes[c] + done, rest * sizeof(float));
-            std::fill(tail[c] + rest, tail[c] + block, 0.0f);
+            copyTail(tail[c], planes[c] + done, rest * sizeof(float));
+            zeroTail(tail[c] + rest, (block - rest) * sizeof(float));
         }
         const float* in[4] = {tail[0], tail[1], tail[2], tail[3]};
         if (HWY_DYNAMIC_DISPATCH(ConvertPlanesToRow)(format, in, block, texels) == block) {
-            std::memcpy(dst + done * bpp, texels, rest * bpp);
+            copyTail(dst + done * bpp, texels, rest * bpp);
             return;
         }
     }

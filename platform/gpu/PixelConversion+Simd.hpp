@@ -64,12 +64,11 @@ HWY_INLINE auto unitRound(DF df, V clamped, float scale) {
 #endif
 }
 
-// Lanes(df) pixels of four 8-bit channels, each pixel read as one 32-bit word.
+// Lanes(df) pixels of four 8-bit channels, each pixel one 32-bit word of px.
 template <bool BGRA, class DF, class V = hn::Vec<DF>>
-HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+HWY_INLINE void unpack8888(DF df, hn::Vec<hn::RebindToUnsigned<DF>> px, V& r, V& g, V& b, V& a) {
     const hn::RebindToUnsigned<DF> du;
     const hn::RebindToSigned<DF> di;
-    const auto px = hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
     const auto mask = hn::Set(du, 0xFFu);
     const auto scale = hn::Set(df, 1.0f / 255.0f);
 #if HWY_NATIVE_FMA
@@ -94,9 +93,17 @@ HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b,
     b = BGRA ? c0 : c2;
 }
 
-// CLAMPED: the values are known to be in [0, 1] already.
+// Lanes(df) pixels of four 8-bit channels, each pixel read as one 32-bit word.
+template <bool BGRA, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void load8888(DF df, const uint8_t* HWY_RESTRICT p, V& r, V& g, V& b, V& a) {
+    const hn::RebindToUnsigned<DF> du;
+    unpack8888<BGRA>(df, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)), r, g, b, a);
+}
+
+// The 32-bit words of Lanes(df) pixels of four 8-bit channels. CLAMPED: the values are known
+// to be in [0, 1] already.
 template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
-HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<DF>> pack8888(DF df, V r, V g, V b, V a) {
     const hn::RebindToUnsigned<DF> du;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
     // Adding 2^23 to a value in [0, 255] rounds it to an integer (ties to even, as the
@@ -117,7 +124,40 @@ HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
     const auto first = q(BGRA ? b : r), third = q(BGRA ? r : b);
     const auto px = hn::Or(hn::Or3(hn::ShiftLeft<24>(q(a)), hn::ShiftLeft<16>(third), hn::ShiftLeft<8>(q(g))), first);
 #endif
-    hn::StoreU(px, du, reinterpret_cast<uint32_t*>(p));
+    return px;
+}
+
+template <bool BGRA, bool CLAMPED = false, class DF, class V = hn::Vec<DF>>
+HWY_INLINE void store8888(DF df, V r, V g, V b, V a, uint8_t* HWY_RESTRICT p) {
+    const hn::RebindToUnsigned<DF> du;
+    hn::StoreU(pack8888<BGRA, CLAMPED>(df, r, g, b, a), du, reinterpret_cast<uint32_t*>(p));
+}
+
+// Masked loads and stores of 32- and 64-bit lanes that never touch the memory of masked-off
+// lanes.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+inline constexpr bool SAFE_MASKED_WORDS = true;
+#else
+inline constexpr bool SAFE_MASKED_WORDS = false;
+#endif
+
+// The first count of the 64-bit words from, into to (room for total words, the rest zeroed).
+HWY_INLINE void maskedCopyWords(const uint16_t* from, uint64_t* to, size_t count, size_t total) {
+    const hn::ScalableTag<uint64_t> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto* src = reinterpret_cast<const uint64_t*>(from);
+    for (size_t k = 0; k < total; k += lanes) {
+        const size_t left = count > k ? count - k : 0;
+        hn::Store(hn::MaskedLoad(hn::FirstN(d, left), d, src + k), d, to + k);
+    }
+}
+// The first count of the 64-bit words from, into to.
+HWY_INLINE void maskedStoreWords(const uint64_t* from, uint16_t* to, size_t count, size_t total) {
+    const hn::ScalableTag<uint64_t> d;
+    const size_t lanes = hn::Lanes(d);
+    auto* dst = reinterpret_cast<uint64_t*>(to);
+    for (size_t k = 0; k < total && k < count; k += lanes)
+        hn::BlendedStore(hn::Load(d, from + k), hn::FirstN(d, count - k), d, dst + k);
 }
 
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL

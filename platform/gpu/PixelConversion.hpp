@@ -24,7 +24,8 @@ void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t c
 
 // The whole-vector parts of convertRowToPlanes and convertPlanesToRow for one format on the
 // chosen instruction set (null where there are none): they convert the leading whole vectors of
-// count pixels and return how many they did. The overloads taking a kernel convert the rest as
+// count pixels (all of them for 8-bit four-channel formats where masked loads and stores are
+// safe) and return how many they did. The overloads taking a kernel convert the rest as
 // the plain ones do, so the bits are the same.
 using RowToPlanesKernel = size_t (*)(const std::byte* src, size_t count, float* const* planes);
 [[nodiscard]] RowToPlanesKernel rowToPlanesKernel(PixelFormat format);

@@ -35,6 +35,8 @@ constexpr int TH = TILE_HEIGHT;
 constexpr int MAX_SAMPLES = 4;
 constexpr int DEPTH = MAX_COLOR_ATTACHMENTS;
 constexpr int STENCIL = MAX_COLOR_ATTACHMENTS + 1;
+// Cache lines of each span a direct sequence fetches ahead.
+constexpr size_t PREFETCH_LINES = 4;
 
 // Per-thread row storage and span scratch (about 64 KB), kept across passes. Colour rows are
 // four planes T floats apart.
@@ -175,6 +177,7 @@ private:
     void commitDirect(uint32_t n);
     void commitOver(int i, uint32_t n);
     void ensureColor(int i);
+    void prefetchSequence(uint32_t first, uint32_t last) const;
     void ensureDepth();
     void ensureStencil();
     void finishRow();
@@ -260,12 +263,35 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
         std::all_of(&mEntries[first], &mEntries[first] + (last - first),
                     [&](const Primitive* p) { return P.states[p->state].direct; })) {
         mSequence = first;
+        prefetchSequence(first, last);
         return last - first;
     }
     for (uint32_t k = first; k < last; ++k)
         drawPrimitiveRow(*mEntries[k]);
     finishRow();
     return 0;
+}
+
+// The texels the sequence's spans read and write, fetched ahead: the row's primitives lie at
+// scattered places, and asking for all their lines at once overlaps the memory's latency.
+void SpanRasterizer::prefetchSequence(uint32_t first, uint32_t last) const {
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
+        const PassAttachment& a = P.color[i];
+        if (!a.texels || a.isInteger || loadOf(i) != LoadAction::load)
+            continue;
+        for (uint32_t k = first; k < last; ++k) {
+            const Primitive& p = *mEntries[k];
+            const int32_t x0 = std::max(p.x0, tx), x1 = std::min(p.x1, tx + tw);
+            if (x0 >= x1)
+                continue;
+            // The first lines of a long span: the hardware follows on from there.
+            const std::byte* start = a.texel(x0, mY);
+            const std::byte* end = std::min<const std::byte*>(a.texel(x1 - 1, mY) + a.bpp, start + PREFETCH_LINES * 64);
+            for (const std::byte* line = start; line < end; line += 64)
+                __builtin_prefetch(line, 1);
+            __builtin_prefetch(end - 1, 1);
+        }
+    }
 }
 
 void SpanRasterizer::ensureColor(int i) {

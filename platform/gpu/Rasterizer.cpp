@@ -70,17 +70,30 @@ public:
                     maxIndex = std::max<uint32_t>(maxIndex, indices[k]);
             slots = maxIndex + 1;
         }
+        // Indexed draws keep every vertex they shade; the others only the last three, the most
+        // a triangle of a list or strip reads, so that long draws stay in the cache.
+        if (!indices)
+            slots = std::min<uint32_t>(slots, 3);
         mOutputs.assign(slots, VertexOutput{});
         mDone.assign(slots, 0);
+        if (!indices) {
+            // Every three vertices of a list become at most one primitive.
+            const size_t primitives = size_t(d.count / (d.type == PrimitiveType::triangle ? 3 : 1)) * d.instances;
+            grow(mPass.primitives, primitives);
+            grow(mPass.planes, primitives * 3 * (mVaryings + 2));
+        }
         const VertexFunctionPointer entry = mState->pipeline->vertexEntry();
         for (uint32_t instance = 0; instance < d.instances; ++instance) {
             std::fill(mDone.begin(), mDone.end(), 0);
             auto vertex = [&](uint32_t k) -> const VertexOutput& {
                 const uint32_t id = indices ? indices[k] : d.start + k;
-                const uint32_t slot = indices ? id : k;
-                if (!mDone[slot]) {
+                // Unindexed slots hold vertex k + 1 (0 when empty).
+                const uint32_t slot = indices ? id : k % 3;
+                const uint32_t tag = indices ? 1 : k + 1;
+                if (mDone[slot] != tag) {
+                    mOutputs[slot] = VertexOutput{};
                     entry(mState->vertex, id, instance, mOutputs[slot]);
-                    mDone[slot] = 1;
+                    mDone[slot] = tag;
                 }
                 return mOutputs[slot];
             };
@@ -112,6 +125,14 @@ public:
     }
 
 private:
+    // Room for more elements, still growing geometrically.
+    template <typename T>
+    static void grow(std::vector<T>& v, size_t more) {
+        const size_t needed = v.size() + more;
+        if (needed > v.capacity())
+            v.reserve(std::max(needed, v.capacity() * 2));
+    }
+
     static bool insideAll(const VertexOutput& v) {
         const float* p = v.position;
         const float g = GUARD_BAND * p[3];
@@ -399,7 +420,7 @@ private:
     double mVx = 0, mVy = 0, mVw = 0, mVh = 0, mZn = 0, mZf = 1;
     int32_t mSx0 = 0, mSy0 = 0, mSx1 = 0, mSy1 = 0;
     std::vector<VertexOutput> mOutputs;
-    std::vector<uint8_t> mDone;
+    std::vector<uint32_t> mDone;  // per slot: shaded (1, or k + 1 of unindexed vertex k)
     std::vector<std::vector<VertexOutput>> mClipped;
     float mScaled[3][MAX_VARYINGS] = {};
     float mOwned[3][MAX_VARYINGS] = {};
@@ -541,10 +562,37 @@ void binPrimitives(PassContext& pass) {
     }
 }
 
+// The lists a pass builds, kept by the executing thread from one pass to the next so that busy
+// passes reuse their memory instead of faulting in fresh pages; what is kept stays below
+// KEPT_PASS_BYTES.
+struct PassLists {
+    std::vector<Primitive> primitives;
+    std::vector<float> planes;
+    std::vector<uint32_t> tileStart, tileEntries;
+
+    void swap(PassContext& pass) {
+        primitives.swap(pass.primitives);
+        planes.swap(pass.planes);
+        tileStart.swap(pass.tileStart);
+        tileEntries.swap(pass.tileEntries);
+    }
+    [[nodiscard]] size_t bytes() const {
+        return primitives.capacity() * sizeof(Primitive) + planes.capacity() * sizeof(float) +
+               (tileStart.capacity() + tileEntries.capacity()) * sizeof(uint32_t);
+    }
+};
+constexpr size_t KEPT_PASS_BYTES = size_t(64) << 20;
+
 }  // namespace
 
 Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context) {
+    thread_local PassLists kept;
     PassContext pass;
+    kept.swap(pass);
+    pass.primitives.clear();
+    pass.planes.clear();
+    pass.tileStart.clear();
+    pass.tileEntries.clear();
     pass.recording = &r;
     pass.width = r.width;
     pass.height = r.height;
@@ -587,6 +635,9 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
         DrawProcessor(pass, d).run();
     binPrimitives(pass);
     drawTiles(pass, context.device.parallelism());
+    kept.swap(pass);
+    if (kept.bytes() > KEPT_PASS_BYTES)
+        kept = PassLists{};
     return {};
 }
 

@@ -111,6 +111,36 @@ TEST(GpuPixelConversion, VectorisedRowsMatchTheScalarReference) {
     }
 }
 
+// Spans shorter than a vector (the rows of small primitives) convert exactly their pixels: the
+// memory around them, texels and planes, stays as it was.
+TEST(GpuPixelConversion, ShortRowsTouchOnlyTheirPixels) {
+    constexpr size_t ROOM = 40;
+    constexpr std::byte SENTINEL{0xA5};
+    for (PixelFormat format : COLOR_FORMATS) {
+        SCOPED_TRACE(std::string(toString(format)));
+        const size_t bpp = bytesPerPixel(format);
+        for (size_t count = 1; count <= 20; ++count) {
+            SCOPED_TRACE(count);
+            std::vector<float> planes[4];
+            for (auto& p : planes) p.assign(ROOM, 0.25f);
+            const float* in[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+            std::vector<std::byte> row(ROOM * bpp, SENTINEL), slow(ROOM * bpp, SENTINEL);
+            convertPlanesToRow(planesToRowKernel(format), format, in, count, row.data() + bpp);
+            reference::convertPlanesToRow(format, in, count, slow.data() + bpp);
+            ASSERT_EQ(row, slow);
+
+            std::vector<float> out[4];
+            float* outs[4];
+            for (int c = 0; c < 4; ++c) out[c].assign(ROOM, -7.0f), outs[c] = out[c].data() + 1;
+            convertRowToPlanes(rowToPlanesKernel(format), format, row.data() + bpp, count, outs);
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(out[c][0], -7.0f);
+                for (size_t i = count + 1; i < ROOM; ++i) ASSERT_EQ(out[c][i], -7.0f) << c << " " << i;
+            }
+        }
+    }
+}
+
 // Every 8-bit and half value in every channel position, and values around each 8-bit rounding
 // boundary, through the vectorised rows and the scalar reference.
 TEST(GpuPixelConversion, EveryTexelValueAndRoundingBoundaryMatchesTheReference) {

@@ -1,14 +1,22 @@
 #pragma once
-// The stamps of a stroke as mark generation makes them and the brush shaders read them: one
-// BrushMark per stamp, little-endian with natural alignment and a stride of 48 bytes, its
-// optional gradation and bleed data (8 bytes), and the wet-mix values of a wet stroke's marks.
+// The records a brush stroke hands to its stamping: one BrushMark per stamp, little-endian with
+// natural alignment and a stride of 48 bytes, its optional gradation and bleed data (8 bytes),
+// the wet-mix values of a wet stroke's marks, and the grain parameters. The marks and their
+// optional data are laid out as the brush shaders read them (platform/gpu/BrushShaderTypes.hpp).
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/SimdWide.hpp"
+#include "platform/gpu/BrushShaderTypes.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace pemlark {
+
+using gpu::shader::GrainUniforms;
+
+// Where the grain is applied: to every stamp by the stamping, or to the whole stroke when it is
+// composited.
+enum class GrainRenderingMode : int64_t { perStamp = 0, perStroke = 1 };
 
 struct BrushMark {
     Float2 position;  // centre, surface coordinates
@@ -42,5 +50,9 @@ static_assert(sizeof(BrushMark) == 48 && offsetof(BrushMark, size) == 8 && offse
               offsetof(BrushMark, rotation) == 32 && offsetof(BrushMark, grainDepth) == 44);
 static_assert(sizeof(BrushMarkOptionalData) == 8 && offsetof(BrushMarkOptionalData, bleedUpperLimit) == 6);
 static_assert(sizeof(WetMixMark) == 12);
+
+static_assert(sizeof(BrushMark) == sizeof(gpu::shader::BrushMark) &&
+              offsetof(BrushMark, grainDepth) == offsetof(gpu::shader::BrushMark, grainDepth));
+static_assert(sizeof(BrushMarkOptionalData) == sizeof(gpu::shader::BrushMarkOptionalData));
 
 }  // namespace pemlark

@@ -1,0 +1,200 @@
+// Vector kernels of the brush shaders: the atlas coverage and the repeating grain along a line
+// of texels (gathered 32-bit texels, bilinear or nearest; a short tail as one more vector, since
+// the spans of small stamps are mostly tail), the stamp of a colour over the destination (its
+// tail in scalar code of the same arithmetic), and the red sums of the atlas composite's box
+// filter.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/gpu/BrushShaders+Simd.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "platform/gpu/BrushShaders+Private.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace pemlark::gpu::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace {
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+
+constexpr float BYTE = 1.0f / 255.0f;
+
+// What a texel contributes: red, or alpha minus red.
+template <bool INVERT>
+HWY_INLINE VI channel(DI di, VI texel) {
+    const VI red = hn::And(hn::ShiftRight<16>(texel), hn::Set(di, 0xFF));
+    if constexpr (INVERT) return hn::Sub(hn::And(hn::ShiftRight<24>(texel), hn::Set(di, 0xFF)), red);
+    else return red;
+}
+template <bool INVERT>
+inline int32_t channel(uint32_t texel) {
+    const int32_t red = int32_t((texel >> 16) & 0xFF);
+    if constexpr (INVERT) return int32_t(texel >> 24) - red;
+    else return red;
+}
+
+// Texel coordinates of the samples: clamped to the edge, or wrapped into [0, size).
+template <bool LINEAR, bool REPEAT, bool INVERT>
+void sampleLine(const TexelLine& l, float* out) {
+    const DF df;
+    const DI di;
+    const uint32_t lanes = uint32_t(hn::Lanes(df));
+    const auto* base = reinterpret_cast<const int32_t*>(l.texels);
+    const VI w1 = hn::Set(di, l.width - 1), h1 = hn::Set(di, l.height - 1), zero = hn::Zero(di);
+    const VI row = hn::Set(di, int32_t(l.rowPixels));
+    const VF fw = hn::Set(df, float(l.width)), fh = hn::Set(df, float(l.height));
+    const VF invW = hn::Set(df, 1.0f / float(l.width)), invH = hn::Set(df, 1.0f / float(l.height));
+    const VF step = hn::Iota(df, 0.0f);
+    // Sample i of the line onwards, a whole vector (texel indices stay clamped inside the
+    // texture, so lanes past the line's end read real texels).
+    const auto samples = [&](uint32_t i) -> VF {
+        const VF t = hn::Add(step, hn::Set(df, float(i)));
+        VF x = hn::MulAdd(t, hn::Set(df, l.dx), hn::Set(df, l.x));
+        VF y = hn::MulAdd(t, hn::Set(df, l.dy), hn::Set(df, l.y));
+        if constexpr (REPEAT) {
+            x = hn::NegMulAdd(hn::Floor(hn::Mul(x, invW)), fw, x);
+            y = hn::NegMulAdd(hn::Floor(hn::Mul(y, invH)), fh, y);
+        }
+        const VF fx0 = hn::Floor(x), fy0 = hn::Floor(y);
+        // Far coordinates (and NaN) are clamped before the conversion.
+        const VF lo = hn::Set(df, -1.0f);
+        VI x0 = hn::ConvertTo(di, hn::IfThenElse(hn::Ge(fx0, lo), hn::Min(fx0, fw), lo));
+        VI y0 = hn::ConvertTo(di, hn::IfThenElse(hn::Ge(fy0, lo), hn::Min(fy0, fh), lo));
+        if constexpr (!LINEAR) {
+            x0 = hn::Min(hn::Max(x0, zero), w1);
+            y0 = hn::Min(hn::Max(y0, zero), h1);
+            const VI texel = hn::GatherIndex(di, base, hn::Add(hn::Mul(y0, row), x0));
+            return hn::Mul(hn::ConvertTo(df, channel<INVERT>(di, texel)), hn::Set(df, BYTE));
+        }
+        const VF fx = hn::Sub(x, fx0), fy = hn::Sub(y, fy0);
+        VI x1 = hn::Add(x0, hn::Set(di, 1)), y1 = hn::Add(y0, hn::Set(di, 1));
+        if constexpr (REPEAT) {
+            // x0 lies in [0, size) up to rounding; the next texel wraps to 0.
+            x0 = hn::Min(hn::Max(x0, zero), w1);
+            y0 = hn::Min(hn::Max(y0, zero), h1);
+            x1 = hn::IfThenElse(hn::Gt(x1, w1), zero, x1);
+            y1 = hn::IfThenElse(hn::Gt(y1, h1), zero, y1);
+        } else {
+            x0 = hn::Min(hn::Max(x0, zero), w1);
+            y0 = hn::Min(hn::Max(y0, zero), h1);
+            x1 = hn::Min(hn::Max(x1, zero), w1);
+            y1 = hn::Min(hn::Max(y1, zero), h1);
+        }
+        const VI r0 = hn::Mul(y0, row), r1 = hn::Mul(y1, row);
+        const VF t00 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x0))));
+        const VF t10 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x1))));
+        const VF t01 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x0))));
+        const VF t11 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x1))));
+        const VF top = hn::MulAdd(hn::Sub(t10, t00), fx, t00);
+        const VF bottom = hn::MulAdd(hn::Sub(t11, t01), fx, t01);
+        return hn::Mul(hn::MulAdd(hn::Sub(bottom, top), fy, top), hn::Set(df, BYTE));
+    };
+    uint32_t i = 0;
+    for (; i + lanes <= l.count; i += lanes) hn::StoreU(samples(i), df, out + i);
+    if (i < l.count) {
+        // The tail as one more vector, of which the line's part is kept.
+        alignas(64) float tail[MAX_SPAN_LENGTH];
+        hn::Store(samples(i), df, tail);
+        std::copy_n(tail, l.count - i, out + i);
+    }
+}
+
+template <bool LOCK, bool PLANES>
+void stampOverSpan(const float* alpha, const float* const* rgb, const float* c, ConstColorPlanes d, ColorPlanes o,
+                   uint32_t n) {
+    const DF df;
+    const uint32_t lanes = uint32_t(hn::Lanes(df));
+    const VF one = hn::Set(df, 1.0f);
+    const VF cr = hn::Set(df, c[0]), cg = hn::Set(df, c[1]), cb = hn::Set(df, c[2]);
+    uint32_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        VF a = hn::LoadU(df, alpha + i);
+        const VF da = hn::LoadU(df, d.a + i);
+        const VF keep = hn::Sub(one, a);
+        const VF sr = PLANES ? hn::LoadU(df, rgb[0] + i) : cr;
+        const VF sg = PLANES ? hn::LoadU(df, rgb[1] + i) : cg;
+        const VF sb = PLANES ? hn::LoadU(df, rgb[2] + i) : cb;
+        const VF weight = LOCK ? hn::Mul(a, da) : a;
+        hn::StoreU(hn::MulAdd(sr, weight, hn::Mul(hn::LoadU(df, d.r + i), keep)), df, o.r + i);
+        hn::StoreU(hn::MulAdd(sg, weight, hn::Mul(hn::LoadU(df, d.g + i), keep)), df, o.g + i);
+        hn::StoreU(hn::MulAdd(sb, weight, hn::Mul(hn::LoadU(df, d.b + i), keep)), df, o.b + i);
+        hn::StoreU(LOCK ? da : hn::MulAdd(da, keep, a), df, o.a + i);
+    }
+    for (; i < n; ++i) {
+        const float a = alpha[i], da = d.a[i], keep = 1 - a;
+        const float weight = LOCK ? a * da : a;
+        const float sr = PLANES ? rgb[0][i] : c[0], sg = PLANES ? rgb[1][i] : c[1], sb = PLANES ? rgb[2][i] : c[2];
+        o.r[i] = std::fma(sr, weight, d.r[i] * keep);
+        o.g[i] = std::fma(sg, weight, d.g[i] * keep);
+        o.b[i] = std::fma(sb, weight, d.b[i] * keep);
+        o.a[i] = LOCK ? da : std::fma(da, keep, a);
+    }
+}
+
+}  // namespace
+
+uint32_t SumRedOf(const uint32_t* texels, uint32_t count) {
+    const hn::ScalableTag<uint32_t> du;
+    const uint32_t lanes = uint32_t(hn::Lanes(du));
+    const auto mask = hn::Set(du, 0xFF);
+    auto sum = hn::Zero(du);
+    uint32_t i = 0;
+    for (; i + lanes <= count; i += lanes) sum = hn::Add(sum, hn::And(hn::ShiftRight<16>(hn::LoadU(du, texels + i)), mask));
+    uint32_t total = hn::GetLane(hn::SumOfLanes(du, sum));
+    for (; i < count; ++i) total += (texels[i] >> 16) & 0xFF;
+    return total;
+}
+
+void SampleShapeCoverageOf(const TexelLine& line, bool linear, bool invert, float* out) {
+    if (linear) invert ? sampleLine<true, false, true>(line, out) : sampleLine<true, false, false>(line, out);
+    else invert ? sampleLine<false, false, true>(line, out) : sampleLine<false, false, false>(line, out);
+}
+
+void SampleRepeatingRedOf(const TexelLine& line, bool linear, float* out) {
+    linear ? sampleLine<true, true, false>(line, out) : sampleLine<false, true, false>(line, out);
+}
+
+void StampOverOf(const float* alpha, const float* const* rgb, const float* constantRgb, ConstColorPlanes d,
+                 ColorPlanes o, uint32_t n, bool lock) {
+    if (rgb) lock ? stampOverSpan<true, true>(alpha, rgb, constantRgb, d, o, n)
+                  : stampOverSpan<false, true>(alpha, rgb, constantRgb, d, o, n);
+    else lock ? stampOverSpan<true, false>(alpha, rgb, constantRgb, d, o, n)
+              : stampOverSpan<false, false>(alpha, rgb, constantRgb, d, o, n);
+}
+
+}  // namespace pemlark::gpu::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pemlark::gpu {
+
+HWY_EXPORT(SampleShapeCoverageOf);
+HWY_EXPORT(SampleRepeatingRedOf);
+HWY_EXPORT(StampOverOf);
+HWY_EXPORT(SumRedOf);
+
+uint32_t sumRed(const uint32_t* texels, uint32_t count) { return HWY_DYNAMIC_DISPATCH(SumRedOf)(texels, count); }
+
+void sampleShapeCoverage(const TexelLine& line, bool linear, bool invert, float* out) {
+    HWY_DYNAMIC_DISPATCH(SampleShapeCoverageOf)(line, linear, invert, out);
+}
+
+void sampleRepeatingRed(const TexelLine& line, bool linear, float* out) {
+    HWY_DYNAMIC_DISPATCH(SampleRepeatingRedOf)(line, linear, out);
+}
+
+void stampOver(const float* alpha, const float* const* rgb, const float* constantRgb, ConstColorPlanes destination,
+               ColorPlanes out, uint32_t n, bool alphaLock) {
+    HWY_DYNAMIC_DISPATCH(StampOverOf)(alpha, rgb, constantRgb, destination, out, n, alphaLock);
+}
+
+}  // namespace pemlark::gpu
+#endif
