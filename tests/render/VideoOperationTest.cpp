@@ -47,6 +47,7 @@ private:
 struct VideoFixture : RendererFixture {
     testmedia::TemporaryFolder folder;
     std::shared_ptr<VideoClipLoader> clipLoader = VideoClipLoader::make(8'000'000'000ull);
+    std::shared_ptr<VideoFrameLoader> frameLoader;
     VideoTestClock clock;
     double savedTimeout = VideoOperation::EXPORT_TIMEOUT.load();
 
@@ -55,7 +56,8 @@ struct VideoFixture : RendererFixture {
         auto textures = std::make_shared<TextureLoader>(GraphicsDevice::shared());
         manager->registerLoader(textures);
         manager->registerLoader(clipLoader);
-        manager->registerLoader(std::make_shared<VideoFrameLoader>(textures, clipLoader));
+        frameLoader = std::make_shared<VideoFrameLoader>(textures, clipLoader);
+        manager->registerLoader(frameLoader);
         manager->addResolver(std::make_shared<testmedia::FolderResolver>(folder.path()));
         VideoOperation::setWaitClock(&clock);
     }
@@ -93,7 +95,8 @@ struct VideoFixture : RendererFixture {
         return frame;
     }
     // Frame n in memory without a picture and without a decoding task: pending until a test
-    // gives it one.
+    // gives it one. A render asks for it to be decoded, which the decoder of a stored clip may
+    // finish before the render looks: renderKeepingPending prevents that.
     std::shared_ptr<VideoFrame> pending(const VideoClip& clip, int64_t n) {
         auto frame = std::make_shared<VideoFrame>(VideoFrameHandle::frameId(clip.id(), n), clip.id(), n,
                                                   clip.resolution(), nullptr);
@@ -133,6 +136,21 @@ struct VideoFixture : RendererFixture {
         r.skipped = skipped.get_future().get();
         r.pixels = test::bgraPixels(*target);
         r.size = size;
+        return r;
+    }
+    // Renders while playback P's decoder of the stored clip is held and the frame loader plays
+    // back: the decoding task the render starts for the node's frame then gives up at once, so the
+    // frame stays pending however the threads are scheduled. The decoder goes back once that task
+    // has ended.
+    Result renderKeepingPending(const VideoClip& clip, const VideoNode& node, Int2 size, RenderMode mode) {
+        const auto [decoder, limited] = clipLoader->acquirePlaybackItem(
+            GUID("P"), clip.id(), folder / (clip.id().text() + ".mov"), clip.resolution());
+        EXPECT_TRUE(decoder) << "limited: " << limited;
+        frameLoader->duringPlayback().set(true);
+        Result r = render(node, size, mode);
+        EXPECT_TRUE(testmedia::waitForLoading(*manager, node.videoFrame.id()));
+        frameLoader->duringPlayback().set(false);
+        if (decoder) clipLoader->returnPlaybackItem(decoder, GUID("P"), clip.id());
         return r;
     }
 };
@@ -186,7 +204,7 @@ TEST(VideoOperation, EditingDrawsTheNearestFrameInMemoryForAPendingOne) {
         kept.push_back(f.pending(*clip, c.requested));
         VideoNode node = clipNode(*clip, c.requested);
         node.useFramesAheadAsFallback = c.ahead;
-        const auto got = f.render(node, CLIP_SIZE, RenderMode::editing);
+        const auto got = f.renderKeepingPending(*clip, node, CLIP_SIZE, RenderMode::editing);
         EXPECT_EQ(got.frameAt(32, 24), c.shown);
         EXPECT_TRUE(got.skipped);
     }
