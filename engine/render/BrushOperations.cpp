@@ -82,15 +82,15 @@ void BrushOperation::render(const AnyRenderNode& any, RenderContext& context) {
     GraphicsDevice& device = context.renderer->device();
     const size_t vertices = node.marks.size() * 6;
     const auto uvs = std::make_shared<BrushStampBuffer>(context, vertices * sizeof(Float2));
-    const auto marks = std::make_shared<BrushStampBuffer>(context, node.marks.size() * sizeof(BrushMark));
-    writeBrushStamp(node, static_cast<BrushMark*>(marks->contents()), static_cast<Float2*>(uvs->contents()));
+    const auto marks = std::make_shared<BrushStampBuffer>(context, node.marks.size() * sizeof(pemlark::BrushMark));
+    writeBrushStamp(node, static_cast<pemlark::BrushMark*>(marks->contents()), static_cast<Float2*>(uvs->contents()));
     context.captureBuffer(uvs);
     context.captureBuffer(marks);
     std::shared_ptr<BrushStampBuffer> optional;
     if (node.markOptionalData) {
         const auto& data = *node.markOptionalData;
-        optional = std::make_shared<BrushStampBuffer>(context, data.size() * sizeof(BrushMarkOptionalData));
-        if (!data.empty()) std::memcpy(optional->contents(), data.data(), data.size() * sizeof(BrushMarkOptionalData));
+        optional = std::make_shared<BrushStampBuffer>(context, data.size() * sizeof(pemlark::BrushMarkOptionalData));
+        if (!data.empty()) std::memcpy(optional->contents(), data.data(), data.size() * sizeof(pemlark::BrushMarkOptionalData));
         context.captureBuffer(optional);
     }
     const std::shared_ptr<Texture> shape = context.getAndCaptureTexture(node.shapeTexture, false);
