@@ -110,6 +110,12 @@ void HistoryManager::setClipBeingEdited(const GUID& clipId) {
     if (mCurrentEditContext) mCurrentEditContext->clipBeingEdited = clipId;
 }
 
+void HistoryManager::clearClipBeingEdited() {
+    if (mDuringUndoRedo) return;
+    forgetMergeData();
+    if (mCurrentEditContext) mCurrentEditContext->clipBeingEdited.reset();
+}
+
 void HistoryManager::resetMergeData() { forgetMergeData(); }
 
 }  // namespace pemlark

@@ -32,7 +32,9 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class ClipEditHistory;
 class GroupLayer;
+class Project;
 class LayerUpdateContext;
 class RenderQueue;
 class ResourceManager;
@@ -211,6 +213,12 @@ public:
     LastLayerContentFrames getLastFrames(const BaseLayer& layer, ResourceManager* resources);
     // The clip's: the latest over its top-level layers.
     LastLayerContentFrames getLastFrames(ResourceManager* resources);
+
+    // Fills target with copies (new ids) of this clip's ordered top-level layers and everything
+    // they hold, sharing their textures, and gives it this clip's data with every id remapped to
+    // the copies; the target keeps its name, resolution and dates. With a history, one nested
+    // group. False, and nothing done, when target is this clip.
+    bool duplicate(AnimationClip& target, Project& project, ClipEditHistory* history) const;
     void createCachedDataIfNecessary();
 
     // Change marks, called right after an edit; they leave lastModifiedDate alone.

@@ -37,6 +37,8 @@ public:
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
 
+    static DuplicationResult duplicate(const BackgroundLayer& original, const ClipDataProvider& clip);
+
     RGBColor color = RGBColor::white;  // the rest colour; keyframes on "co" override it per frame
     bool infinite = false;             // fill the whole render target
     bool includeInSymbols = false;     // drawn also inside symbols and around an edited symbol

@@ -25,6 +25,9 @@
 namespace pemlark {
 
 class AnimationClip;
+class ClipDataProvider;
+class DuplicationResult;
+struct DuplicateOptions;
 class KeyframePropertyRef;
 class LayerResolver;
 class LayerUpdateContext;
@@ -114,6 +117,10 @@ public:
     [[nodiscard]] virtual Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const;
     // The latest of the layer's own thumbnail date and those of its attached effects that resolve.
     [[nodiscard]] Date getLastModifiedDateForThumbnailWithEffects(const LayerResolver& resolver) const;
+
+    // Copies the properties every kind has (not the id) into copy, and duplicates this layer's
+    // effect layers from clip into result, the copies targeting copy.
+    void copyBaseProperties(BaseLayer& copy, const ClipDataProvider& clip, DuplicationResult& result) const;
 
     // Last keyframe frames: none without keyframe data. Position channels are the plain "pos",
     // "x" and "y"; "pos" with keyframes wins over "x" and "y".

@@ -85,6 +85,15 @@ public:
     // "GroupLayer <name> - <id> - <n> children".
     [[nodiscard]] std::string description() const;
 
+    // A copy with copies of its children (to any depth), each child copy in the copy.
+    static DuplicationResult duplicate(const GroupLayer& original, const ClipDataProvider& clip);
+    // Into an existing group, which keeps its id and children: the base properties and the group
+    // settings.
+    static DuplicationResult duplicatePropertiesExceptChildren(const GroupLayer& original, const std::shared_ptr<GroupLayer>& to,
+                                                              const ClipDataProvider& clip);
+    // Opacity, blend mode, transform, loop mode and range, collapsed.
+    static void duplicateGroupSpecificProperties(const GroupLayer& original, GroupLayer& copy);
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
     Transform transform;

@@ -152,6 +152,8 @@ public:
 
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
+    // A copy sharing this layer's texture once the result is applied.
+    static DuplicationResult duplicate(const PixelLayer& original, const ClipDataProvider& clip);
 
     std::optional<TemporaryTexture> temporaryTexture;
     Date lastContentModifiedDate;

@@ -105,6 +105,10 @@ public:
     [[nodiscard]] Rect calculateBoundsBody(BoundsQueryContext& context,
                                            const std::optional<AffineTransform>& concatenatedWith) const;
 
+    // With the option, copies of its drawings (and their layers) owned by the copy; else none.
+    static DuplicationResult duplicate(const StandardAnimationLayer& original, const ClipDataProvider& clip,
+                                       const DuplicateOptions& options);
+
     bool isAudioLayer = false;  // an audio track: the clip needs audio output, no drawing into it
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
