@@ -1,8 +1,18 @@
 #pragma once
 // A layer that shows an editable bezier path with a fill and a stroke, trimmed per subpath and
-// with rounded corners. Its geometry turns into a vector path of commands (rounded, trimmed),
-// into the drawable vector shape of its render data, into plain bezier outlines and into the
-// elements of the vector fill.
+// with rounded corners. Every control point and corner radius has a channel of its own, as have
+// opacity, fill, stroke and trims. Evaluated per frame into its render data (the vector shape
+// rebuilt only inside the range of its shape keyframes; outside it the engine's geometry cache
+// gives the shape back), drawn as one GPU vector shape, deformed by bones. Its geometry also
+// turns into plain bezier outlines and into the elements of the vector fill.
+//
+// Stored form: the base keys, then "v": 2, "op" (when not 1), "bM" (when not normal), "tf", "p",
+// "fC" and "sC" (unless a clear colour), "sW" (when not 0), "jS", "cS", "sA" (when not miter,
+// butt, center), "sT" (when not 0), "eT" (when not 1). Records of version 1 are the legacy
+// decoder's.
+//
+// Runs on the thread of its owner; takes no lock (the GPU vector buffer manager serialises its
+// handles).
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/geometry/PathStroke.hpp"
@@ -17,6 +27,9 @@
 
 namespace pemlark {
 
+struct SkinningData;
+struct BoneIndexBindSet;
+struct SmartBoneActionProgress;
 namespace VectorFill {
 struct ShapeOrLine;
 }
@@ -58,8 +71,37 @@ class PathLayer final : public KindLayer<LayerType::path>,
                         public TransformableLayer {
 public:
     using PathCornerRadiusInfo = ::pemlark::PathCornerRadiusInfo;
+    static constexpr int64_t CURRENT_VERSION = 2;
 
+    // Opacity 1, blend mode normal, the new-layer transform, an empty path, clear fill and
+    // stroke of width 0, miter joins, butt caps, centred stroke, no trim.
     explicit PathLayer(GUID id) : KindLayer(std::move(id)) {}
+
+    // --- Frame evaluation and drawing (PathLayer+Render.cpp) ------------------------------------
+    // Opacity, transform, path (control points, corner radii, else the older whole-path channel),
+    // trims, fill and stroke at the local frame; the vector shape is rebuilt, with a new GPU
+    // cache handle, unless the frame lies outside the shape keyframes' range and the geometry
+    // cache holds the shape of that side. The unskinned path is kept for smart bone actions.
+    void update(LayerUpdateContext& context) override;
+    // One GPU vector node of the vector shape; nothing when hidden (unless the context ignores
+    // visibility) or without commands. The overrides replace opacity and blend mode.
+    void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                RenderQueue& queue) const override;
+    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    // The vector shape's precise box (or the control polygon's, when the context asks), grown by
+    // the stroke when it shows: 0, half or all of its width for inside, center and outside.
+    // The zero rectangle without subpaths or a shape.
+    [[nodiscard]] Rect calculateBounds(BoundsQueryContext& context) const override;
+    // The local bounds through concatenatedWith · parent-to-world · local-to-parent; always some.
+    [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
+        BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
+    // Inside the local bounds box, edges included; fill and stroke are not tested.
+    [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
+    // The same bounds of given values; none instead of the zero rectangle.
+    [[nodiscard]] static std::optional<Rect> calculateBounds(const BoundsQueryContext& context, const Path& path,
+                                                             const std::optional<VectorShape>& vectorShape,
+                                                             StrokeAlignment strokeAlignment, float strokeWidth,
+                                                             const Fill& strokeColor);
 
     // --- Geometry (PathLayer+VectorPath.cpp) ----------------------------------------------------
     // result's commands replaced by the path's: per non-empty subpath a moveTo, a lineTo (both
@@ -99,27 +141,47 @@ public:
     [[nodiscard]] static std::optional<VectorFill::ShapeOrLine> union_(const VectorFill::ShapeOrLine& lhs,
                                                                        const VectorFill::ShapeOrLine& rhs);
 
+    // --- Channels and modification (PathLayer.cpp) -----------------------------------------------
+    // "pos", "rot", "s", "op", then "lcp" when the layer has that channel, else the groups "cpg"
+    // and "crg", then "fc", "sc", "sw", "st", "et".
+    [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
+    // "cpg" and "crg": a "cp" or "cr" channel (i, j) per control point of the path.
+    [[nodiscard]] std::vector<KeyframeChannel> getChannelsOrGroupsIn(const KeyframeChannel& channel) const override;
+    // "op", "sw", "st", "et" (limited as stored), "fc", "sc", "lcp" (the layer only), "cp" and "cr"
+    // (i, j) (out of range: a zero point and radius 0 read, writes ignored), else the transform's.
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
-    [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet& renderData) const override;
+    // The localised name of the layer's own channels; a point's channels name the point ("3", or
+    // "3 (2)" on the second subpath).
+    [[nodiscard]] std::optional<std::string> getChannelName(const KeyframeChannel& channel) const override;
+    // Modifies the render data; a change of the shape (any channel but the transform's and
+    // "op") rebuilds the vector shape with a new GPU cache handle.
     void withPropertyModificationContext(LayerUpdateContext& context,
                                          const std::function<void(const PropertyModifier&)>& body) const override;
+    // Some "cp" or "cr" channel (i, j), or the "lcp" channel, keyed or not.
+    [[nodiscard]] bool hasPathKeyframes() const;
+
     [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
     // The evaluated path in a set.
     [[nodiscard]] Path getPath(RenderDataSet& renderData) const;
 
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
+    Transform transform = Transform::newLayer;
+    Path path;
     Fill fill = Fill::color(RGBAColor::clear);
     Fill strokeColor = Fill::color(RGBAColor::clear);
     float strokeWidth = 0;
+    LineJoinStyle joinStyle = LineJoinStyle::miter;
+    LineCapStyle capStyle = LineCapStyle::butt;
     StrokeAlignment strokeAlignment = StrokeAlignment::center;
     float startTrim = 0;
     float endTrim = 1;
-    Path path;
-    Transform transform;
 };
 
 [[nodiscard]] Path getPathLayerPath(RenderDataSet& renderData, const GUID& layerId);

@@ -1,8 +1,9 @@
 #pragma once
 // What the update of a render data set reaches of the engine: the clip cache its clips come
-// from, the engine's render data sets (where dependent sets come from), the resource manager
-// (fonts), the audio output format and the open project's registry. The engine fills it; tests
-// build one of their own.
+// from, the engine's render data sets (where dependent sets come from, and the geometry cache of
+// path layers), the resource manager (fonts), the audio output format, the open project's
+// registry and the GPU vector buffer manager (path layers' cache handles). The engine fills it;
+// tests build one of their own.
 #include "engine/media/AudioOutputSettings.hpp"
 
 #include <memory>
@@ -10,6 +11,7 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class GPUVectorBufferManager;
 class ProjectResources;
 class RenderDataSetManager;
 class ResourceManager;
@@ -20,6 +22,8 @@ struct RenderDataServices {
     AudioOutputSettings audioOutputSettings;
     ResourceManager* resources = nullptr;  // fonts for text layout
     std::weak_ptr<ProjectResources> projectResources;  // the open project's registry
+    // Held weakly: a handle made after the engine has gone is none.
+    std::weak_ptr<GPUVectorBufferManager> gpuVectorBuffers;
 };
 
 }  // namespace pemlark

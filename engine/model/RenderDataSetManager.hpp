@@ -7,6 +7,7 @@
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/model/Path.hpp"
 #include "engine/model/RenderDataSet.hpp"
+#include "engine/render/GPUVectorNode.hpp"
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     struct PathLayerDataEntry {
         Path path;
         std::optional<VectorShape> vectorShape;
+        std::optional<PathCornerRadiusInfo> cornerRadiusInfo;
+        GPUVectorCacheHandle gpuCacheHandle;
     };
     // Before the first keyframe (first) and after the last (last).
     struct PathLayerDataEntryPair {
