@@ -103,6 +103,58 @@ public:
                                                              StrokeAlignment strokeAlignment, float strokeWidth,
                                                              const Fill& strokeColor);
 
+    // --- Skinning and bone actions (PathLayer+Skinning.cpp) ---------------------------------------
+    // One control point before and after its anchor was skinned; the handles of afterSkinning
+    // are those before skinning until re-aimed.
+    struct ControlPointBeforeAndAfterSkinning {
+        PathControlPoint beforeSkinning;  // local coordinates
+        Float2 beforeSkinningPositionInSkinningSpace;
+        PathControlPoint afterSkinning;
+        Float2 afterSkinningPositionInSkinningSpace;
+    };
+
+    // Deforms the evaluated path and the gradient points of fill and stroke by the bones bound
+    // to the layer, rebuilds the vector shape's path and takes a new GPU cache handle. Nothing
+    // for a hidden layer, a path without subpaths or a clip that is gone.
+    void updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) override;
+    // Adds to each control point that the action's "cp" channels (i, j) name, in the render
+    // data's path and in its unskinned path, the action's offset from the unskinned position,
+    // carried through the bones' blended matrix at that point; channels naming missing points
+    // are skipped. The progress's local frame is read, its relative amount not.
+    void updateFromBoneActions(LayerUpdateContext& context, const SkinningData& skinningData,
+                               const KeyframeData& actionKeyframes, const SmartBoneActionProgress& progress) override;
+
+    // The point's skinned position with its handles re-aimed from its neighbours (null when
+    // absent): the legacy rule in legacySmooth mode, the smooth rule otherwise.
+    [[nodiscard]] static PathControlPoint updateInOutSkinning(const ControlPointBeforeAndAfterSkinning* inControlPoint,
+                                                              const ControlPointBeforeAndAfterSkinning& controlPoint,
+                                                              const ControlPointBeforeAndAfterSkinning* outControlPoint,
+                                                              const AffineTransform& localToSkinning,
+                                                              const AffineTransform& skinningToLocal,
+                                                              const SkinningData& skinningData,
+                                                              const std::optional<BoneIndexBindSet>& bindSet);
+    // Both handles turned by the mean of the turns of the two neighbour directions, each scaled
+    // by how its neighbour's distance changed.
+    [[nodiscard]] static PathControlPoint updateInOutSkinningForLegacySmoothVectorSkinning(
+        const ControlPointBeforeAndAfterSkinning* inControlPoint, const ControlPointBeforeAndAfterSkinning& controlPoint,
+        const ControlPointBeforeAndAfterSkinning* outControlPoint, const AffineTransform& localToSkinning,
+        const AffineTransform& skinningToLocal, const SkinningData& skinningData,
+        const std::optional<BoneIndexBindSet>& bindSet);
+    // Both handles turned by the previous neighbour's turn plus half the change of the corner's
+    // turning angle, each scaled by its neighbour's distance change, and shortened (to 10 % at
+    // least) when the bones fold an ordinary corner into a near cusp.
+    [[nodiscard]] static PathControlPoint updateInOutSkinningForSmoothVectorSkinning(
+        const ControlPointBeforeAndAfterSkinning* inControlPoint, const ControlPointBeforeAndAfterSkinning& controlPoint,
+        const ControlPointBeforeAndAfterSkinning* outControlPoint, const AffineTransform& localToSkinning,
+        const AffineTransform& skinningToLocal, const SkinningData& skinningData,
+        const std::optional<BoneIndexBindSet>& bindSet);
+    // Skins every anchor (points no bound bone weighs keep theirs) and, by the skinning data's
+    // mode, each handle end on its own (localized) or the handles re-aimed from the neighbours;
+    // a gradient's start and end move only when both are weighed.
+    static void applySkinning(Path& path, Fill& fill, Fill& strokeColor, const SkinningData& skinningData,
+                              const std::optional<BoneIndexBindSet>& bindSet, const AffineTransform& localToWorld,
+                              const AffineTransform& worldToLocal);
+
     // --- Geometry (PathLayer+VectorPath.cpp) ----------------------------------------------------
     // result's commands replaced by the path's: per non-empty subpath a moveTo, a lineTo (both
     // handles zero) or curveTo per segment, the closing segment and closePath when closed; each
