@@ -8,13 +8,9 @@
 //   smooth mode (one frame's deformation), beside skinning its anchors alone with skinPoint.
 #include "Rounds.hpp"
 
-#include "engine/model/AnimationClip.hpp"
 #include "engine/model/PathLayer.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/SkinningData.hpp"
-#include "engine/model/UpdateContexts.hpp"
-#include "engine/render/GPUVectorBufferManager.hpp"
+#include "tests/model/PathLayerTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -50,44 +46,32 @@ Path benchPath(int n) {
     return path;
 }
 
-struct BenchPathScene {
-    std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(GUID("clip"));
-    RenderDataSet set{clip->id(), 1, false, std::nullopt, true};
-    RenderDataSetManager sets;
-    std::shared_ptr<GPUVectorBufferManager> buffers = std::make_shared<GPUVectorBufferManager>();
-    RenderDataServices services;
-    std::shared_ptr<PathLayer> layer = std::make_shared<PathLayer>(GUID("P"));
-
+// The path layer with that path, filled, stroked and trimmed; its first point moves between
+// frames 0 and 100.
+struct BenchPathScene : test::PathLayerScene {
     explicit BenchPathScene(int points) {
-        clip->layers.add(layer);
-        services.renderDataSets = &sets;
-        services.gpuVectorBuffers = buffers;
         layer->path = benchPath(points);
         layer->fill = Fill::color(RGBAColor{1, 0, 0, 1});
         layer->strokeColor = Fill::color(RGBAColor{0, 0, 1, 1});
         layer->strokeWidth = 3;
         layer->startTrim = 0.1f;
         layer->endTrim = 0.9f;
-        // The first point moves between frames 0 and 100.
         const PathControlPoint first = layer->path.subpaths[0].controlPoints[0];
         PathControlPoint moved = first;
         moved.position += Float2{50, 0};
-        layer->keyframes = KeyframeData{};
-        layer->keyframes->set(KeyframeChannel::indexChannel2("cp", 0, 0),
-                              KeyframeChannelData{{0, 100},
-                                                  {EasingCurve::linear(), EasingCurve::linear()},
-                                                  KeyframeValues{std::vector<PathControlPoint>{first, moved}}});
+        key(KeyframeChannel::indexChannel2("cp", 0, 0),
+            KeyframeChannelData{{0, 100},
+                                {EasingCurve::linear(), EasingCurve::linear()},
+                                KeyframeValues{std::vector<PathControlPoint>{first, moved}}});
     }
-    void update(int64_t localFrame) {
+    // The update alone, without copying the render data out.
+    void evaluate(int64_t localFrame) {
         LayerUpdateContext context(localFrame + 1, std::nullopt, {}, 0, set, {}, std::nullopt, false, GUID("project"),
                                    clip);
         context.services = &services;
         layer->update(context);
     }
-    VectorPath vectorPath() {
-        return set.withRenderData<PathLayer::RenderData>(layer->id(),
-                                                         [](PathLayer::RenderData& d) { return d.vectorShape->path; });
-    }
+    VectorPath vectorPath() { return renderData().vectorShape->path; }
 };
 
 void buildCairoPath(cairo_t* cr, const VectorPath& path) {
@@ -112,9 +96,9 @@ void buildCairoPath(cairo_t* cr, const VectorPath& path) {
 void pathLayerUpdate(benchmark::State& state) {
     const int points = int(state.range(0));
     BenchPathScene scene(points);
-    scene.update(50);
+    scene.evaluate(50);
     const VectorPath commands = scene.vectorPath();
-    scene.update(200);  // stores the shape after the keyframes
+    scene.evaluate(200);  // stores the shape after the keyframes
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
     const int calls = pathLayerCallsPerRound(points);
@@ -123,10 +107,10 @@ void pathLayerUpdate(benchmark::State& state) {
     double extent = 0;
     for (auto _ : state) {
         rounds.work.push_back(bench::secondsOnce([&] {
-            for (int i = 0; i < calls; ++i) scene.update(50);
+            for (int i = 0; i < calls; ++i) scene.evaluate(50);
         }) / calls);
         hits.push_back(bench::secondsOnce([&] {
-            for (int i = 0; i < calls; ++i) scene.update(200);
+            for (int i = 0; i < calls; ++i) scene.evaluate(200);
         }) / calls);
         rounds.peers[0].push_back(hits.back());
         rounds.peers[1].push_back(bench::secondsOnce([&] {

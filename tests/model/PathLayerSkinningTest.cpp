@@ -1,11 +1,7 @@
 #include "engine/model/PathLayer.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/SkinningData.hpp"
-#include "engine/model/UpdateContexts.hpp"
-#include "engine/render/GPUVectorBufferManager.hpp"
+#include "tests/model/PathLayerTestSupport.hpp"
 #include "tests/model/PathTestSupport.hpp"
 #include "tests/support/TestJson.hpp"
 
@@ -375,44 +371,19 @@ TEST(PathLayerSkinning, GradientsMoveOnlyWhenBothEndsAreWeighed) {
 
 // --- The layer --------------------------------------------------------------------------------------
 
-// A path layer "P" with a 100-square in a clip, evaluated through an engine's sets.
-struct SkinnedPathScene {
-    std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(g("clip"));
-    RenderDataSet set{clip->id(), 1, false, std::nullopt, true};
-    RenderDataSetManager sets;
-    std::shared_ptr<GPUVectorBufferManager> buffers = std::make_shared<GPUVectorBufferManager>();
-    RenderDataServices services;
-    std::shared_ptr<PathLayer> layer = std::make_shared<PathLayer>(g("P"));
-
+// A 100-square filled red and stroked with a gradient.
+struct SkinnedPathScene : test::PathLayerScene {
     SkinnedPathScene() {
-        clip->layers.add(layer);
-        services.renderDataSets = &sets;
-        services.gpuVectorBuffers = buffers;
         layer->path.subpaths = {{{{{0, 0}, {}, {}}, {{100, 0}, {}, {}}, {{100, 100}, {}, {}}, {{0, 100}, {}, {}}}, true}};
         layer->fill = Fill::color(RGBAColor{1, 0, 0, 1});
         layer->strokeColor = skinGradient({0, 0}, {100, 0});
         layer->strokeWidth = 2;
-    }
-    // Runs body with an update context at local frame f; the render data after it.
-    template <class Body>
-    RD run(int64_t f, Body&& body) {
-        LayerUpdateContext c(f + 1, std::nullopt, {}, 0, set, {}, std::nullopt, false, g("project"), clip);
-        c.services = &services;
-        body(c);
-        return renderData();
-    }
-    RD update(int64_t f = 0) {
-        return run(f, [&](LayerUpdateContext& c) { layer->update(c); });
     }
     RD skin(const SkinningData& rig) {
         return run(0, [&](LayerUpdateContext& c) { layer->updateSkinning(c, rig); });
     }
     RD act(const SkinningData& rig, const KeyframeData& keys, SmartBoneActionProgress progress) {
         return run(0, [&](LayerUpdateContext& c) { layer->updateFromBoneActions(c, rig, keys, progress); });
-    }
-    RD renderData() { return set.withRenderData<RD>(layer->id(), [](RD& d) { return d; }); }
-    void placeUnder(AffineTransform parentToWorld) {
-        set.withAllRenderData<RD>(layer->id(), [&](auto& all) { all.transforms.parentToWorld = parentToWorld; });
     }
 };
 

@@ -12,6 +12,7 @@
 #include "engine/render/RenderQueue.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Codec.hpp"
+#include "tests/model/PathLayerTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 #include "tests/support/TestJson.hpp"
 
@@ -44,33 +45,11 @@ KeyframeChannelData pathLayerKeys(std::vector<int64_t> frames, KeyframeValues va
     return KeyframeChannelData{std::move(frames), std::move(easings), std::move(values)};
 }
 
-// A path layer "P" in a clip with the engine's render data sets and GPU vector buffers.
-struct PathLayerScene {
-    std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(g("clip"));
-    RenderDataSet set{clip->id(), 1, false, std::nullopt, true};
-    RenderDataSetManager sets;
-    std::shared_ptr<GPUVectorBufferManager> buffers = std::make_shared<GPUVectorBufferManager>();
-    RenderDataServices services;
-    std::shared_ptr<PathLayer> layer = std::make_shared<PathLayer>(g("P"));
-
+// The layer holds the square with a red fill.
+struct PathLayerScene : test::PathLayerScene {
     PathLayerScene() {
-        clip->layers.add(layer);
-        services.renderDataSets = &sets;
-        services.gpuVectorBuffers = buffers;
         layer->path = pathLayerSquare();
         layer->fill = Fill::color(RGBAColor{1, 0, 0, 1});
-    }
-    // Evaluates local frame f.
-    RD update(int64_t f) {
-        LayerUpdateContext context(f + 1, std::nullopt, {}, 0, set, {}, std::nullopt, false, g("project"), clip);
-        context.services = &services;
-        layer->update(context);
-        return renderData();
-    }
-    RD renderData() { return set.withRenderData<RD>(layer->id(), [](RD& d) { return d; }); }
-    void key(const KC& channel, KeyframeChannelData data) {
-        if (!layer->keyframes) layer->keyframes = KeyframeData{};
-        layer->keyframes->set(channel, std::move(data));
     }
     BoundsQueryContext bounds() { return BoundsQueryContext(*clip, set, g("project")); }
 };
