@@ -14,7 +14,7 @@ namespace {
 
 constexpr float OUTLINE_HALF_TURN = 3.1415925f;
 constexpr float OUTLINE_QUADRATIC_TO_CUBIC = 0.6666667f;
-constexpr float OUTLINE_SMALLEST_LAST_ARC_PIECE = 0.0001f;  // of a quarter turn
+constexpr float OUTLINE_SMALLEST_LAST_ARC_QUARTER = 0.0001f;  // of a quarter turn
 
 using Command = VectorPathCommand;
 
@@ -45,12 +45,12 @@ public:
         mPending = PathControlPoint{p, (c - p) * OUTLINE_QUADRATIC_TO_CUBIC, {}};
     }
     // Quarter cubics of the unit circle from the arc's start angle; the arc's own start point is
-    // not inserted, the pieces attach to the pending point.
+    // not inserted, the curves attach to the pending point.
     void circleArc(const Command::CircleArc& arc) {
         const float w = std::fabs(arc.sweep());
         if (w == 0 || std::isnan(w)) return;
         const float q = w * 2 / OUTLINE_HALF_TURN;
-        const int pieces = int(std::min(std::ceil(q), 4.0f));
+        const int quarterCount = int(std::min(std::ceil(q), 4.0f));
         float f = q - std::floor(q);
         if (f == 0) f = 1;
         const float c = std::cos(arc.startAngle), s = std::sin(arc.startAngle);
@@ -60,22 +60,22 @@ public:
             return arc.center + Float2{c * v.x - s * v.y, s * v.x + c * v.y} * arc.radius;
         };
         const auto& quarters = CubicBezier::unitCircle();
-        for (int k = 0; k < pieces; ++k) {
-            CubicBezier piece = quarters[size_t(k)];
-            if (k + 1 == pieces) {
-                if (f <= OUTLINE_SMALLEST_LAST_ARC_PIECE) break;
-                piece = piece.split(f).first;
+        for (int k = 0; k < quarterCount; ++k) {
+            CubicBezier quarter = quarters[size_t(k)];
+            if (k + 1 == quarterCount) {
+                if (f <= OUTLINE_SMALLEST_LAST_ARC_QUARTER) break;
+                quarter = quarter.split(f).first;
             }
-            curveTo(map(piece.p3), map(piece.p1), map(piece.p2));
+            curveTo(map(quarter.p3), map(quarter.p1), map(quarter.p2));
         }
     }
     void oval(const Rect& rect) {
         if (mPending && !mPath.subpaths.empty()) store();
         mPending.reset();
         mPath.subpaths.push_back({});
-        const auto pieces = CubicBezier::approximateEllipse(rect.center(), rect.width(), rect.height());
-        mPending = PathControlPoint{pieces[0].p0, {}, {}};
-        for (const CubicBezier& piece : pieces) curveTo(piece.p3, piece.p1, piece.p2);
+        const auto curves = CubicBezier::approximateEllipse(rect.center(), rect.width(), rect.height());
+        mPending = PathControlPoint{curves[0].p0, {}, {}};
+        for (const CubicBezier& curve : curves) curveTo(curve.p3, curve.p1, curve.p2);
         closePath();
     }
     // A pending point back on an unhandled first point merges into it.

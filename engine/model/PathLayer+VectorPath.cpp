@@ -210,8 +210,8 @@ void PathLayer::trim(bool closed, float startTrim, float endTrim, VectorPath& ve
     }
     const float S = s * total, E = e * total;
 
-    // Keep the pieces in [S, E], writing each over the commands already read: a command gives
-    // at most one piece, so the write position never passes the read position.
+    // Keep the stretches in [S, E], writing each over the commands already read: a command gives
+    // at most one stretch, so the write position never passes the read position.
     const int64_t last = closed ? count - 1 : count;  // a closed subpath's closePath is dropped
     int64_t write = startIndexToReplace + 1;
     std::optional<Float2> trimmedStart;

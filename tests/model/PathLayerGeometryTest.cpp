@@ -277,7 +277,7 @@ TEST(PathLayerOutline, ArcsBecomeQuarterCubics) {
         const char* name;
         float sweep;
         bool negative;
-        size_t pieces;
+        size_t curves;
     };
     const Case cases[] = {
         {"a quarter turn", q, false, 1},
@@ -293,12 +293,12 @@ TEST(PathLayerOutline, ArcsBecomeQuarterCubics) {
         vp.commands = {Cmd::moveTo({10, 0}), Cmd::circleArc({0, 0}, 10, 0, c.sweep, c.negative)};
         const Path outline = PathLayer::makeOutlinePath(vp);
         ASSERT_EQ(outline.subpaths.size(), 1u);
-        EXPECT_EQ(outline.subpaths[0].controlPoints.size(), c.pieces + 1);
+        EXPECT_EQ(outline.subpaths[0].controlPoints.size(), c.curves + 1);
         EXPECT_TRUE(outline.cornerRadius.empty());
         // Every anchor lies on the circle, the last at the arc's end (a part of a quarter, cut
         // at its parameter, to within the table's slight asymmetry).
         for (const PathControlPoint& p : outline.subpaths[0].controlPoints) EXPECT_NEAR(length(p.position), 10, 1e-2f);
-        if (c.pieces > 0) {
+        if (c.curves > 0) {
             const Float2 end = outline.subpaths[0].controlPoints.back().position;
             EXPECT_NEAR(end.x, 10 * std::cos(c.sweep), 1e-2f);
             EXPECT_NEAR(end.y, 10 * std::sin(c.sweep), 1e-2f);
