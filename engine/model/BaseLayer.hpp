@@ -38,6 +38,7 @@ struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
 struct SkinningData;
+struct SmartBoneActionProgress;
 
 class BaseLayer {
 public:
@@ -77,6 +78,10 @@ public:
     virtual void update(LayerUpdateContext& context);
     // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
     virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
+    // Adds the corrections one smart bone action keys for this layer, at its progress, to the
+    // skinned render data; nothing by default.
+    virtual void updateFromBoneActions(LayerUpdateContext&, const SkinningData&, const KeyframeData&,
+                                       const SmartBoneActionProgress&) {}
     // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
     // opacity and blend mode; nothing by default.
     virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
