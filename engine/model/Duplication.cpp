@@ -63,7 +63,11 @@ DuplicationResult duplicatePath(const PathLayer& o, const ClipDataProvider& clip
     return copyOf(o, clip, [&](PathLayer& c, DuplicationResult&) {
         copyTransformable(o, c);
         c.path = o.path;
+        c.fill = o.fill;
+        c.strokeColor = o.strokeColor;
         c.strokeWidth = o.strokeWidth;
+        c.joinStyle = o.joinStyle;
+        c.capStyle = o.capStyle;
         c.strokeAlignment = o.strokeAlignment;
         c.startTrim = o.startTrim;
         c.endTrim = o.endTrim;

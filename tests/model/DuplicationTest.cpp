@@ -332,6 +332,23 @@ TEST(Duplication, KindsKeepTheirSettingsAndBaseProperties) {
     EXPECT_EQ(cameraCopy->resolution, (Resolution{320, 200}));
     EXPECT_EQ(cameraCopy->baseParallaxOffset, (Float2{4, 5}));
 
+    auto path = addLayer<PathLayer>(clip, "pa");
+    path->path.subpaths.push_back(Path::Subpath{{PathControlPoint{{1, 2}}, PathControlPoint{{3, 4}}}, true});
+    path->fill = Fill::color(RGBAColor{0.1f, 0.2f, 0.3f, 1});
+    path->strokeColor = Fill::color(RGBAColor{1, 0, 0, 1});
+    path->strokeWidth = 3;
+    path->joinStyle = LineJoinStyle::round;
+    path->capStyle = LineCapStyle::square;
+    path->startTrim = 0.25f;
+    const auto pathCopy = std::static_pointer_cast<PathLayer>(duplicateLayer(*path, clip, WITHOUT_DRAWINGS).layers.first());
+    EXPECT_EQ(pathCopy->path, path->path);
+    EXPECT_EQ(pathCopy->fill, path->fill);
+    EXPECT_EQ(pathCopy->strokeColor, path->strokeColor);
+    EXPECT_EQ(pathCopy->strokeWidth, 3);
+    EXPECT_EQ(pathCopy->joinStyle, LineJoinStyle::round);
+    EXPECT_EQ(pathCopy->capStyle, LineCapStyle::square);
+    EXPECT_EQ(pathCopy->startTrim, 0.25f);
+
     // Every kind has a copy routine and keeps its kind.
     for (const LayerType type : allLayerTypes()) {
         SCOPED_TRACE(static_cast<int>(type));
