@@ -9,7 +9,7 @@
 // Main thread, except the resolver and the history textures (any thread) and the queries. The
 // project list, the damaged set and the history textures each have their own mutex, held only
 // while they are copied or changed; where two are held the list's is taken first. The folder tree
-// has no lock: main thread only.
+// has its own mutex too: the main thread and the copies made on the export queue change it.
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -131,7 +131,8 @@ public:
     Atomic<std::unordered_set<GUID>> corruptedProjects;
     // Textures only the undo history still holds: they resolve into the history folder.
     Atomic<std::unordered_set<GUID>> historyTextures;
-    Folders folders;
+    // The library's folder tree; a save of the library database holds its mutex while it writes.
+    Atomic<Folders> folders;
     FolderStack folderStack;
 
     // The project open in the editor, or null; safe to read from any thread.
@@ -187,8 +188,14 @@ public:
     void renameProject(const GUID& id, std::string newName);
     // Installs the demo project into the library unless it is hidden or already there.
     static void copyDefaultProjectsToDisk();
-    // Copies the package under fresh ids and lists the copy; its id, or none when it failed.
-    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress& progress,
+    // --- Duplication (ProjectManager+Duplicate.cpp) ---------------------------------------------
+    // Copies the package under fresh ids for the project and everything in it that carries one,
+    // in the temporary duplicate folder, then moves the copy into the library, lists it and puts
+    // it into the source project's folder. The name gains the localised postfix when asked. Any
+    // thread; the file work runs on it. None, with nothing left behind, when the project cannot
+    // be read, a file the source has cannot be copied, moved or written, a description, clip or
+    // scene is missing, or an id is used twice (a damaged or foreign package).
+    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
                                          bool addPostfixToName);
 
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
