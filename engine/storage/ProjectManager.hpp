@@ -14,12 +14,14 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Folders.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +35,14 @@ namespace pemlark {
 class AudioClipHandle;
 class Progress;
 class Project;
+class ProjectEditorServices;
 class ProjectLibraryServices;
+class ScreenPresenter;
 class TextureHandle;
 struct ProjectConfig;
 
-class ProjectManager final : public PersistentResourcePathResolver {
+class ProjectManager final : public PersistentResourcePathResolver,
+                             public std::enable_shared_from_this<ProjectManager> {
 public:
     // The listed projects in display order, and by id; both hold the same projects.
     struct ProjectsCollection {
@@ -125,6 +130,9 @@ public:
 
     // Set once by the Engine that owns the manager.
     void setEngine(std::weak_ptr<ProjectLibraryServices> engine) { mEngine = std::move(engine); }
+    // The wall clock the backups and their purge read (Date::now unless a test sets another).
+    void setWallClock(std::function<Date()> clock) { mWallClock.set(std::move(clock)); }
+    [[nodiscard]] Date now() const { return mWallClock.value()(); }
 
     Atomic<ProjectsCollection> projects;
     // The folder names of packages whose project cannot be read.
@@ -198,6 +206,26 @@ public:
     std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
                                          bool addPostfixToName);
 
+    // --- Backups (ProjectManager+Backup.cpp) ----------------------------------------------------
+    // Every backup folder holds numbered archives "Backup <n>.fmproj" (the newest few kept) and one
+    // long-term archive "Backup LT.fmproj" (replaced at most once per long interval); each archive
+    // holds the package under a folder named by the project id.
+    //
+    // Saves the project and packs its package into the next numbered archive on the main thread,
+    // behind a progress screen over the editor, then rotates the archives and shows the result in
+    // an alert; the reminder's counter restarts, whatever the result. Returns after the save.
+    void backupProject(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor);
+    // Shows the backup reminder on the editor when it is due: the reminder is enabled, the project
+    // listed, no alert or reminder is up and the project has been open long enough. While a touch
+    // is down or the clip plays it asks again 2 seconds later.
+    void showBackupNotificationIfNeeded(const GUID& id, const std::shared_ptr<ProjectEditorServices>& editor);
+    // Schedules purgeBackupFoldersOfDeletedProjects on the background queue.
+    void deleteBackupFoldersOfDeletedProjects();
+    // Deletes the backup folders that belong to no listed or damaged project once empty,
+    // unlistable, or untouched for 30 days (in either direction of time). Does nothing before the
+    // first listing: an empty list would make every backup folder look orphaned.
+    void purgeBackupFoldersOfDeletedProjects();
+
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
     // Writes the changed folders of the tree into "libraryData"; a failure is logged and the
     // changes stay for the next save. False when it failed.
@@ -223,6 +251,7 @@ private:
     void sortProjects();
 
     std::weak_ptr<ProjectLibraryServices> mEngine;
+    Atomic<std::function<Date()>> mWallClock{std::function<Date()>(&Date::now)};
     Atomic<std::shared_ptr<Project>> mOpenedProject;
     std::atomic<bool> mHasListedProjects{false};
 };
