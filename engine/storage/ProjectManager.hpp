@@ -121,6 +121,9 @@ public:
     // The first listed folder whose name ends with "(" + id + ")".
     [[nodiscard]] static std::optional<std::filesystem::path> tryToFindBackupFolderOfCorruptedProject(
         const GUID& projectId, const std::vector<std::filesystem::path>& backupFolderURLs);
+    // The same search over the entries of rootBackupDir.
+    [[nodiscard]] static std::optional<std::filesystem::path> tryToFindBackupFolderOfCorruptedProject(
+        const GUID& projectId);
 
     // --- State (ProjectManager.cpp) ------------------------------------------------------------
     // An empty library, no project open and no engine.
@@ -225,6 +228,18 @@ public:
     // unlistable, or untouched for 30 days (in either direction of time). Does nothing before the
     // first listing: an empty list would make every backup folder look orphaned.
     void purgeBackupFoldersOfDeletedProjects();
+
+    // --- Restore (ProjectManager+Restore.cpp) ---------------------------------------------------
+    // The entry of the damaged project's backup folder modified last (the one listed last of
+    // equal dates); none without a folder or in an empty one.
+    [[nodiscard]] static std::optional<std::filesystem::path> tryToFindLatestBackupURLOfCorruptedProject(const GUID& id);
+    // Replaces the damaged package with the one in the archive, on the export queue, behind a
+    // progress screen; the damaged package returns to its place when the new one cannot take it.
+    // A failure shows an alert (when the screen still exists). The completion runs on the main
+    // thread at the end either way; listing the projects again shows the outcome.
+    void restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
+                                           const std::shared_ptr<ScreenPresenter>& viewController,
+                                           std::function<void()> onCompletion);
 
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
     // Writes the changed folders of the tree into "libraryData"; a failure is logged and the
