@@ -209,6 +209,25 @@ public:
     std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
                                          bool addPostfixToName);
 
+    // --- Duplication flows (ProjectManager+DuplicateFlows.cpp) ----------------------------------
+    // Each flow runs its copies one after another on the export queue behind a progress screen
+    // presented from viewController, then, on the main thread, dismisses the screen, calls the
+    // completion and, once the screen is gone, shows one alert when any copy failed. A manager gone
+    // meanwhile makes no copy. Main thread; returns at once.
+    //
+    // One project, named with the postfix when asked. The screen's cancel action marks the
+    // progress cancelled; the copy runs to its end all the same.
+    void duplicateProject(const GUID& id, const std::shared_ptr<ScreenPresenter>& viewController, bool addPostfixToName,
+                          std::function<void(std::optional<GUID>)> onCompletion);
+    // Several projects, each keeping its name (addPostfixToName is not applied); one result per
+    // id, in order. No cancel action.
+    void duplicateProjects(const std::vector<GUID>& ids, const std::shared_ptr<ScreenPresenter>& viewController,
+                           bool addPostfixToName, std::function<void(std::vector<std::optional<GUID>>)> onCompletion);
+    // A library folder with everything in it: the folder copies (the top one named with the
+    // postfix) are made at once, the projects inside are copied as by duplicateProjects and placed
+    // into the copies of their folders. Nothing for an id that is no folder of the tree.
+    void duplicateProjectFolder(const GUID& folder, const std::shared_ptr<ScreenPresenter>& viewController);
+
     // --- Backups (ProjectManager+Backup.cpp) ----------------------------------------------------
     // Every backup folder holds numbered archives "Backup <n>.fmproj" (the newest few kept) and one
     // long-term archive "Backup LT.fmproj" (replaced at most once per long interval); each archive

@@ -24,7 +24,6 @@ public:
         if (completion) dispatch::Queue::main().async(std::move(completion));
     }
 
-    ObservableSubscription subscription;
 
 private:
     std::weak_ptr<HeadlessScreenPresenter> mOwner;
@@ -37,18 +36,18 @@ std::shared_ptr<ProgressScreen> HeadlessScreenPresenter::presentProgress(std::sh
     if (progress->title().empty()) progress->pushLocalRange(options.taskName, std::nullopt, {0.0f, 1.0f});
     auto record = std::make_shared<PresentedProgress>(PresentedProgress{progress, options, animated});
     auto screen = std::make_shared<Screen>(weak_from_this(), record);
-    if (options.autoDismiss) {
-        // Published on the working thread; the screen goes on the main queue.
-        screen->subscription = progress->subscribeGlobalValue([weak = std::weak_ptr<Screen>(screen), record](const float& v) {
-            if (v < 1.0f) return;
+    // Published on the working thread; the screen goes on the main queue.
+    mSubscriptions.push_back(progress->subscribeGlobalValue(
+        [weak = std::weak_ptr<Screen>(screen), record, autoDismiss = options.autoDismiss](const float& v) {
+            record->published.push_back(v);
+            if (!autoDismiss || v < 1.0f) return;
             dispatch::Queue::main().async([weak, record] {
                 if (const auto shown = weak.lock(); shown && !record->dismissed) {
                     record->dismissedItself = true;
                     shown->dismiss(true, {});
                 }
             });
-        });
-    }
+        }));
     screens.push_back(record);
     mOnScreen.push_back(screen);
     if (presented) dispatch::Queue::main().async(std::move(presented));

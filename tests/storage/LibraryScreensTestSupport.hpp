@@ -25,6 +25,9 @@ struct PresentedProgress {
     bool dismissed = false;
     bool dismissedItself = false;  // by autoDismiss
     std::optional<bool> dismissedAnimated;
+    // Every published overall value, on whatever thread drove the progress; read it once the
+    // operation has ended.
+    std::vector<float> published;
 };
 
 class HeadlessScreenPresenter final : public ScreenPresenter, public std::enable_shared_from_this<HeadlessScreenPresenter> {
@@ -43,6 +46,8 @@ private:
     class Screen;
     friend class Screen;
     std::vector<std::shared_ptr<Screen>> mOnScreen;
+    // Kept until the presenter goes: a subscription cancelled while a worker publishes would race.
+    std::vector<ObservableSubscription> mSubscriptions;
 };
 
 class HeadlessProjectEditor final : public ProjectEditorServices {
