@@ -1,6 +1,10 @@
 #pragma once
 // A layer that plays an audio clip.
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/model/KindLayer.hpp"
+
+#include <optional>
 
 namespace pemlark {
 
@@ -15,6 +19,8 @@ public:
         const KeyframeChannel& channel) const override;
 
     float volume = 1;
+    std::optional<AudioClipHandle> audioClip;  // the audio it plays
+    std::optional<VideoClipHandle> videoClip;  // or the sound of a video
 };
 
 }  // namespace pemlark
