@@ -113,17 +113,8 @@ Date AnimationEditor::lastModifiedDateForClipThumbnail(const DrawingOrGroup& ite
     if (item.group) return item.group->getLastModifiedDateForThumbnail(*clip.getLayerResolver());
     if (!item.drawing) return Date(0);
     Date latest = item.drawing->lastModifiedDate;
-    const auto later = [&latest](Date d) {
-        if (d.timeIntervalSince1970 > latest.timeIntervalSince1970) latest = d;
-    };
-    for (const GUID& id : flatten(item.drawing->layers, clip, false)) {
-        const auto layer = clip.layers[id];
-        if (!layer) continue;
-        later(layer->getLastModifiedDateForThumbnail(clip));
-        if (layer->effects)
-            for (const GUID& effectId : *layer->effects)
-                if (const auto effect = clip.layers[effectId]) later(effect->getLastModifiedDateForThumbnail(clip));
-    }
+    for (const GUID& id : flatten(item.drawing->layers, clip, false))
+        if (const auto layer = clip.layers[id]) latest = std::max(latest, layer->getLastModifiedDateForThumbnailWithEffects(clip));
     return latest;
 }
 
