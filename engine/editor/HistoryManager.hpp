@@ -28,6 +28,7 @@ namespace pemlark {
 class AnimationDrawing;
 class BaseLayer;
 class Canvas;
+class EditHistory;
 class GenericEdit;
 class PixelLayerTextureEditAction;
 class ProjectManager;
@@ -151,6 +152,10 @@ public:
     // to the project. An empty step changes nothing.
     void push(UndoActionGroup group);
 
+    // The history as the canvas and its gestures reach it: its edit groups. One object for the
+    // life of the history; it holds the history weakly.
+    [[nodiscard]] std::shared_ptr<EditHistory> editHistory();
+
     // --- Recording (HistoryManager+Record.cpp) ---------------------------------------------
     // A tool-internal action: marks the group toolInternal (also without an action) and tells the
     // delegate.
@@ -172,6 +177,8 @@ public:
     void registerAddedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip, bool isTransfer) override;
     void registerAddedDrawing(const AnimationDrawing& drawing, AnimationClip& clip) override;
     void registerModifiedDrawing(const AnimationDrawing& drawing, AnimationClip& clip);
+    // The layer as it is before its first change in the group (stamped modified now).
+    void registerModifiedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip);
     // Undo and redo of the group's generic edit first commit the active tool's pending work.
     void markRequiresEditorFlush();
     // Snapshots that follow belong to that clip.
@@ -253,6 +260,7 @@ private:
     std::weak_ptr<HistoryManagerDelegate> mDelegate;
     std::shared_ptr<ResourceManager> mResourceManager;
     std::shared_ptr<ProjectManager> mProjectManager;
+    std::shared_ptr<EditHistory> mEditHistory;  // made on first use
 };
 
 [[noreturn]] void historyRecordOfWrongClass(std::string_view wrapper);

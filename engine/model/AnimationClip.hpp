@@ -53,6 +53,11 @@ struct AnimationClipChangeFlags {
     std::unordered_set<GUID> drawingsRemovedSinceLastSerialization;
 
     bool operator==(const AnimationClipChangeFlags&) const = default;
+    [[nodiscard]] bool isEmpty() const {
+        return layersAddedSinceLastSerialization.empty() && layersUpdatedSinceLastSerialization.empty() &&
+               layersRemovedSinceLastSerialization.empty() && drawingsAddedSinceLastSerialization.empty() &&
+               drawingsUpdatedSinceLastSerialization.empty() && drawingsRemovedSinceLastSerialization.empty();
+    }
 };
 
 // What changed in a clip since the render data sets last refreshed.
@@ -149,9 +154,11 @@ public:
         mPersistedModificationCount = date ? std::optional<uint64_t>(modificationCount()) : std::nullopt;
     }
     [[nodiscard]] uint64_t modificationCount() const { return mModificationCount.load(std::memory_order_acquire); }
-    // Never written, or modified after the last write or load.
+    // Never written, modified after the last write or load, or holding change marks not yet
+    // written (an edit or its undo that marked items without stamping the clip still saves).
     [[nodiscard]] bool hasChangesSincePersisted() const {
-        return !mPersistedModificationCount || *mPersistedModificationCount != modificationCount();
+        return !mPersistedModificationCount || *mPersistedModificationCount != modificationCount() ||
+               !changeFlags.read([](const AnimationClipChangeFlags& flags) { return flags.isEmpty(); });
     }
 
     Resolution resolution;
