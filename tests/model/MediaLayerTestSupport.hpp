@@ -91,7 +91,13 @@ struct MediaStage : KindsStage {
         std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
         for (int64_t f = 0; f < frames; ++f)
             for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(f * channels + c)] = sample(f, c);
-        writeWav(folder.path() / (std::string(id) + ".wav"), channels, rate, samples);
+        writeWav(soundPath(id), channels, rate, samples);
+        return addSoundRecord(id, frames, channels, rate);
+    }
+    // Where the sound of an audio clip record lies.
+    [[nodiscard]] std::filesystem::path soundPath(const char* id) const { return folder.path() / (std::string(id) + ".wav"); }
+    // The record of an audio clip whose WAV is at soundPath(id).
+    AudioClipHandle addSoundRecord(const char* id, int64_t frames, int channels, int rate) {
         folder.write(id, AudioClip(g(id), id, AudioFileType::wav, channels, rate, double(frames) / rate).toJson().dump());
         return AudioClipHandle(g(id), AudioFileType::wav);
     }
