@@ -5,6 +5,7 @@
 // until the process ends. Main thread, except logError(), which any thread may call.
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/EffectRenderQuality.hpp"
+#include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
@@ -31,7 +32,7 @@ class Renderer;
 class ResourceManager;
 struct Error;
 
-class Engine : public CanvasEngine, public std::enable_shared_from_this<Engine> {
+class Engine : public CanvasEngine, public AnimationPlaybackEngine, public std::enable_shared_from_this<Engine> {
     struct Passkey {};
 
 public:
@@ -83,11 +84,13 @@ public:
     // The one renderer, on the rendering queue and the shared device.
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
     // The stored vertex data of vector shapes drawn on the GPU; its heaps count as type 20.
-    [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
+    [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const override {
+        return mGPUVectorBuffers;
+    }
     // The cache of render data sets and the geometry that outlives them; its users serialise access.
-    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
+    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override { return mRenderDataSets; }
     // The clips of the open project, read from and written to the clip databases of its package.
-    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
+    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override { return mAnimationClips; }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }

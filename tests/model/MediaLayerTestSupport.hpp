@@ -63,6 +63,46 @@ inline int16_t codeSample(int64_t frame, int64_t channel) {
     return static_cast<int16_t>((frame * 7 + channel * 1000) % 20011 - 10005);
 }
 
+// Where the sound of the audio clip record id lies in a folder.
+inline std::filesystem::path soundPathIn(const pemlark::testing::TempDirectory& folder, const char* id) {
+    return folder.path() / (std::string(id) + ".wav");
+}
+
+// The record of an audio clip whose WAV is at soundPathIn(folder, id).
+inline AudioClipHandle writeSoundRecord(pemlark::testing::TempDirectory& folder, const char* id, int64_t frames,
+                                        int channels, int rate) {
+    folder.write(id, AudioClip(g(id), id, AudioFileType::wav, channels, rate, double(frames) / rate).toJson().dump());
+    return AudioClipHandle(g(id), AudioFileType::wav);
+}
+
+// A WAV of frames frames at the rate and its clip record in a folder; sample(frame, channel).
+inline AudioClipHandle writeSoundClip(pemlark::testing::TempDirectory& folder, const char* id, int64_t frames,
+                                      int channels, int rate, const std::function<int16_t(int64_t, int64_t)>& sample) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
+    for (int64_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(f * channels + c)] = sample(f, c);
+    writeWav(soundPathIn(folder, id), channels, rate, samples);
+    return writeSoundRecord(folder, id, frames, channels, rate);
+}
+
+// An audio track animation layer at the top of the clip with one drawing from frame start to end
+// holding the layer.
+inline std::shared_ptr<AudioClipLayer> addAudioTrackTo(AnimationClip& c, std::shared_ptr<AudioClipLayer> layer,
+                                                       int64_t start, int64_t end) {
+    const std::string track = layer->id().text() + "-track";
+    auto animation = std::make_shared<StandardAnimationLayer>(g(track.c_str()));
+    animation->isAudioLayer = true;
+    auto drawing = std::make_shared<AnimationDrawing>(g((track + "-drawing").c_str()), animation->id(), start, end);
+    drawing->layers = {layer->id()};
+    layer->drawingId = drawing->id();
+    animation->drawings = {drawing->id()};
+    c.drawings.add(drawing);
+    c.layers.add(layer);
+    c.layers.add(animation);
+    c.data.animationLayerOrder.push_back(animation->id());
+    return layer;
+}
+
 struct MediaStage : KindsStage {
     pemlark::testing::TempDirectory folder;
     std::shared_ptr<ResourceManager> manager = ResourceManager::make();
@@ -88,36 +128,20 @@ struct MediaStage : KindsStage {
     // A WAV of frames frames at the rate and its clip record; sample(frame, channel).
     AudioClipHandle addSound(const char* id, int64_t frames, int channels = 2, int rate = 48000,
                              const std::function<int16_t(int64_t, int64_t)>& sample = codeSample) {
-        std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
-        for (int64_t f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(f * channels + c)] = sample(f, c);
-        writeWav(soundPath(id), channels, rate, samples);
-        return addSoundRecord(id, frames, channels, rate);
+        return writeSoundClip(folder, id, frames, channels, rate, sample);
     }
     // Where the sound of an audio clip record lies.
-    [[nodiscard]] std::filesystem::path soundPath(const char* id) const { return folder.path() / (std::string(id) + ".wav"); }
+    [[nodiscard]] std::filesystem::path soundPath(const char* id) const { return soundPathIn(folder, id); }
     // The record of an audio clip whose WAV is at soundPath(id).
     AudioClipHandle addSoundRecord(const char* id, int64_t frames, int channels, int rate) {
-        folder.write(id, AudioClip(g(id), id, AudioFileType::wav, channels, rate, double(frames) / rate).toJson().dump());
-        return AudioClipHandle(g(id), AudioFileType::wav);
+        return writeSoundRecord(folder, id, frames, channels, rate);
     }
 
     // An audio track animation layer at the top of the clip with one drawing from frame start to
     // end holding the layer.
     std::shared_ptr<AudioClipLayer> addAudioTrack(std::shared_ptr<AudioClipLayer> layer, int64_t start = 1,
                                                   int64_t end = 100, AnimationClip* into = nullptr) {
-        AnimationClip& c = into ? *into : *clip;
-        const std::string track = layer->id().text() + "-track";
-        auto animation = std::make_shared<StandardAnimationLayer>(g(track.c_str()));
-        animation->isAudioLayer = true;
-        auto drawing = std::make_shared<AnimationDrawing>(g((track + "-drawing").c_str()), animation->id(), start, end);
-        drawing->layers = {layer->id()};
-        layer->drawingId = drawing->id();
-        animation->drawings = {drawing->id()};
-        c.drawings.add(drawing);
-        c.layers.add(layer);
-        addTop(animation, &c);
-        return layer;
+        return addAudioTrackTo(into ? *into : *clip, std::move(layer), start, end);
     }
 
     // A render of the clip at the frame mixing into buffer, count samples a frame.
