@@ -12,6 +12,7 @@
 #include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/AudioChunk.hpp"
@@ -56,6 +57,7 @@ public:
         mManager->registerLoader(std::make_shared<VideoFrameLoader>(textures, mVideoClips));
         mManager->addResolver(std::make_shared<MediaFolderResolver>(folder));
         mRenderer->setResourceManager(mManager);
+        mRenderer->setGPUVectorBuffers(mBuffers);
         // Camera outlines drawn during playback read the engine's line filters.
         mLineFilters = getAndCaptureTexture(*mManager, TextureDescriptor::create({32, 1}, TexturePixelFormat::bgra8));
         lineFiltersHandle().set(TextureHandle(mLineFilters->id(), {32, 1}, TexturePixelFormat::bgra8, false));
