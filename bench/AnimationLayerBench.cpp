@@ -177,8 +177,9 @@ void onionSkinFrameAllDirty(benchmark::State& state) {
 }
 BENCHMARK(onionSkinFrameAllDirty)->Unit(benchmark::kMillisecond);
 
-void onionSkinFrameOneDirty(benchmark::State& state) {
-    OnionSkinFrameScene scene;
+// Marks one content layer changed, brings the set up to date and records the queue, per
+// iteration.
+void runOneDirty(benchmark::State& state, OnionSkinFrameScene& scene) {
     const BudgetClock clock;
     for (auto _ : state) {
         scene.clip->markLayerAsUpdated(scene.changed);
@@ -187,6 +188,11 @@ void onionSkinFrameOneDirty(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.render());
     }
     clock.report(state);
+}
+
+void onionSkinFrameOneDirty(benchmark::State& state) {
+    OnionSkinFrameScene scene;
+    runOneDirty(state, scene);
 }
 BENCHMARK(onionSkinFrameOneDirty)->Unit(benchmark::kMillisecond);
 
@@ -209,14 +215,7 @@ BENCHMARK(symbolsThreeDeepFrameAllDirty)->Unit(benchmark::kMillisecond);
 
 void symbolsThreeDeepFrameOneDirty(benchmark::State& state) {
     OnionSkinFrameScene scene(3);
-    const BudgetClock clock;
-    for (auto _ : state) {
-        scene.clip->markLayerAsUpdated(scene.changed);
-        scene.set->updateIfNecessary(scene.services, scene.project, {}, std::nullopt);
-        scene.clip->refreshFlags.reset();
-        benchmark::DoNotOptimize(scene.render());
-    }
-    clock.report(state);
+    runOneDirty(state, scene);
 }
 BENCHMARK(symbolsThreeDeepFrameOneDirty)->Unit(benchmark::kMillisecond);
 

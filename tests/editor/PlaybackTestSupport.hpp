@@ -55,7 +55,7 @@ public:
         mManager->registerLoader(mVideoClips);
         mManager->registerLoader(std::make_shared<AudioChunkLoader>(mVideoClips));
         mManager->registerLoader(std::make_shared<VideoFrameLoader>(textures, mVideoClips));
-        mManager->addResolver(std::make_shared<MediaFolderResolver>(folder));
+        mManager->addResolver(std::make_shared<testmedia::FolderResolver>(folder));
         mRenderer->setResourceManager(mManager);
         mRenderer->setGPUVectorBuffers(mBuffers);
         // Camera outlines drawn during playback read the engine's line filters.

@@ -9,6 +9,7 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
+#include "tests/media/MediaTestSupport.hpp"
 #include "tests/model/KindsTestSupport.hpp"
 #include "tests/platform/TempDirectory.hpp"
 
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace pemlark::test {
-
-// Resolves every handle to the file named after its id in one folder.
-class MediaFolderResolver final : public PersistentResourcePathResolver {
-public:
-    explicit MediaFolderResolver(std::filesystem::path folder) : mFolder(std::move(folder)) {}
-    std::optional<std::filesystem::path> persistentReadPathForResource(const ResourceHandle& h) const override {
-        return mFolder / h.id().text();
-    }
-    std::optional<std::filesystem::path> persistentWritePathForResource(const ResourceHandle& h) const override {
-        return mFolder / h.id().text();
-    }
-
-private:
-    std::filesystem::path mFolder;
-};
 
 // A 16-bit PCM WAV file of interleaved samples.
 inline void writeWav(const std::filesystem::path& path, int channels, int rate, const std::vector<int16_t>& samples) {
@@ -112,7 +98,7 @@ struct MediaStage : KindsStage {
         manager->registerLoader(std::make_shared<AudioClipLoader>());
         manager->registerLoader(videoLoader);
         manager->registerLoader(std::make_shared<AudioChunkLoader>(videoLoader));
-        manager->addResolver(std::make_shared<MediaFolderResolver>(folder.path()));
+        manager->addResolver(std::make_shared<testmedia::FolderResolver>(folder.path()));
         services.resources = manager.get();
     }
     ~MediaStage() {
