@@ -102,12 +102,16 @@ DuplicationResult duplicateTransform(const TransformLayer& o, const ClipDataProv
 }
 
 DuplicationResult duplicateAudioClip(const AudioClipLayer& o, const ClipDataProvider& clip) {
-    return copyOf(o, clip, [&](AudioClipLayer& c, DuplicationResult&) { c.volume = o.volume; });
+    return copyOf(o, clip, [&](AudioClipLayer& c, DuplicationResult&) {
+        c.volume = o.volume;
+        c.startOffset = o.startOffset;
+        c.videoClip = o.videoClip;
+        c.audioClip = o.audioClip;
+    });
 }
 
 DuplicationResult duplicateVideo(const VideoLayer& o, const ClipDataProvider& clip) {
-    auto copy = std::make_shared<VideoLayer>(GUID());
-    copy->clip = o.clip;
+    auto copy = std::make_shared<VideoLayer>(o.clip, GUID());
     return copyInto(o, copy, clip, [](VideoLayer&, DuplicationResult&) {});
 }
 

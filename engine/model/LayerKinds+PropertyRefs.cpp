@@ -59,16 +59,6 @@ KeyframePropertyRefPtr TextLayer::getKeyframePropertyRef(const KeyframeChannel& 
     return transformPropertyRef<TextLayer>(channel);
 }
 
-KeyframePropertyRefPtr AudioClipLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    using RD = AudioClipLayer::RenderData;
-    static const Refs<AudioClipLayer> refs{
-        {"v", std::make_shared<KeyframePropertyFloatRef<AudioClipLayer>>(
-                  KeyframeChannel::channel("v"), [](const AudioClipLayer& l) { return l.volume; },
-                  [](AudioClipLayer& l, float v) { l.volume = v; }, [](RD&) { return 0.0f; }, [](RD&, float) {})},
-    };
-    return ownRef<AudioClipLayer>(refs, channel);
-}
-
 KeyframePropertyRefPtr AdjustmentsEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     using RD = AdjustmentsEffect::RenderData;
     using F = KeyframePropertyFloatRef<AdjustmentsEffect>;

@@ -209,14 +209,6 @@ float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<R
 
 Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
-                                  int64_t currentFrame) const {
-    renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
-        d.frameHandle.reset();
-        if (frameCount < currentFrame) return;
-        d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
-    });
-}
 
 WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });

@@ -217,7 +217,7 @@ TEST_F(AnimationEditorLifecycleTest, ASymbolHoldingItsOwnClipIsVisitedOnce) {
     EXPECT_FALSE(e.hasVideoOrAudio(clip(), {}));
     EXPECT_FALSE(e.hasVideoOrAudio(*inner, {}));
 
-    inner->layers.add(std::make_shared<VideoLayer>(GUID("video")));
+    inner->layers.add(std::make_shared<VideoLayer>(VideoClipHandle(GUID("clip of the video")), GUID("video")));
     EXPECT_TRUE(e.hasVideoOrAudio(clip(), {}));
     // A clip already visited is not entered again.
     EXPECT_FALSE(e.hasVideoOrAudio(clip(), {inner->id()}));

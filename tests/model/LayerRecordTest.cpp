@@ -29,11 +29,11 @@ TEST(LayerType, RawValuesKindsAndKeys) {
     EXPECT_EQ(localizationKey(LayerType::audioClip), "layer.audio");
     EXPECT_EQ(localizationKey(LayerType::boneEffect), "layer.bones");
     EXPECT_EQ(localizationKey(LayerType::propertyNoiseEffect), "layer.noise");
-    // Every kind is a class that answers its own type, created by kind (symbols only with their
-    // clip).
+    // Every kind is a class that answers its own type, created by kind (symbols and videos only
+    // with their clip).
     for (LayerType t : allLayerTypes()) {
         SCOPED_TRACE(static_cast<int64_t>(t));
-        if (t == LayerType::symbol) continue;
+        if (t == LayerType::symbol || t == LayerType::video) continue;
         EXPECT_EQ(layerTypeFromRaw(static_cast<int64_t>(t)), t);
         const auto layer = getLayerClass(t).create(GUID("L"));
         EXPECT_EQ(layer->type(), t);
