@@ -26,20 +26,6 @@ Lines joined(std::initializer_list<Lines> parts) {
     return out;
 }
 
-// count marks of side 10 along y = 40, step pixels apart from x, with wet-mix values for a wet
-// stroke.
-void placeMarks(SingleBrushContext& context, size_t count, float x = 20, float step = 2) {
-    BrushStroke& stroke = *context.stroke;
-    for (size_t i = 0; i < count; ++i) {
-        BrushMark mark;
-        mark.position = {x + step * float(stroke.marks.size()), 40};
-        mark.size = {10, 10};
-        mark.color = {0, 0, 0, 1};
-        stroke.marks.push_back(mark);
-        if (stroke.wetMixed) stroke.wetMixMarks.push_back({0.5f, 0.7f, 0.6f});
-    }
-}
-
 struct RenderingFixture : BrushFixture {
     TextureHandle surfaceHandle = surface({128, 96});
 
@@ -290,9 +276,9 @@ TEST(BrushStrokeRendering, WetChunksFollowTheStrokeLengthUnlessRealTime) {
         brush->beginStroke(f.surfaceHandle, {});
         SingleBrushContext& context = *brush->primaryBrush();
         RenderQueue queue;
-        placeMarks(context, c.before, 0, c.step);
+        placeMarks(context, c.before, {0, 40}, {c.step, 0});
         brush->renderBrushStroke(queue);
-        placeMarks(context, c.added, 0, c.step);
+        placeMarks(context, c.added, {0, 40}, {c.step, 0});
         queue.nodes.clear();
         brush->renderBrushStroke(queue);
         EXPECT_EQ(brushNodesOf<BrushNode>(queue.nodes).size(), c.stamps);

@@ -235,6 +235,21 @@ struct BrushFixture {
     }
 };
 
+// Appends count marks of side `side` to the context's stroke, the k-th of the stroke at from +
+// k·step, opaque black, with wet-mix values for a wet stroke: exact marks for what renders them.
+inline void placeMarks(SingleBrushContext& context, size_t count, Float2 from = {20, 40}, Float2 step = {2, 0},
+                       float side = 10) {
+    BrushStroke& stroke = *context.stroke;
+    for (size_t i = 0; i < count; ++i) {
+        BrushMark mark;
+        mark.position = from + step * float(stroke.marks.size());
+        mark.size = {side, side};
+        mark.color = {0, 0, 0, 1};
+        stroke.marks.push_back(mark);
+        if (stroke.wetMixed) stroke.wetMixMarks.push_back({0.5f, 0.7f, 0.6f});
+    }
+}
+
 // Draws a whole stroke: begin, one event per chunk of inputs (with the given prediction per
 // event), end; what the end records goes into ended when given.
 inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface, std::span<const PencilInput> inputs,
