@@ -338,10 +338,8 @@ void octagonWithDualBrush(benchmark::State& state) {
     auto octagon = f.brush(benchSettings(), dual);
     auto single = f.brush(benchSettings());
     octagon->size = single->size = BRUSH_SIZE;
-    GuidesAndRulerState guides(Float2{float(CANVAS_SIDE), float(CANVAS_SIDE)});
-    guides.guidesEnabled = true;
-    guides.guideType = DrawingGuideType::symmetry;
-    guides.guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = SymmetryDrawingGuideMode::octagon;
+    const GuidesAndRulerState guides =
+        symmetryGuide(SymmetryDrawingGuideMode::octagon, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
     octagon->guideState = guides;
     std::vector<AffineTransform> copies{AffineTransform::identity};
     for (int64_t k = 0; k < 7; ++k) copies.push_back(f.guides->symmetryTransform(guides, k, AffineTransform::identity));

@@ -44,13 +44,10 @@ void Brush::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode bl
     const TextureHandle strokeTexture = *context.strokeTexture;
     // The commit draws into the surface itself: its pixels are the surface's.
     const PerStrokeGrain grain = perStrokeGrain(context, AffineTransform::identity);
+    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
     if (context.settings.autoFill && context.stroke->marks.size() > 2) {
         CompositeGroupNode group;
-        group.opacity = opacity;
-        group.blendMode = blendMode;
-        group.linearBlend = linearBlend();
-        group.alphaLock = alphaLockOn;
-        group.dualBrushComposite = dualBrushComposite;
+        blending.applyTo(group);
         grain.applyTo(group);
         group.children.push_back(autoFillShapeNode(context));
         CompositeNode stroke(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
@@ -60,11 +57,7 @@ void Brush::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode bl
         nodes.push_back(std::move(group));
     } else {
         CompositeNode composite(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
-        composite.blendMode = blendMode;
-        composite.opacity = opacity;
-        composite.linearBlend = linearBlend();
-        composite.alphaLock = alphaLockOn;
-        composite.dualBrushComposite = dualBrushComposite;
+        blending.applyTo(composite);
         composite.textureFiltering = TextureFilteringMode::linear;
         grain.applyTo(composite);
         nodes.push_back(std::move(composite));
@@ -101,10 +94,7 @@ void Brush::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& sur
         }
         // The secondary stroke first, then the primary kept where it covers the secondary.
         CompositeGroupNode group;
-        group.opacity = opacity;
-        group.blendMode = blendMode;
-        group.linearBlend = linearBlend();
-        group.alphaLock = alphaLock;
+        StrokeBlending{opacity, blendMode, linearBlend(), alphaLock, false}.applyTo(group);
         pushStrokeTextureComposite(*secondary, BlendMode::normal, false, false, group.children, 1);
         pushStrokeTextureComposite(primary, secondary->settings.blendMode, false, true, group.children, 1);
         queue.push(std::move(group));

@@ -53,27 +53,10 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     // The predicted marks, stamped in the target's space every frame and never kept.
     auto predictedNode = [&] {
         const BrushStroke& stroke = *context.predictedStroke;
-        const BrushSettings& s = context.settings;
-        BrushNode node(*context.shapeAtlasHandle, context.grainTexture, *context.shapeAtlas, stroke.marks);
-        node.projection = surfaceToClip;
-        node.antialiased = s.antiAliasing;
-        node.wetMix = context.stroke->wetMixed;
-        node.alphaLock = alphaLock;
-        node.strength = strength;
-        node.invertShape = s.shapeInverted;
-        node.grainUniforms = grainUniformsOf(context);
-        node.grainRenderinMode = s.grainRenderingMode;
-        node.grainBlendMode = s.grainBlendMode;
+        BrushNode node = stampNode(context, stroke.marks, surfaceToClip);
         if (!stroke.optionalData.empty() && stroke.optionalData.size() == stroke.marks.size())
             node.markOptionalData = stroke.optionalData;
-        if (maskTexture) node.maskTexture = AnyTextureHandle(*maskTexture);
         node.maskTransform = screenToSurface;
-        if (node.wetMix) {
-            if (!context.colorTextures || context.colorTextures->size() < 2)
-                fatalError("Brush::pushStrokeForDisplay: wet predicted marks without their two colour textures");
-            node.colorTexture = (*context.colorTextures)[1];
-            node.nextColorTexture = (*context.colorTextures)[0];
-        }
         return node;
     };
     // A predicted node needs a laid-out atlas besides its texture.
@@ -92,13 +75,10 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     const TextureHandle strokeTexture = *context.strokeTexture;
     captureForNodes(manager, strokeTexture);
     const PerStrokeGrain grain = perStrokeGrain(context, screenToSurface);
+    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
     if (!stampsPredicted) {
         CompositeNode composite = displayComposite(strokeTexture, quadToClip, textureFiltering);
-        composite.blendMode = blendMode;
-        composite.opacity = opacity;
-        composite.linearBlend = linearBlend();
-        composite.alphaLock = alphaLockOn;
-        composite.dualBrushComposite = dualBrushComposite;
+        blending.applyTo(composite);
         grain.applyTo(composite);
         composite.releaseTextureAfterEncode = true;
         nodes.push_back(std::move(composite));
@@ -108,11 +88,7 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     captureForNodes(manager, context.grainTexture);
     captureForNodes(manager, *context.shapeAtlasHandle);
     CompositeGroupNode group;
-    group.opacity = opacity;
-    group.blendMode = blendMode;
-    group.linearBlend = linearBlend();
-    group.alphaLock = alphaLockOn;
-    group.dualBrushComposite = dualBrushComposite;
+    blending.applyTo(group);
     grain.applyTo(group);
     group.children.push_back(displayComposite(strokeTexture, quadToClip, textureFiltering));
     group.children.push_back(releaseNode(strokeTexture));
@@ -163,10 +139,7 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
             pushStrokeForDisplay(primary, 1, secondary->settings.blendMode, false, true, children, surfaceToScreen,
                                  quadToClip, textureFiltering, surfaceToClip);
             CompositeGroupNode group(std::move(children));
-            group.opacity = pairOpacity;
-            group.blendMode = strokeBlend;
-            group.linearBlend = linearBlend();
-            group.alphaLock = alphaLock;
+            StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
             layer.push(std::move(group));
         };
         showPair(*mPrimaryBrush, mSecondaryBrush.get());

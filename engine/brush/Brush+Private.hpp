@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the files of Brush that record render nodes: holds taken for nodes and the nodes
-// that give them back, the grain values of a context, and the shared quads.
+// that give them back, the grain values of a context, stroke blending and the shared quads.
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Geometry.hpp"
@@ -65,6 +65,24 @@ inline PerStrokeGrain perStrokeGrain(const SingleBrushContext& context, const Af
     g.blendMode = context.settings.grainBlendMode;
     return g;
 }
+
+// How a stroke's composite or group blends into what lies under it.
+struct StrokeBlending {
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    bool linearBlend = false;
+    bool alphaLock = false;
+    bool dualBrushComposite = false;
+
+    template <class Node>
+    void applyTo(Node& node) const {
+        node.opacity = opacity;
+        node.blendMode = blendMode;
+        node.linearBlend = linearBlend;
+        node.alphaLock = alphaLock;
+        node.dualBrushComposite = dualBrushComposite;
+    }
+};
 
 // The shared unit quad of composites (positions 0 to 1), and the quad over the whole target.
 inline std::shared_ptr<const Geometry<CompositeVertex>> unitQuad() {

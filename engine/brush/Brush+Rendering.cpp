@@ -182,6 +182,29 @@ void Brush::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const 
 
 // ---- stamping -----------------------------------------------------------------------------
 
+BrushNode Brush::stampNode(const SingleBrushContext& context, std::vector<BrushMark> marks,
+                           const AffineTransform& projection) const {
+    const BrushSettings& s = context.settings;
+    BrushNode node(*context.shapeAtlasHandle, context.grainTexture, *context.shapeAtlas, std::move(marks));
+    node.projection = projection;
+    node.antialiased = s.antiAliasing;
+    node.wetMix = context.stroke->wetMixed;
+    node.alphaLock = alphaLock;
+    node.strength = strength;
+    node.invertShape = s.shapeInverted;
+    node.grainUniforms = grainUniformsOf(context);
+    node.grainRenderinMode = s.grainRenderingMode;
+    node.grainBlendMode = s.grainBlendMode;
+    if (maskTexture) node.maskTexture = AnyTextureHandle(*maskTexture);
+    if (node.wetMix) {
+        if (!context.colorTextures || context.colorTextures->size() < 2)
+            fatalError("Brush: wet marks stamped without their two colour textures");
+        node.colorTexture = (*context.colorTextures)[1];
+        node.nextColorTexture = (*context.colorTextures)[0];
+    }
+    return node;
+}
+
 void Brush::renderBrushStroke(RenderQueue& queue) {
     if (brushMode() == BrushMode::vectorStroke) return;
     const bool primaryWet = mPrimaryBrush->stroke->wetMixed;
@@ -257,27 +280,9 @@ bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue)
             fatalError("Brush::renderBrushStroke: marks stamped without an atlas");
         captureForNodes(manager, *context.shapeAtlasHandle);
         captureForNodes(manager, context.grainTexture);
-        const BrushSettings& s = context.settings;
-        BrushNode node(*context.shapeAtlasHandle, context.grainTexture, *context.shapeAtlas,
-                       std::vector<BrushMark>(marks.begin(), marks.end()));
-        node.projection = projection;
-        node.antialiased = s.antiAliasing;
-        node.wetMix = stroke.wetMixed;
-        node.alphaLock = alphaLock;
-        node.strength = strength;
-        node.invertShape = s.shapeInverted;
-        node.grainUniforms = grainUniformsOf(context);
-        node.grainRenderinMode = s.grainRenderingMode;
-        node.grainBlendMode = s.grainBlendMode;
+        BrushNode node = stampNode(context, std::vector<BrushMark>(marks.begin(), marks.end()), projection);
         if (!optional.empty() && optional.size() == marks.size())
             node.markOptionalData = std::vector<BrushMarkOptionalData>(optional.begin(), optional.end());
-        if (maskTexture) node.maskTexture = AnyTextureHandle(*maskTexture);
-        if (stroke.wetMixed) {
-            if (!context.colorTextures || context.colorTextures->size() < 2)
-                fatalError("Brush::renderBrushStroke: a wet chunk without its two colour textures");
-            node.colorTexture = (*context.colorTextures)[1];
-            node.nextColorTexture = (*context.colorTextures)[0];
-        }
         const TextureHandle atlasTexture = *context.shapeAtlasHandle;
         queue.pushAndRestoreRenderTarget({
             SetRenderTargetNode(*target, load, std::nullopt),

@@ -37,6 +37,7 @@ class RenderQueue;
 class SeededRandom;
 class SingleBrushContext;
 class Texture;
+struct BrushNode;
 struct VectorShapeNode;
 enum class TextureFilteringMode : uint8_t;
 
@@ -266,6 +267,10 @@ private:
     [[nodiscard]] Float2 markGeometrySize(const SingleBrushContext& context, const BrushMark& mark) const;
     // Stamps the new marks of one context; false when the context's target is missing.
     bool renderContextStroke(SingleBrushContext& context, RenderQueue& queue);
+    // A BrushNode stamping the marks with the context's atlas, grain and settings and the
+    // brush's strength, alpha lock and mask; for a wet stroke, with its colour pair.
+    [[nodiscard]] BrushNode stampNode(const SingleBrushContext& context, std::vector<BrushMark> marks,
+                                      const AffineTransform& projection) const;
     void removePredictedControlPointsFromVectorStroke();
     // The limits of the guides and the ruler for one context's inputs (at an event or at the end).
     void limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,

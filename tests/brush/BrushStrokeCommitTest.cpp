@@ -142,17 +142,9 @@ TEST(BrushStrokeCommit, OpacityOfEachPair) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CommitFixture f;
-        BrushSettings s = plainSettings();
-        s.brushMode = c.mode;
-        s.autoFill = c.autoFill;
-        s.minRelativeOpacity = 0.2f;
-        s.maxRelativeOpacity = 0.8f;
-        auto brush = f.brush(s);
+        auto brush = f.brush(relativeOpacitySettings(c.mode, c.autoFill));
         brush->strength = c.strength;
-        GuidesAndRulerState mirror(Float2{64, 32});
-        mirror.guidesEnabled = true;
-        mirror.guideType = DrawingGuideType::symmetry;
-        brush->guideState = mirror;
+        brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror, {64, 32});
         f.stamp(*brush, [&] {
             for (const auto& context : brush->brushes()) placeMarks(*context, 2, {10, 16}, {6, 0});
         });

@@ -11,14 +11,6 @@
 namespace pemlark::brush_test {
 namespace {
 
-GuidesAndRulerState symmetryGuide(SymmetryDrawingGuideMode mode) {
-    GuidesAndRulerState state(Float2{200, 200});
-    state.guidesEnabled = true;
-    state.guideType = DrawingGuideType::symmetry;
-    state.guideSettings[static_cast<size_t>(DrawingGuideType::symmetry)].symmetryMode = mode;
-    return state;
-}
-
 GuidesAndRulerState assistedGrid() {
     GuidesAndRulerState state(Float2{200, 200});
     state.guidesEnabled = true;

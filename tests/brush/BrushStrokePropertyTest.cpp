@@ -105,11 +105,7 @@ struct PropertyFixture : BrushFixture {
         brush->showCursor = true;
         if (k.masked) brush->maskTexture = maskHandle;
         if (k.symmetry) {
-            GuidesAndRulerState state(Float2{96, 96});
-            state.guidesEnabled = true;
-            state.guideType = DrawingGuideType::symmetry;
-            state.guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = *k.symmetry;
-            brush->guideState = state;
+            brush->guideState = symmetryGuide(*k.symmetry, {96, 96});
         }
         return brush;
     }

@@ -382,10 +382,7 @@ TEST(BrushStrokeRendering, ShapeAssistFillsTheStrokeOfThreeOrMoreMarks) {
 TEST(BrushStrokeRendering, SymmetryCopiesStampWithTheirSourcesAtlas) {
     RenderingFixture f;
     auto brush = f.brush(plainSettings(), dualSettings());
-    brush->guideState = GuidesAndRulerState(Float2{200, 200});
-    brush->guideState->guidesEnabled = true;
-    brush->guideState->guideType = DrawingGuideType::symmetry;
-    brush->guideState->guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = SymmetryDrawingGuideMode::mirror;
+    brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
     brush->beginStroke(f.surfaceHandle, {});
     (void)brush->addInputs(setOf(straightLine({10, 30}, {50, 30}, 10)));
     RenderQueue queue;

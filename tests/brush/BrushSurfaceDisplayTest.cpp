@@ -198,18 +198,9 @@ TEST(BrushSurfaceDisplay, PairOpacityAndSymmetryPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         DisplayFixture f;
-        BrushSettings s = plainSettings();
-        s.brushMode = c.mode;
-        s.autoFill = c.autoFill;
-        s.minRelativeOpacity = 0.2f;
-        s.maxRelativeOpacity = 0.8f;
-        auto brush = f.brush(s);
+        auto brush = f.brush(relativeOpacitySettings(c.mode, c.autoFill));
         brush->strength = 0.5f;
-        GuidesAndRulerState quadrant(Float2{32, 16});
-        quadrant.guidesEnabled = true;
-        quadrant.guideType = DrawingGuideType::symmetry;
-        quadrant.guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = SymmetryDrawingGuideMode::quadrant;
-        brush->guideState = quadrant;
+        brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {32, 16});
         brush->beginStroke(f.surfaceHandle, {});
         for (const auto& context : brush->brushes()) placeMarks(*context, 2, {4, 8}, {3, 0}, 6);
         f.stamp(*brush);

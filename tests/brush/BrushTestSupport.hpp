@@ -105,6 +105,15 @@ public:
     }
 };
 
+// The symmetry guide in the mode over a canvas of the size.
+inline GuidesAndRulerState symmetryGuide(SymmetryDrawingGuideMode mode, Float2 canvasSize = {200, 200}) {
+    GuidesAndRulerState state(canvasSize);
+    state.guidesEnabled = true;
+    state.guideType = DrawingGuideType::symmetry;
+    state.guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = mode;
+    return state;
+}
+
 inline PencilInput pencilAt(Float2 p, double timestamp, float force = 0.5f) {
     PencilInput input;
     input.position = p;
@@ -138,6 +147,16 @@ inline BrushSettings plainSettings() {
     s.smoothing = 0;
     s.pixelPerfect = false;
     s.antiAliasing = false;
+    return s;
+}
+
+// Plain settings of the mode whose stroke opacity runs from 0.2 to 0.8 with the strength.
+inline BrushSettings relativeOpacitySettings(BrushMode mode, bool autoFill) {
+    BrushSettings s = plainSettings();
+    s.brushMode = mode;
+    s.autoFill = autoFill;
+    s.minRelativeOpacity = 0.2f;
+    s.maxRelativeOpacity = 0.8f;
     return s;
 }
 
