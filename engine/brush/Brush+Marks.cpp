@@ -4,7 +4,6 @@
 #include "engine/brush/Brush.hpp"
 
 #include "engine/brush/BrushGuides.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -489,7 +488,7 @@ Rect Brush::generateMarks(const PencilInput& input, SingleBrushContext& context,
         mCurrentRandomFloatBufferIndex = 0;
         mBufferNewRandomFloats = hover;
     }
-    mRenderer->ensureShapeAtlas(*this, context);
+    ensureShapeAtlas(context);
     mDrawingPredicted = predicted;
     const size_t marksBefore = stroke.marks.size();
     BrushMarkGeneration generation(*this, context, stroke, lastPathData, input, predicted, hover);

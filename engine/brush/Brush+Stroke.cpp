@@ -4,7 +4,6 @@
 
 #include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -158,7 +157,7 @@ void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, st
     context.stashedInputs.clear();
     context.guideDirectionLimit.reset();
     context.checkForRulerLimit = true;
-    mRenderer->updateShapeAtlas(*this, context);
+    updateShapeAtlas(context);
 }
 
 void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
@@ -259,7 +258,7 @@ Rect Brush::addInputs(const PencilInputSet& set) {
 }
 
 Rect Brush::markArea(const SingleBrushContext& context, const BrushMark& mark) const {
-    const Float2 geometry = mRenderer->markGeometrySize(context, mark);
+    const Float2 geometry = markGeometrySize(context, mark);
     const float side = 1.4142135f * std::max(geometry.x, geometry.y);
     return Rect::fromCenter(mark.position, {side, side});
 }
@@ -296,7 +295,7 @@ Rect Brush::endStroke(RenderQueue& queue) {
             IntRect(x0, y0, x1 - x0, y1 - y0).intersect(IntRect(0, 0, surface.size().x, surface.size().y));
         const std::shared_ptr<Texture> texture = manager.getAndCapture(std::make_shared<TextureHandle>(surface), false);
         const BlendMode blendMode = drawsBehind() ? BlendMode::invertedNormal : effectiveBlendMode();
-        queue.pushAndRestoreRenderTarget([&] { mRenderer->commitStroke(*this, queue, texture, region, surface, blendMode); });
+        queue.pushAndRestoreRenderTarget([&] { commitStroke(queue, texture, region, surface, blendMode); });
     }
     if (mSurfaceTexture) manager.release(*mSurfaceTexture);
     auto forgetStrokeTexture = [&](SingleBrushContext* context) {
@@ -362,7 +361,7 @@ Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTran
     if (mDuringStroke) return Rect::zero;
     mDummyHoverStroke->reset();
     mSurfaceTransform = surfaceTransform;
-    mRenderer->updateShapeAtlas(*this, *mPrimaryBrush);
+    updateShapeAtlas(*mPrimaryBrush);
     removePredictedControlPointsFromVectorStroke();
     LastPathData fresh;
     return generateMarks(hoverInput, *mPrimaryBrush, *mDummyHoverStroke, fresh);
@@ -371,8 +370,7 @@ Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTran
 void Brush::drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
                              const AffineTransform& projection) {
     if (mDuringStroke || mDummyHoverStroke->marks.empty()) return;
-    mRenderer->pushSurfaceDisplayNodes(*this, mDummyHoverStroke->marks.back(), queue, projection * surfaceToScreen,
-                                       opacity);
+    pushSurfaceDisplayNodes(mDummyHoverStroke->marks.back(), queue, projection * surfaceToScreen, opacity);
 }
 
 }  // namespace pemlark

@@ -281,10 +281,7 @@ TEST(BrushMarkGeneration, TheFirstMarkOfAStrokeIsTheLastHoverMark) {
 
 TEST(BrushMarkGeneration, SymmetryCopiesAreThePrimaryMarksTransformed) {
     BrushFixture f;
-    GuidesAndRulerState state(Float2{200, 200});
-    state.guidesEnabled = true;
-    state.guideType = DrawingGuideType::symmetry;
-    state.guideSettings[static_cast<size_t>(DrawingGuideType::symmetry)].symmetryMode = SymmetryDrawingGuideMode::quadrant;
+    const GuidesAndRulerState state = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
     auto brush = f.brush(jitteryBrush());
     brush->size = 16;
     brush->rng = std::make_shared<SeededRandom>(5);
