@@ -6,29 +6,12 @@
 #include "engine/model/LegacyKeyframes.hpp"
 
 namespace pemlark {
-namespace {
-
-// A key that must be present and holds a handle or null.
-template <class H>
-Status readLegacyClipReference(const json::Value& object, std::string_view key, std::optional<H>& target) {
-    auto v = object.require(key);
-    if (!v) return v.error();
-    if ((*v)->isNull()) {
-        target.reset();
-        return {};
-    }
-    auto handle = H::fromJson(**v);
-    if (!handle) return stored::withKey(handle.error(), key);
-    target = std::move(*handle);
-    return {};
-}
-
-}  // namespace
 
 Result<LegacyAudioClipLayerFields> decodeLegacyAudioClipLayer(AudioClipLayer& layer, const json::Value& o) {
     LegacyAudioClipLayerFields fields;
-    PEMLARK_TRY(readLegacyClipReference(o, "vC", fields.videoClip));
-    PEMLARK_TRY(readLegacyClipReference(o, "aC", fields.audioClip));
+    // Both keys must be present; null stands for no clip.
+    PEMLARK_TRY(stored::readRequired(o, "vC", fields.videoClip));
+    PEMLARK_TRY(stored::readRequired(o, "aC", fields.audioClip));
     PEMLARK_TRY(stored::readRequired(o, "sO", fields.startOffset));
     TweenableProperty<int64_t> storedVolume;
     PEMLARK_TRY(stored::readRequired(o, "vo", storedVolume));

@@ -17,17 +17,14 @@
 #include "engine/model/TransformLayer.hpp"
 #include "engine/model/VectorLayer.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/model/FixtureScriptTest.hpp"
 #include "tests/model/RecordCheck.hpp"
-#include "tests/platform/TempDirectory.hpp"
 #include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace pemlark::legacy_layer_decoding_test {
 namespace {
@@ -182,34 +179,18 @@ std::shared_ptr<L> decodeAs(LayerType type, const json::Value& record) {
 
 // --- The fixture files ------------------------------------------------------------------------
 
-class LegacyLayerFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDirectory();
-        const std::string script = std::string(PEMLARK_MODEL_TEST_DIR) + "/legacy_layer_fixtures.py";
-        written = test::runShell("python3 " + test::shellQuoted(script) + " write " +
-                                     test::shellQuoted(dir->path().string()),
-                                 &output) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(written) << output; }
+class LegacyLayerFiles : public test::FixtureScriptTest<LegacyLayerFiles> {
+public:
+    static constexpr const char* SCRIPT = "legacy_layer_fixtures.py";
 
-    static json::Value file(const std::string& name) {
-        std::ifstream in(dir->path() / (name + ".json"));
-        return test::parsed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+protected:
+    // The record <name>.json.
+    static json::Value file(const std::string& name) { return FixtureScriptTest::file(name + ".json"); }
     template <class L>
     static std::shared_ptr<L> read(const std::string& name) {
         SCOPED_TRACE(name);
         return decodeAs<L>(L::TYPE_VALUE, file(name));
     }
-
-    static inline testing::TempDirectory* dir = nullptr;
-    static inline bool written = false;
-    static inline std::string output;
 };
 
 // The moving transform of the files: (10, 20) keyed to (30, 40) at frame 12 on one "pos" channel,
