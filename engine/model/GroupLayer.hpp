@@ -67,7 +67,7 @@ public:
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     void encode(json::Value& object) const override;
-    // Version 1 needs the decoder of the older group records; above 2 is refused.
+    // Version 1 is read by the decoder of the older group records; above 2 is refused.
     Status decode(const json::Value& object) override;
 
     // The clip frame the children show at currentFrame; none when that is currentFrame itself.
@@ -106,6 +106,8 @@ public:
 private:
     void updateChildren(LayerUpdateContext& context, AnimationClip& clip) const;
     void bindBones(LayerUpdateContext& context, AnimationClip& clip) const;
+    // Records of version 1 (GroupLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object);
 };
 
 }  // namespace pemlark

@@ -161,6 +161,10 @@ public:
     BlendMode blendMode = BlendMode::normal;
     Transform transform = Transform::newLayer;
     bool alphaLock = false;
+
+private:
+    // Records of versions below 4 (PixelLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object, int64_t version);
 };
 
 }  // namespace pemlark

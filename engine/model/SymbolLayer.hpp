@@ -107,7 +107,7 @@ public:
 private:
     // The clip's render data set at the frame shown: captured in the parent's set and updated.
     void updateClipRenderData(LayerUpdateContext& context, RenderData& renderData) const;
-    // Records of version 1.
+    // Records of version 1 (SymbolLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object);
 };
 

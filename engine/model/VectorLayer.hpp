@@ -118,7 +118,7 @@ public:
     std::vector<VectorLayerShape> shapes;
 
 private:
-    // Records of version 2 and older.
+    // Records of version 2 and older (VectorLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object);
 };
 
