@@ -272,6 +272,13 @@ TEST_F(ProjectDatabaseTest, TheGuideStateRowHoldsExactlyTheFieldsAwayFromTheirSt
     auto back = load();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->drawingGuidesState(), guides);
+
+    // A stored state without one of its six settings objects opens as no state at all.
+    (void)projectDbSqlite(data, "UPDATE meta_d SET value = CAST(json_remove(CAST(value AS TEXT), '$.syS') AS BLOB) "
+                                "WHERE key = 'gS';");
+    auto damaged = load();
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(damaged->drawingGuidesState());
 }
 
 TEST_F(ProjectDatabaseTest, LaterSavesRewriteScenesAndDocumentsInPlace) {
