@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pemlark {
 
@@ -125,50 +126,59 @@ GuideLimit determineGuideDirectionLimit(const GuidesAndRulerState& state, std::s
     return GuideLimit::none();
 }
 
+float rulerScreenDistance(const GuidesAndRulerState& state, Float2 position, const AffineTransform& worldToSurface,
+                          const AffineTransform& surfaceToScreen) {
+    const AffineTransform shapeToSurface = shapeFrameToSurface(worldToSurface, state.rulerOrigin, state.rulerRotation);
+    const AffineTransform shapeToScreen = surfaceToScreen * shapeToSurface;
+    if (state.rulerType == RulerType::line) {
+        // Measured on screen itself, so a zoom by a power of two keeps the reach exact.
+        const Float2 along = shapeToScreen.transformVector({1, 0});
+        Float2 normal = Float2{-along.y, along.x} / length(along);
+        if (dot(normal, shapeToScreen.transformVector({0, 1})) < 0) normal = -normal;
+        return dot(surfaceToScreen * position - shapeToScreen * Float2{0, 0}, normal);
+    }
+    if (hasZeroSide(state.rulerShapeSize)) return std::numeric_limits<float>::quiet_NaN();
+    // Canvas transforms are similarities: shape-frame distances times this scale are screen ones.
+    const float toScreen = std::sqrt(std::abs(shapeToScreen.a * shapeToScreen.d - shapeToScreen.b * shapeToScreen.c));
+    const Float2 p = shapeToSurface.inverted() * position;
+    const Float2 half = state.rulerShapeSize / 2;
+    if (state.rulerType == RulerType::ellipse) {
+        const Float2 q = p / half;
+        const float rho = std::sqrt(q.x * q.x + q.y * q.y);
+        // The centre measures along the x axis.
+        const float along = rho == 0 ? -half.x : length(p) * (1 - 1 / rho);
+        return along * toScreen;
+    }
+    const Float2 out = abs(p) - half;
+    return (length(max(out, Float2::zero)) + std::min(std::max(out.x, out.y), 0.0f)) * toScreen;
+}
+
+float rulerScreenLineWidth(const GuidesAndRulerState& state, const AffineTransform& worldToSurface,
+                           const AffineTransform& surfaceToScreen) {
+    return surfaceToScreen.transformedLength(worldToSurface.transformedLength(state.rulerLineWidth));
+}
+
 std::optional<GuideLimit> determineRulerDirectionLimit(const GuidesAndRulerState& state,
                                                        std::span<const PencilInput> inputs,
                                                        const AffineTransform& worldToSurface,
                                                        const AffineTransform& surfaceToScreen) {
     if (inputs.empty()) return std::nullopt;
     const AffineTransform shapeToSurface = shapeFrameToSurface(worldToSurface, state.rulerOrigin, state.rulerRotation);
-    const AffineTransform shapeToScreen = surfaceToScreen * shapeToSurface;
-    // Canvas transforms are similarities: distances in the shape frame times this scale are
-    // screen distances.
-    const float toScreen = std::sqrt(std::abs(shapeToScreen.a * shapeToScreen.d - shapeToScreen.b * shapeToScreen.c));
-    const Float2 first = inputs.front().position;
-    const Float2 p = shapeToSurface.inverted() * first;
-
+    const float dist = rulerScreenDistance(state, inputs.front().position, worldToSurface, surfaceToScreen);
     switch (state.rulerType) {
     case RulerType::line: {
-        // Measured on screen, positive on the side of the ruler's +y axis.
-        const Float2 along = shapeToScreen.transformVector({1, 0});
-        Float2 normal = Float2{-along.y, along.x} / length(along);
-        if (dot(normal, shapeToScreen.transformVector({0, 1})) < 0) normal = -normal;
-        const float dist = dot(surfaceToScreen * first - shapeToScreen * Float2{0, 0}, normal);
-        const float w = surfaceToScreen.transformedLength(worldToSurface.transformedLength(state.rulerLineWidth));
+        const float w = rulerScreenLineWidth(state, worldToSurface, surfaceToScreen);
         if (!(std::abs(dist) - w / 2 < RULER_REACH)) return GuideLimit::none();
+        // A stroke that starts inside the band takes the nearer edge; the centre line the negative one.
         const float edge = dist > 0 ? state.rulerLineWidth / 2 : -state.rulerLineWidth / 2;
         return lineLimit(shapeToSurface * Float2{0, edge}, shapeToSurface.transformVector({1, 0}));
     }
-    case RulerType::ellipse: {
-        if (hasZeroSide(state.rulerShapeSize)) return GuideLimit::none();
-        const Float2 half = state.rulerShapeSize / 2;
-        const Float2 q = p / half;
-        const float rho = std::sqrt(q.x * q.x + q.y * q.y);
-        // Along the ray from the centre: from the point to where the ray meets the outline. The
-        // centre itself measures along the x axis.
-        const float gap = rho == 0 ? half.x : length(p) * std::abs(1 - 1 / rho);
-        if (!(gap * toScreen < RULER_REACH)) return GuideLimit::none();
+    case RulerType::ellipse:
+        if (!(std::abs(dist) < RULER_REACH)) return GuideLimit::none();
         return ellipseLimit(shapeToSurface, state.rulerShapeSize);
-    }
-    case RulerType::rectangle: {
-        if (hasZeroSide(state.rulerShapeSize)) return GuideLimit::none();
-        const Float2 half = state.rulerShapeSize / 2;
-        const Float2 out = abs(p) - half;
-        const float gap = std::abs(length(max(out, Float2::zero)) + std::min(std::max(out.x, out.y), 0.0f));
-        if (!(gap * toScreen < RULER_REACH)) return GuideLimit::none();
+    case RulerType::rectangle:
+        if (!(std::abs(dist) < RULER_REACH)) return GuideLimit::none();
         return rectangleLimit(shapeToSurface, state.rulerShapeSize);
-    }
     }
     return GuideLimit::none();
 }

@@ -72,6 +72,15 @@ struct GuideLimit {
                                                                      std::span<const PencilInput> inputs,
                                                                      const AffineTransform& worldToSurface,
                                                                      const AffineTransform& surfaceToScreen);
+// Where a surface position lies from the ruler, in screen points: for the straight edge the signed
+// distance from its centre line (positive on the side of its +y axis); for the ellipse the
+// distance along the ray from its centre to the outline, for the rectangle the shortest distance
+// to the outline, both negative inside. Not finite for a shape of zero width or height.
+[[nodiscard]] float rulerScreenDistance(const GuidesAndRulerState& state, Float2 position,
+                                        const AffineTransform& worldToSurface, const AffineTransform& surfaceToScreen);
+// The straight edge's width in screen points.
+[[nodiscard]] float rulerScreenLineWidth(const GuidesAndRulerState& state, const AffineTransform& worldToSurface,
+                                         const AffineTransform& surfaceToScreen);
 // The position moved onto the limit; unchanged for none, and wherever the move would not be
 // finite (a zero direction, a degenerate shape). Allocates nothing.
 [[nodiscard]] Float2 remapPositionToGuide(Float2 position, const GuideLimit& guideLimit);
