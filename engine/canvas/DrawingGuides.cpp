@@ -183,35 +183,56 @@ std::optional<GuideLimit> determineRulerDirectionLimit(const GuidesAndRulerState
     return GuideLimit::none();
 }
 
-Float2 remapPositionToGuide(Float2 position, const GuideLimit& limit) {
-    Float2 moved = position;
-    if (const auto* line = std::get_if<GuideLimit::Line>(&limit.value)) {
-        const Float2 dir = line->direction;
-        moved = line->origin + dir * (dot(position - line->origin, dir) / dot(dir, dir));
-    } else if (const auto* ellipse = std::get_if<GuideLimit::Ellipse>(&limit.value)) {
-        const Float2 q = ellipse->surfaceToUnitCircle * position;
-        const float len = length(q);
-        moved = ellipse->unitCircleToSurface * (len == 0 ? Float2{1, 0} : q / len);
-    } else if (const auto* rect = std::get_if<GuideLimit::Rectangle>(&limit.value)) {
-        // r·(cos φ, sin φ) with r = min((w/2)/|cos φ|, (h/2)/|sin φ|) is q scaled by
-        // min((w/2)/|q.x|, (h/2)/|q.y|); the centre takes φ = 0.
-        const Float2 q = rect->surfaceToRectangle * position;
-        const Float2 half = rect->size / 2;
-        Float2 onOutline;
-        if (q.x == 0 && q.y == 0) {
-            onOutline = {half.x, 0};
-        } else {
-            const float u = half.x / std::abs(q.x), v = half.y / std::abs(q.y);
-            onOutline = q * (v < u ? v : u);
-        }
-        moved = rect->rectangleToSurface * onOutline;
+namespace {
+
+Float2 movedOnto(Float2 position, const GuideLimit::None&) { return position; }
+
+Float2 movedOnto(Float2 position, const GuideLimit::Line& line) {
+    const Float2 dir = line.direction;
+    return line.origin + dir * (dot(position - line.origin, dir) / dot(dir, dir));
+}
+
+Float2 movedOnto(Float2 position, const GuideLimit::Ellipse& ellipse) {
+    const Float2 q = ellipse.surfaceToUnitCircle * position;
+    const float len = length(q);
+    return ellipse.unitCircleToSurface * (len == 0 ? Float2{1, 0} : q / len);
+}
+
+Float2 movedOnto(Float2 position, const GuideLimit::Rectangle& rect) {
+    // r·(cos φ, sin φ) with r = min((w/2)/|cos φ|, (h/2)/|sin φ|) is q scaled by
+    // min((w/2)/|q.x|, (h/2)/|q.y|); the centre takes φ = 0.
+    const Float2 q = rect.surfaceToRectangle * position;
+    const Float2 half = rect.size / 2;
+    Float2 onOutline;
+    if (q.x == 0 && q.y == 0) {
+        onOutline = {half.x, 0};
+    } else {
+        const float u = half.x / std::abs(q.x), v = half.y / std::abs(q.y);
+        onOutline = q * (v < u ? v : u);
     }
+    return rect.rectangleToSurface * onOutline;
+}
+
+template <class Kind>
+Float2 remapped(Float2 position, const Kind& kind) {
+    const Float2 moved = movedOnto(position, kind);
     return moved.isFinite() ? moved : position;
+}
+
+}  // namespace
+
+Float2 remapPositionToGuide(Float2 position, const GuideLimit& limit) {
+    return std::visit([&](const auto& kind) { return remapped(position, kind); }, limit.value);
 }
 
 void remapInputsToGuide(std::span<PencilInput> inputs, const GuideLimit& guideLimit) {
     if (guideLimit.isNone()) return;
-    for (PencilInput& input : inputs) input.position = remapPositionToGuide(input.position, guideLimit);
+    // The kind is looked up once for the whole batch.
+    std::visit(
+        [&](const auto& kind) {
+            for (PencilInput& input : inputs) input.position = remapped(input.position, kind);
+        },
+        guideLimit.value);
 }
 
 AffineTransform determineSymmetryTransform(const GuidesAndRulerState& state, int64_t symmetryIndex,
