@@ -19,7 +19,7 @@
 namespace pemlark::ui {
 namespace {
 
-TouchSample at(double x, double t) {
+TouchSample pointerSample(double x, double t) {
     TouchSample s;
     s.preciseLocation = {x, 0};
     s.timestamp = t;
@@ -27,7 +27,7 @@ TouchSample at(double x, double t) {
 }
 
 // An event's inputs as "pointer:phase:sample count", events separated by "|".
-std::string describe(const std::vector<std::vector<TouchInput>>& events) {
+std::string describePointerEvents(const std::vector<std::vector<TouchInput>>& events) {
     std::string out;
     for (const auto& event : events) {
         if (!out.empty()) out += '|';
@@ -64,22 +64,25 @@ TEST(PointerEventQueue, EachPointerSendsOneEventPerTurnWithItsCoalescedSamples) 
     for (const Case& c : cases) {
         PointerEventQueue queue;
         double t = 0;
-        for (const Step& s : c.steps) queue.add(s.pointer, s.phase, at(t, t)), t += 1;
-        EXPECT_EQ(describe(queue.take()), c.events) << c.name;
+        for (const Step& s : c.steps) {
+            queue.add(s.pointer, s.phase, pointerSample(t, t));
+            t += 1;
+        }
+        EXPECT_EQ(describePointerEvents(queue.take()), c.events) << c.name;
         EXPECT_TRUE(queue.take().empty()) << c.name;
     }
 
     // Samples keep their order; a pointer still down carries on in the next turn.
     PointerEventQueue queue;
-    queue.add(1, P::began, at(0, 0));
-    queue.add(1, P::moved, at(1, 1));
-    queue.add(1, P::moved, at(2, 2));
+    queue.add(1, P::began, pointerSample(0, 0));
+    queue.add(1, P::moved, pointerSample(1, 1));
+    queue.add(1, P::moved, pointerSample(2, 2));
     auto events = queue.take();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1][0].samples[1].preciseLocation.x, 2);
     EXPECT_TRUE(queue.isDown(1));
-    queue.add(1, P::moved, at(3, 3));
-    EXPECT_EQ(describe(queue.take()), "1:m:1");
+    queue.add(1, P::moved, pointerSample(3, 3));
+    EXPECT_EQ(describePointerEvents(queue.take()), "1:m:1");
 }
 
 TEST(StylusTilt, AltitudeAndAzimuthFromTheTwoTilts) {
@@ -161,7 +164,7 @@ private:
     std::string mName;
 };
 
-double distanceToPolyline(graphics::Point p, const std::vector<graphics::Point>& line) {
+double distanceToDraggedPath(graphics::Point p, const std::vector<graphics::Point>& line) {
     double best = INFINITY;
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const graphics::Point a = line[i], b = line[i + 1];
@@ -210,7 +213,7 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     EXPECT_NEAR(recorder->points.front().y, path.front().y, 1);
     EXPECT_NEAR(recorder->points.back().x, path.back().x, 1);
     EXPECT_NEAR(recorder->points.back().y, path.back().y, 1);
-    for (const graphics::Point& p : recorder->points) EXPECT_LT(distanceToPolyline(p, path), 1.5) << p.x << "," << p.y;
+    for (const graphics::Point& p : recorder->points) EXPECT_LT(distanceToDraggedPath(p, path), 1.5) << p.x << "," << p.y;
     for (size_t i = 1; i < recorder->samples.size(); ++i)
         EXPECT_GE(recorder->samples[i].timestamp, recorder->samples[i - 1].timestamp);
     for (const TouchSample& s : recorder->samples) {
