@@ -331,7 +331,6 @@ void wetChunksOverStrokeLength(benchmark::State& state) {
 // one plain brush and beside 16 libmypaint brushes fed the samples through the same transforms.
 void octagonWithDualBrush(benchmark::State& state) {
     BrushFixture f;
-    f.guides->mirrorX = f.guides->lineY = float(CANVAS_SIDE) / 2;
     BrushSettings dual = benchSettings();
     dual.shapeTexture = OTHER_SHAPE_ID;
     dual.blendMode = BlendMode::multiply;
@@ -342,7 +341,7 @@ void octagonWithDualBrush(benchmark::State& state) {
         symmetryGuide(SymmetryDrawingGuideMode::octagon, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
     octagon->guideState = guides;
     std::vector<AffineTransform> copies{AffineTransform::identity};
-    for (int64_t k = 0; k < 7; ++k) copies.push_back(f.guides->symmetryTransform(guides, k, AffineTransform::identity));
+    for (int64_t k = 0; k < 7; ++k) copies.push_back(determineSymmetryTransform(guides, k, AffineTransform::identity));
     std::vector<AffineTransform> peerBrushes = copies;
     peerBrushes.insert(peerBrushes.end(), copies.begin(), copies.end());  // the dual brush of each copy
     RenderedCanvas canvas(f);

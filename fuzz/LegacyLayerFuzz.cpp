@@ -5,11 +5,7 @@
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
 
-#include "engine/model/AudioClipLayer.hpp"
 #include "engine/model/BaseLayer.hpp"
-#include "engine/model/LegacyLayerDecoding+Audio.hpp"
-#include "engine/model/LegacyLayerDecoding+Path.hpp"
-#include "engine/model/PathLayer.hpp"
 #include "platform/json/Json.hpp"
 
 #include <string_view>
@@ -36,7 +32,7 @@ void checkLayer(const BaseLayer& layer) {
     if (layer.keyframes) fuzz::evaluateChannels(*layer.keyframes, NAME);
 }
 
-void readCurrentKind(LayerType type, const json::Value& record) {
+void readOlderRecord(LayerType type, const json::Value& record) {
     auto layer = getLayerClass(type).decode(record);
     if (!layer) return;
     checkLayer(**layer);
@@ -57,19 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!value) return 0;
     if (value->isObject()) value->set("v", json::Value(version));
 
-    switch (kind.type) {
-        case LayerType::path: {
-            PathLayer layer{GUID(std::string())};
-            if (!layer.decode(*value)) return 0;
-            if (decodeLegacyPathLayer(layer, *value)) checkLayer(layer);
-            return 0;
-        }
-        case LayerType::audioClip: {
-            AudioClipLayer layer{GUID(std::string())};
-            if (!layer.decode(*value)) return 0;
-            if (decodeLegacyAudioClipLayer(layer, *value)) checkLayer(layer);
-            return 0;
-        }
-        default: readCurrentKind(kind.type, *value); return 0;
-    }
+    readOlderRecord(kind.type, *value);
+    return 0;
 }

@@ -2,7 +2,6 @@
 // guide and ruler limits and predictions, ending it, shape assist and the hover preview.
 #include "engine/brush/Brush.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/Preferences.hpp"
@@ -110,7 +109,7 @@ void Brush::setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<
     for (size_t k = 0; k < mSymmetryBrushes.size(); ++k) {
         const auto index = static_cast<int64_t>(k);
         const AffineTransform transform =
-            guideState ? guides().symmetryTransform(*guideState, index, worldToSurface) : AffineTransform::identity;
+            guideState ? determineSymmetryTransform(*guideState, index, worldToSurface) : AffineTransform::identity;
         auto reset = [&](SingleBrushContext& context, bool wet) {
             resetContextForStroke(context, wet, smoothingOverride, realTimeChoice);
             context.symmetryBrushIndex = index;
@@ -165,9 +164,10 @@ void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& i
     if (guideState) {
         const GuidesAndRulerState& state = *guideState;
         if (state.rulerEnabled && !context.guideDirectionLimit && context.checkForRulerLimit) {
-            if (auto answer = guides().rulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
+            if (std::optional<GuideLimit> answer =
+                    determineRulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
                 context.checkForRulerLimit = false;
-                if (*answer && !(*answer)->isNone()) context.guideDirectionLimit = *answer;
+                if (!answer->isNone()) context.guideDirectionLimit = std::move(*answer);
             }
         }
         if (state.guidesEnabled && state.assistedDrawing && state.guideType != DrawingGuideType::symmetry &&
@@ -177,22 +177,19 @@ void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& i
             inputs.clear();
             // At the end of the stroke the held-back inputs decide whatever their length.
             if (strokeEnds || screenPathLength(stash) >= GUIDE_DECISION_DISTANCE) {
-                std::shared_ptr<const BrushGuideLimit> limit = guides().guideDirectionLimit(state, stash, worldToSurface);
-                context.guideDirectionLimit = limit ? std::move(limit) : BrushGuides::noLimit();
+                context.guideDirectionLimit = determineGuideDirectionLimit(state, stash, worldToSurface);
                 inputs.swap(stash);
                 stash.clear();
             } else if (predicted) {
                 std::vector<PencilInput> shown = stash;
-                if (shown.size() >= 2)
-                    if (auto provisional = guides().guideDirectionLimit(state, shown, worldToSurface))
-                        provisional->remapInputs(shown);
+                if (shown.size() >= 2) remapInputsToGuide(shown, determineGuideDirectionLimit(state, shown, worldToSurface));
                 *predicted = std::move(shown);
             }
         }
     }
     if (context.guideDirectionLimit) {
-        context.guideDirectionLimit->remapInputs(inputs);
-        if (predicted && *predicted) context.guideDirectionLimit->remapInputs(**predicted);
+        remapInputsToGuide(inputs, *context.guideDirectionLimit);
+        if (predicted && *predicted) remapInputsToGuide(**predicted, *context.guideDirectionLimit);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "engine/brush/Brush.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
@@ -186,10 +185,6 @@ std::shared_ptr<BrushStroke> Brush::getPrimaryBrushStroke(int64_t index) const {
     if (index >= 1 && index <= static_cast<int64_t>(mSymmetryBrushes.size()))
         return mSymmetryBrushes[static_cast<size_t>(index - 1)].primary->stroke;
     return nullptr;
-}
-
-const BrushGuides& Brush::guides() const {
-    return mServices.guides ? *mServices.guides : *BrushGuides::none();
 }
 
 AffineTransform Brush::surfaceToScreen() const {

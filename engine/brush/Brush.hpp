@@ -275,7 +275,6 @@ private:
     // The limits of the guides and the ruler for one context's inputs (at an event or at the end).
     void limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
                      std::optional<std::vector<PencilInput>>* predicted, bool strokeEnds);
-    [[nodiscard]] const BrushGuides& guides() const;
     [[nodiscard]] AffineTransform surfaceToScreen() const;
     // The source whose stroke a symmetry copy takes; null for a copy without one.
     [[nodiscard]] SingleBrushContext* symmetrySource(const SingleBrushContext& copy) const;

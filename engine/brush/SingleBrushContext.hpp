@@ -7,6 +7,7 @@
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"
 #include "engine/brush/PencilInputSmoothingFilter.hpp"
+#include "engine/canvas/DrawingGuides.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/render/BrushTextureAtlas.hpp"
@@ -19,7 +20,6 @@
 namespace pemlark {
 
 class Brush;
-class BrushGuideLimit;
 
 class SingleBrushContext {
 public:
@@ -48,7 +48,7 @@ public:
     Rect lastPredictedStrokeArea;
     LastPathData lastPathData;
     std::vector<PencilInput> stashedInputs;  // held back while a guide direction is undecided
-    std::shared_ptr<const BrushGuideLimit> guideDirectionLimit;  // null while undecided
+    std::optional<GuideLimit> guideDirectionLimit;  // none while undecided
     bool checkForRulerLimit = true;
     std::optional<int64_t> symmetryBrushIndex;  // none for the main pair
     std::weak_ptr<Brush> brush;

@@ -13,6 +13,7 @@
 #include "engine/model/KeyframeLookup.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/LegacyLayerDecoding+Audio.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "engine/model/RenderDataServices.hpp"
 #include "engine/model/UpdateContexts.hpp"
@@ -303,7 +304,12 @@ Status AudioClipLayer::decode(const json::Value& o) {
     PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
     if (*version == 1) {
         PEMLARK_TRY(BaseLayer::decode(o));
-        return Error::unsupported("AudioClipLayer: layer records of version 1 (keyframed volume) cannot be read yet");
+        auto fields = decodeLegacyAudioClipLayer(*this, o);
+        if (!fields) return fields.error();
+        videoClip = std::move(fields->videoClip);
+        audioClip = std::move(fields->audioClip);
+        startOffset = fields->startOffset;
+        return {};
     }
     auto video = json::optionalField<VideoClipHandle>(o, "vC");
     if (!video) return video.error();

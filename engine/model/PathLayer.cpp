@@ -5,6 +5,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/LegacyLayerDecoding+Path.hpp"
 #include "engine/model/RenderDataServices.hpp"
 #include "engine/model/UpdateContexts.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
@@ -258,10 +259,13 @@ Status PathLayer::decode(const json::Value& object) {
     auto version = json::field<int64_t>(object, "v");
     if (!version) return version.error();
     PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
-    if (*version == 1)
-        return Error::unsupported("PathLayer " + id().text() +
-                                  ": a record of version 1 needs the legacy path-layer decoder, which this build "
-                                  "does not have");
+    if (*version == 1) {
+        auto styles = decodeLegacyPathLayer(*this, object);
+        if (!styles) return styles.error();
+        joinStyle = styles->joinStyle;
+        capStyle = styles->capStyle;
+        return {};
+    }
     auto storedOpacity = json::fieldOr<float>(object, "op", 1.0f);
     if (!storedOpacity) return storedOpacity.error();
     PEMLARK_TRY(readEnumIfPresent<BlendMode>(object, "bM", blendModeFromJson, blendMode));

@@ -111,6 +111,8 @@ public:
     // The last change of the window's size; the construction time at first.
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
+    // The handle slice of UI_TEXTURE_ATLAS().
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override;
 
     // Unloads every cached resource (without waiting for the unloading tasks), empties the
     // memory pools and drops every stored GPU vector shape.

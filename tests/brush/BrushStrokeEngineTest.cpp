@@ -46,7 +46,7 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
         EXPECT_TRUE(brushes[i]->strokeTexture);  // a pixel stroke: every context has its own
     }
     EXPECT_EQ(paired->symmetryBrushes()[2].primary->stroke->symmetryTransform,
-              f.guides->symmetryTransform(*paired->guideState, 2, AffineTransform::identity));
+              determineSymmetryTransform(*paired->guideState, 2, AffineTransform::identity));
     EXPECT_EQ(paired->getPrimaryBrushStroke(3), paired->symmetryBrushes()[2].primary->stroke);
     EXPECT_FALSE(paired->getPrimaryBrushStroke(4));
     EXPECT_FALSE(paired->getPrimaryBrushStroke(-1));
@@ -313,7 +313,8 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     SingleBrushContext& context = *brush->primaryBrush();
     ASSERT_TRUE(context.predictedStroke);
 
-    // 60 points of wobbly travel: held back, shown only as prediction.
+    // 60 points of wobbly travel: held back, shown only as prediction, on the grid line through
+    // the first input.
     std::vector<PencilInput> first;
     for (int i = 0; i < 7; ++i) first.push_back(pencilAt({10.0f + 10 * i, 40.0f + (i % 2) * 6}, i / 240.0));
     (void)brush->addInputs(setOf(first, std::vector<PencilInput>{}));
@@ -321,7 +322,7 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     EXPECT_FALSE(context.guideDirectionLimit);
     EXPECT_EQ(context.stashedInputs.size(), 7u);
     ASSERT_FALSE(context.predictedStroke->marks.empty());
-    for (const BrushMark& m : context.predictedStroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : context.predictedStroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
 
     // Past 100 points the limit is fixed and every held input is stamped on the line.
     std::vector<PencilInput> second;
@@ -330,7 +331,7 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     ASSERT_TRUE(context.guideDirectionLimit);
     ASSERT_FALSE(context.stroke->marks.empty());
     EXPECT_FLOAT_EQ(context.stroke->marks.front().position.x, 10);
-    for (const BrushMark& m : context.stroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : context.stroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 }
@@ -348,7 +349,7 @@ TEST(BrushStrokeEngine, AShortAssistedStrokeIsDecidedAndStampedWhenItEnds) {
     (void)brush->endStroke(queue);
     const auto& marks = brush->primaryBrush()->stroke->marks;
     ASSERT_FALSE(marks.empty());
-    for (const BrushMark& m : marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : marks) EXPECT_FLOAT_EQ(m.position.y, 44);
 }
 
 TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
@@ -356,8 +357,11 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
     auto brush = f.brush(plainSettings());
     GuidesAndRulerState state(Float2{200, 200});
     state.rulerEnabled = true;
+    // A straight edge 20 wide along y = 30: strokes starting within 20 points of it follow its
+    // nearer edge, y = 40.
+    state.rulerOrigin = {100, 30};
+    state.rulerLineWidth = 20;
     brush->guideState = state;
-    f.guides->rulerBelow = 60;
 
     brush->beginStroke(f.surface(), {});
     (void)brush->addInputs(setOf({}));  // nothing to decide from: asked again next time
@@ -365,18 +369,19 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
     (void)brush->addInputs(setOf(straightLine({10, 55}, {40, 58}, 4)));
     EXPECT_FALSE(brush->primaryBrush()->checkForRulerLimit);
     ASSERT_TRUE(brush->primaryBrush()->guideDirectionLimit);
-    const int64_t asked = f.guides->rulerQueries;
     (void)brush->addInputs(setOf(straightLine({45, 70}, {80, 90}, 4, 0.1)));
-    EXPECT_EQ(f.guides->rulerQueries, asked);
-    for (const BrushMark& m : brush->primaryBrush()->stroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    ASSERT_FALSE(brush->primaryBrush()->stroke->marks.empty());
+    for (const BrushMark& m : brush->primaryBrush()->stroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 
-    // Starting away from the ruler: `none`, decided, and never asked again in the stroke.
-    f.guides->rulerBelow = 0;
+    // Starting away from the ruler: `none`, decided, and never asked again in the stroke, even
+    // when the stroke comes near the ruler later.
     brush->beginStroke(f.surface(), {});
-    (void)brush->addInputs(setOf(straightLine({10, 55}, {40, 58}, 4)));
+    (void)brush->addInputs(setOf(straightLine({10, 90}, {40, 95}, 4)));
     EXPECT_FALSE(brush->primaryBrush()->checkForRulerLimit);
+    EXPECT_FALSE(brush->primaryBrush()->guideDirectionLimit);
+    (void)brush->addInputs(setOf(straightLine({45, 45}, {80, 46}, 4, 0.1)));
     EXPECT_FALSE(brush->primaryBrush()->guideDirectionLimit);
     (void)brush->endStroke(queue);
 }
@@ -467,7 +472,7 @@ TEST(BrushStrokeEngine, ShapeAssistReplacesTheStrokeWithTheShape) {
     EXPECT_TRUE(mirrored.closed);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].position.x, 180);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].outControl.y, 5);  // handles turn with the linear part only
-    EXPECT_FLOAT_EQ(mirrored.controlPoints[0].outControl.x, 0);
+    EXPECT_NEAR(mirrored.controlPoints[0].outControl.x, 0, 1e-5);
     RenderQueue queue;
     (void)brush->endStroke(queue);
     EXPECT_FALSE(brush->duringShapeAssist());

@@ -89,8 +89,6 @@ struct PropertyFixture : BrushFixture {
     TextureHandle maskHandle = surface(PROPERTY_SURFACE);
 
     PropertyFixture() {
-        guides->mirrorX = 48;
-        guides->lineY = 48;
         fillTexture(*texture(maskHandle.id()), [](int64_t x, int64_t y) { return x > 80 && y > 80 ? TRANSPARENT : OPAQUE_BLACK; });
     }
 

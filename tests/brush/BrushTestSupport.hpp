@@ -1,9 +1,8 @@
 #pragma once
 // A brush on a real resource manager with real textures and a renderer on the software GPU: the
-// brush library's textures as a list (round shapes of white, opaque white grains), guides that
-// hold a stroke to a horizontal line and mirror copies, and pencil samples.
+// brush library's textures as a list (round shapes of white, opaque white grains), symmetry guides
+// and pencil samples.
 #include "engine/brush/Brush.hpp"
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
@@ -60,49 +59,6 @@ public:
         return std::nullopt;
     }
     std::vector<BrushTexture> textures;
-};
-
-// The line y = lineY, and mirror copies across the vertical line x = mirrorX (copy k turns k
-// more quarter turns about (mirrorX, lineY) after the mirror).
-class LineGuides final : public BrushGuides {
-public:
-    class Line final : public BrushGuideLimit {
-    public:
-        explicit Line(float y) : mY(y) {}
-        [[nodiscard]] bool isNone() const override { return false; }
-        [[nodiscard]] Float2 remapPosition(Float2 p) const override { return {p.x, mY}; }
-
-    private:
-        float mY;
-    };
-
-    float lineY = 50;
-    float mirrorX = 100;
-    // The ruler limits inputs starting below this y; above, it answers `none`.
-    float rulerBelow = -1e9f;
-    mutable int64_t guideQueries = 0;
-    mutable int64_t rulerQueries = 0;
-
-    [[nodiscard]] std::optional<std::shared_ptr<const BrushGuideLimit>> rulerDirectionLimit(
-        const GuidesAndRulerState&, std::span<const PencilInput> inputs, const AffineTransform&,
-        const AffineTransform&) const override {
-        ++rulerQueries;
-        if (inputs.empty()) return std::nullopt;
-        if (inputs.front().position.y < rulerBelow) return std::make_shared<Line>(lineY);
-        return noLimit();
-    }
-    [[nodiscard]] std::shared_ptr<const BrushGuideLimit> guideDirectionLimit(const GuidesAndRulerState&,
-                                                                             std::span<const PencilInput> inputs,
-                                                                             const AffineTransform&) const override {
-        ++guideQueries;
-        if (inputs.size() < 2) return noLimit();
-        return std::make_shared<Line>(lineY);
-    }
-    [[nodiscard]] AffineTransform symmetryTransform(const GuidesAndRulerState&, int64_t index,
-                                                    const AffineTransform&) const override {
-        const AffineTransform mirror(-1, 0, 0, 1, 2 * mirrorX, 0);
-        return AffineTransform::forRotation(static_cast<float>(index) * Brush::PI / 2, {mirrorX, lineY}) * mirror;
-    }
 };
 
 // The symmetry guide in the mode over a canvas of the size.
@@ -179,7 +135,6 @@ struct BrushFixture {
     std::shared_ptr<ResourceManager> manager;
     std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
     std::shared_ptr<ListTextureLibrary> library = std::make_shared<ListTextureLibrary>();
-    std::shared_ptr<LineGuides> guides = std::make_shared<LineGuides>();
     std::vector<std::shared_ptr<Texture>> surfaces;
     std::vector<std::shared_ptr<BrushSettingsContainer>> documents;
 
@@ -228,7 +183,7 @@ struct BrushFixture {
         documents.push_back(d);
         return d;
     }
-    BrushServices services() const { return {manager, nullptr, library, guides}; }
+    BrushServices services() const { return {manager, nullptr, library}; }
     std::shared_ptr<Brush> brush(const std::shared_ptr<BrushSettingsContainer>& d) { return Brush::make(d, services()); }
     std::shared_ptr<Brush> brush(BrushSettings settings, std::optional<BrushSettings> dual = std::nullopt) {
         return brush(document(std::move(settings), std::move(dual)));

@@ -366,7 +366,7 @@ TEST(AudioClipLayer, ChannelAndStoredForm) {
     const Case cases[] = {
         {"defaults", R"("v":2)", std::nullopt},
         {"null sources", R"("v":2,"vC":null,"aC":null)", std::nullopt},
-        {"version 1", R"("v":1,"aC":{"v":1,"id":"A","fT":"wav"})", ErrorCode::unsupported},
+        {"version 1 without its keys", R"("v":1,"aC":{"v":1,"id":"A","fT":"wav"})", ErrorCode::notFound},
         {"version 3", R"("v":3)", ErrorCode::unsupportedVersion},
         {"no version", R"("vo":-3)", ErrorCode::notFound},
         {"a volume that is no number", R"("v":2,"vo":"loud")", ErrorCode::invalid},

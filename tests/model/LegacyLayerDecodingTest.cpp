@@ -401,15 +401,14 @@ TEST_F(LegacyLayerFiles, TextLayersOfEveryVersion) {
     }
 }
 
-// Path and audio clip layers are read by functions their current decoders hand the record to.
+// Path and audio clip layers: their current decoders hand an older record to the legacy readers.
 TEST_F(LegacyLayerFiles, PathLayerOfOneTopologyGetsChannelsPerPoint) {
     const json::Value record = file("path-v1");
     PathLayer layer(g(""));
-    ASSERT_TRUE(layer.decode(record));
-    auto styles = decodeLegacyPathLayer(layer, record);
-    ASSERT_TRUE(styles) << styles.error().message;
-    EXPECT_EQ(styles->joinStyle, LineJoinStyle::round);
-    EXPECT_EQ(styles->capStyle, LineCapStyle::square);
+    const Status decoded = layer.decode(record);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(layer.joinStyle, LineJoinStyle::round);
+    EXPECT_EQ(layer.capStyle, LineCapStyle::square);
     EXPECT_EQ(layer.strokeAlignment, StrokeAlignment::outside);
     expectPoint(layer.transform.position, {7, 8}, "position");
 
@@ -454,7 +453,6 @@ TEST_F(LegacyLayerFiles, PathLayerOfChangingTopologyGetsWholePaths) {
     const json::Value record = file("path-v1-topology");
     PathLayer layer(g(""));
     ASSERT_TRUE(layer.decode(record));
-    ASSERT_TRUE(decodeLegacyPathLayer(layer, record));
     const auto paths = valuesOf<Path>(layer, KC::channel("lcp"));
     ASSERT_EQ(paths.size(), 3u);
     EXPECT_EQ(paths[1].subpaths.at(0).controlPoints.size(), 5u);
@@ -466,13 +464,12 @@ TEST_F(LegacyLayerFiles, PathLayerOfChangingTopologyGetsWholePaths) {
 TEST_F(LegacyLayerFiles, AudioClipLayerVolumeAndClips) {
     const json::Value record = file("audio-clip-v1");
     AudioClipLayer layer(g(""));
-    ASSERT_TRUE(layer.decode(record));
-    auto fields = decodeLegacyAudioClipLayer(layer, record);
-    ASSERT_TRUE(fields) << fields.error().message;
-    EXPECT_FALSE(fields->videoClip);
-    ASSERT_TRUE(fields->audioClip);
-    EXPECT_EQ(*fields->audioClip, AudioClipHandle(g("AUDIO"), AudioFileType::wav));
-    EXPECT_EQ(fields->startOffset, 12);
+    const Status decoded = layer.decode(record);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_FALSE(layer.videoClip);
+    ASSERT_TRUE(layer.audioClip);
+    EXPECT_EQ(*layer.audioClip, AudioClipHandle(g("AUDIO"), AudioFileType::wav));
+    EXPECT_EQ(layer.startOffset, 12);
     EXPECT_FLOAT_EQ(layer.volume, 1.0f) << "an integer 1 is full volume";
     EXPECT_EQ(valuesOf<float>(layer, KC::channel("v")), (std::vector<float>{1, 0}));
     EXPECT_EQ(framesOf(layer, KC::channel("v")), (std::vector<int64_t>{0, 24}));
@@ -487,7 +484,8 @@ TEST_F(LegacyLayerFiles, DecodedLayersRoundTripInTheCurrentFormat) {
         {"symbol-v1", LayerType::symbol},   {"pixel-v1", LayerType::pixel},   {"pixel-v2", LayerType::pixel},
         {"pixel-v3", LayerType::pixel},     {"background-v1", LayerType::background},
         {"text-v1", LayerType::text},       {"text-v2", LayerType::text},     {"text-v3", LayerType::text},
-        {"text-v4", LayerType::text},
+        {"text-v4", LayerType::text},       {"path-v1", LayerType::path},     {"path-v1-topology", LayerType::path},
+        {"audio-clip-v1", LayerType::audioClip},
     };
     for (const auto& [name, type] : files) {
         SCOPED_TRACE(name);

@@ -133,7 +133,7 @@ TEST(PathLayer, RecordsThatCannotBeRead) {
     };
     const Case cases[] = {
         {"a newer version", R"("v":3,"tf":{"p":[0,0]},"p":{"s":[]})", ErrorCode::unsupportedVersion, "Unsupported version: 3 > 2"},
-        {"the older version", R"("v":1,"tf":{"p":[0,0]},"p":{"s":[]})", ErrorCode::unsupported, "legacy"},
+        {"an older record without its keys", R"("v":1,"tf":{"p":[0,0]},"p":{"s":[]})", ErrorCode::notFound, "\"op\""},
         {"no version", R"("tf":{"p":[0,0]},"p":{"s":[]})", std::nullopt, "\"v\""},
         {"no transform", R"("v":2,"p":{"s":[]})", std::nullopt, "\"tf\""},
         {"no path", R"("v":2,"tf":{"p":[0,0]})", std::nullopt, "\"p\""},
