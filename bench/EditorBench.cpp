@@ -2,18 +2,30 @@
 // trimming 10,000 steps to 10 and a merge-all rewriting of 1,000 steps, each beside plain
 // std::vector moves of the same records (the floor); the encoding and decoding of an edit state
 // of 1,000 per-clip states and 10,000 selected keyframes beside simdjson's parse of the same
-// text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes.
+// text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
+// undo and redo of a pixel edit of a 512 x 512 region of a 4096 x 4096 rgba16Float layer, and of
+// an edit that grew the layer's area, beside memcpy of the bytes each step moves.
 #include "Rounds.hpp"
+#include "UserFolders.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/LayerResolver.hpp"
+#include "engine/model/PixelLayer.hpp"
 #include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Json.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/Window.hpp"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -273,7 +285,160 @@ void historyTextures(benchmark::State& state) {
 }
 BENCHMARK(historyTextures)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// --- Pixel edits --------------------------------------------------------------------------
+
+constexpr int64_t LAYER_SIDE = 4096;
+constexpr int64_t BYTES_PER_PIXEL = 8;  // rgba16Float
+
+class BenchLayers final : public LayerResolver {
+public:
+    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return id == layer->id() ? layer : nullptr; }
+    std::shared_ptr<PixelLayer> layer = std::make_shared<PixelLayer>(GUID("bench pixel layer"));
+};
+
+class PixelEditDelegate final : public HistoryManagerDelegate {
+public:
+    UndoDisposeContext createDisposeContext() override { return {resources, resourceManager, nullptr, GUID("bench")}; }
+    ProjectEditState getCurrentEditState() override { return {}; }
+    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
+    void switchToClipBeforeUndoRedo(const GUID&) override {}
+    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
+    void didAddUndoableAction() override {}
+    void didUndoCurrentEdits() override {}
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<ProjectResources> resources;
+    std::shared_ptr<ResourceManager> resourceManager;
+};
+
+// An Editor of one rgba16Float pixel layer on the software GPU, with a history, over the Engine.
+struct PixelEditBench {
+    std::shared_ptr<Engine> engine = Engine::make();
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
+    std::shared_ptr<ui::MetalView> view =
+        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<BenchLayers> layers = std::make_shared<BenchLayers>();
+    std::shared_ptr<ProjectResources> resources = std::make_shared<ProjectResources>();
+    std::shared_ptr<PixelEditDelegate> delegate = std::make_shared<PixelEditDelegate>();
+    std::shared_ptr<HistoryManager> history;
+    std::shared_ptr<Editor> editor;
+
+    PixelEditBench() {
+        CanvasEngine::IS_TESTING = true;  // the canvas's queue runs before flush() returns
+        window->addSubview(view);
+        canvas = Canvas::make(view, engine, {});
+        canvas->debug_disableTimersForBenchmark();
+        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), delegate);
+        delegate->canvas = canvas;
+        delegate->resources = resources;
+        delegate->resourceManager = engine->resourceManager();
+        EditorOptions options;
+        options.history = history;
+        options.pixelFormat = TexturePixelFormat::rgba16;
+        editor = Editor::make(engine, canvas, layers, resources, std::move(options), EditorState{});
+    }
+    ~PixelEditBench() {
+        history->reset();
+        canvas->flush();
+        engine->resourceManager()->waitForAllResourceSaveTasks();
+        dispatch::drainMainQueue();
+    }
+
+    // A new texture of the size, captured once.
+    TextureHandle texture(Int2 size, ResourceReleasePolicy policy = ResourceReleasePolicy::unload) {
+        const auto t = getAndCaptureTexture(*engine->resourceManager(), TextureDescriptor::create(size, TexturePixelFormat::rgba16));
+        t->setReleasePolicy(policy);
+        return t->handle();
+    }
+    // The layer holds the area; the record of an edit of region that left it with newArea,
+    // pushed as a step, its old content the region's pixels.
+    std::shared_ptr<PixelLayerTextureEditAction> edit(IntRect area, IntRect region, IntRect newArea) {
+        const TextureHandle layerTexture = texture(newArea.size, ResourceReleasePolicy::cache);
+        engine->resourceManager()->release(layerTexture);
+        resources->addSharedOwner(SharedTexture{layerTexture, newArea}, std::nullopt, layers->layer->owner());
+        auto record = std::make_shared<PixelLayerTextureEditAction>("action.brush_stroke", *layers->layer, region, area,
+                                                                    newArea, texture(region.size), region);
+        history->beginEdits();
+        history->appendAction(record);
+        history->endEdits();
+        return record;
+    }
+};
+
+// Undo and redo, each waited for on the GPU, beside memcpy of the bytes the step writes.
+void pixelEditRounds(benchmark::State& state, IntRect area, IntRect region, IntRect newArea, size_t undoBytes,
+                     size_t redoBytes) {
+    PixelEditBench b;
+    auto record = b.edit(area, region, newArea);
+    // The first undo also saves the region's new pixels.
+    const size_t firstUndoBytes = undoBytes + size_t(region.size.x * region.size.y) * BYTES_PER_PIXEL;
+    std::vector<unsigned char> from(std::max(firstUndoBytes, redoBytes), 3), to(from.size());
+    const auto copy = [&](size_t bytes) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    };
+    bench::Rounds first(1), undo(1), redo(1);
+    first.work.push_back(bench::secondsOnce([&] {
+        b.editor->undoPixelLayerTextureEdit(record);
+        b.canvas->flush();
+    }));
+    first.peers[0].push_back(bench::secondsOnce([&] { copy(firstUndoBytes); }));
+    b.editor->redoPixelLayerTextureEdit(record);
+    b.canvas->flush();
+    for (auto _ : state) {
+        undo.work.push_back(bench::secondsOnce([&] {
+            b.editor->undoPixelLayerTextureEdit(record);
+            b.canvas->flush();
+        }));
+        undo.peers[0].push_back(bench::secondsOnce([&] { copy(undoBytes); }));
+        redo.work.push_back(bench::secondsOnce([&] {
+            b.editor->redoPixelLayerTextureEdit(record);
+            b.canvas->flush();
+        }));
+        redo.peers[0].push_back(bench::secondsOnce([&] { copy(redoBytes); }));
+        if (b.layers->layer->getTexture(*b.resources)->contentArea != newArea) state.SkipWithError("redo lost the area");
+        state.SetIterationTime(undo.work.back() + redo.work.back());
+    }
+    state.counters["first_undo_ms"] = first.workSeconds() * 1e3;
+    state.counters["undo_ms"] = undo.workSeconds() * 1e3;
+    state.counters["redo_ms"] = redo.workSeconds() * 1e3;
+    state.counters["memcpy_undo_ms"] = undo.peerSeconds(0) * 1e3;
+    state.counters["first_undo_vs_memcpy"] = first.ratio(0);
+    state.counters["undo_vs_memcpy"] = undo.ratio(0);
+    state.counters["redo_vs_memcpy"] = redo.ratio(0);
+}
+
+// A 512 x 512 stroke inside the layer: each step writes the region.
+void pixelEditRegionUndoRedo(benchmark::State& state) {
+    const IntRect whole{0, 0, LAYER_SIDE, LAYER_SIDE};
+    const IntRect region{1024, 1536, 512, 512};
+    const size_t bytes = size_t(512 * 512) * BYTES_PER_PIXEL;
+    pixelEditRounds(state, whole, region, whole, bytes, bytes);
+}
+BENCHMARK(pixelEditRegionUndoRedo)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 512 x 512 stroke at the corner that grew a 3584 x 3584 layer to 4096 x 4096: undo makes the
+// smaller texture and carries the kept pixels over, redo the reverse, each then writes the region.
+void pixelEditGrowUndoRedo(benchmark::State& state) {
+    const IntRect old{0, 0, 3584, 3584};
+    const IntRect region{3584, 3584, 512, 512};
+    const IntRect grown{0, 0, LAYER_SIDE, LAYER_SIDE};
+    const size_t kept = size_t(3584 * 3584) * BYTES_PER_PIXEL, written = size_t(512 * 512) * BYTES_PER_PIXEL;
+    pixelEditRounds(state, old, region, grown, kept + written, kept + written);
+}
+BENCHMARK(pixelEditGrowUndoRedo)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pemlark
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("pemlark-editor-bench-root-" + std::to_string(::getpid()));
+    pemlark::bench::redirectUserFolders(root);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}

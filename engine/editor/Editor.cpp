@@ -42,6 +42,7 @@ Editor::Editor(Passkey, std::shared_ptr<EditorEngine> engine, std::shared_ptr<Ca
 Editor::~Editor() = default;
 
 void Editor::setUp() {
+    registerTextureUndoHandlers();
     activateSelectedTool();
     const IntRect render = mCanvas->renderSize();
     visibleCanvasArea = Rect(Float2{0, 0}, Float2{float(render.size.x), float(render.size.y)});

@@ -32,13 +32,17 @@ namespace pemlark {
 class AnimationDrawing;
 class AnimationEditor;
 class Canvas;
+class CopyOnWriteAction;
 class Editor;
 class EditorEngine;
 class EditorViewController;
 class HistoryManager;
 class LayerResolver;
+class PixelLayerEditDelegate;
+class PixelLayerTextureEditAction;
 class PlaceholderLayer;
 class ProjectResources;
+class TextureHandle;
 class Tool;
 struct ProjectEditState;
 
@@ -184,6 +188,39 @@ public:
     void undo();
     void redo();
 
+    // Pixel textures (Editor+CopyOnWrite.cpp, Editor+PixelLayerTextureEdit.cpp). Their GPU work
+    // goes to the canvas's render queue, and every texture it touches stays captured until the
+    // queue's release nodes have run. A texture that cannot be loaded is logged and stands as
+    // cleared pixels: a copy of it is cleared, a write of it leaves the pixels as they are.
+    // The pixel brush sub-tool while it holds a layer in its own working texture.
+    [[nodiscard]] std::shared_ptr<PixelLayerEditDelegate> pixelLayerEditDelegate() const {
+        return mPixelLayerEditDelegate.lock();
+    }
+    void setPixelLayerEditDelegate(std::weak_ptr<PixelLayerEditDelegate> delegate) {
+        mPixelLayerEditDelegate = std::move(delegate);
+    }
+    // Gives the action's pixel layer a copy of its texture when another owner shares it; with
+    // registerUndo the copy is recorded in a group of the history (when there is one). True when
+    // a copy was made.
+    bool copyOnWriteIfShared(const std::shared_ptr<CopyOnWriteAction>& action, bool registerUndo);
+    // The copy itself (also the redo of type 5): a new texture of the same description, filled
+    // from the shared one on the render queue, owned by the layer alone.
+    std::shared_ptr<CopyOnWriteAction> performCopyOnWrite(const std::shared_ptr<CopyOnWriteAction>& action);
+    // The layer shares the previous owner's texture again; the copy is left without an owner.
+    std::shared_ptr<CopyOnWriteAction> undoCopyOnWrite(const std::shared_ptr<CopyOnWriteAction>& action);
+    // Undo and redo of pixel texture edits (type 4) and copy-on-write (type 5), when there is a
+    // history.
+    void registerTextureUndoHandlers();
+    // The first undo saves the region's new pixels (a history texture when there is a history);
+    // each undo then writes the old content back.
+    std::shared_ptr<PixelLayerTextureEditAction> undoPixelLayerTextureEdit(
+        const std::shared_ptr<PixelLayerTextureEditAction>& action);
+    std::shared_ptr<PixelLayerTextureEditAction> redoPixelLayerTextureEdit(
+        const std::shared_ptr<PixelLayerTextureEditAction>& action);
+    // Writes the record's old or new content (absent: none) into its layer, re-creating the
+    // layer's texture first when the content area it needs differs.
+    void applyPixelLayerTextureEdit(const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& action);
+
     // CanvasDelegate
     void renderPreDisplay(RenderQueue& queue) override;
     CanvasDelegateRenderResultInfo render(RenderQueue& queue) override;
@@ -216,6 +253,7 @@ private:
     std::optional<GUID> mSelectedLayer;
     std::optional<GUID> mLayerToBeAutoMerged;
     RefreshFlags mNeedsRefreshFlags;
+    std::weak_ptr<PixelLayerEditDelegate> mPixelLayerEditDelegate;
 };
 
 }  // namespace pemlark
