@@ -1,0 +1,104 @@
+// BaseTool and the least forms of the fourteen tools.
+#include "engine/editor/Tools.hpp"
+
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/Editor.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerResolver.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+namespace pemlark {
+
+Editor& BaseTool::editor() const {
+    const auto editor = mEditor.lock();
+    if (!editor) fatalError("BaseTool: the tool outlived its editor");
+    return *editor;
+}
+
+AnimationEditor& BaseTool::animationEditor() const {
+    const auto animationEditor = editor().animationEditor();
+    if (!animationEditor) fatalError("BaseTool: the editor has no animation editor");
+    return *animationEditor;
+}
+
+std::shared_ptr<BaseLayer> BaseTool::selectedLayer() const {
+    const Editor& e = editor();
+    if (!e.selectedLayer()) return nullptr;
+    return e.layerResolver()->getLayer(*e.selectedLayer());
+}
+
+void BaseTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
+                                   const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) {
+    (void)editor;
+    if (layer) layer->render(context, overrides, queue);
+}
+
+BrushTool::BrushTool(std::weak_ptr<Editor> editor, ToolType type, BrushToolState state)
+    : BaseTool(std::move(editor)), mType(type), mState(std::move(state)) {}
+
+void BrushTool::setState(BrushToolState state) {
+    mState = std::move(state);
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+TransformTool::TransformTool(std::weak_ptr<Editor> editor, TransformToolState state)
+    : BaseTool(std::move(editor)), mState(state) {}
+
+void TransformTool::setState(TransformToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+SelectionTool::SelectionTool(std::weak_ptr<Editor> editor, SelectionToolState state)
+    : BaseTool(std::move(editor)), mState(state) {}
+
+void SelectionTool::setState(SelectionToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+FillTool::FillTool(std::weak_ptr<Editor> editor, FillToolState state) : BaseTool(std::move(editor)), mState(state) {}
+
+void FillTool::setState(FillToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+void PipetteTool::setState(PipetteToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+PathTool::PathTool(std::weak_ptr<Editor> editor, PathToolState state) : BaseTool(std::move(editor)), mState(state) {}
+
+void PathTool::setState(PathToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state) : BaseTool(std::move(editor)), mState(state) {}
+
+void BoneTool::setState(BoneToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+MeshTool::MeshTool(std::weak_ptr<Editor> editor, MeshToolState state) : BaseTool(std::move(editor)), mState(state) {}
+
+void MeshTool::setState(MeshToolState state) {
+    const bool modeChanged = state.editMode != mState.editMode;
+    mState = state;
+    Editor& e = editor();
+    e.setNeedsRefresh(RefreshFlags::changeToolState);
+    if (modeChanged) e.setNeedsRender();
+}
+
+ToolboxTool::ToolboxTool(std::weak_ptr<Editor> editor, ToolboxToolState state)
+    : BaseTool(std::move(editor)), mState(state) {}
+
+void ToolboxTool::setState(ToolboxToolState state) {
+    mState = state;
+    editor().setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+}  // namespace pemlark
