@@ -6,6 +6,8 @@
 #include "engine/editor/Editor+Private.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/Tools.hpp"
+#include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/SymbolLayer.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -430,6 +432,105 @@ TEST_F(EditorToolHostTest, EnteringASymbolOpensItsClipAtTheClampedFrame) {
         ASSERT_FALSE(screen->editContext->editingClips.empty());
         EXPECT_EQ(screen->editContext->editingClips.back().parentContext.enteredThroughSymbol, symbol->id());
     }
+}
+
+TEST_F(EditorToolHostTest, RefreshReasonsInvalidateAsLittleRenderDataAsTheyMayChange) {
+    Editor& e = editor();
+    AnimationEditor& a = *screen->editor;
+    const GUID clipId = a.currentClip()->id();
+    const std::shared_ptr<RenderDataSet> other = engine->renderDataSets()->get(RenderDataSetHandle{clipId, 7});
+    ASSERT_NE(other.get(), &a.renderDataSet());
+    struct Case {
+        const char* name;
+        RefreshFlags flags;
+        bool onionSkin;
+        bool currentStale, otherStale;
+    };
+    using F = RefreshFlags;
+    const Case cases[] = {
+        {"a frame change alone", F::changeFrame, false, false, false},
+        {"a layout change alone", F::changeUILayout, false, false, false},
+        {"the end of an interaction alone", F::endContinuousInteraction, false, false, false},
+        {"a frame change with a tool change", F::changeFrame | F::changeTool, false, true, false},
+        {"a property", F::modifyLayerProperty, false, true, false},
+        {"another timeline layer without onion skin", F::changeAnimationLayer, false, true, false},
+        {"another timeline layer with onion skin", F::changeAnimationLayer, true, true, true},
+        {"undo or redo", F::undoOrRedo, false, true, true},
+        {"a step added to the history", F::addOrRemoveUndoableAction | F::changeFrame, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.perClipEditState().onionSkinEnabled = c.onionSkin;
+        a.renderDataSet().needsUpdate = false;
+        other->needsUpdate = false;
+        e.setNeedsRefresh(c.flags);
+        EXPECT_EQ(a.renderDataSet().needsUpdate, c.currentStale);
+        EXPECT_EQ(other->needsUpdate, c.otherStale);
+        EXPECT_TRUE(e.needsRefreshFlags().did(c.flags));
+        e.refresh();
+        EXPECT_FALSE(e.needsRefreshFlags().needsRefresh());
+    }
+    a.perClipEditState().onionSkinEnabled = false;
+}
+
+// A tool that raises one more reason while it is refreshed, and writes down what it was given.
+class ToolHostRaisingTool final : public BaseTool {
+public:
+    ToolHostRaisingTool(std::weak_ptr<Editor> editor, std::vector<RefreshFlags>* seen)
+        : BaseTool(std::move(editor)), mSeen(seen) {}
+    [[nodiscard]] ToolType type() const override { return ToolType::gradient; }
+    void refresh(RefreshFlags flags) override {
+        mSeen->push_back(flags);
+        editor().setNeedsRefresh(RefreshFlags::changeEffect);
+    }
+
+private:
+    std::vector<RefreshFlags>* mSeen;
+};
+
+TEST_F(EditorToolHostTest, ARefreshHandsLaterReceiversTheReasonsRaisedDuringItThenForgetsThem) {
+    Editor& e = editor();
+    std::vector<RefreshFlags> toolSaw;
+    e.setTool(std::make_shared<ToolHostRaisingTool>(e.weak_from_this(), &toolSaw));
+    e.setSelectedTool(ToolType::gradient);
+    e.refresh();
+    toolSaw.clear();
+    const auto timeline = std::make_shared<test::RecordingTimeline>();
+    e.viewController()->timelineFactory = [timeline](AnimationEditor&) { return timeline; };
+    e.setNeedsRefresh(RefreshFlags::changeSelection);
+    e.refresh();
+    e.setNeedsRefresh(RefreshFlags::changeSelection);
+    e.refresh();
+    ASSERT_EQ(toolSaw.size(), 2u);
+    EXPECT_TRUE(toolSaw[1].didOnly(RefreshFlags::changeSelection));
+    // The timeline refreshes after the tool: it is given the tool's reason too.
+    ASSERT_FALSE(timeline->refreshes.empty());
+    EXPECT_TRUE(timeline->refreshes.back().didOnly(RefreshFlags::changeSelection | RefreshFlags::changeEffect));
+    EXPECT_FALSE(e.needsRefreshFlags().needsRefresh());
+}
+
+TEST_F(EditorToolHostTest, ARefreshTakesTheCanvasFlipAndFingerDrawingFromThePreferences) {
+    Editor& e = editor();
+    e.visibleCanvasArea = Rect({0, 0}, {128, 96});
+    showWorldAsCanvasPixels();
+    const Float2 centre = e.visibleCanvasArea.center();
+    const Float2 worldAtCentre = canvas->worldToCanvas().inverted() * centre;
+    const auto preferences = engine->preferences();
+    preferences->setFlipCanvasX(true);
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.fingerDrawingEnabled = false;
+    preferences->setGestures(gestures);
+    e.setNeedsRefresh(RefreshFlags::changeUILayout);
+    e.refresh();
+    EXPECT_TRUE(canvas->flipX());
+    EXPECT_FALSE(canvas->flipY());
+    const Float2 after = canvas->worldToCanvas() * worldAtCentre;
+    EXPECT_NEAR(after.x, centre.x, 1e-3);
+    EXPECT_NEAR(after.y, centre.y, 1e-3);
+    EXPECT_FALSE(canvas->pencilInputRecognizer()->fingerTouchesAllowed);
+    preferences->setFlipCanvasX(false);
+    gestures.fingerDrawingEnabled = true;
+    preferences->setGestures(gestures);
 }
 
 }  // namespace
