@@ -5,6 +5,7 @@
 #include "engine/editor/Tool.hpp"
 
 #include <memory>
+#include <utility>
 
 namespace pemlark {
 
@@ -34,6 +35,15 @@ public:
     }
     void renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
                              const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) override;
+
+protected:
+    // Stores a tool's new state and asks the editor to refresh with changeToolState.
+    template <class S>
+    void storeState(S& field, S value) {
+        field = std::move(value);
+        toolStateDidChange();
+    }
+    void toolStateDidChange();
 
 private:
     std::weak_ptr<Editor> mEditor;

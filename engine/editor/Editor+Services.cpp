@@ -128,28 +128,30 @@ void Editor::setDrawingGuidesState(std::optional<GuidesAndRulerState> state) {
     setNeedsRender();
 }
 
-void Editor::toggleDrawingGuides() {
-    if (!drawingGuidesState()) createDefaultDrawingGuides();
-    std::optional<GuidesAndRulerState> state = drawingGuidesState();
+namespace {
+
+// Creates the default guides when there are none, then stores the changed state.
+template <class F>
+void editorChangeDrawingGuides(Editor& editor, F&& change) {
+    if (!editor.drawingGuidesState()) editor.createDefaultDrawingGuides();
+    std::optional<GuidesAndRulerState> state = editor.drawingGuidesState();
     if (!state) return;
-    state->guidesEnabled = !state->guidesEnabled;
-    setDrawingGuidesState(std::move(state));
+    change(*state);
+    editor.setDrawingGuidesState(std::move(state));
+}
+
+}  // namespace
+
+void Editor::toggleDrawingGuides() {
+    editorChangeDrawingGuides(*this, [](GuidesAndRulerState& s) { s.guidesEnabled = !s.guidesEnabled; });
 }
 
 void Editor::toggleRuler() {
-    if (!drawingGuidesState()) createDefaultDrawingGuides();
-    std::optional<GuidesAndRulerState> state = drawingGuidesState();
-    if (!state) return;
-    state->rulerEnabled = !state->rulerEnabled;
-    setDrawingGuidesState(std::move(state));
+    editorChangeDrawingGuides(*this, [](GuidesAndRulerState& s) { s.rulerEnabled = !s.rulerEnabled; });
 }
 
 void Editor::enableDrawingGuides() {
-    if (!drawingGuidesState()) createDefaultDrawingGuides();
-    std::optional<GuidesAndRulerState> state = drawingGuidesState();
-    if (!state) return;
-    state->guidesEnabled = true;
-    setDrawingGuidesState(std::move(state));
+    editorChangeDrawingGuides(*this, [](GuidesAndRulerState& s) { s.guidesEnabled = true; });
 }
 
 void Editor::editDrawingGuideSettings() {

@@ -40,19 +40,7 @@ void Editor::flushWithoutLeavingTools() {
     mCanvas->flush();
 }
 
-void Editor::flushWithoutRendering() {
-    const bool wasActive = mActive;
-    if (mActive) {
-        const bool effectsBefore = effectsEnabled();
-        mIsChangingActiveState = true;
-        deactivateActiveTool();
-        performPendingAutoMerge();
-        mActive = false;
-        mIsChangingActiveState = false;
-        if (effectsEnabled() != effectsBefore) setNeedsRender();
-    }
-    setActive(wasActive);
-}
+void Editor::flushWithoutRendering() { setActive(leaveActiveToolForFlush()); }
 
 EditorState Editor::getState() const {
     EditorState state;

@@ -135,17 +135,20 @@ void Editor::deactivateActiveTool() {
 
 void Editor::performPendingAutoMerge() { mLayerToBeAutoMerged.reset(); }
 
+bool Editor::leaveActiveToolForFlush() {
+    if (!mActive) return false;
+    const bool effectsBefore = effectsEnabled();
+    mIsChangingActiveState = true;
+    deactivateActiveTool();
+    performPendingAutoMerge();
+    mActive = false;
+    mIsChangingActiveState = false;
+    if (effectsEnabled() != effectsBefore) setNeedsRender();
+    return true;
+}
+
 void Editor::flush() {
-    const bool wasActive = mActive;
-    if (mActive) {
-        const bool effectsBefore = effectsEnabled();
-        mIsChangingActiveState = true;
-        deactivateActiveTool();
-        performPendingAutoMerge();
-        mActive = false;
-        mIsChangingActiveState = false;
-        if (effectsEnabled() != effectsBefore) setNeedsRender();
-    }
+    const bool wasActive = leaveActiveToolForFlush();
     mCanvas->flush();
     setActive(wasActive);
 }

@@ -265,6 +265,9 @@ private:
     void makeTools(const EditorState& state);
     void guideAndRulerEditingDidChange(bool oldValue);
     void releaseSelectionMask();
+    // The first step of the flushes: ends the running tool and makes the editor inactive; whether
+    // it was active.
+    bool leaveActiveToolForFlush();
     // False while the running tool forbids undo or playback runs; else prepares the tool.
     bool undoRedoIsAllowed();
     void refreshCanvasFlip();

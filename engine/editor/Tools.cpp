@@ -33,72 +33,48 @@ void BaseTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& c
     if (layer) layer->render(context, overrides, queue);
 }
 
+void BaseTool::toolStateDidChange() { editor().setNeedsRefresh(RefreshFlags::changeToolState); }
+
 BrushTool::BrushTool(std::weak_ptr<Editor> editor, ToolType type, BrushToolState state)
     : BaseTool(std::move(editor)), mType(type), mState(std::move(state)) {}
 
-void BrushTool::setState(BrushToolState state) {
-    mState = std::move(state);
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void BrushTool::setState(BrushToolState state) { storeState(mState, std::move(state)); }
 
 TransformTool::TransformTool(std::weak_ptr<Editor> editor, TransformToolState state)
     : BaseTool(std::move(editor)), mState(state) {}
 
-void TransformTool::setState(TransformToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void TransformTool::setState(TransformToolState state) { storeState(mState, std::move(state)); }
 
 SelectionTool::SelectionTool(std::weak_ptr<Editor> editor, SelectionToolState state)
     : BaseTool(std::move(editor)), mState(state) {}
 
-void SelectionTool::setState(SelectionToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void SelectionTool::setState(SelectionToolState state) { storeState(mState, std::move(state)); }
 
 FillTool::FillTool(std::weak_ptr<Editor> editor, FillToolState state) : BaseTool(std::move(editor)), mState(state) {}
 
-void FillTool::setState(FillToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void FillTool::setState(FillToolState state) { storeState(mState, std::move(state)); }
 
-void PipetteTool::setState(PipetteToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void PipetteTool::setState(PipetteToolState state) { storeState(mState, std::move(state)); }
 
 PathTool::PathTool(std::weak_ptr<Editor> editor, PathToolState state) : BaseTool(std::move(editor)), mState(state) {}
 
-void PathTool::setState(PathToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void PathTool::setState(PathToolState state) { storeState(mState, std::move(state)); }
 
 BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state) : BaseTool(std::move(editor)), mState(state) {}
 
-void BoneTool::setState(BoneToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void BoneTool::setState(BoneToolState state) { storeState(mState, std::move(state)); }
 
 MeshTool::MeshTool(std::weak_ptr<Editor> editor, MeshToolState state) : BaseTool(std::move(editor)), mState(state) {}
 
 void MeshTool::setState(MeshToolState state) {
     const bool modeChanged = state.editMode != mState.editMode;
-    mState = state;
-    Editor& e = editor();
-    e.setNeedsRefresh(RefreshFlags::changeToolState);
-    if (modeChanged) e.setNeedsRender();
+    storeState(mState, state);
+    if (modeChanged) editor().setNeedsRender();
 }
 
 ToolboxTool::ToolboxTool(std::weak_ptr<Editor> editor, ToolboxToolState state)
     : BaseTool(std::move(editor)), mState(state) {}
 
-void ToolboxTool::setState(ToolboxToolState state) {
-    mState = state;
-    editor().setNeedsRefresh(RefreshFlags::changeToolState);
-}
+void ToolboxTool::setState(ToolboxToolState state) { storeState(mState, std::move(state)); }
 
 }  // namespace pemlark
