@@ -7,7 +7,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/Tools.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
@@ -120,6 +120,8 @@ CanvasDelegateRenderResultInfo Editor::render(RenderQueue& queue) {
         if (!layer || !layer->visible) return;
         if (self->mActiveTool) self->mActiveTool->renderSelectedLayer(layer, context, overrides, q, *self);
     };
+    if (mSelectedTool == ToolType::crop)
+        if (auto* crop = dynamic_cast<CropTool*>(getTool(ToolType::crop).get())) crop->renderOverlay(queue);
     const auto d = delegate();
     if (!d) return {};
     return d->editorRender(*mCanvas, queue, renderOverride);
