@@ -3,32 +3,57 @@
 // std::vector moves of the same records (the floor); the encoding and decoding of an edit state
 // of 1,000 per-clip states and 10,000 selected keyframes beside simdjson's parse of the same
 // text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
-// undo and redo of a pixel edit of a 512 x 512 region of a 4096 x 4096 rgba16Float layer, and of
-// an edit that grew the layer's area, beside memcpy of the bytes each step moves.
+// the Editor's refresh() per display tick, idle and after an edit on a 500-layer clip, beside the
+// 60 Hz tick's budget; a selection mask of 100 areas at 3840 x 2160 drawn by the renderer beside
+// Cairo filling the same paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
+// region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
+// memcpy of the bytes each step moves. The user's folders are redirected into a temporary folder
+// before a benchmark opens a project.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/Selection.hpp"
+#include "engine/editor/SelectionMaskQueue.hpp"
+#include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/VectorLayer.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/root/Engine.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/PixelLayer.hpp"
 #include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
-#include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Json.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/model/LayerResolver.hpp"
+#include "engine/model/PixelLayer.hpp"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <simdjson.h>
+
+#include <cmath>
+#include <random>
 
 #include <cstring>
 #include <filesystem>
@@ -284,6 +309,229 @@ void historyTextures(benchmark::State& state) {
     state.counters["vs_memcpy"] = textures.ratio(0);
 }
 BENCHMARK(historyTextures)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the Editor's refresh ----------------------------------------------------------------
+
+// The screen around an animation editor: it owns the history and hands over nothing else.
+class RefreshBenchScreen final : public HistoryManagerDelegate, public AnimationEditorDelegate {
+public:
+    explicit RefreshBenchScreen(std::shared_ptr<Project> p) : project(std::move(p)) {}
+    UndoDisposeContext createDisposeContext() override { return {}; }
+    ProjectEditState getCurrentEditState() override { return project->editState(); }
+    std::shared_ptr<Canvas> getCurrentCanvas() override { return nullptr; }
+    void switchToClipBeforeUndoRedo(const GUID&) override {}
+    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
+    void didAddUndoableAction() override {}
+    void didUndoCurrentEdits() override {}
+    void edit(const AnimationClipHandle&, bool, std::optional<int64_t>, const Transform&,
+              const std::optional<EditStackParentContext>&) override {}
+    std::shared_ptr<Project> project;
+};
+
+// A project opened in an animation editor on a headless canvas, its clip holding `layers`
+// timeline layers of one drawing with a square each.
+struct RefreshBenchEditor {
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::MetalView> view;
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<RefreshBenchScreen> screen;
+    std::shared_ptr<HistoryManager> history;
+    std::shared_ptr<ProjectEditContext> editContext;
+    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
+    std::shared_ptr<AnimationEditor> editor;
+
+    explicit RefreshBenchEditor(int layers) {
+        CanvasEngine::IS_TESTING = true;
+        engine = Engine::make();
+        project = engine->projectManager()->createProject(
+            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, engine->projectLibraryServices());
+        engine->projectManager()->openProject(project, engine->projectLibraryServices());
+        AnimationClip& clip = *engine->animationClips()->get(project->scenes().front(), project->id());
+        for (int i = 0; i < layers; ++i) {
+            auto layer = std::make_shared<StandardAnimationLayer>(GUID("BENCHLAYER" + std::to_string(i)));
+            clip.layers.add(layer);
+            clip.data.animationLayerOrder.push_back(layer->id());
+            auto drawing = std::make_shared<AnimationDrawing>(GUID("BENCHDRAWING" + std::to_string(i)), layer->id(), 1, 24);
+            clip.drawings.add(drawing);
+            layer->drawings.push_back(drawing->id());
+            auto square = std::make_shared<VectorLayer>(GUID("BENCHSQUARE" + std::to_string(i)));
+            drawing->add(*square);
+            clip.layers.add(square);
+        }
+        window = std::make_shared<ui::Window>(graphics::Size{480, 270}, 2);
+        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {480, 270}}, GraphicsDevice::shared().device().value());
+        window->addSubview(view);
+        canvas = Canvas::make(view, engine, {});
+        canvas->debug_disableTimersForBenchmark();
+        screen = std::make_shared<RefreshBenchScreen>(project);
+        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), screen);
+        editContext = std::make_shared<ProjectEditContext>(history);
+        AnimationEditorOptions options = AnimationEditorOptions::create();
+        options.playbackThread = false;
+        editor = AnimationEditor::make(project, host, canvas, engine, editContext, std::move(options));
+        editor->setDelegate(screen);
+        editContext->currentEditor = editor;
+        editor->editor()->refresh();
+    }
+    ~RefreshBenchEditor() {
+        editor->endEditingCurrentClipAndDispose();
+        history->reset();
+        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        dispatch::drainMainQueue();
+        CanvasEngine::IS_TESTING = false;
+    }
+};
+
+const std::filesystem::path& editorBenchRoot() {
+    static const std::filesystem::path root = [] {
+        auto r = std::filesystem::temp_directory_path() / ("pemlark-editor-refresh-bench-" + std::to_string(::getpid()));
+        bench::redirectUserFolders(r);
+        return r;
+    }();
+    return root;
+}
+
+void editorRefreshPerTick(benchmark::State& state) {
+    constexpr int TICKS = 200;
+    constexpr double TICK_BUDGET = 1.0 / 60;
+    editorBenchRoot();
+    RefreshBenchEditor setup(int(state.range(0)));
+    Editor& editor = *setup.editor->editor();
+    bench::Rounds idle(1), edited(1);
+    for (auto _ : state) {
+        idle.work.push_back(bench::secondsOnce([&] {
+                                for (int i = 0; i < TICKS; ++i) editor.refresh();
+                            }) /
+                            TICKS);
+        idle.peers[0].push_back(TICK_BUDGET);
+        edited.work.push_back(bench::secondsOnce([&] {
+                                  for (int i = 0; i < TICKS; ++i) {
+                                      editor.setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+                                      editor.refresh();
+                                  }
+                              }) /
+                              TICKS);
+        edited.peers[0].push_back(TICK_BUDGET);
+        if (editor.needsRefreshFlags().needsRefresh()) state.SkipWithError("reasons were left");
+        state.SetIterationTime(idle.work.back() + edited.work.back());
+    }
+    state.counters["idle_us"] = idle.workSeconds() * 1e6;
+    state.counters["after_edit_us"] = edited.workSeconds() * 1e6;
+    state.counters["idle_vs_60Hz_tick"] = idle.ratio(0);
+    state.counters["after_edit_vs_60Hz_tick"] = edited.ratio(0);
+}
+BENCHMARK(editorRefreshPerTick)->Arg(0)->Arg(500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- the selection mask -------------------------------------------------------------------
+
+constexpr int MASK_W = 3840, MASK_H = 2160, MASK_AREAS = 100;
+
+// 100 areas of the three kinds, every fourth one subtracting.
+Selection benchSelection() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(0, MASK_W - 400), y(0, MASK_H - 400), side(60, 400);
+    Selection s;
+    for (int i = 0; i < MASK_AREAS; ++i) {
+        const bool additive = i % 4 != 3;
+        const Rect r({x(random), y(random)}, {side(random), side(random)});
+        if (i % 3 == 0) {
+            s.areas.push_back(SelectionRect{additive, r});
+        } else if (i % 3 == 1) {
+            s.areas.push_back(SelectionOval{additive, r});
+        } else {
+            VectorPath star;
+            const Float2 c = r.center();
+            const float radius = std::min(r.size.x, r.size.y) / 2;
+            for (int k = 0; k < 5; ++k) {
+                const double a = -M_PI / 2 + k * 4 * M_PI / 5;
+                const Float2 p{c.x + radius * float(std::cos(a)), c.y + radius * float(std::sin(a))};
+                star.commands.push_back(k == 0 ? VectorPathCommand::moveTo(p) : VectorPathCommand::lineTo(p));
+            }
+            star.commands.push_back(VectorPathCommand::closePath());
+            s.areas.push_back(FreehandSelection{additive, star});
+        }
+    }
+    return s;
+}
+
+void cairoAppendPath(cairo_t* cr, const graphics::Path& path) {
+    for (const graphics::Path::Element& e : path.elements()) {
+        using T = graphics::Path::ElementType;
+        switch (e.type) {
+            case T::moveToPoint: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
+            case T::addLineToPoint: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+            case T::addQuadCurveToPoint: {
+                double x0, y0;
+                cairo_get_current_point(cr, &x0, &y0);
+                const auto& p = e.points[0];
+                const auto& q = e.points[1];
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (q.x - x0), y0 + 2.0 / 3 * (q.y - y0), p.x + 2.0 / 3 * (q.x - p.x),
+                               p.y + 2.0 / 3 * (q.y - p.y), p.x, p.y);
+                break;
+            }
+            case T::addCurveToPoint:
+                cairo_curve_to(cr, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y, e.points[0].x,
+                               e.points[0].y);
+                break;
+            case T::closeSubpath: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void selectionMaskBesideCairo(benchmark::State& state) {
+    const Selection selection = benchSelection();
+    auto manager = ResourceManager::make();
+    manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
+    manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
+    auto renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+    renderer->setResourceManager(manager);
+    const std::shared_ptr<Texture> main =
+        getAndCaptureTexture(*manager, TextureDescriptor::create({MASK_W, MASK_H}, TexturePixelFormat::bgra8));
+    OverlayRenderContext context;
+    context.canvasSize = {MASK_W, MASK_H};
+    context.resourceManager = manager;
+    std::vector<graphics::Path> paths;
+    for (const AnySelectionArea& area : selection.areas) paths.push_back(area.toVectorPath().toCGPath());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, MASK_W, MASK_H);
+    std::optional<TextureHandle> mask;
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(bench::secondsOnce([&] {
+            RenderQueue queue;
+            SelectionMaskQueue nodes(queue);
+            mask = selection.renderMask(nodes, context, mask, TexturePixelFormat::bgra8, false);
+            renderer->render(queue.graph(), RenderTarget(main, gpu::LoadAction::load), RenderMode::editing, false);
+            renderer->waitForLastCommandBuffer();
+        }));
+        rounds.peers[0].push_back(bench::secondsOnce([&] {
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            for (size_t i = 0; i < paths.size(); ++i) {
+                cairo_set_operator(cr, selection.areas[i].additive() ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_CLEAR);
+                cairo_new_path(cr);
+                cairoAppendPath(cr, paths[i]);
+                cairo_fill(cr);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    Threads::sync(Threads::rendering(), [] {});
+    renderer->waitForLastCommandBuffer();
+    if (mask) manager->release(*mask);
+    manager->release(*main);
+    cairo_surface_destroy(surface);
+    state.counters["mask_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["vs_cairo"] = rounds.ratio(0);
+}
+BENCHMARK(selectionMaskBesideCairo)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Pixel edits --------------------------------------------------------------------------
 

@@ -116,6 +116,7 @@ public:
     [[nodiscard]] const std::optional<Rect>& visibleArea() const { return mVisibleArea; }
     void setVisibleArea(std::optional<Rect> area) { mVisibleArea = area; }
     [[nodiscard]] bool refreshGizmosOnNextRender() const { return mRefreshGizmosOnNextRender; }
+    void setRefreshGizmosOnNextRender(bool refresh) { mRefreshGizmosOnNextRender = refresh; }
     [[nodiscard]] bool recenterAfterCurrentPinch() const { return mRecenterAfterCurrentPinch; }
     // Media-clock seconds.
     [[nodiscard]] double currentPinchStartTime() const { return mCurrentPinchStartTime; }

@@ -1,11 +1,13 @@
 // Editor: refresh reasons, their dispatch, and the canvas delegate's frame.
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/Editor+Private.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/Tools.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
@@ -47,14 +49,49 @@ void Editor::setNeedsRefresh(RefreshFlags flags) {
     }
 }
 
+void Editor::refreshCanvasFlip() {
+    const auto preferences = mEngine->preferences();
+    if (!preferences) return;
+    const bool flipX = preferences->flipCanvasX(), flipY = preferences->flipCanvasY();
+    if (mCanvas->flipX() == flipX && mCanvas->flipY() == flipY) return;
+    // The world point under the visible area's centre stays under it.
+    const Float2 centre = visibleCanvasArea.center();
+    const Float2 world = mCanvas->worldToCanvas().inverted() * centre;
+    mCanvas->setFlipX(flipX);
+    mCanvas->setFlipY(flipY);
+    Transform transform = mCanvas->worldFlipToCanvasTransform();
+    if (transform.scale.x <= 0 || transform.scale.y <= 0) {
+        const float minScale = mCanvas->transformLimits().minScale;
+        transform.scale = {minScale, minScale};
+    }
+    mCanvas->setWorldFlipToCanvas(transform, false, 0);
+    transform.position += centre - mCanvas->worldToCanvas() * world;
+    mCanvas->setWorldFlipToCanvas(transform, false, 0);
+    mCanvas->setRefreshGizmosOnNextRender(true);
+    setNeedsRender();
+}
+
 void Editor::refresh() {
     if (mNeedsRefreshFlags.isEmpty()) return;
     const auto animationEditor = this->animationEditor();
     const bool withAnimationEditor = animationEditor && !animationEditor->isDisposed();
+    if (withAnimationEditor) refreshCanvasFlip();
     if (withAnimationEditor) animationEditor->refresh(mNeedsRefreshFlags);
     if (mNeedsRefreshFlags.contains(RefreshFlags::undoOrRedo) && mSelectedLayer &&
         !mLayerResolver->getLayer(*mSelectedLayer))
         mSelectedLayer.reset();
+    if (!selection()) releaseSelectionMask();
+    if (mNeedsRefreshFlags.contains(RefreshFlags::changeSelectionArea)) mSelectionMaskNeedsRender = true;
+    if (const auto preferences = mEngine->preferences()) {
+        PencilInputGestureRecognizer& pencil = *mCanvas->pencilInputRecognizer();
+        pencil.fingerTouchesAllowed = preferences->gestures().fingerDrawingEnabled;
+        if (mActive && pencil.isEnabled()) {
+            const auto curve = preferences->customBrushPressureCurve();
+            const auto data = preferences->customBrushPressureCurveEvaluationData();
+            pencil.customPressureCurve = curve && data ? std::optional(PencilInputGestureRecognizer::PressureCurve{*curve, *data})
+                                                       : std::nullopt;
+        }
+    }
     if (mActiveTool) mActiveTool->refresh(mNeedsRefreshFlags);
     if (withAnimationEditor) animationEditor->refreshAfterEditorRefresh(mNeedsRefreshFlags);
     viewController()->refresh(mNeedsRefreshFlags);
@@ -81,8 +118,10 @@ CanvasDelegateRenderResultInfo Editor::render(RenderQueue& queue) {
     renderOverride.render = [self](const BaseLayer* layer, RenderQueue& q, LayerRenderContext& context,
                                    const LayerRenderOverrideContext* overrides) {
         if (!layer || !layer->visible) return;
-        if (self->mActiveTool) self->mActiveTool->renderSelectedLayer(layer, context, overrides, q);
+        if (self->mActiveTool) self->mActiveTool->renderSelectedLayer(layer, context, overrides, q, *self);
     };
+    if (mSelectedTool == ToolType::crop)
+        if (auto* crop = dynamic_cast<CropTool*>(getTool(ToolType::crop).get())) crop->renderOverlay(queue);
     const auto d = delegate();
     if (!d) return {};
     return d->editorRender(*mCanvas, queue, renderOverride);

@@ -1,8 +1,11 @@
 // Editor: construction, the tool table and activation, the selected layer, colours and state.
 #include "engine/editor/Editor.hpp"
+#include "engine/editor/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
@@ -31,7 +34,8 @@ Editor::Editor(Passkey, std::shared_ptr<EditorEngine> engine, std::shared_ptr<Ca
                Options options, const EditorState& state)
     : mEngine(std::move(engine)), mCanvas(std::move(canvas)), mLayerResolver(std::move(layerResolver)),
       mProjectResources(std::move(projectResources)), mOptions(std::move(options)), mToolStates(state),
-      mHistory(mOptions.history) {
+      mHistory(mOptions.history), mSelectionOverlay(std::make_unique<SelectionOverlay>()),
+      mGuideEditing(std::make_unique<GuideEditing>()) {
     mColors.primary = state.primaryColor;
     mColors.secondary = state.secondaryColor;
     snappingEnabled = state.snappingEnabled;
@@ -43,6 +47,9 @@ Editor::~Editor() = default;
 
 void Editor::setUp() {
     registerTextureUndoHandlers();
+    makeTools(mToolStates);
+    if (const auto history = this->history())
+        for (const auto& [type, tool] : mTools) tool->registerUndoCallbacks(*history);
     activateSelectedTool();
     const IntRect render = mCanvas->renderSize();
     visibleCanvasArea = Rect(Float2{0, 0}, Float2{float(render.size.x), float(render.size.y)});
@@ -54,6 +61,9 @@ void Editor::setUp() {
         });
         timer->setForceRender(true);
     }
+    mOverlayTimer = RenderTimer::make(30, mCanvas->timerGroup().get(), [weakSelf] {
+        if (const auto self = weakSelf.lock()) self->overlayTick();
+    });
     mCanvas->setBaseWorldBounds(
         Rect(Float2{0, 0}, Float2{float(mOptions.pixelLayerSize.x), float(mOptions.pixelLayerSize.y)}));
     setNeedsRender();
@@ -126,17 +136,20 @@ void Editor::deactivateActiveTool() {
 
 void Editor::performPendingAutoMerge() { mLayerToBeAutoMerged.reset(); }
 
+bool Editor::leaveActiveToolForFlush() {
+    if (!mActive) return false;
+    const bool effectsBefore = effectsEnabled();
+    mIsChangingActiveState = true;
+    deactivateActiveTool();
+    performPendingAutoMerge();
+    mActive = false;
+    mIsChangingActiveState = false;
+    if (effectsEnabled() != effectsBefore) setNeedsRender();
+    return true;
+}
+
 void Editor::flush() {
-    const bool wasActive = mActive;
-    if (mActive) {
-        const bool effectsBefore = effectsEnabled();
-        mIsChangingActiveState = true;
-        deactivateActiveTool();
-        performPendingAutoMerge();
-        mActive = false;
-        mIsChangingActiveState = false;
-        if (effectsEnabled() != effectsBefore) setNeedsRender();
-    }
+    const bool wasActive = leaveActiveToolForFlush();
     mCanvas->flush();
     setActive(wasActive);
 }
@@ -174,26 +187,36 @@ void Editor::updateTransformToFit() {
     const Rect inset(visibleCanvasArea.origin + Float2{100, 100}, visibleCanvasArea.size - Float2{200, 200});
     const Float2 s{float(mOptions.pixelLayerSize.x), float(mOptions.pixelLayerSize.y)};
     float scale = 0;
-    if (s.x > 0 && s.y > 0 && inset.size.y != 0)
+    // An area no larger than its insets has nothing to fit into: scale 1, never a mirroring one.
+    if (s.x > 0 && s.y > 0 && inset.size.x > 0 && inset.size.y > 0)
         scale = s.x / s.y > inset.size.x / inset.size.y ? inset.size.x / s.x : inset.size.y / s.y;
-    if (scale == 0 || !std::isfinite(scale)) scale = 1;
+    if (scale <= 0 || !std::isfinite(scale)) scale = 1;
     mTransformToFit.position = inset.origin + (inset.size - s * scale) * 0.5f;
     mTransformToFit.rotation = 0;
     mTransformToFit.scale = {scale, scale};
 }
 
-void Editor::bringIntoView(const Rect& worldRect, bool zoomToFit) {
+void Editor::bringIntoView(const Rect& worldRect, bool zoomToFit, bool animated) {
+    if (worldRect.size.x == 0 || worldRect.size.y == 0) return;
+    const Rect area(visibleCanvasArea.origin + Float2{50, 50}, visibleCanvasArea.size - Float2{100, 100});
     Transform target = mCanvas->worldFlipToCanvasTransform();
-    if (zoomToFit && worldRect.size.x > 0 && worldRect.size.y > 0) {
-        const Float2 area = visibleCanvasArea.size - Float2{200, 200};
-        const float scale = std::min(area.x / worldRect.size.x, area.y / worldRect.size.y);
-        if (scale > 0 && std::isfinite(scale)) target.scale = {scale, scale};
+    if (zoomToFit) {
+        const float scale = std::min(area.size.x / worldRect.size.x, area.size.y / worldRect.size.y);
+        if (!(scale > 0) || !std::isfinite(scale)) return;
+        target.scale = {scale, scale};
+        target.rotation = 0;
+        target.position = {0, 0};
+        const Float2 centreNow = target.getAffineTransform() * worldRect.center();
+        target.position = area.center() - centreNow;
+    } else {
+        const Rect box = worldRect.aabbAfterTransform(mCanvas->worldToCanvas());
+        if (area.contains(box.origin) && area.contains(box.origin + box.size)) return;
+        const Float2 far = area.origin + area.size - box.size;
+        const Float2 origin{std::clamp(box.origin.x, area.origin.x, std::max(area.origin.x, far.x)),
+                            std::clamp(box.origin.y, area.origin.y, std::max(area.origin.y, far.y))};
+        target.position += origin - box.origin;
     }
-    target.position = {0, 0};
-    Transform probe = target;
-    const Float2 centreNow = probe.getAffineTransform() * worldRect.center();
-    target.position = visibleCanvasArea.center() - centreNow;
-    mCanvas->setWorldFlipToCanvas(target, true, 0.12f);
+    mCanvas->setWorldFlipToCanvas(target, animated, 0.12f);
     setNeedsRender();
 }
 
@@ -203,32 +226,6 @@ bool Editor::effectsEnabled() const {
     return animationEditor ? animationEditor->editState().effectsEnabled : true;
 }
 
-EditorState Editor::getState() const {
-    EditorState state = mToolStates;
-    state.selectedTool = mSelectedTool;
-    state.primaryColor = mColors.primary;
-    state.secondaryColor = mColors.secondary;
-    state.snappingEnabled = snappingEnabled;
-    state.meshToolState.editMode = MeshToolState::EditMode::add;
-    state.toolboxToolState.optionsExpanded = true;
-    return state;
-}
-
-void Editor::setState(const EditorState& state) {
-    setSelectedTool(state.selectedTool);
-    mColors.primary = state.primaryColor;
-    mNotifications.post(DID_CHANGE_COLORS);
-    mColors.secondary = state.secondaryColor;
-    mNotifications.post(DID_CHANGE_COLORS);
-    snappingEnabled = state.snappingEnabled;
-    const MeshToolState mesh = mToolStates.meshToolState;
-    const ToolboxToolState toolbox = mToolStates.toolboxToolState;
-    mToolStates = state;
-    mToolStates.meshToolState = mesh;
-    mToolStates.toolboxToolState = toolbox;
-    setNeedsRefresh(RefreshFlags::changeToolState);
-}
-
 ProjectEditState Editor::currentEditState() const {
     const auto animationEditor = this->animationEditor();
     return animationEditor ? animationEditor->editState() : ProjectEditState{};
@@ -236,28 +233,51 @@ ProjectEditState Editor::currentEditState() const {
 
 // Undo and redo
 
+namespace {
+
+// The Editor of the clip now being edited: an undo can switch clips, and with them the editor.
+Editor& editorAfterUndoRedo(Editor& editor) {
+    const auto animationEditor = editor.animationEditor();
+    const auto context = animationEditor ? animationEditor->editContext() : nullptr;
+    const auto current = context ? context->currentEditor.lock() : nullptr;
+    return current && current->editor() ? *current->editor() : editor;
+}
+
+}  // namespace
+
+bool Editor::undoRedoIsAllowed() {
+    if (mActiveTool && !mActiveTool->isUndoRedoCurrentlyAllowed()) return false;
+    if (const auto animationEditor = this->animationEditor();
+        animationEditor && animationEditor->playbackController() && animationEditor->playbackController()->isPlaying())
+        return false;
+    if (mActiveTool) mActiveTool->prepareForUndoRedo();
+    return true;
+}
+
 void Editor::undo() {
     const auto history = this->history();
-    if (!history) return;
+    if (!history || !undoRedoIsAllowed()) return;
     const std::optional<UndoActionGroup> step = history->undo();
     if (!step) return;
     mCanvas->flush();
-    setNeedsRender();
-    setNeedsRefresh(RefreshFlags::undoOrRedo);
-    mNotifications.post(DID_UNDO, HistoryManager::getEditName(*step));
-    refresh();
+    Editor& target = editorAfterUndoRedo(*this);
+    target.setNeedsRender();
+    target.setNeedsRefresh(RefreshFlags::undoOrRedo);
+    target.mNotifications.post(DID_UNDO, HistoryManager::getEditName(*step));
+    target.refresh();
 }
 
 void Editor::redo() {
     const auto history = this->history();
-    if (!history) return;
+    if (!history || !undoRedoIsAllowed()) return;
     const std::optional<RedoActionGroup> step = history->redo();
     if (!step) return;
     mCanvas->flush();
-    setNeedsRender();
-    setNeedsRefresh(RefreshFlags::undoOrRedo);
-    mNotifications.post(DID_REDO, HistoryManager::getEditName(*step));
-    refresh();
+    Editor& target = editorAfterUndoRedo(*this);
+    target.setNeedsRender();
+    target.setNeedsRefresh(RefreshFlags::undoOrRedo);
+    target.mNotifications.post(DID_REDO, HistoryManager::getEditName(*step));
+    target.refresh();
 }
 
 }  // namespace pemlark

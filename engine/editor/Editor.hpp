@@ -31,6 +31,7 @@ namespace pemlark {
 
 class AnimationDrawing;
 class AnimationEditor;
+class BaseLayer;
 class Canvas;
 class CopyOnWriteAction;
 class Editor;
@@ -42,9 +43,13 @@ class PixelLayerEditDelegate;
 class PixelLayerTextureEditAction;
 class PlaceholderLayer;
 class ProjectResources;
+class RenderTimer;
 class TextureHandle;
 class Tool;
+struct GuidesAndRulerState;
 struct ProjectEditState;
+struct Selection;
+struct VectorFillOpenRegionVisualization;
 
 // What the Editor's owner provides: the drawing the tools work in, the render of the clip and a
 // drawing for a tool that starts where there is none.
@@ -85,6 +90,9 @@ struct EditorOptions {
     Int2 pixelLayerSize;
     TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
 };
+
+// Ends the program: the tool table has no tool of the expected class for the kind.
+[[noreturn]] void fatalErrorMissingTool(ToolType type);
 
 class Editor final : public CanvasDelegate, public std::enable_shared_from_this<Editor> {
     struct Passkey {};
@@ -149,6 +157,15 @@ public:
     // Ends the running tool, waits for the GPU and starts it again.
     void flush();
 
+    // --- Tool table and state (Editor+Tools.cpp) --------------------------------------------
+    // The running tool's pending edits are committed and the GPU waited for; the tool keeps running.
+    void flushWithoutLeavingTools();
+    // flush() without waiting for the GPU.
+    void flushWithoutRendering();
+    // The tool of a kind as its class; a missing tool or one of another class is an invariant break.
+    template <class T>
+    [[nodiscard]] T& toolOf(ToolType type) const;
+
     // The selected content layer; setting it updates the edit state's selection.
     [[nodiscard]] const std::optional<GUID>& selectedLayer() const { return mSelectedLayer; }
     void setSelectedLayer(std::optional<GUID> id);
@@ -163,9 +180,10 @@ public:
     [[nodiscard]] const Transform& transformToFit() const { return mTransformToFit; }
     // Fits the pixel layer size into the visible area inset by 100 on every side.
     void updateTransformToFit();
-    // Moves the canvas so the world rectangle's centre sits at the visible area's centre; with
-    // zoomToFit also scales so that it fills the visible area inset by 100 on every side.
-    void bringIntoView(const Rect& worldRect, bool zoomToFit);
+    // Brings the world rectangle into the visible area inset by 50 on every side: with zoomToFit
+    // scaled to fit and centred (rotation 0), else moved the least that brings it inside (not at
+    // all when it is inside). A rectangle of zero size changes nothing.
+    void bringIntoView(const Rect& worldRect, bool zoomToFit, bool animated = true);
 
     // False while the running tool hides effects, else the edit state's switch.
     [[nodiscard]] bool effectsEnabled() const;
@@ -173,6 +191,52 @@ public:
     void setState(const EditorState& state);
     // A copy of the project's edit state; the default state without an animation editor.
     [[nodiscard]] ProjectEditState currentEditState() const;
+
+    // --- Selection and temporary overlays (Editor+Selection.cpp) ----------------------------
+    using VectorFillOpenRegionVisualization = pemlark::VectorFillOpenRegionVisualization;
+    // A plain store; a changed area raises changeSelectionArea so that the mask is drawn again.
+    [[nodiscard]] const std::optional<Selection>& selection() const;
+    void setSelection(std::optional<Selection> selection);
+    [[nodiscard]] bool selectionMaskNeedsRender() const { return mSelectionMaskNeedsRender; }
+    void setSelectionMaskNeedsRender(bool needs) { mSelectionMaskNeedsRender = needs; }
+    // The drawn mask, captured by the Editor until the first refresh without a selection.
+    [[nodiscard]] const std::optional<TextureHandle>& selectionMask() const;
+    [[nodiscard]] const std::optional<VectorFillOpenRegionVisualization>& vectorFillRegionVisualization() const;
+    // Stores and re-renders the whole canvas.
+    void setVectorFillRegionVisualization(std::optional<VectorFillOpenRegionVisualization> visualization);
+    [[nodiscard]] const std::shared_ptr<RenderTimer>& editorCanvasOverlayRenderTimer() const { return mOverlayTimer; }
+    void setEditorCanvasOverlayRenderTimer(std::shared_ptr<RenderTimer> timer) { mOverlayTimer = std::move(timer); }
+    // The overlay timer's tick: a new frame with an empty dirty rectangle while marching lines or
+    // a fading outline show.
+    void overlayTick();
+
+    // --- Editing services (Editor+Services.cpp) ---------------------------------------------
+    void enableEffects();
+    void disableEffects();
+    void selectEffect(const GUID& id);
+    void selectEffectIfChanged(const GUID& id);
+    [[nodiscard]] bool shouldAutoAddKeyframes() const;
+    // Path layers in a vector group and vector groups (empty groups too when allowed).
+    [[nodiscard]] bool isVectorGroupTarget(const BaseLayer* layer, bool allowEmptyGroup) const;
+    // Opens the clip of the symbol layer at the symbol's current local frame.
+    void enterSymbol(const GUID& layerId);
+    // The project's guides; none without an animation editor.
+    [[nodiscard]] std::optional<GuidesAndRulerState> drawingGuidesState() const;
+    void setDrawingGuidesState(std::optional<GuidesAndRulerState> state);
+    void toggleDrawingGuides();
+    void toggleRuler();
+    void enableDrawingGuides();
+    void editDrawingGuideSettings();
+    // The default guides for the project's size, then the ruler reset.
+    void createDefaultDrawingGuides();
+    void resetRuler();
+    [[nodiscard]] bool isEditingGuideAndRulerSettings() const { return mIsEditingGuideAndRulerSettings; }
+    void setEditingGuideAndRulerSettings(bool editing);
+    [[nodiscard]] const std::optional<GuidesAndRulerState>& drawingGuidesStateForCancel() const;
+    // fitCanvasToVisibleArea, animated only when asked, with the fit's rotation when resetRotation.
+    void fitContentToVisibleArea(bool animated, bool resetRotation);
+    // Whether the canvas is within 10 % of the fit's scale and 100 pixels of its position.
+    [[nodiscard]] bool isCanvasCloseToFit() const;
 
     // Refresh (Editor+Refresh.cpp).
     [[nodiscard]] RefreshFlags needsRefreshFlags() const { return mNeedsRefreshFlags; }
@@ -224,19 +288,32 @@ public:
     // CanvasDelegate
     void renderPreDisplay(RenderQueue& queue) override;
     CanvasDelegateRenderResultInfo render(RenderQueue& queue) override;
+    void renderTemporaryOverlays(RenderQueue& queue) override;
     void fitCanvasToVisibleArea(Canvas& canvas) override;
     bool tssaEnabled() override;
     std::shared_ptr<EditHistory> editHistory() override;
 
 private:
+    struct SelectionOverlay;
+    struct GuideEditing;
+
     void setUp();
+    void makeTools(const EditorState& state);
+    void guideAndRulerEditingDidChange(bool oldValue);
+    void releaseSelectionMask();
+    // The first step of the flushes: ends the running tool and makes the editor inactive; whether
+    // it was active.
+    bool leaveActiveToolForFlush();
+    // False while the running tool forbids undo or playback runs; else prepares the tool.
+    bool undoRedoIsAllowed();
+    void refreshCanvasFlip();
 
     std::shared_ptr<EditorEngine> mEngine;
     std::shared_ptr<Canvas> mCanvas;
     std::shared_ptr<LayerResolver> mLayerResolver;
     std::shared_ptr<ProjectResources> mProjectResources;
     Options mOptions;
-    EditorState mToolStates;  // the tools' parts of the state given at construction
+    EditorState mToolStates;  // the state given at construction, until the tool table is made
     std::weak_ptr<HistoryManager> mHistory;
     std::weak_ptr<AnimationEditor> mAnimationEditor;
     std::weak_ptr<EditorDelegate> mDelegate;
@@ -254,6 +331,20 @@ private:
     std::optional<GUID> mLayerToBeAutoMerged;
     RefreshFlags mNeedsRefreshFlags;
     std::weak_ptr<PixelLayerEditDelegate> mPixelLayerEditDelegate;
+    // Selection, overlays and guide editing.
+    std::unique_ptr<SelectionOverlay> mSelectionOverlay;
+    bool mSelectionMaskNeedsRender = true;
+    std::shared_ptr<RenderTimer> mOverlayTimer;
+    bool mIsEditingGuideAndRulerSettings = false;
+    std::unique_ptr<GuideEditing> mGuideEditing;
 };
+
+template <class T>
+T& Editor::toolOf(ToolType type) const {
+    const auto it = mTools.find(type);
+    T* tool = it == mTools.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+    if (!tool) fatalErrorMissingTool(type);
+    return *tool;
+}
 
 }  // namespace pemlark

@@ -1,7 +1,9 @@
 #pragma once
 // Why the editor must refresh: bits of a 64-bit set that commands, tools and panels raise through
-// Editor::setNeedsRefresh and Editor::refresh hands to every receiver at once.
+// Editor::setNeedsRefresh and Editor::refresh hands to every receiver at once. Bits 14 to 19 and
+// 38 to 63 have no name and are set only by `all`, so every named flag together is not `all`.
 #include <cstdint>
+#include <string>
 
 namespace pemlark {
 
@@ -47,8 +49,28 @@ struct RefreshFlags {
     // Whether any bit of other is set here.
     [[nodiscard]] constexpr bool contains(RefreshFlags other) const { return (rawValue & other.rawValue) != 0; }
     [[nodiscard]] constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr void set(RefreshFlags other) { rawValue |= other.rawValue; }
+    constexpr void set(RefreshFlags other) {
+        if ((rawValue | other.rawValue) != rawValue) rawValue |= other.rawValue;
+    }
+    constexpr void setAll() { rawValue = ~uint64_t(0); }
     constexpr void reset() { rawValue = 0; }
+    // Whether every bit of other is set here (true for the empty set).
+    [[nodiscard]] constexpr bool did(RefreshFlags other) const { return (rawValue & other.rawValue) == other.rawValue; }
+    // Whether exactly the bits of other are set.
+    [[nodiscard]] constexpr bool didOnly(RefreshFlags other) const { return rawValue == other.rawValue; }
+    [[nodiscard]] constexpr bool needsRefresh() const { return rawValue != 0; }
+    // All 64 bits, as after setAll().
+    [[nodiscard]] constexpr bool needsRefreshAll() const { return rawValue == ~uint64_t(0); }
+    // The numbers of the set bits from 0 upward, joined by ", "; empty for no bit.
+    [[nodiscard]] std::string description() const {
+        std::string out;
+        for (int n = 0; n < 64; ++n) {
+            if (!(rawValue >> n & 1)) continue;
+            if (!out.empty()) out += ", ";
+            out += std::to_string(n);
+        }
+        return out;
+    }
     friend constexpr RefreshFlags operator|(RefreshFlags l, RefreshFlags r) { return {l.rawValue | r.rawValue}; }
     bool operator==(const RefreshFlags&) const = default;
 };

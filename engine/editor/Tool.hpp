@@ -1,29 +1,45 @@
 #pragma once
-// What the editor asks of a tool: its kind, the start and end of its run, its refresh, the work
-// it holds uncommitted, the layers it draws itself and its hit test of them, and whether effects
-// stay visible while it runs. Every request has a default that does nothing, so a tool answers
-// only what it cares about. Tools are owned by the editor's tool table. Main thread only.
+// What the editor asks of a tool: its kind, its toolbar controls, its undo handlers, the start and
+// end of its run, its refresh, the work it holds uncommitted, the layers it draws itself and its
+// hit test of them, and the questions the editor asks before undo, the pipette, a layer deletion
+// and effects. Every request has a default, so a tool answers only what it cares about; concrete
+// tools derive BaseTool. Tools are owned by the editor's tool table. Main thread only.
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace pemlark {
 
 class BaseLayer;
 class Canvas;
+class Editor;
+class HistoryManager;
 class RenderQueue;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
+
+// One group of a tool's controls in the tool-options toolbar. The items themselves belong to the
+// editor screen; headless a group carries its spacing and enabling only.
+struct ToolControls {
+    // Spacing after the item of that index; the toolbar's default where absent.
+    std::optional<std::unordered_map<int64_t, double>> spacings;
+    std::function<bool()> enabledIf = [] { return true; };
+};
 
 class Tool {
 public:
     virtual ~Tool() = default;
 
     [[nodiscard]] virtual ToolType type() const = 0;
+    [[nodiscard]] virtual std::vector<ToolControls> createControls() { return {}; }
+    virtual void registerUndoCallbacks(HistoryManager& history) { (void)history; }
     virtual void refresh(RefreshFlags flags) { (void)flags; }
     virtual void startEditing(Canvas& canvas) { (void)canvas; }
     virtual void endEditing(Canvas& canvas) { (void)canvas; }
@@ -35,8 +51,8 @@ public:
     virtual void preDisplayRender(RenderQueue& queue) { (void)queue; }
     // Draws a layer the tool renders itself (one of getLayersForRenderOverride()).
     virtual void renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
-                                     const LayerRenderOverrideContext* overrides, RenderQueue& queue) {
-        (void)layer, (void)context, (void)overrides, (void)queue;
+                                     const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) {
+        (void)layer, (void)context, (void)overrides, (void)queue, (void)editor;
     }
     // The layers the tool currently draws in place of their own render; none when it draws none.
     [[nodiscard]] virtual std::optional<std::unordered_set<GUID>> getLayersForRenderOverride() const {
@@ -47,8 +63,14 @@ public:
         (void)layerId, (void)pointInScreenSpace;
         return false;
     }
-    [[nodiscard]] virtual bool supportsEffects() const { return true; }
+    [[nodiscard]] virtual bool isUndoRedoCurrentlyAllowed() const { return true; }
+    // Before an undo or redo runs.
+    virtual void prepareForUndoRedo() {}
+    // Whether a long press may switch to the pipette now.
+    [[nodiscard]] virtual bool isPipetteCurrentlyAllowed() const { return true; }
     [[nodiscard]] virtual bool shouldEditorVisualizeSelection() const { return true; }
+    [[nodiscard]] virtual bool shouldEditorFlushBeforeLayerDeletion() const { return true; }
+    [[nodiscard]] virtual bool supportsEffects() const { return true; }
 };
 
 }  // namespace pemlark

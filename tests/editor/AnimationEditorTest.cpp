@@ -22,7 +22,7 @@ class AnimationEditorTest : public AnimationEditorFixture {};
 // A tool that writes down, at each refresh, how far the timeline and the screen have got.
 class RefreshOrderTool final : public Tool {
 public:
-    [[nodiscard]] ToolType type() const override { return ToolType::brush; }
+    [[nodiscard]] ToolType type() const override { return ToolType::text; }
     void refresh(RefreshFlags flags) override {
         (void)flags;
         log->push_back("tool");
@@ -320,7 +320,7 @@ TEST_F(AnimationEditorTest, ARefreshReachesTheEditorTheToolTheTimelineAndTheScre
     auto tool = std::make_shared<RefreshOrderTool>();
     tool->log = &log;
     e.editor()->setTool(tool);
-    e.editor()->setSelectedTool(ToolType::brush);
+    e.editor()->setSelectedTool(ToolType::text);
     ASSERT_EQ(e.editor()->activeTool(), tool);
     auto timeline = std::make_shared<RefreshOrderTimeline>();
     timeline->log = &log;

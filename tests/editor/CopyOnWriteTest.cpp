@@ -124,6 +124,7 @@ TEST_F(CopyOnWriteTest, UndoEndsAndRestartsTheActiveToolWhenTheSubToolHoldsEithe
     const Owner duplicate{OwnerType::layer, GUID("duplicate")};
     auto tool = std::make_shared<test::CountingTool>();
     ed().setTool(tool);
+    ed().setSelectedTool(ToolType::text);
     ASSERT_EQ(ed().activeTool(), tool);
     auto subTool = std::make_shared<test::HoldingSubTool>(ed(), [this](const GUID& id) { return imageOf(id); });
     ed().setPixelLayerEditDelegate(subTool);

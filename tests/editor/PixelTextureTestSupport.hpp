@@ -89,10 +89,11 @@ public:
     int copied = 0;
 };
 
-// A brush tool that counts its starts and ends.
+// A tool that counts its starts and ends. It stands in for the text tool, whose state the
+// editor's saved state does not read.
 class CountingTool final : public Tool {
 public:
-    [[nodiscard]] ToolType type() const override { return ToolType::brush; }
+    [[nodiscard]] ToolType type() const override { return ToolType::text; }
     void startEditing(Canvas&) override { ++starts; }
     void endEditing(Canvas&) override { ++ends; }
     int starts = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -129,11 +130,26 @@ private:
     }
 };
 
-// A virtual X server for the test's life; none where Xvfb cannot start.
+// A virtual X server for the test's life; none where Xvfb cannot start. A server that does not
+// take a client's connection (two servers starting at once can race for one display) is stopped
+// and another one started, up to three times.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
         if (test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
+        for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
+            start();
+            if (mName.empty()) continue;
+            if (test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
+            stop();
+            mName.clear();
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+    [[nodiscard]] const std::string& name() const { return mName; }
+
+private:
+    void start() {
         int ready[2];
         if (::pipe(ready) != 0) return;
         mPid = ::fork();
@@ -145,21 +161,26 @@ public:
             ::_exit(127);
         }
         ::close(ready[1]);
-        // Xvfb writes its display number once it takes connections.
-        char buffer[16] = {};
-        const ssize_t n = mPid > 0 ? ::read(ready[0], buffer, sizeof buffer - 1) : 0;
+        // Xvfb writes its display number and a newline once it takes connections.
+        std::string text;
+        char buffer[16];
+        while (mPid > 0 && text.find('\n') == std::string::npos) {
+            const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
         ::close(ready[0]);
-        if (n > 0) mName = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+        if (const size_t end = text.find('\n'); end != std::string::npos && end > 0) mName = ":" + text.substr(0, end);
     }
-    ~VirtualDisplay() {
+    void stop() {
         if (mPid > 0) {
             ::kill(mPid, SIGTERM);
             ::waitpid(mPid, nullptr, 0);
         }
+        mPid = -1;
     }
-    [[nodiscard]] const std::string& name() const { return mName; }
 
-private:
     pid_t mPid = -1;
     std::string mName;
 };
