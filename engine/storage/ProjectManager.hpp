@@ -265,6 +265,17 @@ public:
                                            const std::shared_ptr<ScreenPresenter>& viewController,
                                            std::function<void()> onCompletion);
 
+    // --- Storage clean-up (ProjectManager+Cleanup.cpp) ------------------------------------------
+    // Behind a progress screen (a title and a message, no progress bar, no cancel) presented from
+    // viewController: once it is up, compacts the project database and every clip database of the
+    // project, checks and repairs the shared textures (with the textures the editor's undo history
+    // still needs), saves through the editor and deletes the files of resources no longer
+    // referenced. Each step prints its failures and the next one runs. Then the screen is
+    // dismissed and the completion runs; a screen dismissed meanwhile by someone else takes the
+    // completion with it. Without the engine nothing is touched. Main thread; returns at once.
+    void cleanupProjectStorage(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor,
+                               const std::shared_ptr<ScreenPresenter>& viewController, std::function<void()> completion);
+
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
     // Writes the changed folders of the tree into "libraryData"; a failure is logged and the
     // changes stay for the next save. False when it failed.
