@@ -1,9 +1,11 @@
 // The clip database and the projects library. Saving 1 and 100 changed layers of a 1,000-layer
 // clip beside a whole rewrite of the clip and beside bare SQLite transactions that write the same
 // rows (already encoded); loading that clip beside bare SQLite reading its rows; listing a
-// library of 200 projects beside bare SQLite reading each package's project rows. The documents,
-// data, cache and temporary folders are redirected into a temporary folder before the first
-// benchmark.
+// library of 200 projects beside bare SQLite reading each package's project rows; duplicating a
+// 200 MB package beside `cp -r` and backing it up beside `cp -r` then `zip -0 -r`, with the peak
+// memory of each; the partial-overlap repair of 1,000 fills on one worker and on the pool. The
+// documents, data, cache and temporary folders are redirected into a temporary folder before the
+// first benchmark.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -14,14 +16,25 @@
 #include "engine/model/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/LegacyValues.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Codec.hpp"
+#include "tests/storage/LibraryScreensTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -232,6 +245,197 @@ void listingProjects(benchmark::State& state) {
     state.counters["list_vs_bare_read"] = listing.ratio(0);
 }
 BENCHMARK(listingProjects)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- Packages: duplication and backup beside the shell's tools -----------------------------------
+
+constexpr int PACKAGE_TEXTURES = 50;
+constexpr size_t PACKAGE_TEXTURE_BYTES = 4 << 20;  // 50 × 4 MiB: a 200 MiB package
+
+// This process's peak resident memory since the last reset, in bytes.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+size_t statusKilobytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stoul(line.substr(std::string(key).size())) * 1024;
+    return 0;
+}
+
+// Runs the shell command in a child; its time, and the peak memory of the largest process in it.
+double shellSeconds(const std::string& command, size_t& peakBytes) {
+    return bench::secondsOnce([&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        peakBytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
+    });
+}
+
+// The work's time and how far it raised this process's resident memory.
+double measuredSeconds(const std::function<void()>& work, size_t& peakBytes) {
+    resetPeakMemory();
+    const size_t before = statusKilobytes("VmRSS:");
+    const double seconds = bench::secondsOnce(work);
+    const size_t peak = statusKilobytes("VmHWM:");
+    peakBytes = peak > before ? peak - before : 0;
+    return seconds;
+}
+
+// The bench's own temporary paths hold no quote.
+std::string quoted(const std::filesystem::path& path) {
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
+}
+
+// A project whose package holds 200 MiB of texture files of random bytes.
+std::shared_ptr<Project> bigPackageProject(ProjectManager& library, ProjectLibraryServices& services) {
+    const std::shared_ptr<Project> project = library.createProject(
+        ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+        true, services);
+    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    std::mt19937_64 random(7);
+    std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
+    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
+        const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
+        for (uint64_t& word : bytes) word = random();
+        std::filesystem::create_directories(package / "Textures");
+        std::ofstream(ProjectManager::pathForTexture(texture.id(), package), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
+        registry->textures.update([&](auto& set) { set.insert(texture); });
+    }
+    (void)library.save(*project, services);
+    return project;
+}
+
+void duplicatingAPackage(benchmark::State& state) {
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectManager& library = *engine->projectManager();
+    const std::shared_ptr<Project> project = bigPackageProject(library, engine->projectLibraryServices());
+    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path copy = benchRoot() / "cp-copy";
+    bench::Rounds rounds(1);
+    size_t ownPeak = 0, cpPeak = 0;
+    for (auto _ : state) {
+        std::optional<GUID> duplicate;
+        rounds.work.push_back(measuredSeconds([&] { duplicate = library.duplicateProject(package, nullptr, false); }, ownPeak));
+        if (!duplicate) return state.SkipWithError("the duplication failed");
+        library.deleteProject(*duplicate);
+        rounds.peers[0].push_back(shellSeconds("cp -r " + quoted(package) + " " + quoted(copy), cpPeak));
+        std::filesystem::remove_all(copy);
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["duplicate_200MB_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["cp_r_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["duplicate_vs_cp_r"] = rounds.ratio(0);
+    state.counters["duplicate_peak_MB"] = double(ownPeak) / 1e6;
+    state.counters["cp_r_peak_MB"] = double(cpPeak) / 1e6;
+    library.deleteProject(project->id());
+}
+BENCHMARK(duplicatingAPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void backingUpAPackage(benchmark::State& state) {
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectManager& library = *engine->projectManager();
+    const std::shared_ptr<Project> project = bigPackageProject(library, engine->projectLibraryServices());
+    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const auto presenter = std::make_shared<librarytest::HeadlessScreenPresenter>();
+    const auto editor = std::make_shared<librarytest::HeadlessProjectEditor>(presenter);
+    const std::filesystem::path copy = benchRoot() / "zip-copy" / project->id().text();
+    const std::filesystem::path archive = benchRoot() / "zip-backup.fmproj";
+    bench::Rounds rounds(1);
+    size_t ownPeak = 0, shellPeak = 0;
+    for (auto _ : state) {
+        const size_t alerts = presenter->alerts.size();
+        rounds.work.push_back(measuredSeconds(
+            [&] {
+                library.backupProject(project, editor);
+                while (presenter->alerts.size() == alerts) dispatch::drainMainQueue();
+            },
+            ownPeak));
+        if (presenter->alerts.back().title != localized("alert.backup.success"))
+            return state.SkipWithError("the backup failed");
+        std::filesystem::create_directories(copy.parent_path());
+        rounds.peers[0].push_back(shellSeconds("cp -r " + quoted(package) + " " + quoted(copy) + " && cd " +
+                                                   quoted(copy.parent_path()) + " && zip -q -0 -r " + quoted(archive) +
+                                                   " " + project->id().text(),
+                                               shellPeak));
+        std::filesystem::remove_all(copy.parent_path());
+        std::filesystem::remove(archive);
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["backup_200MB_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["cp_zip0_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["backup_vs_cp_zip0"] = rounds.ratio(0);
+    state.counters["backup_peak_MB"] = double(ownPeak) / 1e6;
+    state.counters["cp_zip0_peak_MB"] = double(shellPeak) / 1e6;
+    library.deleteProject(project->id());
+}
+BENCHMARK(backingUpAPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- The partial-overlap repair of 1,000 fills ---------------------------------------------------
+
+// Star-shaped fills scattered so that each meets a few others.
+std::vector<LegacyVectorStroke> thousandFills() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> centre(0, 1000), radius(10, 40), jitter(0.1f, 0.9f);
+    std::uniform_int_distribution<int> corners(4, 10);
+    std::vector<LegacyVectorStroke> fills;
+    for (int i = 0; i < 1000; ++i) {
+        const Float2 c{centre(random), centre(random)};
+        const int n = corners(random);
+        Path::Subpath subpath;
+        subpath.closed = true;
+        for (int k = 0; k < n; ++k) {
+            const float angle = 6.2831853f * (float(k) + jitter(random)) / float(n), r = radius(random);
+            subpath.controlPoints.push_back({c + Float2(std::cos(angle) * r, std::sin(angle) * r), {}, {}});
+        }
+        fills.push_back({{ClosedBezierPath{subpath.getCubicBeziers(true)}}, RGBAColor::black});
+    }
+    return fills;
+}
+
+// The three steps of one layer, the two parallel ones on the pool or on the caller alone.
+size_t repairOverlaps(std::vector<LegacyVectorStroke>& strokes, bool pool) {
+    std::vector<Rect> bounds(strokes.size());
+    Atomic<PartialOverlapSplits> splits;
+    const std::span<const LegacyVectorStroke> view = strokes;
+    const auto each = [&](auto&& body) {
+        if (pool) dispatch::concurrentPerform(strokes.size(), body);
+        else for (size_t i = 0; i < strokes.size(); ++i) body(i);
+    };
+    each([&](size_t i) { ProjectManager::computeStrokeBounds(i, view, bounds); });
+    each([&](size_t i) { ProjectManager::collectPartialOverlapSplits(i, view, bounds, splits, 0.01); });
+    const size_t cut = splits.value().size();
+    std::unordered_map<int64_t, LegacyVectorStroke> results;
+    ProjectManager::applyPartialOverlapSplits(splits, results, strokes);
+    return cut;
+}
+
+void repairingThousandFills(benchmark::State& state) {
+    const std::vector<LegacyVectorStroke> fills = thousandFills();
+    bench::Rounds rounds(1);
+    size_t cutOnPool = 0, cutAlone = 0;
+    for (auto _ : state) {
+        std::vector<LegacyVectorStroke> onPool = fills, alone = fills;
+        rounds.work.push_back(bench::secondsOnce([&] { cutOnPool = repairOverlaps(onPool, true); }));
+        rounds.peers[0].push_back(bench::secondsOnce([&] { cutAlone = repairOverlaps(alone, false); }));
+        if (cutOnPool != cutAlone || onPool != alone) return state.SkipWithError("the pool and one worker disagree");
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["workers"] = double(dispatch::workerCount());
+    state.counters["curves_cut"] = double(cutOnPool);
+    state.counters["pool_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["one_worker_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["pool_vs_one_worker"] = rounds.ratio(0);
+}
+BENCHMARK(repairingThousandFills)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

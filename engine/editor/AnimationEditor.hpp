@@ -16,6 +16,7 @@
 //   AnimationEditor+Permissions.cpp  refused edits and their alert, layer visibility and lock
 //   AnimationEditor+Picking.cpp    layers under a screen point
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
+//   AnimationEditor+VectorGroups.cpp  which groups can become one vector layer
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -244,6 +245,14 @@ public:
     void changeLayerVisibility(const std::vector<GUID>& layers, bool visible);
     // Locks (or unlocks) the layers as one undoable step.
     void changeLayerLock(const std::vector<GUID>& layers, bool locked);
+
+    // --- Vector groups (AnimationEditor+VectorGroups.cpp) ---------------------------------------
+    // Whether a group's children, looked up in the current clip, can merge into one vector layer:
+    // every one is a vector layer, a placeholder, or a path layer with nothing the shapes of a
+    // vector layer cannot hold (keyframes, opacity below 1, a blend mode other than normal or
+    // passthrough, effects, a rounded corner, clipping, a trim). The first failing child decides;
+    // no children qualify.
+    [[nodiscard]] bool canConvertToVectorShapes(const std::vector<GUID>& children) const;
 
     // --- Picking (AnimationEditor+Picking.cpp) --------------------------------------------------
     // The layer under the screen point, lifted to the group level of the current selection.

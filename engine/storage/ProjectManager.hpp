@@ -12,8 +12,10 @@
 // has its own mutex too: the main thread and the copies made on the export queue change it.
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Atomic.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Folders.hpp"
+#include "engine/storage/PartialOverlapRepair.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +34,9 @@
 #include <vector>
 
 namespace pemlark {
+namespace dispatch {
+class MainTask;
+}
 
 class AudioClipHandle;
 class Progress;
@@ -39,6 +45,7 @@ class ProjectEditorServices;
 class ProjectLibraryServices;
 class ScreenPresenter;
 class TextureHandle;
+struct LegacyVectorStroke;
 struct ProjectConfig;
 
 class ProjectManager final : public PersistentResourcePathResolver,
@@ -264,6 +271,46 @@ public:
     void restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
                                            const std::shared_ptr<ScreenPresenter>& viewController,
                                            std::function<void()> onCompletion);
+
+    // --- Storage clean-up (ProjectManager+Cleanup.cpp) ------------------------------------------
+    // Behind a progress screen (a title and a message, no progress bar, no cancel) presented from
+    // viewController: once it is up, compacts the project database and every clip database of the
+    // project, checks and repairs the shared textures (with the textures the editor's undo history
+    // still needs), saves through the editor and deletes the files of resources no longer
+    // referenced. Each step prints its failures and the next one runs. Then the screen is
+    // dismissed and the completion runs; a screen dismissed meanwhile by someone else takes the
+    // completion with it. Without the engine nothing is touched. Main thread; returns at once.
+    void cleanupProjectStorage(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor,
+                               const std::shared_ptr<ScreenPresenter>& viewController, std::function<void()> completion);
+
+    // --- Partial-overlap repair (ProjectManager+PartialOverlaps.cpp) ----------------------------
+    using PartialOverlapIndex = pemlark::PartialOverlapIndex;
+    using CurveModificationSplit = pemlark::CurveModificationSplit;
+    // Makes the outlines of the closed, stroke-less fills of every drawing layer of the project
+    // agree where they meet: wherever the outline of one fill crosses another's, or starts or stops
+    // running along it, both get a vertex at the very same point. Vector layers whose shapes all
+    // qualify, and groups whose children are all such plain path layers, are rewritten in place;
+    // nothing else changes. Behind a progress screen presented from viewController, with the
+    // editor inactive and saving off; then the changed clips are saved, the undo history is reset,
+    // and the editor's active state and saving come back. Not undoable, not cancellable. Nothing
+    // without the engine. Main thread; suspends after every processed layer and clip.
+    dispatch::MainTask removePartialOverlaps(std::shared_ptr<Project> project, std::shared_ptr<ProjectEditorServices> editor,
+                                             std::shared_ptr<ScreenPresenter> viewController);
+    // The steps of one layer over its working list (one entry per fill), each parallel loop
+    // iteration touching only what its comment says. bounds[at]: the union of the control-point
+    // boxes of the entry's closed paths.
+    static void computeStrokeBounds(size_t at, std::span<const LegacyVectorStroke> strokes, std::span<Rect> bounds);
+    // Meets entry at with every later entry whose bounds touch its own; a meeting point farther
+    // than tolerance from both ends of a curve becomes a cut of that curve, appended under the
+    // map's mutex, both curves receiving the same point.
+    static void collectPartialOverlapSplits(size_t at, std::span<const LegacyVectorStroke> strokes,
+                                            std::span<const Rect> bounds, Atomic<PartialOverlapSplits>& splits,
+                                            double tolerance);
+    // Cuts the curves, holding the map's mutex: every entry with a cut is copied into `into`, rebuilt
+    // there, then written back into strokes.
+    static void applyPartialOverlapSplits(Atomic<PartialOverlapSplits>& splits,
+                                          std::unordered_map<int64_t, LegacyVectorStroke>& into,
+                                          std::vector<LegacyVectorStroke>& strokes);
 
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
     // Writes the changed folders of the tree into "libraryData"; a failure is logged and the

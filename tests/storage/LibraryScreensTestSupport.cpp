@@ -56,6 +56,10 @@ std::shared_ptr<ProgressScreen> HeadlessScreenPresenter::presentProgress(std::sh
 
 size_t HeadlessScreenPresenter::screensOnScreen() const { return mOnScreen.size(); }
 
+std::shared_ptr<ProgressScreen> HeadlessScreenPresenter::topScreen() const {
+    return mOnScreen.empty() ? nullptr : mOnScreen.back();
+}
+
 std::vector<std::string> HeadlessScreenPresenter::alertTitles() const {
     std::vector<std::string> titles;
     for (const InfoAlert& alert : alerts) titles.push_back(alert.title);

@@ -39,6 +39,8 @@ public:
     // Every screen presented, in order, and the ones still up.
     std::vector<std::shared_ptr<PresentedProgress>> screens;
     [[nodiscard]] size_t screensOnScreen() const;
+    // The screen presented last that is still up, as the user would dismiss it; null when none is.
+    [[nodiscard]] std::shared_ptr<ProgressScreen> topScreen() const;
     std::vector<InfoAlert> alerts;
     [[nodiscard]] std::vector<std::string> alertTitles() const;
 
