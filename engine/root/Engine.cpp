@@ -27,6 +27,7 @@
 #include "engine/root/EngineProjectLibraryServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -98,6 +99,12 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<FontLoader>());
     manager.registerLoader(std::make_shared<BrushCollectionLoader>());
     manager.registerLoader(std::make_shared<BrushSettingsLoader>());
+    manager.registerLoader(std::make_shared<BrushThumbnailLoader>());
+    manager.registerLoader(std::make_shared<AudioLayerSegmentThumbnailLoader>());
+    manager.registerLoader(std::make_shared<ClipThumbnailLoader>());
+    manager.registerLoader(std::make_shared<DrawingThumbnailImageLoader>());
+    manager.registerLoader(std::make_shared<LayerThumbnailLoader>());
+    manager.registerLoader(std::make_shared<BrushTextureThumbnailLoader>());
     // Vertex heaps of GPU vector shapes count against the budget like any resource.
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }

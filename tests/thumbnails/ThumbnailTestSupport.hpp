@@ -1,0 +1,35 @@
+#pragma once
+// Shared by the thumbnail tests: an Engine test (the user's folders redirected, a fresh Engine)
+// with a listed project, pictures to fill thumbnails with, and the outside checks of the PNG
+// files the resource manager writes.
+#include "engine/model/Project.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
+#include "platform/image/SharedImage.hpp"
+#include "tests/root/EngineTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pemlark::thumbnailtest {
+
+// A width × height picture of one premultiplied BGRA colour.
+ThumbnailImage solidImage(int64_t width, int64_t height, uint8_t b, uint8_t g, uint8_t r, uint8_t a = 255);
+
+// pngcheck's and ImageMagick identify's verdicts on a file; identify's size as "W×H" in size.
+::testing::AssertionResult isValidPNG(const std::filesystem::path& file, std::string* size = nullptr);
+
+struct ThumbnailsFixture : test::EngineFixture {
+    [[nodiscard]] ResourceManager& resources() const { return *engine->resourceManager(); }
+    [[nodiscard]] ProjectManager& library() const { return *engine->projectManager(); }
+    // A new 320 × 240 project at 12 fps, listed and written, with one empty scene.
+    std::shared_ptr<Project> makeProject(int32_t width = 320, int32_t height = 240);
+    // Waits for the resource manager's writes in flight.
+    void waitForWrites() const;
+};
+
+}  // namespace pemlark::thumbnailtest
