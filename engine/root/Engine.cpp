@@ -25,9 +25,11 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
+#include "engine/root/EngineThumbnailServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -61,6 +63,9 @@ Engine::Engine(Passkey)
     mProjectManager = std::make_shared<ProjectManager>();
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
+    mThumbnailManager = ThumbnailManager::make();
+    mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
+    mThumbnailManager->setEngine(mThumbnailServices);
 }
 
 Engine::~Engine() {

@@ -1,0 +1,31 @@
+#pragma once
+// What the thumbnail manager reaches above its own area, through interfaces it declares: the
+// engine's services (the Engine implements them and outlives the manager, which holds them
+// weakly), and the animation editor of the open project (which registers itself with the manager
+// while it edits). Main thread.
+#include <memory>
+
+namespace pemlark {
+
+class AnimationClip;
+class Project;
+class ResourceManager;
+
+class ThumbnailEngine {
+public:
+    virtual ~ThumbnailEngine() = default;
+
+    [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
+};
+
+class ThumbnailEditor {
+public:
+    virtual ~ThumbnailEditor() = default;
+
+    [[nodiscard]] virtual std::shared_ptr<Project> project() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<AnimationClip> currentClip() const = 0;
+    // Whether the open clip plays back.
+    [[nodiscard]] virtual bool isPlaying() const = 0;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,60 @@
+#pragma once
+// The steps the kinds' refreshes share: publishing a thumbnail to its entry, looking up a loaded
+// one and creating an empty one. Included by the manager's own sources only.
+#include "engine/core/ResourceManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+
+namespace pemlark {
+
+namespace thumbnailpublish {
+
+// A loaded (captured or cached) resource of the handle's id, captured once more, when it is a
+// Thumb; else none, and nothing stays captured.
+template <class Thumb>
+std::shared_ptr<Thumb> lookUpLoadedThumbnail(ResourceManager& resources, const ResourceHandle& handle) {
+    std::shared_ptr<Resource> found = resources.tryGetAndCaptureLoadedResource(handle);
+    if (!found) return nullptr;
+    if (std::shared_ptr<Thumb> thumbnail = std::dynamic_pointer_cast<Thumb>(found)) return thumbnail;
+    resources.release(*found);
+    return nullptr;
+}
+
+}  // namespace thumbnailpublish
+
+template <class Data>
+void ThumbnailManager::publishThumbnail(Data& data, const std::shared_ptr<typename Data::Thumbnail>& thumbnail,
+                                        const typename Data::KeyType& key, bool notify, OnUpdateState state) {
+    if (dispatch::MainTask::isCurrentCancelled()) return;
+    typename Data::ActiveThumbnail* entry = data.entry(key);
+    if (!entry) return;
+    if (!entry->thumbnail) {
+        const std::shared_ptr<ThumbnailEngine> e = engine();
+        if (!e) return;
+        e->resourceManager()->capture(*thumbnail);
+        entry->thumbnail = thumbnail;
+    }
+    if (notify) {
+        // A callback may run a pass: notify a copy of the entry.
+        const typename Data::ActiveThumbnail callbacks = *entry;
+        callbacks.notify(typename Data::Update{key, thumbnail, state});
+    }
+}
+
+template <class Thumb, class Handle>
+std::shared_ptr<Thumb> ThumbnailManager::createThumbnailResource(ResourceManager& resources, const Handle& handle) {
+    ResourceManager::MapLock lock(resources);
+    ResourceManager::MemoryReservationResult reservation =
+        resources.reserveMemory(Thumb::SIZE_IN_BYTES, 0, Thumb::TYPE, false, {});
+    if (!reservation.success) {
+        resources.waitForTasksAssumingLock(lock, reservation.unloadingTasks);
+        resources.cancelOutdatedLoadingTasksAssumingLock(lock);
+        reservation = resources.reserveMemory(Thumb::SIZE_IN_BYTES, 0, Thumb::TYPE, true, {});
+        if (resources.memoryUsage() > resources.memoryLimitInBytes()) resources.postExceededMemoryLimitNotification();
+        if (!reservation.success) return nullptr;
+    }
+    auto thumbnail = std::make_shared<Thumb>(handle);
+    resources.insertAndCapture(thumbnail);
+    return thumbnail;
+}
+
+}  // namespace pemlark

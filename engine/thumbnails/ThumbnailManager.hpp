@@ -1,0 +1,154 @@
+#pragma once
+// The thumbnails the user interface shows right now, per kind: screens declare what they show in
+// definition passes (or request one thumbnail outside a pass), the manager holds a capture of
+// every thumbnail that is shown, and a refresh paced by the display works off the queued keys
+// kind by kind, at most about 8 ms of main-thread time per display refresh and never during
+// playback: each kind's refresh finds or creates the thumbnail, decides whether its picture is
+// still valid, else draws it anew, and tells the key's callbacks.
+//
+// The Engine makes one and hands it the engine's services; the animation editor of the open
+// project registers itself while it edits. Main thread only: passes, refreshes, the frame timer
+// and every callback run there; background work (resource creation, drawing) runs in
+// medium-priority tasks the refreshes await.
+#include "engine/core/ThumbnailHandles.hpp"
+#include "engine/foundation/LRUCache.hpp"
+#include "engine/thumbnails/ThumbnailKeys.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
+#include "engine/thumbnails/ThumbnailsData.hpp"
+#include "platform/dispatch/MainTask.hpp"
+#include "platform/foundation/Date.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace pemlark {
+
+class RenderTimer;
+class ResourceHandle;
+class ResourceManager;
+class ThumbnailEditor;
+class ThumbnailEngine;
+
+class ThumbnailManager final : public std::enable_shared_from_this<ThumbnailManager>, public ThumbnailsHost {
+    struct Passkey {};
+
+public:
+    using DrawingThumbnails = ThumbnailsData<DrawingOrTimelineGroupThumbnailHandle, DrawingThumbnailImage>;
+    using LayerThumbnails = ThumbnailsData<LayerThumbnailHandle, LayerThumbnail>;
+    using ClipThumbnails = ThumbnailsData<ClipThumbnailHandle, ClipThumbnail>;
+    using AudioThumbnails = ThumbnailsData<AudioLayerSegmentThumbnailRequest, AudioLayerSegmentThumbnail>;
+    using BrushTextureThumbnails = ThumbnailsData<BrushTextureThumbnailHandle, BrushTextureThumbnail>;
+    using BrushThumbnails = ThumbnailsData<BrushThumbnailHandle, BrushThumbnail>;
+
+    // The priority of every background task of a refresh.
+    static constexpr dispatch::TaskPriority thumbnailTaskPriority = dispatch::TaskPriority::medium;
+    // Drawing keys whose last image is remembered after they leave the screen.
+    static constexpr int64_t MAX_REMEMBERED_DRAWING_IMAGES = 1000;
+    // The main-thread time one refresh task may take, apart from the refresh in progress.
+    static constexpr std::chrono::milliseconds REFRESH_BUDGET{8};
+    // How an audio segment's waveform is drawn.
+    static constexpr int64_t AUDIO_SEGMENT_WAVEFORM_GAP = 0;
+    static constexpr int64_t AUDIO_SEGMENT_MAX_SAMPLES_PER_PIXEL = 150;
+
+    // Every kind empty, the 1970 date, no task, and the frame timer (rate 0: it fires only at the
+    // first display refresh after it was armed).
+    static std::shared_ptr<ThumbnailManager> make();
+    explicit ThumbnailManager(Passkey);
+    // Lets go of the members only: neither releases captures nor cancels the refresh.
+    ~ThumbnailManager() override;
+    ThumbnailManager(const ThumbnailManager&) = delete;
+    ThumbnailManager& operator=(const ThumbnailManager&) = delete;
+
+    void setEngine(std::weak_ptr<ThumbnailEngine> engine) { mEngine = std::move(engine); }
+    [[nodiscard]] std::shared_ptr<ThumbnailEngine> engine() const { return mEngine.lock(); }
+    // Set by the animation editor when it starts editing; cleared by cancelAndReleaseAll().
+    void setAnimationEditor(std::weak_ptr<ThumbnailEditor> editor) { mAnimationEditor = std::move(editor); }
+    [[nodiscard]] std::shared_ptr<ThumbnailEditor> animationEditor() const { return mAnimationEditor.lock(); }
+
+    DrawingThumbnails drawingThumbnails;
+    LRUCache<DrawingOrTimelineGroupThumbnailHandle, DrawingThumbnailImageHandle> lastKnownImageHandlesForOldDrawingThumbnails;
+    LayerThumbnails layerThumbnails;
+    ClipThumbnails clipThumbnails;
+    AudioThumbnails audioThumbnails;
+    BrushTextureThumbnails brushTextureThumbnails;
+    BrushThumbnails brushThumbnails;
+    // The latest date of the open clip seen by refreshAfterEditorRefresh(); never reset.
+    Date lastCheckedClipModifiedDate;
+    // The running refresh; empty when none.
+    dispatch::MainTask activeThumbnailRefreshTask;
+    // The resource a refresh works on now.
+    std::optional<GUID> thumbnailIdBeingRefreshed;
+    [[nodiscard]] const std::shared_ptr<RenderTimer>& frameTimer() const { return mFrameTimer; }
+
+    // --- Passes (ThumbnailManager.cpp) ---------------------------------------------------------
+    // The end of each kind's pass; the clip kind's always queues every active clip and arms the
+    // timer, also when it only closed an inner pass.
+    void endDefiningActiveDrawingThumbnails();
+    void endDefiningActiveLayerThumbnails();
+    void endDefiningActiveClipThumbnails();
+    void endDefiningActiveAudioThumbnails();
+    void endDefiningActiveBrushTextureThumbnails();
+    void endDefiningActiveBrushThumbnails();
+    // Leaving the editor: forgets the editor, cancels the refresh, releases every kind and forgets
+    // the remembered drawing images. The frame timer and the dates stay.
+    void cancelAndReleaseAll();
+    // Arms the frame timer: it fires at the next display refresh.
+    void armFrameTimer() override;
+
+    // --- Refreshes of one key (ThumbnailManager+<Kind>.cpp) -------------------------------------
+    dispatch::Async<void> updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key);
+
+    // The samples one audio segment covers: first, last (the segment's end, inclusive) and the
+    // last one with sound; none for a rate, fps or width that is not positive and finite, or a
+    // position beyond 64 bits.
+    struct AudioSegmentRange {
+        int64_t firstSample = 0;
+        int64_t lastSample = 0;
+        int64_t lastSampleWithSound = 0;
+        bool operator==(const AudioSegmentRange&) const = default;
+    };
+    [[nodiscard]] static std::optional<AudioSegmentRange> audioSegmentRange(double samplingRate, float fps,
+                                                                             double widthPerVisualFrame,
+                                                                             int64_t segment, double duration);
+
+    // Hands a thumbnail to the key's entry (capturing it for the entry when it holds none) and,
+    // with notify, to its callbacks; nothing once the task is cancelled or the key left.
+    // The kinds' refreshes call it.
+    template <class Data>
+    void publishThumbnail(Data& data, const std::shared_ptr<typename Data::Thumbnail>& thumbnail,
+                          const typename Data::KeyType& key, bool notify, OnUpdateState state);
+    // A new empty thumbnail of the handle's kind, its memory reserved (beyond the limit when
+    // nothing can be freed), entered in the cache and captured once; none when no memory could be
+    // had. Takes both map locks; any thread.
+    template <class Thumb, class Handle>
+    [[nodiscard]] static std::shared_ptr<Thumb> createThumbnailResource(ResourceManager& resources, const Handle& handle);
+
+    // --- Scheduling (ThumbnailManager+Refresh.cpp) ---------------------------------------------
+    // The frame timer fired: re-arms while a refresh runs or the clip plays, else starts a
+    // refresh task when any queue holds work.
+    void onFrameTimer();
+    // The body of the refresh task: layers, drawings, clips, audio segments, brush textures and
+    // brushes, each from the end of its queue, while the budget lasts. A cancelled task ends
+    // after the refresh in progress. Re-arms the timer when work is left.
+    dispatch::Async<void> refreshQueuedThumbnails();
+    // After every refresh of the editor: a change of the open clip queues every active thumbnail
+    // of every kind.
+    void refreshAfterEditorRefresh();
+
+    // ThumbnailsHost: what the kinds' data (and requests made outside passes) ask of the manager.
+    void releaseThumbnail(const Resource& thumbnail) override;
+    void thumbnailLeftActiveSet(const GUID& id) override;
+
+private:
+
+    // Whether a kind's queue holds a key of one of the kinds the refresh works off.
+    [[nodiscard]] bool hasQueuedWork() const;
+
+    std::weak_ptr<ThumbnailEngine> mEngine;
+    std::weak_ptr<ThumbnailEditor> mAnimationEditor;
+    std::shared_ptr<RenderTimer> mFrameTimer;
+};
+
+}  // namespace pemlark
