@@ -494,6 +494,19 @@ struct ThumbnailScheduling : AudioSegmentThumbnails {
                                                       listener<ThumbnailManager::AudioThumbnails>(heard), *manager);
     }
     bool taskEnded() { return drainManagerUntil([&] { return !manager->activeThumbnailRefreshTask; }); }
+    // The task that runs now refreshes one of three queued keys and leaves the timer armed; the
+    // next display refresh works off the other two and leaves it quiet.
+    void expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(const Heard& heard) {
+        ASSERT_TRUE(taskEnded());
+        EXPECT_EQ(heard.states.size(), 1u);
+        EXPECT_EQ(manager->audioThumbnails.thumbnailsToCheckForRefresh.size(), 2u);
+        EXPECT_TRUE(manager->frameTimer()->forceRender());
+        displayRefresh();
+        ASSERT_TRUE(taskEnded());
+        EXPECT_EQ(heard.states.size(), 3u);
+        EXPECT_TRUE(manager->audioThumbnails.thumbnailsToCheckForRefresh.empty());
+        EXPECT_FALSE(manager->frameTimer()->forceRender());
+    }
 };
 
 TEST_F(ThumbnailScheduling, ARefreshOverrunningTheBudgetEndsTheTaskAndLeftWorkReArmsTheTimer) {
@@ -513,17 +526,7 @@ TEST_F(ThumbnailScheduling, ARefreshOverrunningTheBudgetEndsTheTaskAndLeftWorkRe
     manager->armFrameTimer();
     displayRefresh();  // fired while a task runs: armed again, no second task
     EXPECT_TRUE(manager->frameTimer()->forceRender());
-    ASSERT_TRUE(taskEnded());
-    EXPECT_EQ(heard->states.size(), 1u);
-    EXPECT_EQ(manager->audioThumbnails.thumbnailsToCheckForRefresh.size(), 2u);
-    EXPECT_TRUE(manager->frameTimer()->forceRender());
-
-    // The next display refresh works off the rest within the budget and leaves the timer quiet.
-    displayRefresh();
-    ASSERT_TRUE(taskEnded());
-    EXPECT_EQ(heard->states.size(), 3u);
-    EXPECT_TRUE(manager->audioThumbnails.thumbnailsToCheckForRefresh.empty());
-    EXPECT_FALSE(manager->frameTimer()->forceRender());
+    expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(*heard);
     displayRefresh();
     EXPECT_FALSE(manager->activeThumbnailRefreshTask);
 }
@@ -566,14 +569,10 @@ TEST_F(ThumbnailScheduling, ACancelledTaskEndsAfterTheRefreshInProgressAndReArms
         };
     displayRefresh();
     const dispatch::MainTask task = manager->activeThumbnailRefreshTask;
-    ASSERT_TRUE(taskEnded());
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(drainManagerUntil([&] { return task.isFinished(); }));
     EXPECT_TRUE(task.isCancelled());
-    EXPECT_EQ(heard->states.size(), 1u);
-    EXPECT_EQ(manager->audioThumbnails.thumbnailsToCheckForRefresh.size(), 2u);
-    EXPECT_TRUE(manager->frameTimer()->forceRender());
-    displayRefresh();
-    ASSERT_TRUE(taskEnded());
-    EXPECT_EQ(heard->states.size(), 3u);
+    expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(*heard);
 }
 
 }  // namespace
