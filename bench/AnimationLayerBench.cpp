@@ -2,8 +2,8 @@
 // showing a drawing of four tweened content layers, every layer with onion skins on, so the
 // frame evaluates its own set and the six sets of its onion-skin frames and then records the
 // clip's render queue. Everything dirty against one changed content layer, and the frame
-// without onion skins beside them. The counter "of_1/24s" is the frame's time as a share of the
-// 1/24 s a frame may take at 24 fps.
+// without onion skins beside them; then the frame without onion skins with symbols three deep.
+// The counter "of_1/24s" is the frame's time as a share of the 1/24 s a frame may take at 24 fps.
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
@@ -59,43 +59,71 @@ KeyframeChannelData benchChannel(int offset) {
     return {std::move(frames), std::vector<EasingCurve>(2, EasingCurve::linear()), KeyframeValues{std::move(values)}};
 }
 
+// count animation layers of DRAWINGS drawings of CONTENT_PER_DRAWING tweened content layers at
+// the top of the clip; the first content layer shown at FRAME by the middle animation layer.
+GUID addTweenedAnimationLayers(AnimationClip& clip, int count, bool onionSkinEnabled) {
+    GUID changed;
+    for (int a = 0; a < count; ++a) {
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+        layer->onionSkinEnabled = onionSkinEnabled;
+        for (int d = 0; d < DRAWINGS; ++d) {
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1 + 2 * d, 2 + 2 * d);
+            for (int c = 0; c < CONTENT_PER_DRAWING; ++c) {
+                auto content = std::make_shared<TweenedContent>(GUID());
+                KeyframeData k;
+                for (const char* name : {"x", "y", "rot"}) k.set(KeyframeChannel::channel(name), benchChannel(a + c));
+                content->keyframes = std::move(k);
+                drawing->add(*content);
+                if (a == count / 2 && drawing->start <= FRAME && FRAME <= drawing->end && c == 0) changed = content->id();
+                clip.layers.add(std::move(content));
+            }
+            layer->drawings.push_back(drawing->id());
+            clip.drawings.add(std::move(drawing));
+        }
+        clip.data.animationLayerOrder.push_back(layer->id());
+        clip.layers.add(std::move(layer));
+    }
+    return changed;
+}
+
+// The clip with onion skins, or without them and with symbolDepth levels of nested clips on top:
+// each level holds SYMBOL_LAYERS animation layers of its own and SYMBOLS symbols of the next.
 struct OnionSkinFrameScene {
+    static constexpr int SYMBOL_LAYERS = 8;  // 8 + 8 × 4 = 40 layers a level
+    static constexpr int SYMBOLS = 2;
+
     AnimationClipManager clips;
     RenderDataSetManager sets;
     RenderDataServices services{&clips, &sets, AudioOutputSettings{48000, AudioChannelConfig::stereo}};
     std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(GUID(), "bench", 24, Resolution{1920, 1080});
-    OnionSkin onionSkin;
+    std::optional<OnionSkin> onionSkin;
     std::shared_ptr<RenderDataSet> set;
     GUID changed;  // a content layer of a drawing shown at FRAME
     const GUID project;
 
-    OnionSkinFrameScene() {
+    explicit OnionSkinFrameScene(int symbolDepth = 0) {
         clips.add(clip);
-        onionSkin.before = 3;
-        onionSkin.after = 3;
+        if (symbolDepth == 0) onionSkin = OnionSkin{};
+        if (onionSkin) {
+            onionSkin->before = 3;
+            onionSkin->after = 3;
+        }
         auto background = std::make_shared<BackgroundLayer>(GUID());
         clip->data.animationLayerOrder.push_back(background->id());
         clip->layers.add(std::move(background));
-        for (int a = 0; a < ANIMATION_LAYERS; ++a) {
-            auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-            layer->onionSkinEnabled = true;
-            for (int d = 0; d < DRAWINGS; ++d) {
-                auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1 + 2 * d, 2 + 2 * d);
-                for (int c = 0; c < CONTENT_PER_DRAWING; ++c) {
-                    auto content = std::make_shared<TweenedContent>(GUID());
-                    KeyframeData k;
-                    for (const char* name : {"x", "y", "rot"}) k.set(KeyframeChannel::channel(name), benchChannel(a + c));
-                    content->keyframes = std::move(k);
-                    drawing->add(*content);
-                    if (a == ANIMATION_LAYERS / 2 && drawing->start <= FRAME && FRAME <= drawing->end && c == 0)
-                        changed = content->id();
-                    clip->layers.add(std::move(content));
-                }
-                layer->drawings.push_back(drawing->id());
-                clip->drawings.add(std::move(drawing));
+        changed = addTweenedAnimationLayers(*clip, ANIMATION_LAYERS, onionSkin.has_value());
+        AnimationClip* level = clip.get();
+        for (int depth = 0; depth < symbolDepth; ++depth) {
+            auto nested = std::make_shared<AnimationClip>(GUID(), "level", 24, Resolution{1920, 1080});
+            clips.add(nested);
+            addTweenedAnimationLayers(*nested, SYMBOL_LAYERS, false);
+            for (int i = 0; i < SYMBOLS; ++i) {
+                auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{nested->id()}, GUID());
+                symbol->transform.position = {100.0f * float(i + 1), 50.0f * float(depth)};
+                level->data.animationLayerOrder.push_back(symbol->id());
+                level->layers.add(std::move(symbol));
             }
-            clip->data.animationLayerOrder.push_back(layer->id());
-            clip->layers.add(std::move(layer));
+            level = nested.get();
         }
         set = sets.get(RenderDataSetHandle{clip->id(), FRAME, false, onionSkin, true});
         set->updateIfNecessary(services, project, {}, std::nullopt);
@@ -103,7 +131,7 @@ struct OnionSkinFrameScene {
 
     // Records the frame's queue as the canvas does.
     size_t render() {
-        AnimationRenderContext animation(static_cast<double>(FRAME), 0, RenderMode::editing, {}, clip,
+        AnimationRenderContext animation(static_cast<double>(FRAME), 0, RenderMode::editing, {clip->id()}, clip,
                                          services.audioOutputSettings.samplingRate);
         animation.onionSkin = onionSkin;
         animation.services = &services;
@@ -111,6 +139,8 @@ struct OnionSkinFrameScene {
         context.layerResolver = clip.get();
         context.renderData = set.get();
         context.animationRenderContext = &animation;
+        context.animationClips = &clips;
+        context.projectId = project;
         RenderQueue queue;
         clip->render(queue, context);
         return queue.nodes.size();
@@ -147,8 +177,9 @@ void onionSkinFrameAllDirty(benchmark::State& state) {
 }
 BENCHMARK(onionSkinFrameAllDirty)->Unit(benchmark::kMillisecond);
 
-void onionSkinFrameOneDirty(benchmark::State& state) {
-    OnionSkinFrameScene scene;
+// Marks one content layer changed, brings the set up to date and records the queue, per
+// iteration.
+void runOneDirty(benchmark::State& state, OnionSkinFrameScene& scene) {
     const BudgetClock clock;
     for (auto _ : state) {
         scene.clip->markLayerAsUpdated(scene.changed);
@@ -157,6 +188,11 @@ void onionSkinFrameOneDirty(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.render());
     }
     clock.report(state);
+}
+
+void onionSkinFrameOneDirty(benchmark::State& state) {
+    OnionSkinFrameScene scene;
+    runOneDirty(state, scene);
 }
 BENCHMARK(onionSkinFrameOneDirty)->Unit(benchmark::kMillisecond);
 
@@ -167,6 +203,21 @@ void plainFrameAllDirty(benchmark::State& state) {
     runAllDirty(state, scene);
 }
 BENCHMARK(plainFrameAllDirty)->Unit(benchmark::kMillisecond);
+
+// The frame without onion skins under symbols three deep: every level's set evaluated afresh,
+// against one changed content layer of the clip with the symbols' sets cached.
+void symbolsThreeDeepFrameAllDirty(benchmark::State& state) {
+    OnionSkinFrameScene scene(3);
+    state.counters["nodes"] = static_cast<double>(scene.render());
+    runAllDirty(state, scene);
+}
+BENCHMARK(symbolsThreeDeepFrameAllDirty)->Unit(benchmark::kMillisecond);
+
+void symbolsThreeDeepFrameOneDirty(benchmark::State& state) {
+    OnionSkinFrameScene scene(3);
+    runOneDirty(state, scene);
+}
+BENCHMARK(symbolsThreeDeepFrameOneDirty)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,13 +3,25 @@
 // force filter, spacing, dynamics), in milliseconds per frame, beside libmypaint's
 // mypaint_brush_stroke_to on the same samples with a brush of the same dab spacing (a 24-pixel
 // brush at spacing 0.1, one dab every 2.4 pixels) drawing into a surface that only counts dabs.
-// Stamping is not timed: the renderer records and draws nothing. Times are taken in turn in each
-// round; ratios are medians of the rounds' ratios.
+// Stamping is not timed there: the queues are never run.
+// Then whole frames as the brush tool draws them on the software GPU: each frame's marks stamped,
+// the surface and the live stroke shown on a screen of the surface's size, and the stroke
+// committed at the end, beside libmypaint drawing the same samples onto its tiled surface (its
+// dabs rendered into the tiles at end_atomic, once a frame; it shows nothing). The same frames for
+// a wet stroke (picked-up paint, chunked) at growing lengths, beside libmypaint's smudge; and an
+// octagon with a dual brush (16 contexts), beside 16 libmypaint brushes fed the transformed
+// samples. Times are taken in turn in each round; ratios (x_…: our time over the other's) are
+// medians of the rounds' ratios.
 #include "bench/Rounds.hpp"
+#include "tests/brush/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushTestSupport.hpp"
+
+#include "engine/render/BrushNodes.hpp"
+#include "engine/render/TargetNodes.hpp"
 
 #include <benchmark/benchmark.h>
 #include <mypaint-brush.h>
+#include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
 
 #include <cmath>
@@ -79,16 +91,31 @@ void transparentColor(MyPaintSurface*, float, float, float, float* r, float* g, 
     *r = *g = *b = *a = 0;
 }
 
-struct MyPaintStroker {
+// libmypaint's brush of the same size and dab spacing; smudge (0 to 1) picks paint up from the
+// surface as a wet stroke does.
+MyPaintBrush* mypaintBrush(float smudge = 0) {
     MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(BRUSH_SIZE / 2.0f));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, 0.5f / BRUSH_SPACING);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SMUDGE, smudge);
+    return brush;
+}
+
+void mypaintInput(MyPaintBrush* brush, MyPaintSurface* surface, const PencilInput& input, Float2 position,
+                  double dtime) {
+    const float tiltX = std::cos(input.azimuth) * std::cos(input.altitude);
+    const float tiltY = std::sin(input.azimuth) * std::cos(input.altitude);
+    (void)mypaint_brush_stroke_to(brush, surface, position.x, position.y, input.force, tiltX, tiltY, dtime);
+}
+
+struct MyPaintStroker {
+    MyPaintBrush* brush = mypaintBrush();
     CountingSurface surface;
 
     MyPaintStroker() {
-        mypaint_brush_from_defaults(brush);
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(BRUSH_SIZE / 2.0f));
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0);
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, 0.5f / BRUSH_SPACING);
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0);
         mypaint_surface_init(&surface.base);
         surface.base.draw_dab = countDab;
         surface.base.get_color = transparentColor;
@@ -103,10 +130,7 @@ struct MyPaintStroker {
         mypaint_brush_new_stroke(brush);
         double last = inputs.front().timestamp;
         for (const PencilInput& input : inputs) {
-            const float tiltX = std::cos(input.azimuth) * std::cos(input.altitude);
-            const float tiltY = std::sin(input.azimuth) * std::cos(input.altitude);
-            (void)mypaint_brush_stroke_to(brush, &surface.base, input.position.x, input.position.y, input.force,
-                                          tiltX, tiltY, input.timestamp - last);
+            mypaintInput(brush, &surface.base, input, input.position, input.timestamp - last);
             last = input.timestamp;
         }
         return surface.dabs;
@@ -157,12 +181,219 @@ void marksPerSecond(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(marks));
 }
 
+constexpr int64_t CANVAS_SIDE = 2048;
+
+// A layer's surface and a screen of its size showing it one to one, on the software GPU.
+struct RenderedCanvas {
+    BrushFixture& f;
+    TextureHandle surface = f.surface({CANVAS_SIDE, CANVAS_SIDE});
+    TextureHandle screen = f.surface({CANVAS_SIDE, CANVAS_SIDE});
+
+    explicit RenderedCanvas(BrushFixture& fixture) : f(fixture) {}
+
+    // One stroke drawn as the brush tool draws it: per 60 Hz frame the frame's samples added,
+    // the new marks stamped and the surface shown with the live stroke; at the end the commit.
+    // Without show, the frames only stamp. The BrushNodes the frames stamped with (one a context
+    // and frame, more for wet chunks).
+    size_t draw(Brush& brush, const std::vector<PencilInput>& inputs, bool show = true) {
+        const float side = float(CANVAS_SIDE);
+        const AffineTransform quad(side, 0, 0, side, 0, 0), projection(2 / side, 0, 0, -2 / side, -1, 1);
+        size_t stamps = 0;
+        RenderQueue queue;
+        brush.beginStroke(surface, {});
+        for (size_t i = 0; i < inputs.size(); i += INPUTS_PER_FRAME) {
+            const size_t end = std::min(inputs.size(), i + INPUTS_PER_FRAME);
+            (void)brush.addInputs(setOf({inputs.begin() + static_cast<std::ptrdiff_t>(i),
+                                         inputs.begin() + static_cast<std::ptrdiff_t>(end)}));
+            brush.renderBrushStroke(queue);
+            stamps += brushNodesOf<BrushNode>(queue.nodes).size();
+            if (show) {
+                queue.push(BeginDisplaySegmentNode(
+                    std::make_shared<RenderTarget>(f.texture(screen.id()), gpu::LoadAction::clear)));
+                brush.renderBrushSurfaceForDisplay(queue, surface, quad, AffineTransform::identity, projection, 1,
+                                                   BlendMode::normal, TextureFilteringMode::linear);
+                queue.push(EndDisplaySegmentNode());
+            }
+            f.run(queue, screen);
+        }
+        (void)brush.endStroke(queue);
+        f.run(queue, surface);
+        return stamps;
+    }
+};
+
+// libmypaint's brushes drawing the samples onto its tiled surface of the canvas's size, each
+// brush through its own transform, the frame's dabs rendered into the tiles once a frame.
+struct MyPaintCanvas {
+    MyPaintSurface* surface =
+        mypaint_fixed_tiled_surface_interface(mypaint_fixed_tiled_surface_new(int(CANVAS_SIDE), int(CANVAS_SIDE)));
+    std::vector<MyPaintBrush*> brushes;
+    std::vector<AffineTransform> transforms;
+
+    explicit MyPaintCanvas(std::vector<AffineTransform> brushTransforms, float smudge = 0)
+        : transforms(std::move(brushTransforms)) {
+        for (size_t i = 0; i < transforms.size(); ++i) brushes.push_back(mypaintBrush(smudge));
+    }
+    ~MyPaintCanvas() {
+        for (MyPaintBrush* b : brushes) mypaint_brush_unref(b);
+        mypaint_surface_unref(surface);
+    }
+    MyPaintCanvas(const MyPaintCanvas&) = delete;
+    MyPaintCanvas& operator=(const MyPaintCanvas&) = delete;
+
+    void draw(const std::vector<PencilInput>& inputs) {
+        for (MyPaintBrush* b : brushes) {
+            mypaint_brush_reset(b);
+            mypaint_brush_new_stroke(b);
+        }
+        double last = inputs.front().timestamp;
+        for (size_t i = 0; i < inputs.size(); i += INPUTS_PER_FRAME) {
+            mypaint_surface_begin_atomic(surface);
+            for (size_t k = i; k < std::min(inputs.size(), i + INPUTS_PER_FRAME); ++k) {
+                for (size_t b = 0; b < brushes.size(); ++b)
+                    mypaintInput(brushes[b], surface, inputs[k], transforms[b] * inputs[k].position,
+                                 inputs[k].timestamp - last);
+                last = inputs[k].timestamp;
+            }
+            MyPaintRectangle changed{};
+            mypaint_surface_end_atomic(surface, &changed);
+        }
+    }
+};
+
+// Milliseconds per 60 Hz frame of a stroke of the samples drawn in the seconds.
+double msPerFrame(double seconds, size_t inputs) { return seconds * 1e3 / std::ceil(double(inputs) / INPUTS_PER_FRAME); }
+
+// The 1,000-sample stroke rendered and shown frame by frame, and only stamped, each beside
+// libmypaint's tiled surface (which shows nothing: the display of the 2048² surface and stroke
+// texture is most of our frame).
+void renderedStrokeAtFrameRate(benchmark::State& state) {
+    BrushFixture f;
+    auto brush = f.brush(benchSettings());
+    brush->size = BRUSH_SIZE;
+    RenderedCanvas canvas(f);
+    MyPaintCanvas peer({AffineTransform::identity});
+    const std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
+    size_t stamps = canvas.draw(*brush, inputs);
+    peer.draw(inputs);
+    Rounds rounds(1), stamped(1);
+    for (auto _ : state) {
+        const double s = secondsOnce([&] { stamps = canvas.draw(*brush, inputs); });
+        state.SetIterationTime(s);
+        rounds.work.push_back(s);
+        stamped.work.push_back(secondsOnce([&] { (void)canvas.draw(*brush, inputs, false); }));
+        rounds.peers[0].push_back(secondsOnce([&] { peer.draw(inputs); }));
+        stamped.peers[0].push_back(rounds.peers[0].back());
+    }
+    state.counters["ms_per_frame"] = msPerFrame(rounds.workSeconds(), inputs.size());
+    state.counters["stamp_ms_per_frame"] = msPerFrame(stamped.workSeconds(), inputs.size());
+    state.counters["mypaint_ms_per_frame"] = msPerFrame(rounds.peerSeconds(0), inputs.size());
+    state.counters["x_mypaint_time"] = rounds.ratio(0);
+    state.counters["stamp_x_mypaint_time"] = stamped.ratio(0);
+    state.counters["brush_nodes"] = double(stamps);
+}
+
+// A wet stroke (not real-time, so its frames stamp in chunks, each after a wet-mix pass, more
+// of them as the stroke grows): the first range(0) samples of the 2,000-sample wave, beside the
+// same stroke dry and beside libmypaint with smudge picking paint up from its surface.
+void wetChunksOverStrokeLength(benchmark::State& state) {
+    BrushFixture f;
+    BrushSettings wet = benchSettings();
+    wet.wetness = 0.5f;
+    auto wetBrush = f.brush(wet);
+    auto dryBrush = f.brush(benchSettings());
+    wetBrush->size = dryBrush->size = BRUSH_SIZE;
+    RenderedCanvas canvas(f);
+    MyPaintCanvas peer({AffineTransform::identity}, 0.5f);
+    std::vector<PencilInput> inputs = wavyStroke(2 * STROKE_INPUTS);
+    inputs.resize(size_t(state.range(0)));
+    size_t stamps = canvas.draw(*wetBrush, inputs);
+    (void)canvas.draw(*dryBrush, inputs);
+    peer.draw(inputs);
+    Rounds rounds(2);
+    for (auto _ : state) {
+        const double s = secondsOnce([&] { stamps = canvas.draw(*wetBrush, inputs); });
+        state.SetIterationTime(s);
+        rounds.work.push_back(s);
+        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*dryBrush, inputs); }));
+        rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
+    }
+    const size_t frames = size_t(std::ceil(double(inputs.size()) / INPUTS_PER_FRAME));
+    state.counters["ms_per_frame"] = msPerFrame(rounds.workSeconds(), inputs.size());
+    state.counters["dry_ms_per_frame"] = msPerFrame(rounds.peerSeconds(0), inputs.size());
+    state.counters["mypaint_smudge_ms_per_frame"] = msPerFrame(rounds.peerSeconds(1), inputs.size());
+    state.counters["x_dry_time"] = rounds.ratio(0);
+    state.counters["x_mypaint_time"] = rounds.ratio(1);
+    state.counters["chunks_per_frame"] = double(stamps) / double(frames);
+}
+
+// Octagon symmetry with a dual brush: 16 contexts stamped, shown and committed a frame, beside
+// one plain brush and beside 16 libmypaint brushes fed the samples through the same transforms.
+void octagonWithDualBrush(benchmark::State& state) {
+    BrushFixture f;
+    BrushSettings dual = benchSettings();
+    dual.shapeTexture = OTHER_SHAPE_ID;
+    dual.blendMode = BlendMode::multiply;
+    auto octagon = f.brush(benchSettings(), dual);
+    auto single = f.brush(benchSettings());
+    octagon->size = single->size = BRUSH_SIZE;
+    const GuidesAndRulerState guides =
+        symmetryGuide(SymmetryDrawingGuideMode::octagon, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
+    octagon->guideState = guides;
+    std::vector<AffineTransform> copies{AffineTransform::identity};
+    for (int64_t k = 0; k < 7; ++k) copies.push_back(determineSymmetryTransform(guides, k, AffineTransform::identity));
+    std::vector<AffineTransform> peerBrushes = copies;
+    peerBrushes.insert(peerBrushes.end(), copies.begin(), copies.end());  // the dual brush of each copy
+    RenderedCanvas canvas(f);
+    MyPaintCanvas peer(peerBrushes);
+    // Samples in the canvas's upper left quarter, so the copies stay on it.
+    std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
+    for (PencilInput& input : inputs) input.position = input.screenPosition = input.position * 0.45f + Float2(20, 20);
+    size_t stamps = canvas.draw(*octagon, inputs);
+    (void)canvas.draw(*single, inputs);
+    peer.draw(inputs);
+    Rounds rounds(2);
+    for (auto _ : state) {
+        const double s = secondsOnce([&] { stamps = canvas.draw(*octagon, inputs); });
+        state.SetIterationTime(s);
+        rounds.work.push_back(s);
+        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*single, inputs); }));
+        rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
+    }
+    state.counters["contexts"] = double(octagon->brushes().size());
+    state.counters["ms_per_frame"] = msPerFrame(rounds.workSeconds(), inputs.size());
+    state.counters["single_ms_per_frame"] = msPerFrame(rounds.peerSeconds(0), inputs.size());
+    state.counters["mypaint_ms_per_frame"] = msPerFrame(rounds.peerSeconds(1), inputs.size());
+    state.counters["x_single_time"] = rounds.ratio(0);
+    state.counters["x_mypaint_time"] = rounds.ratio(1);
+    state.counters["brush_nodes"] = double(stamps);
+}
+
 BENCHMARK(strokeAtFrameRate)
     ->Name("brush_stroke/1000_inputs_240hz/per_60hz_frame")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(21)
     ->UseRealTime();
 BENCHMARK(marksPerSecond)->Name("brush_marks/per_second")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renderedStrokeAtFrameRate)
+    ->Name("brush_stroke/1000_inputs_240hz/rendered_and_shown")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(wetChunksOverStrokeLength)
+    ->Name("brush_stroke/wet_chunks")
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(octagonWithDualBrush)
+    ->Name("brush_stroke/octagon_dual_brush")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace pemlark

@@ -4,13 +4,17 @@
 // same size and scissor, and a memcpy of the target's bytes; the conversion of one touch into a
 // pencil sample, with the allocations it makes counted, beside the same arithmetic written with
 // GLM on the same points; and a touch event delivered through a window of 1,000 views with a
-// recogniser each, beside a plain loop that tests the point against every view's frame. Each
+// recogniser each, beside a plain loop that tests the point against every view's frame; snapping
+// 1,000 dragged points against 6,000 edges, and moving 10,000 inputs onto each kind of stroke
+// limit, each beside a plain loop doing the same geometry on the same data. Each
 // round times the work and its peers one after another, so that all see the same load of a
 // shared machine; ratios are medians of the rounds' ratios.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
+#include "engine/canvas/DrawingGuides.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/canvas/Snapping.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
@@ -20,6 +24,7 @@
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/GuidesAndRulerState.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -333,6 +338,130 @@ void touchDispatchBench(benchmark::State& state) {
     state.counters["views"] = double(frames.size());
 }
 
+// Snapping: the targets of 1,000 layers (six edges each), and dragged points of which one in
+// eight lands near a target. The peer finds the first value within the threshold on each axis
+// and counts the exactly aligned edges, without recording them.
+void snapBench(benchmark::State& state) {
+    constexpr int LAYERS = 1000, POINTS = 1000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0, 4000), extent(10, 400);
+    SnappingContext context;
+    for (int i = 0; i < LAYERS; ++i)
+        context.addEdgesFromRect(Rect(coordinate(random), coordinate(random), extent(random), extent(random)));
+    context.setupForUnconstrainedSnapping();
+    std::vector<Float2> points(POINTS);
+    for (int i = 0; i < POINTS; ++i) {
+        points[i] = {coordinate(random), coordinate(random)};
+        if (i % 8 == 0) points[i].x = context.snapValuesX[size_t(i) % context.snapValuesX.size()] + 2;
+    }
+    const std::vector<float> xs = context.snapValuesX, ys = context.snapValuesY;
+    std::vector<float> hEdgeY, vEdgeX;
+    for (const SnappingEdge& e : context.horizontalEdges) hEdgeY.push_back(e.start.y);
+    for (const SnappingEdge& e : context.verticalEdges) vEdgeX.push_back(e.start.x);
+    const float threshold = context.threshold;
+    const auto firstWithin = [&](float v, const std::vector<float>& values) {
+        for (const float t : values)
+            if (std::abs(t - v) < threshold) return t;
+        return v;
+    };
+    Rounds rounds(1);
+    double sum = 0;
+    int64_t aligned = 0;
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            for (const Float2 p : points) {
+                const Float2 q = snap(p, context);
+                sum += q.x + q.y + double(context.activeSnaps.size());
+            }
+        }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            for (const Float2 p : points) {
+                const Float2 q{firstWithin(p.x, xs), firstWithin(p.y, ys)};
+                for (const float y : hEdgeY) aligned += y == q.y;
+                for (const float x : vEdgeX) aligned += x == q.x;
+                sum += q.x + q.y;
+            }
+        }));
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(aligned);
+    state.counters["us_per_snap"] = rounds.workSeconds() / POINTS * 1e6;
+    state.counters["loop_us_per_snap"] = rounds.peerSeconds(0) / POINTS * 1e6;
+    state.counters["x_loop"] = rounds.ratio(0);
+    state.counters["edges"] = double(context.horizontalEdges.size() + context.verticalEdges.size());
+}
+
+// A stroke's limit from the selected guide: a grid line, an ellipse or a rectangle of size
+// (600, 300) turned by 0.3 at (1000, 800), under a world-to-surface scale of 1.5.
+GuideLimit benchLimit(DrawingGuideType type) {
+    GuidesAndRulerState guides(Float2{2000, 1600});
+    guides.guidesEnabled = true;
+    guides.guideType = type;
+    guides.updateSelectedGuideSettings([](DrawingGuideSettings& s) {
+        s.origin = {1000, 800};
+        s.rotation = 0.3f;
+        s.shapeSize = {600, 300};
+    });
+    const AffineTransform worldToSurface{1.5f, 0, 0, 1.5f, 20, 10};
+    PencilInput a, b;
+    a.position = {1900, 1200};
+    b.position = {1960, 1215};
+    const PencilInput inputs[] = {a, b};
+    return determineGuideDirectionLimit(guides, inputs, worldToSurface);
+}
+
+// The same geometry written out plainly: a projection onto the line, the ray through the unit
+// circle, the ray onto the rectangle's outline.
+Float2 plainRemap(Float2 p, const GuideLimit& limit) {
+    const auto apply = [](const AffineTransform& t, Float2 v) {
+        return Float2{t.a * v.x + t.c * v.y + t.tx, t.b * v.x + t.d * v.y + t.ty};
+    };
+    if (const auto* line = std::get_if<GuideLimit::Line>(&limit.value)) {
+        const Float2 d = line->direction, r = p - line->origin;
+        const float k = (r.x * d.x + r.y * d.y) / (d.x * d.x + d.y * d.y);
+        return {line->origin.x + d.x * k, line->origin.y + d.y * k};
+    }
+    if (const auto* e = std::get_if<GuideLimit::Ellipse>(&limit.value)) {
+        const Float2 q = apply(e->surfaceToUnitCircle, p);
+        const float len = std::sqrt(q.x * q.x + q.y * q.y);
+        return apply(e->unitCircleToSurface, len == 0 ? Float2{1, 0} : Float2{q.x / len, q.y / len});
+    }
+    if (const auto* r = std::get_if<GuideLimit::Rectangle>(&limit.value)) {
+        const Float2 q = apply(r->surfaceToRectangle, p);
+        const float k = std::min(r->size.x / 2 / std::abs(q.x), r->size.y / 2 / std::abs(q.y));
+        return apply(r->rectangleToSurface, {q.x * k, q.y * k});
+    }
+    return p;
+}
+
+void remapBench(benchmark::State& state, DrawingGuideType type) {
+    constexpr int INPUTS = 10000;
+    const GuideLimit limit = benchLimit(type);
+    if (limit.isNone()) {
+        state.SkipWithError("the guide gave no limit");
+        return;
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(0, 3000);
+    std::vector<PencilInput> inputs(INPUTS);
+    for (PencilInput& in : inputs) in.position = {coordinate(random), coordinate(random)};
+    std::vector<PencilInput> work = inputs;
+    std::vector<Float2> peer(INPUTS);
+    Rounds rounds(1);
+    for (auto _ : state) {
+        work = inputs;
+        rounds.work.push_back(secondsOnce([&] { remapInputsToGuide(work, limit); }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            for (int i = 0; i < INPUTS; ++i) peer[size_t(i)] = plainRemap(inputs[size_t(i)].position, limit);
+        }));
+        benchmark::DoNotOptimize(work.data());
+        benchmark::DoNotOptimize(peer.data());
+    }
+    state.counters["ns_per_input"] = rounds.workSeconds() / INPUTS * 1e9;
+    state.counters["loop_ns_per_input"] = rounds.peerSeconds(0) / INPUTS * 1e9;
+    state.counters["x_loop"] = rounds.ratio(0);
+}
+
 void registerAll() {
     struct K {
         const char* name;
@@ -351,6 +480,16 @@ void registerAll() {
     benchmark::RegisterBenchmark("touch_dispatch/1000_views", touchDispatchBench)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(200);
+    benchmark::RegisterBenchmark("snap/6000_edges", snapBench)->Unit(benchmark::kMicrosecond)->Iterations(20);
+    struct G {
+        const char* name;
+        DrawingGuideType type;
+    };
+    for (const G g : {G{"line", DrawingGuideType::grid}, G{"ellipse", DrawingGuideType::ellipse},
+                      G{"rectangle", DrawingGuideType::rectangle}}) {
+        const std::string name = std::string("remap/10000_inputs/") + g.name;
+        benchmark::RegisterBenchmark(name.c_str(), remapBench, g.type)->Unit(benchmark::kMicrosecond)->Iterations(50);
+    }
 }
 
 const int REGISTERED = (registerAll(), 0);

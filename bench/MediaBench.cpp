@@ -1,5 +1,9 @@
 // Media: decoding a 1080p frame into a texture after a seek and during sequential playback,
-// decoding audio chunks, and drawing waveform pictures. The media is encoded at start-up.
+// decoding audio chunks, and drawing waveform pictures. The media is encoded at start-up. Then
+// the mix of eight audio layers' sound into a frame's 5,000 stereo frames, as each layer adds its
+// chunk's samples, beside SDL_MixAudioFormat on the same buffers and memcpy (the bound).
+#include "Rounds.hpp"
+
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -10,12 +14,16 @@
 #include "platform/media/VideoPlayerItem.hpp"
 #include "tests/media/MediaFixtures.hpp"
 
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -160,6 +168,69 @@ void waveform500x50(benchmark::State& state) {
     state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(waveform500x50)->Unit(benchmark::kMicrosecond);
+
+constexpr int64_t MIX_LAYERS = 8;
+constexpr int64_t MIX_FRAMES = 5000;
+
+// Eight loud stereo sources (so that the sums saturate now and then), with unity gain or a
+// keyframed gain per frame.
+void mixEightLayers(benchmark::State& state) {
+    const bool gains = state.range(0) != 0;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    std::vector<std::shared_ptr<AudioBuffer>> sources;
+    for (int64_t l = 0; l < MIX_LAYERS; ++l) {
+        auto b = AudioBuffer::withFrameCapacity(MIX_FRAMES, 2, 48000);
+        for (int64_t i = 0; i < 2 * MIX_FRAMES; ++i) b->samples()[i] = static_cast<int16_t>(sample(random));
+        b->setValidFrameCount(MIX_FRAMES);
+        sources.push_back(std::move(b));
+    }
+    std::vector<float> gain(static_cast<size_t>(MIX_FRAMES));
+    for (size_t i = 0; i < gain.size(); ++i) gain[i] = 0.5f + 0.5f * static_cast<float>(i) / float(MIX_FRAMES);
+    const auto out = AudioBuffer::withFrameCapacity(MIX_FRAMES, 2, 48000);
+    std::vector<int16_t> sdlOut(static_cast<size_t>(2 * MIX_FRAMES)), copyOut(sdlOut.size());
+    const auto bytes = static_cast<Uint32>(sdlOut.size() * sizeof(int16_t));
+    constexpr int REPEATS = 20;  // mixes per timed stretch, so each stretch is long enough to time
+
+    bench::Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(bench::secondsOnce([&] {
+            for (int r = 0; r < REPEATS; ++r) {
+                out->reset();
+                for (const auto& s : sources) {
+                    if (gains) out->add(*s, 0, MIX_FRAMES, 0, std::span<const float>(gain));
+                    else out->add(*s, 0, MIX_FRAMES, 0);
+                }
+                benchmark::DoNotOptimize(out->samples());
+            }
+        }));
+        rounds.peers[0].push_back(bench::secondsOnce([&] {
+            for (int r = 0; r < REPEATS; ++r) {
+                std::memset(sdlOut.data(), 0, bytes);
+                for (const auto& s : sources)
+                    SDL_MixAudioFormat(reinterpret_cast<Uint8*>(sdlOut.data()), reinterpret_cast<const Uint8*>(s->samples()),
+                                       AUDIO_S16SYS, bytes, SDL_MIX_MAXVOLUME);
+                benchmark::DoNotOptimize(sdlOut.data());
+            }
+        }));
+        rounds.peers[1].push_back(bench::secondsOnce([&] {
+            for (int r = 0; r < REPEATS; ++r) {
+                std::memset(copyOut.data(), 0, bytes);
+                for (const auto& s : sources) std::memcpy(copyOut.data(), s->samples(), bytes);
+                benchmark::DoNotOptimize(copyOut.data());
+            }
+        }));
+        state.SetIterationTime(rounds.work.back() / REPEATS);
+    }
+    if (!gains && std::memcmp(out->samples(), sdlOut.data(), bytes) != 0) state.SkipWithError("the mixes differ");
+    state.counters["mix_us"] = rounds.workSeconds() / REPEATS * 1e6;
+    state.counters["vs_SDL_MixAudioFormat"] = rounds.ratio(0);
+    state.counters["vs_memcpy"] = rounds.ratio(1);
+    std::printf("mix of %lld layers into %lld stereo frames%s: %.2fx SDL_MixAudioFormat, %.2fx memcpy\n",
+                static_cast<long long>(MIX_LAYERS), static_cast<long long>(MIX_FRAMES), gains ? " with gains" : "",
+                rounds.ratio(0), rounds.ratio(1));
+}
+BENCHMARK(mixEightLayers)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pemlark

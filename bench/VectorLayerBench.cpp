@@ -90,7 +90,7 @@ struct BenchStage {
     RenderDataServices services{.animationClips = &clips,
                                 .renderDataSets = &sets,
                                 .audioOutputSettings = AudioOutputSettings{48000, AudioChannelConfig::stereo},
-                                .gpuVectorBuffers = buffers.get()};
+                                .gpuVectorBuffers = buffers};
     std::shared_ptr<AnimationClip> clip = std::make_shared<AnimationClip>(GUID("bench"), "bench", 24, Resolution{2048, 2048});
     std::shared_ptr<VectorLayer> layer = std::make_shared<VectorLayer>(GUID("layer"));
     RenderDataSet set{clip->id(), 1, false, std::nullopt, true};

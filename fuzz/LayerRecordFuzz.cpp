@@ -3,13 +3,13 @@
 // writes text that reads back to the same text, and every channel read answers a value at any
 // frame without reading outside its arrays.
 #include "fuzz/FuzzSupport.hpp"
+#include "fuzz/KeyframeFuzzSupport.hpp"
 
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/TransformHierarchy.hpp"
 #include "platform/json/Json.hpp"
 
-#include <limits>
 #include <string_view>
 
 using namespace pemlark;
@@ -18,15 +18,7 @@ namespace {
 
 constexpr const char* NAME = "layer_record";
 
-void evaluate(const KeyframeData& data) {
-    for (const auto& [channel, channelData] : data.data) {
-        for (int64_t frame : {std::numeric_limits<int64_t>::min(), int64_t{-1}, int64_t{0}, int64_t{7}, int64_t{1000},
-                              std::numeric_limits<int64_t>::max()}) {
-            const auto v = KeyframeData::getTweenedKeyframe<KeyframeSingleValue>(channelData, frame);
-            fuzz::require(v.has_value() == (channelData.count() > 0), NAME, "a channel with keyframes has no value");
-        }
-    }
-}
+void evaluate(const KeyframeData& data) { fuzz::evaluateChannels(data, NAME); }
 
 template <class Read, class Write>
 void roundTrip(const json::Value& value, Read read, Write write, const char* what) {

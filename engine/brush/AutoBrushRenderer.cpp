@@ -2,7 +2,6 @@
 
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/SeededRandom.hpp"
@@ -86,7 +85,7 @@ std::shared_ptr<image::Image> AutoBrushRenderer::render(const std::shared_ptr<Br
     texture->setReleasePolicy(ResourceReleasePolicy::unload);
 
     RenderQueue queue;
-    const std::shared_ptr<Brush> brush = Brush::make(brushSettings, services.brush, services.makeStrokeRenderer());
+    const std::shared_ptr<Brush> brush = Brush::make(brushSettings, services.brush);
     brush->primaryColor = RGBColor::white;
     brush->secondaryColor = RGBColor::white;
     // A scripted path needs no input smoothing.

@@ -31,8 +31,6 @@ public:
     struct Services {
         BrushServices brush;
         std::shared_ptr<Renderer> renderer;
-        // The GPU side of each preview's brush.
-        std::function<std::unique_ptr<BrushStrokeRenderer>()> makeStrokeRenderer;
     };
 
     // Upper bound of the seeded source of a preview's jitter.

@@ -3,8 +3,6 @@
 // scatter and wet mix follow from the settings; pixel-perfect stashing; the end of a stroke.
 #include "engine/brush/Brush.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -261,7 +259,7 @@ struct BrushMarkGeneration {
         }
         if (std::isnan(onPath.x) || std::isnan(onPath.y)) return false;
         if (step.t > 0 && step.t < 1 && brush.guideState && context.guideDirectionLimit)
-            onPath = context.guideDirectionLimit->remapPosition(onPath);
+            onPath = remapPositionToGuide(onPath, *context.guideDirectionLimit);
 
         Float2 position = onPath + step.offset;
         if (settings.scatter > 0) {
@@ -489,7 +487,7 @@ Rect Brush::generateMarks(const PencilInput& input, SingleBrushContext& context,
         mCurrentRandomFloatBufferIndex = 0;
         mBufferNewRandomFloats = hover;
     }
-    mRenderer->ensureShapeAtlas(*this, context);
+    ensureShapeAtlas(context);
     mDrawingPredicted = predicted;
     const size_t marksBefore = stroke.marks.size();
     BrushMarkGeneration generation(*this, context, stroke, lastPathData, input, predicted, hover);

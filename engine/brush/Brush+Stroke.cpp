@@ -2,9 +2,7 @@
 // guide and ruler limits and predictions, ending it, shape assist and the hover preview.
 #include "engine/brush/Brush.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -111,7 +109,7 @@ void Brush::setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<
     for (size_t k = 0; k < mSymmetryBrushes.size(); ++k) {
         const auto index = static_cast<int64_t>(k);
         const AffineTransform transform =
-            guideState ? guides().symmetryTransform(*guideState, index, worldToSurface) : AffineTransform::identity;
+            guideState ? determineSymmetryTransform(*guideState, index, worldToSurface) : AffineTransform::identity;
         auto reset = [&](SingleBrushContext& context, bool wet) {
             resetContextForStroke(context, wet, smoothingOverride, realTimeChoice);
             context.symmetryBrushIndex = index;
@@ -158,7 +156,7 @@ void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, st
     context.stashedInputs.clear();
     context.guideDirectionLimit.reset();
     context.checkForRulerLimit = true;
-    mRenderer->updateShapeAtlas(*this, context);
+    updateShapeAtlas(context);
 }
 
 void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
@@ -166,9 +164,10 @@ void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& i
     if (guideState) {
         const GuidesAndRulerState& state = *guideState;
         if (state.rulerEnabled && !context.guideDirectionLimit && context.checkForRulerLimit) {
-            if (auto answer = guides().rulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
+            if (std::optional<GuideLimit> answer =
+                    determineRulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
                 context.checkForRulerLimit = false;
-                if (*answer && !(*answer)->isNone()) context.guideDirectionLimit = *answer;
+                if (!answer->isNone()) context.guideDirectionLimit = std::move(*answer);
             }
         }
         if (state.guidesEnabled && state.assistedDrawing && state.guideType != DrawingGuideType::symmetry &&
@@ -178,22 +177,19 @@ void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& i
             inputs.clear();
             // At the end of the stroke the held-back inputs decide whatever their length.
             if (strokeEnds || screenPathLength(stash) >= GUIDE_DECISION_DISTANCE) {
-                std::shared_ptr<const BrushGuideLimit> limit = guides().guideDirectionLimit(state, stash, worldToSurface);
-                context.guideDirectionLimit = limit ? std::move(limit) : BrushGuides::noLimit();
+                context.guideDirectionLimit = determineGuideDirectionLimit(state, stash, worldToSurface);
                 inputs.swap(stash);
                 stash.clear();
             } else if (predicted) {
                 std::vector<PencilInput> shown = stash;
-                if (shown.size() >= 2)
-                    if (auto provisional = guides().guideDirectionLimit(state, shown, worldToSurface))
-                        provisional->remapInputs(shown);
+                if (shown.size() >= 2) remapInputsToGuide(shown, determineGuideDirectionLimit(state, shown, worldToSurface));
                 *predicted = std::move(shown);
             }
         }
     }
     if (context.guideDirectionLimit) {
-        context.guideDirectionLimit->remapInputs(inputs);
-        if (predicted && *predicted) context.guideDirectionLimit->remapInputs(**predicted);
+        remapInputsToGuide(inputs, *context.guideDirectionLimit);
+        if (predicted && *predicted) remapInputsToGuide(**predicted, *context.guideDirectionLimit);
     }
 }
 
@@ -259,7 +255,7 @@ Rect Brush::addInputs(const PencilInputSet& set) {
 }
 
 Rect Brush::markArea(const SingleBrushContext& context, const BrushMark& mark) const {
-    const Float2 geometry = mRenderer->markGeometrySize(context, mark);
+    const Float2 geometry = markGeometrySize(context, mark);
     const float side = 1.4142135f * std::max(geometry.x, geometry.y);
     return Rect::fromCenter(mark.position, {side, side});
 }
@@ -296,7 +292,7 @@ Rect Brush::endStroke(RenderQueue& queue) {
             IntRect(x0, y0, x1 - x0, y1 - y0).intersect(IntRect(0, 0, surface.size().x, surface.size().y));
         const std::shared_ptr<Texture> texture = manager.getAndCapture(std::make_shared<TextureHandle>(surface), false);
         const BlendMode blendMode = drawsBehind() ? BlendMode::invertedNormal : effectiveBlendMode();
-        queue.pushAndRestoreRenderTarget([&] { mRenderer->commitStroke(*this, queue, texture, region, surface, blendMode); });
+        queue.pushAndRestoreRenderTarget([&] { commitStroke(queue, texture, region, surface, blendMode); });
     }
     if (mSurfaceTexture) manager.release(*mSurfaceTexture);
     auto forgetStrokeTexture = [&](SingleBrushContext* context) {
@@ -362,7 +358,7 @@ Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTran
     if (mDuringStroke) return Rect::zero;
     mDummyHoverStroke->reset();
     mSurfaceTransform = surfaceTransform;
-    mRenderer->updateShapeAtlas(*this, *mPrimaryBrush);
+    updateShapeAtlas(*mPrimaryBrush);
     removePredictedControlPointsFromVectorStroke();
     LastPathData fresh;
     return generateMarks(hoverInput, *mPrimaryBrush, *mDummyHoverStroke, fresh);
@@ -371,8 +367,7 @@ Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTran
 void Brush::drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
                              const AffineTransform& projection) {
     if (mDuringStroke || mDummyHoverStroke->marks.empty()) return;
-    mRenderer->pushSurfaceDisplayNodes(*this, mDummyHoverStroke->marks.back(), queue, projection * surfaceToScreen,
-                                       opacity);
+    pushSurfaceDisplayNodes(mDummyHoverStroke->marks.back(), queue, projection * surfaceToScreen, opacity);
 }
 
 }  // namespace pemlark

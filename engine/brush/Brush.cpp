@@ -1,8 +1,6 @@
 #include "engine/brush/Brush.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -26,21 +24,18 @@ TextureHandle contextHandleOf(const Texture& texture) {
 
 }  // namespace
 
-std::shared_ptr<Brush> Brush::make(std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
-                                   std::unique_ptr<BrushStrokeRenderer> renderer) {
-    auto brush = std::make_shared<Brush>(Passkey{}, std::move(settings), std::move(services), std::move(renderer));
+std::shared_ptr<Brush> Brush::make(std::shared_ptr<BrushSettingsContainer> settings, BrushServices services) {
+    auto brush = std::make_shared<Brush>(Passkey{}, std::move(settings), std::move(services));
     brush->makeContexts();
     return brush;
 }
 
-Brush::Brush(Passkey, std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
-             std::unique_ptr<BrushStrokeRenderer> renderer)
+Brush::Brush(Passkey, std::shared_ptr<BrushSettingsContainer> settings, BrushServices services)
     : mSettingsContainer(std::move(settings)),
       mServices(std::move(services)),
-      mRenderer(std::move(renderer)),
       mDummyHoverStroke(std::make_shared<BrushStroke>(false, true)) {
-    precondition(mSettingsContainer && mServices.resourceManager && mServices.textures && mRenderer,
-                 "Brush: made without its document, resource manager, texture library or renderer");
+    precondition(mSettingsContainer && mServices.resourceManager && mServices.textures,
+                 "Brush: made without its document, resource manager or texture library");
     mServices.resourceManager->capture(*mSettingsContainer);
 }
 
@@ -192,10 +187,6 @@ std::shared_ptr<BrushStroke> Brush::getPrimaryBrushStroke(int64_t index) const {
     return nullptr;
 }
 
-const BrushGuides& Brush::guides() const {
-    return mServices.guides ? *mServices.guides : *BrushGuides::none();
-}
-
 AffineTransform Brush::surfaceToScreen() const {
     return canvasToScreen * mSurfaceTransform.screenToSurfaceTransform.inverted();
 }
@@ -234,18 +225,6 @@ void Brush::removePredictedControlPointsFromVectorStroke() {
         points.erase(points.end() - static_cast<std::ptrdiff_t>(n), points.end());
     }
     mPredictedControlPointsCountInVectorStrokePath = 0;
-}
-
-void Brush::renderBrushStroke(RenderQueue& queue) {
-    mRenderer->renderBrushStroke(*this, queue);
-}
-
-void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
-                                         const AffineTransform& surfaceGeometryMat,
-                                         const AffineTransform& surfaceToScreen, const AffineTransform& projection,
-                                         float opacity, BlendMode blendMode, TextureFilteringMode textureFiltering) {
-    mRenderer->renderBrushSurfaceForDisplay(*this, queue, surface, surfaceGeometryMat, surfaceToScreen, projection,
-                                            opacity, blendMode, textureFiltering);
 }
 
 }  // namespace pemlark

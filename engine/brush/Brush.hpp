@@ -1,11 +1,12 @@
 #pragma once
 // The stroke engine of one brush document: takes the pencil inputs of a stroke, smooths them,
 // limits them to the guides and the ruler, generates marks for the primary brush, the dual brush
-// and every symmetry copy, and hands the marks to its renderer. Made from a brush document by the
-// tool, preview or editor that draws with it and reused stroke after stroke; shared by reference
-// (its contexts point back at it). Used by one thread at a time, its owner's; takes no lock of its
-// own. The fields users set plainly (size, colours, flags, overrides, transforms) are public;
-// the rest is read through accessors.
+// and every symmetry copy, and records render nodes that stamp the marks, show the live stroke
+// and commit it into the surface. Made from a brush document by the tool, preview or editor that
+// draws with it and reused stroke after stroke; shared by reference (its contexts point back at
+// it). Used by one thread at a time, its owner's; takes no lock of its own and only records
+// nodes, which the renderer runs later on the rendering queue. The fields users set plainly
+// (size, colours, flags, overrides, transforms) are public; the rest is read through accessors.
 #include "engine/render/BrushMark.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettings.hpp"
@@ -14,6 +15,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Int2.hpp"
+#include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/GuidesAndRulerState.hpp"
@@ -29,11 +31,14 @@
 
 namespace pemlark {
 
+class AnyRenderNode;
 class BrushSettingsContainer;
-class BrushStrokeRenderer;
 class RenderQueue;
 class SeededRandom;
 class SingleBrushContext;
+class Texture;
+struct BrushNode;
+struct VectorShapeNode;
 enum class TextureFilteringMode : uint8_t;
 
 class Brush : public std::enable_shared_from_this<Brush> {
@@ -84,10 +89,8 @@ public:
     // A brush of the document, holding it captured in the resource manager (it must be filed
     // there) with its textures, until the brush goes. Textures the library does not know are
     // replaced by the built-in round shape and solid grain, and the document is repaired.
-    static std::shared_ptr<Brush> make(std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
-                                       std::unique_ptr<BrushStrokeRenderer> renderer);
-    Brush(Passkey, std::shared_ptr<BrushSettingsContainer> settings, BrushServices services,
-          std::unique_ptr<BrushStrokeRenderer> renderer);
+    static std::shared_ptr<Brush> make(std::shared_ptr<BrushSettingsContainer> settings, BrushServices services);
+    Brush(Passkey, std::shared_ptr<BrushSettingsContainer> settings, BrushServices services);
     // Releases every context's textures, the surface of an unfinished stroke and the document.
     ~Brush();
     Brush(const Brush&) = delete;
@@ -132,12 +135,58 @@ public:
     Rect setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTransform& surfaceTransform);
     void drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
                           const AffineTransform& projection);
-    // Records the stamping of the marks made since the last call.
+
+    // Stroke rendering (Brush+Rendering.cpp). Records, for every context in the order of
+    // brushes(), its shape atlas when flagged, the clear of a fresh stroke texture, the auto fill
+    // of shape assist and the stamping of the marks made since the last call (in chunks, each
+    // after a wet-mix pass, for wet strokes that are not real-time). Predicted marks are never
+    // stamped. A context without its target (no surface for wet strokes, no stroke texture
+    // otherwise) ends the call: the marks wait for a later one.
     void renderBrushStroke(RenderQueue& queue);
+    // The context's shape atlas into a new atlas texture, when flagged and laid out.
+    void renderShapeAtlasIfNeeded(SingleBrushContext& context, RenderQueue& queue);
+    // The paint picked up under one mark into the context's first colour texture (made on first
+    // use), and on the stroke's first pass copied into the second.
+    void renderWetMix(RenderQueue& queue, SingleBrushContext& context, const BrushMark& mark,
+                      const WetMixMark& wetMixMark);
+
+    // Stroke commit (Brush+Commit.cpp). The stroke textures of every pair composited into region
+    // of surface (surfaceHandle names it and carries a capture the commit gives back), with the
+    // commit blend mode, the stroke's opacity, the per-stroke grain and auto fill, inside a
+    // display segment over region; each stroke texture is given back and forgotten.
+    void commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& surface, const IntRect& region,
+                      const TextureHandle& surfaceHandle, BlendMode blendMode);
+    // The composite of one context's stroke texture (a group with its auto fill and the mask when
+    // it fills), then the release of the stroke texture and, for per-stroke grain, of a capture
+    // of the grain; nothing without a stroke texture.
+    void pushStrokeTextureComposite(SingleBrushContext& context, BlendMode blendMode, bool alphaLock,
+                                    bool dualBrushComposite, std::vector<AnyRenderNode>& nodes, float opacity);
+    // The closed polygon through the positions of the context's marks, filled with the primary
+    // colour, in the context's own space (through its symmetry transform for a copy).
+    [[nodiscard]] VectorShapeNode autoFillShapeNode(const SingleBrushContext& context) const;
+
+    // Display (Brush+Display.cpp). Records the surface with the live stroke (the stroke textures
+    // and the predicted marks) composited onto the current target in place of the layer, with
+    // the layer's opacity and blend mode, then the cursor outline at the newest mark.
+    // surfaceGeometryMat: the shared unit quad into surface pixels; surfaceToScreen: surface
+    // pixels into the target's; projection: the target's pixels into its clip space.
     void renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
                                       const AffineTransform& surfaceGeometryMat, const AffineTransform& surfaceToScreen,
                                       const AffineTransform& projection, float opacity, BlendMode blendMode,
                                       TextureFilteringMode textureFiltering);
+    // The surface, captured, composited plainly (normal, opacity 1) through mvp.
+    void pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queue, const AffineTransform& mvp,
+                              TextureFilteringMode textureFiltering);
+    // The display of one context's stroke: its stroke texture (in a group under its predicted
+    // marks when it has any) or, without one, its predicted marks alone. quadToClip: the unit
+    // quad into clip space; surfaceToClip: surface pixels into clip space.
+    void pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLock,
+                              bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
+                              const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
+                              TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip);
+    // The outline of the primary brush's shape at the mark, turned and mirrored like its stamp.
+    void pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
+                                 float opacity);
 
     // The document's textures or dual-brush presence changed: the owner makes a new Brush.
     [[nodiscard]] bool needsReload() const;
@@ -175,7 +224,6 @@ public:
     // Readable state.
     [[nodiscard]] const std::shared_ptr<BrushSettingsContainer>& settingsContainer() const { return mSettingsContainer; }
     [[nodiscard]] const BrushServices& services() const { return mServices; }
-    [[nodiscard]] BrushStrokeRenderer& renderer() const { return *mRenderer; }
     [[nodiscard]] const SurfaceTransform& surfaceTransform() const { return mSurfaceTransform; }
     [[nodiscard]] const std::optional<TextureHandle>& surfaceTexture() const { return mSurfaceTexture; }
     [[nodiscard]] const std::shared_ptr<BrushStroke>& dummyHoverStroke() const { return mDummyHoverStroke; }
@@ -210,11 +258,23 @@ private:
                                bool realTime);
     void releaseTextures(SingleBrushContext& context);
     void makeStrokeTexture(SingleBrushContext& context, const TextureHandle& surface);
+    // The atlas layout rule: kept while its metadata matches the surface's flips and the
+    // context's shape flips and anti-aliasing, else laid out anew and flagged for rendering.
+    void updateShapeAtlas(SingleBrushContext& context);
+    // Lays out the context's atlas when it has none.
+    void ensureShapeAtlas(SingleBrushContext& context);
+    // The size of the quad a mark is stamped as, from the context's atlas.
+    [[nodiscard]] Float2 markGeometrySize(const SingleBrushContext& context, const BrushMark& mark) const;
+    // Stamps the new marks of one context; false when the context's target is missing.
+    bool renderContextStroke(SingleBrushContext& context, RenderQueue& queue);
+    // A BrushNode stamping the marks with the context's atlas, grain and settings and the
+    // brush's strength, alpha lock and mask; for a wet stroke, with its colour pair.
+    [[nodiscard]] BrushNode stampNode(const SingleBrushContext& context, std::vector<BrushMark> marks,
+                                      const AffineTransform& projection) const;
     void removePredictedControlPointsFromVectorStroke();
     // The limits of the guides and the ruler for one context's inputs (at an event or at the end).
     void limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
                      std::optional<std::vector<PencilInput>>* predicted, bool strokeEnds);
-    [[nodiscard]] const BrushGuides& guides() const;
     [[nodiscard]] AffineTransform surfaceToScreen() const;
     // The source whose stroke a symmetry copy takes; null for a copy without one.
     [[nodiscard]] SingleBrushContext* symmetrySource(const SingleBrushContext& copy) const;
@@ -224,7 +284,6 @@ private:
 
     std::shared_ptr<BrushSettingsContainer> mSettingsContainer;
     BrushServices mServices;
-    std::unique_ptr<BrushStrokeRenderer> mRenderer;
     std::vector<float> mRandomFloatBuffer;
     bool mBufferNewRandomFloats = false;
     int64_t mCurrentRandomFloatBufferIndex = 0;

@@ -1,7 +1,5 @@
 #include "engine/brush/SingleBrushContext.hpp"
 
-#include "engine/brush/BrushGuides.hpp"
-
 namespace pemlark {
 
 SingleBrushContext::SingleBrushContext(Mode mode_, BrushSettings settings_, TextureHandle shapeTexture_,

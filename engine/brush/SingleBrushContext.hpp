@@ -1,14 +1,16 @@
 #pragma once
 // One brush of a Brush: its primary settings or its dual brush, for the main stroke or one
 // symmetry copy, with its textures, input filters, stroke records and mark-generation state. Made
-// and held by its Brush (the brush's renderer fills the atlas and colour textures); its fields are
-// plain state that the brush engine and its renderer read and write on the brush's thread.
+// and held by its Brush, which lays out and renders its atlas and makes its stroke and colour
+// textures; its fields are plain state the brush reads and writes on its own thread.
 #include "engine/brush/BasicPencilForceFilter.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"
 #include "engine/brush/PencilInputSmoothingFilter.hpp"
+#include "engine/canvas/DrawingGuides.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/render/BrushTextureAtlas.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +20,6 @@
 namespace pemlark {
 
 class Brush;
-class BrushGuideLimit;
 
 class SingleBrushContext {
 public:
@@ -33,11 +34,12 @@ public:
     BrushSettings settings;
     TextureHandle shapeTexture;  // held in the resource manager for the context's life
     std::optional<TextureHandle> shapeAtlasHandle;  // the rendered shape atlas, once made; held
-    bool atlasNeedsRender = false;
+    std::optional<BrushTextureAtlas> shapeAtlas;     // the layout of the atlas
+    bool atlasNeedsRender = false;                   // the layout changed since the atlas was rendered
     TextureHandle grainTexture;  // held
     std::optional<TextureHandle> strokeTexture;  // what a non-wet pixel stroke is stamped into; held
     bool strokeTextureNeedsClear = false;
-    std::optional<std::vector<TextureHandle>> colorTextures;  // the wet-mix paint reservoir; held
+    std::optional<std::vector<TextureHandle>> colorTextures;  // the wet-mix paint pair; held
     bool needsFirstColorTransfer = false;
     PencilInputSmoothingFilter inputFilter;
     BasicPencilForceFilter forceFilter;
@@ -46,7 +48,7 @@ public:
     Rect lastPredictedStrokeArea;
     LastPathData lastPathData;
     std::vector<PencilInput> stashedInputs;  // held back while a guide direction is undecided
-    std::shared_ptr<const BrushGuideLimit> guideDirectionLimit;  // null while undecided
+    std::optional<GuideLimit> guideDirectionLimit;  // none while undecided
     bool checkForRulerLimit = true;
     std::optional<int64_t> symmetryBrushIndex;  // none for the main pair
     std::weak_ptr<Brush> brush;

@@ -82,6 +82,7 @@ public:
     [[nodiscard]] const Options& options() const { return mOptions; }
     [[nodiscard]] const std::shared_ptr<ui::MetalView>& view() const { return mView; }
     [[nodiscard]] std::shared_ptr<CanvasDelegate> delegate() const { return mDelegate.lock(); }
+    [[nodiscard]] std::shared_ptr<CanvasEngine> engine() const { return mEngine.lock(); }
     void setDelegate(std::weak_ptr<CanvasDelegate> delegate) { mDelegate = std::move(delegate); }
 
     // Spaces and the view transform (Canvas+Transform.cpp).

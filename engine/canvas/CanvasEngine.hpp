@@ -1,17 +1,19 @@
 #pragma once
-// What a canvas reaches of the engine: the renderer, the resource manager, the preferences and the
-// date the window's size last changed. The Engine implements it and outlives every canvas, which
+// What a canvas reaches of the engine: the renderer, the resource manager, the preferences, the
+// date the window's size last changed and the image of gizmo handles. The Engine implements it and outlives every canvas, which
 // holds it weakly.
 #include "platform/foundation/Date.hpp"
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace pemlark {
 
 class Preferences;
 class Renderer;
 class ResourceManager;
+struct GizmoHandleImage;
 
 class CanvasEngine {
 public:
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
     [[nodiscard]] virtual std::shared_ptr<Preferences> preferences() const = 0;
     [[nodiscard]] virtual Date lastWindowSizeChangeDate() const = 0;
+    // The handle slice of the interface texture atlas; none where there is no atlas.
+    [[nodiscard]] virtual std::optional<GizmoHandleImage> gizmoHandleImage() const = 0;
 
     // When on, canvas frames execute synchronously on the renderer's queue (the main thread
     // waits). Tests turn it on.

@@ -95,6 +95,12 @@ void HistoryManager::registerModifiedDrawing(const AnimationDrawing& drawing, An
     if (mCurrentEditContext) edit->recordModifiedDrawing(drawing, clip);
 }
 
+void HistoryManager::registerModifiedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip) {
+    if (mDuringUndoRedo) return;
+    const auto edit = ensuredGenericEdit();
+    if (mCurrentEditContext) edit->recordModifiedLayer(layer, clip);
+}
+
 void HistoryManager::markRequiresEditorFlush() {
     if (mDuringUndoRedo) return;
     if (mCurrentEditContext && mCurrentEditContext->genericEdit &&
@@ -108,6 +114,12 @@ void HistoryManager::setClipBeingEdited(const GUID& clipId) {
     if (mDuringUndoRedo) return;
     forgetMergeData();
     if (mCurrentEditContext) mCurrentEditContext->clipBeingEdited = clipId;
+}
+
+void HistoryManager::clearClipBeingEdited() {
+    if (mDuringUndoRedo) return;
+    forgetMergeData();
+    if (mCurrentEditContext) mCurrentEditContext->clipBeingEdited.reset();
 }
 
 void HistoryManager::resetMergeData() { forgetMergeData(); }

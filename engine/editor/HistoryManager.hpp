@@ -10,6 +10,7 @@
 // history-texture lock, then the resource manager's two map locks, one after the other.
 #include "engine/editor/UndoableAction.hpp"
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/ClipEditHistory.hpp"
 #include "engine/model/ProjectEditState.hpp"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ namespace pemlark {
 class AnimationDrawing;
 class BaseLayer;
 class Canvas;
+class EditHistory;
 class GenericEdit;
 class PixelLayerTextureEditAction;
 class ProjectManager;
@@ -70,7 +72,7 @@ public:
     virtual void didEndContinuousEdits() {}
 };
 
-class HistoryManager : public std::enable_shared_from_this<HistoryManager> {
+class HistoryManager : public ClipEditHistory, public std::enable_shared_from_this<HistoryManager> {
 public:
     using UndoCallback = std::function<std::shared_ptr<RedoableAction>(const std::shared_ptr<UndoableAction>&)>;
     using RedoCallback = std::function<std::shared_ptr<UndoableAction>(const std::shared_ptr<RedoableAction>&)>;
@@ -137,11 +139,11 @@ public:
     // Every recording operation below does nothing while callbacks run.
     // Opens a group or nests one level deeper; the number of records already in the group, which
     // a caller passes to rollbackCurrentEdits to undo only what it added. 0 during undo and redo.
-    int64_t beginEdits();
+    int64_t beginEdits() override;
     // The first name of a group wins; a name set with no group open is lost.
     void setEditName(std::string_view localizationKey);
     // Closes one level; the outermost commits the group, drops it and tells the delegate.
-    void endEdits();
+    void endEdits() override;
     // Commits what the open group holds so far as a step of its own; the group stays open.
     void flushCurrentEdits();
     // Pushes the open group's records as one step; an empty group leaves none.
@@ -149,6 +151,10 @@ public:
     // Appends a step and drops the redo stack; history textures of the step's pixel edits pass
     // to the project. An empty step changes nothing.
     void push(UndoActionGroup group);
+
+    // The history as the canvas and its gestures reach it: its edit groups. One object for the
+    // life of the history; it holds the history weakly.
+    [[nodiscard]] std::shared_ptr<EditHistory> editHistory();
 
     // --- Recording (HistoryManager+Record.cpp) ---------------------------------------------
     // A tool-internal action: marks the group toolInternal (also without an action) and tells the
@@ -167,14 +173,18 @@ public:
     // --- Snapshots of structural changes (HistoryManager+Record.cpp) ------------------------
     void ensureGenericEdit();
     // The clip data before its first change in the group.
-    void registerClipDataChange(const AnimationClip::Data& data);
-    void registerAddedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip, bool isTransfer);
-    void registerAddedDrawing(const AnimationDrawing& drawing, AnimationClip& clip);
+    void registerClipDataChange(const AnimationClip::Data& data) override;
+    void registerAddedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip, bool isTransfer) override;
+    void registerAddedDrawing(const AnimationDrawing& drawing, AnimationClip& clip) override;
     void registerModifiedDrawing(const AnimationDrawing& drawing, AnimationClip& clip);
+    // The layer as it is before its first change in the group (stamped modified now).
+    void registerModifiedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip);
     // Undo and redo of the group's generic edit first commit the active tool's pending work.
     void markRequiresEditorFlush();
     // Snapshots that follow belong to that clip.
-    void setClipBeingEdited(const GUID& clipId);
+    void setClipBeingEdited(const GUID& clipId) override;
+    // Back to the current clip: the merge candidates and generic edit are dropped.
+    void clearClipBeingEdited() override;
     // Forgets the merge candidates and the current generic edit (which stays in the group).
     void resetMergeData();
 
@@ -250,6 +260,7 @@ private:
     std::weak_ptr<HistoryManagerDelegate> mDelegate;
     std::shared_ptr<ResourceManager> mResourceManager;
     std::shared_ptr<ProjectManager> mProjectManager;
+    std::shared_ptr<EditHistory> mEditHistory;  // made on first use
 };
 
 [[noreturn]] void historyRecordOfWrongClass(std::string_view wrapper);

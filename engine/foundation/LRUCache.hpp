@@ -25,6 +25,14 @@ public:
         return it->second.value;
     }
 
+    // The stored value in place, or null; counts as a use. Valid until the cache next changes.
+    Value* find(const Key& key) {
+        auto it = mStorage.find(key);
+        if (it == mStorage.end()) return nullptr;
+        touch(it->second.arrayIndex);
+        return &it->second.value;
+    }
+
     // A value inserts or replaces and counts as a use; nothing removes the key.
     void set(const Key& key, std::optional<Value> value) {
         auto it = mStorage.find(key);

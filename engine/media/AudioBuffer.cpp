@@ -23,6 +23,12 @@ int16_t toSample(float value) {
     return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
 }
 
+// dst[i] + in[i] saturated to the 16-bit range, written over dst; a loop the compiler vectorises.
+void addSaturating(int16_t* dst, const int16_t* in, int64_t count) {
+    for (int64_t i = 0; i < count; ++i)
+        dst[i] = static_cast<int16_t>(std::clamp(int32_t{dst[i]} + int32_t{in[i]}, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+}
+
 }  // namespace
 
 std::shared_ptr<AudioBuffer> AudioBuffer::withDuration(int64_t channelCount, double duration, double samplingRate) {
@@ -80,6 +86,25 @@ void AudioBuffer::add(const AudioBuffer& buffer, int64_t firstFrameToCopyFromBuf
     const int64_t sourceChannels = buffer.mChannelCount;
     const int16_t* source = buffer.mSamples.data();
     int16_t* out = mSamples.data();
+    if (sourceChannels == channels) {
+        // The common layout: frames with a gain scale each sample, the rest add in one run.
+        const int16_t* in = source + f * channels;
+        int16_t* dst = out + o * channels;
+        const int64_t scaledFrames = volumeChange ? std::min(n, static_cast<int64_t>(volumeChange->size())) : 0;
+        for (int64_t i = 0; i < scaledFrames; ++i) {
+            // A gain that is not finite leaves its frame as it is (a gain of 1 changes no sample).
+            const float g = (*volumeChange)[static_cast<size_t>(i)];
+            const float gain = std::isfinite(g) ? g : 1.0f;
+            for (int64_t c = i * channels; c < (i + 1) * channels; ++c) {
+                const auto scaled = static_cast<int32_t>(std::clamp(static_cast<float>(in[c]) * gain, -32768.0f, 32767.0f));
+                dst[c] = static_cast<int16_t>(std::clamp(int32_t{dst[c]} + scaled, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+            }
+        }
+        addSaturating(dst + scaledFrames * channels, in + scaledFrames * channels, (n - scaledFrames) * channels);
+        if (o + n > mValidFrameCount.load(std::memory_order_relaxed))
+            mValidFrameCount.store(o + n, std::memory_order_release);
+        return;
+    }
     for (int64_t i = 0; i < n; ++i) {
         const int16_t* in = source + (f + i) * sourceChannels;
         int16_t* dst = out + (o + i) * channels;

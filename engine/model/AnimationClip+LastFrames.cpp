@@ -26,7 +26,7 @@ int64_t lastTransformKeyframe(const BaseLayer& layer) {
 }
 
 // The video's duration times the clip's rate, truncated; 0 when the video cannot be had or the
-// product has no Int value.
+// product has no Int value or is negative.
 int64_t lastVideoFrame(const VideoLayer& layer, const AnimationClip& clip, ResourceManager* resources) {
     if (!resources) return 0;
     const auto handle = std::make_shared<VideoClipHandle>(layer.clip);
@@ -34,7 +34,7 @@ int64_t lastVideoFrame(const VideoLayer& layer, const AnimationClip& clip, Resou
     if (!video) return 0;
     const double frames = std::trunc(video->duration() * static_cast<double>(clip.data.fps));
     resources->release(video);
-    if (!std::isfinite(frames) || frames >= 9223372036854775807.0 || frames < -9223372036854775807.0) return 0;
+    if (!std::isfinite(frames) || frames >= 9223372036854775807.0 || frames < 0) return 0;
     return static_cast<int64_t>(frames);
 }
 

@@ -32,7 +32,9 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class ClipEditHistory;
 class GroupLayer;
+class Project;
 class LayerUpdateContext;
 class RenderQueue;
 class ResourceManager;
@@ -51,6 +53,11 @@ struct AnimationClipChangeFlags {
     std::unordered_set<GUID> drawingsRemovedSinceLastSerialization;
 
     bool operator==(const AnimationClipChangeFlags&) const = default;
+    [[nodiscard]] bool isEmpty() const {
+        return layersAddedSinceLastSerialization.empty() && layersUpdatedSinceLastSerialization.empty() &&
+               layersRemovedSinceLastSerialization.empty() && drawingsAddedSinceLastSerialization.empty() &&
+               drawingsUpdatedSinceLastSerialization.empty() && drawingsRemovedSinceLastSerialization.empty();
+    }
 };
 
 // What changed in a clip since the render data sets last refreshed.
@@ -147,9 +154,11 @@ public:
         mPersistedModificationCount = date ? std::optional<uint64_t>(modificationCount()) : std::nullopt;
     }
     [[nodiscard]] uint64_t modificationCount() const { return mModificationCount.load(std::memory_order_acquire); }
-    // Never written, or modified after the last write or load.
+    // Never written, modified after the last write or load, or holding change marks not yet
+    // written (an edit or its undo that marked items without stamping the clip still saves).
     [[nodiscard]] bool hasChangesSincePersisted() const {
-        return !mPersistedModificationCount || *mPersistedModificationCount != modificationCount();
+        return !mPersistedModificationCount || *mPersistedModificationCount != modificationCount() ||
+               !changeFlags.read([](const AnimationClipChangeFlags& flags) { return flags.isEmpty(); });
     }
 
     Resolution resolution;
@@ -211,6 +220,12 @@ public:
     LastLayerContentFrames getLastFrames(const BaseLayer& layer, ResourceManager* resources);
     // The clip's: the latest over its top-level layers.
     LastLayerContentFrames getLastFrames(ResourceManager* resources);
+
+    // Fills target with copies (new ids) of this clip's ordered top-level layers and everything
+    // they hold, sharing their textures, and gives it this clip's data with every id remapped to
+    // the copies; the target keeps its name, resolution and dates. With a history, one nested
+    // group. False, and nothing done, when target is this clip.
+    bool duplicate(AnimationClip& target, Project& project, ClipEditHistory* history) const;
     void createCachedDataIfNecessary();
 
     // Change marks, called right after an edit; they leave lastModifiedDate alone.

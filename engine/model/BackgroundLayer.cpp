@@ -83,9 +83,10 @@ Status BackgroundLayer::decode(const json::Value& o) {
     PEMLARK_TRY(stored::requireObject(o, "BackgroundLayer"));
     auto version = stored::readVersion(o, CURRENT_VERSION);
     if (!version) return version.error();
-    if (*version < 2)
-        return Error::unsupported("BackgroundLayer: a record of version " + std::to_string(*version) +
-                                  " is of the older layer format, which this build does not read");
+    if (*version < 2) {
+        PEMLARK_TRY(BaseLayer::decode(o));
+        return decodeLegacy(o);
+    }
     PEMLARK_TRY(stored::readIfPresent(o, "co", color));
     PEMLARK_TRY(stored::readIfPresent(o, "if", infinite));
     PEMLARK_TRY(stored::readIfPresent(o, "iS", includeInSymbols));

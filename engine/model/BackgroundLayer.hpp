@@ -37,9 +37,15 @@ public:
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
 
+    static DuplicationResult duplicate(const BackgroundLayer& original, const ClipDataProvider& clip);
+
     RGBColor color = RGBColor::white;  // the rest colour; keyframes on "co" override it per frame
     bool infinite = false;             // fill the whole render target
     bool includeInSymbols = false;     // drawn also inside symbols and around an edited symbol
+
+private:
+    // Records of version 1, read after the base record (BackgroundLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object);
 };
 
 // Read-only queries of a layer's render data in a set, made with defaults on first access.

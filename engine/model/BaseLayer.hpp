@@ -25,6 +25,9 @@
 namespace pemlark {
 
 class AnimationClip;
+class ClipDataProvider;
+class DuplicationResult;
+struct DuplicateOptions;
 class KeyframePropertyRef;
 class LayerResolver;
 class LayerUpdateContext;
@@ -35,6 +38,7 @@ struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 struct EffectOutputBoundsQueryContext;
 struct SkinningData;
+struct SmartBoneActionProgress;
 
 class BaseLayer {
 public:
@@ -74,6 +78,10 @@ public:
     virtual void update(LayerUpdateContext& context);
     // Deforms the layer's evaluated render data by a bone rig's skinning; nothing by default.
     virtual void updateSkinning(LayerUpdateContext&, const SkinningData&) {}
+    // Adds the corrections one smart bone action keys for this layer, at its progress, to the
+    // skinned render data; nothing by default.
+    virtual void updateFromBoneActions(LayerUpdateContext&, const SkinningData&, const KeyframeData&,
+                                       const SmartBoneActionProgress&) {}
     // Pushes the layer's own nodes for the context into the queue, the overrides replacing its
     // opacity and blend mode; nothing by default.
     virtual void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
@@ -114,6 +122,10 @@ public:
     [[nodiscard]] virtual Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const;
     // The latest of the layer's own thumbnail date and those of its attached effects that resolve.
     [[nodiscard]] Date getLastModifiedDateForThumbnailWithEffects(const LayerResolver& resolver) const;
+
+    // Copies the properties every kind has (not the id) into copy, and duplicates this layer's
+    // effect layers from clip into result, the copies targeting copy.
+    void copyBaseProperties(BaseLayer& copy, const ClipDataProvider& clip, DuplicationResult& result) const;
 
     // Last keyframe frames: none without keyframe data. Position channels are the plain "pos",
     // "x" and "y"; "pos" with keyframes wins over "x" and "y".

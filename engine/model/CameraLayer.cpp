@@ -121,8 +121,4 @@ Status CameraLayer::decode(const json::Value& o) {
     return {};
 }
 
-Status CameraLayer::decodeLegacy(const json::Value&) {
-    return Error::unsupported("CameraLayer: layer records of version 1 (keyframed transform) cannot be read yet");
-}
-
 }  // namespace pemlark

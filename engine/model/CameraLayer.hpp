@@ -57,7 +57,7 @@ public:
     Float2 baseParallaxOffset{0, 0};
 
 private:
-    // Records of version 1.
+    // Records of version 1 (CameraLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object);
 };
 

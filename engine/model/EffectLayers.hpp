@@ -278,6 +278,12 @@ public:
     explicit BoneEffect(GUID id) : KindLayer(std::move(id)) {}
     // A copy of the rig's evaluated skinning data.
     [[nodiscard]] SkinningData currentSkinningData(RenderDataSet& renderData) const;
+    // Its own copy routine: the bones (bound as the original's, rebound by the whole
+    // duplication) and the skinning mode; smart actions are not copied.
+    static DuplicationResult duplicate(const BoneEffect& original, const ClipDataProvider& clip);
+
+    std::vector<Bone> bones;  // the rig, parents before children
+    InOutPathControlSkinningMode inOutControlSkinningMode = InOutPathControlSkinningMode::smooth;
 };
 
 // Turns its target to follow the direction of its motion.

@@ -398,8 +398,7 @@ Status GroupLayer::decode(const json::Value& o) {
     auto version = stored::readVersion(o, CURRENT_VERSION);
     if (!version) return version.error();
     PEMLARK_TRY(BaseLayer::decode(o));
-    if (*version == 1)
-        return Error::invalid("group layer: records of version 1 need the older group layer decoder");
+    if (*version == 1) return decodeLegacy(o);
     PEMLARK_TRY(stored::readIfPresent(o, "op", opacity));
     PEMLARK_TRY(stored::readRawIfPresent(o, "bM", blendModeFromRaw, "BlendMode", blendMode));
     PEMLARK_TRY(stored::readRequired(o, "tf", transform));

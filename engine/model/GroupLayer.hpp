@@ -67,7 +67,7 @@ public:
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     void encode(json::Value& object) const override;
-    // Version 1 needs the decoder of the older group records; above 2 is refused.
+    // Version 1 is read by the decoder of the older group records; above 2 is refused.
     Status decode(const json::Value& object) override;
 
     // The clip frame the children show at currentFrame; none when that is currentFrame itself.
@@ -85,6 +85,15 @@ public:
     // "GroupLayer <name> - <id> - <n> children".
     [[nodiscard]] std::string description() const;
 
+    // A copy with copies of its children (to any depth), each child copy in the copy.
+    static DuplicationResult duplicate(const GroupLayer& original, const ClipDataProvider& clip);
+    // Into an existing group, which keeps its id and children: the base properties and the group
+    // settings.
+    static DuplicationResult duplicatePropertiesExceptChildren(const GroupLayer& original, const std::shared_ptr<GroupLayer>& to,
+                                                              const ClipDataProvider& clip);
+    // Opacity, blend mode, transform, loop mode and range, collapsed.
+    static void duplicateGroupSpecificProperties(const GroupLayer& original, GroupLayer& copy);
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::passthrough;
     Transform transform;
@@ -97,6 +106,8 @@ public:
 private:
     void updateChildren(LayerUpdateContext& context, AnimationClip& clip) const;
     void bindBones(LayerUpdateContext& context, AnimationClip& clip) const;
+    // Records of version 1 (GroupLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object);
 };
 
 }  // namespace pemlark

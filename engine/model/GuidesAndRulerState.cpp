@@ -1,6 +1,8 @@
 #include "engine/model/GuidesAndRulerState.hpp"
 
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <numbers>
@@ -27,6 +29,40 @@ std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t 
     return stored::contiguousFromRaw<SymmetryDrawingGuideMode, 3>(raw);
 }
 std::optional<RulerType> rulerTypeFromRaw(int64_t raw) { return stored::contiguousFromRaw<RulerType, 3>(raw); }
+
+std::string description(DrawingGuideType type) {
+    static constexpr const char* KEYS[] = {"guides.drawing_guide_type.grid",        "guides.drawing_guide_type.isometric",
+                                           "guides.drawing_guide_type.perspective", "guides.drawing_guide_type.ellipse",
+                                           "guides.drawing_guide_type.rectangle",   "guides.drawing_guide_type.symmetry"};
+    return localized(KEYS[static_cast<size_t>(type)]);
+}
+
+std::string description(PerspectiveDrawingGuideMode mode) {
+    static constexpr const char* KEYS[] = {"guides.perspective_mode.one_point", "guides.perspective_mode.two_point",
+                                           "guides.perspective_mode.three_point"};
+    return localized(KEYS[static_cast<size_t>(mode)]);
+}
+
+std::string description(SymmetryDrawingGuideMode mode) {
+    static constexpr const char* KEYS[] = {"guides.symmetry_mode.mirror", "guides.symmetry_mode.quadrant",
+                                           "guides.symmetry_mode.octagon"};
+    return localized(KEYS[static_cast<size_t>(mode)]);
+}
+
+std::string description(RulerType type) {
+    static constexpr const char* KEYS[] = {"guides.ruler_type.line", "guides.ruler_type.ellipse",
+                                           "guides.ruler_type.rectangle"};
+    return localized(KEYS[static_cast<size_t>(type)]);
+}
+
+int64_t axisCount(SymmetryDrawingGuideMode mode) {
+    switch (mode) {
+    case SymmetryDrawingGuideMode::mirror: return 1;
+    case SymmetryDrawingGuideMode::quadrant: return 2;
+    case SymmetryDrawingGuideMode::octagon: return 4;
+    }
+    fatalError("SymmetryDrawingGuideMode without a case");
+}
 
 DrawingGuideSettings storedDefaultDrawingGuideSettings() {
     DrawingGuideSettings s;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace pemlark {
 
@@ -20,6 +21,14 @@ namespace pemlark {
 [[nodiscard]] std::optional<PerspectiveDrawingGuideMode> perspectiveDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<SymmetryDrawingGuideMode> symmetryDrawingGuideModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<RulerType> rulerTypeFromRaw(int64_t raw);
+
+// The localised names ("guides.drawing_guide_type.grid" …).
+[[nodiscard]] std::string description(DrawingGuideType type);
+[[nodiscard]] std::string description(PerspectiveDrawingGuideMode mode);
+[[nodiscard]] std::string description(SymmetryDrawingGuideMode mode);
+[[nodiscard]] std::string description(RulerType type);
+// The number of mirror axes: 1, 2, 4.
+[[nodiscard]] int64_t axisCount(SymmetryDrawingGuideMode mode);
 
 // The settings a guide kind starts with on a canvas of canvasSize pixels.
 [[nodiscard]] DrawingGuideSettings getDefaultSettings(DrawingGuideType type, Float2 canvasSize);
@@ -46,6 +55,23 @@ struct GuidesAndRulerState {
 
     // A fresh state for a canvas of canvasSize pixels: each kind with its default settings.
     explicit GuidesAndRulerState(Float2 canvasSize);
+
+    [[nodiscard]] const DrawingGuideSettings& settingsOf(DrawingGuideType type) const {
+        return guideSettings[static_cast<size_t>(type)];
+    }
+    DrawingGuideSettings& settingsOf(DrawingGuideType type) { return guideSettings[static_cast<size_t>(type)]; }
+    [[nodiscard]] const DrawingGuideSettings& gridGuideSettings() const { return settingsOf(DrawingGuideType::grid); }
+    [[nodiscard]] const DrawingGuideSettings& isometricGuideSettings() const {
+        return settingsOf(DrawingGuideType::isometric);
+    }
+    [[nodiscard]] const DrawingGuideSettings& perspectiveGuideSettings() const {
+        return settingsOf(DrawingGuideType::perspective);
+    }
+    [[nodiscard]] const DrawingGuideSettings& ellipseGuideSettings() const { return settingsOf(DrawingGuideType::ellipse); }
+    [[nodiscard]] const DrawingGuideSettings& rectangleGuideSettings() const {
+        return settingsOf(DrawingGuideType::rectangle);
+    }
+    [[nodiscard]] const DrawingGuideSettings& symmetryGuideSettings() const { return settingsOf(DrawingGuideType::symmetry); }
 
     [[nodiscard]] DrawingGuideSettings getSelectedGuideSettings() const;
     void updateSelectedGuideSettings(const std::function<void(DrawingGuideSettings&)>& update);

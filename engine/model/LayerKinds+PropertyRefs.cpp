@@ -8,10 +8,6 @@
 namespace pemlark {
 namespace {
 
-bool isPlain(const KeyframeChannel& c, const char* name) {
-    return c.kind == KeyframeChannel::Kind::channel && c.name == name;
-}
-
 template <class TLayer>
 using Refs = std::unordered_map<std::string, KeyframePropertyRefPtr>;
 
@@ -30,89 +26,12 @@ KeyframePropertyRefPtr opacityRef(std::optional<float> lo, std::optional<float> 
         [](typename TLayer::RenderData& d) -> float& { return d.opacity; }, lo, hi);
 }
 
-// The point (i, j) of a path, or null when out of range.
-PathControlPoint* pointAt(Path& p, int64_t i, int64_t j) {
-    if (i < 0 || j < 0 || static_cast<size_t>(i) >= p.subpaths.size()) return nullptr;
-    auto& points = p.subpaths[static_cast<size_t>(i)].controlPoints;
-    if (static_cast<size_t>(j) >= points.size()) return nullptr;
-    return &points[static_cast<size_t>(j)];
-}
-
-KeyframePropertyRefPtr controlPointRef(const KeyframeChannel& c) {
-    using RD = PathLayer::RenderData;
-    const int64_t i = c.i, j = c.j;
-    auto get = [i, j](Path& p) {
-        const PathControlPoint* cp = pointAt(p, i, j);
-        return cp ? *cp : PathControlPoint{};
-    };
-    auto set = [i, j](Path& p, const PathControlPoint& v) {
-        if (PathControlPoint* cp = pointAt(p, i, j)) *cp = v;
-    };
-    return std::make_shared<KeyframePropertyPositionValueRef<PathLayer>>(
-        c, [get](const PathLayer& l) { return get(const_cast<Path&>(l.path)); },
-        [set](PathLayer& l, PathControlPoint v) { set(l.path, v); }, [get](RD& d) { return get(d.path); },
-        [set](RD& d, PathControlPoint v) { set(d.path, v); });
-}
-
-KeyframePropertyRefPtr cornerRadiusRef(const KeyframeChannel& c) {
-    using RD = PathLayer::RenderData;
-    const Path::ControlPointIndex index{c.i, c.j};
-    auto get = [index](const Path& p) {
-        auto it = p.cornerRadius.find(index);
-        return it == p.cornerRadius.end() ? 0.0f : it->second;
-    };
-    auto set = [index](Path& p, float v) {
-        if (pointAt(p, index.subpathIndex, index.pointIndex)) p.cornerRadius[index] = v;
-    };
-    return std::make_shared<KeyframePropertyFloatRef<PathLayer>>(
-        c, [get](const PathLayer& l) { return get(l.path); }, [set](PathLayer& l, float v) { set(l.path, v); },
-        [get](RD& d) { return get(d.path); }, [set](RD& d, float v) { set(d.path, v); });
-}
-
 }  // namespace
 
 KeyframePropertyRefPtr GroupLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     if (auto r = transformPropertyRef<GroupLayer>(channel)) return r;
     static const Refs<GroupLayer> refs{{"op", opacityRef<GroupLayer>(std::nullopt, std::nullopt)}};
     return ownRef<GroupLayer>(refs, channel);
-}
-
-KeyframePropertyRefPtr PathLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    using RD = PathLayer::RenderData;
-    if (channel.kind == KeyframeChannel::Kind::indexChannel2) {
-        if (channel.name == "cp") return controlPointRef(channel);
-        if (channel.name == "cr") return cornerRadiusRef(channel);
-        return nullptr;
-    }
-    using F = KeyframePropertyFloatRef<PathLayer>;
-    using FillRef = KeyframePropertyFillRef<PathLayer>;
-    static const Refs<PathLayer> refs{
-        {"op", opacityRef<PathLayer>(0.0f, 1.0f)},
-        {"fc", FillRef::make(KeyframeChannel::channel("fc"), [](PathLayer& l) -> Fill& { return l.fill; },
-                             [](RD& d) -> Fill& { return d.fill; })},
-        {"sc", FillRef::make(KeyframeChannel::channel("sc"), [](PathLayer& l) -> Fill& { return l.strokeColor; },
-                             [](RD& d) -> Fill& { return d.strokeColor; })},
-        {"sw", F::make(KeyframeChannel::channel("sw"), [](PathLayer& l) -> float& { return l.strokeWidth; },
-                       [](RD& d) -> float& { return d.strokeWidth; }, 0.0f)},
-        {"st", F::make(KeyframeChannel::channel("st"), [](PathLayer& l) -> float& { return l.startTrim; },
-                       [](RD& d) -> float& { return d.startTrim; }, 0.0f, 1.0f)},
-        {"et", F::make(KeyframeChannel::channel("et"), [](PathLayer& l) -> float& { return l.endTrim; },
-                       [](RD& d) -> float& { return d.endTrim; }, 0.0f, 1.0f)},
-    };
-    if (auto r = ownRef<PathLayer>(refs, channel)) return r;
-    if (isPlain(channel, "lcp")) {
-        return std::make_shared<KeyframePropertyLegacyPathRef<PathLayer>>(
-            channel, [](const PathLayer& l) { return l.path; }, [](PathLayer& l, Path p) { l.path = std::move(p); });
-    }
-    return transformPropertyRef<PathLayer>(channel);
-}
-
-AffineTransform PathLayer::getLocalToParent(RenderDataSet& renderData) const {
-    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
-}
-
-void PathLayer::withPropertyModificationContext(LayerUpdateContext& context, const std::function<void(const PropertyModifier&)>& body) const {
-    withLayerPropertyModificationContext(*this, context.renderData, body);
 }
 
 KeyframePropertyRefPtr TextLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
@@ -138,16 +57,6 @@ KeyframePropertyRefPtr TextLayer::getKeyframePropertyRef(const KeyframeChannel& 
     };
     if (auto r = ownRef<TextLayer>(refs, channel)) return r;
     return transformPropertyRef<TextLayer>(channel);
-}
-
-KeyframePropertyRefPtr AudioClipLayer::getKeyframePropertyRef(const KeyframeChannel& channel) const {
-    using RD = AudioClipLayer::RenderData;
-    static const Refs<AudioClipLayer> refs{
-        {"v", std::make_shared<KeyframePropertyFloatRef<AudioClipLayer>>(
-                  KeyframeChannel::channel("v"), [](const AudioClipLayer& l) { return l.volume; },
-                  [](AudioClipLayer& l, float v) { l.volume = v; }, [](RD&) { return 0.0f; }, [](RD&, float) {})},
-    };
-    return ownRef<AudioClipLayer>(refs, channel);
 }
 
 KeyframePropertyRefPtr AdjustmentsEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {

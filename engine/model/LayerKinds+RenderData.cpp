@@ -205,20 +205,10 @@ void PropertyNoiseEffect::applyModifications(const PropertyModifier& modifier, L
 // Layers.
 
 float TextLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
-float PathLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
 
 Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-Transform PathLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
 Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
-void VideoLayer::updateVideoFrame(RenderDataSet& renderData, const VideoClip& video, int64_t frameCount,
-                                  int64_t currentFrame) const {
-    renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
-        d.frameHandle.reset();
-        if (frameCount < currentFrame) return;
-        d.frameHandle.emplace(video.id(), currentFrame, video.resolution(), VideoFrame::dummyPlaybackId());
-    });
-}
 
 WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });
@@ -230,12 +220,6 @@ bool WarpEffect::isSkinned(RenderDataSet& renderData) const {
 
 SkinningData BoneEffect::currentSkinningData(RenderDataSet& renderData) const {
     return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData; });
-}
-
-Path PathLayer::getPath(RenderDataSet& renderData) const { return getPathLayerPath(renderData, id()); }
-
-Path getPathLayerPath(RenderDataSet& renderData, const GUID& layerId) {
-    return renderData.withRenderData<PathLayer::RenderData>(layerId, [](auto& d) { return d.path; });
 }
 
 TextDescriptor KindRenderData<LayerType::text>::defaultDescriptor() {

@@ -27,15 +27,15 @@ std::shared_ptr<BaseLayer> make(GUID id) {
     return std::make_shared<L>(std::move(id));
 }
 
-// Symbols are made with the clip they show.
-std::shared_ptr<BaseLayer> makeSymbolById(GUID) { fatalError("Use init(clip:) instead!"); }
+// Symbols and videos are made with the clip they show.
+std::shared_ptr<BaseLayer> makeWithClipOnly(GUID) { fatalError("Use init(clip:) instead!"); }
 
 constexpr std::array<LayerClass, 29> CLASSES{{
     {LayerType::pixel, make<PixelLayer>},
     {LayerType::vector, make<VectorLayer>},
     {LayerType::text, make<TextLayer>},
     {LayerType::path, make<PathLayer>},
-    {LayerType::symbol, makeSymbolById, SymbolLayer::makeForDecoding},
+    {LayerType::symbol, makeWithClipOnly, SymbolLayer::makeForDecoding},
     {LayerType::group, make<GroupLayer>},
     {LayerType::camera, make<CameraLayer>},
     {LayerType::placeholder, make<PlaceholderLayer>},
@@ -43,7 +43,7 @@ constexpr std::array<LayerClass, 29> CLASSES{{
     {LayerType::audioClip, make<AudioClipLayer>},
     {LayerType::standard, make<StandardAnimationLayer>},
     {LayerType::background, make<BackgroundLayer>},
-    {LayerType::video, make<VideoLayer>},
+    {LayerType::video, makeWithClipOnly, VideoLayer::makeForDecoding},
     {LayerType::gaussianBlurEffect, make<GaussianBlurEffect>},
     {LayerType::dropShadowEffect, make<DropShadowEffect>},
     {LayerType::pixelateEffect, make<PixelateEffect>},

@@ -58,7 +58,7 @@ struct LayerRenderContext {
     bool ignoreVisibilityState = false;
     bool realtimePlayback = false;
     bool capturePixelLayerTexturesInQueue = false;
-    TSSAContext* aaContext = nullptr;
+    const TSSAContext* aaContext = nullptr;  // read only: its jitter of the current step
     std::shared_ptr<Shared<bool>> needsScreenSpaceAA;
     bool preferNearestNeighborSampling = false;
     std::optional<GUID> symbolToExclude;

@@ -22,20 +22,6 @@ bool isZeroOrAbsent(const std::optional<Float2>& v) { return !v || (v->x == 0 &&
 
 json::Value optionalPointJson(const std::optional<Float2>& v) { return v ? v->toJson() : json::Value(); }
 
-// A key that must be present and holds a point or null.
-Status readNullablePoint(const json::Value& object, std::string_view key, std::optional<Float2>& target) {
-    auto v = object.require(key);
-    if (!v) return v.error();
-    if ((*v)->isNull()) {
-        target.reset();
-        return {};
-    }
-    auto p = Float2::fromJson(**v);
-    if (!p) return stored::withKey(p.error(), key);
-    target = *p;
-    return {};
-}
-
 json::Value legacyVersioned() {
     json::Value o = json::Value::object();
     o.set("v", json::Value(1));
@@ -86,8 +72,8 @@ Result<LegacyPathControlPoint> LegacyPathControlPoint::fromJson(const json::Valu
     PEMLARK_TRY(readLegacyHeader(value, "LegacyPathControlPoint"));
     LegacyPathControlPoint p;
     PEMLARK_TRY(stored::readRequired(value, "po", p.position));
-    PEMLARK_TRY(readNullablePoint(value, "in", p.inControl));
-    PEMLARK_TRY(readNullablePoint(value, "ou", p.outControl));
+    PEMLARK_TRY(stored::readRequired(value, "in", p.inControl));
+    PEMLARK_TRY(stored::readRequired(value, "ou", p.outControl));
     PEMLARK_TRY(stored::readRawRequired(value, "pT", pathControlPointTypeFromRaw, "PathControlPointType", p.pointType));
     PEMLARK_TRY(stored::readRequired(value, "r", p.radius));
     return p;

@@ -1,7 +1,9 @@
 #include "engine/model/Path.hpp"
 
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "engine/geometry/Bezier64.hpp"
+#include "engine/geometry/ClosedBezierPath.hpp"
 #include "engine/geometry/CubicBezier.hpp"
 #include "platform/json/Codec.hpp"
 
@@ -107,25 +109,166 @@ Result<Path::Subpath> Path::Subpath::fromJson(const json::Value& value) {
     return Subpath{std::move(*points), closed->value_or(true)};
 }
 
-Path::Subpath Path::Subpath::fromLegacySegments(std::span<const CubicBezier> segments, bool closed) {
-    Subpath subpath;
+namespace {
+
+// Both precisions build a subpath by one rule; `at(i)` gives segment i in single precision.
+template <class At>
+Path::Subpath subpathThroughSegments(size_t n, bool closed, At at) {
+    Path::Subpath subpath;
     subpath.closed = closed;
-    if (segments.empty()) return subpath;
-    const size_t n = segments.size();
+    if (n == 0) return subpath;
     const bool wraps = closed && n >= 2;
     subpath.controlPoints.reserve(wraps ? n : n + 1);
+    CubicBezier previous = at(n - 1);
     for (size_t i = 0; i < n; ++i) {
-        const CubicBezier& c = segments[i];
-        Float2 in{};
-        if (i > 0) in = segments[i - 1].p2 - c.p0;
-        else if (wraps) in = segments[n - 1].p2 - c.p0;
+        const CubicBezier c = at(i);
+        const Float2 in = i > 0 || wraps ? previous.p2 - c.p0 : Float2{};
         subpath.controlPoints.push_back({c.p0, in, c.p1 - c.p0});
+        previous = c;
     }
-    if (!wraps) {
-        const CubicBezier& last = segments[n - 1];
-        subpath.controlPoints.push_back({last.p3, last.p2 - last.p3, Float2{}});
-    }
+    if (!wraps) subpath.controlPoints.push_back({previous.p3, previous.p2 - previous.p3, Float2{}});
     return subpath;
+}
+
+CubicBezier segmentBetween(const PathControlPoint& a, const PathControlPoint& b) {
+    return {a.position, a.position + a.outControl, b.position + b.inControl, b.position};
+}
+
+// The keys of one subpath rebuilt by f (new point index); other subpaths' keys kept.
+template <class F>
+void reindexRadii(Path& path, int64_t subpathIndex, F f) {
+    if (path.cornerRadius.empty()) return;
+    decltype(path.cornerRadius) rebuilt;
+    rebuilt.reserve(path.cornerRadius.size());
+    for (const auto& [index, radius] : path.cornerRadius) {
+        if (index.subpathIndex != subpathIndex) rebuilt[index] = radius;
+        else rebuilt[{index.subpathIndex, f(index.pointIndex)}] = radius;
+    }
+    path.cornerRadius = std::move(rebuilt);
+}
+
+}  // namespace
+
+Path::Subpath Path::Subpath::fromLegacySegments(std::span<const CubicBezier> segments, bool closed) {
+    return subpathThroughSegments(segments.size(), closed, [&](size_t i) { return segments[i]; });
+}
+
+Path::Subpath Path::Subpath::fromBezierSegments(std::span<const Bezier64> segments, bool closed) {
+    return subpathThroughSegments(segments.size(), closed,
+                                  [&](size_t i) { return CubicBezier::fromBezier64(segments[i]); });
+}
+
+std::vector<CubicBezier> Path::Subpath::getCubicBeziers(bool closedFlag) const {
+    std::vector<CubicBezier> curves;
+    const size_t n = controlPoints.size();
+    if (n < 2) return curves;
+    curves.reserve(n);
+    for (size_t k = 1; k < n; ++k) curves.push_back(segmentBetween(controlPoints[k - 1], controlPoints[k]));
+    const PathControlPoint& last = controlPoints[n - 1];
+    const PathControlPoint& first = controlPoints[0];
+    curves.push_back(closedFlag ? segmentBetween(last, first) : CubicBezier::fromLine(last.position, first.position));
+    return curves;
+}
+
+std::optional<PathControlPoint> Path::Subpath::previousControlPoint(int64_t k) const {
+    const int64_t n = static_cast<int64_t>(controlPoints.size());
+    if (n == 0) return std::nullopt;
+    if (k == 0 && closed) return controlPoints.back();
+    if (k - 1 >= 0 && k - 1 < n) return controlPoints[static_cast<size_t>(k - 1)];
+    return std::nullopt;
+}
+
+std::optional<PathControlPoint> Path::Subpath::nextControlPoint(int64_t k) const {
+    const int64_t n = static_cast<int64_t>(controlPoints.size());
+    if (n == 0) return std::nullopt;
+    if (k + 1 == n && closed) return controlPoints.front();
+    if (k + 1 >= 0 && k + 1 < n) return controlPoints[static_cast<size_t>(k + 1)];
+    return std::nullopt;
+}
+
+Path Path::fromBezierPaths(std::span<const BezierSegments> paths) {
+    Path path;
+    path.subpaths.reserve(paths.size());
+    for (const BezierSegments& p : paths) path.subpaths.push_back(Subpath::fromBezierSegments(p.segments, p.closed));
+    return path;
+}
+
+Path Path::fromBezierPaths(std::span<const ClosedBezierPath64> closedPaths) {
+    Path path;
+    path.subpaths.reserve(closedPaths.size());
+    for (const ClosedBezierPath64& p : closedPaths) path.subpaths.push_back(Subpath::fromBezierSegments(p.curves, true));
+    return path;
+}
+
+void Path::insert(const PathControlPoint& controlPoint, int64_t subpathIndex, int64_t pointIndex) {
+    if (subpathIndex < 0 || subpathIndex >= static_cast<int64_t>(subpaths.size())) return;
+    auto& points = subpaths[static_cast<size_t>(subpathIndex)].controlPoints;
+    if (pointIndex < 0 || pointIndex > static_cast<int64_t>(points.size())) return;
+    points.insert(points.begin() + pointIndex, controlPoint);
+    reindexRadii(*this, subpathIndex, [pointIndex](int64_t j) { return j >= pointIndex ? j + 1 : j; });
+}
+
+void Path::removeControlPointAt(int64_t subpathIndex, int64_t pointIndex) {
+    if (subpathIndex < 0 || subpathIndex >= static_cast<int64_t>(subpaths.size())) return;
+    Subpath& subpath = subpaths[static_cast<size_t>(subpathIndex)];
+    if (pointIndex < 0 || pointIndex >= static_cast<int64_t>(subpath.controlPoints.size())) return;
+    subpath.controlPoints.erase(subpath.controlPoints.begin() + pointIndex);
+    if (subpath.controlPoints.size() < 2 && subpath.closed) subpath.closed = false;
+    cornerRadius.erase({subpathIndex, pointIndex});
+    reindexRadii(*this, subpathIndex, [pointIndex](int64_t j) { return j > pointIndex ? j - 1 : j; });
+}
+
+void Path::openSubpathAt(int64_t subpathIndex, int64_t pointIndex) {
+    if (subpathIndex < 0 || subpathIndex >= static_cast<int64_t>(subpaths.size())) return;
+    Subpath& subpath = subpaths[static_cast<size_t>(subpathIndex)];
+    const int64_t n = static_cast<int64_t>(subpath.controlPoints.size());
+    if (pointIndex < 0 || pointIndex > n) return;
+    subpath.closed = false;
+    if (n == 0) return;
+    std::rotate(subpath.controlPoints.begin(), subpath.controlPoints.begin() + pointIndex, subpath.controlPoints.end());
+    // Keys naming no point take part in the same modular rotation, so they stay in step.
+    reindexRadii(*this, subpathIndex, [pointIndex, n](int64_t j) { return ((j - pointIndex + n) % n + n) % n; });
+}
+
+void Path::transformInPlace(const AffineTransform& transform) {
+    for (Subpath& subpath : subpaths) subpath.transformInPlace(transform);
+    for (auto& [_, radius] : cornerRadius) radius = transform.transformedLength(radius);
+}
+
+Path Path::combined(const Path& other) const {
+    Path out = *this;
+    const int64_t shift = static_cast<int64_t>(subpaths.size());
+    out.subpaths.insert(out.subpaths.end(), other.subpaths.begin(), other.subpaths.end());
+    for (const auto& [index, radius] : other.cornerRadius)
+        out.cornerRadius[{index.subpathIndex + shift, index.pointIndex}] = radius;
+    return out;
+}
+
+Rect Path::calculateBounds() const {
+    constexpr float POINT_SIZE = 1.1920929e-7f;  // 2^-23
+    Rect box = Rect::zero;
+    for (const Subpath& subpath : subpaths) {
+        const auto& points = subpath.controlPoints;
+        const size_t n = points.size();
+        if (n == 0) continue;
+        if (n == 1) {
+            box = box.unionWith(Rect{points[0].position, {POINT_SIZE, POINT_SIZE}});
+            continue;
+        }
+        for (size_t k = 1; k < n; ++k) box = box.unionWith(segmentBetween(points[k - 1], points[k]).calculatePreciseAABB());
+        if (subpath.closed) box = box.unionWith(segmentBetween(points[n - 1], points[0]).calculatePreciseAABB());
+    }
+    return box;
+}
+
+bool Path::isEmptyOrSinglePoint() const {
+    return subpaths.empty() || (subpaths.size() == 1 && subpaths[0].controlPoints.size() < 2);
+}
+
+bool Path::hasAnyCornerRadius() const {
+    for (const auto& [_, radius] : cornerRadius)
+        if (radius > 0) return true;
+    return false;
 }
 
 size_t Path::ControlPointIndex::hash() const {

@@ -120,9 +120,7 @@ Status PixelLayer::decode(const json::Value& object) {
     auto version = json::field<int64_t>(object, "v");
     if (!version) return version.error();
     PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
-    if (*version < CURRENT_VERSION)
-        return Error::unsupported("PixelLayer " + id().text() + ": a record of version " + std::to_string(*version) +
-                                  " needs the legacy pixel-layer decoder, which this build does not have");
+    if (*version < CURRENT_VERSION) return decodeLegacy(object, *version);
     auto storedOpacity = json::fieldOr<float>(object, "op", 1.0f);
     if (!storedOpacity) return storedOpacity.error();
     opacity = *storedOpacity;

@@ -152,6 +152,8 @@ public:
 
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
+    // A copy sharing this layer's texture once the result is applied.
+    static DuplicationResult duplicate(const PixelLayer& original, const ClipDataProvider& clip);
 
     std::optional<TemporaryTexture> temporaryTexture;
     Date lastContentModifiedDate;
@@ -159,6 +161,10 @@ public:
     BlendMode blendMode = BlendMode::normal;
     Transform transform = Transform::newLayer;
     bool alphaLock = false;
+
+private:
+    // Records of versions below 4 (PixelLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object, int64_t version);
 };
 
 }  // namespace pemlark

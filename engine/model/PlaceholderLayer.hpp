@@ -19,6 +19,8 @@ public:
 
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
+    // The base properties only.
+    static DuplicationResult duplicate(const PlaceholderLayer& original, const ClipDataProvider& clip);
 };
 
 }  // namespace pemlark

@@ -22,7 +22,8 @@ struct RenderDataServices {
     AudioOutputSettings audioOutputSettings;
     ResourceManager* resources = nullptr;  // fonts for text layout
     std::weak_ptr<ProjectResources> projectResources;  // the open project's registry
-    GPUVectorBufferManager* gpuVectorBuffers = nullptr;  // none: shapes keep no cache slot
+    // Held weakly: a handle made after the engine has gone is none.
+    std::weak_ptr<GPUVectorBufferManager> gpuVectorBuffers;
 };
 
 }  // namespace pemlark

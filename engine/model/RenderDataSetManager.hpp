@@ -8,6 +8,7 @@
 #include "engine/model/Path.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/VectorLayer+Shapes.hpp"
+#include "engine/render/GPUVectorNode.hpp"
 
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     struct PathLayerDataEntry {
         Path path;
         std::optional<VectorShape> vectorShape;
+        std::optional<PathCornerRadiusInfo> cornerRadiusInfo;
+        GPUVectorCacheHandle gpuCacheHandle;
     };
     // Before the first keyframe (first) and after the last (last).
     struct PathLayerDataEntryPair {

@@ -88,6 +88,12 @@ public:
                                                              Float2 maxParallaxOffset,
                                                              LayerUpdateContext& context) const;
 
+    // The first drawing in order that starts after frame (ids the clip lacks skipped), or none.
+    [[nodiscard]] std::shared_ptr<AnimationDrawing> nextDrawing(int64_t after, const AnimationClip& clip) const;
+    // The drawing listed just before the first that starts at or after frame (none when that is
+    // the first, or is missing from the clip); the last drawing when none starts there or later.
+    [[nodiscard]] std::shared_ptr<AnimationDrawing> previousDrawing(int64_t before, const AnimationClip& clip) const;
+
     // Whether one of the drawings the clip holds overlaps the closed range lower...upper.
     [[nodiscard]] bool hasDrawingsInFrameRange(int64_t lower, int64_t upper, const AnimationClip& clip) const;
 
@@ -104,6 +110,10 @@ public:
     // concatenatedWith; the zero rectangle at an empty frame or without the context's clip.
     [[nodiscard]] Rect calculateBoundsBody(BoundsQueryContext& context,
                                            const std::optional<AffineTransform>& concatenatedWith) const;
+
+    // With the option, copies of its drawings (and their layers) owned by the copy; else none.
+    static DuplicationResult duplicate(const StandardAnimationLayer& original, const ClipDataProvider& clip,
+                                       const DuplicateOptions& options);
 
     bool isAudioLayer = false;  // an audio track: the clip needs audio output, no drawing into it
     float opacity = 1;

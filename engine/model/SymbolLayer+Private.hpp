@@ -5,13 +5,15 @@
 namespace pemlark {
 
 class AnimationClip;
+class ResourceManager;
 
 namespace symbol_layer {
 
 // A frame toward zero as an integer: NaN gives 1, values past the Int range saturate.
 [[nodiscard]] int64_t frameToInt(double frame);
-// The clip's last globally visible frame, at least 1: the length a symbol loops over.
-[[nodiscard]] int64_t loopLength(AnimationClip& clip);
+// The clip's last globally visible frame, at least 1: the length a symbol loops over. Videos
+// count their frames through the resource manager (none: 0 frames).
+[[nodiscard]] int64_t loopLength(AnimationClip& clip, ResourceManager* resources);
 // Whether a whole number held in a double is odd.
 [[nodiscard]] bool isOdd(double wholeNumber);
 

@@ -69,7 +69,8 @@ double renderFrame(const SymbolRD& d, const AnimationRenderContext& parent, Anim
     }
     if (!d.loop.enabled) return g;
     const double a = d.loop.start && *d.loop.start > 1 ? double(*d.loop.start) : 1;
-    const double e = d.loop.end ? double(*d.loop.end) : double(symbol_layer::loopLength(embedded));
+    const double e = d.loop.end ? double(*d.loop.end)
+                                 : double(symbol_layer::loopLength(embedded, parent.services ? parent.services->resources : nullptr));
     const double last = std::max(a, e);
     const double u = g - a;
     const double w = last - a + 1;

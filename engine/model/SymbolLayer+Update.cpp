@@ -37,9 +37,9 @@ Transform skinLayerTransform(const SkinningData&, const std::optional<AffineTran
 
 }  // namespace
 
-int64_t symbol_layer::loopLength(AnimationClip& clip) {
+int64_t symbol_layer::loopLength(AnimationClip& clip, ResourceManager* resources) {
     const int64_t last = clip.cachedData && clip.cachedData->lastFrames ? clip.cachedData->lastFrames->lastGloballyVisibleFrame
-                                                                        : clip.getLastFrames(nullptr).lastGloballyVisibleFrame;
+                                                                        : clip.getLastFrames(resources).lastGloballyVisibleFrame;
     return std::max<int64_t>(last, 1);
 }
 
@@ -119,7 +119,7 @@ void SymbolLayer::update(LayerUpdateContext& context) {
                 const double k = useOwnFrameRate ? 1 : parentFps / clipFps;
                 double timescale = k;
                 if (loop.enabled) {
-                    const int64_t length = symbol_layer::loopLength(*embedded);
+                    const int64_t length = symbol_layer::loopLength(*embedded, services ? services->resources : nullptr);
                     const double len = double(length);
                     const double x = n - 1;
                     if (loop.mode == LoopMode::normal) {
@@ -177,7 +177,7 @@ void SymbolLayer::withPropertyModificationContext(LayerUpdateContext& context,
 }
 
 int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID& projectId, AnimationClipManager& clips,
-                                  double parentFps) const {
+                                  double parentFps, ResourceManager* resources) const {
     int64_t start = 0;
     int64_t startValue = time;
     if (const KeyframeChannelData* ti = timeChannel(keyframes)) {
@@ -190,7 +190,7 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
     const std::shared_ptr<AnimationClip> embedded = clips.get(clip, projectId);
     if (!embedded) return frame;
     const double clipFps = embedded->data.fps;
-    const double length = double(symbol_layer::loopLength(*embedded));
+    const double length = double(symbol_layer::loopLength(*embedded, resources));
     const double a = loop.start && *loop.start >= 2 ? double(*loop.start) : 1;
     const double last = std::max(length, a);
     const double width = last - a + 1;

@@ -130,8 +130,4 @@ Status SymbolLayer::decode(const json::Value& o) {
     return BaseLayer::decode(o);
 }
 
-Status SymbolLayer::decodeLegacy(const json::Value&) {
-    return Error::unsupported("SymbolLayer: layer records of version 1 (keyframed properties) cannot be read yet");
-}
-
 }  // namespace pemlark

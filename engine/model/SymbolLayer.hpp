@@ -19,6 +19,7 @@ namespace pemlark {
 
 class AnimationClip;
 class AnimationClipManager;
+class ResourceManager;
 
 template <>
 struct KindRenderData<LayerType::symbol> {
@@ -84,9 +85,11 @@ public:
     [[nodiscard]] int64_t roundedClipFrame(RenderDataSet& renderData) const;
 
     // The earliest local frame, not before lowerBound, that shows the same clip frame as frame;
-    // frame itself when there is none or the clip cannot be fetched.
+    // frame itself when there is none or the clip cannot be fetched. Videos in the clip count
+    // their frames through the resource manager (none: 0 frames).
     [[nodiscard]] int64_t getClipFrame(int64_t frame, int64_t lowerBound, const GUID& projectId,
-                                       AnimationClipManager& clips, double parentFps) const;
+                                       AnimationClipManager& clips, double parentFps,
+                                       ResourceManager* resources = nullptr) const;
 
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
@@ -104,7 +107,7 @@ public:
 private:
     // The clip's render data set at the frame shown: captured in the parent's set and updated.
     void updateClipRenderData(LayerUpdateContext& context, RenderData& renderData) const;
-    // Records of version 1.
+    // Records of version 1 (SymbolLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object);
 };
 

@@ -216,9 +216,7 @@ Status TextLayer::decode(const json::Value& o) {
     PEMLARK_TRY(BaseLayer::decode(o));
     auto version = stored::readVersion(o, CURRENT_VERSION);
     if (!version) return version.error();
-    if (*version < CURRENT_VERSION)
-        return Error::invalid("text layer: records of version " + std::to_string(*version) +
-                              " need the older text layer decoder");
+    if (*version < CURRENT_VERSION) return decodeLegacy(o, *version);
     PEMLARK_TRY(stored::readIfPresent(o, "op", opacity));
     PEMLARK_TRY(stored::readRawIfPresent(o, "bM", blendModeFromRaw, "BlendMode", blendMode));
     PEMLARK_TRY(stored::readRequired(o, "tf", transform));

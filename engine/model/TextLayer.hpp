@@ -60,7 +60,7 @@ public:
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
 
     void encode(json::Value& object) const override;
-    // Versions above 5 are refused; older ones need the decoder of the older text records.
+    // Versions above 5 are refused; older ones are read by the decoder of the older text records.
     Status decode(const json::Value& object) override;
 
     // The first round(trim × count) characters (grapheme clusters) of text; trim is in [0, 1].
@@ -85,6 +85,8 @@ public:
 private:
     // Lays the descriptor out again unless the cached layout is of an equal descriptor.
     static void refreshLayout(RenderData& data, const LayerUpdateContext& context);
+    // Records of versions below 5 (TextLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object, int64_t version);
 };
 
 }  // namespace pemlark

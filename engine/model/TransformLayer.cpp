@@ -65,10 +65,7 @@ Status TransformLayer::decode(const json::Value& object) {
     auto version = json::field<int64_t>(object, "v");
     if (!version) return version.error();
     PEMLARK_TRY(Serialization::checkVersion(*version, CURRENT_VERSION));
-    if (*version == 1)
-        return Error::unsupported("TransformLayer " + id().text() + ": a record of version " +
-                                  std::to_string(*version) +
-                                  " needs the legacy transform-layer decoder, which this build does not have");
+    if (*version == 1) return decodeLegacy(object);
     auto storedTransform = json::field<Transform>(object, "tf");
     if (!storedTransform) return storedTransform.error();
     auto bounds = json::field<Rect>(object, "bo");

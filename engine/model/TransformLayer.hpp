@@ -49,6 +49,10 @@ public:
 
     Transform transform = Transform::newLayer;
     Rect contentBounds = DEFAULT_CONTENT_BOUNDS;
+
+private:
+    // Records of version 1 (TransformLayer+Legacy.cpp).
+    Status decodeLegacy(const json::Value& object);
 };
 
 }  // namespace pemlark

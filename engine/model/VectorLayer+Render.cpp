@@ -72,7 +72,7 @@ void VectorLayer::update(LayerUpdateContext& context) {
             return;
         }
         if (d.shapes.isShared()) d.shapes = VectorLayerShapeList();
-        buildShapeRenderData(d.shapes.mutableValue(), services->gpuVectorBuffers);
+        buildShapeRenderData(d.shapes.mutableValue(), services->gpuVectorBuffers.lock().get());
         cache.set(id(), RenderDataSetManager::VectorLayerDataEntry{d.shapes});
     });
 }
@@ -81,7 +81,8 @@ void VectorLayer::updateSkinning(LayerUpdateContext& context, const SkinningData
     if (!visible || shapes.empty()) return;
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
     if (!clip || !context.services) return;
-    GPUVectorBufferManager* buffers = context.services->gpuVectorBuffers;
+    const std::shared_ptr<GPUVectorBufferManager> holder = context.services->gpuVectorBuffers.lock();
+    GPUVectorBufferManager* buffers = holder.get();
     context.renderData.withAllRenderData<VectorRD>(id(), [&](AllRenderData<VectorRD>& all) {
         VectorRD& d = all.renderData;
         const AffineTransform localToWorld = all.transforms.parentToWorld * d.transform.getAffineTransform();

@@ -141,12 +141,6 @@ Status VectorLayer::decode(const json::Value& o) {
     return {};
 }
 
-Status VectorLayer::decodeLegacy(const json::Value& o) {
-    const int64_t version = o.find("v") ? o.find("v")->toInt().valueOr(0) : 0;
-    return Error::unsupported("VectorLayer: layer records of version " + std::to_string(version) +
-                              " (older vector strokes) cannot be read yet");
-}
-
 std::vector<KeyframeChannel> VectorLayer::getChannelsForTimeline() const {
     return {KeyframeChannel::channel("pos"), KeyframeChannel::channel("rot"), KeyframeChannel::channel("s"),
             KeyframeChannel::channel("op")};

@@ -107,13 +107,18 @@ public:
     // the manager (none without one); keeps the array's storage.
     void buildShapeRenderData(std::vector<VectorLayerShapeRenderData>& into, GPUVectorBufferManager* buffers) const;
 
+    static DuplicationResult duplicate(const VectorLayer& original, const ClipDataProvider& clip);
+    // Into an existing layer, which keeps its id.
+    static DuplicationResult duplicate(const VectorLayer& original, const std::shared_ptr<VectorLayer>& to,
+                                       const ClipDataProvider& clip);
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     Transform transform;
     std::vector<VectorLayerShape> shapes;
 
 private:
-    // Records of version 2 and older.
+    // Records of version 2 and older (VectorLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object);
 };
 

@@ -2,6 +2,7 @@
 // texture of anti-aliased lines.
 #include "engine/root/Engine.hpp"
 
+#include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -50,6 +51,10 @@ const TextureAtlas<Engine::UITextureAtlasKey>& Engine::UI_TEXTURE_ATLAS() {
                                  });
     }();
     return atlas;
+}
+
+std::optional<GizmoHandleImage> Engine::gizmoHandleImage() const {
+    return GizmoHandleImage{UI_TEXTURE_ATLAS_HANDLE(), UI_TEXTURE_ATLAS().geometries.at(Key::handle)};
 }
 
 Atomic<TextureHandle>& Engine::LINE_FILTERS_HANDLE() { return lineFiltersHandle(); }

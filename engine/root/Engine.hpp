@@ -5,6 +5,7 @@
 // until the process ends. Main thread, except logError(), which any thread may call.
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/EffectRenderQuality.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
@@ -35,7 +36,7 @@ class SharedLibrary;
 class ThumbnailManager;
 struct Error;
 
-class Engine : public CanvasEngine, public std::enable_shared_from_this<Engine> {
+class Engine : public CanvasEngine, public EditorEngine, public std::enable_shared_from_this<Engine> {
     struct Passkey {};
 
 public:
@@ -87,26 +88,34 @@ public:
     // The one renderer, on the rendering queue and the shared device.
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
     // The stored vertex data of vector shapes drawn on the GPU; its heaps count as type 20.
-    [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const { return mGPUVectorBuffers; }
+    [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const override {
+        return mGPUVectorBuffers;
+    }
     // The cache of render data sets and the geometry that outlives them; its users serialise access.
-    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const { return mRenderDataSets; }
+    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override {
+        return mRenderDataSets;
+    }
     // The clips of the open project, read from and written to the clip databases of its package.
-    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const { return mAnimationClips; }
+    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override {
+        return mAnimationClips;
+    }
     // The libraries shared among the managers (the brush library) and the brush library's
     // manager, which resolves the files of brushes, collections and brush textures.
     [[nodiscard]] const std::shared_ptr<SharedLibrary>& sharedLibrary() const { return mSharedLibrary; }
     [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const { return mBrushManager; }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
-    [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const { return mProjectManager; }
+    [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
-    [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const;
+    [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
+    // The handle slice of UI_TEXTURE_ATLAS().
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override;
 
     // Unloads every cached resource (without waiting for the unloading tasks), empties the
     // memory pools and drops every stored GPU vector shape.

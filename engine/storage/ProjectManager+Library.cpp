@@ -46,7 +46,8 @@ Result<Folders> readLibrary(db::Database& database) {
 
 bool ProjectManager::saveProjectsLibraryMetadata() {
     const std::shared_ptr<ProjectLibraryServices> services = engine();
-    return writeLibraryDatabase(folders, projectsLibraryMetadataURL(), services.get());
+    return folders.update(
+        [&](Folders& tree) { return writeLibraryDatabase(tree, projectsLibraryMetadataURL(), services.get()); });
 }
 
 bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesystem::path& url,
@@ -92,32 +93,36 @@ std::optional<Folders> ProjectManager::readLibraryDatabase(const std::filesystem
 }
 
 void ProjectManager::renameFolder(const GUID& id, std::string name) {
-    if (auto it = folders.folders.find(id); it != folders.folders.end()) it->second.name = std::move(name);
-    folders.changeFlags.markUpdated(id);
+    folders.update([&](Folders& tree) {
+        if (auto it = tree.folders.find(id); it != tree.folders.end()) it->second.name = std::move(name);
+        tree.changeFlags.markUpdated(id);
+    });
     (void)saveProjectsLibraryMetadata();
 }
 
 void ProjectManager::placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds,
                                           const std::vector<DuplicatedItem>& items) {
-    for (size_t i = 0; i < copyIds.size(); ++i) {
-        if (!copyIds[i] || i >= items.size() || !items[i].parentFolder) continue;
-        const GUID& copy = *copyIds[i];
-        const GUID& target = *items[i].parentFolder;
-        if (auto parent = folders.parentFolders.find(copy); parent != folders.parentFolders.end()) {
-            if (auto previous = folders.folders.find(parent->second); previous != folders.folders.end()) {
-                previous->second.children.erase(copy);
-                previous->second.lastModifiedDate = Date::now();
-                folders.changeFlags.markUpdated(previous->first);
+    folders.update([&](Folders& tree) {
+        for (size_t i = 0; i < copyIds.size(); ++i) {
+            if (!copyIds[i] || i >= items.size() || !items[i].parentFolder) continue;
+            const GUID& copy = *copyIds[i];
+            const GUID& target = *items[i].parentFolder;
+            if (auto parent = tree.parentFolders.find(copy); parent != tree.parentFolders.end()) {
+                if (auto previous = tree.folders.find(parent->second); previous != tree.folders.end()) {
+                    previous->second.children.erase(copy);
+                    previous->second.lastModifiedDate = Date::now();
+                    tree.changeFlags.markUpdated(previous->first);
+                }
+                tree.parentFolders.erase(parent);
             }
-            folders.parentFolders.erase(parent);
+            if (auto folder = tree.folders.find(target); folder != tree.folders.end()) {
+                folder->second.children.insert(copy);
+                folder->second.lastModifiedDate = Date::now();
+            }
+            tree.parentFolders[copy] = target;
+            tree.changeFlags.markUpdated(target);
         }
-        if (auto folder = folders.folders.find(target); folder != folders.folders.end()) {
-            folder->second.children.insert(copy);
-            folder->second.lastModifiedDate = Date::now();
-        }
-        folders.parentFolders[copy] = target;
-        folders.changeFlags.markUpdated(target);
-    }
+    });
 }
 
 }  // namespace pemlark

@@ -86,7 +86,7 @@ void ProjectManager::loadProjects() {
             if (seen.contains(project->id()) || FileIO::fileExists(projectFolderPath(project->id()))) {
                 // Another folder holds the id: this one becomes a copy under fresh ids.
                 Progress progress;
-                if (const std::optional<GUID> copy = duplicateProject(entry, progress, false)) {
+                if (const std::optional<GUID> copy = duplicateProject(entry, &progress, false)) {
                     seen.insert(*copy);
                     if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
                     (void)FileIO::deleteDirectory(entry);
@@ -104,7 +104,7 @@ void ProjectManager::loadProjects() {
     }
 
     if (std::optional<Folders> tree = readLibraryDatabase(projectsLibraryMetadataURL(), services.get()))
-        folders = std::move(*tree);
+        folders.set(std::move(*tree));
 
     listed.sort();
     std::unordered_set<GUID> known;
@@ -114,7 +114,7 @@ void ProjectManager::loadProjects() {
         corruptedProjects.set(damaged);
     });
     known.insert(damaged.begin(), damaged.end());
-    folders.removeUnknownItems(known);
+    folders.update([&](Folders& tree) { tree.removeUnknownItems(known); });
     mHasListedProjects.store(true, std::memory_order_release);
 }
 
@@ -155,7 +155,7 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
 
     projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
     (void)engine.animationClips().saveAllChanges(project->id());
-    if (inFolder) folders.add(project->id(), *inFolder);
+    if (inFolder) folders.update([&](Folders& tree) { tree.add(project->id(), *inFolder); });
     (void)saveProjectAndLibraries(*project, engine);
     return project;
 }
@@ -186,7 +186,7 @@ void ProjectManager::deleteProject(const GUID& id) {
     } else {
         printLine("Failed to delete project " + id.text());
     }
-    folders.remove(id);
+    folders.update([&](Folders& tree) { tree.remove(id); });
     unloadCachedResources(resources);
     sortProjects();
     deleteIfExists(cacheFolderPath(id));
@@ -218,11 +218,6 @@ void ProjectManager::copyDefaultProjectsToDisk() {
     const std::filesystem::path installed = projectFolderPath(demoProjectId);
     if (FileIO::fileExists(installed)) return;
     (void)FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed);
-}
-
-std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress&, bool) {
-    printLine("Warning: the project package " + projectFolder.string() + " cannot be copied under fresh ids");
-    return std::nullopt;
 }
 
 }  // namespace pemlark

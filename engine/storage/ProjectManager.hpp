@@ -9,17 +9,19 @@
 // Main thread, except the resolver and the history textures (any thread) and the queries. The
 // project list, the damaged set and the history textures each have their own mutex, held only
 // while they are copied or changed; where two are held the list's is taken first. The folder tree
-// has no lock: main thread only.
+// has its own mutex too: the main thread and the copies made on the export queue change it.
 #include "engine/core/Resource.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Folders.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +35,14 @@ namespace pemlark {
 class AudioClipHandle;
 class Progress;
 class Project;
+class ProjectEditorServices;
 class ProjectLibraryServices;
+class ScreenPresenter;
 class TextureHandle;
 struct ProjectConfig;
 
-class ProjectManager final : public PersistentResourcePathResolver {
+class ProjectManager final : public PersistentResourcePathResolver,
+                             public std::enable_shared_from_this<ProjectManager> {
 public:
     // The listed projects in display order, and by id; both hold the same projects.
     struct ProjectsCollection {
@@ -116,6 +121,9 @@ public:
     // The first listed folder whose name ends with "(" + id + ")".
     [[nodiscard]] static std::optional<std::filesystem::path> tryToFindBackupFolderOfCorruptedProject(
         const GUID& projectId, const std::vector<std::filesystem::path>& backupFolderURLs);
+    // The same search over the entries of rootBackupDir.
+    [[nodiscard]] static std::optional<std::filesystem::path> tryToFindBackupFolderOfCorruptedProject(
+        const GUID& projectId);
 
     // --- State (ProjectManager.cpp) ------------------------------------------------------------
     // An empty library, no project open and no engine; history textures are filed in historyDir.
@@ -125,13 +133,17 @@ public:
 
     // Set once by the Engine that owns the manager.
     void setEngine(std::weak_ptr<ProjectLibraryServices> engine) { mEngine = std::move(engine); }
+    // The wall clock the backups and their purge read (Date::now unless a test sets another).
+    void setWallClock(std::function<Date()> clock) { mWallClock.set(std::move(clock)); }
+    [[nodiscard]] Date now() const { return mWallClock.value()(); }
 
     Atomic<ProjectsCollection> projects;
     // The folder names of packages whose project cannot be read.
     Atomic<std::unordered_set<GUID>> corruptedProjects;
     // Textures only the undo history still holds: they resolve into the history folder.
     Atomic<std::unordered_set<GUID>> historyTextures;
-    Folders folders;
+    // The library's folder tree; a save of the library database holds its mutex while it writes.
+    Atomic<Folders> folders;
     FolderStack folderStack;
 
     // The project open in the editor, or null; safe to read from any thread.
@@ -192,9 +204,66 @@ public:
     void renameProject(const GUID& id, std::string newName);
     // Installs the demo project into the library unless it is hidden or already there.
     static void copyDefaultProjectsToDisk();
-    // Copies the package under fresh ids and lists the copy; its id, or none when it failed.
-    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress& progress,
+    // --- Duplication (ProjectManager+Duplicate.cpp) ---------------------------------------------
+    // Copies the package under fresh ids for the project and everything in it that carries one,
+    // in the temporary duplicate folder, then moves the copy into the library, lists it and puts
+    // it into the source project's folder. The name gains the localised postfix when asked. Any
+    // thread; the file work runs on it. None, with nothing left behind, when the project cannot
+    // be read, a file the source has cannot be copied, moved or written, a description, clip or
+    // scene is missing, or an id is used twice (a damaged or foreign package).
+    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
                                          bool addPostfixToName);
+
+    // --- Duplication flows (ProjectManager+DuplicateFlows.cpp) ----------------------------------
+    // Each flow runs its copies one after another on the export queue behind a progress screen
+    // presented from viewController, then, on the main thread, dismisses the screen, calls the
+    // completion and, once the screen is gone, shows one alert when any copy failed. A manager gone
+    // meanwhile makes no copy. Main thread; returns at once.
+    //
+    // One project, named with the postfix when asked. The screen's cancel action marks the
+    // progress cancelled; the copy runs to its end all the same.
+    void duplicateProject(const GUID& id, const std::shared_ptr<ScreenPresenter>& viewController, bool addPostfixToName,
+                          std::function<void(std::optional<GUID>)> onCompletion);
+    // Several projects, each keeping its name (addPostfixToName is not applied); one result per
+    // id, in order. No cancel action.
+    void duplicateProjects(const std::vector<GUID>& ids, const std::shared_ptr<ScreenPresenter>& viewController,
+                           bool addPostfixToName, std::function<void(std::vector<std::optional<GUID>>)> onCompletion);
+    // A library folder with everything in it: the folder copies (the top one named with the
+    // postfix) are made at once, the projects inside are copied as by duplicateProjects and placed
+    // into the copies of their folders. Nothing for an id that is no folder of the tree.
+    void duplicateProjectFolder(const GUID& folder, const std::shared_ptr<ScreenPresenter>& viewController);
+
+    // --- Backups (ProjectManager+Backup.cpp) ----------------------------------------------------
+    // Every backup folder holds numbered archives "Backup <n>.fmproj" (the newest few kept) and one
+    // long-term archive "Backup LT.fmproj" (replaced at most once per long interval); each archive
+    // holds the package under a folder named by the project id.
+    //
+    // Saves the project and packs its package into the next numbered archive on the main thread,
+    // behind a progress screen over the editor, then rotates the archives and shows the result in
+    // an alert; the reminder's counter restarts, whatever the result. Returns after the save.
+    void backupProject(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor);
+    // Shows the backup reminder on the editor when it is due: the reminder is enabled, the project
+    // listed, no alert or reminder is up and the project has been open long enough. While a touch
+    // is down or the clip plays it asks again 2 seconds later.
+    void showBackupNotificationIfNeeded(const GUID& id, const std::shared_ptr<ProjectEditorServices>& editor);
+    // Schedules purgeBackupFoldersOfDeletedProjects on the background queue.
+    void deleteBackupFoldersOfDeletedProjects();
+    // Deletes the backup folders that belong to no listed or damaged project once empty,
+    // unlistable, or untouched for 30 days (in either direction of time). Does nothing before the
+    // first listing: an empty list would make every backup folder look orphaned.
+    void purgeBackupFoldersOfDeletedProjects();
+
+    // --- Restore (ProjectManager+Restore.cpp) ---------------------------------------------------
+    // The entry of the damaged project's backup folder modified last (the one listed last of
+    // equal dates); none without a folder or in an empty one.
+    [[nodiscard]] static std::optional<std::filesystem::path> tryToFindLatestBackupURLOfCorruptedProject(const GUID& id);
+    // Replaces the damaged package with the one in the archive, on the export queue, behind a
+    // progress screen; the damaged package returns to its place when the new one cannot take it.
+    // A failure shows an alert (when the screen still exists). The completion runs on the main
+    // thread at the end either way; listing the projects again shows the outcome.
+    void restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
+                                           const std::shared_ptr<ScreenPresenter>& viewController,
+                                           std::function<void()> onCompletion);
 
     // --- Library database (ProjectManager+Library.cpp) ------------------------------------------
     // Writes the changed folders of the tree into "libraryData"; a failure is logged and the
@@ -222,6 +291,7 @@ private:
 
     std::filesystem::path mHistoryDir;
     std::weak_ptr<ProjectLibraryServices> mEngine;
+    Atomic<std::function<Date()>> mWallClock{std::function<Date()>(&Date::now)};
     Atomic<std::shared_ptr<Project>> mOpenedProject;
     std::atomic<bool> mHasListedProjects{false};
 };

@@ -66,7 +66,7 @@ namespace {
 
 // The refresh of one audio segment (a coroutine of internal linkage, so its frame may hold
 // lambdas).
-dispatch::Async<void> refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, AudioLayerSegmentThumbnailRequest key) {
+dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, AudioLayerSegmentThumbnailRequest key) {
     using Manager = ThumbnailManager;
     ThumbnailManager& m = *self;
     auto& audioThumbnails = m.audioThumbnails;
@@ -187,7 +187,7 @@ dispatch::Async<void> refreshAudioSegment(std::shared_ptr<ThumbnailManager> self
 
 }  // namespace
 
-dispatch::Async<void> ThumbnailManager::updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key) {
+dispatch::MainTask ThumbnailManager::updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key) {
     return refreshAudioSegment(shared_from_this(), std::move(key));
 }
 

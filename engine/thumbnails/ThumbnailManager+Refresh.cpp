@@ -8,7 +8,7 @@ namespace pemlark {
 bool ThumbnailManager::hasQueuedWork() const { return !audioThumbnails.thumbnailsToCheckForRefresh.empty(); }
 
 void ThumbnailManager::onFrameTimer() {
-    if (activeThumbnailRefreshTask) {
+    if (!activeThumbnailRefreshTask.isDone()) {
         armFrameTimer();
         return;
     }
@@ -17,7 +17,7 @@ void ThumbnailManager::onFrameTimer() {
         return;
     }
     if (!hasQueuedWork()) return;
-    activeThumbnailRefreshTask = dispatch::MainTask::start(refreshQueuedThumbnails());
+    activeThumbnailRefreshTask = refreshQueuedThumbnails();
 }
 
 namespace {
@@ -27,19 +27,21 @@ bool refreshMayGoOn(std::chrono::nanoseconds start) {
     return !dispatch::MainTask::isCurrentCancelled() && dispatch::now() - start < ThumbnailManager::REFRESH_BUDGET;
 }
 
-}  // namespace
-
-dispatch::Async<void> ThumbnailManager::refreshQueuedThumbnails() {
-    const std::shared_ptr<ThumbnailManager> self = shared_from_this();
+// The refresh task's body (internal linkage, as every coroutine here).
+dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
+    auto& audioThumbnails = self->audioThumbnails;
     const std::chrono::nanoseconds start = dispatch::now();
     while (!audioThumbnails.thumbnailsToCheckForRefresh.empty() && refreshMayGoOn(start)) {
         AudioLayerSegmentThumbnailRequest key = std::move(audioThumbnails.thumbnailsToCheckForRefresh.back());
         audioThumbnails.thumbnailsToCheckForRefresh.pop_back();
-        if (audioThumbnails.entry(key)) co_await updateAudioSegmentThumbnail(std::move(key));
+        if (audioThumbnails.entry(key)) co_await self->updateAudioSegmentThumbnail(std::move(key));
     }
-    if (hasQueuedWork()) armFrameTimer();
-    activeThumbnailRefreshTask = {};
+    if (self->hasQueuedWork()) self->armFrameTimer();
 }
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::refreshQueuedThumbnails() { return refreshQueued(shared_from_this()); }
 
 void ThumbnailManager::refreshAfterEditorRefresh() {
     const std::shared_ptr<ThumbnailEditor> editor = animationEditor();

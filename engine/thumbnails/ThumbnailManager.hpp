@@ -76,7 +76,7 @@ public:
     BrushThumbnails brushThumbnails;
     // The latest date of the open clip seen by refreshAfterEditorRefresh(); never reset.
     Date lastCheckedClipModifiedDate;
-    // The running refresh; empty when none.
+    // The latest refresh task; done (or empty) when no refresh runs.
     dispatch::MainTask activeThumbnailRefreshTask;
     // The resource a refresh works on now.
     std::optional<GUID> thumbnailIdBeingRefreshed;
@@ -98,7 +98,7 @@ public:
     void armFrameTimer() override;
 
     // --- Refreshes of one key (ThumbnailManager+<Kind>.cpp) -------------------------------------
-    dispatch::Async<void> updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key);
+    dispatch::MainTask updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key);
 
     // The samples one audio segment covers: first, last (the segment's end, inclusive) and the
     // last one with sound; none for a rate, fps or width that is not positive and finite, or a
@@ -132,7 +132,7 @@ public:
     // The body of the refresh task: layers, drawings, clips, audio segments, brush textures and
     // brushes, each from the end of its queue, while the budget lasts. A cancelled task ends
     // after the refresh in progress. Re-arms the timer when work is left.
-    dispatch::Async<void> refreshQueuedThumbnails();
+    dispatch::MainTask refreshQueuedThumbnails();
     // After every refresh of the editor: a change of the open clip queues every active thumbnail
     // of every kind.
     void refreshAfterEditorRefresh();
@@ -141,11 +141,10 @@ public:
     void releaseThumbnail(const Resource& thumbnail) override;
     void thumbnailLeftActiveSet(const GUID& id) override;
 
-private:
-
     // Whether a kind's queue holds a key of one of the kinds the refresh works off.
     [[nodiscard]] bool hasQueuedWork() const;
 
+private:
     std::weak_ptr<ThumbnailEngine> mEngine;
     std::weak_ptr<ThumbnailEditor> mAnimationEditor;
     std::shared_ptr<RenderTimer> mFrameTimer;

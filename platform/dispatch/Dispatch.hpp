@@ -120,6 +120,18 @@ void concurrentPerform(size_t iterations, Body&& body) {
         const_cast<void*>(static_cast<const void*>(std::addressof(body))));
 }
 
+// The parallel loop as work a group tracks: the group is entered once per index before the loop,
+// and each index leaves it when its body has run, so a wait on the group ends with the last body.
+template <class Body>
+    requires std::is_invocable_v<Body&, size_t>
+void concurrentPerform(size_t iterations, Group& group, Body&& body) {
+    for (size_t i = 0; i < iterations; ++i) group.enter();
+    concurrentPerform(iterations, [&](size_t i) {
+        body(i);
+        group.leave();
+    });
+}
+
 // Number of threads that run concurrentPerform bodies (the pool plus the caller).
 [[nodiscard]] size_t workerCount();
 // CPUs the process may run on (its affinity mask, read once).

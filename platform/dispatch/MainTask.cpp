@@ -1,28 +1,30 @@
 #include "platform/dispatch/MainTask.hpp"
 
-#include "platform/dispatch/Clock.hpp"
-
 #include <array>
-#include <atomic>
 #include <string>
 
 namespace pemlark::dispatch {
 namespace {
 
-// The task whose step runs now on the main thread; none between steps.
-detail::TaskState* gCurrentTask = nullptr;
+// The coroutine whose step runs now on this thread; none between steps.
+thread_local MainTask::promise_type* gCurrent = nullptr;
 
-struct CurrentTaskScope {
-    explicit CurrentTaskScope(detail::TaskState* task) : previous(std::exchange(gCurrentTask, task)) {}
-    ~CurrentTaskScope() { gCurrentTask = previous; }
-    CurrentTaskScope(const CurrentTaskScope&) = delete;
-    CurrentTaskScope& operator=(const CurrentTaskScope&) = delete;
-    detail::TaskState* previous;
-};
+void cancelState(const std::shared_ptr<MainTask::State>& state) {
+    // A task cancelled before had its tasks cancelled then, and adopts new ones cancelled.
+    if (state->done || state->cancelled.exchange(true, std::memory_order_acq_rel)) return;
+    // Taken out first: the hook may be the last owner of what it captures.
+    const std::function<void()> wake = std::exchange(state->wake, nullptr);
+    const std::vector<std::weak_ptr<MainTask::State>> children = state->children;
+    if (wake) wake();
+    for (const std::weak_ptr<MainTask::State>& child : children)
+        if (const std::shared_ptr<MainTask::State> c = child.lock()) cancelState(c);
+}
 
-void resumeHere(detail::TaskState* task, std::coroutine_handle<> handle) {
-    CurrentTaskScope scope(task);
-    handle.resume();
+// Child is cancelled with parent from now on.
+void adopt(MainTask::State& parent, const std::shared_ptr<MainTask::State>& child) {
+    std::erase_if(parent.children, [](const std::weak_ptr<MainTask::State>& c) { return c.expired(); });
+    parent.children.push_back(child);
+    if (parent.cancelled.load(std::memory_order_acquire)) cancelState(child);
 }
 
 // Four queues per priority, used in turn: background work of one task never waits behind a
@@ -42,11 +44,87 @@ struct PriorityQueues {
 
 }  // namespace
 
-namespace detail {
-
-void resumeOnMain(std::shared_ptr<TaskState> task, std::coroutine_handle<> handle) {
-    Queue::main().async([task = std::move(task), handle] { resumeHere(task.get(), handle); });
+void MainTask::StepStart::await_resume() const noexcept {
+    promise->outer = std::exchange(gCurrent, promise);
+    if (promise->outer) adopt(*promise->outer->state, promise->state);
 }
+
+bool MainTask::StepEnd::await_ready() const noexcept {
+    gCurrent = promise->outer;
+    return true;
+}
+
+void MainTask::promise_type::return_void() {
+    state->done = true;
+    for (const Handle awaiting : state->awaiters) resumeOnMain(awaiting);
+    state->awaiters.clear();
+    for (Work& work : state->completions) Queue::main().async(std::move(work));
+    state->completions.clear();
+    state->children.clear();
+    state->wake = nullptr;
+}
+
+void MainTask::promise_type::unhandled_exception() noexcept {
+    fatalError("dispatch::MainTask: an exception left a main-thread coroutine");
+}
+
+void MainTask::Awaiter::await_suspend(Handle awaiting) const {
+    adopt(*awaiting.promise().state, state);
+    suspendStep(awaiting.promise());
+    state->awaiters.push_back(awaiting);
+}
+
+void MainTask::onCompletion(Work work) const {
+    if (isDone()) Queue::main().async(std::move(work));
+    else mState->completions.push_back(std::move(work));
+}
+
+void MainTask::cancel() const {
+    if (mState) cancelState(mState);
+}
+
+bool MainTask::isCurrentCancelled() { return gCurrent && gCurrent->state->cancelled.load(std::memory_order_acquire); }
+
+bool MainTask::isInTask() { return gCurrent != nullptr; }
+
+void MainTask::suspendStep(promise_type& promise) noexcept {
+    gCurrent = std::exchange(promise.outer, nullptr);
+}
+
+void MainTask::resume(Handle handle) {
+    handle.promise().outer = std::exchange(gCurrent, &handle.promise());
+    handle.resume();  // the step gives the current coroutine back as it suspends or ends
+}
+
+void MainTask::resumeOnMain(Handle handle) {
+    Queue::main().async([handle] { resume(handle); });
+}
+
+void MainQueueYield::await_suspend(MainTask::Handle coroutine) const {
+    MainTask::suspendStep(coroutine.promise());
+    MainTask::resumeOnMain(coroutine);
+}
+
+bool SleepAwaiter::await_suspend(MainTask::Handle handle) const {
+    const std::shared_ptr<MainTask::State> state = handle.promise().state;
+    if (state->cancelled.load(std::memory_order_acquire)) return false;
+    MainTask::suspendStep(handle.promise());
+    auto woken = std::make_shared<bool>(false);
+    Queue::main().asyncAfter(mDuration, [woken, state, handle] {
+        if (*woken) return;
+        *woken = true;
+        state->wake = nullptr;
+        MainTask::resume(handle);
+    });
+    state->wake = [woken, handle] {
+        if (*woken) return;
+        *woken = true;
+        MainTask::resumeOnMain(handle);
+    };
+    return true;
+}
+
+namespace detail {
 
 Queue& backgroundQueue(TaskPriority priority) {
     switch (priority) {
@@ -71,45 +149,5 @@ Queue& backgroundQueue(TaskPriority priority) {
 }
 
 }  // namespace detail
-
-MainTask MainTask::start(Async<void> body) {
-    auto task = std::make_shared<detail::TaskState>();
-    const auto handle = std::exchange(body.mHandle, {});
-    handle.promise().task = task;
-    detail::resumeOnMain(task, handle);
-    return MainTask(std::move(task));
-}
-
-void MainTask::cancel() const {
-    if (!mTask || mTask->finished) return;
-    mTask->cancelled.store(true, std::memory_order_release);
-    // Taken out first: the hook may be the last owner of what it captures.
-    std::function<void()> wake = std::move(mTask->onCancel);
-    mTask->onCancel = nullptr;
-    if (wake) wake();
-}
-
-bool MainTask::isCurrentCancelled() {
-    return gCurrentTask && gCurrentTask->cancelled.load(std::memory_order_acquire);
-}
-
-bool MainTask::isInTask() { return gCurrentTask != nullptr; }
-
-bool SleepAwaiter::suspend(std::coroutine_handle<> handle) {
-    if (mTask->cancelled.load(std::memory_order_acquire)) return false;
-    auto woken = std::make_shared<bool>(false);
-    Queue::main().asyncAfter(mDuration, [woken, task = mTask, handle] {
-        if (*woken) return;
-        *woken = true;
-        task->onCancel = nullptr;
-        resumeHere(task.get(), handle);
-    });
-    mTask->onCancel = [woken, task = std::weak_ptr(mTask), handle] {
-        if (*woken) return;
-        *woken = true;
-        if (const auto t = task.lock()) detail::resumeOnMain(t, handle);
-    };
-    return true;
-}
 
 }  // namespace pemlark::dispatch

@@ -51,6 +51,7 @@
 // from the fraction of each pixel inside it.
 #include "platform/gpu/BrushShaderTypes.hpp"
 #include "platform/gpu/BrushShaders+Private.hpp"
+#include "platform/gpu/Grain+Private.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Library.hpp"
 #include "platform/gpu/QuadShaders+Private.hpp"
@@ -91,7 +92,7 @@ constexpr BrushVaryingLayout brushVaryingLayout(bool grain, bool quad) {
 bool usesGrain(const FunctionConstantValues& c) { return c.intOr(BRUSH_GRAIN_RENDERING_MODE, 0) == 0; }
 bool usesQuad(const FunctionConstantValues& c) { return c.boolOr(BRUSH_OPTIONAL_DATA, false) || c.boolOr(BRUSH_WET_MIX, false); }
 
-constexpr int32_t NORMAL_MODE = 0, MULTIPLY_MODE = 3, HEIGHT_MODE = 27, LINEAR_HEIGHT_MODE = 28;
+constexpr int32_t MULTIPLY_MODE = 3;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
@@ -253,25 +254,9 @@ void applyGrain(const FragmentSpan& s, const SpanMark& m, const GrainUniforms& g
         linearQuadSampler().sample(*grain, u, v, n, planes);
         std::copy_n(c[0], n, g);
     }
-    const float contrast = std::clamp(gu.grainContrast, -1.0f, 0.99f);
-    const float factor = (1 + contrast) / (1 - contrast);
-    const bool invert = gu.invertGrain != 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float v = clamp01((g[i] - 0.5f) * factor + 0.5f + gu.grainBrightness);
-        g[i] = invert ? 1 - v : v;
-    }
-    if (blendMode != NORMAL_MODE && blendMode != MULTIPLY_MODE) {
-        // The blend of the grain (opaque grey) onto the paint level (opaque grey).
-        const bool height = blendMode == HEIGHT_MODE || blendMode == LINEAR_HEIGHT_MODE;
-        const float level = height ? clamp01(m.mark->pressure) : 1.0f;
-        alignas(64) float ones[MAX_SPAN_LENGTH], levels[MAX_SPAN_LENGTH], out[4][MAX_SPAN_LENGTH];
-        std::fill_n(ones, n, 1.0f);
-        std::fill_n(levels, n, level);
-        const CompositeBlendFunction blend = compositeBlendFunction(blendMode, false);
-        if (blend) blend({g, g, g, ones}, ones, {levels, levels, levels, ones}, {out[0], out[1], out[2], out[3]}, n);
-        else std::copy_n(g, n, out[0]);
-        std::copy_n(out[0], n, g);
-    }
+    alignas(64) float levels[MAX_SPAN_LENGTH];
+    std::fill_n(levels, n, clamp01(m.mark->pressure));
+    shapeGrain(g, levels, n, gu, blendMode);
     for (uint32_t i = 0; i < n; ++i) k[i] *= 1 - depth + depth * clamp01(g[i]);
 }
 

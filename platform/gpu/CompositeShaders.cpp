@@ -5,6 +5,7 @@
 // own coordinates, for edge feathering).
 #include "platform/gpu/ColorEffects.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
+#include "platform/gpu/Grain+Private.hpp"
 #include "platform/gpu/Library.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
@@ -95,6 +96,7 @@ Result<VertexFunction> makeCompositeVertex(const FunctionConstantValues& c) {
 struct Features {
     bool clipped = false, feathered = false, masked = false, tinted = false, linearBlend = false, grain = false;
     bool selectionId = false, effects = false, dualBrush = false;
+    int32_t grainBlendMode = 0;  // raw BlendMode
 };
 
 float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -180,11 +182,10 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
         }
         float* const planes[4] = {value[0], value[1], value[2], value[3]};
         sampler->sample(grain, u, v, n, planes);
-        for (uint32_t i = 0; i < n; ++i) {
-            float gv = std::clamp((value[0][i] - 0.5f) * gu.grainContrast + 0.5f + gu.grainBrightness, 0.0f, 1.0f);
-            if (gu.invertGrain != 0) gv = 1 - gv;
-            k[i] *= 1 - std::clamp(gu.depth, 0.0f, 1.0f) * (1 - gv);
-        }
+        // The stroke's coverage is its paint level for the height modes.
+        shapeGrain(value[0], src[3], n, gu, f.grainBlendMode);
+        const float depth = std::clamp(gu.depth, 0.0f, 1.0f);
+        for (uint32_t i = 0; i < n; ++i) k[i] *= 1 - depth + depth * value[0][i];
     }
 
     if (f.tinted) {
@@ -256,6 +257,7 @@ Features featuresOf(const FunctionConstantValues& c) {
     f.tinted = c.boolOr(COMPOSITE_TINTED, false);
     f.linearBlend = c.boolOr(COMPOSITE_LINEAR_BLEND, false);
     f.grain = c.boolOr(COMPOSITE_GRAIN_BLEND, false);
+    f.grainBlendMode = c.intOr(COMPOSITE_GRAIN_BLEND_MODE, 0);
     f.selectionId = c.boolOr(COMPOSITE_SELECTION_ID_RENDERING, false);
     f.effects = c.boolOr(COMPOSITE_EFFECTS, false);
     f.dualBrush = c.boolOr(COMPOSITE_DUAL_BRUSH, false);

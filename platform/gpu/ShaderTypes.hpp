@@ -71,7 +71,7 @@ struct GrainUniforms {
     float grainMovement = 0;
     float grainScale = 1;
     float grainBrightness = 0;
-    float grainContrast = 1;
+    float grainContrast = 0;  // −1 to 1; 0 leaves the grain as it is
     float depth = 1;
     float2 grainSize;
 };

@@ -8,6 +8,7 @@ namespace {
 struct Contents {
     std::mutex mutex;
     std::optional<std::string> text;  // guarded by mutex
+    std::vector<image::Image> images;  // guarded by mutex
     int64_t changeCount = 0;          // guarded by mutex
 };
 
@@ -33,6 +34,27 @@ void Pasteboard::setString(std::optional<std::string> text) {
     Contents& c = contents();
     std::lock_guard lock(c.mutex);
     c.text = std::move(text);
+    c.images.clear();
+    ++c.changeCount;
+}
+
+bool Pasteboard::hasImages() const {
+    Contents& c = contents();
+    std::lock_guard lock(c.mutex);
+    return !c.images.empty();
+}
+
+std::vector<image::Image> Pasteboard::images() const {
+    Contents& c = contents();
+    std::lock_guard lock(c.mutex);
+    return c.images;
+}
+
+void Pasteboard::setImages(std::vector<image::Image> images) {
+    Contents& c = contents();
+    std::lock_guard lock(c.mutex);
+    c.text.reset();
+    c.images = std::move(images);
     ++c.changeCount;
 }
 

@@ -1,11 +1,9 @@
-// Scripted previews on the Engine's renderer and resource manager, with the built-in brushes. The
-// stamping of marks is the GPU side's: here a stroke renderer records what the preview's brush
-// hands it; vector strokes are drawn for real by the GPU vector operation.
+// Scripted previews on the Engine's renderer and resource manager, with the built-in brushes,
+// stamped and drawn on the software GPU.
 #include "tests/brush/BrushLibraryTestSupport.hpp"
 
 #include "engine/brush/AutoBrushRenderer.hpp"
 #include "engine/brush/Brush.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/geometry/VectorPath.hpp"
@@ -16,61 +14,15 @@
 namespace pemlark::brushlibrarytest {
 namespace {
 
-struct PreviewLog {
-    std::vector<BrushMark> marks;  // every mark of the stroke, at its end
-    int64_t commits = 0;
-    int64_t size = 0;
-    RGBColor primary, secondary;
-    std::optional<float> smoothing;
-    bool renderingBrushPreview = false;
-};
-
-class PreviewRecordingRenderer final : public BrushStrokeRenderer {
-public:
-    PreviewRecordingRenderer(std::shared_ptr<PreviewLog> log, std::shared_ptr<ResourceManager> manager)
-        : mLog(std::move(log)), mManager(std::move(manager)) {}
-    void updateShapeAtlas(const Brush&, SingleBrushContext&) override {}
-    void ensureShapeAtlas(const Brush&, SingleBrushContext&) override {}
-    [[nodiscard]] Float2 markGeometrySize(const SingleBrushContext&, const BrushMark& mark) const override {
-        return mark.size;
-    }
-    void renderBrushStroke(Brush& brush, RenderQueue&) override {
-        mLog->marks = brush.primaryBrush()->stroke->marks;
-        mLog->size = brush.size;
-        mLog->primary = brush.primaryColor;
-        mLog->secondary = brush.secondaryColor;
-        mLog->smoothing = brush.primaryBrush()->settings.smoothing;
-        mLog->renderingBrushPreview = brush.renderingBrushPreview;
-    }
-    void commitStroke(Brush&, RenderQueue&, const std::shared_ptr<Texture>&, const IntRect&,
-                      const TextureHandle& surfaceHandle, BlendMode) override {
-        ++mLog->commits;
-        mManager->release(surfaceHandle);
-    }
-    void renderBrushSurfaceForDisplay(Brush&, RenderQueue&, const TextureHandle&, const AffineTransform&,
-                                      const AffineTransform&, const AffineTransform&, float, BlendMode,
-                                      TextureFilteringMode) override {}
-    void pushSurfaceDisplayNodes(Brush&, const BrushMark&, RenderQueue&, const AffineTransform&, float) override {}
-
-private:
-    std::shared_ptr<PreviewLog> mLog;
-    std::shared_ptr<ResourceManager> mManager;
-};
-
 struct AutoBrushRendererFixture : BrushLibraryFixture {
-    std::shared_ptr<PreviewLog> log = std::make_shared<PreviewLog>();
-
     void SetUp() override {
         BrushLibraryFixture::SetUp();
         launch();
     }
     AutoBrushRenderer::Services services() const {
         AutoBrushRenderer::Services s;
-        s.brush = BrushServices{engine->resourceManager(), engine->preferences(), engine->brushManager(), nullptr};
+        s.brush = BrushServices{engine->resourceManager(), engine->preferences(), engine->brushManager()};
         s.renderer = engine->renderer();
-        s.makeStrokeRenderer = [log = log, manager = engine->resourceManager()] {
-            return std::make_unique<PreviewRecordingRenderer>(log, manager);
-        };
         return s;
     }
     // A built-in brush with some of its settings changed, filed as a brush of the library.
@@ -98,6 +50,11 @@ void jittery(BrushSettings& s) {
     s.opacityJitter = 0.5f;
 }
 
+// The alpha byte of the image at (x, y).
+int alphaAt(const image::Image& image, int64_t x, int64_t y) {
+    return std::to_integer<int>(image.pixels[size_t((y * image.width + x) * 4 + 3)]);
+}
+
 TEST_F(AutoBrushRendererTest, APreviewDrawsTheWholePathInWhiteWithoutSmoothingAtItsSize) {
     const auto pencil = brushWith("pemlark.brush.pencil", [](BrushSettings& s) { s.smoothing = 0.8f; });
     const auto image = render(pencil, 0);
@@ -105,47 +62,46 @@ TEST_F(AutoBrushRendererTest, APreviewDrawsTheWholePathInWhiteWithoutSmoothingAt
     EXPECT_EQ(image->width, 500);
     EXPECT_EQ(image->height, 160);
     EXPECT_EQ(image->pixels.size(), size_t(500 * 160 * 4));
-    EXPECT_EQ(log->size, 56);
-    EXPECT_EQ(log->primary, RGBColor::white);
-    EXPECT_EQ(log->secondary, RGBColor::white);
-    EXPECT_EQ(log->smoothing, 0.0f);
-    EXPECT_TRUE(log->renderingBrushPreview);
-    EXPECT_EQ(log->commits, 1);
-    ASSERT_FALSE(log->marks.empty());
-    // The marks follow the scripted path from its first sample to its last.
+    // The stroke covers the scripted path from its first sample to its last, in white; the
+    // image's corners, far from the path, stay clear.
     const auto& inputs = BrushManager::thumbnailInputPath().inputs;
-    EXPECT_NEAR(log->marks.front().position.x, inputs.front().position.x, 2);
-    EXPECT_NEAR(log->marks.back().position.x, inputs.back().position.x, 9);
+    for (const PencilInput* sample : {&inputs.front(), &inputs[inputs.size() / 2], &inputs.back()}) {
+        const auto x = std::clamp<int64_t>(int64_t(sample->position.x), 0, 499);
+        const auto y = std::clamp<int64_t>(int64_t(sample->position.y), 0, 159);
+        int best = 0;
+        int64_t bx = x, by = y;
+        for (int64_t dy = -3; dy <= 3; ++dy)
+            for (int64_t dx = -3; dx <= 3; ++dx) {
+                const int64_t px = std::clamp<int64_t>(x + dx, 0, 499), py = std::clamp<int64_t>(y + dy, 0, 159);
+                if (alphaAt(*image, px, py) > best) best = alphaAt(*image, px, py), bx = px, by = py;
+            }
+        EXPECT_GT(best, 0) << "near " << x << ", " << y;
+        const size_t at = size_t((by * image->width + bx) * 4);
+        EXPECT_EQ(image->pixels[at], image->pixels[at + 3]) << "white, premultiplied";
+    }
+    EXPECT_EQ(alphaAt(*image, 0, 0), 0);
+    EXPECT_EQ(alphaAt(*image, 499, 159), 0);
     // The document keeps its own smoothing; nothing of the preview stays captured.
     EXPECT_EQ(pencil->settingsValue().smoothing, 0.8f);
     EXPECT_EQ(resources().captureCount(pencil->id()).value_or(0), 0u);
     EXPECT_EQ(render(pencil, 0, {1, 1})->width, 1);
-    EXPECT_EQ(log->size, 0);
 }
 
 TEST_F(AutoBrushRendererTest, TheSameSeedRepeatsTheJitterAndNoSeedDoesNot) {
     const auto brush = brushWith("pemlark.brush.basic_round", jittery);
     const auto first = render(brush, 0);
-    const std::vector<BrushMark> seeded = log->marks;
     const auto second = render(brush, 0);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(log->marks, seeded);
     EXPECT_EQ(first->pixels, second->pixels);
-    (void)render(brush, 1);
-    EXPECT_NE(log->marks, seeded);
-    (void)render(brush, std::nullopt);
-    const std::vector<BrushMark> unseeded = log->marks;
-    (void)render(brush, std::nullopt);
-    EXPECT_NE(log->marks, unseeded);
+    EXPECT_NE(render(brush, 1)->pixels, first->pixels);
+    EXPECT_NE(render(brush, std::nullopt)->pixels, render(brush, std::nullopt)->pixels);
 }
 
 TEST_F(AutoBrushRendererTest, AVectorStrokeBrushDrawsItsPathAntiAliased) {
     const auto pen = brushWith("pemlark.brush.vector_pen", [](BrushSettings& s) { s.vectorSmoothing = 0; });
     const auto image = render(pen, 0, {250, 160});
     ASSERT_TRUE(image);
-    auto alphaAt = [&](int64_t x, int64_t y) {
-        return std::to_integer<int>(image->pixels[size_t((y * image->width + x) * 4 + 3)]);
-    };
+    auto alphaAt = [&](int64_t x, int64_t y) { return brushlibrarytest::alphaAt(*image, x, y); };
     // The stroke is 56 pixels wide around the path, white; far from it nothing is drawn.
     const PencilInput& sample = BrushManager::thumbnailInputPath().inputs[10];
     const auto x = int64_t(sample.position.x), y = int64_t(sample.position.y);

@@ -281,10 +281,7 @@ TEST(BrushMarkGeneration, TheFirstMarkOfAStrokeIsTheLastHoverMark) {
 
 TEST(BrushMarkGeneration, SymmetryCopiesAreThePrimaryMarksTransformed) {
     BrushFixture f;
-    GuidesAndRulerState state(Float2{200, 200});
-    state.guidesEnabled = true;
-    state.guideType = DrawingGuideType::symmetry;
-    state.guideSettings[static_cast<size_t>(DrawingGuideType::symmetry)].symmetryMode = SymmetryDrawingGuideMode::quadrant;
+    const GuidesAndRulerState state = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
     auto brush = f.brush(jitteryBrush());
     brush->size = 16;
     brush->rng = std::make_shared<SeededRandom>(5);
@@ -298,7 +295,7 @@ TEST(BrushMarkGeneration, SymmetryCopiesAreThePrimaryMarksTransformed) {
         SCOPED_TRACE(k);
         const BrushStroke& copy = *brush->symmetryBrushes()[k].primary->stroke;
         EXPECT_EQ(copy.marks, primary);
-        EXPECT_EQ(copy.symmetryTransform, f.guides->symmetryTransform(state, static_cast<int64_t>(k), {}));
+        EXPECT_EQ(copy.symmetryTransform, determineSymmetryTransform(state, static_cast<int64_t>(k), AffineTransform::identity));
         for (const BrushMark& m : copy.marks)
             expected = expected.unionWith(
                 Rect::fromCenter(m.position, m.size * 1.4142135f).aabbAfterTransform(copy.symmetryTransform));

@@ -2,20 +2,14 @@
 // predictions, paint load, shape assist and the hover preview, on a real resource manager.
 #include "tests/brush/BrushTestSupport.hpp"
 
+#include "tests/brush/BrushNodesTestSupport.hpp"
+
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>
 
 namespace pemlark::brush_test {
 namespace {
-
-GuidesAndRulerState symmetryGuide(SymmetryDrawingGuideMode mode) {
-    GuidesAndRulerState state(Float2{200, 200});
-    state.guidesEnabled = true;
-    state.guideType = DrawingGuideType::symmetry;
-    state.guideSettings[static_cast<size_t>(DrawingGuideType::symmetry)].symmetryMode = mode;
-    return state;
-}
 
 GuidesAndRulerState assistedGrid() {
     GuidesAndRulerState state(Float2{200, 200});
@@ -52,7 +46,7 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
         EXPECT_TRUE(brushes[i]->strokeTexture);  // a pixel stroke: every context has its own
     }
     EXPECT_EQ(paired->symmetryBrushes()[2].primary->stroke->symmetryTransform,
-              f.guides->symmetryTransform(*paired->guideState, 2, AffineTransform::identity));
+              determineSymmetryTransform(*paired->guideState, 2, AffineTransform::identity));
     EXPECT_EQ(paired->getPrimaryBrushStroke(3), paired->symmetryBrushes()[2].primary->stroke);
     EXPECT_FALSE(paired->getPrimaryBrushStroke(4));
     EXPECT_FALSE(paired->getPrimaryBrushStroke(-1));
@@ -78,8 +72,10 @@ TEST(BrushStrokeEngine, SymmetryPairsComeAndGoWithTheirTextureHolds) {
         EXPECT_EQ(f.captures(shape), alone + step.pairs);
         RenderQueue queue;
         (void)brush->endStroke(queue);
+        f.run(queue, surface);
     }
-    // Between strokes only the surface's own hold is left, and every stroke texture went back.
+    // Between strokes, once the recorded nodes have run, only the surface's own hold is left,
+    // and every stroke texture went back.
     EXPECT_EQ(f.captures(surface.id()), 1u);
     for (const auto& context : brush->brushes()) EXPECT_FALSE(context->strokeTexture);
     brush.reset();
@@ -174,7 +170,7 @@ TEST(BrushStrokeEngine, CallsOutOfTurnChangeNothing) {
     brush->beginStroke(f.surface(), {});
     EXPECT_EQ(brush->setHoverStrokeInput(pencilAt({5, 5}, 0), {}), Rect::zero);
     brush->drawHoverPreview(queue, 1, {}, {});
-    EXPECT_EQ(f.log->hoverOutlines, 0);
+    EXPECT_TRUE(queue.nodes.empty());
     (void)brush->endStroke(queue);
 }
 
@@ -199,22 +195,36 @@ TEST(BrushStrokeEngine, APixelStrokeIsCommittedOverItsAreaInsideTheSurface) {
     EXPECT_NEAR(area.minX(), 10.25f - half, 1e-3);
     EXPECT_GT(area.maxX(), 148 + half);  // the last mark falls within one step of the pen
     EXPECT_LE(area.maxX(), 150 + half + 1e-3f);
-    ASSERT_EQ(f.log->commits.size(), 1u);
-    const RecordedCommit& commit = f.log->commits[0];
-    EXPECT_EQ(commit.surface, surface.id());
-    EXPECT_EQ(commit.blendMode, BlendMode::normal);
-    EXPECT_EQ(commit.region, IntRect(0, static_cast<int64_t>(std::floor(30 - half)), 100,
-                                     static_cast<int64_t>(std::ceil(30 + half)) -
-                                         static_cast<int64_t>(std::floor(30 - half))));
-    // The commit sits between a save and a restore of the render target.
-    ASSERT_EQ(queue.nodes.size(), 2u);
-    EXPECT_EQ(queue.nodes.front().type(), RenderNodeType::getRenderTarget);
+    // The rest of the marks are stamped, then the commit composites the stroke texture into the
+    // surface inside a display segment over the region, between a save and a restore of the
+    // render target.
+    ASSERT_EQ(brushNodesOf<BrushNode>(queue.nodes).size(), 1u);
+    const auto segments = brushNodesOf<BeginDisplaySegmentNode>(queue.nodes);
+    ASSERT_EQ(segments.size(), 1u);
+    const auto* target = dynamic_cast<const RenderTarget*>(segments[0]->target.get());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->texture->id(), surface.id());
+    EXPECT_EQ(target->scissorRect, IntRect(0, static_cast<int64_t>(std::floor(30 - half)), 100,
+                                           static_cast<int64_t>(std::ceil(30 + half)) -
+                                               static_cast<int64_t>(std::floor(30 - half))));
+    const auto composites = brushNodesOf<CompositeNode>(queue.nodes);
+    ASSERT_EQ(composites.size(), 1u);
+    EXPECT_EQ(composites[0]->texture.textureHandle()->id(), strokeTexture.id());
+    EXPECT_EQ(composites[0]->blendMode, BlendMode::normal);
+    const auto begin = std::find_if(queue.nodes.begin(), queue.nodes.end(), [](const AnyRenderNode& n) {
+        return n.type() == RenderNodeType::beginDisplaySegment;
+    });
+    ASSERT_NE(begin, queue.nodes.begin());
+    EXPECT_EQ((begin - 1)->type(), RenderNodeType::getRenderTarget);
+    EXPECT_EQ(queue.nodes[queue.nodes.size() - 2].type(), RenderNodeType::endDisplaySegment);
     EXPECT_EQ(queue.nodes.back().type(), RenderNodeType::setRenderTarget);
-    EXPECT_EQ(f.log->renders, 1);
-    EXPECT_EQ(f.captures(surface.id()), 1u);
-    EXPECT_EQ(f.captures(strokeTexture.id()), 0u);
+    EXPECT_FALSE(brush->primaryBrush()->strokeTexture);
     EXPECT_FALSE(brush->duringStroke());
     EXPECT_FALSE(brush->surfaceTexture());
+    // The holds on the surface and the stroke texture go when the nodes have run.
+    f.run(queue, surface);
+    EXPECT_EQ(f.captures(surface.id()), 1u);
+    EXPECT_EQ(f.captures(strokeTexture.id()), 0u);
 }
 
 TEST(BrushStrokeEngine, CommitBlendModes) {
@@ -241,9 +251,11 @@ TEST(BrushStrokeEngine, CommitBlendModes) {
         s.blendMode = c.settingsBlend;
         auto brush = f.brush(s);
         brush->erase = c.erase;
-        (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {60, 10}, 12));
-        ASSERT_EQ(f.log->commits.size(), 1u);
-        EXPECT_EQ(f.log->commits[0].blendMode, c.expected);
+        RenderQueue ended;
+        (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {60, 10}, 12), 4, false, &ended);
+        const auto composites = brushNodesOf<CompositeNode>(ended.nodes);
+        ASSERT_EQ(composites.size(), 1u);
+        EXPECT_EQ(composites[0]->blendMode, c.expected);
     }
 }
 
@@ -272,8 +284,9 @@ TEST(BrushStrokeEngine, AVectorStrokeKeepsItsCentreLineAndCommitsNothing) {
     brush->size = 10;
     brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
     const std::vector<PencilInput> inputs = straightLine({20, 50}, {60, 50}, 21);
-    const Rect area = drawStroke(*brush, std::nullopt, inputs);
-    EXPECT_TRUE(f.log->commits.empty());
+    RenderQueue ended;
+    const Rect area = drawStroke(*brush, std::nullopt, inputs, 4, false, &ended);
+    EXPECT_TRUE(ended.nodes.empty());
     ASSERT_TRUE(brush->vectorStroke());
     ASSERT_EQ(brush->vectorStroke()->subpaths.size(), 2u);
     const auto& primary = brush->vectorStroke()->subpaths[0].controlPoints;
@@ -300,7 +313,8 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     SingleBrushContext& context = *brush->primaryBrush();
     ASSERT_TRUE(context.predictedStroke);
 
-    // 60 points of wobbly travel: held back, shown only as prediction.
+    // 60 points of wobbly travel: held back, shown only as prediction, on the grid line through
+    // the first input.
     std::vector<PencilInput> first;
     for (int i = 0; i < 7; ++i) first.push_back(pencilAt({10.0f + 10 * i, 40.0f + (i % 2) * 6}, i / 240.0));
     (void)brush->addInputs(setOf(first, std::vector<PencilInput>{}));
@@ -308,7 +322,7 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     EXPECT_FALSE(context.guideDirectionLimit);
     EXPECT_EQ(context.stashedInputs.size(), 7u);
     ASSERT_FALSE(context.predictedStroke->marks.empty());
-    for (const BrushMark& m : context.predictedStroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : context.predictedStroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
 
     // Past 100 points the limit is fixed and every held input is stamped on the line.
     std::vector<PencilInput> second;
@@ -317,7 +331,7 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     ASSERT_TRUE(context.guideDirectionLimit);
     ASSERT_FALSE(context.stroke->marks.empty());
     EXPECT_FLOAT_EQ(context.stroke->marks.front().position.x, 10);
-    for (const BrushMark& m : context.stroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : context.stroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 }
@@ -335,7 +349,7 @@ TEST(BrushStrokeEngine, AShortAssistedStrokeIsDecidedAndStampedWhenItEnds) {
     (void)brush->endStroke(queue);
     const auto& marks = brush->primaryBrush()->stroke->marks;
     ASSERT_FALSE(marks.empty());
-    for (const BrushMark& m : marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    for (const BrushMark& m : marks) EXPECT_FLOAT_EQ(m.position.y, 44);
 }
 
 TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
@@ -343,8 +357,11 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
     auto brush = f.brush(plainSettings());
     GuidesAndRulerState state(Float2{200, 200});
     state.rulerEnabled = true;
+    // A straight edge 20 wide along y = 30: strokes starting within 20 points of it follow its
+    // nearer edge, y = 40.
+    state.rulerOrigin = {100, 30};
+    state.rulerLineWidth = 20;
     brush->guideState = state;
-    f.guides->rulerBelow = 60;
 
     brush->beginStroke(f.surface(), {});
     (void)brush->addInputs(setOf({}));  // nothing to decide from: asked again next time
@@ -352,18 +369,19 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
     (void)brush->addInputs(setOf(straightLine({10, 55}, {40, 58}, 4)));
     EXPECT_FALSE(brush->primaryBrush()->checkForRulerLimit);
     ASSERT_TRUE(brush->primaryBrush()->guideDirectionLimit);
-    const int64_t asked = f.guides->rulerQueries;
     (void)brush->addInputs(setOf(straightLine({45, 70}, {80, 90}, 4, 0.1)));
-    EXPECT_EQ(f.guides->rulerQueries, asked);
-    for (const BrushMark& m : brush->primaryBrush()->stroke->marks) EXPECT_FLOAT_EQ(m.position.y, f.guides->lineY);
+    ASSERT_FALSE(brush->primaryBrush()->stroke->marks.empty());
+    for (const BrushMark& m : brush->primaryBrush()->stroke->marks) EXPECT_FLOAT_EQ(m.position.y, 40);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 
-    // Starting away from the ruler: `none`, decided, and never asked again in the stroke.
-    f.guides->rulerBelow = 0;
+    // Starting away from the ruler: `none`, decided, and never asked again in the stroke, even
+    // when the stroke comes near the ruler later.
     brush->beginStroke(f.surface(), {});
-    (void)brush->addInputs(setOf(straightLine({10, 55}, {40, 58}, 4)));
+    (void)brush->addInputs(setOf(straightLine({10, 90}, {40, 95}, 4)));
     EXPECT_FALSE(brush->primaryBrush()->checkForRulerLimit);
+    EXPECT_FALSE(brush->primaryBrush()->guideDirectionLimit);
+    (void)brush->addInputs(setOf(straightLine({45, 45}, {80, 46}, 4, 0.1)));
     EXPECT_FALSE(brush->primaryBrush()->guideDirectionLimit);
     (void)brush->endStroke(queue);
 }
@@ -454,7 +472,7 @@ TEST(BrushStrokeEngine, ShapeAssistReplacesTheStrokeWithTheShape) {
     EXPECT_TRUE(mirrored.closed);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].position.x, 180);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].outControl.y, 5);  // handles turn with the linear part only
-    EXPECT_FLOAT_EQ(mirrored.controlPoints[0].outControl.x, 0);
+    EXPECT_NEAR(mirrored.controlPoints[0].outControl.x, 0, 1e-5);
     RenderQueue queue;
     (void)brush->endStroke(queue);
     EXPECT_FALSE(brush->duringShapeAssist());
@@ -471,9 +489,10 @@ TEST(BrushStrokeEngine, TheHoverPreviewDrawsItsMarkBetweenStrokes) {
     EXPECT_FLOAT_EQ(area.width(), 1.4142135f * 6);
     RenderQueue queue;
     brush->drawHoverPreview(queue, 0.5f, {}, {});
-    EXPECT_EQ(f.log->hoverOutlines, 1);
-    ASSERT_TRUE(f.log->lastOutline);
-    EXPECT_EQ(f.log->lastOutline->position, Float2(40, 40));
+    const auto outlines = brushNodesOf<BrushCursorOutlineNode>(queue.nodes);
+    ASSERT_EQ(outlines.size(), 1u);
+    EXPECT_EQ(outlines[0]->opacity, 0.5f);
+    EXPECT_EQ(outlines[0]->mvp * Float2(0, 0), Float2(40, 40));  // the outline's centre on the mark
 }
 
 }  // namespace

@@ -1,24 +1,27 @@
 #pragma once
-// A brush on a real resource manager with real textures: the brush library's textures as a list,
-// a renderer that records what the stroke engine asks of it (the GPU side is tested on its own),
-// guides that hold a stroke to a horizontal line and mirror copies, and pencil samples.
+// A brush on a real resource manager with real textures and a renderer on the software GPU: the
+// brush library's textures as a list (round shapes of white, opaque white grains), symmetry guides
+// and pencil samples.
 #include "engine/brush/Brush.hpp"
-#include "engine/brush/BrushGuides.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
-#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/foundation/SeededRandom.hpp"
+#include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,94 +61,14 @@ public:
     std::vector<BrushTexture> textures;
 };
 
-struct RecordedCommit {
-    IntRect region;
-    BlendMode blendMode = BlendMode::normal;
-    GUID surface;
-};
-
-// Records the stroke engine's calls; marks are drawn at their own size (an atlas without padding).
-class RecordingRenderer final : public BrushStrokeRenderer {
-public:
-    struct Log {
-        int64_t atlasUpdates = 0;
-        int64_t atlasEnsures = 0;
-        int64_t renders = 0;
-        std::vector<RecordedCommit> commits;
-        int64_t hoverOutlines = 0;
-        std::optional<BrushMark> lastOutline;
-    };
-    explicit RecordingRenderer(std::shared_ptr<Log> log, std::shared_ptr<ResourceManager> manager)
-        : mLog(std::move(log)), mManager(std::move(manager)) {}
-
-    void updateShapeAtlas(const Brush&, SingleBrushContext&) override { ++mLog->atlasUpdates; }
-    void ensureShapeAtlas(const Brush&, SingleBrushContext&) override { ++mLog->atlasEnsures; }
-    [[nodiscard]] Float2 markGeometrySize(const SingleBrushContext&, const BrushMark& mark) const override {
-        return mark.size;
-    }
-    void renderBrushStroke(Brush&, RenderQueue&) override { ++mLog->renders; }
-    // Gives back the surface hold at once, as the commit's release node would when it runs.
-    void commitStroke(Brush&, RenderQueue&, const std::shared_ptr<Texture>& surface, const IntRect& region,
-                      const TextureHandle& surfaceHandle, BlendMode blendMode) override {
-        mLog->commits.push_back({region, blendMode, surface->id()});
-        mManager->release(surfaceHandle);
-    }
-    void renderBrushSurfaceForDisplay(Brush&, RenderQueue&, const TextureHandle&, const AffineTransform&,
-                                      const AffineTransform&, const AffineTransform&, float, BlendMode,
-                                      TextureFilteringMode) override {}
-    void pushSurfaceDisplayNodes(Brush&, const BrushMark& mark, RenderQueue&, const AffineTransform&,
-                                 float) override {
-        ++mLog->hoverOutlines;
-        mLog->lastOutline = mark;
-    }
-
-private:
-    std::shared_ptr<Log> mLog;
-    std::shared_ptr<ResourceManager> mManager;
-};
-
-// The line y = lineY, and mirror copies across the vertical line x = mirrorX (copy k turns k
-// more quarter turns about (mirrorX, lineY) after the mirror).
-class LineGuides final : public BrushGuides {
-public:
-    class Line final : public BrushGuideLimit {
-    public:
-        explicit Line(float y) : mY(y) {}
-        [[nodiscard]] bool isNone() const override { return false; }
-        [[nodiscard]] Float2 remapPosition(Float2 p) const override { return {p.x, mY}; }
-
-    private:
-        float mY;
-    };
-
-    float lineY = 50;
-    float mirrorX = 100;
-    // The ruler limits inputs starting below this y; above, it answers `none`.
-    float rulerBelow = -1e9f;
-    mutable int64_t guideQueries = 0;
-    mutable int64_t rulerQueries = 0;
-
-    [[nodiscard]] std::optional<std::shared_ptr<const BrushGuideLimit>> rulerDirectionLimit(
-        const GuidesAndRulerState&, std::span<const PencilInput> inputs, const AffineTransform&,
-        const AffineTransform&) const override {
-        ++rulerQueries;
-        if (inputs.empty()) return std::nullopt;
-        if (inputs.front().position.y < rulerBelow) return std::make_shared<Line>(lineY);
-        return noLimit();
-    }
-    [[nodiscard]] std::shared_ptr<const BrushGuideLimit> guideDirectionLimit(const GuidesAndRulerState&,
-                                                                             std::span<const PencilInput> inputs,
-                                                                             const AffineTransform&) const override {
-        ++guideQueries;
-        if (inputs.size() < 2) return noLimit();
-        return std::make_shared<Line>(lineY);
-    }
-    [[nodiscard]] AffineTransform symmetryTransform(const GuidesAndRulerState&, int64_t index,
-                                                    const AffineTransform&) const override {
-        const AffineTransform mirror(-1, 0, 0, 1, 2 * mirrorX, 0);
-        return AffineTransform::forRotation(static_cast<float>(index) * Brush::PI / 2, {mirrorX, lineY}) * mirror;
-    }
-};
+// The symmetry guide in the mode over a canvas of the size.
+inline GuidesAndRulerState symmetryGuide(SymmetryDrawingGuideMode mode, Float2 canvasSize = {200, 200}) {
+    GuidesAndRulerState state(canvasSize);
+    state.guidesEnabled = true;
+    state.guideType = DrawingGuideType::symmetry;
+    state.guideSettings[size_t(DrawingGuideType::symmetry)].symmetryMode = mode;
+    return state;
+}
 
 inline PencilInput pencilAt(Float2 p, double timestamp, float force = 0.5f) {
     PencilInput input;
@@ -183,11 +106,35 @@ inline BrushSettings plainSettings() {
     return s;
 }
 
+// Plain settings of the mode whose stroke opacity runs from 0.2 to 0.8 with the strength.
+inline BrushSettings relativeOpacitySettings(BrushMode mode, bool autoFill) {
+    BrushSettings s = plainSettings();
+    s.brushMode = mode;
+    s.autoFill = autoFill;
+    s.minRelativeOpacity = 0.2f;
+    s.maxRelativeOpacity = 0.8f;
+    return s;
+}
+
+// Premultiplied white of a disc filling a side × side square, anti-aliased over one pixel, as
+// bgra8 bytes.
+inline std::vector<std::byte> roundShapeBytes(int64_t side) {
+    std::vector<std::byte> bytes(size_t(side * side * 4));
+    const float r = float(side) / 2;
+    for (int64_t y = 0; y < side; ++y)
+        for (int64_t x = 0; x < side; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - r, float(y) + 0.5f - r);
+            const auto v = std::byte(uint8_t(std::lround(std::clamp(r - d + 0.5f, 0.0f, 1.0f) * 255)));
+            std::byte* p = bytes.data() + size_t((y * side + x) * 4);
+            p[0] = p[1] = p[2] = p[3] = v;
+        }
+    return bytes;
+}
+
 struct BrushFixture {
     std::shared_ptr<ResourceManager> manager;
+    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
     std::shared_ptr<ListTextureLibrary> library = std::make_shared<ListTextureLibrary>();
-    std::shared_ptr<LineGuides> guides = std::make_shared<LineGuides>();
-    std::shared_ptr<RecordingRenderer::Log> log = std::make_shared<RecordingRenderer::Log>();
     std::vector<std::shared_ptr<Texture>> surfaces;
     std::vector<std::shared_ptr<BrushSettingsContainer>> documents;
 
@@ -198,6 +145,8 @@ struct BrushFixture {
         auto textureLoader = std::make_shared<TextureLoader>(GraphicsDevice::shared());
         manager->registerLoader(textureLoader);
         manager->registerLoader(std::make_shared<BrushSettingsLoader>());
+        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
+        renderer->setResourceManager(manager);
         // The library's textures, filed as the brush library files them.
         for (const BrushTexture& t : library->textures) {
             const TextureHandle h = t.textureHandle();
@@ -205,11 +154,19 @@ struct BrushFixture {
             const std::optional<int64_t> reserved = textureLoader->gpuTexturePool()->reserve(d);
             if (!reserved) continue;
             auto texture = std::make_shared<Texture>(t.id, textureLoader->gpuTexturePool()->get(*reserved));
+            if (t.type == BrushTextureType::shape) {
+                Texture::write(roundShapeBytes(h.size().x), *texture, std::nullopt, 0);
+            } else {
+                Texture::write(std::vector<std::byte>(size_t(h.size().x * h.size().y * 4), std::byte{255}), *texture,
+                               std::nullopt, 0);
+            }
             manager->insertAndCapture(texture);
             surfaces.push_back(texture);
         }
     }
     ~BrushFixture() {
+        Threads::sync(Threads::rendering(), [] {});
+        renderer->waitForLastCommandBuffer();
         for (const auto& s : surfaces) manager->release(*s);
         for (const auto& d : documents) manager->release(*d);
         manager->waitForAllResourceSaveTasks();
@@ -226,10 +183,8 @@ struct BrushFixture {
         documents.push_back(d);
         return d;
     }
-    BrushServices services() const { return {manager, nullptr, library, guides}; }
-    std::shared_ptr<Brush> brush(const std::shared_ptr<BrushSettingsContainer>& d) {
-        return Brush::make(d, services(), std::make_unique<RecordingRenderer>(log, manager));
-    }
+    BrushServices services() const { return {manager, nullptr, library}; }
+    std::shared_ptr<Brush> brush(const std::shared_ptr<BrushSettingsContainer>& d) { return Brush::make(d, services()); }
     std::shared_ptr<Brush> brush(BrushSettings settings, std::optional<BrushSettings> dual = std::nullopt) {
         return brush(document(std::move(settings), std::move(dual)));
     }
@@ -239,12 +194,40 @@ struct BrushFixture {
         return t->handle();
     }
     uint32_t captures(const GUID& id) const { return manager->captureCount(id).value_or(0); }
+    // A texture the fixture made or filed.
+    std::shared_ptr<Texture> texture(const GUID& id) const {
+        for (const auto& s : surfaces)
+            if (s->id() == id) return s;
+        return nullptr;
+    }
+    // Runs the queue's nodes into the target (loaded) and waits for the GPU; the queue is emptied.
+    void run(RenderQueue& queue, const TextureHandle& target) {
+        const std::shared_ptr<Texture> texture = manager->getCapturedResource(target);
+        renderer->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::load), RenderMode::editing, false);
+        renderer->waitForLastCommandBuffer();
+        queue.nodes.clear();
+    }
 };
 
+// Appends count marks of side `side` to the context's stroke, the k-th of the stroke at from +
+// k·step, opaque black, with wet-mix values for a wet stroke: exact marks for what renders them.
+inline void placeMarks(SingleBrushContext& context, size_t count, Float2 from = {20, 40}, Float2 step = {2, 0},
+                       float side = 10) {
+    BrushStroke& stroke = *context.stroke;
+    for (size_t i = 0; i < count; ++i) {
+        BrushMark mark;
+        mark.position = from + step * float(stroke.marks.size());
+        mark.size = {side, side};
+        mark.color = {0, 0, 0, 1};
+        stroke.marks.push_back(mark);
+        if (stroke.wetMixed) stroke.wetMixMarks.push_back({0.5f, 0.7f, 0.6f});
+    }
+}
+
 // Draws a whole stroke: begin, one event per chunk of inputs (with the given prediction per
-// event), end.
+// event), end; what the end records goes into ended when given.
 inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface, std::span<const PencilInput> inputs,
-                       size_t perEvent = 4, bool predict = false) {
+                       size_t perEvent = 4, bool predict = false, RenderQueue* ended = nullptr) {
     brush.beginStroke(surface, {});
     for (size_t i = 0; i < inputs.size(); i += perEvent) {
         const size_t end = std::min(inputs.size(), i + perEvent);
@@ -259,7 +242,7 @@ inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface
         (void)brush.addInputs(setOf(std::move(chunk), std::move(predicted)));
     }
     RenderQueue queue;
-    return brush.endStroke(queue);
+    return brush.endStroke(ended ? *ended : queue);
 }
 
 }  // namespace pemlark::brush_test

@@ -3,6 +3,7 @@
 // device, a resource manager with the texture and buffer-heap loaders, default preferences and a
 // window size change date the owner sets. Tests and benchmarks make one.
 #include "engine/canvas/CanvasEngine.hpp"
+#include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
@@ -30,8 +31,10 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return lastResize; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return handleImage; }
 
     Date lastResize{0};
+    std::optional<GizmoHandleImage> handleImage;
 
 private:
     std::shared_ptr<ResourceManager> mManager = ResourceManager::make();

@@ -6,6 +6,8 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/DuplicationResult.hpp"
+#include "engine/model/Project.hpp"
 #include "engine/model/PixelLayer.hpp"
 #include "engine/model/VectorLayer.hpp"
 
@@ -153,6 +155,33 @@ TEST(GenericEdit, DeletedPixelLayerIdsWalkBothStacks) {
     std::unordered_set<GUID> ids;
     f.w.history->deletedPixelLayerIds(ids);
     EXPECT_EQ(ids, (std::unordered_set<GUID>{GUID("pixel"), GUID("other pixel")}));
+}
+
+// Applying a copy inside the user's step adds one nested group that the step absorbs: the copies
+// and the clip data from before the graft are all in the group's one generic edit.
+TEST(GenericEdit, AppliedDuplicatesAreRecordedInTheOpenStep) {
+    GenericEditFixture f;
+    Project project(GUID("P"), "p", 24, Resolution{64, 64}, TexturePixelFormat::bgra8, f.w.delegate->resources);
+    f.clip->data.transformHierarchy.roots = {GUID("pixel")};
+    PixelLayer original(GUID("pixel"));
+    DuplicationResult result(original, std::make_shared<PixelLayer>(GUID("copy")));
+    result.drawings.add(std::make_shared<AnimationDrawing>(GUID("D"), GUID("copy"), 1, 2));
+    result.transformHierarchy.children[GUID("pixel")] = {GUID("copy")};
+
+    f.w.history->beginEdits();
+    f.w.history->setClipBeingEdited(f.clip->id());
+    result.apply(f.w.history.get(), *f.clip, project, false, std::nullopt, std::nullopt);
+    EXPECT_EQ(f.w.history->currentEditContext()->edits.size(), 1u);
+    GenericEdit& edit = f.groupEdit();
+    ASSERT_TRUE(edit.addedLayers && edit.addedLayers->contains(GUID("copy")));
+    ASSERT_TRUE(edit.addedDrawings && edit.addedDrawings->contains(GUID("D")));
+    ASSERT_TRUE(edit.modifiedClipData && edit.modifiedClipData->oldData);
+    auto before = Serialization::parseJson(*edit.modifiedClipData->oldData);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(AnimationClipCoding::decodeData(*before)->transformHierarchy.children.empty());
+    EXPECT_EQ(f.clip->data.transformHierarchy.children.at(GUID("pixel")), std::vector<GUID>{GUID("copy")});
+    f.w.history->endEdits();
+    EXPECT_EQ(f.w.history->undoStack().size(), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ int audioFileFuzzOneInput(const uint8_t* data, size_t size);
 int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
+int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -49,6 +50,7 @@ const Target TARGETS[] = {
     {"zip_reader", zipReaderFuzzOneInput, 400},
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},
+    {"legacy_layer", legacyLayerFuzzOneInput, 3000},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -83,7 +83,7 @@ TEST(BackgroundLayer, RecordsPerVersion) {
     };
     const ReadCase read[] = {
         {"current", R"("v":2,"co":{"r":0.5,"g":0.25,"b":1},"if":true)", std::nullopt},
-        {"older format", R"("v":1,"co":{"v":1,"k":[]},"if":false,"iS":false)", ErrorCode::unsupported},
+        {"older format", R"("v":1,"co":{"v":1,"k":[]},"if":false,"iS":false)", std::nullopt},
         {"newer version", R"("v":3)", ErrorCode::unsupportedVersion},
         {"no version", R"("if":true)", ErrorCode::general},
         {"version of the wrong type", R"("v":"2")", ErrorCode::general},

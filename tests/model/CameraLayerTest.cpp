@@ -177,7 +177,7 @@ TEST(CameraLayer, StoredForm) {
         {"no transform", R"("v":2,"re":{"w":8,"h":6})", ErrorCode::notFound},
         {"no version", R"("tf":{"p":[0,0]},"re":{"w":8,"h":6})", ErrorCode::notFound},
         {"newer version", R"("v":3,"tf":{"p":[0,0]},"re":{"w":8,"h":6})", ErrorCode::unsupportedVersion},
-        {"keyframed transform of version 1", R"("v":1,"tf":{},"re":{"w":8,"h":6})", ErrorCode::unsupported},
+        {"current transform under version 1", R"("v":1,"tf":{},"re":{"w":8,"h":6})", ErrorCode::notFound},
         {"darkening of the wrong type", R"("v":2,"tf":{"p":[0,0]},"re":{"w":8,"h":6},"oD":"dark")",
          ErrorCode::invalid},
     };

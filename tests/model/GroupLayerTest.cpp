@@ -1,6 +1,8 @@
 // The group layer: its loop, the update of its children, pass-through and composited rendering,
 // visible layers, bounds, its record, and the last content frames of layers by kind.
 #include "engine/model/GroupLayer.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/media/VideoClipLoader.hpp"
 
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
@@ -528,6 +530,19 @@ TEST(LastFrames, ByKind) {
 
     EXPECT_EQ(clip.getLastFrames(*addLayer<PixelLayer>(clip, "px"), nullptr), (LF{0, 0}));
     EXPECT_EQ(clip.getLastFrames(*addLayer<TextLayer>(clip, "tx"), nullptr), (LF{0, 0}));
+
+    // A video of 2.5 s in the 24 fps clip; without the resource manager it counts no frames.
+    const auto resources = ResourceManager::make();
+    resources->registerLoader(VideoClipLoader::make());
+    {
+        const ResourceManager::MapLock lock(*resources);
+        resources->insertAndCapture(std::make_shared<VideoClip>(g("video"), "video", 30, 2.5, Resolution{64, 48}));
+    }
+    auto video = std::make_shared<VideoLayer>(VideoClipHandle(g("video")), g("vid"));
+    clip.layers.add(video);
+    EXPECT_EQ(clip.getLastFrames(*video, nullptr), (LF{0, 0}));
+    clip.cachedData.reset();
+    EXPECT_EQ(clip.getLastFrames(*video, resources.get()), (LF{60, 60}));
 }
 
 TEST(LastFrames, GroupsTakeTheirChildrenOrTheirEndFrameAndResultsStayCached) {

@@ -85,7 +85,7 @@ struct KindsStage {
     RenderDataServices services{.animationClips = &clips,
                                 .renderDataSets = &sets,
                                 .audioOutputSettings = AudioOutputSettings{48000, AudioChannelConfig::stereo},
-                                .gpuVectorBuffers = buffers.get()};
+                                .gpuVectorBuffers = buffers};
     std::shared_ptr<AnimationClip> clip = makeClip("clip", 24);
 
     KindsStage() = default;

@@ -29,11 +29,11 @@ TEST(LayerType, RawValuesKindsAndKeys) {
     EXPECT_EQ(localizationKey(LayerType::audioClip), "layer.audio");
     EXPECT_EQ(localizationKey(LayerType::boneEffect), "layer.bones");
     EXPECT_EQ(localizationKey(LayerType::propertyNoiseEffect), "layer.noise");
-    // Every kind is a class that answers its own type, created by kind (symbols only with their
-    // clip).
+    // Every kind is a class that answers its own type, created by kind (symbols and videos only
+    // with their clip).
     for (LayerType t : allLayerTypes()) {
         SCOPED_TRACE(static_cast<int64_t>(t));
-        if (t == LayerType::symbol) continue;
+        if (t == LayerType::symbol || t == LayerType::video) continue;
         EXPECT_EQ(layerTypeFromRaw(static_cast<int64_t>(t)), t);
         const auto layer = getLayerClass(t).create(GUID("L"));
         EXPECT_EQ(layer->type(), t);
@@ -69,13 +69,14 @@ json::Value parsed(const std::string& text) {
 TEST(BaseLayer, RecordOfANewLayer) {
     PathLayer layer(GUID("A"));
     layer.lastModifiedDate = *Date::fromISO8601("2026-01-02T03:04:05Z");
-    EXPECT_EQ(layer.toJson().dump(), R"({"V":3,"Id":"A","Na":"","LD":"2026-01-02T03:04:05Z","v":1})");
+    const std::string kindKeys = R"("v":2,"tf":{"p":[0.0,0.0],"pv":[0.0,0.0]},"p":{"s":[]})";
+    EXPECT_EQ(layer.toJson().dump(), R"({"V":3,"Id":"A","Na":"","LD":"2026-01-02T03:04:05Z",)" + kindKeys + "}");
     layer.visible = false;
     layer.locked = true;
     layer.fillReference = true;
     layer.effects = std::vector<GUID>{};
     EXPECT_EQ(layer.toJson().dump(),
-              R"({"V":3,"Id":"A","Na":"","Vi":false,"Lo":true,"Fr":true,"LD":"2026-01-02T03:04:05Z","v":1})");
+              R"({"V":3,"Id":"A","Na":"","Vi":false,"Lo":true,"Fr":true,"LD":"2026-01-02T03:04:05Z",)" + kindKeys + "}");
     auto back = getLayerClass(LayerType::path).decode(layer.toJson());
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ((*back)->effects, std::nullopt);

@@ -2,6 +2,7 @@
 // Helpers the model tests share: clips built layer by layer.
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/SymbolLayer.hpp"
+#include "engine/model/VideoLayer.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <memory>
@@ -19,6 +20,7 @@ std::shared_ptr<L> addLayer(AnimationClip& clip, const char* id) {
 // A new layer of any kind by id, made as its kind is created; a symbol shows the clip "clip".
 inline std::shared_ptr<BaseLayer> makeLayerOfKind(LayerType type, GUID id) {
     if (type == LayerType::symbol) return std::make_shared<SymbolLayer>(AnimationClipHandle{g("clip")}, std::move(id));
+    if (type == LayerType::video) return std::make_shared<VideoLayer>(VideoClipHandle(g("video")), std::move(id));
     return getLayerClass(type).create(std::move(id));
 }
 

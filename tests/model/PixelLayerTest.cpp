@@ -156,7 +156,7 @@ TEST(PixelLayer, DamagedAndForeignRecordsFailWithTheirErrors) {
     };
     const Case cases[] = {
         {"version 5", R"(,"v":5,)" + tf + "," + date + "}", ErrorCode::unsupportedVersion},
-        {"version 3 is the legacy decoder's", R"(,"v":3,)" + tf + "," + date + "}", ErrorCode::unsupported},
+        {"version 3 without its keyframed opacity", R"(,"v":3,)" + tf + "," + date + "}", ErrorCode::notFound},
         {"no v", "," + tf + "," + date + "}", ErrorCode::notFound},
         {"no tf", R"(,"v":4,)" + date + "}", ErrorCode::notFound},
         {"no lMD", R"(,"v":4,)" + tf + "}", ErrorCode::notFound},

@@ -240,6 +240,47 @@ TEST_F(ProjectDatabaseTest, SavedProjectLoadsBackWithItsTablesAndDocuments) {
     EXPECT_EQ(registries.last->clips().size(), 3u);
 }
 
+TEST_F(ProjectDatabaseTest, TheGuideStateRowHoldsExactlyTheFieldsAwayFromTheirStoredDefaults) {
+    auto project = makeProject(1);
+    GuidesAndRulerState guides(Float2{1920, 1080});
+    guides.guidesEnabled = true;
+    guides.guideType = DrawingGuideType::ellipse;
+    guides.assistedDrawing = false;
+    guides.rulerColor = RGBAColor{RGBColor(1, 0, 0), 0.4f};
+    project->setDrawingGuidesState(guides);
+    ASSERT_TRUE(project->save(data).ok());
+
+    // python3's own JSON reader over the stored row: the keys of the state and of its settings.
+    std::string keys;
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "doc = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'gS'\").fetchone()[0])\n"
+        "print(','.join(sorted(doc)))\n"
+        "for key in ('grS', 'peS', 'elS', 'syS'):\n"
+        "    print(key, ','.join(sorted(doc[key])))\n"
+        "print(doc['gT'], ','.join(sorted(doc['rC'])))\n";
+    ASSERT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(data.string()), &keys), 0)
+        << keys;
+    EXPECT_EQ(keys,
+              "aD,elS,gE,gT,grS,isS,peS,rC,reS,syS\n"
+              "grS s\n"
+              "peS c,c2,c3,o,o2,o3,op,pM\n"
+              "elS o,sS\n"
+              "syS o,r\n"
+              "3 a,b,g,r\n");
+    auto back = load();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->drawingGuidesState(), guides);
+
+    // A stored state without one of its six settings objects opens as no state at all.
+    (void)projectDbSqlite(data, "UPDATE meta_d SET value = CAST(json_remove(CAST(value AS TEXT), '$.syS') AS BLOB) "
+                                "WHERE key = 'gS';");
+    auto damaged = load();
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(damaged->drawingGuidesState());
+}
+
 TEST_F(ProjectDatabaseTest, LaterSavesRewriteScenesAndDocumentsInPlace) {
     auto project = makeProject(5);
     GuidesAndRulerState guides(Float2{10, 10});

@@ -11,15 +11,13 @@
 #include "engine/model/ProjectResources.hpp"
 #include "platform/json/Json.hpp"
 
+#include "tests/model/FixtureScriptTest.hpp"
 #include "tests/model/ModelTestSupport.hpp"
 #include "tests/platform/TempDirectory.hpp"
 #include "tests/support/TestJson.hpp"
 #include "tests/support/TestShell.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace pemlark {
 namespace {
@@ -147,35 +145,17 @@ TEST(ProjectEditState, LegacyCollapsedGroupsMoveIntoTheClipsGroupLayers) {
 }
 
 // Files of every older version, as an outside script writes them (once for the suite).
-class StoredEditFixtures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDirectory();
-        const std::string script = std::string(PEMLARK_MODEL_TEST_DIR) + "/edit_state_fixtures.py";
-        written = test::runShell("python3 " + test::shellQuoted(script) + " write " +
-                                     test::shellQuoted(dir->path().string()),
-                                 &output) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(written) << output; }
+class StoredEditFixtures : public test::FixtureScriptTest<StoredEditFixtures> {
+public:
+    static constexpr const char* SCRIPT = "edit_state_fixtures.py";
 
-    static json::Value file(const std::string& name) {
-        std::ifstream in(dir->path() / name);
-        return test::parsed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+protected:
     template <class T>
     static T read(const std::string& name) {
         auto value = T::fromJson(file(name));
         EXPECT_TRUE(value) << name << ": " << (value ? "" : value.error().message);
         return value ? std::move(*value) : T{};
     }
-
-    static inline testing::TempDirectory* dir = nullptr;
-    static inline bool written = false;
-    static inline std::string output;
 };
 
 TEST_F(StoredEditFixtures, EditStatesOfEveryVersion) {

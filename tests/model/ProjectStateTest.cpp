@@ -69,6 +69,43 @@ TEST(ProjectStateTest, GuideSettingsReadDefaultsAndRejectBadDocuments) {
     }
 }
 
+TEST(ProjectStateTest, GuideKindsHaveTheirDefaultsNamesAndSelection) {
+    const DrawingGuideSettings ellipse = getDefaultSettings(DrawingGuideType::ellipse, Float2{1920, 1080});
+    EXPECT_EQ(ellipse.origin, Float2(960, 540));
+    EXPECT_EQ(ellipse.shapeSize, Float2(324, 324));
+    const DrawingGuideSettings perspective = getDefaultSettings(DrawingGuideType::perspective, Float2{1920, 1080});
+    EXPECT_EQ(perspective.origin, Float2(384, 540));
+    EXPECT_EQ(perspective.origin2, Float2(1536, 540));
+    EXPECT_EQ(perspective.origin3, Float2(960, 864));
+
+    GuidesAndRulerState state(Float2{1920, 1080});
+    state.guideType = DrawingGuideType::ellipse;
+    EXPECT_EQ(state.getSelectedGuideSettings(), state.ellipseGuideSettings());
+    const GuidesAndRulerState before = state;
+    state.updateSelectedGuideSettings([](DrawingGuideSettings& s) { s.opacity = 0.5f; });
+    EXPECT_EQ(state.ellipseGuideSettings().opacity, 0.5f);
+    state.guideSettings[static_cast<size_t>(DrawingGuideType::ellipse)] = before.ellipseGuideSettings();
+    EXPECT_EQ(state, before) << "only the selected kind's settings changed";
+
+    EXPECT_EQ(axisCount(SymmetryDrawingGuideMode::mirror), 1);
+    EXPECT_EQ(axisCount(SymmetryDrawingGuideMode::quadrant), 2);
+    EXPECT_EQ(axisCount(SymmetryDrawingGuideMode::octagon), 4);
+    EXPECT_EQ(description(DrawingGuideType::isometric), "Isometric");
+    EXPECT_EQ(description(PerspectiveDrawingGuideMode::threePoint), "3-Point");
+    EXPECT_EQ(description(SymmetryDrawingGuideMode::octagon), "Octagon");
+    EXPECT_EQ(description(RulerType::line), "Straight Edge");
+    EXPECT_EQ(drawingGuideTypeFromRaw(5), DrawingGuideType::symmetry);
+    EXPECT_FALSE(drawingGuideTypeFromRaw(6));
+    EXPECT_FALSE(perspectiveDrawingGuideModeFromRaw(3));
+    EXPECT_FALSE(symmetryDrawingGuideModeFromRaw(-1));
+    EXPECT_FALSE(rulerTypeFromRaw(3));
+
+    // "gT" of 5 reads as the symmetry guide.
+    json::Value symmetry = state.toJson();
+    symmetry.set("gT", json::Value(5));
+    EXPECT_EQ(GuidesAndRulerState::fromJson(symmetry)->guideType, DrawingGuideType::symmetry);
+}
+
 TEST(ProjectStateTest, DefaultEditStateIsWrittenWithItsRequiredKeysOnly) {
     const json::Value written = ProjectEditState{}.toJson();
     EXPECT_EQ(written.dump().substr(0, 41), R"({"v":6,"cF":1,"sC":null,"sAL":null,"sCL":)");

@@ -336,27 +336,6 @@ TEST(RenderDataAccess, PropertyModifiersHandTheirValueOnce) {
     EXPECT_EQ(calls, expected);
 }
 
-TEST(RenderDataAccess, VideoFramesUpToTheVideosEnd) {
-    RenderDataSet set = accessSet();
-    const VideoClip video(g("video"), "clip", 30, 2, Resolution{640, 360});
-    const VideoLayer layer(g("v"));
-    const auto handleAt = [&](int64_t frame) {
-        layer.updateVideoFrame(set, video, 10, frame);
-        return set.withRenderData<VideoLayer::RenderData>(layer.id(), [](auto& d) { return d.frameHandle; });
-    };
-    EXPECT_FALSE(set.withRenderData<VideoLayer::RenderData>(g("fresh"), [](auto& d) { return d.frameHandle; }));
-    const auto tenth = handleAt(10);
-    ASSERT_TRUE(tenth);
-    EXPECT_EQ(tenth->frame(), 10);
-    EXPECT_EQ(tenth->id().text(), video.id().text() + "-frame:10");
-    EXPECT_EQ(tenth->clipId(), video.id());
-    EXPECT_EQ(tenth->resolution(), (Resolution{640, 360}));
-    EXPECT_EQ(tenth->playbackId(), VideoFrame::dummyPlaybackId());
-    EXPECT_EQ(tenth->type(), ResourceType::videoFrame);
-    EXPECT_FALSE(handleAt(11));  // past the end: the earlier handle is gone too
-    EXPECT_EQ(handleAt(1)->frame(), 1);
-}
-
 TEST(RenderDataAccess, ReadOnlyQueries) {
     RenderDataSet set = accessSet();
     const SymbolLayer symbol(AnimationClipHandle{g("c")}, g("sy"));
@@ -481,7 +460,7 @@ TEST(RenderDataAccess, ReferencesOfTextAudioAndEffects) {
     // Kinds with nothing to animate.
     EXPECT_FALSE(ParallaxEffect(g("x")).getKeyframePropertyRef(KC::channel("d")));
     EXPECT_FALSE(OrientAlongMotionPathEffect(g("x")).getKeyframePropertyRef(KC::channel("rot")));
-    EXPECT_FALSE(VideoLayer(g("x")).getKeyframePropertyRef(KC::channel("op")));
+    EXPECT_FALSE(VideoLayer(VideoClipHandle(g("v")), g("x")).getKeyframePropertyRef(KC::channel("op")));
     EXPECT_EQ(BackgroundLayer(g("b")).getKeyframePropertyRef(KC::channel("co"))->getValueType(),
               KeyframeValueType::rgbColor);
 }

@@ -116,5 +116,26 @@ TEST(SkinningData, PointsFollowTheirBonesByWeight) {
     EXPECT_NEAR(firstOnly->x, 60, 1e-3);
 }
 
+TEST(SkinningData, TheBlendedMatrixIsTheWeightedMeanOfTheBonesMatrices) {
+    const AffineTransform quarterTurn{0, -1, 1, 0, 0, 0};
+    const AffineTransform moveDown{1, 0, 0, 1, 0, 10};
+    const SkinningData rig =
+        skinningRig({skinningBone({}), skinningBone({}, {{0, 1000}, 0, 100})}, {quarterTurn, moveDown});
+    // Halfway between the bones each matrix counts half.
+    const AffineTransform between = rig.skinningMatrix({50, 500}, std::nullopt);
+    const float expected[] = {0.5f, -0.5f, 0.5f, 0.5f, 0, 5};
+    const float actual[] = {between.a, between.b, between.c, between.d, between.tx, between.ty};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-4) << i;
+    // Applied to the point it gives the skinned point.
+    for (const Float2 p : {Float2{50, 0}, Float2{50, 500}, Float2{-300, 700}}) {
+        const Float2 skinned = *rig.skinPoint(p, std::nullopt);
+        const Float2 viaMatrix = rig.skinningMatrix(p, std::nullopt) * p;
+        EXPECT_NEAR(viaMatrix.x, skinned.x, 1e-2);
+        EXPECT_NEAR(viaMatrix.y, skinned.y, 1e-2);
+    }
+    // Without weight, the identity.
+    EXPECT_EQ(rig.skinningMatrix({50, 0}, BoneIndexBindSet{DynamicIndexOptionSet(2)}), AffineTransform::identity);
+}
+
 }  // namespace
 }  // namespace pemlark::skinning_test

@@ -319,7 +319,7 @@ TEST(SymbolLayer, StoredForm) {
         {"no transform", R"("v":2,"cl":{"v":1,"id":"inner"})", ErrorCode::notFound},
         {"no version", R"("cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]})", ErrorCode::notFound},
         {"newer version", R"("v":3,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]})", ErrorCode::unsupportedVersion},
-        {"keyframed properties of version 1", R"("v":1,"cl":{"v":1,"id":"inner"},"tf":{})", ErrorCode::unsupported},
+        {"current keys under version 1", R"("v":1,"cl":{"v":1,"id":"inner"},"tf":{})", ErrorCode::notFound},
         {"time of the wrong type", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"t":"soon")", ErrorCode::invalid},
     };
     for (const Case& k : cases) {

@@ -76,7 +76,7 @@ TEST(TransformLayer, StoredForm) {
     };
     const Case cases[] = {
         {"version 3", R"(,"v":3,)" + tf + "," + bo + "}", ErrorCode::unsupportedVersion},
-        {"version 1 is the legacy decoder's", R"(,"v":1,)" + tf + "," + bo + "}", ErrorCode::unsupported},
+        {"current transform under version 1", R"(,"v":1,)" + tf + "," + bo + "}", ErrorCode::notFound},
         {"no v", "," + tf + "," + bo + "}", ErrorCode::notFound},
         {"no tf", R"(,"v":2,)" + bo + "}", ErrorCode::notFound},
         {"no bo", R"(,"v":2,)" + tf + "}", ErrorCode::notFound},

@@ -66,7 +66,7 @@ TEST(VectorLayer, StoredForm) {
         {"no transform", R"("v":3)", ErrorCode::notFound},
         {"no version", R"("tf":{"p":[0,0]})", ErrorCode::notFound},
         {"newer version", R"("v":4,"tf":{"p":[0,0]})", ErrorCode::unsupportedVersion},
-        {"older strokes", R"("v":2,"op":1,"bM":0,"tf":{},"s":[])", ErrorCode::unsupported},
+        {"current keys under an older version", R"("v":2,"op":1,"bM":0,"tf":{},"s":[])", ErrorCode::invalid},
         {"alignment outside its cases", R"("v":3,"tf":{"p":[0,0]},"s":[{"sA":3}])", ErrorCode::invalid},
         {"width of the wrong type", R"("v":3,"tf":{"p":[0,0]},"s":[{"sW":"wide"}])", ErrorCode::invalid},
         {"opacity of the wrong type", R"("v":3,"op":[],"tf":{"p":[0,0]})", ErrorCode::invalid},

@@ -39,6 +39,37 @@ TEST(DispatchConcurrentPerform, RunsEveryIndexExactlyOnce) {
     }
 }
 
+TEST(DispatchConcurrentPerform, AGroupTracksTheLoopUntilItsLastBody) {
+    // The group holds one entry per index while the loop runs, so work it notifies comes after
+    // every body, and an empty loop leaves it empty.
+    for (const size_t n : {size_t{0}, size_t{1}, workerCount() * 3 + 1}) {
+        SCOPED_TRACE(n);
+        Group group;
+        std::atomic<size_t> ran{0};
+        std::atomic<size_t> seenByNotify{~size_t{0}};
+        auto queue = Queue::serial("test.perform.group");
+        Group outstanding;  // the notify below has run
+        outstanding.enter();
+        expectCompletes("loop with a group", [&] {
+            concurrentPerform(n, group, [&](size_t) {
+                if (ran.fetch_add(1) == 0) {
+                    group.notify(*queue, [&] {
+                        seenByNotify = ran.load();
+                        outstanding.leave();
+                    });
+                }
+            });
+            group.wait();
+            if (n == 0) outstanding.leave();
+            outstanding.wait();
+        });
+        EXPECT_EQ(ran.load(), n);
+        if (n > 0) {
+            EXPECT_EQ(seenByNotify.load(), n);
+        }
+    }
+}
+
 TEST(DispatchConcurrentPerform, PlainWritesAreVisibleBothWays) {
     // Each index writes its own slot without atomics: the loop's start and end must order them.
     std::vector<uint64_t> input(50000), output(50000, 0);

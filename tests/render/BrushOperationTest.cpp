@@ -339,7 +339,9 @@ TEST(BrushOperation, EveryCaptureIsGivenBack) {
     f.centre({node, withData, BrushAtlasCompositeNode(f.solid.atlas, f.solid.shape->handle(), false, false, true)});
     for (const auto& t : textures) EXPECT_EQ(f.manager->captureCount(t->id()), 1u);
     // The heaps the stamps were written into went back to the pool: the next render takes them
-    // again instead of adding more.
+    // again instead of adding more. A released heap reaches the pool through the manager's
+    // unloading task, so the test waits for those first.
+    f.manager->waitForAllResourceSaveTasks();
     const int64_t heapBytes = f.manager->memoryUsage(ResourceType::bufferHeap);
     EXPECT_GT(heapBytes, 0);
     f.centre({node, withData});

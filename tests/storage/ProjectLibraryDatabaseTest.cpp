@@ -35,11 +35,14 @@ protected:
 };
 
 TEST_F(ProjectLibraryDatabaseTest, TheFirstSaveCreatesBothTablesWithEveryFolder) {
-    Folders& tree = library().folders;
-    const GUID a = tree.createFolder("A");
-    const GUID b = tree.createFolder("B", a);
-    tree.add(GUID("PROJECT"), b);
+    const auto [a, b] = library().folders.update([](Folders& tree) {
+        const GUID a = tree.createFolder("A");
+        const GUID b = tree.createFolder("B", a);
+        tree.add(GUID("PROJECT"), b);
+        return std::pair(a, b);
+    });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
+    const Folders tree = library().folders.value();
     EXPECT_TRUE(librarytest::passesIntegrityCheck(file()));
     EXPECT_EQ(librarytest::schemaOf(file()), librarytest::LIBRARY_DATABASE_SCHEMA);
     EXPECT_EQ(sqlite(file(), "SELECT key, value FROM meta_i;"), "v|1\n");
@@ -54,25 +57,30 @@ TEST_F(ProjectLibraryDatabaseTest, TheFirstSaveCreatesBothTablesWithEveryFolder)
 }
 
 TEST_F(ProjectLibraryDatabaseTest, RenamingAFolderSavesAtOnce) {
-    Folders& tree = library().folders;
-    const GUID saved = tree.createFolder("Saved");
+    const GUID saved = library().folders.update([](Folders& tree) { return tree.createFolder("Saved"); });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
-    const GUID fresh = tree.createFolder("Fresh");
-    library().folders.changeFlags.markAdded(fresh);
-    EXPECT_TRUE(tree.changeFlags.addedSinceLastSerialization.contains(fresh));
+    const GUID fresh = library().folders.update([](Folders& tree) {
+        const GUID fresh = tree.createFolder("Fresh");
+        tree.changeFlags.markAdded(fresh);
+        return fresh;
+    });
+    EXPECT_TRUE(library().folders.value().changeFlags.addedSinceLastSerialization.contains(fresh));
 
     library().renameFolder(fresh, "Renamed fresh");
     library().renameFolder(saved, "Renamed saved");
     EXPECT_EQ(rows(), fresh.text() + "|Renamed fresh\n" + saved.text() + "|Renamed saved\n");
-    EXPECT_TRUE(tree.changeFlags.isEmpty());
+    EXPECT_TRUE(library().folders.value().changeFlags.isEmpty());
 }
 
 TEST_F(ProjectLibraryDatabaseTest, ARenamedFolderThatWasAddedStaysAdded) {
-    Folders& tree = library().folders;
-    const GUID fresh = tree.createFolder("Fresh");
-    // Rename without the save: the mark alone.
-    tree.folders.at(fresh).name = "New name";
-    tree.changeFlags.markUpdated(fresh);
+    const GUID fresh = library().folders.update([](Folders& tree) {
+        const GUID fresh = tree.createFolder("Fresh");
+        // Rename without the save: the mark alone.
+        tree.folders.at(fresh).name = "New name";
+        tree.changeFlags.markUpdated(fresh);
+        return fresh;
+    });
+    const Folders tree = library().folders.value();
     EXPECT_TRUE(tree.changeFlags.addedSinceLastSerialization.contains(fresh));
     EXPECT_FALSE(tree.changeFlags.updatedSinceLastSerialization.contains(fresh));
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
@@ -80,7 +88,7 @@ TEST_F(ProjectLibraryDatabaseTest, ARenamedFolderThatWasAddedStaysAdded) {
 }
 
 TEST_F(ProjectLibraryDatabaseTest, FilesThatCannotBeReadGiveNoTreeAndAreKeptAside) {
-    library().folders.createFolder("A");
+    library().folders.update([](Folders& tree) { tree.createFolder("A"); });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
     struct Case {
         const char* label;
@@ -107,26 +115,25 @@ TEST_F(ProjectLibraryDatabaseTest, FilesThatCannotBeReadGiveNoTreeAndAreKeptAsid
 }
 
 TEST_F(ProjectLibraryDatabaseTest, AListingKeepsTheTreeWhenTheFileCannotBeRead) {
-    const GUID a = library().folders.createFolder("A");
+    const GUID a = library().folders.update([](Folders& tree) { return tree.createFolder("A"); });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
     sqlite(file(), "UPDATE meta_i SET value = 2;");
     library().loadProjects();
-    EXPECT_TRUE(library().folders.getFolder(a));
+    EXPECT_TRUE(library().folders.value().getFolder(a));
 }
 
 TEST_F(ProjectLibraryDatabaseTest, AFailedWriteKeepsItsChangesForTheNextSave) {
-    Folders& tree = library().folders;
-    tree.createFolder("A");
+    library().folders.update([](Folders& tree) { tree.createFolder("A"); });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
     sqlite(file(), "CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const std::string stored = rows();
-    const GUID b = tree.createFolder("B");
-    const ChangeFlags<GUID> pending = tree.changeFlags;
+    const GUID b = library().folders.update([](Folders& tree) { return tree.createFolder("B"); });
+    const ChangeFlags<GUID> pending = library().folders.value().changeFlags;
     const size_t before = loggedErrors();
 
     EXPECT_FALSE(library().saveProjectsLibraryMetadata());
     EXPECT_EQ(loggedErrors(), before + 1);
-    EXPECT_EQ(tree.changeFlags, pending);
+    EXPECT_EQ(library().folders.value().changeFlags, pending);
     EXPECT_EQ(rows(), stored);
 
     sqlite(file(), "DROP TRIGGER refuse;");
@@ -142,13 +149,14 @@ TEST_F(ProjectLibraryDatabaseTest, ABrokenOrEmptyFileIsWrittenAnewWithTheWholeTr
     const Case cases[] = {{"not a database", "scribbles"}, {"an empty file", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Folders& tree = library().folders;
-        tree = Folders();
-        const GUID a = tree.createFolder("A");
-        tree.createFolder("B", a);
+        library().folders.update([](Folders& tree) {
+            tree = Folders();
+            const GUID a = tree.createFolder("A");
+            tree.createFolder("B", a);
+        });
         ASSERT_TRUE(library().saveProjectsLibraryMetadata());
         std::ofstream(file(), std::ios::trunc) << c.text;
-        tree.createFolder("C");
+        library().folders.update([](Folders& tree) { tree.createFolder("C"); });
         ASSERT_TRUE(library().saveProjectsLibraryMetadata());
         EXPECT_EQ(librarytest::schemaOf(file()), librarytest::LIBRARY_DATABASE_SCHEMA);
         EXPECT_TRUE(librarytest::passesIntegrityCheck(file()));
@@ -157,15 +165,18 @@ TEST_F(ProjectLibraryDatabaseTest, ABrokenOrEmptyFileIsWrittenAnewWithTheWholeTr
 }
 
 TEST_F(ProjectLibraryDatabaseTest, CopiesArePlacedIntoTheFoldersOfTheirOriginals) {
-    Folders& tree = library().folders;
-    const GUID films = tree.createFolder("Films");
-    const GUID other = tree.createFolder("Other");
-    tree.add(GUID("P1"), films);
-    tree.add(GUID("COPY2"), other);  // a copy already placed elsewhere moves
+    const auto [films, other] = library().folders.update([](Folders& tree) {
+        const GUID films = tree.createFolder("Films");
+        const GUID other = tree.createFolder("Other");
+        tree.add(GUID("P1"), films);
+        tree.add(GUID("COPY2"), other);  // a copy already placed elsewhere moves
+        return std::pair(films, other);
+    });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
 
     library().placeCopiesInFolders({GUID("COPY1"), GUID("COPY2"), std::nullopt, GUID("COPY4")},
                                    {{films, GUID("P1")}, {films, GUID("P2")}, {films, GUID("P3")}, {std::nullopt, GUID("P4")}});
+    const Folders tree = library().folders.value();
     EXPECT_EQ(tree.folders.at(films).children, (std::unordered_set<GUID>{GUID("P1"), GUID("COPY1"), GUID("COPY2")}));
     EXPECT_TRUE(tree.folders.at(other).children.empty());
     EXPECT_EQ(tree.parentFolders.at(GUID("COPY1")), films);

@@ -152,7 +152,7 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
     const auto old = managerPackage("OLD", "OLD", "Old", 100);
     managerPackage("NEW", "NEW", "New", 300);
     managerPackage("X", "MOVED", "Misnamed", 200);  // no folder MOVED: moved there
-    managerPackage("Y", "OLD", "Claims OLD", 50);    // OLD is taken: left alone, unlisted
+    managerPackage("Y", "OLD", "Claims OLD", 50);    // OLD is taken: replaced by a copy under fresh ids
     managerPackage("Z", "../up", "Bad id", 50);
     managerPackage("BLOCKED", "TARGET", "Cannot move", 50);
     std::ofstream(ProjectManager::rootProjectsDir() / "TARGET") << "a file where the folder would go";
@@ -161,18 +161,25 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
     std::ofstream(ProjectManager::rootProjectsDir() / "BROKEN" / "data") << "not a database";
     std::ofstream(ProjectManager::rootProjectsDir() / "loose file") << "ignored";
 
-    const GUID folderId = library().folders.createFolder("Folder");
-    library().folders.add(GUID("NEW"), folderId);
-    library().folders.add(GUID("EMPTY"), folderId);
-    library().folders.add(GUID("GONE"), folderId);
+    const GUID folderId = library().folders.update([](Folders& tree) {
+        const GUID folderId = tree.createFolder("Folder");
+        for (const char* item : {"NEW", "EMPTY", "GONE"}) tree.add(GUID(item), folderId);
+        return folderId;
+    });
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
 
     library().loadProjects();
     EXPECT_TRUE(library().hasListedProjects());
-    EXPECT_EQ(managerListedIds(library()), (std::vector<std::string>{"NEW", "MOVED", "OLD"}));
+    const std::vector<std::string> listed = managerListedIds(library());
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3), (std::vector<std::string>{"NEW", "MOVED", "OLD"}));
     EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectFolderPath(GUID("MOVED")) / "data"));
     EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "X"));
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "Y" / "data")) << "left untouched";
+    const auto copy = library().getProject(GUID(listed[3]));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Claims OLD");
+    EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectFolderPath(copy->id()) / "data"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "Y")) << "replaced by its copy";
     for (const char* damaged : {"EMPTY", "BROKEN", "Z", "BLOCKED"}) {
         SCOPED_TRACE(damaged);
         EXPECT_TRUE(library().isCorruptedProject(GUID(damaged)));
@@ -180,7 +187,8 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
     EXPECT_EQ(library().corruptedProjects.value().size(), 4u);
     EXPECT_FALSE(library().isCorruptedProject(GUID("NEW")));
     EXPECT_TRUE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "BROKEN" / "data._recover"));
-    const Folder* folder = library().folders.getFolder(folderId);
+    const Folders tree = library().folders.value();
+    const Folder* folder = tree.getFolder(folderId);
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->children, (std::unordered_set<GUID>{GUID("NEW"), GUID("EMPTY")})) << "unknown items go";
 
@@ -198,7 +206,7 @@ TEST_F(ProjectManagerTest, ACreatedProjectIsListedFirstWrittenAndPlaced) {
     OnionSkin onionSkin;
     onionSkin.before = 2;
     engine->preferences()->setOnionSkin(onionSkin);
-    const GUID folder = library().folders.createFolder("Films");
+    const GUID folder = library().folders.update([](Folders& tree) { return tree.createFolder("Films"); });
 
     const auto project = library().createProject(config(SmartSetupWorkflow::keyframing), folder, true, services());
     ASSERT_TRUE(project);
@@ -210,7 +218,7 @@ TEST_F(ProjectManagerTest, ACreatedProjectIsListedFirstWrittenAndPlaced) {
     const GUID scene = project->scenes()[0].id;
     EXPECT_EQ(project->editState().perClipState.at(scene), perClipEditState(SmartSetupWorkflow::keyframing, 12));
     EXPECT_EQ(project->editState().perClipState.at(scene).defaultDrawingDuration, 60);
-    EXPECT_TRUE(library().folders.getFolder(folder)->children.contains(project->id()));
+    EXPECT_TRUE(library().folders.value().getFolder(folder)->children.contains(project->id()));
 
     const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
     EXPECT_TRUE(FileIO::fileExists(package / "data"));
@@ -229,7 +237,7 @@ TEST_F(ProjectManagerTest, ACreatedProjectIsListedFirstWrittenAndPlaced) {
     const auto clip = clips().get(project->scenes()[0], project->id());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->layers.count(), 2);
-    EXPECT_FALSE(library().folders.getFolder(folder)) << "the full save writes no library database";
+    EXPECT_FALSE(library().folders.value().getFolder(folder)) << "the full save writes no library database";
 }
 
 TEST_F(ProjectManagerTest, OpeningAndClosing) {
@@ -290,15 +298,18 @@ TEST_F(ProjectManagerTest, DeletingAProjectKeepsItsBackupsFreshAndHidesTheDemo) 
     std::filesystem::last_write_time(backups / "1.fmproj", std::filesystem::file_time_type::clock::now() -
                                                                 std::chrono::hours(24 * 40));
     std::filesystem::create_directories(ProjectManager::cacheFolderPath(id) / "Thumbnails");
-    const GUID folder = library().folders.createFolder("F");
-    library().folders.add(id, folder);
+    const GUID folder = library().folders.update([&](Folders& tree) {
+        const GUID folder = tree.createFolder("F");
+        tree.add(id, folder);
+        return folder;
+    });
     const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5);
 
     library().deleteProject(id);
     EXPECT_FALSE(FileIO::fileExists(ProjectManager::projectFolderPath(id)));
     EXPECT_FALSE(library().getProject(id));
     EXPECT_FALSE(FileIO::fileExists(ProjectManager::cacheFolderPath(id)));
-    EXPECT_FALSE(library().folders.getFolder(folder)->children.contains(id));
+    EXPECT_FALSE(library().folders.value().getFolder(folder)->children.contains(id));
     ASSERT_TRUE(FileIO::fileExists(backups / "1.fmproj"));
     EXPECT_GT(std::filesystem::last_write_time(backups / "1.fmproj"), before);
     EXPECT_FALSE(ExternalSettings::Recovery::hideDemoProject());

@@ -65,7 +65,7 @@ struct ManagerFixture : thumbnailtest::ThumbnailsFixture {
     }
     void TearDown() override {
         manager->cancelAndReleaseAll();
-        drainManagerUntil([&] { return !manager->activeThumbnailRefreshTask; });
+        drainManagerUntil([&] { return manager->activeThumbnailRefreshTask.isDone(); });
         manager.reset();
         ThumbnailsFixture::TearDown();
     }
@@ -373,13 +373,8 @@ struct AudioSegmentThumbnails : ManagerFixture {
         manager->audioThumbnails.requestThumbnail(request, listener<ThumbnailManager::AudioThumbnails>(heard), *manager);
         heard->states.clear();
         heard->thumbnails.clear();
-        bool done = false;
-        dispatch::MainTask::start([](std::shared_ptr<ThumbnailManager> m, AudioLayerSegmentThumbnailRequest r,
-                                     bool& done) -> dispatch::Async<void> {
-            co_await m->updateAudioSegmentThumbnail(std::move(r));
-            done = true;
-        }(manager, request, done));
-        EXPECT_TRUE(drainManagerUntil([&] { return done; }));
+        const dispatch::MainTask task = manager->updateAudioSegmentThumbnail(request);
+        EXPECT_TRUE(drainManagerUntil([&] { return task.isDone(); }));
         EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
         return heard;
     }
@@ -466,13 +461,8 @@ TEST_F(AudioSegmentThumbnails, SegmentsPastTheSoundAndClipsNotToBeHadDrawNothing
 
 TEST_F(AudioSegmentThumbnails, ARequestThatLeftBeforeItsTurnDoesNothing) {
     const AudioLayerSegmentThumbnailRequest request{clipHandle, 0, 24, 40};
-    bool done = false;
-    dispatch::MainTask::start([](std::shared_ptr<ThumbnailManager> m, AudioLayerSegmentThumbnailRequest r,
-                                 bool& done) -> dispatch::Async<void> {
-        co_await m->updateAudioSegmentThumbnail(std::move(r));
-        done = true;
-    }(manager, request, done));
-    ASSERT_TRUE(drainManagerUntil([&] { return done; }));
+    const dispatch::MainTask task = manager->updateAudioSegmentThumbnail(request);
+    ASSERT_TRUE(drainManagerUntil([&] { return task.isDone(); }));
     EXPECT_FALSE(resources().isResourceLoaded(AudioLayerSegmentThumbnail::handleForThumbnail(clipHandle, 0)));
 }
 
@@ -493,7 +483,7 @@ struct ThumbnailScheduling : AudioSegmentThumbnails {
             manager->audioThumbnails.requestThumbnail({clipHandle, s, 24, 10},
                                                       listener<ThumbnailManager::AudioThumbnails>(heard), *manager);
     }
-    bool taskEnded() { return drainManagerUntil([&] { return !manager->activeThumbnailRefreshTask; }); }
+    bool taskEnded() { return drainManagerUntil([&] { return manager->activeThumbnailRefreshTask.isDone(); }); }
     // The task that runs now refreshes one of three queued keys and leaves the timer armed; the
     // next display refresh works off the other two and leaves it quiet.
     void expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(const Heard& heard) {
@@ -521,14 +511,14 @@ TEST_F(ThumbnailScheduling, ARefreshOverrunningTheBudgetEndsTheTaskAndLeftWorkRe
         };
     ASSERT_TRUE(manager->frameTimer()->forceRender());
     displayRefresh();
-    ASSERT_TRUE(manager->activeThumbnailRefreshTask);
+    ASSERT_FALSE(manager->activeThumbnailRefreshTask.isDone());
     EXPECT_FALSE(manager->frameTimer()->forceRender());
     manager->armFrameTimer();
     displayRefresh();  // fired while a task runs: armed again, no second task
     EXPECT_TRUE(manager->frameTimer()->forceRender());
     expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(*heard);
     displayRefresh();
-    EXPECT_FALSE(manager->activeThumbnailRefreshTask);
+    EXPECT_TRUE(manager->activeThumbnailRefreshTask.isDone());
 }
 
 TEST_F(ThumbnailScheduling, NothingStartsDuringPlaybackAndQueuedKeysThatLeftAreDropped) {
@@ -539,7 +529,7 @@ TEST_F(ThumbnailScheduling, NothingStartsDuringPlaybackAndQueuedKeysThatLeftAreD
     auto heard = std::make_shared<Heard>();
     queuePastTheSound({1, 2}, heard);
     displayRefresh();
-    EXPECT_FALSE(manager->activeThumbnailRefreshTask);
+    EXPECT_TRUE(manager->activeThumbnailRefreshTask.isDone());
     EXPECT_TRUE(manager->frameTimer()->forceRender());
 
     // Segment 2 leaves the screen before its turn.
@@ -570,7 +560,7 @@ TEST_F(ThumbnailScheduling, ACancelledTaskEndsAfterTheRefreshInProgressAndReArms
     displayRefresh();
     const dispatch::MainTask task = manager->activeThumbnailRefreshTask;
     ASSERT_TRUE(task);
-    EXPECT_TRUE(drainManagerUntil([&] { return task.isFinished(); }));
+    EXPECT_TRUE(drainManagerUntil([&] { return task.isDone(); }));
     EXPECT_TRUE(task.isCancelled());
     expectOneRefreshedThenTheRestAtTheNextDisplayRefresh(*heard);
 }

@@ -1,0 +1,182 @@
+// The live display of a Brush's stroke: the surface with every context's stroke texture and
+// predicted marks composited in place of the layer, and the outline of the brush shape at the
+// newest mark (also the hover preview's).
+#include "engine/brush/Brush.hpp"
+
+#include "engine/brush/Brush+Private.hpp"
+#include "engine/brush/SingleBrushContext.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/render/BrushNodes.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+using namespace brush_nodes;
+
+namespace {
+
+// A composite of the whole texture through the unit quad, anti-aliased at the quad's edges.
+CompositeNode displayComposite(const TextureHandle& texture, const AffineTransform& quadToClip,
+                               TextureFilteringMode textureFiltering) {
+    CompositeNode node(unitQuad(), quadToClip, texture);
+    node.textureFiltering = textureFiltering;
+    node.aaMode = AAMode::quadEdgeAA;
+    return node;
+}
+
+bool hasPredictedMarks(const SingleBrushContext& context) {
+    return context.predictedStroke && !context.predictedStroke->marks.empty();
+}
+
+}  // namespace
+
+void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queue, const AffineTransform& mvp,
+                                 TextureFilteringMode textureFiltering) {
+    captureForNodes(*mServices.resourceManager, surface);
+    CompositeNode node = displayComposite(surface, mvp, textureFiltering);
+    node.releaseTextureAfterEncode = true;
+    queue.push(std::move(node));
+}
+
+void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLockOn,
+                                 bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
+                                 const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
+                                 TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip) {
+    ResourceManager& manager = *mServices.resourceManager;
+    const bool predicted = hasPredictedMarks(context) && brushMode() != BrushMode::vectorStroke;
+    const AffineTransform screenToSurface = surfaceToScreen.inverted();
+
+    // The predicted marks, stamped in the target's space every frame and never kept.
+    auto predictedNode = [&] {
+        const BrushStroke& stroke = *context.predictedStroke;
+        BrushNode node = stampNode(context, stroke.marks, surfaceToClip);
+        if (!stroke.optionalData.empty() && stroke.optionalData.size() == stroke.marks.size())
+            node.markOptionalData = stroke.optionalData;
+        node.maskTransform = screenToSurface;
+        return node;
+    };
+    // A predicted node needs a laid-out atlas besides its texture.
+    const bool stampsPredicted = predicted && context.shapeAtlasHandle && context.shapeAtlas;
+
+    if (!context.strokeTexture) {
+        if (!stampsPredicted) return;
+        captureForNodes(manager, context.grainTexture);
+        captureForNodes(manager, *context.shapeAtlasHandle);
+        nodes.push_back(predictedNode());
+        nodes.push_back(releaseNode(context.grainTexture));
+        nodes.push_back(releaseNode(*context.shapeAtlasHandle));
+        return;
+    }
+
+    const TextureHandle strokeTexture = *context.strokeTexture;
+    captureForNodes(manager, strokeTexture);
+    const PerStrokeGrain grain = perStrokeGrain(context, screenToSurface);
+    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
+    if (!stampsPredicted) {
+        CompositeNode composite = displayComposite(strokeTexture, quadToClip, textureFiltering);
+        blending.applyTo(composite);
+        grain.applyTo(composite);
+        composite.releaseTextureAfterEncode = true;
+        nodes.push_back(std::move(composite));
+        return;
+    }
+
+    captureForNodes(manager, context.grainTexture);
+    captureForNodes(manager, *context.shapeAtlasHandle);
+    CompositeGroupNode group;
+    blending.applyTo(group);
+    grain.applyTo(group);
+    group.children.push_back(displayComposite(strokeTexture, quadToClip, textureFiltering));
+    group.children.push_back(releaseNode(strokeTexture));
+    group.children.push_back(predictedNode());
+    group.children.push_back(releaseNode(context.grainTexture));
+    group.children.push_back(releaseNode(*context.shapeAtlasHandle));
+    nodes.push_back(std::move(group));
+    if (grain.texture) {
+        captureForNodes(manager, *grain.texture);
+        nodes.push_back(releaseNode(*grain.texture));
+    }
+}
+
+void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
+                                         const AffineTransform& surfaceGeometryMat,
+                                         const AffineTransform& surfaceToScreen, const AffineTransform& projection,
+                                         float opacity, BlendMode blendMode, TextureFilteringMode textureFiltering) {
+    const AffineTransform surfaceToClip = projection * surfaceToScreen;
+    const AffineTransform quadToClip = surfaceToClip * surfaceGeometryMat;
+
+    const bool anyPredicted =
+        std::any_of(mBrushes.begin(), mBrushes.end(), [](const auto& context) { return hasPredictedMarks(*context); });
+    const bool shown = (mDuringStroke && anyPredicted) || mPrimaryBrush->strokeTexture.has_value();
+    if (!shown) {
+        captureForNodes(*mServices.resourceManager, surface);
+        CompositeNode node = displayComposite(surface, quadToClip, textureFiltering);
+        node.blendMode = blendMode;
+        node.opacity = opacity;
+        node.releaseTextureAfterEncode = true;
+        queue.push(std::move(node));
+    } else {
+        RenderQueue layer;
+        const bool behind = drawsBehind();
+        if (!behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
+        const float strokeAlpha = strokeOpacity();
+        const BlendMode strokeBlend = effectiveBlendMode();
+        auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
+            const float pairOpacity =
+                brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
+            if (!secondary || primary.stroke->wetMixed) {
+                pushStrokeForDisplay(primary, pairOpacity, strokeBlend, alphaLock, false, layer.nodes, surfaceToScreen,
+                                     quadToClip, textureFiltering, surfaceToClip);
+                return;
+            }
+            std::vector<AnyRenderNode> children;
+            pushStrokeForDisplay(*secondary, 1, BlendMode::normal, false, false, children, surfaceToScreen, quadToClip,
+                                 textureFiltering, surfaceToClip);
+            pushStrokeForDisplay(primary, 1, secondary->settings.blendMode, false, true, children, surfaceToScreen,
+                                 quadToClip, textureFiltering, surfaceToClip);
+            CompositeGroupNode group(std::move(children));
+            StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
+            layer.push(std::move(group));
+        };
+        showPair(*mPrimaryBrush, mSecondaryBrush.get());
+        for (const SymmetryBrushPair& pair : mSymmetryBrushes) showPair(*pair.primary, pair.secondary.get());
+        if (behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
+        // Made after the groups inside it, so its id is the later one.
+        CompositeGroupNode display(std::move(layer.nodes));
+        display.opacity = opacity;
+        display.blendMode = blendMode;
+        queue.push(std::move(display));
+    }
+
+    const BrushStroke* source = hasPredictedMarks(*mPrimaryBrush) ? mPrimaryBrush->predictedStroke.get()
+                                                                  : mPrimaryBrush->stroke.get();
+    if (!source || source->marks.empty()) return;
+    const BrushMark mark = source->marks.back();
+    if (mDuringStroke && brushMode() != BrushMode::vectorStroke && showCursor) {
+        pushSurfaceDisplayNodes(mark, queue, surfaceToClip, 1);
+        const Rect cursor(mark.position - mark.size * 0.55f, mark.size * 1.1f);
+        mPrimaryBrush->lastPredictedStrokeArea = mPrimaryBrush->lastPredictedStrokeArea.unionWith(cursor);
+    }
+}
+
+void Brush::pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
+                                    float opacity) {
+    const SingleBrushContext& primary = *mPrimaryBrush;
+    captureForNodes(*mServices.resourceManager, primary.shapeTexture);
+    const Int2 shapeSize = primary.shapeTexture.size();
+    Float2 fitted = MathUtils::sizeThatFits(Float2(float(shapeSize.x), float(shapeSize.y)), Float2(1, 1));
+    if (primary.settings.shapeFlipX) fitted.x = -fitted.x;
+    if (primary.settings.shapeFlipY) fitted.y = -fitted.y;
+    const Float2 quad = fitted * mark.size;
+    const AffineTransform mvp = surfaceToClip * AffineTransform(1, 0, 0, 1, mark.position.x, mark.position.y) *
+                                AffineTransform::forRotation(mark.rotation, {0, 0}) *
+                                AffineTransform(quad.x, 0, 0, quad.y, 0, 0);
+    queue.push(BrushCursorOutlineNode(primary.shapeTexture, mvp, opacity));
+    queue.push(releaseNode(primary.shapeTexture));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,134 @@
+// AnimationEditor: saving, disposal, the app's background and foreground, the audio output, the
+// clipboard check and the content age of thumbnails.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/Tool.hpp"
+#include "engine/media/AudioManager.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/model/SymbolLayer.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/Timer.hpp"
+#include "platform/ui/View.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+bool AnimationEditor::saveUnsavedChanges() {
+    if (const auto context = editContext(); context && !context->savingEnabled) return false;
+    if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
+    mCanvas->flush();
+    const std::shared_ptr<Preferences> preferences = mEngine->preferences();
+    preferences->setEditorState(mEditor->getState());
+    preferences->setDidUpdateEditorState(true);
+    const bool saved = ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices());
+    // Dropped textures may leave the disk only once a save has recorded their absence.
+    if (saved)
+        if (const auto resources = projectResources())
+            resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
+    return saved;
+}
+
+void AnimationEditor::endEditingCurrentClipAndDispose() {
+    if (mIsDisposed) return;
+    stopPlayback();
+    if (mBackupTimer) mBackupTimer->invalidate();
+    const std::shared_ptr<EditorViewController>& controller = mEditor->viewController();
+    if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
+    controller->backupReminderView.reset();
+    const std::shared_ptr<Preferences> preferences = mEngine->preferences();
+    preferences->setEditorState(mEditor->getState());
+    preferences->setDidUpdateEditorState(true);
+
+    ProjectEditState& state = editState();
+    const std::optional<GUID> keptDrawingLayer = state.selectedDrawingLayer;
+    const std::optional<GUID> keptEffect = state.selectedEffect;
+    mEditor->setSelectedLayer(std::nullopt);
+    if (mEditor->active()) applyEditorActive(false);
+
+    mCanvas->flush();
+    if (mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mEditor) ||
+        mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mPlaybackController))
+        mCanvas->setDelegate({});
+    if (const auto& timer = mCanvas->updateTimer()) timer->setFire({});
+    mCanvas->removeAllGizmos();
+    if (const auto resources = projectResources())
+        resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), state,
+                           ProjectManager::projectFolderPath(mProject->id()));
+    state.selectedDrawingLayer = keptDrawingLayer;
+    state.selectedEffect = keptEffect;
+    mIsDisposed = true;
+}
+
+void AnimationEditor::onEnterBackground() {
+    if (!isPlaying()) return;
+    stopPlayback();
+    AudioManager::shared()->deactivate();
+}
+
+void AnimationEditor::onReenterForeground() {
+    updateAudioActivation();
+    clearClipboardIfSystemPasteboardChanged();
+}
+
+void AnimationEditor::updateAudioActivation() {
+    const std::shared_ptr<AudioManager>& audio = AudioManager::shared();
+    const bool needed =
+        audio->needsAudioRecording() || mCurrentClip->needsAudio(*mEngine->animationClips(), mProject->id(), {});
+    if (needed == audio->isActive()) return;
+    std::weak_ptr<AudioManager> weakAudio = audio;
+    Threads::async(Threads::background(), [weakAudio, needed] {
+        const auto manager = weakAudio.lock();
+        if (!manager) return;
+        if (needed) manager->activate();
+        else manager->deactivate();
+    });
+}
+
+bool AnimationEditor::hasVideoOrAudio(const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) const {
+    if (clip.layers.containsLayerOfType(LayerType::video)) return true;
+    for (const auto& [id, layer] : clip.layers) {
+        const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get());
+        if (!symbol) continue;
+        const auto inner = mEngine->animationClips()->get(symbol->clip, mProject->id());
+        if (!inner || visitedClipIds.contains(inner->id())) continue;
+        std::unordered_set<GUID> visited = visitedClipIds;
+        visited.insert(inner->id());
+        if (hasVideoOrAudio(*inner, visited)) return true;
+    }
+    return clip.needsAudio(*mEngine->animationClips(), mProject->id(), {});
+}
+
+Date AnimationEditor::lastModifiedDateForClipThumbnail(const DrawingOrGroup& item, const AnimationClip& clip) const {
+    if (item.group) return item.group->getLastModifiedDateForThumbnail(*clip.getLayerResolver());
+    if (!item.drawing) return Date(0);
+    Date latest = item.drawing->lastModifiedDate;
+    for (const GUID& id : flatten(item.drawing->layers, clip, false))
+        if (const auto layer = clip.layers[id]) latest = std::max(latest, layer->getLastModifiedDateForThumbnailWithEffects(clip));
+    return latest;
+}
+
+void AnimationEditor::clearClipboard() {
+    if (const auto context = editContext()) context->clipboard = Clipboard{};
+}
+
+void AnimationEditor::clearClipboardIfSystemPasteboardChanged() {
+    const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
+    const int64_t count = pasteboard.changeCount();
+    const auto context = editContext();
+    if (context && context->lastPasteboardChangeCount == count) return;
+    if (context) context->lastPasteboardChangeCount = count;
+    if (pasteboard.hasImages()) clearClipboard();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,127 @@
+// AnimationEditor: which layers may be edited, the alert that explains a refusal, and the layer
+// visibility and lock changes it offers.
+#include "engine/editor/Alert.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "platform/ui/AlertController.hpp"
+
+namespace pemlark {
+namespace {
+
+// Kinds whose hidden state refuses an edit; transform, placeholder, audio, background and video
+// layers are edited hidden or not.
+bool permissionHiddenRefuses(LayerType type) {
+    switch (type) {
+        case LayerType::pixel:
+        case LayerType::vector:
+        case LayerType::text:
+        case LayerType::path:
+        case LayerType::symbol:
+        case LayerType::group:
+        case LayerType::camera:
+        case LayerType::standard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<DisallowedLayerEditInfo> permissionRefusal(const BaseLayer& layer, DisallowedLayerEditInfo::LayerKind kind,
+                                                         bool checkHidden) {
+    if (layer.locked) return DisallowedLayerEditInfo{kind, DisallowedLayerEditInfo::Reason::locked, layer.id(), layer.type()};
+    if (checkHidden && permissionHiddenRefuses(layer.type()) && !layer.visible)
+        return DisallowedLayerEditInfo{kind, DisallowedLayerEditInfo::Reason::hidden, layer.id(), layer.type()};
+    return std::nullopt;
+}
+
+// The format's first "%@" replaced by the argument.
+std::string permissionFormat(std::string format, std::string_view argument) {
+    if (const size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, argument);
+    return format;
+}
+
+}  // namespace
+
+std::optional<DisallowedLayerEditInfo> AnimationEditor::disallowedEditInfo(const std::optional<GUID>& animationLayer,
+                                                                           const std::optional<GUID>& drawingLayer,
+                                                                           bool checkHidden) const {
+    std::optional<GUID> timelineLayer = animationLayer;
+    if (!timelineLayer) timelineLayer = mCurrentClip->findAnimationLayerOfDrawingLayer(drawingLayer);
+    if (!timelineLayer) timelineLayer = mProject->editState().selectedAnimationLayer;
+    if (timelineLayer)
+        if (const auto layer = mCurrentClip->layers[*timelineLayer])
+            if (auto refusal = permissionRefusal(*layer, DisallowedLayerEditInfo::LayerKind::animationLayer, checkHidden))
+                return refusal;
+    if (drawingLayer)
+        if (const auto layer = mCurrentClip->layers[*drawingLayer])
+            if (auto refusal = permissionRefusal(*layer, DisallowedLayerEditInfo::LayerKind::contentLayer, checkHidden))
+                return refusal;
+    return std::nullopt;
+}
+
+void AnimationEditor::showDisallowedLayerEditAlert(const DisallowedLayerEditInfo& info) {
+    const bool hidden = info.reason == DisallowedLayerEditInfo::Reason::hidden;
+    const std::string layerName = info.kind == DisallowedLayerEditInfo::LayerKind::contentLayer
+                                      ? localized(localizationKey(info.type))
+                                      : localized("layer.animation");
+    const std::string title =
+        permissionFormat(localized(hidden ? "alert.layer.hidden.title" : "alert.layer.locked.title"), layerName);
+    const std::string message =
+        permissionFormat(localized(hidden ? "alert.layer.hidden.message" : "alert.layer.locked.message"), layerName);
+    const auto alert = ui::AlertController::make(title, message, ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
+    std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
+    const GUID id = info.id;
+    alert->addAction({localized(hidden ? "layer.action.show" : "layer.action.unlock"), ui::AlertActionStyle::default_,
+                      [weakSelf, id, hidden](const ui::AlertAction&) {
+                          const auto self = weakSelf.lock();
+                          if (!self) return;
+                          if (hidden) self->changeLayerVisibility({id}, true);
+                          else self->changeLayerLock({id}, false);
+                      }});
+    Alert::present(alert, *mEditor->viewController(), true);
+}
+
+namespace {
+
+template <class Change>
+void permissionChangeLayers(AnimationEditor& editor, const std::vector<GUID>& ids, std::string_view name,
+                            RefreshFlags flags, Change&& change) {
+    AnimationClip& clip = *editor.currentClip();
+    const auto history = editor.history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName(name);
+    }
+    bool changed = false;
+    for (const GUID& id : ids) {
+        const auto layer = clip.layers[id];
+        if (!layer) continue;
+        if (history) history->registerModifiedLayer(layer, clip);
+        else clip.markLayerAsUpdated(id);
+        change(*layer);
+        changed = true;
+    }
+    if (history) history->endEdits();
+    if (!changed) return;
+    clip.setLastModifiedDate(Date::now());
+    editor.editor()->setNeedsRefresh(flags);
+    editor.setNeedsRender();
+}
+
+}  // namespace
+
+void AnimationEditor::changeLayerVisibility(const std::vector<GUID>& layers, bool visible) {
+    permissionChangeLayers(*this, layers, "action.change_layer_visibility", RefreshFlags::changedLayerVisibility,
+                           [visible](BaseLayer& layer) { layer.visible = visible; });
+}
+
+void AnimationEditor::changeLayerLock(const std::vector<GUID>& layers, bool locked) {
+    permissionChangeLayers(*this, layers, "action.change_layer_lock", RefreshFlags::changedLayerLock,
+                           [locked](BaseLayer& layer) { layer.locked = locked; });
+}
+
+}  // namespace pemlark

@@ -1,0 +1,452 @@
+// AnimationEditor: construction, the current frame, the selection, the render data and refresh.
+#include "engine/editor/AnimationEditor.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/TimelineViewController.hpp"
+#include "engine/media/AudioManager.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/Timer.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+std::shared_ptr<AnimationEditor> AnimationEditor::make(std::shared_ptr<Project> project,
+                                                       const std::shared_ptr<ui::ViewController>& viewController,
+                                                       std::shared_ptr<Canvas> canvas,
+                                                       std::shared_ptr<EditorEngine> engine,
+                                                       const std::shared_ptr<ProjectEditContext>& editContext,
+                                                       Options options) {
+    if (!viewController) fatalError("AnimationEditor: no hosting view controller");
+    if (!project || !canvas || !engine) fatalError("AnimationEditor: no project, canvas or engine");
+    auto editor = std::make_shared<AnimationEditor>(Passkey{}, std::move(project), std::move(canvas), std::move(engine),
+                                                    std::move(options));
+    editor->setUp(viewController, editContext);
+    return editor;
+}
+
+AnimationEditor::AnimationEditor(Passkey, std::shared_ptr<Project> project, std::shared_ptr<Canvas> canvas,
+                                 std::shared_ptr<EditorEngine> engine, Options options)
+    : mEngine(std::move(engine)), mProject(std::move(project)), mCanvas(std::move(canvas)), mOptions(std::move(options)) {}
+
+AnimationEditor::~AnimationEditor() {
+    if (!mIsDisposed) endEditingCurrentClipAndDispose();
+}
+
+ProjectEditState& AnimationEditor::editState() { return mProject->editState(); }
+
+std::shared_ptr<ProjectResources> AnimationEditor::projectResources() const {
+    return std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+}
+
+void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewController,
+                            const std::shared_ptr<ProjectEditContext>& editContext) {
+    mEditContext = editContext;
+    mParentViewController = viewController;
+    if (editContext) mHistory = editContext->history;
+    mServices = editorRenderDataServices(*mEngine, projectResources());
+    ProjectEditState& state = editState();
+    AnimationClipManager& clips = *mEngine->animationClips();
+
+    // The clip.
+    AnimationClipHandle handle;
+    if (mOptions.clipHandle) handle = *mOptions.clipHandle;
+    else if (state.selectedClip) handle = AnimationClipHandle{*state.selectedClip};
+    else if (!mProject->scenes().empty()) handle = mProject->scenes().front();
+    mCurrentClip = handle.id.text().empty() ? nullptr : clips.get(handle, mProject->id());
+    if (!mCurrentClip) mCurrentClip = mProject->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
+    // The clip in use is the selected one, also when a new scene stands in for a lost clip.
+    state.selectedClip = mCurrentClip->id();
+
+    mPlaybackController = std::make_shared<AnimationPlaybackController>(mProject, mCurrentClip, mCanvas, mEngine,
+                                                                        mOptions.playbackThread);
+
+    // Render data of the frame; reading the per-clip state here stores nothing.
+    std::optional<OnionSkin> onionSkin;
+    if (const auto it = state.perClipState.find(mCurrentClip->id());
+        it != state.perClipState.end() && it->second.onionSkinEnabled)
+        onionSkin = state.onionSkin;
+    mRenderData = mEngine->renderDataSets()->get(
+        RenderDataSetHandle{mCurrentClip->id(), state.currentFrame, false, onionSkin, true});
+
+    if (!state.selectedAnimationLayer || !mCurrentClip->layers.contains(*state.selectedAnimationLayer)) {
+        if (!mCurrentClip->data.animationLayerOrder.empty())
+            state.selectedAnimationLayer = mCurrentClip->data.animationLayerOrder.back();
+    }
+
+    EditorOptions editorOptions;
+    editorOptions.features = EditorFeature{15};
+    editorOptions.initialViewControllerFrame =
+        mOptions.initialEditorFrame ? mOptions.initialEditorFrame : std::optional(viewController->view()->bounds());
+    editorOptions.autoFitCanvas = true;
+    editorOptions.showRightToolbar = true;
+    editorOptions.topToolbarIsExpandable = true;
+    editorOptions.forcedFullscreenModeAllowed = true;
+    editorOptions.tryToSelectLayerForBrushWithType = mOptions.tryToSelectLayerForBrushWithType;
+    editorOptions.ownedByAnimationEditor = true;
+    editorOptions.history = mHistory;
+    editorOptions.pixelLayerSize = Int2{mCurrentClip->resolution.width, mCurrentClip->resolution.height};
+    editorOptions.pixelFormat = mProject->pixelFormat();
+
+    const auto history = this->history();
+    if (history) {
+        history->deregisterAllCallbacks();
+        if (history->currentEditContext() && history->shouldAutoFlushAfterClipChangeDuringEdit)
+            history->flushCurrentEdits();
+    }
+
+    mEditor = Editor::make(mEngine, mCanvas, mCurrentClip->getLayerResolver(), projectResources(),
+                           std::move(editorOptions), mEngine->preferences()->editorState());
+    if (history) registerUndoRedoCallbacks();
+    updateAudioActivation();
+
+    mEditor->setDelegate(weak_from_this());
+    mEditor->setAnimationEditor(weak_from_this());
+    mPlaybackController->setDelegate(weak_from_this());
+    mCanvas->setDelegate(mEditor);
+    mCanvas->setRenderTimerEnabled(true);
+    mCanvas->setPixelFormat(mProject->pixelFormat());
+
+    // The Editor's view fills the host's.
+    const std::shared_ptr<EditorViewController>& editorController = mEditor->viewController();
+    viewController->addChild(editorController);
+    viewController->view()->addSubview(editorController->view());
+    ui::fill(viewController->view(), editorController->view());
+    editorController->didMoveToParent(viewController.get());
+
+    mTimeline = editorController->addTimeline(*this);
+    state.updateGroupLayerCollapsedStatesFromLegacyCollapsedStates(*mCurrentClip);
+    editorController->layoutIfNeeded();
+    if (mTimeline) mTimeline->layoutIfNeeded();
+
+    mEditor->setNeedsRefresh(RefreshFlags::all);
+    mEditor->refresh();
+
+    std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
+    mObservations.add(mEngine->resourceManager()->notifications().on<ResourceHandlePtr>(
+        std::string(ResourceManager::RESOURCE_FINISHED_LOADING_NOTIFICATION), [weakSelf](ResourceHandlePtr resource) {
+            const auto self = weakSelf.lock();
+            if (!self || !resource || resource->type() != ResourceType::videoFrame || self->isPlaying()) return;
+            self->setNeedsRender();
+        }));
+    for (std::string_view name : {Editor::DID_UNDO, Editor::DID_REDO}) {
+        mObservations.add(mEditor->notifications().on(std::string(name), [weakSelf] {
+            if (const auto self = weakSelf.lock()) self->markClipModified(*self->mCurrentClip);
+        }));
+    }
+
+    mBackupTimer = ui::Timer::scheduledTimer(BACKUP_TIMER_INTERVAL, true, [weakSelf](ui::Timer&) {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->mProject->setMinutesOpenSinceLastBackupNotification(
+            self->mProject->minutesOpenSinceLastBackupNotification() + 1);
+        self->mEngine->showBackupNotificationIfNeeded(self->mProject->id(), *self);
+    });
+}
+
+void AnimationEditor::markClipModified(AnimationClip& clip) { clip.setLastModifiedDate(Date::now()); }
+
+// Frame
+
+int64_t AnimationEditor::currentFrame() const { return mProject->editState().currentFrame; }
+
+void AnimationEditor::setCurrentFrame(int64_t frame) {
+    const int64_t newFrame = std::max<int64_t>(frame, 1);
+    ProjectEditState& state = editState();
+    const int64_t oldFrame = state.currentFrame;
+    if (newFrame != oldFrame) {
+        if (const auto& tool = mEditor->activeTool()) tool->currentFrameWillChange();
+        mEditor->performPendingAutoMerge();
+    }
+    state.currentFrame = newFrame;
+    const bool playing = isPlaying();
+    if (state.selectedAnimationLayer && !playing) selectLayer(*state.selectedAnimationLayer, true);
+    if (newFrame == oldFrame) return;
+    updateRenderDataHandle();
+    const auto& audio = AudioManager::shared();
+    if (!playing && audio->isActive()) {
+        const double fps = mCurrentClip->data.fps;
+        if (fps > 0 && std::isfinite(fps)) {
+            mCanvas->setNeedsAudio(1 / fps);
+            mCanvas->setNextAudioPlayCursor(
+                audioStartSample(double(newFrame), audio->outputSettings().samplingRate, fps));
+        }
+    }
+    mEditor->setNeedsRefresh(RefreshFlags::changeFrame);
+    setNeedsRender();
+}
+
+std::optional<int64_t> AnimationEditor::currentLocalFrame() const {
+    const ProjectEditState& state = mProject->editState();
+    if (state.selectedDrawing) {
+        const auto drawing = mCurrentClip->getDrawing(*state.selectedDrawing);
+        return state.currentFrame - (drawing ? drawing->start : 0);
+    }
+    if (state.selectedDrawingLayer == state.selectedAnimationLayer) return state.currentFrame - 1;
+    return std::nullopt;
+}
+
+PerClipEditState& AnimationEditor::perClipEditState() {
+    auto& perClip = editState().perClipState;
+    auto it = perClip.find(mCurrentClip->id());
+    if (it == perClip.end()) it = perClip.emplace(mCurrentClip->id(), PerClipEditState{}).first;
+    return it->second;
+}
+
+void AnimationEditor::setPerClipEditState(PerClipEditState state) {
+    editState().perClipState.insert_or_assign(mCurrentClip->id(), std::move(state));
+}
+
+// Selection
+
+void AnimationEditor::selectLayer(const GUID& id, bool resetSecondarySelection) {
+    ProjectEditState& state = editState();
+    const bool same = state.selectedAnimationLayer == id;
+    state.selectedAnimationLayer = id;
+    updateEditorSelectedLayer();
+    if (resetSecondarySelection) {
+        state.secondarySelectedAnimationLayers.clear();
+        state.secondarySelectedAnimationDrawings.clear();
+        state.secondarySelectedDrawingLayers.clear();
+        mEditor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
+    }
+    mEditor->setNeedsRefresh(same ? RefreshFlags::changeSelection
+                                  : RefreshFlags::changeSelection | RefreshFlags::changeAnimationLayer);
+}
+
+void AnimationEditor::selectDrawingLayer(const GUID& id) {
+    const auto layer = mCurrentClip->layers[id];
+    if (!layer || isEffect(layer->type())) return;
+    ProjectEditState& state = editState();
+    if (layer->drawingId) {
+        if (const auto drawing = mCurrentClip->getDrawing(*layer->drawingId);
+            drawing && drawing->layerId && drawing->layerId != state.selectedAnimationLayer)
+            selectLayer(*drawing->layerId, true);
+    } else {
+        selectLayer(id, true);
+    }
+    if (!state.secondarySelectedDrawingLayers.empty()) state.secondarySelectedDrawingLayers.clear();
+    mEditor->setSelectedLayer(id);
+}
+
+void AnimationEditor::selectAllLayers(const AnimationDrawing& drawing) {
+    const std::vector<GUID> layers = flatten(drawing.layers, *mCurrentClip, false);
+    if (layers.empty()) return;
+    const GUID first = layers.front();
+    if (currentFrame() < drawing.start || currentFrame() > drawing.end) setCurrentFrame(drawing.start);
+    if (drawing.layerId) selectLayer(*drawing.layerId, true);
+    ProjectEditState& state = editState();
+    state.secondarySelectedDrawingLayers = std::unordered_set<GUID>(layers.begin() + 1, layers.end());
+    state.secondarySelectedDrawingLayers.erase(first);
+    mEditor->setSelectedLayer(first);
+    mEditor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
+}
+
+std::shared_ptr<BaseLayer> AnimationEditor::getSelectedAnimationLayer() const {
+    const auto& selected = mProject->editState().selectedAnimationLayer;
+    return selected ? mCurrentClip->layers[*selected] : nullptr;
+}
+
+std::shared_ptr<AnimationDrawing> AnimationEditor::exposedDrawing(const StandardAnimationLayer& layer,
+                                                                  int64_t frame) const {
+    for (const GUID& id : layer.drawings) {
+        const auto drawing = mCurrentClip->getDrawing(id);
+        if (!drawing) continue;
+        if (drawing->start > frame) return nullptr;
+        if (drawing->end >= frame) return drawing;
+    }
+    return nullptr;
+}
+
+void AnimationEditor::updateEditorSelectedLayer() {
+    ProjectEditState& state = editState();
+    const auto animationLayer = getSelectedAnimationLayer();
+    if (animationLayer) {
+        std::shared_ptr<AnimationDrawing> drawing;
+        if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(animationLayer.get()))
+            drawing = exposedDrawing(*standard, state.currentFrame);
+        state.selectedDrawing = drawing ? std::optional(drawing->id()) : std::nullopt;
+        if (drawing) {
+            if (!rememberSelectedDrawingLayer()) {
+                const auto remembered = mSelectedDrawingLayersPerDrawing.find(drawing->id());
+                const auto rememberedLayer =
+                    remembered == mSelectedDrawingLayersPerDrawing.end() ? nullptr : mCurrentClip->layers[remembered->second];
+                if (rememberedLayer && rememberedLayer->drawingId == drawing->id())
+                    state.selectedDrawingLayer = rememberedLayer->id();
+                else
+                    state.selectedDrawingLayer =
+                        drawing->layers.empty() ? std::nullopt : std::optional(drawing->layers.back());
+            }
+        } else {
+            state.selectedDrawingLayer = animationLayer->type() != LayerType::standard
+                                             ? std::optional(animationLayer->id())
+                                             : std::nullopt;
+        }
+    } else {
+        state.selectedDrawing.reset();
+        state.selectedDrawingLayer.reset();
+    }
+    const std::optional<GUID> drawingLayer = state.selectedDrawingLayer;
+    mEditor->setSelectedLayer(drawingLayer && mCurrentClip->layers.contains(*drawingLayer) ? drawingLayer
+                                                                                             : std::nullopt);
+    if (state.selectedEffect) {
+        if (const auto effect = mCurrentClip->layers[*state.selectedEffect];
+            effect && effect->effectTargetId && effect->effectTargetId != state.selectedAnimationLayer &&
+            effect->effectTargetId != state.selectedDrawingLayer)
+            state.selectedEffect.reset();
+    }
+}
+
+bool AnimationEditor::rememberSelectedDrawingLayer() {
+    const ProjectEditState& state = mProject->editState();
+    if (!state.selectedDrawingLayer || !state.selectedDrawing) return false;
+    const auto layer = mCurrentClip->layers[*state.selectedDrawingLayer];
+    if (!layer || layer->drawingId != state.selectedDrawing) return false;
+    const GUID& drawing = *state.selectedDrawing;
+    auto existing = mSelectedDrawingLayersPerDrawing.find(drawing);
+    if (existing != mSelectedDrawingLayersPerDrawing.end()) {
+        existing->second = *state.selectedDrawingLayer;
+        return true;
+    }
+    // The oldest entry leaves first.
+    if (int64_t(mSelectedDrawingLayersPerDrawing.size()) > MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES &&
+        !mSelectedDrawingLayerOrder.empty()) {
+        mSelectedDrawingLayersPerDrawing.erase(mSelectedDrawingLayerOrder.front());
+        mSelectedDrawingLayerOrder.erase(mSelectedDrawingLayerOrder.begin());
+    }
+    mSelectedDrawingLayersPerDrawing.emplace(drawing, *state.selectedDrawingLayer);
+    mSelectedDrawingLayerOrder.push_back(drawing);
+    return true;
+}
+
+// Render data
+
+std::optional<OnionSkin> AnimationEditor::onionSkinForRenderData() {
+    return perClipEditState().onionSkinEnabled ? std::optional(editState().onionSkin) : std::nullopt;
+}
+
+void AnimationEditor::updateRenderDataHandle() {
+    const std::optional<OnionSkin> onionSkin = onionSkinForRenderData();
+    mRenderData = mEngine->renderDataSets()->get(
+        RenderDataSetHandle{mCurrentClip->id(), currentFrame(), false, onionSkin, mEditor->effectsEnabled()});
+}
+
+RenderDataSet& AnimationEditor::currentRenderData() {
+    if (mRenderData->effects() != mEditor->effectsEnabled()) updateRenderDataHandle();
+    mRenderData->updateIfNecessary(mServices, mProject->id(), {}, editState().selectedAnimationLayer);
+    return *mRenderData;
+}
+
+void AnimationEditor::setNeedsRender() { mCanvas->setNeedsRender(std::nullopt, true, true); }
+
+// Refresh
+
+void AnimationEditor::refresh(RefreshFlags flags) {
+    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::addLayer)) updateAudioActivation();
+    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation)) updateEditorSelectedLayer();
+    else if (flags.contains(RefreshFlags::changeDrawingLayer)) rememberSelectedDrawingLayer();
+
+    const bool effectsChanged = mEditor->effectsEnabled() != mRenderData->effects();
+    if (flags.contains(RefreshFlags::onionSkinChanged) || effectsChanged) {
+        const std::optional<OnionSkin>& o = mRenderData->onionSkin();
+        const OnionSkin& e = editState().onionSkin;
+        const bool switchOn = perClipEditState().onionSkinEnabled;
+        const bool modeOff = !o || o->mode != e.mode;
+        RenderDataSetManager& sets = *mEngine->renderDataSets();
+        if (switchOn != o.has_value()) {
+            if (modeOff) sets.clearCache();
+            updateRenderDataHandle();
+        } else if (modeOff) {
+            sets.clearCache();
+            updateRenderDataHandle();
+        } else if (o->order != e.order || o->loop != e.loop || o->before != e.before || o->after != e.after ||
+                   effectsChanged) {
+            updateRenderDataHandle();
+        }
+    }
+    if (flags.contains(RefreshFlags::changeFrame) && !isPlaying()) {
+        std::weak_ptr<ResourceManager> manager = mEngine->resourceManager();
+        Threads::async(Threads::userInitiated(), [manager] {
+            if (const auto m = manager.lock()) m->cancelOutdatedResourceLoadingTasks();
+        });
+    }
+}
+
+void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
+    if (!mTimeline) mTimeline = mEditor->viewController()->addTimeline(*this);
+    else mTimeline->refresh(flags);
+    if (const auto resources = projectResources())
+        resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), editState(),
+                           ProjectManager::projectFolderPath(mProject->id()));
+}
+
+void AnimationEditor::onDidAddUndoableAction() {
+    markClipModified(*mCurrentClip);
+    mCurrentClip->cachedData.reset();
+    mEditor->setNeedsRefresh(RefreshFlags::addOrRemoveUndoableAction);
+    const auto& controller = mEditor->viewController();
+    for (const auto& weak : {controller->undoTapRec, controller->redoTapRec})
+        if (const auto recognizer = weak.lock()) recognizer->setState(ui::GestureRecognizer::State::cancelled);
+}
+
+void AnimationEditor::applyEditorActive(bool active) {
+    const bool before = mEditor->effectsEnabled();
+    mEditor->setChangingActiveState(true);
+    if (!active) {
+        mEditor->deactivateActiveTool();
+        mEditor->performPendingAutoMerge();
+    } else {
+        mEditor->activateSelectedTool();
+    }
+    mEditor->setActiveFlag(active);
+    mEditor->setChangingActiveState(false);
+    if (mEditor->effectsEnabled() != before) setNeedsRender();
+}
+
+void AnimationEditor::setEditorActive(bool active) {
+    if (mEditor->active() == active) return;
+    applyEditorActive(active);
+}
+
+void AnimationEditor::edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
+                           const std::optional<EditStackParentContext>& parentContext) {
+    if (const auto d = delegate()) d->edit(clip, pushOnStack, newFrame, Transform::identity, parentContext);
+}
+
+void AnimationEditor::focus(const BaseLayer& layer) {
+    BoundsQueryContext context(*mCurrentClip, currentRenderData(), mProject->id());
+    context.parentClipIds = {mCurrentClip->id()};
+    context.projectResources = projectResources().get();
+    context.services = &mServices;
+    if (const auto bounds = layer.calculateBoundsInWorldSpace(context, std::nullopt))
+        mEditor->bringIntoView(*bounds, true);
+}
+
+void AnimationEditor::benchmark_addAnimationLayer() {
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+    mCurrentClip->layers.add(layer);
+    mCurrentClip->data.animationLayerOrder.push_back(layer->id());
+    mCurrentClip->markLayerAsAdded(layer->id());
+    markClipModified(*mCurrentClip);
+    selectLayer(layer->id(), true);
+    mEditor->setNeedsRefresh(RefreshFlags::addLayer | RefreshFlags::modifyAnimation);
+}
+
+}  // namespace pemlark

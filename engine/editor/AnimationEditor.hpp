@@ -1,0 +1,303 @@
+#pragma once
+// The editor of one open project: it keeps the clip being edited with its current frame and
+// selection (stored in the project's edit state), the render data of the frame on screen, the
+// clip's tool host (the Editor) and playback controller and the backup timer, and turns the
+// Editor's refresh reasons into updates of all of these. The editor screen makes one for the
+// clip it opens or enters and disposes it when that clip is left; the editor owns its Editor and
+// playback controller, and holds the screen, the edit context and the history weakly.
+//
+// Main thread only. The audio output is switched on the background queue and outdated resource
+// loads are cancelled on the user-initiated queue.
+//
+//   AnimationEditor.cpp            construction, frame, selection, render data, refresh
+//   AnimationEditor+Render.cpp     the editor frame and the enclosing clips behind a symbol
+//   AnimationEditor+Lifecycle.cpp  saving, disposal, background, audio, clipboard, thumbnails
+//   AnimationEditor+Playback.cpp   playback and moving the playhead by drawings
+//   AnimationEditor+Permissions.cpp  refused edits and their alert, layer visibility and lock
+//   AnimationEditor+Picking.cpp    layers under a screen point
+//   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
+#include "engine/canvas/CanvasDelegate.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/Editor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/RefreshFlags.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
+#include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Transform.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/LayerType.hpp"
+#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/graphics/Geometry.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace pemlark {
+
+class BaseLayer;
+class GroupLayer;
+class HistoryManager;
+class PlaceholderLayer;
+class Project;
+class ProjectResources;
+class RenderDataSet;
+class StandardAnimationLayer;
+class TimelineViewController;
+struct LayerRenderContext;
+
+namespace ui {
+class Timer;
+class ViewController;
+}
+
+// The editor screen as the animation editor sees it.
+class AnimationEditorDelegate {
+public:
+    virtual ~AnimationEditorDelegate() = default;
+    // Opens another clip (see ProjectEditContext's edit stack).
+    virtual void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
+                      const Transform& newWorldToCanvas, const std::optional<EditStackParentContext>& parentContext) = 0;
+    virtual void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) { (void)focusOnGroupWithTitle; }
+    virtual void openExportDialog() {}
+    virtual void openLibrary() {}
+};
+
+// AnimationEditor.Options; create() gives every field empty.
+struct AnimationEditorOptions {
+    std::optional<AnimationClipHandle> clipHandle;  // none: the project's selected clip
+    std::function<void(LayerType)> tryToSelectLayerForBrushWithType;
+    std::optional<graphics::Rect> initialEditorFrame;  // none: the bounds of the hosting view
+    // Off: playback advances only by advanceFrame() (no real-time thread).
+    bool playbackThread = true;
+
+    static AnimationEditorOptions create() { return {}; }
+};
+
+// Why an edit of a layer is refused.
+struct DisallowedLayerEditInfo {
+    enum class LayerKind : int64_t { animationLayer = 0, contentLayer = 1 };
+    enum class Reason : int64_t { locked = 0, hidden = 1 };
+
+    LayerKind kind = LayerKind::animationLayer;
+    Reason reason = Reason::locked;
+    GUID id;
+    LayerType type = LayerType::standard;
+
+    bool operator==(const DisallowedLayerEditInfo&) const = default;
+};
+
+class AnimationEditor final : public EditorDelegate,
+                              public AnimationPlaybackControllerDelegate,
+                              public std::enable_shared_from_this<AnimationEditor> {
+    struct Passkey {};
+
+public:
+    using Options = AnimationEditorOptions;
+    using DisallowedLayerEditInfo = pemlark::DisallowedLayerEditInfo;
+
+    static constexpr int64_t MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES = 1000;
+    static constexpr double BACKUP_TIMER_INTERVAL = 60;  // seconds
+    static constexpr int64_t PICK_WINDOW_SIZE = 20;      // pixels on each axis of the id pass's read-back
+
+    // The hosting view controller is required. Opens the options' clip, else the edit state's
+    // selected clip, else the first scene; a clip that cannot be loaded is replaced by a new scene.
+    static std::shared_ptr<AnimationEditor> make(std::shared_ptr<Project> project,
+                                                 const std::shared_ptr<ui::ViewController>& viewController,
+                                                 std::shared_ptr<Canvas> canvas, std::shared_ptr<EditorEngine> engine,
+                                                 const std::shared_ptr<ProjectEditContext>& editContext, Options options);
+    AnimationEditor(Passkey, std::shared_ptr<Project> project, std::shared_ptr<Canvas> canvas,
+                    std::shared_ptr<EditorEngine> engine, Options options);
+    // Disposes the editor first when that has not happened.
+    ~AnimationEditor() override;
+    AnimationEditor(const AnimationEditor&) = delete;
+    AnimationEditor& operator=(const AnimationEditor&) = delete;
+
+    [[nodiscard]] const std::shared_ptr<EditorEngine>& engine() const { return mEngine; }
+    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
+    [[nodiscard]] const std::shared_ptr<AnimationClip>& currentClip() const { return mCurrentClip; }
+    [[nodiscard]] const std::shared_ptr<Canvas>& canvas() const { return mCanvas; }
+    [[nodiscard]] const std::shared_ptr<Editor>& editor() const { return mEditor; }
+    [[nodiscard]] const std::shared_ptr<AnimationPlaybackController>& playbackController() const {
+        return mPlaybackController;
+    }
+    [[nodiscard]] const std::shared_ptr<TimelineViewController>& timeline() const { return mTimeline; }
+    [[nodiscard]] std::shared_ptr<ProjectEditContext> editContext() const { return mEditContext.lock(); }
+    [[nodiscard]] std::shared_ptr<HistoryManager> history() const { return mHistory.lock(); }
+    [[nodiscard]] std::shared_ptr<ui::ViewController> parentViewController() const { return mParentViewController.lock(); }
+    [[nodiscard]] std::shared_ptr<AnimationEditorDelegate> delegate() const { return mDelegate.lock(); }
+    void setDelegate(std::weak_ptr<AnimationEditorDelegate> delegate) { mDelegate = std::move(delegate); }
+    [[nodiscard]] const Options& options() const { return mOptions; }
+    [[nodiscard]] bool isDisposed() const { return mIsDisposed; }
+    [[nodiscard]] const std::shared_ptr<ui::Timer>& backupTimer() const { return mBackupTimer; }
+    [[nodiscard]] std::optional<int64_t> previousFrameBeforePlay() const { return mPreviousFrameBeforePlay; }
+    [[nodiscard]] const std::unordered_map<GUID, GUID>& selectedDrawingLayersPerDrawing() const {
+        return mSelectedDrawingLayersPerDrawing;
+    }
+    [[nodiscard]] const std::optional<AffineTransform>& selectedLayerParentToWorldForRendering() const {
+        return mSelectedLayerParentToWorldForRendering;
+    }
+    [[nodiscard]] ProjectEditState& editState();
+    [[nodiscard]] const RenderDataServices& renderDataServices() const { return mServices; }
+
+    // --- Frame and selection (AnimationEditor.cpp) --------------------------------------------
+    [[nodiscard]] int64_t currentFrame() const;
+    // At least 1; see the class's frame change.
+    void setCurrentFrame(int64_t frame);
+    // The frame counted from the selected drawing's start; without one, from 1 when the drawing
+    // layer and the animation layer are both absent or the same, else none.
+    [[nodiscard]] std::optional<int64_t> currentLocalFrame() const;
+    // The current clip's state; a missing one is stored (the default of a traditional clip) first.
+    PerClipEditState& perClipEditState();
+    void setPerClipEditState(PerClipEditState state);
+    void selectLayer(const GUID& id, bool resetSecondarySelection);
+    void selectDrawingLayer(const GUID& id);
+    void selectAllLayers(const AnimationDrawing& drawing);
+    [[nodiscard]] std::shared_ptr<BaseLayer> getSelectedAnimationLayer() const;
+    void updateEditorSelectedLayer();
+    bool rememberSelectedDrawingLayer();
+    // The drawing of the layer exposed at the frame: walking the drawings in order, the first
+    // that ends at or after it, unless one starting after it comes first.
+    [[nodiscard]] std::shared_ptr<AnimationDrawing> exposedDrawing(const StandardAnimationLayer& layer, int64_t frame) const;
+
+    // --- Render data and refresh (AnimationEditor.cpp) ------------------------------------------
+    [[nodiscard]] RenderDataSet& renderData() { return currentRenderData(); }
+    RenderDataSet& currentRenderData();
+    // The set of the current frame as it is, not brought up to date.
+    [[nodiscard]] RenderDataSet& renderDataSet() const { return *mRenderData; }
+    void updateRenderDataHandle();
+    void setNeedsRender();
+    void refresh(RefreshFlags flags);
+    void refreshAfterEditorRefresh(RefreshFlags flags);
+    void onDidAddUndoableAction();
+    void setEditorActive(bool active);
+    void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
+              const std::optional<EditStackParentContext>& parentContext);
+    void focus(const BaseLayer& layer);
+    // Adds a frame-by-frame layer on top and selects it (a measuring aid).
+    void benchmark_addAnimationLayer();
+
+    // --- Frame rendering (AnimationEditor+Render.cpp) -------------------------------------------
+    [[nodiscard]] AnimationRenderContext makeEditorRenderContext() const;
+    CanvasDelegateRenderResultInfo editorRender(
+        Canvas& canvas, RenderQueue& queue,
+        const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) override;
+    void renderSymbolBackgroundContextIfNecessary(LayerRenderContext& context, RenderMode renderMode,
+                                                  RenderQueue& queue) override;
+    [[nodiscard]] std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) override;
+    [[nodiscard]] std::optional<AffineTransform> selectedAnimationLayerParentToWorld();
+
+    // --- Saving and life cycle (AnimationEditor+Lifecycle.cpp) ----------------------------------
+    // Nothing while the edit context disables saving. True when the save succeeded.
+    bool saveUnsavedChanges();
+    void endEditingCurrentClipAndDispose();
+    void onEnterBackground();
+    void onReenterForeground();
+    void updateAudioActivation();
+    // Whether the clip, or a symbol's clip inside it not yet visited, holds video or needs audio.
+    [[nodiscard]] bool hasVideoOrAudio(const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) const;
+    // The content age of a drawing or timeline group, for its thumbnail.
+    [[nodiscard]] Date lastModifiedDateForClipThumbnail(const DrawingOrGroup& item, const AnimationClip& clip) const;
+    // Empties the in-app clipboard.
+    void clearClipboard();
+    // When the system pasteboard changed since last looked at (or there is no edit context), the
+    // new change count is kept and a pasteboard holding images empties the in-app clipboard.
+    void clearClipboardIfSystemPasteboardChanged();
+
+    // --- Playback (AnimationEditor+Playback.cpp) ------------------------------------------------
+    [[nodiscard]] bool isPlaying() const;
+    void startPlayback();
+    void stopPlayback();
+    void goToPreviousDrawing();
+    void goToNextDrawing();
+    void goToLastFrame();
+    // The clip's last globally visible frame.
+    [[nodiscard]] int64_t lastFrame();
+    void playbackControllerDidBeginPlaying() override;
+    void playbackControllerDidStop() override;
+    void playbackControllerDidChange(int64_t currentFrame) override;
+    void fitCanvasToVisibleArea(Canvas& canvas) override;
+    void tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLayer>& placeholder) override;
+    // A drawing of the selected frame-by-frame layer at the current frame, as an undoable step;
+    // with a placeholder the drawing holds it, else nothing. None when the layer has a drawing
+    // exposed there.
+    std::shared_ptr<AnimationDrawing> addDrawingAtCurrentFrame(const GUID& layerId,
+                                                               const std::shared_ptr<PlaceholderLayer>& placeholder);
+
+    // --- Edit permissions (AnimationEditor+Permissions.cpp) -------------------------------------
+    [[nodiscard]] std::optional<DisallowedLayerEditInfo> disallowedEditInfo(const std::optional<GUID>& animationLayer,
+                                                                           const std::optional<GUID>& drawingLayer,
+                                                                           bool checkHidden) const;
+    void showDisallowedLayerEditAlert(const DisallowedLayerEditInfo& info);
+    // Makes the layers visible (or hidden) as one undoable step.
+    void changeLayerVisibility(const std::vector<GUID>& layers, bool visible);
+    // Locks (or unlocks) the layers as one undoable step.
+    void changeLayerLock(const std::vector<GUID>& layers, bool locked);
+
+    // --- Picking (AnimationEditor+Picking.cpp) --------------------------------------------------
+    // The layer under the screen point, lifted to the group level of the current selection.
+    [[nodiscard]] std::shared_ptr<BaseLayer> pickLayer(Float2 screenPoint, const std::optional<GUID>& currentSelection);
+    // The topmost layer under the point (of the kind, when given) and whether several are there.
+    [[nodiscard]] std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(std::optional<LayerType> type,
+                                                                            bool firstHitOnly, Float2 screenPoint);
+    [[nodiscard]] std::optional<GUID> childLayer(const GroupLayer& group, Float2 screenPoint);
+    // The id counted most; among equal counts the first in iteration order.
+    [[nodiscard]] static std::optional<GUID> mostFrequentLayerId(const std::unordered_map<GUID, int64_t>& counts);
+    // The layers a tap can select among the ids: timeline layers give way to the content of
+    // their drawing at the frame, groups follow their members. Without the editor, the ids.
+    [[nodiscard]] static std::vector<GUID> selectableLayers(const std::vector<GUID>& ids, int64_t frame,
+                                                            const AnimationEditor* editor);
+    // The id pass that decides among overlapping candidates: the counts of each layer's pixels in
+    // the 20 × 20 window around the point; empty on a canvas of zero size.
+    [[nodiscard]] std::unordered_map<GUID, int64_t> countLayerIdsAround(Float2 screenPoint);
+
+    // --- Undo of snapshot edits (AnimationEditor+Undo.cpp) --------------------------------------
+    // Registers the undo and redo of the editing commands' records with the history.
+    void registerUndoRedoCallbacks();
+
+private:
+    void setUp(const std::shared_ptr<ui::ViewController>& viewController,
+               const std::shared_ptr<ProjectEditContext>& editContext);
+    [[nodiscard]] std::optional<OnionSkin> onionSkinForRenderData();
+    [[nodiscard]] Float2 screenToWorld(Float2 screenPoint);
+    [[nodiscard]] std::shared_ptr<ProjectResources> projectResources() const;
+    // The steps of setEditorActive without the early return.
+    void applyEditorActive(bool active);
+    // Sets the modified date of the current clip (and the clip of a history step).
+    void markClipModified(AnimationClip& clip);
+
+    std::weak_ptr<AnimationEditorDelegate> mDelegate;
+    std::shared_ptr<EditorEngine> mEngine;
+    std::shared_ptr<Project> mProject;
+    std::shared_ptr<AnimationClip> mCurrentClip;
+    std::shared_ptr<RenderDataSet> mRenderData;
+    std::optional<int64_t> mPreviousFrameBeforePlay;
+    std::unordered_map<GUID, GUID> mSelectedDrawingLayersPerDrawing;
+    std::vector<GUID> mSelectedDrawingLayerOrder;  // the map's keys, oldest entry first
+    std::shared_ptr<AnimationPlaybackController> mPlaybackController;
+    std::shared_ptr<Canvas> mCanvas;
+    std::shared_ptr<Editor> mEditor;
+    std::shared_ptr<TimelineViewController> mTimeline;
+    std::weak_ptr<ProjectEditContext> mEditContext;
+    std::weak_ptr<ui::ViewController> mParentViewController;
+    std::shared_ptr<ui::Timer> mBackupTimer;
+    std::weak_ptr<HistoryManager> mHistory;
+    Options mOptions;
+    AutoremovedObservers mObservations;
+    std::optional<AffineTransform> mSelectedLayerParentToWorldForRendering;
+    bool mIsDisposed = false;
+    RenderDataServices mServices;
+};
+
+}  // namespace pemlark

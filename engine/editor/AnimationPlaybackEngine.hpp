@@ -1,0 +1,26 @@
+#pragma once
+// What clip playback reaches of the engine: the clip cache, the render data sets, the GPU vector
+// buffers, the resource manager and the preferences. The Engine implements it and outlives every
+// controller, which holds it weakly.
+#include <memory>
+
+namespace pemlark {
+
+class AnimationClipManager;
+class GPUVectorBufferManager;
+class Preferences;
+class RenderDataSetManager;
+class ResourceManager;
+
+class AnimationPlaybackEngine {
+public:
+    virtual ~AnimationPlaybackEngine() = default;
+
+    [[nodiscard]] virtual const std::shared_ptr<AnimationClipManager>& animationClips() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<RenderDataSetManager>& renderDataSets() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<Preferences> preferences() const = 0;
+};
+
+}  // namespace pemlark

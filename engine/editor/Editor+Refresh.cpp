@@ -1,0 +1,110 @@
+// Editor: refresh reasons, their dispatch, and the canvas delegate's frame.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/Editor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/Tool.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerResolver.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+
+namespace pemlark {
+namespace {
+
+// Reasons that change only what is shown around the artwork: alone they leave render data valid.
+bool editorRefreshIsPresentationOnly(RefreshFlags flags) {
+    for (RefreshFlags f : {RefreshFlags::changeFrame, RefreshFlags::changeUILayout, RefreshFlags::changeSelection,
+                           RefreshFlags::endContinuousInteraction, RefreshFlags::changeSecondarySelection,
+                           RefreshFlags::changeTimelineLayout})
+        if (flags == f) return true;
+    return false;
+}
+
+}  // namespace
+
+void Editor::setNeedsRefresh(RefreshFlags flags) {
+    mNeedsRefreshFlags.set(flags);
+    const auto animationEditor = this->animationEditor();
+    if (!animationEditor || animationEditor->isDisposed()) return;
+    AnimationClip& clip = *animationEditor->currentClip();
+    const bool onionSkin = flags.contains(RefreshFlags::changeAnimationLayer) &&
+                           animationEditor->perClipEditState().onionSkinEnabled;
+    RenderDataSetManager& sets = *mEngine->renderDataSets();
+    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::addOrRemoveUndoableAction) || onionSkin) {
+        if (onionSkin)
+            for (const GUID& id : flatten(clip.data.animationLayerOrder, clip, false))
+                if (const auto layer = clip.layers[id]; layer && layer->type() == LayerType::standard)
+                    clip.refreshFlags.layersUpdatedSinceLastRefresh.insert(id);
+        sets.setAllNeedUpdate(&clip.refreshFlags);
+        clip.cachedData.reset();
+        clip.refreshFlags.reset();
+    } else if (!editorRefreshIsPresentationOnly(flags)) {
+        sets.setNeedsUpdate(animationEditor->renderDataSet(), &clip.refreshFlags);
+        clip.cachedData.reset();
+    }
+}
+
+void Editor::refresh() {
+    if (mNeedsRefreshFlags.isEmpty()) return;
+    const auto animationEditor = this->animationEditor();
+    const bool withAnimationEditor = animationEditor && !animationEditor->isDisposed();
+    if (withAnimationEditor) animationEditor->refresh(mNeedsRefreshFlags);
+    if (mNeedsRefreshFlags.contains(RefreshFlags::undoOrRedo) && mSelectedLayer &&
+        !mLayerResolver->getLayer(*mSelectedLayer))
+        mSelectedLayer.reset();
+    if (mActiveTool) mActiveTool->refresh(mNeedsRefreshFlags);
+    if (withAnimationEditor) animationEditor->refreshAfterEditorRefresh(mNeedsRefreshFlags);
+    viewController()->refresh(mNeedsRefreshFlags);
+    mNeedsRefreshFlags.reset();
+}
+
+void Editor::setNeedsRender(std::optional<IntRect> canvasRect) { mCanvas->setNeedsRender(canvasRect, true, true); }
+
+void Editor::renderPreDisplay(RenderQueue& queue) {
+    if (mActiveTool) mActiveTool->preDisplayRender(queue);
+}
+
+CanvasDelegateRenderResultInfo Editor::render(RenderQueue& queue) {
+    AnimationRenderContext::RenderOverride renderOverride;
+    renderOverride.contentLayersToReplace = mActiveTool ? mActiveTool->getLayersForRenderOverride() : std::nullopt;
+    const auto& replaced = renderOverride.contentLayersToReplace;
+    if (!replaced || replaced->size() < 2) {
+        if (replaced && replaced->size() == 1) renderOverride.contentLayerToReplace = *replaced->begin();
+        if (const auto animationEditor = this->animationEditor())
+            renderOverride.animationLayer = animationEditor->editState().selectedAnimationLayer;
+    }
+    // The Editor owns the frame's render; the closure runs while the frame is recorded.
+    Editor* self = this;
+    renderOverride.render = [self](const BaseLayer* layer, RenderQueue& q, LayerRenderContext& context,
+                                   const LayerRenderOverrideContext* overrides) {
+        if (!layer || !layer->visible) return;
+        if (self->mActiveTool) self->mActiveTool->renderSelectedLayer(layer, context, overrides, q);
+    };
+    const auto d = delegate();
+    if (!d) return {};
+    return d->editorRender(*mCanvas, queue, renderOverride);
+}
+
+void Editor::fitCanvasToVisibleArea(Canvas& canvas) {
+    if (!mOptions.autoFitCanvas) return;
+    const Transform& current = canvas.worldFlipToCanvasTransform();
+    Transform target = current;
+    target.position = mTransformToFit.position;
+    target.scale = mTransformToFit.scale;
+    canvas.setWorldFlipToCanvas(target, true, 0.12f);
+}
+
+bool Editor::tssaEnabled() {
+    const auto history = this->history();
+    return !history || !history->currentEditContext();
+}
+
+std::shared_ptr<EditHistory> Editor::editHistory() {
+    const auto history = this->history();
+    return history ? history->editHistory() : nullptr;
+}
+
+}  // namespace pemlark

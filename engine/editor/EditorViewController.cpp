@@ -1,0 +1,49 @@
+#include "engine/editor/EditorViewController.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/Editor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/TimelineViewController.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/View.hpp"
+
+namespace pemlark {
+
+EditorViewController::EditorViewController(std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame)
+    : mEditor(std::move(editor)), mInitialViewFrame(initialViewFrame) {}
+
+std::shared_ptr<ui::View> EditorViewController::loadView() {
+    return std::make_shared<ui::View>(mInitialViewFrame.value_or(graphics::Rect{}));
+}
+
+void EditorViewController::viewDidLoad() {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    std::weak_ptr<Editor> weakEditor = mEditor;
+    mObservations.add(editor->engine()->resourceManager()->notifications().on(
+        std::string(ResourceManager::EXCEEDED_MEMORY_LIMIT_NOTIFICATION), [weakEditor] {
+            const auto e = weakEditor.lock();
+            if (const auto history = e ? e->history() : nullptr) history->trimHistory(MEMORY_WARNING_KEPT_STEPS);
+        }));
+}
+
+std::shared_ptr<TimelineViewController> EditorViewController::addTimeline(AnimationEditor& animationEditor) {
+    if (!timelineFactory) return nullptr;
+    std::shared_ptr<TimelineViewController> timeline = timelineFactory(animationEditor);
+    if (!timeline) return nullptr;
+    if (const auto old = mTimeline.lock()) old->removeFromParent();
+    addChild(timeline);
+    view()->addSubview(timeline->view());
+    ui::fill(view(), timeline->view());
+    timeline->didMoveToParent(this);
+    mTimeline = timeline;
+    return timeline;
+}
+
+void EditorViewController::refresh(RefreshFlags flags) {
+    (void)flags;
+    ++mRefreshCount;
+}
+
+}  // namespace pemlark

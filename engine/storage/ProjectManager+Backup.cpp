@@ -1,0 +1,250 @@
+// ProjectManager: backups of a project's package into its backup folder, their rotation, the
+// backup reminder, and the purge of backup folders whose project is gone.
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/storage/ExportResult.hpp"
+#include "engine/storage/LibraryScreens.hpp"
+#include "engine/storage/ProjectEditorServices.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/Zip.hpp"
+#include "platform/dispatch/MainTask.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace pemlark {
+namespace {
+
+constexpr std::string_view LONG_TERM_BACKUP_NAME = "Backup LT";
+constexpr double PURGE_AGE_SECONDS = 2'592'000;  // 30 days
+
+std::filesystem::path backupFileURL(const std::filesystem::path& folder, std::string_view baseName) {
+    return folder / (std::string(baseName) + "." + std::string(ProjectManager::projectFileExtension));
+}
+
+std::filesystem::path numberedBackupURL(const std::filesystem::path& folder, int64_t number) {
+    return backupFileURL(folder, "Backup " + std::to_string(number));
+}
+
+// The integer after the last space of the base name; 0 when there is none.
+int64_t backupNumber(const std::filesystem::path& url) {
+    const std::string base = url.stem().string();
+    const size_t space = base.rfind(' ');
+    if (space == std::string::npos) return 0;
+    std::string_view digits = std::string_view(base).substr(space + 1);
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) return 0;
+    }
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return number;
+}
+
+// What one backup writes and rotates, decided from the folder's listing before it is written.
+struct BackupPlan {
+    std::optional<std::filesystem::path> newURL;  // none: the numbers are used up
+    std::optional<std::filesystem::path> oldest;  // the lowest number's file, which may not exist
+    bool deleteOldest = false;
+    std::filesystem::path longTermURL;
+    std::optional<Date> longTermDate;
+};
+
+BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep) {
+    BackupPlan plan;
+    plan.longTermURL = backupFileURL(folder, LONG_TERM_BACKUP_NAME);
+    plan.longTermDate = FileIO::lastModifiedDate(plan.longTermURL);
+    std::string extension(".");
+    extension.append(ProjectManager::projectFileExtension);
+    int64_t count = 0;
+    int64_t lowest = std::numeric_limits<int64_t>::max();
+    int64_t highest = 0;
+    for (const std::filesystem::path& url : FileIO::getURLs(folder)) {
+        if (url.extension() != extension || url.filename() == plan.longTermURL.filename()) continue;
+        const int64_t number = backupNumber(url);
+        lowest = std::min(lowest, number);
+        highest = count == 0 ? number : std::max(highest, number);
+        ++count;
+    }
+    if (count > 0) plan.oldest = numberedBackupURL(folder, lowest);
+    if (count == 0) highest = 0;
+    if (highest < std::numeric_limits<int64_t>::max()) plan.newURL = numberedBackupURL(folder, highest + 1);
+    plan.deleteOldest = count >= numberToKeep;
+    return plan;
+}
+
+// Copies the package into the export folder and packs the copy into the archive.
+ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::path& archive, Progress* progress) {
+    (void)FileIO::createAllIntermediateDirectories(archive.parent_path() / "");
+    if (FileIO::fileExists(archive)) (void)FileIO::deleteFile(archive);
+    const std::filesystem::path copy = FileIO::tempDir() / "Exports" / projectId.text();
+    (void)FileIO::createAllIntermediateDirectories(copy / "");
+    if (FileIO::fileExists(copy)) (void)FileIO::deleteFile(copy);
+    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
+    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
+    const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
+    if (!error) return {archive};
+    return {*error == Zip::ZipError::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+}
+
+struct BackupJob {
+    std::weak_ptr<ProjectLibraryServices> engine;
+    std::weak_ptr<Project> project;
+    std::weak_ptr<ProjectEditorServices> editor;
+    std::shared_ptr<Progress> progress;
+    std::weak_ptr<ProgressScreen> screen;
+    BackupPlan plan;
+    double longIntervalMinutes = 0;
+    Date now;  // read when the backup started
+};
+
+dispatch::MainTask runBackup(BackupJob job) {
+    co_await dispatch::yield();
+    ExportResult result{ExportError::unknown};
+    {
+        const std::shared_ptr<Project> project = job.project.lock();
+        const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
+        if (project && engine) {
+            (void)ProjectManager::saveProjectAndLibraries(*project, *engine);
+            result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
+                                     : ExportResult{ExportError::failedToWriteFile};
+        }
+        job.progress->setValue(1.0f);
+
+        // A failed deletion or long-term copy is printed and leaves the backup a success.
+        if (result.isSuccess() && project) {
+            if (job.plan.deleteOldest && job.plan.oldest && *job.plan.oldest != *result.url())
+                (void)FileIO::deleteFile(*job.plan.oldest);
+            const Date reference = job.plan.longTermDate.value_or(project->createdDate());
+            const double minutes = (job.now.timeIntervalSince1970 - reference.timeIntervalSince1970) / 60.0;
+            if (!(minutes < job.longIntervalMinutes)) (void)FileIO::safeCopyAndReplace(*result.url(), job.plan.longTermURL);
+        }
+    }
+
+    const bool succeeded = result.isSuccess();
+    const auto finish = [editor = job.editor, project = job.project, succeeded] {
+        if (const std::shared_ptr<ProjectEditorServices> shown = editor.lock())
+            shown->editorScreen().showInfoAlert(
+                InfoAlert{localized(succeeded ? "alert.backup.success" : "alert.backup.failed"), "", 1.0});
+        if (const std::shared_ptr<Project> backedUp = project.lock()) backedUp->setMinutesOpenSinceLastBackupNotification(0);
+    };
+    if (const std::shared_ptr<ProgressScreen> screen = job.screen.lock()) screen->dismiss(true, finish);
+    else finish();
+}
+
+// A folder's entries, none when it cannot be listed.
+std::vector<std::filesystem::path> entriesOfFolder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    if (error) entries.clear();
+    return entries;
+}
+
+std::string folderName(const std::filesystem::path& url) {
+    const std::filesystem::path plain = url.lexically_normal();
+    return (plain.has_filename() ? plain : plain.parent_path()).filename().string();
+}
+
+}  // namespace
+
+void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
+                                   const std::shared_ptr<ProjectEditorServices>& editor) {
+    const std::shared_ptr<ProjectLibraryServices> services = requireEngine();
+    const auto progress = std::make_shared<Progress>();
+    const std::shared_ptr<ProgressScreen> screen =
+        editor->editorScreen().presentProgress(progress, ProgressScreenOptions{.taskName = localized("progress.backup")},
+                                               true, [] {});
+
+    // The folder name is made a file name: a "/" in the project's name must not nest folders.
+    const std::filesystem::path folder = projectBackupFolderPath(project->id(), project->name());
+    (void)FileIO::createAllIntermediateDirectories(folder);
+    const Preferences::BackupSettings settings = services->preferences().backup();
+    BackupPlan plan = planBackup(folder, settings.numberOfShortBackupsToKeep);
+
+    (void)saveProjectAndLibraries(*project, *services);
+    (void)runBackup(BackupJob{services, project, editor, progress, screen, std::move(plan),
+                              static_cast<double>(settings.longBackupInterval), now()});
+}
+
+void ProjectManager::showBackupNotificationIfNeeded(const GUID& id, const std::shared_ptr<ProjectEditorServices>& editor) {
+    const std::shared_ptr<ProjectLibraryServices> services = engine();
+    if (!services || !editor) return;
+    const Preferences::BackupSettings settings = services->preferences().backup();
+    if (!settings.notificationEnabled) return;
+    const std::shared_ptr<Project> project = getProject(id);
+    if (!project) return;
+    if (editor->isPresentingAlert() || editor->isShowingBackupReminder()) return;
+    if (project->minutesOpenSinceLastBackupNotification() < settings.shortBackupInterval) return;
+
+    const std::weak_ptr<ProjectManager> weakSelf = weak_from_this();
+    const std::weak_ptr<ProjectEditorServices> weakEditor = editor;
+    if (editor->isTouchingScreen() || editor->isPlaying()) {
+        dispatch::Queue::main().asyncAfter(std::chrono::seconds(2), [weakSelf, weakEditor, id] {
+            const std::shared_ptr<ProjectManager> self = weakSelf.lock();
+            const std::shared_ptr<ProjectEditorServices> later = weakEditor.lock();
+            if (self && later) self->showBackupNotificationIfNeeded(id, later);
+        });
+        return;
+    }
+    const std::weak_ptr<Project> weakProject = project;
+    editor->showBackupReminder(
+        [weakSelf, weakEditor, weakProject] {
+            const std::shared_ptr<Project> confirmed = weakProject.lock();
+            const std::shared_ptr<ProjectEditorServices> shown = weakEditor.lock();
+            if (!confirmed || !shown) return;
+            shown->hideBackupReminder();
+            confirmed->setMinutesOpenSinceLastBackupNotification(0);
+            if (const std::shared_ptr<ProjectManager> self = weakSelf.lock()) self->backupProject(confirmed, shown);
+        },
+        [weakEditor, weakProject] {
+            if (const std::shared_ptr<ProjectEditorServices> shown = weakEditor.lock()) shown->hideBackupReminder();
+            if (const std::shared_ptr<Project> skipped = weakProject.lock())
+                skipped->setMinutesOpenSinceLastBackupNotification(0);
+        });
+}
+
+void ProjectManager::deleteBackupFoldersOfDeletedProjects() {
+    Threads::async(Threads::background(), [weakSelf = weak_from_this()] {
+        if (const std::shared_ptr<ProjectManager> self = weakSelf.lock()) self->purgeBackupFoldersOfDeletedProjects();
+    });
+}
+
+void ProjectManager::purgeBackupFoldersOfDeletedProjects() {
+    if (!hasListedProjects()) return;
+    std::unordered_set<std::string> retained;
+    const std::vector<std::shared_ptr<Project>> listed = projects.value().sortedProjects;
+    for (const std::shared_ptr<Project>& project : listed)
+        retained.insert(folderName(projectBackupFolderPath(project->id(), project->name())));
+    const std::unordered_set<GUID> damaged = corruptedProjects.value();
+    for (const GUID& id : damaged)
+        if (const auto folder = tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(rootBackupDir())))
+            retained.insert(folderName(*folder));
+
+    std::unordered_set<std::string> candidates;
+    for (const std::filesystem::path& entry : FileIO::getURLs(rootBackupDir()))
+        if (const std::string name = folderName(entry); !retained.contains(name)) candidates.insert(name);
+
+    const double today = now().timeIntervalSince1970;
+    for (const std::string& candidate : candidates) {
+        const std::filesystem::path folder = rootBackupDir() / candidate / "";
+        const std::vector<std::filesystem::path> entries = entriesOfFolder(folder);
+        double newest = -std::numeric_limits<double>::infinity();
+        for (const std::filesystem::path& entry : entries)
+            newest = std::max(newest, FileIO::lastModifiedDate(entry).value_or(Date{}).timeIntervalSince1970);
+        if (entries.empty() || std::abs(today - newest) > PURGE_AGE_SECONDS) (void)FileIO::deleteDirectory(folder);
+    }
+}
+
+}  // namespace pemlark

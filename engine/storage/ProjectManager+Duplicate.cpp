@@ -1,0 +1,529 @@
+// ProjectManager: the copy of a project package under fresh ids for everything that carries one,
+// built in the temporary duplicate folder and moved into the library only when complete.
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/AudioClipLayer.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/Duplication.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/VideoLayer.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+#include "platform/json/Json.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace pemlark {
+namespace {
+
+bool isFolder(const std::filesystem::path& url) {
+    std::error_code error;
+    return std::filesystem::is_directory(url, error);
+}
+
+// One project package being copied: the id map (each old id entered once, under a fresh id) and
+// the steps that rewrite the copy. A step that fails says why on standard output.
+class PackageCopy {
+public:
+    PackageCopy(Project& project, ProjectResources& resources, std::filesystem::path source, std::filesystem::path copy)
+        : mProject(project), mResources(resources), mSource(std::move(source)), mCopy(std::move(copy)) {}
+
+    bool fail(const std::string& why) const {
+        printLine("Project duplication of " + mSource.string() + " failed: " + why);
+        return false;
+    }
+
+    // A fresh id for old; false when old was entered before (ids shared by two things).
+    bool enter(const GUID& old, const GUID& fresh) {
+        if (mMap.emplace(old, fresh).second) return true;
+        return fail("the id " + old.text() + " is used twice");
+    }
+    [[nodiscard]] std::optional<GUID> mapped(const GUID& old) const {
+        const auto it = mMap.find(old);
+        return it == mMap.end() ? std::nullopt : std::optional<GUID>(it->second);
+    }
+    [[nodiscard]] bool contains(const GUID& old) const { return mMap.contains(old); }
+    // A fresh id for an id that names files of the package.
+    std::optional<GUID> enterFileId(const GUID& old) {
+        if (!FileIO::fileNameForId(old.text())) {
+            fail("the id \"" + old.text() + "\" cannot name a file");
+            return std::nullopt;
+        }
+        GUID fresh;
+        if (!enter(old, fresh)) return std::nullopt;
+        return fresh;
+    }
+
+    // Moves a file of the copy to its new name; a file the source package lacks is not looked
+    // for, one it has must arrive.
+    bool moveFile(const std::filesystem::path& inSource, const std::filesystem::path& from,
+                  const std::filesystem::path& to) const {
+        if (!FileIO::fileExists(inSource)) return true;
+        if (FileIO::move(from, to)) return true;
+        return fail("cannot move " + from.string() + " to " + to.string());
+    }
+    [[nodiscard]] std::filesystem::path inSource(const std::filesystem::path& fileOfCopy) const {
+        return mSource / fileOfCopy.lexically_relative(mCopy);
+    }
+
+    bool textures();
+    bool videos();
+    bool audioClips();
+    bool clips();
+    void sharedTextures();
+    void deletionBookkeeping();
+    bool folders();
+    bool scenes();
+    void editState();
+    bool thumbnails() const;
+
+private:
+    // The stored description of a video or audio clip, under the new id; it must be there.
+    template <class Clip>
+    bool rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to, const GUID& fresh) const;
+    bool copyClip(const GUID& old, const GUID& fresh);
+    // The copies of a duplication join the clip's new drawings and layers and the id map.
+    bool record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers);
+    void remapReferences(const LayerStorage& layers) const;
+    void remapData(AnimationClip& clip) const;
+    [[nodiscard]] std::unordered_set<GUID> mappedSet(const std::unordered_set<GUID>& ids) const;
+    [[nodiscard]] ProjectEditState::TrackSet mappedTracks(const ProjectEditState::TrackSet& tracks) const;
+    [[nodiscard]] std::optional<KeyframeTrack> mappedTrack(const KeyframeTrack& track) const;
+
+    Project& mProject;
+    ProjectResources& mResources;
+    std::filesystem::path mSource;
+    std::filesystem::path mCopy;
+    std::unordered_map<GUID, GUID> mMap;
+    std::unordered_set<AnimationClipHandle> mClips;
+};
+
+bool PackageCopy::textures() {
+    std::unordered_set<TextureHandle> copies;
+    for (const TextureHandle& texture : mResources.textures.value()) {
+        const std::optional<GUID> fresh = enterFileId(texture.id());
+        if (!fresh) return false;
+        copies.insert(TextureHandle(*fresh, texture.size(), mProject.pixelFormat(), false));
+        const std::filesystem::path from = ProjectManager::pathForTexture(texture.id(), mCopy);
+        if (!moveFile(inSource(from), from, ProjectManager::pathForTexture(*fresh, mCopy))) return false;
+    }
+    mResources.textures.set(std::move(copies));
+    return true;
+}
+
+template <class Clip>
+bool PackageCopy::rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     const GUID& fresh) const {
+    const std::optional<std::vector<std::byte>> bytes = FileIO::readFile(from);
+    if (!bytes) return fail("cannot read " + from.string());
+    auto value = Serialization::parseJson(*bytes);
+    if (!value) return fail(from.string() + ": " + value.error().message);
+    if (value->isNull()) return fail(from.string() + " holds no description");
+    auto clip = Clip::fromJson(*value);
+    if (!clip) return fail(from.string() + ": " + clip.error().message);
+    (*clip)->setId(fresh);
+    auto encoded = Serialization::toBytes((*clip)->toJson());
+    if (!encoded) return fail(to.string() + ": " + encoded.error().message);
+    if (!FileIO::safeWrite(*encoded, to)) return fail("cannot write " + to.string());
+    (void)FileIO::deleteFile(from);
+    return true;
+}
+
+bool PackageCopy::videos() {
+    std::unordered_set<VideoClipHandle> copies;
+    for (const VideoClipHandle& video : mResources.videos.value()) {
+        const std::optional<GUID> fresh = enterFileId(video.id());
+        if (!fresh) return false;
+        copies.insert(VideoClipHandle(*fresh));
+        const std::filesystem::path movie = ProjectManager::pathForVideoData(video.id(), mCopy);
+        if (!moveFile(inSource(movie), movie, ProjectManager::pathForVideoData(*fresh, mCopy))) return false;
+        if (!rewriteDescription<VideoClip>(ProjectManager::pathForVideo(video.id(), mCopy),
+                                           ProjectManager::pathForVideo(*fresh, mCopy), *fresh))
+            return false;
+    }
+    mResources.videos.set(std::move(copies));
+    return true;
+}
+
+bool PackageCopy::audioClips() {
+    std::unordered_set<AudioClipHandle> copies;
+    for (const AudioClipHandle& audio : mResources.audioClips.value()) {
+        const std::optional<GUID> fresh = enterFileId(audio.id());
+        if (!fresh) return false;
+        const AudioClipHandle copy(*fresh, audio.fileType());
+        copies.insert(copy);
+        const std::filesystem::path from = ProjectManager::pathForAudio(audio.id(), mCopy);
+        const std::filesystem::path to = ProjectManager::pathForAudio(*fresh, mCopy);
+        const std::filesystem::path data = ProjectManager::pathForAudioDataGivenAudioClipPath(audio, from);
+        if (!moveFile(inSource(data), data, ProjectManager::pathForAudioDataGivenAudioClipPath(copy, to))) return false;
+        if (!rewriteDescription<AudioClip>(from, to, *fresh)) return false;
+    }
+    mResources.audioClips.set(std::move(copies));
+    return true;
+}
+
+bool PackageCopy::record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers) {
+    drawings.add(result.drawings);
+    layers.add(result.layers);
+    for (const auto& [copy, original] : result.originalLayerIds)
+        if (!enter(original, copy)) return false;
+    for (const auto& [copy, original] : result.originalDrawingIds)
+        if (!enter(original, copy)) return false;
+    return true;
+}
+
+void PackageCopy::remapReferences(const LayerStorage& layers) const {
+    for (const auto& [_, layer] : layers) {
+        switch (layer->type()) {
+        case LayerType::video: {
+            auto& video = static_cast<VideoLayer&>(*layer);
+            if (const auto id = mapped(video.clip.id())) video.clip = VideoClipHandle(*id);
+            break;
+        }
+        case LayerType::audioClip: {
+            auto& audio = static_cast<AudioClipLayer&>(*layer);
+            if (audio.audioClip)
+                if (const auto id = mapped(audio.audioClip->id())) audio.audioClip = AudioClipHandle(*id, audio.audioClip->fileType());
+            if (audio.videoClip)
+                if (const auto id = mapped(audio.videoClip->id())) audio.videoClip = VideoClipHandle(*id);
+            break;
+        }
+        case LayerType::symbol: {
+            auto& symbol = static_cast<SymbolLayer&>(*layer);
+            if (const auto id = mapped(symbol.clip.id)) symbol.clip = AnimationClipHandle{*id};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void PackageCopy::remapData(AnimationClip& clip) const {
+    AnimationClip::Data& data = clip.data;
+    TransformHierarchy hierarchy;
+    for (const GUID& root : data.transformHierarchy.roots)
+        if (const auto id = mapped(root)) hierarchy.roots.push_back(*id);
+    for (const auto& [parent, children] : data.transformHierarchy.children) {
+        const auto id = mapped(parent);
+        if (!id) continue;
+        std::vector<GUID>& list = hierarchy.children[*id];
+        for (const GUID& child : children)
+            if (const auto c = mapped(child)) list.push_back(*c);
+    }
+    data.transformHierarchy = std::move(hierarchy);
+    data.cameraLayer = data.cameraLayer ? mapped(*data.cameraLayer) : std::nullopt;
+    std::vector<GUID> order;
+    for (const GUID& layer : data.animationLayerOrder)
+        if (const auto id = mapped(layer)) order.push_back(*id);
+    data.animationLayerOrder = std::move(order);
+}
+
+// How many enclosing groups and effect targets of the clip's layers lead up from a layer (a
+// cycle in damaged data stops at the layer count), so that a layer is copied after the layers
+// that copy it along.
+int64_t nestingDepth(const BaseLayer& layer, const LayerStorage& layers) {
+    int64_t depth = 0;
+    const BaseLayer* at = &layer;
+    while (depth < layers.count()) {
+        const std::optional<GUID>& up = at->effectTargetId ? at->effectTargetId : at->parentGroupId;
+        const std::shared_ptr<BaseLayer> next = up ? layers[*up] : nullptr;
+        if (!next) break;
+        at = next.get();
+        ++depth;
+    }
+    return depth;
+}
+
+bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
+    const std::filesystem::path from = ProjectManager::pathForAnimation(old, mCopy);
+    const std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(from);
+    if (!clip) return fail("cannot read the clip " + from.string());
+    clip->setId(fresh);
+
+    IdSet<AnimationDrawing> drawings;
+    LayerStorage layers;
+    for (const GUID& id : clip->data.animationLayerOrder) {
+        const std::shared_ptr<BaseLayer> layer = clip->getLayer(id);
+        if (!layer) return fail("the clip " + old.text() + " has no layer " + id.text());
+        if (!record(duplicateLayer(*layer, *clip, {true}), drawings, layers)) return false;
+    }
+    if (drawings.count() != clip->drawings.count()) {
+        for (const auto& [id, drawing] : clip->drawings)
+            if (!contains(id) && !record(duplicateDrawing(*drawing, *clip), drawings, layers)) return false;
+        printLine("Warning: Animation clip " + old.text() + " has unused drawings!");
+    }
+    if (layers.count() != clip->layers.count()) {
+        std::vector<std::pair<int64_t, std::shared_ptr<BaseLayer>>> unused;
+        for (const auto& [id, layer] : clip->layers)
+            if (!contains(id)) unused.emplace_back(nestingDepth(*layer, clip->layers), layer);
+        std::sort(unused.begin(), unused.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->id().text() < b.second->id().text();
+        });
+        for (const auto& [_, layer] : unused)
+            if (!contains(layer->id()) && !record(duplicateLayer(*layer, *clip, {true}), drawings, layers)) return false;
+        printLine("Warning: Animation clip " + old.text() + " has unused layers!");
+    }
+    remapReferences(layers);
+    clip->drawings = std::move(drawings);
+    clip->layers = std::move(layers);
+    remapData(*clip);
+
+    const std::filesystem::path to = ProjectManager::pathForAnimation(fresh, mCopy);
+    if (FileIO::fileExists(to)) (void)FileIO::deleteFile(to);
+    if (Status saved = AnimationClipLoader::save(*clip, to); !saved) return fail(to.string() + ": " + saved.error().message);
+    (void)FileIO::deleteFile(from);
+    return true;
+}
+
+bool PackageCopy::clips() {
+    std::vector<std::pair<GUID, GUID>> pairs;
+    for (const AnimationClipHandle& clip : mResources.animations.value()) {
+        const std::optional<GUID> fresh = enterFileId(clip.id);
+        if (!fresh) return false;
+        pairs.emplace_back(clip.id, *fresh);
+        mClips.insert(AnimationClipHandle{*fresh});
+    }
+    for (const auto& [old, fresh] : pairs)
+        if (!copyClip(old, fresh)) return false;
+    mResources.animations.set(mClips);
+    return true;
+}
+
+void PackageCopy::sharedTextures() {
+    using Owner = SharedTexture::Owner;
+    std::unordered_map<Owner, SharedTexture> shared;
+    for (const auto& [owner, texture] : mResources.sharedTextures.value()) {
+        const auto layer = mapped(owner.layer);
+        const auto id = mapped(texture.id());
+        if (!layer || !id) {
+            printLine("Warning: Texture " + texture.id().text() + " has no existing owner!");
+            continue;
+        }
+        shared.emplace(Owner{owner.type, *layer},
+                       SharedTexture{TextureHandle(*id, texture.texture.size(), texture.texture.pixelFormat(), false),
+                                     texture.contentArea});
+    }
+    ProjectResources::OwnerLists owners;
+    for (const auto& [textureId, list] : mResources.sharedTextureOwners) {
+        const auto id = mapped(textureId);
+        if (!id) {
+            printLine("Warning: Texture " + textureId.text() + " has no existing owner!");
+            continue;
+        }
+        std::vector<Owner>& copies = owners[*id];
+        for (const Owner& owner : list)
+            if (const auto layer = mapped(owner.layer)) copies.push_back(Owner{owner.type, *layer});
+    }
+    mResources.sharedTextures.set(std::move(shared));
+    mResources.sharedTextureOwners = std::move(owners);
+}
+
+void PackageCopy::deletionBookkeeping() {
+    std::unordered_set<TextureHandle> textures;
+    for (const TextureHandle& t : mResources.texturesToDelete)
+        if (const auto id = mapped(t.id())) textures.insert(TextureHandle(*id, t.size(), t.pixelFormat(), false));
+    std::unordered_set<AnimationClipHandle> clips;
+    for (const AnimationClipHandle& c : mResources.animationsToDelete)
+        if (const auto id = mapped(c.id)) clips.insert(AnimationClipHandle{*id});
+    std::unordered_set<VideoClipHandle> videos;
+    for (const VideoClipHandle& v : mResources.videosToDelete)
+        if (const auto id = mapped(v.id())) videos.insert(VideoClipHandle(*id));
+    std::unordered_set<AudioClipHandle> audio;
+    for (const AudioClipHandle& a : mResources.audioClipsToDelete)
+        if (const auto id = mapped(a.id())) audio.insert(AudioClipHandle(*id, a.fileType()));
+    mResources.texturesToDelete = std::move(textures);
+    mResources.animationsToDelete = std::move(clips);
+    mResources.videosToDelete = std::move(videos);
+    mResources.audioClipsToDelete = std::move(audio);
+    mResources.texturesSafeToDelete.clear();
+    mResources.deletedResourceIds.set(mappedSet(mResources.deletedResourceIds.value()));
+}
+
+bool PackageCopy::folders() {
+    for (const auto& [id, _] : mResources.folders.folders)
+        if (!enter(id, GUID())) return false;
+    Folders copies;
+    for (const auto& [id, folder] : mResources.folders.folders) {
+        Folder copy = folder;
+        copy.id = *mapped(id);
+        copy.children = mappedSet(folder.children);
+        copies.add(std::move(copy));
+    }
+    mResources.folders = std::move(copies);
+    mResources.folderStack = {};
+    mResources.changeFlags.set({});
+    return true;
+}
+
+bool PackageCopy::scenes() {
+    std::vector<AnimationClipHandle> scenes;
+    for (const AnimationClipHandle& scene : mProject.scenes()) {
+        const auto id = mapped(scene.id);
+        if (!id) return fail("the scene " + scene.id.text() + " is no clip of the project");
+        scenes.push_back(AnimationClipHandle{*id});
+    }
+    mProject.setScenes(std::move(scenes));
+    return true;
+}
+
+std::unordered_set<GUID> PackageCopy::mappedSet(const std::unordered_set<GUID>& ids) const {
+    std::unordered_set<GUID> out;
+    for (const GUID& id : ids)
+        if (const auto m = mapped(id)) out.insert(*m);
+    return out;
+}
+
+// The track on the new layer; none when it names no layer that was copied.
+std::optional<KeyframeTrack> PackageCopy::mappedTrack(const KeyframeTrack& track) const {
+    const auto fresh = mapped(track.layerId);
+    if (!fresh) return std::nullopt;
+    return KeyframeTrack{*fresh, track.channel};
+}
+
+ProjectEditState::TrackSet PackageCopy::mappedTracks(const ProjectEditState::TrackSet& tracks) const {
+    ProjectEditState::TrackSet out;
+    for (const KeyframeTrack& track : tracks)
+        if (auto copy = mappedTrack(track)) out.insert(std::move(*copy));
+    return out;
+}
+
+void PackageCopy::editState() {
+    ProjectEditState& s = mProject.editState();
+    auto one = [&](std::optional<GUID>& id) { id = id ? mapped(*id) : std::nullopt; };
+    one(s.selectedClip);
+    one(s.selectedAnimationLayer);
+    one(s.selectedDrawingLayer);
+    one(s.selectedDrawing);
+    one(s.selectedEffect);
+    for (std::unordered_set<GUID>* set :
+         {&s.secondarySelectedAnimationLayers, &s.secondarySelectedDrawingLayers, &s.secondarySelectedAnimationDrawings,
+          &s.secondarySelectedEffects, &s._legacyCollapsedAnimationLayerGroups, &s._legacyCollapsedContentLayerGroups})
+        *set = mappedSet(*set);
+    s.selectedChannelsOrGroups = mappedTracks(s.selectedChannelsOrGroups);
+
+    std::unordered_map<KeyframeTrack, std::unordered_set<int64_t>> keyframes;
+    for (const auto& [track, indices] : s.selectedKeyframeIndices)
+        if (auto copy = mappedTrack(track)) keyframes.emplace(std::move(*copy), indices);
+    s.selectedKeyframeIndices = std::move(keyframes);
+    for (auto* perLayer : {&s.hiddenChannelsOrGroupsPerAnimationLayer, &s.expandedChannelGroupsPerAnimationLayer}) {
+        std::unordered_map<GUID, ProjectEditState::TrackSet> out;
+        for (const auto& [layer, tracks] : *perLayer)
+            if (const auto fresh = mapped(layer)) out.emplace(*fresh, mappedTracks(tracks));
+        *perLayer = std::move(out);
+    }
+    std::unordered_map<GUID, PerClipEditState> perClip;
+    for (const auto& [clip, state] : s.perClipState)
+        if (const auto id = mapped(clip)) perClip.emplace(*id, state);
+    s.perClipState = std::move(perClip);
+}
+
+// The clip thumbnails directly in "Thumbnails/" follow their clips; the folders left empty go.
+bool PackageCopy::thumbnails() const {
+    const std::filesystem::path folder = mCopy / "Thumbnails" / "";
+    const std::filesystem::path base = folder.lexically_normal();
+    const std::vector<std::filesystem::path> entries = FileIO::getURLsRecursive(folder, true);
+    for (const std::filesystem::path& entry : entries) {
+        if (isFolder(entry)) continue;
+        const std::filesystem::path name = entry.lexically_normal().replace_extension().lexically_relative(base);
+        if (name.empty() || std::distance(name.begin(), name.end()) != 1) continue;
+        const auto id = mapped(GUID(name.string()));
+        if (!id) continue;
+        const std::filesystem::path to = ProjectManager::pathForClipThumbnail(*id, mCopy);
+        if (!FileIO::fileExists(to)) (void)FileIO::createAllIntermediateDirectories(to);
+        if (!FileIO::move(entry, to)) return fail("cannot move " + entry.string() + " to " + to.string());
+    }
+    for (const std::filesystem::path& entry : entries)
+        if (isFolder(entry) && entry.lexically_normal() != base && FileIO::getURLs(entry).empty())
+            (void)FileIO::deleteDirectory(entry);
+    return true;
+}
+
+void setProgress(Progress* progress, float value) {
+    if (progress) progress->setValue(value);
+}
+
+}  // namespace
+
+std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
+                                                     bool addPostfixToName) {
+    if (progress) progress->beginLocalRanges(std::nullopt);
+    auto finish = [&](std::optional<GUID> result) {
+        if (progress) progress->endLocalRanges();
+        return result;
+    };
+    const std::shared_ptr<ProjectLibraryServices> services = engine();
+    if (services) services->resourceManager().saveLoadedResources();
+
+    const std::shared_ptr<Project> project =
+        Project::load(projectFolder / "data", nullptr, ProjectResources::registryFactory());
+    const auto resources = project ? std::dynamic_pointer_cast<ProjectResources>(project->resources()) : nullptr;
+    if (!resources) return finish(std::nullopt);
+    const GUID oldId = project->id();
+    const std::optional<GUID> parentFolder = folders.read([&](const Folders& tree) -> std::optional<GUID> {
+        const auto it = tree.parentFolders.find(oldId);
+        return it == tree.parentFolders.end() ? std::nullopt : std::optional<GUID>(it->second);
+    });
+    if (services) (void)services->animationClips().saveAllChanges(oldId);
+
+    const GUID newId;
+    project->setId(newId);
+    const std::filesystem::path copy = tempProjectDuplicateDir() / newId.text() / "";
+    PackageCopy steps(*project, *resources, projectFolder, copy);
+    if (!steps.enter(oldId, newId)) return finish(std::nullopt);
+
+    if (FileIO::fileExists(tempProjectDuplicateDir())) (void)FileIO::deleteDirectory(tempProjectDuplicateDir());
+    (void)FileIO::createDirectory(tempProjectDuplicateDir());
+    // From here on every failure removes the copy.
+    auto fail = [&] {
+        (void)FileIO::deleteDirectory(copy);
+        return finish(std::nullopt);
+    };
+    if (!FileIO::copy(projectFolder, copy)) {
+        steps.fail("cannot copy the package to " + copy.string());
+        return fail();
+    }
+    setProgress(progress, 0.2f);
+    if (!steps.textures()) return fail();
+    setProgress(progress, 0.4f);
+    if (!steps.videos()) return fail();
+    setProgress(progress, 0.5f);
+    if (!steps.audioClips()) return fail();
+    setProgress(progress, 0.6f);
+    if (!steps.clips()) return fail();
+    setProgress(progress, 0.8f);
+    steps.sharedTextures();
+    steps.deletionBookkeeping();
+    if (!steps.folders() || !steps.scenes()) return fail();
+    steps.editState();
+    setProgress(progress, 0.9f);
+
+    if (addPostfixToName) project->setName(project->name() + " " + localized("action.duplicate_item.postfix"));
+    (void)FileIO::deleteFile(copy / "data");
+    if (Status saved = project->save(copy / "data"); !saved) {
+        steps.fail("cannot write the project database: " + saved.error().message);
+        return fail();
+    }
+    if (!steps.thumbnails()) return fail();
+    if (!FileIO::move(copy, projectFolderPath(newId))) {
+        steps.fail("cannot move the copy into the library");
+        return fail();
+    }
+
+    projects.update([&](ProjectsCollection& list) { list.append(project); });
+    if (parentFolder) folders.update([&](Folders& tree) { tree.add(newId, *parentFolder); });
+    setProgress(progress, 1.0f);
+    return finish(newId);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,303 @@
+#pragma once
+// The animation editor on a real project: the projects library's fixture (an Engine over
+// redirected folders, empty at each test's start), a project created and opened through the
+// ProjectManager, a canvas of a headless window drawn by the real renderer, a stepped clock, and a
+// headless editor screen that owns the history and the edit context and shows one clip at a time
+// through an AnimationEditor. A test opens clips, edits them through the editor and the history,
+// undoes, saves, and reopens the project in a fresh Engine.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/Alert.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/TimelineViewController.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/VectorLayer.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/storage/LibraryTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark::test {
+
+// A timeline panel that writes down the reasons of each refresh.
+class RecordingTimeline final : public TimelineViewController {
+public:
+    void refresh(RefreshFlags flags) override { refreshes.push_back(flags); }
+    std::vector<RefreshFlags> refreshes;
+};
+
+// The editor screen as the animation editor and the history see it. It shows one clip at a time;
+// an editor it leaves is disposed and kept until the screen goes, since the undo that made it
+// switch clips still runs in that editor's Editor.
+class EditorScreen final : public HistoryManagerDelegate,
+                           public AnimationEditorDelegate,
+                           public std::enable_shared_from_this<EditorScreen> {
+public:
+    EditorScreen(std::shared_ptr<Engine> engine, std::shared_ptr<Project> project, std::shared_ptr<Canvas> canvas)
+        : engine(std::move(engine)), project(std::move(project)), canvas(std::move(canvas)) {
+        options.playbackThread = false;
+    }
+
+    // The history with the screen as its delegate, and the edit context around it.
+    void makeHistory() {
+        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(),
+                                                   weak_from_this());
+        editContext = std::make_shared<ProjectEditContext>(history);
+    }
+
+    // Opens the clip (none: the edit state's selected clip), leaving the one shown.
+    void open(std::optional<AnimationClipHandle> clip = std::nullopt) {
+        leave();
+        AnimationEditorOptions o = options;
+        o.clipHandle = std::move(clip);
+        editor = AnimationEditor::make(project, host, canvas, engine, editContext, std::move(o));
+        editor->setDelegate(weak_from_this());
+        editContext->currentEditor = editor;
+        EditStackItem item;
+        item.clipHandle = AnimationClipHandle{editor->currentClip()->id()};
+        item.lastOpenedFrame = editor->currentFrame();
+        if (editContext->editingClips.empty() || editContext->editingClips.back().clipHandle.id != item.clipHandle.id)
+            enterClip(editContext->editingClips, std::move(item), false);
+        ++opened;
+    }
+    // Disposes the editor shown.
+    void leave() {
+        if (!editor) return;
+        editor->endEditingCurrentClipAndDispose();
+        // The Editor's view leaves the host.
+        for (const auto& child : std::vector(host->children())) child->removeFromParent();
+        left.push_back(std::move(editor));
+    }
+
+    // HistoryManagerDelegate
+    UndoDisposeContext createDisposeContext() override {
+        return {std::dynamic_pointer_cast<ProjectResources>(project->resources()), engine->resourceManager(),
+                engine->animationClips(), project->id()};
+    }
+    ProjectEditState getCurrentEditState() override { return project->editState(); }
+    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
+    void switchToClipBeforeUndoRedo(const GUID& clipId) override {
+        if (editor && editor->currentClip()->id() == clipId) return;
+        switches.push_back(clipId);
+        project->editState().selectedClip = clipId;
+        open(AnimationClipHandle{clipId});
+    }
+    void setEditStateAfterUndoRedo(const ProjectEditState& state) override {
+        const int64_t frame = state.currentFrame;
+        ProjectEditState applied = state;
+        applied.currentFrame = project->editState().currentFrame;
+        project->setEditState(std::move(applied));
+        if (!editor) return;
+        editor->setCurrentFrame(frame);
+        editor->updateEditorSelectedLayer();
+    }
+    void didAddUndoableAction() override {
+        if (editor) editor->onDidAddUndoableAction();
+    }
+    void didUndoCurrentEdits() override {
+        if (editor) editor->editor()->setNeedsRefresh(RefreshFlags::undoOrRedo);
+    }
+    void didEndContinuousEdits() override {
+        if (editor) editor->editor()->setNeedsRefresh(RefreshFlags::endContinuousInteraction);
+    }
+
+    // AnimationEditorDelegate
+    void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame, const Transform&,
+              const std::optional<EditStackParentContext>& parentContext) override {
+        EditStackItem item;
+        item.clipHandle = clip;
+        item.lastOpenedFrame = newFrame.value_or(1);
+        if (parentContext) item.parentContext = *parentContext;
+        enterClip(editContext->editingClips, std::move(item), pushOnStack);
+        if (newFrame) project->editState().currentFrame = *newFrame;
+        open(clip);
+    }
+
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
+    std::shared_ptr<HistoryManager> history;
+    std::shared_ptr<ProjectEditContext> editContext;
+    AnimationEditorOptions options = AnimationEditorOptions::create();
+    std::shared_ptr<AnimationEditor> editor;
+    std::vector<std::shared_ptr<AnimationEditor>> left;
+    std::vector<GUID> switches;
+    int opened = 0;
+};
+
+class AnimationEditorFixture : public librarytest::LibraryFixture {
+protected:
+    // The window in points; the canvas has twice as many pixels each way.
+    static constexpr double POINTS_W = 64, POINTS_H = 48, SCALE = 2;
+
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        CanvasEngine::IS_TESTING = true;
+        Alert::alertsEnabled = false;
+        dispatch::drainMainQueue();
+        window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
+        project = library().createProject(
+            ProjectConfig{"Film", {128, 96}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services());
+        ASSERT_TRUE(project);
+        library().openProject(project, services());
+        makeScreen();
+    }
+    void TearDown() override {
+        closeScreen();
+        if (project) library().closeProject(*project, services());
+        project.reset();
+        window.reset();
+        dispatch::drainMainQueue();
+        Alert::alertsEnabled = true;
+        CanvasEngine::IS_TESTING = false;
+        LibraryFixture::TearDown();
+    }
+
+    // A canvas in the window, a screen with its history, its host view in the window; the
+    // editor is not opened yet.
+    void makeScreen() {
+        // Frames are drawn at once: the window is not being resized.
+        engine->setLastWindowSizeChangeDate(Date(0));
+        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
+                                               GraphicsDevice::shared().device().value());
+        window->addSubview(view);
+        canvas = Canvas::make(view, engine, {});
+        screen = std::make_shared<EditorScreen>(engine, project, canvas);
+        screen->makeHistory();
+        screen->host->view()->setFrame(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}});
+        window->addSubview(screen->host->view());
+    }
+    void closeScreen() {
+        if (!screen) return;
+        screen->leave();
+        screen->history->reset();
+        screen->editContext->currentEditor.reset();
+        screen.reset();
+        canvas.reset();
+        if (view) view->removeFromSuperview();
+        view.reset();
+        dispatch::drainMainQueue();
+    }
+
+    // The editor of the edit state's clip (or of the given one).
+    AnimationEditor& open(std::optional<AnimationClipHandle> clip = std::nullopt) {
+        screen->open(std::move(clip));
+        return *screen->editor;
+    }
+    [[nodiscard]] AnimationEditor& editor() const { return *screen->editor; }
+    [[nodiscard]] AnimationClip& clip() const { return *screen->editor->currentClip(); }
+    [[nodiscard]] ProjectEditState& state() const { return project->editState(); }
+    [[nodiscard]] HistoryManager& history() const { return *screen->history; }
+
+    // Saves as the app does on leaving, closes the project and opens it again from disk in a
+    // fresh Engine, with a new screen (the editor not opened).
+    void reopen() {
+        ASSERT_TRUE(editor().saveUnsavedChanges());
+        closeScreen();
+        const GUID id = project->id();
+        library().closeProject(*project, services());
+        project.reset();
+        engine.reset();
+        engine = Engine::make();
+        library().loadProjects();
+        project = library().getProject(id);
+        ASSERT_TRUE(project);
+        library().openProject(project, services());
+        makeScreen();
+    }
+
+    // Steps the clock and runs what became due on the main queue.
+    void wait(double seconds) {
+        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
+        dispatch::drainMainQueue();
+    }
+
+    // --- Content, stored as an edit would store it -----------------------------------------
+    // A frame-by-frame layer on top of the timeline, with drawings over the frame ranges.
+    std::shared_ptr<StandardAnimationLayer> addTimelineLayer(AnimationClip& c, const std::string& name,
+                                                             std::vector<std::pair<int64_t, int64_t>> ranges = {}) {
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID(name));
+        layer->name = name;
+        c.layers.add(layer);
+        c.data.animationLayerOrder.push_back(layer->id());
+        c.markLayerAsAdded(layer->id());
+        for (const auto& [start, end] : ranges) addDrawing(c, *layer, name + "." + std::to_string(start), start, end);
+        return layer;
+    }
+    std::shared_ptr<AnimationDrawing> addDrawing(AnimationClip& c, StandardAnimationLayer& layer, const std::string& id,
+                                                 int64_t start, int64_t end) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(id), layer.id(), start, end);
+        c.drawings.add(drawing);
+        layer.drawings.push_back(drawing->id());
+        c.markDrawingAsAdded(drawing->id());
+        c.markLayerAsUpdated(layer.id());
+        return drawing;
+    }
+    // A vector layer on top of the drawing holding a filled square (world units), or none.
+    std::shared_ptr<VectorLayer> addSquare(AnimationClip& c, AnimationDrawing& drawing, const std::string& id,
+                                           std::optional<Rect> square = std::nullopt) {
+        auto layer = std::make_shared<VectorLayer>(GUID(id));
+        if (square) layer->shapes.push_back(squareShape(*square));
+        drawing.add(*layer);
+        c.layers.add(layer);
+        c.markLayerAsAdded(layer->id());
+        c.markDrawingAsUpdated(drawing.id());
+        return layer;
+    }
+    static VectorLayerShape squareShape(const Rect& r) {
+        Path p;
+        const Float2 o{r.origin.x, r.origin.y};
+        p.subpaths.push_back({{{o, {}, {}},
+                               {o + Float2{r.size.x, 0}, {}, {}},
+                               {o + Float2{r.size.x, r.size.y}, {}, {}},
+                               {o + Float2{0, r.size.y}, {}, {}}},
+                              true});
+        VectorLayerShape s;
+        s.path = std::move(p);
+        s.fill = Fill::color({1, 0, 0, 1});
+        return s;
+    }
+
+    // The screen point of a world point on the canvas.
+    [[nodiscard]] Float2 screenPointOf(Float2 world) const {
+        return canvas->canvasToScreen() * (canvas->worldToCanvas() * world);
+    }
+    // World units are canvas pixels, at once.
+    void showWorldAsCanvasPixels() {
+        Transform t;
+        canvas->setWorldFlipToCanvas(t, false, 0);
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::MetalView> view;
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<EditorScreen> screen;
+};
+
+}  // namespace pemlark::test
