@@ -8,4 +8,14 @@ const std::shared_ptr<ResourceManager>& EngineThumbnailServices::resourceManager
     return mEngine.resourceManager();
 }
 
+const std::shared_ptr<Renderer>& EngineThumbnailServices::renderer() const { return mEngine.renderer(); }
+
+const std::shared_ptr<RenderDataSetManager>& EngineThumbnailServices::renderDataSets() const {
+    return mEngine.renderDataSets();
+}
+
+const std::shared_ptr<AnimationClipManager>& EngineThumbnailServices::animationClips() const {
+    return mEngine.animationClips();
+}
+
 }  // namespace pemlark

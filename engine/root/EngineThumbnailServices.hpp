@@ -13,6 +13,9 @@ public:
     explicit EngineThumbnailServices(Engine& engine) : mEngine(engine) {}
 
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override;
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override;
+    [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override;
+    [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override;
 
 private:
     Engine& mEngine;

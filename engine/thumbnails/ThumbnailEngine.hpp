@@ -8,14 +8,21 @@
 namespace pemlark {
 
 class AnimationClip;
+class AnimationClipManager;
 class Project;
+class RenderDataSetManager;
+class Renderer;
 class ResourceManager;
+struct RenderDataServices;
 
 class ThumbnailEngine {
 public:
     virtual ~ThumbnailEngine() = default;
 
     [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<Renderer>& renderer() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<RenderDataSetManager>& renderDataSets() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<AnimationClipManager>& animationClips() const = 0;
 };
 
 class ThumbnailEditor {
@@ -24,6 +31,8 @@ public:
 
     [[nodiscard]] virtual std::shared_ptr<Project> project() const = 0;
     [[nodiscard]] virtual std::shared_ptr<AnimationClip> currentClip() const = 0;
+    // What updating the open project's render data sets reaches.
+    [[nodiscard]] virtual const RenderDataServices& renderDataServices() const = 0;
     // Whether the open clip plays back.
     [[nodiscard]] virtual bool isPlaying() const = 0;
 };

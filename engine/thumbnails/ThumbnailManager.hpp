@@ -12,6 +12,8 @@
 // medium-priority tasks the refreshes await.
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/LRUCache.hpp"
+#include "engine/model/RenderDataServices.hpp"
+#include "engine/render/TSSAContext.hpp"
 #include "engine/thumbnails/ThumbnailKeys.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/thumbnails/ThumbnailsData.hpp"
@@ -20,12 +22,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pemlark {
 
+class RenderDataSet;
+class RenderQueue;
 class RenderTimer;
+class Texture;
 class ResourceHandle;
 class ResourceManager;
 class ThumbnailEditor;
@@ -96,6 +102,33 @@ public:
     void cancelAndReleaseAll();
     // Arms the frame timer: it fires at the next display refresh.
     void armFrameTimer() override;
+
+    // --- Rendering with pending video frames (ThumbnailManager+PendingRender.cpp) ---------------
+    // One pass of a picture: appends the nodes that draw it whole into the current target (whose
+    // pixels are the texture's, shifted by the pass's jitter when a pass is given) and says
+    // whether the content asked for screen-space anti-aliasing. Main thread, synchronous.
+    using ThumbnailRenderPass = std::function<bool(RenderQueue&, const TSSAContext::RenderIterationData*)>;
+    struct PendingRender {
+        std::shared_ptr<RenderDataSet> renderData;  // brought up to date before every attempt
+        std::shared_ptr<Texture> texture;  // the target: the picture's size and pixel format
+        GUID projectId;
+        RenderDataServices services;
+        int64_t maxIterations = 0;
+        TSSAContext::AAQuality aaQuality = TSSAContext::AAQuality::low;
+        ThumbnailRenderPass render;
+        std::function<bool()> thumbnailIsStillNeeded;
+    };
+    // Renders the picture into the texture until a render completes without skipped pending
+    // video frames, the attempts are used up or the thumbnail is no longer needed (asked after
+    // every attempt), waiting 16 ms after every incomplete render; cancelling only cuts a wait
+    // short. *completed ends true when the last render was complete or an attempt had nothing to
+    // draw; false for fewer than 1 attempt (neither closure called) or when giving up.
+    dispatch::MainTask renderThumbnailWithPotentiallyPendingResources(PendingRender job, std::shared_ptr<bool> completed);
+    // The nodes of one attempt. Low quality: a segment on the texture, cleared, holding the pass
+    // (which an FXAA pass through a temporary target of the texture's size wraps when it asks for
+    // it). Other qualities: the supersampling passes, each a segment of its own.
+    static void fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
+                                         RenderQueue& queue, const ThumbnailRenderPass& render);
 
     // --- Refreshes of one key (ThumbnailManager+<Kind>.cpp) -------------------------------------
     dispatch::MainTask updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key);

@@ -468,14 +468,6 @@ TEST_F(AudioSegmentThumbnails, ARequestThatLeftBeforeItsTurnDoesNothing) {
 
 // --- Scheduling -------------------------------------------------------------------------------
 
-class StandInEditor final : public ThumbnailEditor {
-public:
-    [[nodiscard]] std::shared_ptr<Project> project() const override { return nullptr; }
-    [[nodiscard]] std::shared_ptr<AnimationClip> currentClip() const override { return nullptr; }
-    [[nodiscard]] bool isPlaying() const override { return playing; }
-    bool playing = false;
-};
-
 struct ThumbnailScheduling : AudioSegmentThumbnails {
     // Requests of segments past the sound: each refresh is quick and draws nothing.
     void queuePastTheSound(std::vector<int64_t> segments, std::shared_ptr<Heard> heard) {
@@ -523,7 +515,7 @@ TEST_F(ThumbnailScheduling, ARefreshOverrunningTheBudgetEndsTheTaskAndLeftWorkRe
 
 TEST_F(ThumbnailScheduling, NothingStartsDuringPlaybackAndQueuedKeysThatLeftAreDropped) {
     dispatch::ManualClock clock;
-    const auto editor = std::make_shared<StandInEditor>();
+    const auto editor = std::make_shared<thumbnailtest::StandInEditor>();
     manager->setAnimationEditor(editor);
     editor->playing = true;
     auto heard = std::make_shared<Heard>();

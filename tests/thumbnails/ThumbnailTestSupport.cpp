@@ -3,6 +3,9 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/media/AudioManager.hpp"
+#include "engine/model/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
 #include "tests/support/TestShell.hpp"
 
 #include <vector>
@@ -28,6 +31,16 @@ ThumbnailImage solidImage(int64_t width, int64_t height, uint8_t b, uint8_t g, u
     if (output.rfind("PNG ", 0) != 0) return ::testing::AssertionFailure() << "identify reads " << output;
     if (size) *size = output.substr(4);
     return ::testing::AssertionSuccess();
+}
+
+StandInEditor::StandInEditor(const Engine& engine, std::shared_ptr<Project> project, std::shared_ptr<AnimationClip> openClip)
+    : openProject(std::move(project)), clip(std::move(openClip)) {
+    services.animationClips = engine.animationClips().get();
+    services.renderDataSets = engine.renderDataSets().get();
+    services.audioOutputSettings = AudioManager::shared()->outputSettings();
+    services.resources = engine.resourceManager().get();
+    if (openProject) services.projectResources = std::dynamic_pointer_cast<ProjectResources>(openProject->resources());
+    services.gpuVectorBuffers = engine.gpuVectorBuffers();
 }
 
 std::shared_ptr<Project> ThumbnailsFixture::makeProject(int32_t width, int32_t height) {

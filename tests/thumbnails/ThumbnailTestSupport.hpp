@@ -3,6 +3,8 @@
 // with a listed project, pictures to fill thumbnails with, and the outside checks of the PNG
 // files the resource manager writes.
 #include "engine/model/Project.hpp"
+#include "engine/model/RenderDataServices.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/image/SharedImage.hpp"
@@ -22,6 +24,22 @@ ThumbnailImage solidImage(int64_t width, int64_t height, uint8_t b, uint8_t g, u
 
 // pngcheck's and ImageMagick identify's verdicts on a file; identify's size as "W×H" in size.
 ::testing::AssertionResult isValidPNG(const std::filesystem::path& file, std::string* size = nullptr);
+
+// The editor as the thumbnail manager sees it: a project, its open clip, the render data services
+// of the engine for that project, and whether it plays.
+class StandInEditor final : public ThumbnailEditor {
+public:
+    StandInEditor() = default;
+    StandInEditor(const Engine& engine, std::shared_ptr<Project> project, std::shared_ptr<AnimationClip> clip);
+    [[nodiscard]] std::shared_ptr<Project> project() const override { return openProject; }
+    [[nodiscard]] std::shared_ptr<AnimationClip> currentClip() const override { return clip; }
+    [[nodiscard]] const RenderDataServices& renderDataServices() const override { return services; }
+    [[nodiscard]] bool isPlaying() const override { return playing; }
+    std::shared_ptr<Project> openProject;
+    std::shared_ptr<AnimationClip> clip;
+    RenderDataServices services;
+    bool playing = false;
+};
 
 struct ThumbnailsFixture : test::EngineFixture {
     [[nodiscard]] ResourceManager& resources() const { return *engine->resourceManager(); }
