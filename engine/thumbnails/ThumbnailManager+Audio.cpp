@@ -71,9 +71,7 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
     ThumbnailManager& m = *self;
     auto& audioThumbnails = m.audioThumbnails;
     auto& thumbnailIdBeingRefreshed = m.thumbnailIdBeingRefreshed;
-    const auto* entry = audioThumbnails.entry(key);
-    if (!entry) co_return;
-    std::shared_ptr<AudioLayerSegmentThumbnail> thumbnail = entry->thumbnail;
+    if (!audioThumbnails.entry(key)) co_return;
     const std::shared_ptr<ThumbnailEngine> e = m.engine();
     if (!e) co_return;
     const std::shared_ptr<ResourceManager> resources = e->resourceManager();
@@ -81,24 +79,13 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
         AudioLayerSegmentThumbnail::handleForThumbnail(key.clipHandle, key.segment);
     thumbnailIdBeingRefreshed = handle.id();
 
-    OnUpdateState state = OnUpdateState::refreshThumbnailAlreadyCaptured;
-    if (thumbnail) {
-        resources->capture(*thumbnail);
-    } else if ((thumbnail = thumbnailpublish::lookUpLoadedThumbnail<AudioLayerSegmentThumbnail>(*resources, handle))) {
-        state = OnUpdateState::refreshThumbnailCached;
-        m.publishThumbnail(audioThumbnails, thumbnail, key, false, state);
-    } else {
-        auto creating = dispatch::inBackground(Manager::thumbnailTaskPriority, [resources, handle] {
-            return Manager::createThumbnailResource<AudioLayerSegmentThumbnail>(*resources, handle);
-        });
-        thumbnail = co_await creating;
-        if (!thumbnail) {
-            audioThumbnails.thumbnailsToCheckForRefresh.push_back(key);
-            thumbnailIdBeingRefreshed.reset();
-            co_return;
-        }
-        m.publishThumbnail(audioThumbnails, thumbnail, key, false, state);
-    }
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<AudioLayerSegmentThumbnail>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::audioThumbnails, key, handle, acquired);
+    co_await acquiring;
+    const std::shared_ptr<AudioLayerSegmentThumbnail> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    const OnUpdateState state = acquired->state;
 
     // Publishes what the thumbnail holds now and gives back the step's capture.
     const auto finish = [&](OnUpdateState finalState) {

@@ -19,6 +19,57 @@ std::shared_ptr<Thumb> lookUpLoadedThumbnail(ResourceManager& resources, const R
     return nullptr;
 }
 
+// The background step that makes an empty thumbnail (a named callable: coroutine frames here hold
+// no lambdas).
+template <class Thumb, class Handle>
+struct CreateThumbnail {
+    std::shared_ptr<ResourceManager> resources;
+    Handle handle;
+    std::shared_ptr<Thumb> operator()() const {
+        return ThumbnailManager::createThumbnailResource<Thumb>(*resources, handle);
+    }
+};
+
+// What the first step of a refresh found: the thumbnail, captured for the refresh (none when no
+// memory could be had), and the update state it reports.
+template <class Thumb>
+struct AcquiredThumbnail {
+    std::shared_ptr<Thumb> thumbnail;
+    OnUpdateState state = OnUpdateState::refreshThumbnailAlreadyCaptured;
+};
+
+// The thumbnail a refresh works on, captured once more for it: the entry's own, else a loaded or
+// cached one of the handle's id (published without notice), else a new empty one made in the
+// background (published without notice). When none could be made the key is queued again and
+// the refresh's id cleared.
+template <class Data, class Handle>
+dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailManager> self, Data ThumbnailManager::*kind,
+                                              typename Data::KeyType key, Handle handle,
+                                              std::shared_ptr<AcquiredThumbnail<typename Data::Thumbnail>> out) {
+    using Thumb = typename Data::Thumbnail;
+    Data& data = (*self).*kind;
+    const std::shared_ptr<ResourceManager> resources = self->engine()->resourceManager();
+    if (const auto* entry = data.entry(key); entry && entry->thumbnail) {
+        out->thumbnail = entry->thumbnail;
+        resources->capture(*out->thumbnail);
+        co_return;
+    }
+    if ((out->thumbnail = lookUpLoadedThumbnail<Thumb>(*resources, handle))) {
+        out->state = OnUpdateState::refreshThumbnailCached;
+        self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+        co_return;
+    }
+    auto creating = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
+                                           CreateThumbnail<Thumb, Handle>{resources, std::move(handle)});
+    out->thumbnail = co_await creating;
+    if (!out->thumbnail) {
+        data.thumbnailsToCheckForRefresh.push_back(key);
+        self->thumbnailIdBeingRefreshed.reset();
+        co_return;
+    }
+    self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+}
+
 }  // namespace thumbnailpublish
 
 template <class Data>

@@ -5,7 +5,9 @@
 
 namespace pemlark {
 
-bool ThumbnailManager::hasQueuedWork() const { return !audioThumbnails.thumbnailsToCheckForRefresh.empty(); }
+bool ThumbnailManager::hasQueuedWork() const {
+    return !layerThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
+}
 
 void ThumbnailManager::onFrameTimer() {
     if (!activeThumbnailRefreshTask.isDone()) {
@@ -28,13 +30,32 @@ bool refreshMayGoOn(std::chrono::nanoseconds start) {
 }
 
 // The refresh task's body (internal linkage, as every coroutine here).
+// The last key of a kind's queue, taken off it; none when the queue is empty.
+template <class Data>
+std::optional<typename Data::KeyType> takeQueuedKey(Data& data) {
+    auto& queue = data.thumbnailsToCheckForRefresh;
+    if (queue.empty()) return std::nullopt;
+    typename Data::KeyType key = std::move(queue.back());
+    queue.pop_back();
+    return key;
+}
+
+// The refresh task's body (internal linkage, as every coroutine here). Kinds in order, each
+// queue read afresh before every key; a key that left its kind is dropped.
 dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
-    auto& audioThumbnails = self->audioThumbnails;
     const std::chrono::nanoseconds start = dispatch::now();
-    while (!audioThumbnails.thumbnailsToCheckForRefresh.empty() && refreshMayGoOn(start)) {
-        AudioLayerSegmentThumbnailRequest key = std::move(audioThumbnails.thumbnailsToCheckForRefresh.back());
-        audioThumbnails.thumbnailsToCheckForRefresh.pop_back();
-        if (audioThumbnails.entry(key)) co_await self->updateAudioSegmentThumbnail(std::move(key));
+    while (refreshMayGoOn(start)) {
+        if (auto key = takeQueuedKey(self->layerThumbnails)) {
+            if (!self->layerThumbnails.entry(*key)) continue;
+            const dispatch::MainTask refresh = self->updateLayerThumbnail(std::move(*key));
+            co_await refresh;
+        } else if (auto segment = takeQueuedKey(self->audioThumbnails)) {
+            if (!self->audioThumbnails.entry(*segment)) continue;
+            const dispatch::MainTask refresh = self->updateAudioSegmentThumbnail(std::move(*segment));
+            co_await refresh;
+        } else {
+            break;
+        }
     }
     if (self->hasQueuedWork()) self->armFrameTimer();
 }

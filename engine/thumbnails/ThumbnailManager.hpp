@@ -132,6 +132,11 @@ public:
 
     // --- Refreshes of one key (ThumbnailManager+<Kind>.cpp) -------------------------------------
     dispatch::MainTask updateAudioSegmentThumbnail(AudioLayerSegmentThumbnailRequest key);
+    // The layer of the open clip at the first frame of its drawing: the picture kept while the
+    // layer's and its effects' dates are not later, else the stored PNG when not older than the
+    // clip's last change, else rendered anew (a layer without pixels to show drops its picture;
+    // a render given up queues the key again).
+    dispatch::MainTask updateLayerThumbnail(LayerThumbnailHandle key);
 
     // The samples one audio segment covers: first, last (the segment's end, inclusive) and the
     // last one with sound; none for a rate, fps or width that is not positive and finite, or a

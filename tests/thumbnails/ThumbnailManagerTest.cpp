@@ -23,32 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Drains the main queue until done() holds; false after ten seconds.
-template <class Done>
-bool drainManagerUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
-    }
-    return true;
-}
-
-// What the callbacks of one key heard.
-struct Heard {
-    std::vector<OnUpdateState> states;
-    std::vector<std::shared_ptr<Resource>> thumbnails;
-    template <class Update>
-    void operator()(const Update& update) {
-        states.push_back(update.updateState);
-        thumbnails.push_back(update.thumbnail);
-    }
-};
-
-template <class Data>
-typename Data::Callback listener(std::shared_ptr<Heard> heard) {
-    return [heard](const typename Data::Update& update) { (*heard)(update); };
-}
+using thumbnailtest::drainManagerUntil;
+using thumbnailtest::Heard;
+using thumbnailtest::listener;
 
 LayerThumbnailHandle layerKey(const char* layer) { return LayerThumbnail::handle(GUID(layer), GUID("clip"), GUID("project")); }
 

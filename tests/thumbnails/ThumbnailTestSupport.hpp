@@ -4,6 +4,8 @@
 // files the resource manager writes.
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataServices.hpp"
+#include "engine/thumbnails/ThumbnailsData.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -12,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pemlark::thumbnailtest {
 
@@ -40,6 +45,33 @@ public:
     RenderDataServices services;
     bool playing = false;
 };
+
+// Drains the main queue until done() holds; false after ten seconds.
+template <class Done>
+bool drainManagerUntil(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
+    }
+    return true;
+}
+
+// What the callbacks of one key heard.
+struct Heard {
+    std::vector<OnUpdateState> states;
+    std::vector<std::shared_ptr<Resource>> thumbnails;
+    template <class Update>
+    void operator()(const Update& update) {
+        states.push_back(update.updateState);
+        thumbnails.push_back(update.thumbnail);
+    }
+};
+
+template <class Data>
+typename Data::Callback listener(std::shared_ptr<Heard> heard) {
+    return [heard](const typename Data::Update& update) { (*heard)(update); };
+}
 
 struct ThumbnailsFixture : test::EngineFixture {
     [[nodiscard]] ResourceManager& resources() const { return *engine->resourceManager(); }

@@ -1,0 +1,263 @@
+// Layer thumbnails: the layer alone in its own space, at the first frame of its drawing, fitted
+// into 80 × 80 pixels, opaque and normal whatever its visibility, opacity and blend mode.
+#include "engine/core/FileIO.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/LayerRenderUtils.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/RenderEffect.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager+Publish.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+namespace pemlark {
+
+namespace {
+
+// The layer's local-to-world transform in the set (local-to-parent alone when the set has no
+// parent transform for it).
+AffineTransform layerToWorld(const BaseLayer& layer, RenderDataSet& set) {
+    const std::optional<AffineTransform> parent = layer.getParentToWorld(set);
+    const AffineTransform local = layer.getLocalToParent(set);
+    return parent ? *parent * local : local;
+}
+
+// The layer's bounds in its own space, grown by each visible render effect in turn and snapped
+// outward to whole units.
+Rect layerBoundsWithEffects(const BaseLayer& layer, const AnimationClip& clip, RenderDataSet& set,
+                            const GUID& projectId, const RenderDataServices& services) {
+    BoundsQueryContext query(clip, set, projectId);
+    query.useVisualBounds = true;
+    query.parentClipIds = {clip.id()};
+    query.projectResources = services.projectResources.lock().get();
+    query.services = &services;
+    Rect bounds = layer.calculateBounds(query);
+    if (!set.effects() || !layer.effects || layer.effects->empty()) return bounds;
+    const EffectOutputBoundsQueryContext effectQuery{layerToWorld(layer, set), 1.0f, &set};
+    for (const GUID& id : *layer.effects) {
+        const std::shared_ptr<BaseLayer> effectLayer = clip.layers[id];
+        const auto* effect = dynamic_cast<const RenderEffect*>(effectLayer.get());
+        if (!effect || !effectLayer->visible) continue;
+        bounds = Rect::roundedContaining(effect->outputBounds(bounds, effectQuery));
+    }
+    return bounds;
+}
+
+// Whether the refresh may go on: the task is not cancelled and the clip still holds a layer of the
+// key's id and of the same kind.
+bool layerRefreshMayGoOn(const LayerThumbnailHandle& key, LayerType type, const AnimationClip& clip) {
+    if (dispatch::MainTask::isCurrentCancelled()) return false;
+    const std::shared_ptr<BaseLayer> layer = clip.layers[key.layerId];
+    return layer && layer->type() == type;
+}
+
+// The background steps (named callables: the frames below hold no lambdas).
+struct LoadStoredImage {
+    std::filesystem::path file;
+    ThumbnailImage operator()() const { return thumbnailrender::loadImage(file); }
+};
+struct CaptureRenderTexture {
+    std::shared_ptr<ResourceManager> resources;
+    Int2 size;
+    std::shared_ptr<Texture> operator()() const { return thumbnailrender::captureRenderTexture(*resources, size); }
+};
+struct ReadBackImage {
+    std::shared_ptr<Texture> texture;
+    ThumbnailImage operator()() const { return thumbnailrender::imageFromTexture(*texture); }
+};
+
+// One pass of the layer's picture (the render closure of the pending-resources loop).
+struct LayerPass {
+    std::weak_ptr<ThumbnailEngine> engine;
+    std::shared_ptr<AnimationClip> clip;
+    std::shared_ptr<BaseLayer> layer;
+    std::shared_ptr<RenderDataSet> set;
+    std::shared_ptr<Project> project;
+    RenderDataServices services;
+    AffineTransform projection, view, scale;
+    int64_t frame = 1;
+
+    bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
+        const AffineTransform m = pass ? pass->aaOffset * scale : scale;
+        AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip->id()}, clip,
+                                         services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        LayerRenderContext context;
+        context.viewMat = m * view;
+        context.projMat = projection;
+        context.viewProjection = projection * context.viewMat;
+        context.pixelFormat = TexturePixelFormat::bgra8;
+        context.layerResolver = clip.get();
+        context.renderData = set.get();
+        context.projectId = project->id();
+        context.animationRenderContext = &animation;
+        context.ignoreVisibilityState = true;
+        context.capturePixelLayerTexturesInQueue = true;
+        context.aaContext = pass ? &pass->aaContext : nullptr;
+        context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
+        context.animationClips = services.animationClips;
+        context.projectResources = services.projectResources.lock().get();
+        context.resourceManager = services.resources;
+        const size_t first = queue.nodes.size();
+        LayerRenderUtils::renderLayerAndEffects(*layer, context, nullptr, queue);
+        if (queue.nodes.size() == first) return false;
+        thumbnailrender::makeOpaqueAndNormal(queue, first);
+        return context.needsScreenSpaceAA->value();
+    }
+};
+
+dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThumbnailHandle key) {
+    ThumbnailManager& m = *self;
+    auto& layers = m.layerThumbnails;
+    if (!layers.entry(key)) co_return;
+    const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor();
+    const std::shared_ptr<ThumbnailEngine> e = m.engine();
+    if (!editor || !e) co_return;
+    const std::shared_ptr<AnimationClip> clip = editor->currentClip();
+    const std::shared_ptr<Project> project = editor->project();
+    if (!clip || !project) co_return;
+    const std::shared_ptr<BaseLayer> layer = clip->layers[key.layerId];
+    if (!layer || !layer->drawingId) co_return;
+    const std::shared_ptr<AnimationDrawing> drawing = clip->drawings[*layer->drawingId];
+    if (!drawing) co_return;
+    const LayerType type = layer->type();
+    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const RenderDataServices services = editor->renderDataServices();
+
+    m.thumbnailIdBeingRefreshed = key.id();
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<LayerThumbnail>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::layerThumbnails, key, key, acquired);
+    co_await acquiring;
+    const std::shared_ptr<LayerThumbnail> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    OnUpdateState state = acquired->state;
+    const auto finish = [&] {
+        m.publishThumbnail(layers, thumbnail, key, true, state);
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+    };
+
+    // Validity.
+    if (!layerRefreshMayGoOn(key, type, *clip) || (type == LayerType::placeholder && !thumbnail->image())) {
+        finish();
+        co_return;
+    }
+    const Date layerDate = layer->getLastModifiedDateForThumbnailWithEffects(*clip);
+    if (type == LayerType::placeholder) {
+        state = OnUpdateState::refreshThumbnailRendered;
+        thumbnail->setImage(nullptr);
+        thumbnail->setLastModifiedDate(Date::now());
+        finish();
+        co_return;
+    }
+    if (thumbnail->image() && !(layerDate > thumbnail->lastModifiedDate())) {
+        finish();
+        co_return;
+    }
+    state = OnUpdateState::refreshThumbnailRendered;
+    if (!thumbnail->image()) {
+        const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(key.layerId, key.projectId);
+        const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
+        if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
+            auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, LoadStoredImage{file});
+            if (ThumbnailImage stored = co_await loading) {
+                thumbnail->setImage(std::move(stored));
+                thumbnail->setLastModifiedDate(Date::now());
+                thumbnail->setLastPersistedDate(Date::now());
+                finish();
+                co_return;
+            }
+        }
+    }
+
+    // Render data and bounds.
+    std::shared_ptr<RenderDataSet> set =
+        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), drawing->start, false, std::nullopt, true});
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    const Rect bounds = layerBoundsWithEffects(*layer, *clip, *set, project->id(), services);
+    const std::optional<Int2> size = thumbnailrender::fittedPictureSize(bounds, LayerThumbnail::maxSize);
+    if (!size) {
+        // Empty: a picture it had is dropped.
+        if (thumbnail->image()) {
+            thumbnail->setImage(nullptr);
+            thumbnail->setLastModifiedDate(layerDate);
+        }
+        finish();
+        co_return;
+    }
+    auto acquiringTexture =
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, CaptureRenderTexture{resources, *size});
+    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
+    const auto finishWithTexture = [&] {
+        resources->release(*texture);
+        finish();
+    };
+    if (!layerRefreshMayGoOn(key, type, *clip)) {
+        finishWithTexture();
+        co_return;
+    }
+
+    // Render.
+    const float w = float(size->x), h = float(size->y);
+    LayerPass pass;
+    pass.engine = e;
+    pass.clip = clip;
+    pass.layer = layer;
+    pass.set = set;
+    pass.project = project;
+    pass.services = services;
+    pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
+    pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layerToWorld(*layer, *set).inverted();
+    pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
+    pass.frame = drawing->start;
+    ThumbnailManager::PendingRender job;
+    job.renderData = set;
+    job.texture = texture;
+    job.projectId = project->id();
+    job.services = services;
+    job.maxIterations = 16;
+    job.aaQuality = TSSAContext::AAQuality::low;
+    job.render = pass;
+    job.thumbnailIsStillNeeded = [weak = std::weak_ptr<ThumbnailManager>(self), key] {
+        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
+        return manager && manager->layerThumbnails.entry(key) != nullptr;
+    };
+    const auto completed = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    co_await rendering;
+    if (!layerRefreshMayGoOn(key, type, *clip) || !layers.entry(key)) {
+        finishWithTexture();
+        co_return;
+    }
+    if (!*completed) {
+        layers.thumbnailsToCheckForRefresh.push_back(key);
+        finishWithTexture();
+        co_return;
+    }
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, ReadBackImage{texture});
+    ThumbnailImage picture = co_await reading;
+    if (layerRefreshMayGoOn(key, type, *clip)) {
+        thumbnail->setImage(std::move(picture));
+        thumbnail->setLastModifiedDate(Date::now());
+    }
+    finishWithTexture();
+}
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::updateLayerThumbnail(LayerThumbnailHandle key) {
+    return refreshLayer(shared_from_this(), std::move(key));
+}
+
+}  // namespace pemlark
