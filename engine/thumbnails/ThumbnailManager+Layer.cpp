@@ -10,7 +10,6 @@
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/RenderEffect.hpp"
 #include "engine/model/UpdateContexts.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -24,16 +23,7 @@ namespace pemlark {
 
 namespace {
 
-// The layer's local-to-world transform in the set (local-to-parent alone when the set has no
-// parent transform for it).
-AffineTransform layerToWorld(const BaseLayer& layer, RenderDataSet& set) {
-    const std::optional<AffineTransform> parent = layer.getParentToWorld(set);
-    const AffineTransform local = layer.getLocalToParent(set);
-    return parent ? *parent * local : local;
-}
-
-// The layer's bounds in its own space, grown by each visible render effect in turn and snapped
-// outward to whole units.
+// The layer's bounds in its own space, grown by each visible render effect in turn.
 Rect layerBoundsWithEffects(const BaseLayer& layer, const AnimationClip& clip, RenderDataSet& set,
                             const GUID& projectId, const RenderDataServices& services) {
     BoundsQueryContext query(clip, set, projectId);
@@ -41,16 +31,7 @@ Rect layerBoundsWithEffects(const BaseLayer& layer, const AnimationClip& clip, R
     query.parentClipIds = {clip.id()};
     query.projectResources = services.projectResources.lock().get();
     query.services = &services;
-    Rect bounds = layer.calculateBounds(query);
-    if (!set.effects() || !layer.effects || layer.effects->empty()) return bounds;
-    const EffectOutputBoundsQueryContext effectQuery{layerToWorld(layer, set), 1.0f, &set};
-    for (const GUID& id : *layer.effects) {
-        const std::shared_ptr<BaseLayer> effectLayer = clip.layers[id];
-        const auto* effect = dynamic_cast<const RenderEffect*>(effectLayer.get());
-        if (!effect || !effectLayer->visible) continue;
-        bounds = Rect::roundedContaining(effect->outputBounds(bounds, effectQuery));
-    }
-    return bounds;
+    return calculateWorldBoundsWithEffects(query, layer, false, std::nullopt);
 }
 
 // Whether the refresh may go on: the task is not cancelled and the clip still holds a layer of the
@@ -218,7 +199,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     pass.project = project;
     pass.services = services;
     pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
-    pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layerToWorld(*layer, *set).inverted();
+    pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layer->getLocalToWorld(*set).inverted();
     pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
     pass.frame = drawing->start;
     ThumbnailManager::PendingRender job;

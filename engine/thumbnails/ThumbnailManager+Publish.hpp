@@ -4,6 +4,10 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 namespace pemlark {
 
 namespace thumbnailpublish {
@@ -84,8 +88,14 @@ void ThumbnailManager::publishThumbnail(Data& data, const std::shared_ptr<typena
         e->resourceManager()->capture(*thumbnail);
         entry->thumbnail = thumbnail;
     }
-    if (notify) {
-        // A callback may run a pass: notify a copy of the entry.
+    if (!notify) return;
+    if constexpr (std::is_same_v<Data, DrawingThumbnails>) {
+        // Every key showing the picture hears of it. A callback may run a pass: notify copies.
+        std::vector<std::pair<typename Data::KeyType, typename Data::ActiveThumbnail>> holders;
+        for (const auto& [k, e] : data.activeThumbnails)
+            if (e.thumbnail == thumbnail) holders.emplace_back(k, e);
+        for (const auto& [k, e] : holders) e.notify(typename Data::Update{k, thumbnail, state});
+    } else {
         const typename Data::ActiveThumbnail callbacks = *entry;
         callbacks.notify(typename Data::Update{key, thumbnail, state});
     }

@@ -6,7 +6,8 @@
 namespace pemlark {
 
 bool ThumbnailManager::hasQueuedWork() const {
-    return !layerThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
+    return !layerThumbnails.thumbnailsToCheckForRefresh.empty() ||
+           !drawingThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
 }
 
 void ThumbnailManager::onFrameTimer() {
@@ -48,6 +49,10 @@ dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
         if (auto key = takeQueuedKey(self->layerThumbnails)) {
             if (!self->layerThumbnails.entry(*key)) continue;
             const dispatch::MainTask refresh = self->updateLayerThumbnail(std::move(*key));
+            co_await refresh;
+        } else if (auto drawing = takeQueuedKey(self->drawingThumbnails)) {
+            if (!self->drawingThumbnails.entry(*drawing)) continue;
+            const dispatch::MainTask refresh = self->updateDrawingThumbnail(std::move(*drawing));
             co_await refresh;
         } else if (auto segment = takeQueuedKey(self->audioThumbnails)) {
             if (!self->audioThumbnails.entry(*segment)) continue;

@@ -28,6 +28,10 @@
 
 namespace pemlark {
 
+class AnimationClip;
+class AnimationClipManager;
+class AnimationDrawing;
+class BaseLayer;
 class RenderDataSet;
 class RenderQueue;
 class RenderTimer;
@@ -137,6 +141,24 @@ public:
     // clip's last change, else rendered anew (a layer without pixels to show drops its picture;
     // a render given up queues the key again).
     dispatch::MainTask updateLayerThumbnail(LayerThumbnailHandle key);
+    // A drawing of the open clip at the key's canonical frame: kept while neither the clip nor
+    // the drawing's content changed after it, else the stored PNG when not older than the clip,
+    // else rendered anew; empty drawings and frames past the drawing's end end without a picture.
+    // Every key showing the picture hears of it. Keys of timeline groups get nothing.
+    dispatch::MainTask updateDrawingThumbnail(DrawingOrTimelineGroupThumbnailHandle key);
+    // The latest last keyframe over the channels of the layer and of its effects the clip holds
+    // (0 without any), and whether one of them ends in a loop curve.
+    struct LastKeyframe {
+        int64_t frame = 0;
+        bool endsInLoop = false;
+    };
+    [[nodiscard]] static LastKeyframe lastKeyframe(const BaseLayer& layer, const AnimationClip& clip);
+    // The frame whose picture a key of the drawing at localFrame shows: localFrame before the
+    // last keyframe of everything the drawing holds (or when one loops), else that keyframe's
+    // frame, or with symbols the frame they all agree on (localFrame when they differ).
+    [[nodiscard]] static int64_t canonicalDrawingFrame(const AnimationDrawing& drawing, int64_t localFrame,
+                                                       const AnimationClip& clip, const GUID& projectId,
+                                                       AnimationClipManager* clips, ResourceManager* resources);
 
     // The samples one audio segment covers: first, last (the segment's end, inclusive) and the
     // last one with sound; none for a rate, fps or width that is not positive and finite, or a

@@ -11,6 +11,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/KeyframeData.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/VectorNodes.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -264,6 +265,16 @@ TEST(ThumbnailOpaqueNormal, OnlyTheNodesOfThePassBecomeOpaqueAndNormal) {
 
 // --- Layer thumbnails --------------------------------------------------------------------------
 
+// A box layer that also answers the world-space bounds query, as the content kinds do.
+class WorldBoxLayer final : public test::BoxLayer {
+public:
+    using BoxLayer::BoxLayer;
+    [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
+        BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override {
+        return bounds.aabbAfterTransform(concatenatedWith * getLocalToWorld(*context.renderData));
+    }
+};
+
 struct LayerThumbnails : PendingRendering {
     std::shared_ptr<AnimationClip> clip;
     std::shared_ptr<test::BoxLayer> box;
@@ -290,7 +301,7 @@ struct LayerThumbnails : PendingRendering {
     }
     // A red box layer with a drawing of frames 3 to 5.
     std::shared_ptr<test::BoxLayer> addBox(const char* name, Rect bounds) {
-        auto layer = std::make_shared<test::BoxLayer>(GUID(name), LayerType::pixel, bounds);
+        auto layer = std::make_shared<WorldBoxLayer>(GUID(name), LayerType::pixel, bounds);
         layer->fillBoundsOnly = true;
         const GUID drawingId(std::string(name) + "-drawing");
         layer->drawingId = drawingId;
@@ -442,6 +453,140 @@ TEST_F(LayerThumbnails, ARowScrolledAwayDuringTheRenderHearsNothing) {
     ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
     EXPECT_TRUE(heard->states.empty());
     EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
+}
+
+// --- Drawing thumbnails ------------------------------------------------------------------------
+
+struct DrawingThumbnails : LayerThumbnails {
+    std::shared_ptr<AnimationDrawing> drawing;
+
+    void SetUp() override {
+        LayerThumbnails::SetUp();
+        // The box's drawing spans clip frames 3 to 5: local frames 0 to 2.
+        drawing = clip->drawings[*box->drawingId];
+        drawing->layers = {box->id()};
+    }
+    [[nodiscard]] DrawingOrTimelineGroupThumbnailHandle drawingKey(int64_t localFrame) const {
+        return {project->id(), clip->id(), drawing->id(), localFrame};
+    }
+    void keyframeRotationAt(std::vector<int64_t> frames, bool endInLoop) const {
+        KeyframeChannelData channel;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EasingCurve easing;
+            if (endInLoop && i + 1 == frames.size()) easing.kind = EasingCurve::Kind::loop;
+            channel.insertKeyframe(frames[i], easing, KeyframeSingleValue{float(i)}, int64_t(i));
+        }
+        box->keyframes.emplace();
+        box->keyframes->data[KeyframeChannel::channel("rot")] = channel;
+    }
+    void refreshDrawing(const DrawingOrTimelineGroupThumbnailHandle& k) {
+        const dispatch::MainTask task = manager->updateDrawingThumbnail(k);
+        ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
+        EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
+    }
+};
+
+TEST_F(DrawingThumbnails, FramesPastTheLastKeyframeShowItUnlessACurveLoops) {
+    struct Case {
+        const char* label;
+        std::vector<int64_t> keyframes;
+        bool loops;
+        int64_t localFrame, canonical;
+    };
+    const Case cases[] = {
+        {"before the last keyframe", {0, 12}, false, 5, 5},
+        {"at it", {0, 12}, false, 12, 12},
+        {"just past it", {0, 12}, false, 13, 12},
+        {"far past it", {0, 12}, false, 40, 12},
+        {"ending in a loop", {0, 12}, true, 40, 40},
+        {"no keyframes", {}, false, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        box->keyframes.reset();
+        if (!c.keyframes.empty()) keyframeRotationAt(c.keyframes, c.loops);
+        EXPECT_EQ(ThumbnailManager::canonicalDrawingFrame(*drawing, c.localFrame, *clip, project->id(),
+                                                          engine->animationClips().get(), &resources()),
+                  c.canonical);
+    }
+    // The effects' keyframes count too.
+    box->keyframes.reset();
+    auto effect = std::make_shared<test::ProbeEffect>(GUID("fx"));
+    effect->keyframes.emplace();
+    KeyframeChannelData channel;
+    channel.insertKeyframe(20, EasingCurve{}, KeyframeSingleValue{1.0f}, 0);
+    effect->keyframes->data[KeyframeChannel::channel("amount")] = channel;
+    clip->layers.add(effect);
+    box->effects = std::vector<GUID>{effect->id()};
+    EXPECT_EQ(ThumbnailManager::lastKeyframe(*box, *clip).frame, 20);
+}
+
+TEST_F(DrawingThumbnails, KeysSharingACanonicalFrameShareOnePictureAndAllHearOneRender) {
+    keyframeRotationAt({0, 1}, false);
+    drawing->end = 60;  // long enough for every key
+    auto heardDrawings = std::make_shared<thumbnailtest::Heard>();
+    manager->drawingThumbnails.beginDefiningActiveThumbnails();
+    for (const int64_t f : {0, 1, 13, 40})
+        manager->drawingThumbnails.defineActiveThumbnail(
+            drawingKey(f), thumbnailtest::listener<ThumbnailManager::DrawingThumbnails>(heardDrawings));
+    manager->endDefiningActiveDrawingThumbnails();
+    heardDrawings->states.clear();
+    heardDrawings->thumbnails.clear();
+
+    // Frames 1, 13 and 40 show canonical frame 1; 13 draws it, 40 then finds it and both hear.
+    refreshDrawing(drawingKey(13));
+    ASSERT_EQ(heardDrawings->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+    const auto picture = std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawings->thumbnails[0]);
+    ASSERT_TRUE(picture && picture->image());
+    EXPECT_EQ(picture->localFrame(), 1);
+    EXPECT_EQ(picture->id().text(), drawing->id().text() + "-tmbimg-1");
+    // The box's 1000 × 250 world bounds fill 180 × 100 by width.
+    EXPECT_EQ(picture->image()->width(), 180);
+    EXPECT_EQ(picture->image()->height(), 45);
+    EXPECT_EQ(std::to_integer<int>(picture->image()->pixels().pixels[2]), 255);
+    const size_t draws = box->drawnWith.size();
+    heardDrawings->states.clear();
+    heardDrawings->thumbnails.clear();
+    refreshDrawing(drawingKey(40));
+    EXPECT_EQ(heardDrawings->states, (std::vector<OnUpdateState>(2, OnUpdateState::refreshThumbnailCached)));
+    EXPECT_EQ(box->drawnWith.size(), draws);
+
+    // After an edit one render reaches all three keys that show the picture.
+    const Date later{Date::now().timeIntervalSince1970 + 5};
+    box->lastModifiedDate = later;
+    clip->setLastModifiedDate(later);
+    heardDrawings->states.clear();
+    heardDrawings->thumbnails.clear();
+    refreshDrawing(drawingKey(1));
+    EXPECT_EQ(heardDrawings->states, (std::vector<OnUpdateState>(3, OnUpdateState::refreshThumbnailRendered)));
+    for (const auto& t : heardDrawings->thumbnails) EXPECT_EQ(t, picture);
+    EXPECT_GT(box->drawnWith.size(), draws);
+}
+
+TEST_F(DrawingThumbnails, PlaceholderDrawingsAndFramesPastTheEndEndWithoutAPicture) {
+    for (const bool placeholder : {true, false}) {
+        SCOPED_TRACE(placeholder ? "only placeholders" : "past the drawing's end");
+        auto heardDrawings = std::make_shared<thumbnailtest::Heard>();
+        const GUID id(placeholder ? "placeholder-drawing" : "short-drawing");
+        auto d = std::make_shared<AnimationDrawing>(id, box->id(), 1, 2);
+        if (placeholder) {
+            auto layer = std::make_shared<test::BoxLayer>(GUID("ph"), LayerType::placeholder, Rect{0, 0, 10, 10});
+            clip->layers.add(layer);
+            d->layers = {layer->id()};
+        } else {
+            d->layers = {box->id()};
+            keyframeRotationAt({0, 12}, false);  // frame 5 is its own: clip frame 6, past the end
+        }
+        clip->drawings.add(d);
+        const DrawingOrTimelineGroupThumbnailHandle k{project->id(), clip->id(), id, 5};
+        manager->drawingThumbnails.requestThumbnail(k, thumbnailtest::listener<ThumbnailManager::DrawingThumbnails>(heardDrawings),
+                                                    *manager);
+        heardDrawings->states.clear();
+        heardDrawings->thumbnails.clear();
+        refreshDrawing(k);
+        ASSERT_EQ(heardDrawings->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        EXPECT_FALSE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawings->thumbnails[0])->image());
+    }
 }
 
 }  // namespace
