@@ -18,4 +18,8 @@ const std::shared_ptr<AnimationClipManager>& EngineThumbnailServices::animationC
     return mEngine.animationClips();
 }
 
+const std::shared_ptr<ProjectManager>& EngineThumbnailServices::projectManager() const {
+    return mEngine.projectManager();
+}
+
 }  // namespace pemlark

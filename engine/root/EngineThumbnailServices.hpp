@@ -16,6 +16,7 @@ public:
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override;
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override;
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override;
+    [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override;
 
 private:
     Engine& mEngine;

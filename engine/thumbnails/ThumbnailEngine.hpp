@@ -10,6 +10,7 @@ namespace pemlark {
 class AnimationClip;
 class AnimationClipManager;
 class Project;
+class ProjectManager;
 class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
@@ -23,6 +24,7 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<Renderer>& renderer() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<RenderDataSetManager>& renderDataSets() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<AnimationClipManager>& animationClips() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<ProjectManager>& projectManager() const = 0;
 };
 
 class ThumbnailEditor {

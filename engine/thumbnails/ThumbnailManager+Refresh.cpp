@@ -7,7 +7,8 @@ namespace pemlark {
 
 bool ThumbnailManager::hasQueuedWork() const {
     return !layerThumbnails.thumbnailsToCheckForRefresh.empty() ||
-           !drawingThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
+           !drawingThumbnails.thumbnailsToCheckForRefresh.empty() ||
+           !clipThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
 }
 
 void ThumbnailManager::onFrameTimer() {
@@ -53,6 +54,10 @@ dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
         } else if (auto drawing = takeQueuedKey(self->drawingThumbnails)) {
             if (!self->drawingThumbnails.entry(*drawing)) continue;
             const dispatch::MainTask refresh = self->updateDrawingThumbnail(std::move(*drawing));
+            co_await refresh;
+        } else if (auto clip = takeQueuedKey(self->clipThumbnails)) {
+            if (!self->clipThumbnails.entry(*clip)) continue;
+            const dispatch::MainTask refresh = self->updateClipThumbnail(std::move(*clip));
             co_await refresh;
         } else if (auto segment = takeQueuedKey(self->audioThumbnails)) {
             if (!self->audioThumbnails.entry(*segment)) continue;

@@ -146,6 +146,19 @@ public:
     // else rendered anew; empty drawings and frames past the drawing's end end without a picture.
     // Every key showing the picture hears of it. Keys of timeline groups get nothing.
     dispatch::MainTask updateDrawingThumbnail(DrawingOrTimelineGroupThumbnailHandle key);
+    // The clip's canvas through its camera at its thumbnail frame, fitted into 600 × 600 with high
+    // anti-aliasing, or a marker's content (padded, within the canvas) fitted into 200 × 200;
+    // kept while not older than the clip's reference date, else a stored clip PNG not older than
+    // it (any age when the key may not render), else rendered anew. A region of no area clears
+    // the picture.
+    dispatch::MainTask updateClipThumbnail(ClipThumbnailHandle key);
+    // Canvas space from world space: the camera of the clip's data filling the canvas, the
+    // identity without one (or for a camera of no area).
+    [[nodiscard]] static AffineTransform cameraTransform(const AnimationClip& clip, RenderDataSet& set);
+    // When the clip last changed as far as a clip thumbnail can tell: the cached clip's date,
+    // else its database file's date less one second, else now.
+    [[nodiscard]] static Date clipReferenceDate(const AnimationClipManager& clips, const GUID& clipId,
+                                                const GUID& projectId);
     // The latest last keyframe over the channels of the layer and of its effects the clip holds
     // (0 without any), and whether one of them ends in a loop curve.
     struct LastKeyframe {
