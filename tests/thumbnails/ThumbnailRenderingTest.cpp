@@ -655,5 +655,46 @@ TEST_F(LayerThumbnails, AClipIsDrawnFittedAndACanvasOrMarkerWithoutAreaClearsThe
     EXPECT_FALSE(std::dynamic_pointer_cast<ClipThumbnail>(heardClips->thumbnails.at(0))->image());
 }
 
+// --- Delivery through the refresh task -----------------------------------------------------------
+
+TEST_F(DrawingThumbnails, TheRefreshTaskDeliversLayerDrawingAndClipThumbnailsToTheirCallbacks) {
+    clip->resolution = Resolution{320, 240};
+    clip->data.animationLayerOrder = {box->id()};
+    manager->frameTimer()->setEnabled(true);
+    auto heardLayer = std::make_shared<thumbnailtest::Heard>();
+    auto heardDrawing = std::make_shared<thumbnailtest::Heard>();
+    auto heardClip = std::make_shared<thumbnailtest::Heard>();
+    manager->layerThumbnails.beginDefiningActiveThumbnails();
+    manager->layerThumbnails.defineActiveThumbnail(key, thumbnailtest::listener<ThumbnailManager::LayerThumbnails>(heardLayer));
+    manager->endDefiningActiveLayerThumbnails();
+    manager->drawingThumbnails.beginDefiningActiveThumbnails();
+    manager->drawingThumbnails.defineActiveThumbnail(
+        drawingKey(0), thumbnailtest::listener<ThumbnailManager::DrawingThumbnails>(heardDrawing));
+    manager->endDefiningActiveDrawingThumbnails();
+    manager->clipThumbnails.beginDefiningActiveThumbnails();
+    manager->clipThumbnails.defineActiveThumbnail(ClipThumbnail::handle(clip->id(), project->id()),
+                                                  thumbnailtest::listener<ThumbnailManager::ClipThumbnails>(heardClip));
+    manager->endDefiningActiveClipThumbnails();  // queues the clip and arms the timer
+    manager->layerThumbnails.checkAllActiveThumbnailsForRefresh();
+    manager->drawingThumbnails.checkAllActiveThumbnailsForRefresh();
+
+    // Display refreshes until every queue has been worked off.
+    const auto delivered = [&] {
+        return !heardLayer->states.empty() && !heardDrawing->states.empty() && !heardClip->states.empty();
+    };
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] {
+        if (manager->frameTimer()->forceRender()) manager->frameTimer()->displayCallback();
+        return delivered() && manager->activeThumbnailRefreshTask.isDone();
+    }));
+    for (const auto& heard : {heardLayer, heardDrawing, heardClip}) {
+        ASSERT_FALSE(heard->thumbnails.empty());
+        EXPECT_EQ(heard->states.back(), OnUpdateState::refreshThumbnailRendered);
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<LayerThumbnail>(heardLayer->thumbnails.back())->image());
+    EXPECT_TRUE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawing->thumbnails.back())->image());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ClipThumbnail>(heardClip->thumbnails.back())->image());
+    EXPECT_FALSE(manager->hasQueuedWork());
+}
+
 }  // namespace
 }  // namespace pemlark
