@@ -1,5 +1,6 @@
 #include "engine/root/EngineThumbnailServices.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/root/Engine.hpp"
 
 namespace pemlark {
@@ -20,6 +21,12 @@ const std::shared_ptr<AnimationClipManager>& EngineThumbnailServices::animationC
 
 const std::shared_ptr<ProjectManager>& EngineThumbnailServices::projectManager() const {
     return mEngine.projectManager();
+}
+
+std::filesystem::path EngineThumbnailServices::brushTexturesDir() const { return BrushManager::texturesDir(); }
+
+std::filesystem::path EngineThumbnailServices::brushTextureThumbnailsDir() const {
+    return BrushManager::brushTextureThumbnailsDir();
 }
 
 }  // namespace pemlark

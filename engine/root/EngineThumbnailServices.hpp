@@ -17,6 +17,8 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override;
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override;
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override;
+    [[nodiscard]] std::filesystem::path brushTexturesDir() const override;
+    [[nodiscard]] std::filesystem::path brushTextureThumbnailsDir() const override;
 
 private:
     Engine& mEngine;

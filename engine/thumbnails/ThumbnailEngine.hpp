@@ -3,6 +3,7 @@
 // engine's services (the Engine implements them and outlives the manager, which holds them
 // weakly), and the animation editor of the open project (which registers itself with the manager
 // while it edits). Main thread.
+#include <filesystem>
 #include <memory>
 
 namespace pemlark {
@@ -25,6 +26,9 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<RenderDataSetManager>& renderDataSets() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<AnimationClipManager>& animationClips() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ProjectManager>& projectManager() const = 0;
+    // The brush library's folders of texture images and of stored texture thumbnails.
+    [[nodiscard]] virtual std::filesystem::path brushTexturesDir() const = 0;
+    [[nodiscard]] virtual std::filesystem::path brushTextureThumbnailsDir() const = 0;
 };
 
 class ThumbnailEditor {

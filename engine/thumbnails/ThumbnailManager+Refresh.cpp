@@ -8,7 +8,8 @@ namespace pemlark {
 bool ThumbnailManager::hasQueuedWork() const {
     return !layerThumbnails.thumbnailsToCheckForRefresh.empty() ||
            !drawingThumbnails.thumbnailsToCheckForRefresh.empty() ||
-           !clipThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty();
+           !clipThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty() ||
+           !brushTextureThumbnails.thumbnailsToCheckForRefresh.empty();
 }
 
 void ThumbnailManager::onFrameTimer() {
@@ -62,6 +63,10 @@ dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
         } else if (auto segment = takeQueuedKey(self->audioThumbnails)) {
             if (!self->audioThumbnails.entry(*segment)) continue;
             const dispatch::MainTask refresh = self->updateAudioSegmentThumbnail(std::move(*segment));
+            co_await refresh;
+        } else if (auto texture = takeQueuedKey(self->brushTextureThumbnails)) {
+            if (!self->brushTextureThumbnails.entry(*texture)) continue;
+            const dispatch::MainTask refresh = self->updateBrushTextureThumbnail(std::move(*texture));
             co_await refresh;
         } else {
             break;

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,6 +160,12 @@ public:
     // else its database file's date less one second, else now.
     [[nodiscard]] static Date clipReferenceDate(const AnimationClipManager& clips, const GUID& clipId,
                                                 const GUID& projectId);
+    // A brush texture's picture: the stored PNG when there is one (any age), else drawn from the
+    // texture image; a picture once had is kept. Requests report no failure.
+    dispatch::MainTask updateBrushTextureThumbnail(BrushTextureThumbnailHandle key);
+    // The texture image fitted into 512 × 512 with its red channel as alpha; none when the file
+    // cannot be read or decoded. Any thread.
+    [[nodiscard]] static ThumbnailImage renderBrushTextureThumbnailImage(const std::filesystem::path& textureFile);
     // The latest last keyframe over the channels of the layer and of its effects the clip holds
     // (0 without any), and whether one of them ends in a loop curve.
     struct LastKeyframe {

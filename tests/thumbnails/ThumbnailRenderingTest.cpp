@@ -1,3 +1,4 @@
+#include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -18,6 +19,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 #include "tests/model/RenderingTestSupport.hpp"
+#include "tests/support/TestShell.hpp"
 #include "tests/thumbnails/ThumbnailTestSupport.hpp"
 
 #include <filesystem>
@@ -694,6 +696,56 @@ TEST_F(DrawingThumbnails, TheRefreshTaskDeliversLayerDrawingAndClipThumbnailsToT
     EXPECT_TRUE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawing->thumbnails.back())->image());
     EXPECT_TRUE(std::dynamic_pointer_cast<ClipThumbnail>(heardClip->thumbnails.back())->image());
     EXPECT_FALSE(manager->hasQueuedWork());
+}
+
+// --- Brush texture thumbnails ------------------------------------------------------------------
+
+TEST_F(PendingRendering, ABrushTextureThumbnailIsTheTexturesRedAsAlphaAsAnotherResizerSeesIt) {
+    const std::filesystem::path dir = engine->thumbnailManager()->engine()->brushTexturesDir();
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path texture = dir / "grain.png";
+    const std::filesystem::path reference = dir / "grain.gray";
+    // A vertical gradient, red 255 at the top to 0 at the bottom, 600 × 300: fitted to 512 × 256.
+    ASSERT_EQ(test::runShell("convert -size 600x300 gradient:white-black " + test::shellQuoted(texture.string())), 0);
+    ASSERT_EQ(test::runShell("convert " + test::shellQuoted(texture.string()) +
+                             " -resize 512x256! -channel R -separate -depth 8 gray:" +
+                             test::shellQuoted(reference.string())),
+              0);
+    const std::optional<std::vector<std::byte>> expected = FileIO::readFile(reference);
+    ASSERT_TRUE(expected && expected->size() == 512u * 256u);
+
+    const BrushTextureThumbnailHandle key = BrushTextureThumbnail::handle(GUID("grain"));
+    auto heard = std::make_shared<thumbnailtest::Heard>();
+    manager->brushTextureThumbnails.requestThumbnail(
+        key, thumbnailtest::listener<ThumbnailManager::BrushTextureThumbnails>(heard), *manager);
+    const dispatch::MainTask task = manager->updateBrushTextureThumbnail(key);
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
+    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+    const ThumbnailImage picture = std::dynamic_pointer_cast<BrushTextureThumbnail>(heard->thumbnails[0])->image();
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width(), 512);
+    ASSERT_EQ(picture->height(), 256);
+    int worst = 0;
+    for (size_t i = 0; i < 512u * 256u; ++i)
+        worst = std::max(worst, std::abs(std::to_integer<int>(picture->pixels().pixels[i * 4 + 3]) -
+                                         std::to_integer<int>((*expected)[i])));
+    EXPECT_LE(worst, 3);
+
+    // A picture once had is kept; a texture not to be had reports the empty thumbnail.
+    heard->states.clear();
+    const dispatch::MainTask again = manager->updateBrushTextureThumbnail(key);
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return again.isDone(); }));
+    EXPECT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailAlreadyCaptured}));
+    const BrushTextureThumbnailHandle missing = BrushTextureThumbnail::handle(GUID("no-such-texture"));
+    manager->brushTextureThumbnails.requestThumbnail(
+        missing, thumbnailtest::listener<ThumbnailManager::BrushTextureThumbnails>(heard), *manager);
+    heard->states.clear();
+    heard->thumbnails.clear();
+    const dispatch::MainTask none = manager->updateBrushTextureThumbnail(missing);
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return none.isDone(); }));
+    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+    EXPECT_FALSE(std::dynamic_pointer_cast<BrushTextureThumbnail>(heard->thumbnails[0])->image());
+    manager->cancelAndReleaseAll();
 }
 
 }  // namespace
