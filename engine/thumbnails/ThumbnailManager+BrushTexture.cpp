@@ -45,10 +45,6 @@ ThumbnailImage ThumbnailManager::renderBrushTextureThumbnailImage(const std::fil
 
 namespace {
 
-struct LoadStoredBrushTexture {
-    std::filesystem::path file;
-    ThumbnailImage operator()() const { return thumbnailrender::loadImage(file); }
-};
 struct DrawBrushTexture {
     std::filesystem::path file;
     ThumbnailImage operator()() const { return ThumbnailManager::renderBrushTextureThumbnailImage(file); }
@@ -87,7 +83,7 @@ dispatch::MainTask refreshBrushTexture(std::shared_ptr<ThumbnailManager> self, B
     }
     state = OnUpdateState::refreshThumbnailRendered;
     if (const auto stored = brushFile(e->brushTextureThumbnailsDir(), key.brushTextureId)) {
-        auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, LoadStoredBrushTexture{*stored});
+        auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::LoadImage{*stored});
         if (ThumbnailImage picture = co_await loading) {
             thumbnail->setImage(std::move(picture));
             thumbnail->setLastModifiedDate(Date::now());

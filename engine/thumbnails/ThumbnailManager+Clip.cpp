@@ -48,19 +48,6 @@ Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, cons
 
 namespace {
 
-struct LoadStoredClip {
-    std::filesystem::path file;
-    ThumbnailImage operator()() const { return thumbnailrender::loadImage(file); }
-};
-struct CaptureClipTexture {
-    std::shared_ptr<ResourceManager> resources;
-    Int2 size;
-    std::shared_ptr<Texture> operator()() const { return thumbnailrender::captureRenderTexture(*resources, size); }
-};
-struct ReadBackClip {
-    std::shared_ptr<Texture> texture;
-    ThumbnailImage operator()() const { return thumbnailrender::imageFromTexture(*texture); }
-};
 
 // One pass of the clip's picture, drawn as exported.
 struct ClipPass {
@@ -74,21 +61,8 @@ struct ClipPass {
         AnimationRenderContext animation(double(set->frame()), 0, RenderMode::export_, {clip->id()}, clip,
                                          services.audioOutputSettings.samplingRate);
         animation.services = &services;
-        LayerRenderContext context;
-        context.viewMat = pass ? pass->aaOffset * view : view;
-        context.projMat = projection;
-        context.viewProjection = projection * context.viewMat;
-        context.pixelFormat = TexturePixelFormat::bgra8;
-        context.layerResolver = clip.get();
-        context.renderData = set.get();
-        context.projectId = projectId;
-        context.animationRenderContext = &animation;
-        context.capturePixelLayerTexturesInQueue = true;
-        context.aaContext = pass ? &pass->aaContext : nullptr;
-        context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
-        context.animationClips = services.animationClips;
-        context.projectResources = services.projectResources.lock().get();
-        context.resourceManager = services.resources;
+        LayerRenderContext context =
+            thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
         clip->render(queue, context);
         return context.needsScreenSpaceAA->value();
     }
@@ -132,11 +106,10 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         const std::filesystem::path file = ProjectManager::pathForClipThumbnail(key.clipId, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && (!(*fileDate < reference) || !key.renderIfNecessary)) {
-            auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, LoadStoredClip{file});
-            if (ThumbnailImage stored = co_await loading) {
-                thumbnail->setImage(std::move(stored));
-                thumbnail->setLastModifiedDate(Date::now());
-                thumbnail->setLastPersistedDate(Date::now());
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
                 finish();
                 co_return;
             }
@@ -182,7 +155,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         co_return;
     }
     auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, CaptureClipTexture{resources, *size});
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
     const std::shared_ptr<Texture> texture = co_await acquiringTexture;
     const auto finishWithTexture = [&] {
         resources->release(*texture);
@@ -201,18 +174,10 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -region.origin.x / perPixel,
                                 -region.origin.y / perPixel} *
                 ThumbnailManager::cameraTransform(*clip, *set);
-    ThumbnailManager::PendingRender job;
-    job.renderData = set;
-    job.texture = texture;
-    job.projectId = project->id();
-    job.services = services;
-    job.maxIterations = 30;
-    job.aaQuality = key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high;
-    job.render = pass;
-    job.thumbnailIsStillNeeded = [weak = std::weak_ptr<ThumbnailManager>(self), key] {
-        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
-        return manager && manager->clipThumbnails.entry(key) != nullptr;
-    };
+    const TSSAContext::AAQuality quality =
+        key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high;
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 30, quality, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key)};
     const auto completed = std::make_shared<bool>(false);
     const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
     co_await rendering;
@@ -225,7 +190,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         finishWithTexture();
         co_return;
     }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, ReadBackClip{texture});
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
     thumbnail->setImage(co_await reading);
     thumbnail->setLastModifiedDate(reference);
     finishWithTexture();

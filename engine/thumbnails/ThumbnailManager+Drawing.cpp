@@ -108,19 +108,6 @@ Rect drawingWorldBounds(const AnimationDrawing& drawing, const AnimationClip& cl
     return bounds.value_or(Rect{});
 }
 
-struct LoadStoredDrawing {
-    std::filesystem::path file;
-    ThumbnailImage operator()() const { return thumbnailrender::loadImage(file); }
-};
-struct CaptureDrawingTexture {
-    std::shared_ptr<ResourceManager> resources;
-    Int2 size;
-    std::shared_ptr<Texture> operator()() const { return thumbnailrender::captureRenderTexture(*resources, size); }
-};
-struct ReadBackDrawing {
-    std::shared_ptr<Texture> texture;
-    ThumbnailImage operator()() const { return thumbnailrender::imageFromTexture(*texture); }
-};
 
 // One pass of the drawing's picture, drawn as exported.
 struct DrawingPass {
@@ -135,21 +122,8 @@ struct DrawingPass {
         AnimationRenderContext animation(double(set->frame()), 0, RenderMode::export_, {clip->id()}, clip,
                                          services.audioOutputSettings.samplingRate);
         animation.services = &services;
-        LayerRenderContext context;
-        context.viewMat = pass ? pass->aaOffset * view : view;
-        context.projMat = projection;
-        context.viewProjection = projection * context.viewMat;
-        context.pixelFormat = TexturePixelFormat::bgra8;
-        context.layerResolver = clip.get();
-        context.renderData = set.get();
-        context.projectId = projectId;
-        context.animationRenderContext = &animation;
-        context.capturePixelLayerTexturesInQueue = true;
-        context.aaContext = pass ? &pass->aaContext : nullptr;
-        context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
-        context.animationClips = services.animationClips;
-        context.projectResources = services.projectResources.lock().get();
-        context.resourceManager = services.resources;
+        LayerRenderContext context =
+            thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
         LayerRenderUtils::renderMasked(drawing->layers, context, nullptr, queue);
         return context.needsScreenSpaceAA->value();
     }
@@ -222,11 +196,10 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
             ProjectManager::pathForDrawingThumbnail(key.drawingOrGroupId, frame, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
-            auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, LoadStoredDrawing{file});
-            if (ThumbnailImage stored = co_await loading) {
-                thumbnail->setImage(std::move(stored));
-                thumbnail->setLastModifiedDate(Date::now());
-                thumbnail->setLastPersistedDate(Date::now());
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
                 finish();
                 co_return;
             }
@@ -249,7 +222,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         co_return;
     }
     auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, CaptureDrawingTexture{resources, *size});
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
     const std::shared_ptr<Texture> texture = co_await acquiringTexture;
     const auto finishWithTexture = [&] {
         resources->release(*texture);
@@ -267,18 +240,8 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     pass.services = services;
     pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
     pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -bounds.origin.x / perPixel, -bounds.origin.y / perPixel};
-    ThumbnailManager::PendingRender job;
-    job.renderData = set;
-    job.texture = texture;
-    job.projectId = project->id();
-    job.services = services;
-    job.maxIterations = 16;
-    job.aaQuality = TSSAContext::AAQuality::low;
-    job.render = pass;
-    job.thumbnailIsStillNeeded = [weak = std::weak_ptr<ThumbnailManager>(self), key] {
-        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
-        return manager && manager->drawingThumbnails.entry(key) != nullptr;
-    };
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key)};
     const auto completed = std::make_shared<bool>(false);
     const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
     co_await rendering;
@@ -291,7 +254,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         finishWithTexture();
         co_return;
     }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, ReadBackDrawing{texture});
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
     thumbnail->setImage(co_await reading);
     thumbnail->setLastModifiedDate(Date::now());
     finishWithTexture();

@@ -42,24 +42,9 @@ bool layerRefreshMayGoOn(const LayerThumbnailHandle& key, LayerType type, const 
     return layer && layer->type() == type;
 }
 
-// The background steps (named callables: the frames below hold no lambdas).
-struct LoadStoredImage {
-    std::filesystem::path file;
-    ThumbnailImage operator()() const { return thumbnailrender::loadImage(file); }
-};
-struct CaptureRenderTexture {
-    std::shared_ptr<ResourceManager> resources;
-    Int2 size;
-    std::shared_ptr<Texture> operator()() const { return thumbnailrender::captureRenderTexture(*resources, size); }
-};
-struct ReadBackImage {
-    std::shared_ptr<Texture> texture;
-    ThumbnailImage operator()() const { return thumbnailrender::imageFromTexture(*texture); }
-};
 
 // One pass of the layer's picture (the render closure of the pending-resources loop).
 struct LayerPass {
-    std::weak_ptr<ThumbnailEngine> engine;
     std::shared_ptr<AnimationClip> clip;
     std::shared_ptr<BaseLayer> layer;
     std::shared_ptr<RenderDataSet> set;
@@ -69,26 +54,13 @@ struct LayerPass {
     int64_t frame = 1;
 
     bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
-        const AffineTransform m = pass ? pass->aaOffset * scale : scale;
         AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip->id()}, clip,
                                          services.audioOutputSettings.samplingRate);
         animation.services = &services;
-        LayerRenderContext context;
-        context.viewMat = m * view;
-        context.projMat = projection;
-        context.viewProjection = projection * context.viewMat;
-        context.pixelFormat = TexturePixelFormat::bgra8;
-        context.layerResolver = clip.get();
-        context.renderData = set.get();
-        context.projectId = project->id();
-        context.animationRenderContext = &animation;
+        // The pass's jitter comes after the scale to pixels.
+        LayerRenderContext context =
+            thumbnailrender::passContext(scale * view, projection, *clip, *set, project->id(), services, animation, pass);
         context.ignoreVisibilityState = true;
-        context.capturePixelLayerTexturesInQueue = true;
-        context.aaContext = pass ? &pass->aaContext : nullptr;
-        context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
-        context.animationClips = services.animationClips;
-        context.projectResources = services.projectResources.lock().get();
-        context.resourceManager = services.resources;
         const size_t first = queue.nodes.size();
         LayerRenderUtils::renderLayerAndEffects(*layer, context, nullptr, queue);
         if (queue.nodes.size() == first) return false;
@@ -151,11 +123,10 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
         const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(key.layerId, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
-            auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, LoadStoredImage{file});
-            if (ThumbnailImage stored = co_await loading) {
-                thumbnail->setImage(std::move(stored));
-                thumbnail->setLastModifiedDate(Date::now());
-                thumbnail->setLastPersistedDate(Date::now());
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
                 finish();
                 co_return;
             }
@@ -178,7 +149,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
         co_return;
     }
     auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, CaptureRenderTexture{resources, *size});
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
     const std::shared_ptr<Texture> texture = co_await acquiringTexture;
     const auto finishWithTexture = [&] {
         resources->release(*texture);
@@ -192,7 +163,6 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     // Render.
     const float w = float(size->x), h = float(size->y);
     LayerPass pass;
-    pass.engine = e;
     pass.clip = clip;
     pass.layer = layer;
     pass.set = set;
@@ -202,18 +172,8 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layer->getLocalToWorld(*set).inverted();
     pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
     pass.frame = drawing->start;
-    ThumbnailManager::PendingRender job;
-    job.renderData = set;
-    job.texture = texture;
-    job.projectId = project->id();
-    job.services = services;
-    job.maxIterations = 16;
-    job.aaQuality = TSSAContext::AAQuality::low;
-    job.render = pass;
-    job.thumbnailIsStillNeeded = [weak = std::weak_ptr<ThumbnailManager>(self), key] {
-        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
-        return manager && manager->layerThumbnails.entry(key) != nullptr;
-    };
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key)};
     const auto completed = std::make_shared<bool>(false);
     const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
     co_await rendering;
@@ -226,7 +186,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
         finishWithTexture();
         co_return;
     }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, ReadBackImage{texture});
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
     ThumbnailImage picture = co_await reading;
     if (layerRefreshMayGoOn(key, type, *clip)) {
         thumbnail->setImage(std::move(picture));

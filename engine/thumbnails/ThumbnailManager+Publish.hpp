@@ -3,6 +3,10 @@
 // one and creating an empty one. Included by the manager's own sources only.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+#include <filesystem>
+#include <functional>
 
 #include <type_traits>
 #include <utility>
@@ -72,6 +76,31 @@ dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailManager> 
         co_return;
     }
     self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+}
+
+// Whether the key is still shown: the manager lives and the kind holds an entry for it. Given
+// to the pending-resources render as its still-needed check.
+template <class Data>
+std::function<bool()> keyStillActive(const std::shared_ptr<ThumbnailManager>& self, Data ThumbnailManager::*kind,
+                                     typename Data::KeyType key) {
+    return [weak = std::weak_ptr<ThumbnailManager>(self), kind, key = std::move(key)] {
+        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
+        return manager && ((*manager).*kind).entry(key) != nullptr;
+    };
+}
+
+// Reads the stored PNG in the background into the thumbnail, both dates now (it need not be
+// written back); *taken tells whether it could be read.
+template <class Thumb>
+dispatch::MainTask takeStoredPicture(std::shared_ptr<Thumb> thumbnail, std::filesystem::path file,
+                                     std::shared_ptr<bool> taken) {
+    auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::LoadImage{file});
+    ThumbnailImage picture = co_await loading;
+    *taken = picture != nullptr;
+    if (!picture) co_return;
+    thumbnail->setImage(std::move(picture));
+    thumbnail->setLastModifiedDate(Date::now());
+    thumbnail->setLastPersistedDate(Date::now());
 }
 
 }  // namespace thumbnailpublish

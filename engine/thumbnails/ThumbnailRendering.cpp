@@ -5,7 +5,10 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/render/CompositeNodes.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/VectorNodes.hpp"
 
@@ -62,6 +65,28 @@ void makeOpaqueAndNormal(RenderQueue& queue, size_t first) {
             default: break;
         }
     }
+}
+
+LayerRenderContext passContext(const AffineTransform& view, const AffineTransform& projection,
+                               const AnimationClip& clip, RenderDataSet& set, const GUID& projectId,
+                               const RenderDataServices& services, AnimationRenderContext& animation,
+                               const TSSAContext::RenderIterationData* pass) {
+    LayerRenderContext context;
+    context.viewMat = pass ? pass->aaOffset * view : view;
+    context.projMat = projection;
+    context.viewProjection = projection * context.viewMat;
+    context.pixelFormat = TexturePixelFormat::bgra8;
+    context.layerResolver = &clip;
+    context.renderData = &set;
+    context.projectId = projectId;
+    context.animationRenderContext = &animation;
+    context.capturePixelLayerTexturesInQueue = true;
+    context.aaContext = pass ? &pass->aaContext : nullptr;
+    context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
+    context.animationClips = services.animationClips;
+    context.projectResources = services.projectResources.lock().get();
+    context.resourceManager = services.resources;
+    return context;
 }
 
 }  // namespace pemlark::thumbnailrender

@@ -3,7 +3,12 @@
 // bounds fitted into a box, the render texture, the picture read back from it, a stored PNG read
 // in, and a pass's nodes made opaque and normal. Plain functions; the refreshes run the slow ones
 // in background tasks.
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/RenderDataServices.hpp"
+#include "engine/render/TSSAContext.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 
@@ -14,6 +19,9 @@
 
 namespace pemlark {
 
+class AnimationClip;
+class AnimationRenderContext;
+class RenderDataSet;
 class RenderQueue;
 class ResourceManager;
 class Texture;
@@ -34,6 +42,30 @@ namespace thumbnailrender {
 // Sets the opacity of every composite, composite group, vector shape and text node from index
 // first on to 1 and its blend mode to normal (nested nodes are not visited).
 void makeOpaqueAndNormal(RenderQueue& queue, size_t first);
+
+// The background steps of the refreshes, as named callables (coroutine frames here hold no
+// lambdas).
+struct LoadImage {
+    std::filesystem::path file;
+    ThumbnailImage operator()() const { return loadImage(file); }
+};
+struct CaptureTexture {
+    std::shared_ptr<ResourceManager> resources;
+    Int2 size;
+    std::shared_ptr<Texture> operator()() const { return captureRenderTexture(*resources, size); }
+};
+struct ReadBackImage {
+    std::shared_ptr<Texture> texture;
+    ThumbnailImage operator()() const { return imageFromTexture(*texture); }
+};
+
+// The context one pass of a thumbnail draws with: viewMat is view after the pass's jitter,
+// pixel format bgra8, the clip as layer resolver, pixel layer textures captured in the queue and
+// a fresh screen-space AA flag. The caller sets what else differs (visibility, …).
+[[nodiscard]] LayerRenderContext passContext(const AffineTransform& view, const AffineTransform& projection,
+                                             const AnimationClip& clip, RenderDataSet& set, const GUID& projectId,
+                                             const RenderDataServices& services, AnimationRenderContext& animation,
+                                             const TSSAContext::RenderIterationData* pass);
 
 }  // namespace thumbnailrender
 
