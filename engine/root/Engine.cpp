@@ -25,8 +25,11 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
+#include "engine/root/EngineThumbnailServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailLoaders.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -60,6 +63,9 @@ Engine::Engine(Passkey)
     mProjectManager = std::make_shared<ProjectManager>();
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
+    mThumbnailManager = ThumbnailManager::make();
+    mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
+    mThumbnailManager->setEngine(mThumbnailServices);
 }
 
 Engine::~Engine() {
@@ -98,6 +104,12 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<FontLoader>());
     manager.registerLoader(std::make_shared<BrushCollectionLoader>());
     manager.registerLoader(std::make_shared<BrushSettingsLoader>());
+    manager.registerLoader(std::make_shared<BrushThumbnailLoader>());
+    manager.registerLoader(std::make_shared<AudioLayerSegmentThumbnailLoader>());
+    manager.registerLoader(std::make_shared<ClipThumbnailLoader>());
+    manager.registerLoader(std::make_shared<DrawingThumbnailImageLoader>());
+    manager.registerLoader(std::make_shared<LayerThumbnailLoader>());
+    manager.registerLoader(std::make_shared<BrushTextureThumbnailLoader>());
     // Vertex heaps of GPU vector shapes count against the budget like any resource.
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }

@@ -24,6 +24,7 @@ namespace pemlark {
 class AnimationClipManager;
 class BrushManager;
 class EngineProjectLibraryServices;
+class EngineThumbnailServices;
 class GPUVectorBufferManager;
 class Preferences;
 class ProjectLibraryServices;
@@ -32,6 +33,7 @@ class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
 class SharedLibrary;
+class ThumbnailManager;
 struct Error;
 
 class Engine : public CanvasEngine, public EditorEngine, public std::enable_shared_from_this<Engine> {
@@ -104,6 +106,7 @@ public:
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
+    [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
     // One line per error logged since launch; only grows.
@@ -167,6 +170,8 @@ private:
     std::shared_ptr<ProjectManager> mProjectManager;
     // What the project manager reaches of the engine, held weakly there.
     std::shared_ptr<EngineProjectLibraryServices> mProjectLibraryServices;
+    std::shared_ptr<ThumbnailManager> mThumbnailManager;
+    std::shared_ptr<EngineThumbnailServices> mThumbnailServices;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

@@ -19,6 +19,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/system/Bundle.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +59,11 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
                                             ResourceType::videoClip,  ResourceType::audioChunk,
                                             ResourceType::videoFrame, ResourceType::bufferHeap,
                                             ResourceType::font,       ResourceType::brushCollection,
-                                            ResourceType::brush};
+                                            ResourceType::brush,
+                                            // the six thumbnail kinds
+                                            ResourceType::layerThumbnail, ResourceType::drawingThumbnailImage,
+                                            ResourceType::clipThumbnail, ResourceType::audioLayerSegmentThumbnail,
+                                            ResourceType::brushTextureThumbnail, ResourceType::brushThumbnail};
     for (int64_t raw = 0; raw < RESOURCE_TYPE_TABLE_SIZE; ++raw) {
         SCOPED_TRACE(raw);
         const auto type = static_cast<ResourceType>(raw);
@@ -125,6 +131,10 @@ TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {
     EXPECT_TRUE(second->errorOutputBuffer().value().empty());
     EXPECT_EQ(second->preferences()->toJson(), Preferences().toJson());
     EXPECT_FALSE(Engine::IS_TESTING.load());
+    // The thumbnail manager reaches the engine's resource manager.
+    ASSERT_TRUE(second->thumbnailManager());
+    ASSERT_TRUE(second->thumbnailManager()->engine());
+    EXPECT_EQ(second->thumbnailManager()->engine()->resourceManager(), second->resourceManager());
 
     EXPECT_FALSE(Engine::IS_DEINITIALIZING.load());
     second.reset();

@@ -1,0 +1,46 @@
+#pragma once
+// What the thumbnail manager reaches above its own area, through interfaces it declares: the
+// engine's services (the Engine implements them and outlives the manager, which holds them
+// weakly), and the animation editor of the open project (which registers itself with the manager
+// while it edits). Main thread.
+#include <filesystem>
+#include <memory>
+
+namespace pemlark {
+
+class AnimationClip;
+class AnimationClipManager;
+class Project;
+class ProjectManager;
+class RenderDataSetManager;
+class Renderer;
+class ResourceManager;
+struct RenderDataServices;
+
+class ThumbnailEngine {
+public:
+    virtual ~ThumbnailEngine() = default;
+
+    [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<Renderer>& renderer() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<RenderDataSetManager>& renderDataSets() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<AnimationClipManager>& animationClips() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<ProjectManager>& projectManager() const = 0;
+    // The brush library's folders of texture images and of stored texture thumbnails.
+    [[nodiscard]] virtual std::filesystem::path brushTexturesDir() const = 0;
+    [[nodiscard]] virtual std::filesystem::path brushTextureThumbnailsDir() const = 0;
+};
+
+class ThumbnailEditor {
+public:
+    virtual ~ThumbnailEditor() = default;
+
+    [[nodiscard]] virtual std::shared_ptr<Project> project() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<AnimationClip> currentClip() const = 0;
+    // What updating the open project's render data sets reaches.
+    [[nodiscard]] virtual const RenderDataServices& renderDataServices() const = 0;
+    // Whether the open clip plays back.
+    [[nodiscard]] virtual bool isPlaying() const = 0;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,205 @@
+// Clip thumbnails: the clip's canvas at its thumbnail frame (through its camera) fitted into
+// 600 × 600, and marker thumbnails: the content at a marker's frame fitted into 200 × 200.
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/CameraLayer.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager+Publish.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+namespace pemlark {
+
+AffineTransform ThumbnailManager::cameraTransform(const AnimationClip& clip, RenderDataSet& set) {
+    if (!clip.data.cameraLayer) return AffineTransform::identity;
+    const auto* camera = dynamic_cast<const CameraLayer*>(clip.layers[*clip.data.cameraLayer].get());
+    if (!camera) return AffineTransform::identity;
+    const Float2 canvas(float(clip.resolution.width), float(clip.resolution.height));
+    const Float2 own(float(camera->resolution.width), float(camera->resolution.height));
+    // A camera without area frames nothing: the canvas is drawn as it is.
+    if (!(own.x > 0) || !(own.y > 0)) return AffineTransform::identity;
+    const Float2 fill = MathUtils::sizeThatFills(own, canvas);
+    const Float2 scale = fill / own;
+    const Float2 offset = (canvas - fill) * 0.5f;
+    // A singular camera matrix stands in for its own inverse.
+    const AffineTransform world = camera->getLocalToWorld(set);
+    return AffineTransform{1, 0, 0, 1, offset.x, offset.y} * AffineTransform{scale.x, 0, 0, scale.y, 0, 0} *
+           world.inverted();
+}
+
+Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, const GUID& clipId, const GUID& projectId) {
+    if (const std::shared_ptr<AnimationClip> cached = clips.getIfLoaded(AnimationClipHandle{clipId}))
+        return cached->lastModifiedDate();
+    if (const std::optional<Date> file = FileIO::lastModifiedDate(ProjectManager::pathForAnimation(clipId, projectId)))
+        return Date{file->timeIntervalSince1970 - 1};
+    return Date::now();
+}
+
+namespace {
+
+
+// One pass of the clip's picture, drawn as exported.
+struct ClipPass {
+    std::shared_ptr<AnimationClip> clip;
+    std::shared_ptr<RenderDataSet> set;
+    GUID projectId;
+    RenderDataServices services;
+    AffineTransform projection, view;
+
+    bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
+        AnimationRenderContext animation(double(set->frame()), 0, RenderMode::export_, {clip->id()}, clip,
+                                         services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        LayerRenderContext context =
+            thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
+        clip->render(queue, context);
+        return context.needsScreenSpaceAA->value();
+    }
+};
+
+dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumbnailHandle key) {
+    ThumbnailManager& m = *self;
+    auto& clips = m.clipThumbnails;
+    if (!clips.entry(key)) co_return;
+    const std::shared_ptr<ThumbnailEngine> e = m.engine();
+    if (!e) co_return;
+    const std::shared_ptr<Project> project = e->projectManager()->projects.update(
+        [&](const ProjectManager::ProjectsCollection& c) -> std::shared_ptr<Project> {
+            const auto it = c.projectsById.find(key.projectId);
+            return it == c.projectsById.end() ? nullptr : it->second;
+        });
+    if (!project) co_return;
+    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    m.thumbnailIdBeingRefreshed = key.id();
+    const Date reference = ThumbnailManager::clipReferenceDate(*e->animationClips(), key.clipId, key.projectId);
+
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<ClipThumbnail>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::clipThumbnails, key, key, acquired);
+    co_await acquiring;
+    const std::shared_ptr<ClipThumbnail> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    OnUpdateState state = acquired->state;
+    const auto finish = [&] {
+        m.publishThumbnail(clips, thumbnail, key, true, state);
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+    };
+
+    if (thumbnail->image() && !(thumbnail->lastModifiedDate() < reference)) {
+        finish();
+        co_return;
+    }
+    state = OnUpdateState::refreshThumbnailRendered;
+    if (!thumbnail->image() && !key.frameForMarker) {
+        const std::filesystem::path file = ProjectManager::pathForClipThumbnail(key.clipId, key.projectId);
+        const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
+        if (fileDate && (!(*fileDate < reference) || !key.renderIfNecessary)) {
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
+                finish();
+                co_return;
+            }
+        }
+    }
+    if (!key.renderIfNecessary) {
+        finish();
+        co_return;
+    }
+    const std::shared_ptr<AnimationClip> clip = e->animationClips()->get(AnimationClipHandle{key.clipId}, project->id());
+    if (!clip) {
+        finish();
+        co_return;
+    }
+
+    // Render data, region and size.
+    RenderDataServices services;
+    if (const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor()) services = editor->renderDataServices();
+    services.animationClips = e->animationClips().get();
+    services.renderDataSets = e->renderDataSets().get();
+    services.resources = resources.get();
+    const int64_t frame = key.frameForMarker.value_or(clip->data.thumbFrame);
+    const std::shared_ptr<RenderDataSet> set =
+        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), frame, false, std::nullopt, true});
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    const Rect canvas(0, 0, float(clip->resolution.width), float(clip->resolution.height));
+    Rect region = canvas;
+    Int2 box = ClipThumbnail::maxSize;
+    if (key.frameForMarker) {
+        BoundsQueryContext query(*clip, *set, project->id());
+        query.parentClipIds = {clip->id()};
+        query.projectResources = services.projectResources.lock().get();
+        query.services = &services;
+        const float pad = ClipThumbnail::markerThumbnailContentPadding;
+        region = clip->calculateBounds(frame, query, services).inset(-pad).intersect(canvas);
+        box = ClipThumbnail::maxMarkerThumbSize;
+    }
+    const std::optional<Int2> size = thumbnailrender::fittedPictureSize(region, box);
+    if (!size) {
+        // Nothing to frame (a canvas of no area, a marker off the canvas): no picture.
+        thumbnail->setImage(nullptr);
+        finish();
+        co_return;
+    }
+    auto acquiringTexture =
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
+    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
+    const auto finishWithTexture = [&] {
+        resources->release(*texture);
+        finish();
+    };
+
+    // Render: camera, then canvas to pixels.
+    const float w = float(size->x), h = float(size->y);
+    const float perPixel = region.size.x / w;
+    ClipPass pass;
+    pass.clip = clip;
+    pass.set = set;
+    pass.projectId = project->id();
+    pass.services = services;
+    pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
+    pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -region.origin.x / perPixel,
+                                -region.origin.y / perPixel} *
+                ThumbnailManager::cameraTransform(*clip, *set);
+    const TSSAContext::AAQuality quality =
+        key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high;
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 30, quality, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key)};
+    const auto completed = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    co_await rendering;
+    if (!clips.entry(key)) {
+        finishWithTexture();
+        co_return;
+    }
+    if (!*completed) {
+        clips.thumbnailsToCheckForRefresh.push_back(key);
+        finishWithTexture();
+        co_return;
+    }
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
+    thumbnail->setImage(co_await reading);
+    thumbnail->setLastModifiedDate(reference);
+    finishWithTexture();
+}
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::updateClipThumbnail(ClipThumbnailHandle key) {
+    return refreshClip(shared_from_this(), std::move(key));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,269 @@
+// Drawing thumbnails: a drawing's content at a local frame, framed by its world bounds and fitted
+// into 180 × 100 pixels. Frames past the last keyframe of everything the drawing holds show one
+// canonical frame, whose picture every key mapped to it shares.
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/LayerRenderUtils.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager+Publish.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+ThumbnailManager::LastKeyframe ThumbnailManager::lastKeyframe(const BaseLayer& layer, const AnimationClip& clip) {
+    LastKeyframe last;
+    const auto take = [&last](const BaseLayer& l) {
+        if (!l.keyframes) return;
+        for (const auto& [channel, data] : l.keyframes->data) {
+            if (data.localFrames.empty()) continue;
+            last.frame = std::max(last.frame, data.localFrames.back());
+            if (!data.easingCurves.empty() && data.easingCurves.back().kind == EasingCurve::Kind::loop)
+                last.endsInLoop = true;
+        }
+    };
+    take(layer);
+    if (layer.effects)
+        for (const GUID& id : *layer.effects)
+            if (const std::shared_ptr<BaseLayer> effect = clip.layers[id]) take(*effect);
+    return last;
+}
+
+int64_t ThumbnailManager::canonicalDrawingFrame(const AnimationDrawing& drawing, int64_t localFrame,
+                                                const AnimationClip& clip, const GUID& projectId,
+                                                AnimationClipManager* clips, ResourceManager* resources) {
+    int64_t maxKeyframe = 0;
+    bool loops = false;
+    std::vector<const SymbolLayer*> symbols;
+    for (const GUID& id : flatten(drawing.layers, clip, false)) {
+        const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+        if (!layer) continue;
+        maxKeyframe = std::max(maxKeyframe, layer->getLocalFrameOfLastNonPositionKeyframe().value_or(0));
+        if (const std::optional<int64_t> position = layer->getLocalFrameOfLastPositionKeyframe())
+            maxKeyframe = std::max(maxKeyframe, *position);
+        const LastKeyframe last = lastKeyframe(*layer, clip);
+        maxKeyframe = std::max(maxKeyframe, last.frame);
+        loops = loops || last.endsInLoop;
+        if (layer->type() == LayerType::symbol)
+            if (const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get())) symbols.push_back(symbol);
+    }
+    if (localFrame < maxKeyframe || loops) return localFrame;
+    if (symbols.empty()) return maxKeyframe;
+    if (!clips) return localFrame;
+    // Nested clips: one frame only when every symbol shows the same one.
+    std::optional<int64_t> shared;
+    for (const SymbolLayer* symbol : symbols) {
+        const int64_t frame = symbol->getClipFrame(localFrame, maxKeyframe, projectId, *clips, clip.data.fps, resources);
+        if (shared && *shared != frame) return localFrame;
+        shared = frame;
+    }
+    return *shared;
+}
+
+namespace {
+
+bool drawingIsEmpty(const AnimationDrawing& drawing, const AnimationClip& clip) {
+    return std::all_of(drawing.layers.begin(), drawing.layers.end(), [&](const GUID& id) {
+        const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+        return layer && layer->type() == LayerType::placeholder;
+    });
+}
+
+// The drawing's own date and the thumbnail dates of its flattened layers and their effects.
+Date drawingContentDate(const AnimationDrawing& drawing, const AnimationClip& clip) {
+    Date latest = drawing.lastModifiedDate;
+    for (const GUID& id : flatten(drawing.layers, clip, false))
+        if (const std::shared_ptr<BaseLayer> layer = clip.layers[id])
+            latest = std::max(latest, layer->getLastModifiedDateForThumbnailWithEffects(clip));
+    return latest;
+}
+
+// The union of the world bounds (with effects) of the drawing's layers the clip holds.
+Rect drawingWorldBounds(const AnimationDrawing& drawing, const AnimationClip& clip, RenderDataSet& set,
+                        const GUID& projectId, const RenderDataServices& services) {
+    BoundsQueryContext query(clip, set, projectId);
+    query.useVisualBounds = true;
+    query.parentClipIds = {clip.id()};
+    query.projectResources = services.projectResources.lock().get();
+    query.services = &services;
+    std::optional<Rect> bounds;
+    for (const GUID& id : drawing.layers)
+        if (const std::shared_ptr<BaseLayer> layer = clip.layers[id])
+            bounds = Rect::unionWith(bounds, calculateWorldBoundsWithEffects(query, *layer, true, std::nullopt));
+    return bounds.value_or(Rect{});
+}
+
+
+// One pass of the drawing's picture, drawn as exported.
+struct DrawingPass {
+    std::shared_ptr<AnimationClip> clip;
+    std::shared_ptr<AnimationDrawing> drawing;
+    std::shared_ptr<RenderDataSet> set;
+    GUID projectId;
+    RenderDataServices services;
+    AffineTransform projection, view;
+
+    bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
+        AnimationRenderContext animation(double(set->frame()), 0, RenderMode::export_, {clip->id()}, clip,
+                                         services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        LayerRenderContext context =
+            thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
+        LayerRenderUtils::renderMasked(drawing->layers, context, nullptr, queue);
+        return context.needsScreenSpaceAA->value();
+    }
+};
+
+dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, DrawingOrTimelineGroupThumbnailHandle key) {
+    ThumbnailManager& m = *self;
+    auto& drawings = m.drawingThumbnails;
+    if (!drawings.entry(key)) co_return;
+    const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor();
+    const std::shared_ptr<ThumbnailEngine> e = m.engine();
+    if (!editor || !e) co_return;
+    const std::shared_ptr<AnimationClip> clip = editor->currentClip();
+    const std::shared_ptr<Project> project = editor->project();
+    if (!clip || !project || clip->id() != key.clipId) co_return;
+    // Timeline groups are not drawn here: only drawings of the open clip.
+    const std::shared_ptr<AnimationDrawing> drawing = clip->drawings[key.drawingOrGroupId];
+    if (!drawing) co_return;
+    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const RenderDataServices services = editor->renderDataServices();
+    const int64_t frame = ThumbnailManager::canonicalDrawingFrame(*drawing, key.localFrame, *clip, project->id(),
+                                                                  services.animationClips, resources.get());
+    const bool empty = drawingIsEmpty(*drawing, *clip);
+    const DrawingThumbnailImageHandle handle =
+        DrawingThumbnailImage::handle(key.drawingOrGroupId, frame, key.clipId, key.projectId);
+    m.thumbnailIdBeingRefreshed = handle.id();
+
+    // An entry showing another frame lets go of it.
+    if (auto* entry = drawings.entry(key); entry && entry->thumbnail && entry->thumbnail->localFrame() != frame) {
+        resources->release(*entry->thumbnail);
+        entry->thumbnail = nullptr;
+    }
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<DrawingThumbnailImage>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::drawingThumbnails, key, handle, acquired);
+    co_await acquiring;
+    const std::shared_ptr<DrawingThumbnailImage> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    OnUpdateState state = acquired->state;
+    const auto finish = [&] {
+        m.publishThumbnail(drawings, thumbnail, key, true, state);
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+    };
+    const auto finishEmpty = [&] {
+        if (thumbnail->image()) {
+            thumbnail->setImage(nullptr);
+            thumbnail->setLastModifiedDate(Date::now());
+        }
+        finish();
+    };
+
+    // Freshness: the whole clip's date first, then the drawing's own walk.
+    co_await dispatch::yield();
+    if (thumbnail->image() && (!(clip->lastModifiedDate() > thumbnail->lastModifiedDate()) ||
+                               !(drawingContentDate(*drawing, *clip) > thumbnail->lastModifiedDate()))) {
+        finish();
+        co_return;
+    }
+    co_await dispatch::yield();
+
+    state = OnUpdateState::refreshThumbnailRendered;
+    if (thumbnail->image()) {
+        if (empty) {
+            finishEmpty();
+            co_return;
+        }
+    } else {
+        const std::filesystem::path file =
+            ProjectManager::pathForDrawingThumbnail(key.drawingOrGroupId, frame, key.projectId);
+        const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
+        if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
+                finish();
+                co_return;
+            }
+        }
+    }
+
+    // Range, render data and bounds.
+    const int64_t clipFrame = frame + drawing->start;
+    if (clipFrame > drawing->end) {
+        finishEmpty();
+        co_return;
+    }
+    const std::shared_ptr<RenderDataSet> set =
+        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), clipFrame, false, std::nullopt, true});
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    const Rect bounds = drawingWorldBounds(*drawing, *clip, *set, project->id(), services);
+    const std::optional<Int2> size = thumbnailrender::fittedPictureSize(bounds, DrawingThumbnailImage::maxSize);
+    if (!size) {
+        finishEmpty();
+        co_return;
+    }
+    auto acquiringTexture =
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
+    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
+    const auto finishWithTexture = [&] {
+        resources->release(*texture);
+        finish();
+    };
+
+    // Render: world to pixels, (p − B.origin) / f.
+    const float w = float(size->x), h = float(size->y);
+    const float perPixel = bounds.size.x / w;
+    DrawingPass pass;
+    pass.clip = clip;
+    pass.drawing = drawing;
+    pass.set = set;
+    pass.projectId = project->id();
+    pass.services = services;
+    pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
+    pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -bounds.origin.x / perPixel, -bounds.origin.y / perPixel};
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key)};
+    const auto completed = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    co_await rendering;
+    if (!drawings.entry(key)) {
+        finishWithTexture();
+        co_return;
+    }
+    if (!*completed) {
+        drawings.thumbnailsToCheckForRefresh.push_back(key);
+        finishWithTexture();
+        co_return;
+    }
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
+    thumbnail->setImage(co_await reading);
+    thumbnail->setLastModifiedDate(Date::now());
+    finishWithTexture();
+}
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::updateDrawingThumbnail(DrawingOrTimelineGroupThumbnailHandle key) {
+    return refreshDrawing(shared_from_this(), std::move(key));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,204 @@
+// Layer thumbnails: the layer alone in its own space, at the first frame of its drawing, fitted
+// into 80 × 80 pixels, opaque and normal whatever its visibility, opacity and blend mode.
+#include "engine/core/FileIO.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerRenderContext.hpp"
+#include "engine/model/LayerRenderUtils.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/UpdateContexts.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager+Publish.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+namespace pemlark {
+
+namespace {
+
+// The layer's bounds in its own space, grown by each visible render effect in turn.
+Rect layerBoundsWithEffects(const BaseLayer& layer, const AnimationClip& clip, RenderDataSet& set,
+                            const GUID& projectId, const RenderDataServices& services) {
+    BoundsQueryContext query(clip, set, projectId);
+    query.useVisualBounds = true;
+    query.parentClipIds = {clip.id()};
+    query.projectResources = services.projectResources.lock().get();
+    query.services = &services;
+    return calculateWorldBoundsWithEffects(query, layer, false, std::nullopt);
+}
+
+// Whether the refresh may go on: the task is not cancelled and the clip still holds a layer of the
+// key's id and of the same kind.
+bool layerRefreshMayGoOn(const LayerThumbnailHandle& key, LayerType type, const AnimationClip& clip) {
+    if (dispatch::MainTask::isCurrentCancelled()) return false;
+    const std::shared_ptr<BaseLayer> layer = clip.layers[key.layerId];
+    return layer && layer->type() == type;
+}
+
+
+// One pass of the layer's picture (the render closure of the pending-resources loop).
+struct LayerPass {
+    std::shared_ptr<AnimationClip> clip;
+    std::shared_ptr<BaseLayer> layer;
+    std::shared_ptr<RenderDataSet> set;
+    std::shared_ptr<Project> project;
+    RenderDataServices services;
+    AffineTransform projection, view, scale;
+    int64_t frame = 1;
+
+    bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
+        AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip->id()}, clip,
+                                         services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        // The pass's jitter comes after the scale to pixels.
+        LayerRenderContext context =
+            thumbnailrender::passContext(scale * view, projection, *clip, *set, project->id(), services, animation, pass);
+        context.ignoreVisibilityState = true;
+        const size_t first = queue.nodes.size();
+        LayerRenderUtils::renderLayerAndEffects(*layer, context, nullptr, queue);
+        if (queue.nodes.size() == first) return false;
+        thumbnailrender::makeOpaqueAndNormal(queue, first);
+        return context.needsScreenSpaceAA->value();
+    }
+};
+
+dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThumbnailHandle key) {
+    ThumbnailManager& m = *self;
+    auto& layers = m.layerThumbnails;
+    if (!layers.entry(key)) co_return;
+    const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor();
+    const std::shared_ptr<ThumbnailEngine> e = m.engine();
+    if (!editor || !e) co_return;
+    const std::shared_ptr<AnimationClip> clip = editor->currentClip();
+    const std::shared_ptr<Project> project = editor->project();
+    if (!clip || !project) co_return;
+    const std::shared_ptr<BaseLayer> layer = clip->layers[key.layerId];
+    if (!layer || !layer->drawingId) co_return;
+    const std::shared_ptr<AnimationDrawing> drawing = clip->drawings[*layer->drawingId];
+    if (!drawing) co_return;
+    const LayerType type = layer->type();
+    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const RenderDataServices services = editor->renderDataServices();
+
+    m.thumbnailIdBeingRefreshed = key.id();
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<LayerThumbnail>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::layerThumbnails, key, key, acquired);
+    co_await acquiring;
+    const std::shared_ptr<LayerThumbnail> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    OnUpdateState state = acquired->state;
+    const auto finish = [&] {
+        m.publishThumbnail(layers, thumbnail, key, true, state);
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+    };
+
+    // Validity.
+    if (!layerRefreshMayGoOn(key, type, *clip) || (type == LayerType::placeholder && !thumbnail->image())) {
+        finish();
+        co_return;
+    }
+    const Date layerDate = layer->getLastModifiedDateForThumbnailWithEffects(*clip);
+    if (type == LayerType::placeholder) {
+        state = OnUpdateState::refreshThumbnailRendered;
+        thumbnail->setImage(nullptr);
+        thumbnail->setLastModifiedDate(Date::now());
+        finish();
+        co_return;
+    }
+    if (thumbnail->image() && !(layerDate > thumbnail->lastModifiedDate())) {
+        finish();
+        co_return;
+    }
+    state = OnUpdateState::refreshThumbnailRendered;
+    if (!thumbnail->image()) {
+        const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(key.layerId, key.projectId);
+        const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
+        if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
+            const auto taken = std::make_shared<bool>(false);
+            const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
+            co_await taking;
+            if (*taken) {
+                finish();
+                co_return;
+            }
+        }
+    }
+
+    // Render data and bounds.
+    std::shared_ptr<RenderDataSet> set =
+        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), drawing->start, false, std::nullopt, true});
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    const Rect bounds = layerBoundsWithEffects(*layer, *clip, *set, project->id(), services);
+    const std::optional<Int2> size = thumbnailrender::fittedPictureSize(bounds, LayerThumbnail::maxSize);
+    if (!size) {
+        // Empty: a picture it had is dropped.
+        if (thumbnail->image()) {
+            thumbnail->setImage(nullptr);
+            thumbnail->setLastModifiedDate(layerDate);
+        }
+        finish();
+        co_return;
+    }
+    auto acquiringTexture =
+        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
+    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
+    const auto finishWithTexture = [&] {
+        resources->release(*texture);
+        finish();
+    };
+    if (!layerRefreshMayGoOn(key, type, *clip)) {
+        finishWithTexture();
+        co_return;
+    }
+
+    // Render.
+    const float w = float(size->x), h = float(size->y);
+    LayerPass pass;
+    pass.clip = clip;
+    pass.layer = layer;
+    pass.set = set;
+    pass.project = project;
+    pass.services = services;
+    pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
+    pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layer->getLocalToWorld(*set).inverted();
+    pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
+    pass.frame = drawing->start;
+    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
+                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key)};
+    const auto completed = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    co_await rendering;
+    if (!layerRefreshMayGoOn(key, type, *clip) || !layers.entry(key)) {
+        finishWithTexture();
+        co_return;
+    }
+    if (!*completed) {
+        layers.thumbnailsToCheckForRefresh.push_back(key);
+        finishWithTexture();
+        co_return;
+    }
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
+    ThumbnailImage picture = co_await reading;
+    if (layerRefreshMayGoOn(key, type, *clip)) {
+        thumbnail->setImage(std::move(picture));
+        thumbnail->setLastModifiedDate(Date::now());
+    }
+    finishWithTexture();
+}
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::updateLayerThumbnail(LayerThumbnailHandle key) {
+    return refreshLayer(shared_from_this(), std::move(key));
+}
+
+}  // namespace pemlark

@@ -1,0 +1,150 @@
+#pragma once
+// The steps the kinds' refreshes share: publishing a thumbnail to its entry, looking up a loaded
+// one and creating an empty one. Included by the manager's own sources only.
+#include "engine/core/ResourceManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+
+#include <filesystem>
+#include <functional>
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace pemlark {
+
+namespace thumbnailpublish {
+
+// A loaded (captured or cached) resource of the handle's id, captured once more, when it is a
+// Thumb; else none, and nothing stays captured.
+template <class Thumb>
+std::shared_ptr<Thumb> lookUpLoadedThumbnail(ResourceManager& resources, const ResourceHandle& handle) {
+    std::shared_ptr<Resource> found = resources.tryGetAndCaptureLoadedResource(handle);
+    if (!found) return nullptr;
+    if (std::shared_ptr<Thumb> thumbnail = std::dynamic_pointer_cast<Thumb>(found)) return thumbnail;
+    resources.release(*found);
+    return nullptr;
+}
+
+// The background step that makes an empty thumbnail (a named callable: coroutine frames here hold
+// no lambdas).
+template <class Thumb, class Handle>
+struct CreateThumbnail {
+    std::shared_ptr<ResourceManager> resources;
+    Handle handle;
+    std::shared_ptr<Thumb> operator()() const {
+        return ThumbnailManager::createThumbnailResource<Thumb>(*resources, handle);
+    }
+};
+
+// What the first step of a refresh found: the thumbnail, captured for the refresh (none when no
+// memory could be had), and the update state it reports.
+template <class Thumb>
+struct AcquiredThumbnail {
+    std::shared_ptr<Thumb> thumbnail;
+    OnUpdateState state = OnUpdateState::refreshThumbnailAlreadyCaptured;
+};
+
+// The thumbnail a refresh works on, captured once more for it: the entry's own, else a loaded or
+// cached one of the handle's id (published without notice), else a new empty one made in the
+// background (published without notice). When none could be made the key is queued again and
+// the refresh's id cleared.
+template <class Data, class Handle>
+dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailManager> self, Data ThumbnailManager::*kind,
+                                              typename Data::KeyType key, Handle handle,
+                                              std::shared_ptr<AcquiredThumbnail<typename Data::Thumbnail>> out) {
+    using Thumb = typename Data::Thumbnail;
+    Data& data = (*self).*kind;
+    const std::shared_ptr<ResourceManager> resources = self->engine()->resourceManager();
+    if (const auto* entry = data.entry(key); entry && entry->thumbnail) {
+        out->thumbnail = entry->thumbnail;
+        resources->capture(*out->thumbnail);
+        co_return;
+    }
+    if ((out->thumbnail = lookUpLoadedThumbnail<Thumb>(*resources, handle))) {
+        out->state = OnUpdateState::refreshThumbnailCached;
+        self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+        co_return;
+    }
+    auto creating = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
+                                           CreateThumbnail<Thumb, Handle>{resources, std::move(handle)});
+    out->thumbnail = co_await creating;
+    if (!out->thumbnail) {
+        data.thumbnailsToCheckForRefresh.push_back(key);
+        self->thumbnailIdBeingRefreshed.reset();
+        co_return;
+    }
+    self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+}
+
+// Whether the key is still shown: the manager lives and the kind holds an entry for it. Given
+// to the pending-resources render as its still-needed check.
+template <class Data>
+std::function<bool()> keyStillActive(const std::shared_ptr<ThumbnailManager>& self, Data ThumbnailManager::*kind,
+                                     typename Data::KeyType key) {
+    return [weak = std::weak_ptr<ThumbnailManager>(self), kind, key = std::move(key)] {
+        const std::shared_ptr<ThumbnailManager> manager = weak.lock();
+        return manager && ((*manager).*kind).entry(key) != nullptr;
+    };
+}
+
+// Reads the stored PNG in the background into the thumbnail, both dates now (it need not be
+// written back); *taken tells whether it could be read.
+template <class Thumb>
+dispatch::MainTask takeStoredPicture(std::shared_ptr<Thumb> thumbnail, std::filesystem::path file,
+                                     std::shared_ptr<bool> taken) {
+    auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::LoadImage{file});
+    ThumbnailImage picture = co_await loading;
+    *taken = picture != nullptr;
+    if (!picture) co_return;
+    thumbnail->setImage(std::move(picture));
+    thumbnail->setLastModifiedDate(Date::now());
+    thumbnail->setLastPersistedDate(Date::now());
+}
+
+}  // namespace thumbnailpublish
+
+template <class Data>
+void ThumbnailManager::publishThumbnail(Data& data, const std::shared_ptr<typename Data::Thumbnail>& thumbnail,
+                                        const typename Data::KeyType& key, bool notify, OnUpdateState state) {
+    if (dispatch::MainTask::isCurrentCancelled()) return;
+    typename Data::ActiveThumbnail* entry = data.entry(key);
+    if (!entry) return;
+    if (!entry->thumbnail) {
+        const std::shared_ptr<ThumbnailEngine> e = engine();
+        if (!e) return;
+        e->resourceManager()->capture(*thumbnail);
+        entry->thumbnail = thumbnail;
+    }
+    if (!notify) return;
+    if constexpr (std::is_same_v<Data, DrawingThumbnails>) {
+        // Every key showing the picture hears of it. A callback may run a pass: notify copies.
+        std::vector<std::pair<typename Data::KeyType, typename Data::ActiveThumbnail>> holders;
+        for (const auto& [k, e] : data.activeThumbnails)
+            if (e.thumbnail == thumbnail) holders.emplace_back(k, e);
+        for (const auto& [k, e] : holders) e.notify(typename Data::Update{k, thumbnail, state});
+    } else {
+        const typename Data::ActiveThumbnail callbacks = *entry;
+        callbacks.notify(typename Data::Update{key, thumbnail, state});
+    }
+}
+
+template <class Thumb, class Handle>
+std::shared_ptr<Thumb> ThumbnailManager::createThumbnailResource(ResourceManager& resources, const Handle& handle) {
+    ResourceManager::MapLock lock(resources);
+    ResourceManager::MemoryReservationResult reservation =
+        resources.reserveMemory(Thumb::SIZE_IN_BYTES, 0, Thumb::TYPE, false, {});
+    if (!reservation.success) {
+        resources.waitForTasksAssumingLock(lock, reservation.unloadingTasks);
+        resources.cancelOutdatedLoadingTasksAssumingLock(lock);
+        reservation = resources.reserveMemory(Thumb::SIZE_IN_BYTES, 0, Thumb::TYPE, true, {});
+        if (resources.memoryUsage() > resources.memoryLimitInBytes()) resources.postExceededMemoryLimitNotification();
+        if (!reservation.success) return nullptr;
+    }
+    auto thumbnail = std::make_shared<Thumb>(handle);
+    resources.insertAndCapture(thumbnail);
+    return thumbnail;
+}
+
+}  // namespace pemlark
