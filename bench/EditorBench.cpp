@@ -36,7 +36,11 @@ public:
     explicit BenchRecord(int64_t type) : recordType(type) {}
     [[nodiscard]] int64_t type() const override { return recordType; }
     [[nodiscard]] std::string localizationKey() const override { return {}; }
+    [[nodiscard]] const GUID& layerId() const override { return layer; }
+    void undo(BaseLayer&) override {}
+    void redo(BaseLayer&) override {}
     int64_t recordType;
+    GUID layer{"bench"};
 };
 
 class BenchDelegate final : public HistoryManagerDelegate {

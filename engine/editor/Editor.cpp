@@ -42,6 +42,7 @@ Editor::Editor(Passkey, std::shared_ptr<EditorEngine> engine, std::shared_ptr<Ca
 Editor::~Editor() = default;
 
 void Editor::setUp() {
+    registerUndoHandlers();
     activateSelectedTool();
     const IntRect render = mCanvas->renderSize();
     visibleCanvasArea = Rect(Float2{0, 0}, Float2{float(render.size.x), float(render.size.y)});
@@ -237,7 +238,7 @@ ProjectEditState Editor::currentEditState() const {
 
 void Editor::undo() {
     const auto history = this->history();
-    if (!history) return;
+    if (!history || !loadClipsOfNextStep(true)) return;
     const std::optional<UndoActionGroup> step = history->undo();
     if (!step) return;
     mCanvas->flush();
@@ -249,7 +250,7 @@ void Editor::undo() {
 
 void Editor::redo() {
     const auto history = this->history();
-    if (!history) return;
+    if (!history || !loadClipsOfNextStep(false)) return;
     const std::optional<RedoActionGroup> step = history->redo();
     if (!step) return;
     mCanvas->flush();
