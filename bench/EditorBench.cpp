@@ -2,17 +2,26 @@
 // trimming 10,000 steps to 10 and a merge-all rewriting of 1,000 steps, each beside plain
 // std::vector moves of the same records (the floor); the encoding and decoding of an edit state
 // of 1,000 per-clip states and 10,000 selected keyframes beside simdjson's parse of the same
-// text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes.
+// text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
+// 10,000 float edits of one layer property merged in one group beside plain member writes.
 #include "Rounds.hpp"
+#include "UserFolders.hpp"
 
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/LayerResolver.hpp"
 #include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/Window.hpp"
 #include "platform/json/Json.hpp"
 
 #include <benchmark/benchmark.h>
@@ -276,6 +285,70 @@ void historyTextures(benchmark::State& state) {
     state.counters["vs_memcpy"] = textures.ratio(0);
 }
 BENCHMARK(historyTextures)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class EditBenchResolver final : public LayerResolver {
+public:
+    [[nodiscard]] std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override {
+        return layer && layer->id() == id ? layer : nullptr;
+    }
+    std::shared_ptr<BaseLayer> layer;
+};
+
+constexpr int MERGED_EDITS = 10000;
+
+// An Editor on a headless canvas with a history, editing one path layer's stroke width: every
+// edit runs the whole recipe (group level, record, write, report, merge into the first record).
+void mergedFloatEdits(benchmark::State& state) {
+    char folder[] = "/tmp/pemlark-edit-bench-XXXXXX";
+    if (!::mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    bench::redirectUserFolders(folder);
+    CanvasEngine::IS_TESTING = true;
+    {
+        const std::shared_ptr<Engine> engine = Engine::make();
+        auto window = std::make_shared<ui::Window>(graphics::Size{64, 64}, 2);
+        auto view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {64, 64}},
+                                                    GraphicsDevice::shared().device().value());
+        window->addSubview(view);
+        const auto canvas = Canvas::make(view, engine, {});
+        canvas->debug_disableTimersForBenchmark();
+        BenchHistory h;
+        const auto resolver = std::make_shared<EditBenchResolver>();
+        const auto layer = std::make_shared<PathLayer>(GUID("bench"));
+        resolver->layer = layer;
+        Editor::Options options;
+        options.history = h.history;
+        options.pixelLayerSize = {128, 128};
+        const auto editor = Editor::make(engine, canvas, resolver, nullptr, options, EditorState{});
+        const auto& width = pathLayerProperties().strokeWidth;
+        PathLayer plain(GUID("plain"));
+
+        bench::Rounds edits(1);
+        for (auto _ : state) {
+            edits.work.push_back(bench::secondsOnce([&] {
+                h.history->beginEdits();
+                for (int i = 0; i < MERGED_EDITS; ++i) editor->edit("", *layer, width, float(i));
+                h.history->endEdits();
+            }));
+            edits.peers[0].push_back(bench::secondsOnce([&] {
+                for (int i = 0; i < MERGED_EDITS; ++i) {
+                    plain.strokeWidth = float(i);
+                    benchmark::DoNotOptimize(plain.strokeWidth);
+                    benchmark::ClobberMemory();
+                }
+            }));
+            if (h.history->undoStack().empty() || h.history->undoStack().back().actions.size() != 1)
+                return state.SkipWithError("the edits did not merge into one record");
+            h.history->reset();
+            state.SetIterationTime(edits.work.back());
+        }
+        state.counters["edit_us"] = edits.workSeconds() / MERGED_EDITS * 1e6;
+        state.counters["vs_member_write"] = edits.ratio(0);
+    }
+    CanvasEngine::IS_TESTING = false;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(mergedFloatEdits)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

@@ -61,6 +61,8 @@ struct LayerEditHasher {
 
 // The layer was changed now.
 void touchLayer(BaseLayer& layer);
+// The layer's id, for code that sees BaseLayer declared only.
+[[nodiscard]] const GUID& editedLayerId(const BaseLayer& layer);
 [[noreturn]] void layerEditMergeOfWrongClass(std::string_view record);
 
 template <class V>
@@ -114,9 +116,9 @@ std::shared_ptr<EditAction<V>> Editor::edit(std::string_view name, BaseLayer& la
     const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
     V old = oldValue ? std::move(*oldValue) : property.get(typed);
     auto action = std::make_shared<EditAction<V>>(
-        std::string(name), layer.id(), std::move(old), std::move(newValue),
+        std::string(name), editedLayerId(layer), std::move(old), std::move(newValue),
         [property](BaseLayer& l, const V& v) { property.set(LayerProperty<L, V>::cast(l, property.path()), v); },
-        layerEditMergeId(layer.id(), property.path().text()));
+        layerEditMergeId(editedLayerId(layer), property.path().text()));
     applyLayerEdit(action, layer);
     endLayerEdit(history, action);
     return action;
@@ -131,9 +133,10 @@ std::shared_ptr<EditAction<V>> Editor::edit(std::string_view name, BaseLayer& la
     V old = oldValue ? std::move(*oldValue) : get(layer);
     set(layer, newValue);
     touchLayer(layer);
-    auto action = std::make_shared<EditAction<V>>(std::string(name), layer.id(), std::move(old), std::move(newValue),
-                                                  std::move(set), layerEditMergeId(layer.id(), propertyId.text));
-    layerDidChange(layer.id());
+    const GUID& id = editedLayerId(layer);
+    auto action = std::make_shared<EditAction<V>>(std::string(name), id, std::move(old), std::move(newValue),
+                                                  std::move(set), layerEditMergeId(id, propertyId.text));
+    layerDidChange(id);
     endLayerEdit(history, action);
     return action;
 }

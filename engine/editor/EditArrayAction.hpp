@@ -128,14 +128,14 @@ std::shared_ptr<EditArrayAction<E>> Editor::editArray(std::string_view name, Bas
     L& typed = Property::cast(layer, property.path());
     const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
     auto action = std::make_shared<EditArrayAction<E>>(
-        std::string(name), layer.id(),
+        std::string(name), editedLayerId(layer),
         [property](BaseLayer& l, const typename EditArrayAction<E>::Modifier& body) {
             property.modify(Property::cast(l, property.path()), body);
         },
-        layerEditMergeId(layer.id(), property.path().text()),
+        layerEditMergeId(editedLayerId(layer), property.path().text()),
         EditArrayAction<E>::record(operation, property.get(typed)));
     action->redo(layer);
-    layerDidChange(layer.id());
+    layerDidChange(editedLayerId(layer));
     endLayerEdit(history, action);
     return action;
 }

@@ -80,6 +80,8 @@ LayerEditHasher& LayerEditHasher::field(int64_t value) {
 
 void touchLayer(BaseLayer& layer) { layer.lastModifiedDate = Date::now(); }
 
+const GUID& editedLayerId(const BaseLayer& layer) { return layer.id(); }
+
 void layerEditMergeOfWrongClass(std::string_view record) {
     fatalError(std::string(record) + ".merge: the later record is of another class");
 }
@@ -148,13 +150,17 @@ std::shared_ptr<UndoableAction> Editor::redoEditKeyframe(const std::shared_ptr<E
 void Editor::registerUndoHandlers() {
     const auto history = this->history();
     if (!history) return;
+    using Undone = std::shared_ptr<RedoableAction>;
+    using Redone = std::shared_ptr<UndoableAction>;
+    using Placeholder = std::shared_ptr<ReplacePlaceholderAction>;
+    using ActiveState = std::shared_ptr<ChangeEditorActiveStateAction>;
     const std::weak_ptr<Editor> weakSelf = weak_from_this();
     // A handler of an Editor that is gone hands the record back unchanged.
-    const auto undoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> std::shared_ptr<RedoableAction> {
+    const auto undoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> Undone {
         const auto self = weakSelf.lock();
         return self ? self->undoEditLayer(edit) : edit;
     };
-    const auto redoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> std::shared_ptr<UndoableAction> {
+    const auto redoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> Redone {
         const auto self = weakSelf.lock();
         return self ? self->redoEditLayer(edit) : edit;
     };
@@ -162,39 +168,40 @@ void Editor::registerUndoHandlers() {
         history->register_(int64_t(type), HistoryManager::wrapU<AnyLayerEditAction>(undoLayer));
         history->register_(int64_t(type), HistoryManager::wrapR<AnyLayerEditAction>(redoLayer));
     }
-    history->register_(int64_t(EditorActionType::editKeyframe), HistoryManager::wrapU<EditKeyframeAction>(undoLayer));
-    history->register_(int64_t(EditorActionType::editKeyframe), HistoryManager::wrapR<EditKeyframeAction>(redoLayer));
-    history->register_(int64_t(EditorActionType::editSmartActionKeyframe),
-                       HistoryManager::wrapU<EditSmartActionKeyframeAction>(undoLayer));
-    history->register_(int64_t(EditorActionType::editSmartActionKeyframe),
-                       HistoryManager::wrapR<EditSmartActionKeyframeAction>(redoLayer));
+    const auto keyframe = int64_t(EditorActionType::editKeyframe);
+    history->register_(keyframe, HistoryManager::wrapU<EditKeyframeAction>(undoLayer));
+    history->register_(keyframe, HistoryManager::wrapR<EditKeyframeAction>(redoLayer));
+    const auto smartAction = int64_t(EditorActionType::editSmartActionKeyframe);
+    history->register_(smartAction, HistoryManager::wrapU<EditSmartActionKeyframeAction>(undoLayer));
+    history->register_(smartAction, HistoryManager::wrapR<EditSmartActionKeyframeAction>(redoLayer));
 
-    history->register_(int64_t(EditorActionType::replacePlaceholder),
-                       HistoryManager::wrapU<ReplacePlaceholderAction>(
-                           [weakSelf](const std::shared_ptr<ReplacePlaceholderAction>& action) -> std::shared_ptr<RedoableAction> {
-                               if (const auto self = weakSelf.lock()) self->undoReplacePlaceholder(*action);
-                               return action;
-                           }));
-    history->register_(int64_t(EditorActionType::replacePlaceholder),
-                       HistoryManager::wrapR<ReplacePlaceholderAction>(
-                           [weakSelf](const std::shared_ptr<ReplacePlaceholderAction>& action) -> std::shared_ptr<UndoableAction> {
-                               if (const auto self = weakSelf.lock()) self->replacePlaceholder(action);
-                               return action;
-                           }));
-    history->register_(int64_t(EditorActionType::changeEditorActiveStateAction),
-                       HistoryManager::wrapU<ChangeEditorActiveStateAction>(
-                           [weakSelf](const std::shared_ptr<ChangeEditorActiveStateAction>& action) -> std::shared_ptr<RedoableAction> {
-                               const auto self = weakSelf.lock();
-                               if (self && self->active() == action->active()) self->setActive(!action->active());
-                               return action;
-                           }));
-    history->register_(int64_t(EditorActionType::changeEditorActiveStateAction),
-                       HistoryManager::wrapR<ChangeEditorActiveStateAction>(
-                           [weakSelf](const std::shared_ptr<ChangeEditorActiveStateAction>& action) -> std::shared_ptr<UndoableAction> {
-                               const auto self = weakSelf.lock();
-                               if (self && self->active() != action->active()) self->setActive(action->active());
-                               return action;
-                           }));
+    const auto placeholder = int64_t(EditorActionType::replacePlaceholder);
+    history->register_(placeholder, HistoryManager::wrapU<ReplacePlaceholderAction>(
+                                        [weakSelf](const Placeholder& action) -> Undone {
+                                            if (const auto self = weakSelf.lock()) self->undoReplacePlaceholder(*action);
+                                            return action;
+                                        }));
+    history->register_(placeholder, HistoryManager::wrapR<ReplacePlaceholderAction>(
+                                        [weakSelf](const Placeholder& action) -> Redone {
+                                            if (const auto self = weakSelf.lock()) self->replacePlaceholder(action);
+                                            return action;
+                                        }));
+    // Each switch runs only from the state the other side left.
+    const auto activeState = int64_t(EditorActionType::changeEditorActiveStateAction);
+    history->register_(activeState, HistoryManager::wrapU<ChangeEditorActiveStateAction>(
+                                        [weakSelf](const ActiveState& action) -> Undone {
+                                            const auto self = weakSelf.lock();
+                                            if (self && self->active() == action->active())
+                                                self->setActive(!action->active());
+                                            return action;
+                                        }));
+    history->register_(activeState, HistoryManager::wrapR<ChangeEditorActiveStateAction>(
+                                        [weakSelf](const ActiveState& action) -> Redone {
+                                            const auto self = weakSelf.lock();
+                                            if (self && self->active() != action->active())
+                                                self->setActive(action->active());
+                                            return action;
+                                        }));
 }
 
 namespace {

@@ -181,9 +181,10 @@ int64_t keyframeWrite(Editor& editor, std::string_view name, BaseLayer& layer, c
     const EasingCurve easing = preferences->defaultEasingCurve();
     EditKeyframeAction::edit(name, layer, channel, KeyframeOperation::insert(slot.index, frame, easing, newValue),
                              editor);
-    if (preferences->addKeyframeOnFirstFrame() && hadNone && frame != 0 && property)
-        EditKeyframeAction::edit(name, layer, channel, KeyframeOperation::insert(0, 0, easing, property->getValue(layer)),
-                                 editor);
+    if (preferences->addKeyframeOnFirstFrame() && hadNone && frame != 0 && property) {
+        const KeyframeOperation atZero = KeyframeOperation::insert(0, 0, easing, property->getValue(layer));
+        EditKeyframeAction::edit(name, layer, channel, atZero, editor);
+    }
     editor.setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.layerDidChange(layer);
     return slot.index;

@@ -66,8 +66,8 @@ std::shared_ptr<ReplacePlaceholderAction> Editor::replacePlaceholder(
     const std::shared_ptr<ReplacePlaceholderAction>& action) {
     const auto animationEditor = this->animationEditor();
     if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility && animationEditor) {
-        if (const auto refusal =
-                animationEditor->disallowedEditInfo(animationEditor->editState().selectedAnimationLayer, action->id(), true)) {
+        const auto& animationLayer = animationEditor->editState().selectedAnimationLayer;
+        if (const auto refusal = animationEditor->disallowedEditInfo(animationLayer, action->id(), true)) {
             animationEditor->showDisallowedLayerEditAlert(*refusal);
             return action;
         }

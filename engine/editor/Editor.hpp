@@ -226,7 +226,8 @@ public:
     std::shared_ptr<EditAction<V>> edit(std::string_view name, BaseLayer& layer,
                                         const std::function<std::type_identity_t<V>(const BaseLayer&)>& get,
                                         std::function<void(BaseLayer&, const std::type_identity_t<V>&)> set,
-                                        const PropertyId& propertyId, V newValue, std::optional<V> oldValue = std::nullopt);
+                                        const PropertyId& propertyId, V newValue,
+                                        std::optional<V> oldValue = std::nullopt);
     // Changes one element of a list property, recording only that element.
     template <class L, class E>
     std::shared_ptr<EditArrayAction<E>> editArray(std::string_view name, BaseLayer& layer,
@@ -254,7 +255,8 @@ public:
     void editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
                       const std::shared_ptr<const KeyframePropertyRef>& property, const KeyframeSingleValue& newValue);
     // Always a keyframe; the index edited, or where the new keyframe went.
-    int64_t editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame, const KeyframeChannel& channel,
+    int64_t editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame,
+                              const KeyframeChannel& channel,
                               const std::shared_ptr<const KeyframePropertyRef>& property,
                               const KeyframeSingleValue& newValue,
                               const KeyframeChannelData* existingKeyframes = nullptr);
@@ -272,7 +274,8 @@ public:
                                   const KeyframeSingleValue& newValue);
     // Puts the record's layer in the place of its placeholder and records it (Editor+Placeholders.cpp);
     // also the redo handler. The record it was given.
-    std::shared_ptr<ReplacePlaceholderAction> replacePlaceholder(const std::shared_ptr<ReplacePlaceholderAction>& action);
+    std::shared_ptr<ReplacePlaceholderAction> replacePlaceholder(
+        const std::shared_ptr<ReplacePlaceholderAction>& action);
     // Its undo: the placeholder back in the layer's place.
     void undoReplacePlaceholder(const ReplacePlaceholderAction& action);
     // Loads the clips that the records of the next undo (or redo) step name; false, after an

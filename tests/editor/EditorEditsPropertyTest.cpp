@@ -123,7 +123,8 @@ TEST_F(EditorEditsPropertyTest, UndoingAndRedoingEveryStepOfARandomProgramRestor
                     case 8:
                         if (replaced < slots.size()) {
                             mergeReset = true;
-                            const auto slot = std::dynamic_pointer_cast<PlaceholderLayer>(clip().layers[slots[replaced]]);
+                            const auto slot =
+                                std::dynamic_pointer_cast<PlaceholderLayer>(clip().layers[slots[replaced]]);
                             ASSERT_TRUE(slot);
                             auto made = std::make_shared<TextLayer>(slot->id());
                             made->text = "made";
@@ -140,7 +141,8 @@ TEST_F(EditorEditsPropertyTest, UndoingAndRedoingEveryStepOfARandomProgramRestor
                 std::set<int64_t> keys;
                 for (const auto& r : history().undoStack().back().actions) {
                     if (r->type() == int64_t(EditorActionType::editLayerProperty)) {
-                        EXPECT_TRUE(keys.insert(r->mergeId().payload).second) << "two records of one layer and property";
+                        EXPECT_TRUE(keys.insert(r->mergeId().payload).second)
+                            << "two records of one layer and property";
                     }
                 }
             }

@@ -33,7 +33,8 @@ public:
         std::vector<std::pair<int64_t, float>> out;
         const KeyframeChannelData* d = layer.keyframes ? layer.keyframes->get(KEYFRAME_X) : nullptr;
         if (!d) return out;
-        for (int64_t i = 0; i < d->count(); ++i) out.emplace_back(d->localFrames[size_t(i)], (*d->floatValues())[size_t(i)]);
+        for (int64_t i = 0; i < d->count(); ++i)
+            out.emplace_back(d->localFrames[size_t(i)], (*d->floatValues())[size_t(i)]);
         return out;
     }
     void keyframe(BaseLayer& layer, int64_t frame, float value) {
