@@ -1,6 +1,7 @@
 // Placeholder replacement and its undo, and undo and redo of steps whose clips cannot be read.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
+#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/model/PixelLayer.hpp"
@@ -115,6 +116,22 @@ TEST_F(EditorPlaceholderTest, AStepWhoseClipCannotBeReadStaysAndSaysSo) {
     EXPECT_TRUE(history().canRedo());
     EXPECT_EQ(path->strokeWidth, 2);
     remove();
+}
+
+TEST_F(EditorPlaceholderTest, EditsInsideASnapshotRecordUndoAndRedoWithIt) {
+    begin();
+    history().setClipBeingEdited(clip().id());  // later edits go into the group's snapshot record
+    ed().edit("", *path, pathLayerProperties().strokeWidth, 5.0f);
+    ed().editArray("", *bones, boneEffectProperties().bones, EditArrayOperation<Bone>::append(Bone{}));
+    end();
+    ASSERT_EQ(lastStepRecords(), 1u);
+    ASSERT_EQ(history().undoStack().back().actions.front()->type(), int64_t(EditorActionType::genericEdit));
+    undo();
+    EXPECT_EQ(path->strokeWidth, 0);
+    EXPECT_TRUE(bones->bones.empty());
+    redo();
+    EXPECT_EQ(path->strokeWidth, 5);
+    EXPECT_EQ(bones->bones.size(), 1u);
 }
 
 }  // namespace

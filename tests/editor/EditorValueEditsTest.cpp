@@ -260,15 +260,12 @@ TEST_F(EditorValueEditsTest, ActiveStateSwitchesUndoOnlyFromTheStateTheyMade) {
     EXPECT_TRUE(tool->log.empty());
 }
 
-TEST(EditorValueEditsDeathTest, AWrongLayerKindEndsTheProgram) {
+class EditorValueEditsDeathTest : public EditorEditsFixture {};
+
+TEST_F(EditorValueEditsDeathTest, AWrongLayerKindEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    using Width = LayerProperty<PathLayer, float>;
-    EXPECT_DEATH(
-        {
-            TextLayer text(GUID("t"));
-            (void)Width::cast(text, pathLayerProperties().strokeWidth.path());
-        },
-        "not of the root kind of PathLayer.strokeWidth");
+    EXPECT_DEATH(ed().edit("", *text, pathLayerProperties().strokeWidth, 1.0f),
+                 "not of the root kind of PathLayer.strokeWidth");
 }
 
 }  // namespace
