@@ -3,7 +3,8 @@
 // std::vector moves of the same records (the floor); the encoding and decoding of an edit state
 // of 1,000 per-clip states and 10,000 selected keyframes beside simdjson's parse of the same
 // text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
-// 10,000 float edits of one layer property merged in one group beside plain member writes.
+// 10,000 float edits of one layer property merged in one group beside plain member writes. The
+// user's folders are redirected into a temporary folder before a benchmark makes an Engine.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -299,9 +300,6 @@ constexpr int MERGED_EDITS = 10000;
 // An Editor on a headless canvas with a history, editing one path layer's stroke width: every
 // edit runs the whole recipe (group level, record, write, report, merge into the first record).
 void mergedFloatEdits(benchmark::State& state) {
-    char folder[] = "/tmp/pemlark-edit-bench-XXXXXX";
-    if (!::mkdtemp(folder)) return state.SkipWithError("no temporary folder");
-    bench::redirectUserFolders(folder);
     CanvasEngine::IS_TESTING = true;
     {
         const std::shared_ptr<Engine> engine = Engine::make();
@@ -345,12 +343,20 @@ void mergedFloatEdits(benchmark::State& state) {
         state.counters["vs_member_write"] = edits.ratio(0);
     }
     CanvasEngine::IS_TESTING = false;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(mergedFloatEdits)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("pemlark-editor-bench-root-" + std::to_string(::getpid()));
+    pemlark::bench::redirectUserFolders(root);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}

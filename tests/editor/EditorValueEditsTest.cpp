@@ -228,6 +228,7 @@ private:
 TEST_F(EditorValueEditsTest, ActiveStateSwitchesUndoOnlyFromTheStateTheyMade) {
     ASSERT_TRUE(ed().active());
     ASSERT_TRUE(ed().selectedTool());
+    const auto original = ed().getTool(*ed().selectedTool());
     const auto tool = std::make_shared<ActiveStateLogTool>(*ed().selectedTool());
     ed().setTool(tool);
     // A crop group: inactive at its start, active at its end.
@@ -258,6 +259,8 @@ TEST_F(EditorValueEditsTest, ActiveStateSwitchesUndoOnlyFromTheStateTheyMade) {
     redo();  // already inactive
     EXPECT_FALSE(ed().active());
     EXPECT_TRUE(tool->log.empty());
+    ed().setActive(true);
+    ed().setTool(original);  // the editor's own tool of the kind, when it has one
 }
 
 class EditorValueEditsDeathTest : public EditorEditsFixture {};
