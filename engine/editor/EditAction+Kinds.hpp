@@ -3,6 +3,7 @@
 // Editor+Actions.cpp.
 #include "engine/editor/EditAction.hpp"
 #include "engine/editor/EditArrayAction.hpp"
+#include "engine/model/BackgroundLayer+Properties.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"
 #include "engine/model/PathLayer+Properties.hpp"
@@ -16,6 +17,7 @@ extern template class EditAction<Transform>;
 extern template class EditAction<Path>;
 extern template class EditAction<Fill>;
 extern template class EditAction<RGBAColor>;
+extern template class EditAction<RGBColor>;
 extern template class EditAction<LineJoinStyle>;
 extern template class EditAction<LineCapStyle>;
 extern template class EditAction<StrokeAlignment>;

@@ -48,6 +48,7 @@ template class EditAction<Transform>;
 template class EditAction<Path>;
 template class EditAction<Fill>;
 template class EditAction<RGBAColor>;
+template class EditAction<RGBColor>;
 template class EditAction<LineJoinStyle>;
 template class EditAction<LineCapStyle>;
 template class EditAction<StrokeAlignment>;

@@ -1,6 +1,7 @@
 #include "engine/model/LayerProperty.hpp"
 
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/BackgroundLayer+Properties.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"
 #include "engine/model/KeyframeChannel.hpp"
@@ -71,6 +72,7 @@ void registerLayerProperty(std::unique_ptr<AnyLayerProperty> property) {
 const std::vector<const AnyLayerProperty*>& registeredLayerProperties() {
     // Each table registers itself on first use; touching them all fills the list.
     (void)baseLayerProperties();
+    (void)backgroundLayerProperties();
     (void)pathLayerProperties();
     (void)textLayerProperties();
     (void)vectorLayerProperties();

@@ -6,6 +6,7 @@
 
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
+#include "engine/model/BackgroundLayer.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/TransformLayer.hpp"
@@ -184,6 +185,7 @@ std::any editsPropertyOtherValue(const std::any& value) {
         other.a = c->a * 0.5f + 0.25f;
         return other;
     }
+    if (const auto* c = std::any_cast<RGBColor>(&value)) return RGBColor(0.25f, 0.5f, c->rgb.z * 0.5f);
     if (const auto* shapes = std::any_cast<std::vector<VectorLayerShape>>(&value)) {
         auto more = *shapes;
         more.emplace_back();
@@ -199,7 +201,9 @@ std::any editsPropertyOtherValue(const std::any& value) {
 
 TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     const auto transformLayer = addLayer<TransformLayer>("transform");
-    const std::vector<std::shared_ptr<BaseLayer>> layers = {path, text, bones, vector, transformLayer};
+    const auto background = addLayer<BackgroundLayer>("background");
+    const std::vector<std::shared_ptr<BaseLayer>> layers = {path,   text,           bones,
+                                                            vector, transformLayer, background};
     size_t edited = 0;
     for (const AnyLayerProperty* property : registeredLayerProperties()) {
         for (const auto& layer : layers) {
