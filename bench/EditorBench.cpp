@@ -7,17 +7,20 @@
 // 60 Hz tick's budget; a selection mask of 100 areas at 3840 x 2160 drawn by the renderer beside
 // Cairo filling the same paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
 // region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
-// memcpy of the bytes each step moves. The user's folders are redirected into a temporary folder
+// memcpy of the bytes each step moves; 10,000 float edits of one layer property merged in one group
+// beside plain member writes. The user's folders are redirected into a temporary folder
 // before a benchmark opens a project.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
+#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/Selection.hpp"
@@ -73,7 +76,11 @@ public:
     explicit BenchRecord(int64_t type) : recordType(type) {}
     [[nodiscard]] int64_t type() const override { return recordType; }
     [[nodiscard]] std::string localizationKey() const override { return {}; }
+    [[nodiscard]] const GUID& layerId() const override { return layer; }
+    void undo(BaseLayer&) override {}
+    void redo(BaseLayer&) override {}
     int64_t recordType;
+    GUID layer{"bench"};
 };
 
 class BenchDelegate final : public HistoryManagerDelegate {
@@ -675,6 +682,65 @@ void pixelEditGrowUndoRedo(benchmark::State& state) {
     pixelEditRounds(state, old, region, grown, kept + written, kept + written);
 }
 BENCHMARK(pixelEditGrowUndoRedo)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class EditBenchResolver final : public LayerResolver {
+public:
+    [[nodiscard]] std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override {
+        return layer && layer->id() == id ? layer : nullptr;
+    }
+    std::shared_ptr<BaseLayer> layer;
+};
+
+constexpr int MERGED_EDITS = 10000;
+
+// An Editor on a headless canvas with a history, editing one path layer's stroke width: every
+// edit runs the whole recipe (group level, record, write, report, merge into the first record).
+void mergedFloatEdits(benchmark::State& state) {
+    CanvasEngine::IS_TESTING = true;
+    {
+        const std::shared_ptr<Engine> engine = Engine::make();
+        auto window = std::make_shared<ui::Window>(graphics::Size{64, 64}, 2);
+        auto view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {64, 64}},
+                                                    GraphicsDevice::shared().device().value());
+        window->addSubview(view);
+        const auto canvas = Canvas::make(view, engine, {});
+        canvas->debug_disableTimersForBenchmark();
+        BenchHistory h;
+        const auto resolver = std::make_shared<EditBenchResolver>();
+        const auto layer = std::make_shared<PathLayer>(GUID("bench"));
+        resolver->layer = layer;
+        Editor::Options options;
+        options.history = h.history;
+        options.pixelLayerSize = {128, 128};
+        const auto editor = Editor::make(engine, canvas, resolver, nullptr, options, EditorState{});
+        const auto& width = pathLayerProperties().strokeWidth;
+        PathLayer plain(GUID("plain"));
+
+        bench::Rounds edits(1);
+        for (auto _ : state) {
+            edits.work.push_back(bench::secondsOnce([&] {
+                h.history->beginEdits();
+                for (int i = 0; i < MERGED_EDITS; ++i) editor->edit("", *layer, width, float(i));
+                h.history->endEdits();
+            }));
+            edits.peers[0].push_back(bench::secondsOnce([&] {
+                for (int i = 0; i < MERGED_EDITS; ++i) {
+                    plain.strokeWidth = float(i);
+                    benchmark::DoNotOptimize(plain.strokeWidth);
+                    benchmark::ClobberMemory();
+                }
+            }));
+            if (h.history->undoStack().empty() || h.history->undoStack().back().actions.size() != 1)
+                return state.SkipWithError("the edits did not merge into one record");
+            h.history->reset();
+            state.SetIterationTime(edits.work.back());
+        }
+        state.counters["edit_us"] = edits.workSeconds() / MERGED_EDITS * 1e6;
+        state.counters["vs_member_write"] = edits.ratio(0);
+    }
+    CanvasEngine::IS_TESTING = false;
+}
+BENCHMARK(mergedFloatEdits)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

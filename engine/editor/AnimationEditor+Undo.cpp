@@ -100,6 +100,13 @@ void AnimationEditor::registerUndoRedoCallbacks() {
                            if (!self || !clip) return std::static_pointer_cast<RedoableAction>(edit);
                            flushToolIfNeeded(*edit);
                            SnapshotApplier apply{*clip, *self->mEngine->renderDataSets()};
+                           // The property edits of the group first, newest first, so that the
+                           // states kept for the redo are those from before them.
+                           for (auto it = edit->layerEdits.rbegin(); it != edit->layerEdits.rend(); ++it)
+                               if (const auto layer = clip->layers[(*it)->layerId()]) {
+                                   (*it)->undo(*layer);
+                                   clip->markLayerAsUpdated(layer->id());
+                               }
                            // Added items leave, keeping their state for the redo.
                            if (edit->addedLayers)
                                for (auto& [id, data] : *edit->addedLayers) {
@@ -165,6 +172,12 @@ void AnimationEditor::registerUndoRedoCallbacks() {
                                if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
                                clip->data = std::move(*data);
                            }
+                           // Then the property edits again, in their order.
+                           for (const auto& layerEdit : edit->layerEdits)
+                               if (const auto layer = clip->layers[layerEdit->layerId()]) {
+                                   layerEdit->redo(*layer);
+                                   clip->markLayerAsUpdated(layer->id());
+                               }
                            edit->isUndone = false;
                            clip->cachedData.reset();
                            clip->setLastModifiedDate(Date::now());

@@ -46,6 +46,7 @@ Editor::Editor(Passkey, std::shared_ptr<EditorEngine> engine, std::shared_ptr<Ca
 Editor::~Editor() = default;
 
 void Editor::setUp() {
+    registerUndoHandlers();
     registerTextureUndoHandlers();
     makeTools(mToolStates);
     if (const auto history = this->history())
@@ -256,7 +257,7 @@ bool Editor::undoRedoIsAllowed() {
 
 void Editor::undo() {
     const auto history = this->history();
-    if (!history || !undoRedoIsAllowed()) return;
+    if (!history || !undoRedoIsAllowed() || !loadClipsOfNextStep(true)) return;
     const std::optional<UndoActionGroup> step = history->undo();
     if (!step) return;
     mCanvas->flush();
@@ -269,7 +270,7 @@ void Editor::undo() {
 
 void Editor::redo() {
     const auto history = this->history();
-    if (!history || !undoRedoIsAllowed()) return;
+    if (!history || !undoRedoIsAllowed() || !loadClipsOfNextStep(false)) return;
     const std::optional<RedoActionGroup> step = history->redo();
     if (!step) return;
     mCanvas->flush();

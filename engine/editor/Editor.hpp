@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -50,6 +51,31 @@ struct GuidesAndRulerState;
 struct ProjectEditState;
 struct Selection;
 struct VectorFillOpenRegionVisualization;
+
+// The undoable edit primitives' types (EditAction.hpp, EditArrayAction.hpp, EditKeyframeAction.hpp,
+// EditSmartActionKeyframeAction.hpp, EditorActiveStateActions.hpp).
+class AnyLayerEditAction;
+class BaseLayer;
+class ChangeEditorActiveStateAction;
+class EditKeyframeAction;
+class EditSmartActionKeyframeAction;
+class KeyframePropertyRef;
+class RedoableAction;
+class ReplacePlaceholderAction;
+class UndoableAction;
+struct KeyframeChannel;
+struct KeyframeChannelData;
+struct KeyframeSingleValue;
+struct PropertyId;
+struct SmartActionHandle;
+template <class V>
+class EditAction;
+template <class E>
+class EditArrayAction;
+template <class E>
+struct EditArrayOperation;
+template <class L, class V>
+class LayerProperty;
 
 // What the Editor's owner provides: the drawing the tools work in, the render of the clip and a
 // drawing for a tool that starts where there is none.
@@ -284,6 +310,77 @@ public:
     // Writes the record's old or new content (absent: none) into its layer, re-creating the
     // layer's texture first when the content area it needs differs.
     void applyPixelLayerTextureEdit(const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& action);
+    // --- Undoable edits (EditAction.hpp, Editor+Actions.cpp, Editor+Keyframes.cpp,
+    // Editor+SmartActions.cpp, Editor+Placeholders.cpp) ------------------------------------
+    // Each edit is one nested level of the history's group, named by the first name set; without
+    // a history the change is still written and reported, and nothing is recorded.
+    [[nodiscard]] bool isHistoryEnabled() const { return !mHistory.expired(); }
+    // Writes newValue into the layer's property and records it; the layer must be of the
+    // property's root kind. Edits of one path of one layer in one open group merge.
+    template <class L, class V>
+    std::shared_ptr<EditAction<V>> edit(std::string_view name, BaseLayer& layer, const LayerProperty<L, V>& property,
+                                        std::type_identity_t<V> newValue,
+                                        std::optional<std::type_identity_t<V>> oldValue = std::nullopt);
+    // The same through a get and set pair; edits with equal property ids of one layer merge.
+    template <class V>
+    std::shared_ptr<EditAction<V>> edit(std::string_view name, BaseLayer& layer,
+                                        const std::function<std::type_identity_t<V>(const BaseLayer&)>& get,
+                                        std::function<void(BaseLayer&, const std::type_identity_t<V>&)> set,
+                                        const PropertyId& propertyId, V newValue,
+                                        std::optional<V> oldValue = std::nullopt);
+    // Changes one element of a list property, recording only that element.
+    template <class L, class E>
+    std::shared_ptr<EditArrayAction<E>> editArray(std::string_view name, BaseLayer& layer,
+                                                  const LayerProperty<L, std::vector<E>>& property,
+                                                  const EditArrayOperation<E>& operation);
+    // Redoes the record on the resolved layer and reports the change; the record, as undo record.
+    std::shared_ptr<UndoableAction> applyLayerEdit(const std::shared_ptr<AnyLayerEditAction>& edit, BaseLayer& layer);
+    // The refresh reason, a whole-canvas render and the layer marked changed in the current clip.
+    void layerDidChange(const GUID& layerId);
+    void layerDidChange(const BaseLayer& layer);
+    // The history handlers of layer edits: the layer must resolve.
+    std::shared_ptr<RedoableAction> undoEditLayer(const std::shared_ptr<AnyLayerEditAction>& edit);
+    std::shared_ptr<UndoableAction> redoEditLayer(const std::shared_ptr<AnyLayerEditAction>& edit);
+    std::shared_ptr<UndoableAction> redoEditKeyframe(const std::shared_ptr<EditKeyframeAction>& edit);
+    // Registers the handlers of the Editor's records with its history; nothing without one.
+    void registerUndoHandlers();
+    // The opening and closing of one edit level: the history, when there is one, with the level
+    // open and named; then the record handed over and the level closed.
+    std::shared_ptr<HistoryManager> beginLayerEdit(std::string_view name);
+    void endLayerEdit(const std::shared_ptr<HistoryManager>& history, const std::shared_ptr<AnyLayerEditAction>& edit);
+
+    // Keyframed properties at a local frame (Editor+Keyframes.cpp): the channel's keyframe at the
+    // frame changes, or one is inserted; a channel without keyframes changes its plain value
+    // unless autoAddKeyframe.
+    void editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
+                      const std::shared_ptr<const KeyframePropertyRef>& property, const KeyframeSingleValue& newValue);
+    // Always a keyframe; the index edited, or where the new keyframe went.
+    int64_t editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame,
+                              const KeyframeChannel& channel,
+                              const std::shared_ptr<const KeyframePropertyRef>& property,
+                              const KeyframeSingleValue& newValue,
+                              const KeyframeChannelData* existingKeyframes = nullptr);
+    void editAllKeyframes(std::string_view name, BaseLayer& layer, int64_t currentFrame, bool autoAddKeyframe,
+                          const std::shared_ptr<const KeyframePropertyRef>& property,
+                          const std::function<KeyframeSingleValue(const KeyframeSingleValue&)>& editValue);
+    // The keyframes within the closed range of local frames.
+    void removeKeyframes(BaseLayer& layer, const KeyframeChannel& channel, int64_t firstLocalFrame,
+                         int64_t lastLocalFrame);
+    void pasteKeyframeValues(BaseLayer& layer, const KeyframeChannel& channel, const KeyframeChannelData& keyframes,
+                             int64_t pasteAt);
+    // A keyframe of a smart action's keys for the layer (Editor+SmartActions.cpp).
+    void editSmartActionKeyframes(std::string_view name, BaseLayer& layer, const SmartActionHandle& handle,
+                                  int64_t localFrame, const KeyframeChannel& channel,
+                                  const KeyframeSingleValue& newValue);
+    // Puts the record's layer in the place of its placeholder and records it (Editor+Placeholders.cpp);
+    // also the redo handler. The record it was given.
+    std::shared_ptr<ReplacePlaceholderAction> replacePlaceholder(
+        const std::shared_ptr<ReplacePlaceholderAction>& action);
+    // Its undo: the placeholder back in the layer's place.
+    void undoReplacePlaceholder(const ReplacePlaceholderAction& action);
+    // Loads the clips that the records of the next undo (or redo) step name; false, after an
+    // alert saying so, when one cannot be read: the step then stays where it is.
+    bool loadClipsOfNextStep(bool undo);
 
     // CanvasDelegate
     void renderPreDisplay(RenderQueue& queue) override;

@@ -14,6 +14,7 @@
 namespace pemlark {
 
 class AnimationClipManager;
+class BaseLayer;
 class ProjectResources;
 class ResourceManager;
 
@@ -124,10 +125,15 @@ public:
     [[nodiscard]] virtual MergeId mergeId() const { return MergeId::none(); }
 };
 
-// The records of layer property, array and keyframe edits.
+// The records that change one layer in place (property, array, keyframe and smart-action
+// keyframe edits): each is its own undo and redo record, given the layer it changes.
 class AnyLayerEditAction : public UndoableAction, public RedoableAction {
 public:
     [[nodiscard]] MergeId mergeId() const override { return MergeId::none(); }
+    // The changed layer.
+    [[nodiscard]] virtual const GUID& layerId() const = 0;
+    virtual void undo(BaseLayer& layer) = 0;
+    virtual void redo(BaseLayer& layer) = 0;
 };
 
 // The parameter values of editing commands: not records; a command names its group with the key

@@ -273,6 +273,16 @@ public:
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
 };
 
+// One smart action of a bone rig: the keyframes it drives on other layers, per target layer,
+// from one bone's rotation. Held in memory only: records of the effect never carry it.
+struct SmartBoneAction {
+    GUID id;
+    std::optional<int64_t> boneIndex;
+    float boneTargetRotation = 3.1415925f;
+    std::unordered_map<GUID, KeyframeData> keyframes;
+    bool operator==(const SmartBoneAction&) const = default;
+};
+
 class BoneEffect final : public KindLayer<LayerType::boneEffect> {
 public:
     explicit BoneEffect(GUID id) : KindLayer(std::move(id)) {}
@@ -283,6 +293,7 @@ public:
     static DuplicationResult duplicate(const BoneEffect& original, const ClipDataProvider& clip);
 
     std::vector<Bone> bones;  // the rig, parents before children
+    std::vector<SmartBoneAction> actions;
     InOutPathControlSkinningMode inOutControlSkinningMode = InOutPathControlSkinningMode::smooth;
 };
 

@@ -22,6 +22,8 @@ public:
 
     [[nodiscard]] const KeyframeChannel& channel() const { return mChannel; }
     [[nodiscard]] virtual KeyframeValueType getValueType() const = 0;
+    // Whether the layer is of the reference's layer class.
+    [[nodiscard]] virtual bool appliesTo(const BaseLayer& layer) const = 0;
     // The layer must be of the reference's layer class: callers take the reference from it.
     [[nodiscard]] virtual KeyframeSingleValue getValue(const BaseLayer& layer) const = 0;
     // A value of another case is ignored.
@@ -84,6 +86,9 @@ public:
 
     [[nodiscard]] KeyframeValueType getValueType() const override {
         return KeyframeSingleValue{V{}}.type();
+    }
+    [[nodiscard]] bool appliesTo(const BaseLayer& layer) const override {
+        return dynamic_cast<const TLayer*>(&layer) != nullptr;
     }
     [[nodiscard]] KeyframeSingleValue getValue(const BaseLayer& layer) const override {
         return {get(static_cast<const TLayer&>(layer))};

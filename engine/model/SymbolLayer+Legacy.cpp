@@ -2,6 +2,7 @@
 #include "engine/model/SymbolLayer.hpp"
 
 #include "engine/core/StoredForm.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/LegacyKeyframes.hpp"
 #include "engine/model/LegacyLayerDecoding.hpp"

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] int64_t type() const override { return recordType; }
     [[nodiscard]] MergeId mergeId() const override { return key; }
     [[nodiscard]] std::string localizationKey() const override { return name; }
+    [[nodiscard]] const GUID& layerId() const override { return layer; }
+    void undo(BaseLayer&) override {}
+    void redo(BaseLayer&) override {}
     bool merge(UndoableAction& next) override {
         if (!acceptsMerges) return false;
         auto& later = dynamic_cast<ToyRecord&>(next);
@@ -57,6 +60,7 @@ public:
     MergeId key;
     bool acceptsMerges = true;
     std::string name;
+    GUID layer{"toy"};
     int disposeCount = 0;
     int mergedCount = 0;
     bool absorbed = false;  // merged into an earlier record
