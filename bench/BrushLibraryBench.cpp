@@ -170,13 +170,4 @@ BENCHMARK(resetCopiesOfManyBrushes)->Iterations(10)->UseManualTime()->Unit(bench
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    using pemlark::benchRoot;
-    pemlark::bench::redirectUserFolders(benchRoot());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(benchRoot(), ec);
-    return 0;
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInUserFolders(argc, argv, pemlark::benchRoot()); }

@@ -748,11 +748,5 @@ BENCHMARK(mergedFloatEdits)->Iterations(7)->UseManualTime()->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("pemlark-editor-bench-root-" + std::to_string(::getpid()));
-    pemlark::bench::redirectUserFolders(root);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
 }

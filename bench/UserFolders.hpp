@@ -1,6 +1,8 @@
 #pragma once
 // Points the documents, data, cache, config and temporary folders into root (created), before the
 // engine works them out, so that a benchmark never touches the user's own folders.
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -14,6 +16,18 @@ inline void redirectUserFolders(const std::filesystem::path& root) {
         std::filesystem::create_directories(root / folder);
         ::setenv(variable, (root / folder).c_str(), 1);
     }
+}
+
+// A benchmark program's main: the registered benchmarks with the user's folders in root, which
+// is removed afterwards.
+inline int runBenchmarksInUserFolders(int argc, char** argv, const std::filesystem::path& root) {
+    redirectUserFolders(root);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
 }
 
 }  // namespace pemlark::bench
