@@ -211,9 +211,11 @@ namespace {
 template <class Records>
 std::vector<GUID> editorClipsNamedBy(const Records& records) {
     std::vector<GUID> clips;
+    std::vector<GUID> named;
     for (const auto& record : records)
-        if (const auto* edit = dynamic_cast<const GenericEdit*>(record.get()); edit && edit->clipId)
-            if (std::find(clips.begin(), clips.end(), *edit->clipId) == clips.end()) clips.push_back(*edit->clipId);
+        if (const auto* naming = dynamic_cast<const ClipNamingRecord*>(record.get())) naming->appendNamedClips(named);
+    for (const GUID& id : named)
+        if (std::find(clips.begin(), clips.end(), id) == clips.end()) clips.push_back(id);
     return clips;
 }
 

@@ -21,7 +21,7 @@ namespace pemlark {
 class AnimationDrawing;
 class BaseLayer;
 
-class GenericEdit final : public UndoableAction, public RedoableAction {
+class GenericEdit final : public UndoableAction, public RedoableAction, public ClipNamingRecord {
 public:
     // A snapshot: the JSON of an item before the edit (oldData) or after it (newData).
     class EditData {
@@ -44,6 +44,9 @@ public:
     [[nodiscard]] int64_t type() const override { return static_cast<int64_t>(EditorActionType::genericEdit); }
     [[nodiscard]] MergeId mergeId() const override { return mMergeId; }
     [[nodiscard]] std::string localizationKey() const override { return mLocalizationKey; }
+    void appendNamedClips(std::vector<GUID>& clips) const override {
+        if (clipId) clips.push_back(*clipId);
+    }
 
     // Each first marks the change in the clip's flags. Added and removed items replace an earlier
     // snapshot of the same id; modified ones keep the first.

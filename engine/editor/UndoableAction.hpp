@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pemlark {
 
@@ -123,6 +124,15 @@ class RedoableAction : public virtual Localizable, public virtual UndoDisposable
 public:
     [[nodiscard]] virtual int64_t type() const = 0;
     [[nodiscard]] virtual MergeId mergeId() const { return MergeId::none(); }
+};
+
+// A record whose undo or redo needs clips other than the current one: undo and redo load them
+// first and leave the step where it is when one cannot be read.
+class ClipNamingRecord {
+public:
+    virtual ~ClipNamingRecord() = default;
+    // Appends the ids of the clips the record changes (none: only the current clip).
+    virtual void appendNamedClips(std::vector<GUID>& clips) const = 0;
 };
 
 // The records that change one layer in place (property, array, keyframe and smart-action
