@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -196,7 +200,16 @@ double distanceToDraggedPath(graphics::Point p, const std::vector<graphics::Poin
     return best;
 }
 
+// The X libraries SDL loads and unloads keep allocations for the life of the process, which the
+// leak checker can no longer trace once their module is gone; the window test leaves them out.
+struct SystemLibraryAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler disabler;
+#endif
+};
+
 TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath) {
+    const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
