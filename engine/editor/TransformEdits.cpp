@@ -253,8 +253,12 @@ void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, 
         case LayerType::transform: apply.template operator()<TransformLayer>(); break;
         default: fatalError("LayerProtocols.hpp: a transform edit of a layer that is not a TransformableLayer");
     }
-    (void)inputState;
-    (void)autoAdjustParentPivots;
+    // During a gesture the parent group follows once, when it ends.
+    if (autoAdjustParentPivots && (!inputState || inputState->contains(ContinuousInputState::ended)) &&
+        layer.parentGroupId) {
+        if (const auto animationEditor = editor.animationEditor())
+            animationEditor->autoAdjustPivot({*layer.parentGroupId, std::nullopt}, true, nullptr);
+    }
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
 }
 

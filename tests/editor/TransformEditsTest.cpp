@@ -342,5 +342,95 @@ TEST_F(TransformEditsTest, TheDispatcherEditsEveryTransformableKindThroughItsOwn
     }
 }
 
+TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithoutMovingTheContent) {
+    const auto group = addLayer<GroupLayer>("group");
+    group->transform = {{10, 10}, std::numbers::pi_v<float> / 2, {2, 1}, std::nullopt, true};
+    const AnimationEditor::AutoAdjustPivotAction action{GUID("group"), Rect{0, 0, 4, 2}};
+    EXPECT_TRUE(editor().autoAdjustPivot(action, false));
+    // Centre (2, 1); the shift (2, 1) through [[0, −1], [2, 0]] moves the position by (−1, 4).
+    EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
+    EXPECT_NEAR(group->transform.position.x, 9, 1e-5);
+    EXPECT_NEAR(group->transform.position.y, 14, 1e-5);
+    EXPECT_EQ(group->transform.scale, (Float2{2, 1}));
+
+    struct Case {
+        const char* name;
+        bool autoUpdatePivot;
+        const char* keyedChannel;  // a channel with one keyframe, or empty
+    };
+    const Case refused[] = {
+        {"autoUpdatePivot off", false, ""},
+        {"a rotation keyframe", true, "rot"},
+        {"a position keyframe", true, "pos"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        group->keyframes.reset();
+        group->transform.autoUpdatePivot = c.autoUpdatePivot;
+        if (*c.keyedChannel) {
+            group->keyframes.emplace();
+            group->keyframes->data[KeyframeChannel::channel(c.keyedChannel)].insertKeyframe(
+                0, EasingCurve::linear(), c.keyedChannel == std::string_view("pos")
+                                              ? KeyframeSingleValue{PathControlPoint{}}
+                                              : KeyframeSingleValue{0.0f},
+                0);
+        }
+        const size_t before = steps();
+        EXPECT_FALSE(editor().autoAdjustPivot({GUID("group"), Rect{0, 0, 8, 8}}, false));
+        EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
+        EXPECT_EQ(steps(), before) << "nothing is recorded";
+    }
+    EXPECT_FALSE(editor().autoAdjustPivot({GUID("nowhere"), Rect{0, 0, 8, 8}}, false));
+}
+
+TEST_F(TransformEditsTest, TheParentGroupsPivotFollowsOnceWhenTheGestureEnds) {
+    const auto group = addLayer<GroupLayer>("group");
+    group->children = {path->id()};
+    path->parentGroupId = group->id();
+    path->transform.position = {0, 0};
+    group->transform = {{3, 4}, 0.3f, {2, 2}, std::nullopt, true};
+    struct Case {
+        const char* name;
+        std::optional<ContinuousInputState> state;
+        bool autoAdjust;
+        bool adjusted;
+    };
+    const Case cases[] = {
+        {"a one-shot change", std::nullopt, true, true},
+        {"the gesture ended", ContinuousInputState::ended, true, true},
+        {"the gesture was cancelled", ContinuousInputState::cancelled, true, true},
+        {"the gesture began", ContinuousInputState::began, true, false},
+        {"a drag step", ContinuousInputState::changed, true, false},
+        {"not asked for", std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        group->transform.pivot.reset();
+        group->transform.position = {3, 4};
+        const AffineTransform placedBefore = group->transform.getAffineTransform();
+        history().reset();
+        TransformChange change;
+        change.newRotation = 0.1f;
+        begin();  // the gesture's group
+        applyToTransformableLayer(change, *path, 0, false, std::nullopt, std::nullopt, c.state, c.autoAdjust, false,
+                                  ed());
+        end();
+        EXPECT_EQ(group->transform.pivot.has_value(), c.adjusted);
+        if (c.adjusted) {
+            // The content stays in place: the new pivot lands where it was drawn before.
+            const Float2 pivot = *group->transform.pivot;
+            const Float2 was = placedBefore * pivot;
+            const Float2 now = group->transform.getAffineTransform() * pivot;
+            EXPECT_NEAR(was.x, now.x, 1e-4);
+            EXPECT_NEAR(was.y, now.y, 1e-4);
+        }
+        ASSERT_EQ(steps(), 1u) << "the pivot is part of the gesture's step";
+        EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.layer_transform");
+        undo();
+        EXPECT_FALSE(group->transform.pivot.has_value());
+        EXPECT_EQ(group->transform.position, (Float2{3, 4}));
+    }
+}
+
 }  // namespace
 }  // namespace pemlark
