@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -340,6 +341,21 @@ TEST_F(TransformEditsTest, TheDispatcherEditsEveryTransformableKindThroughItsOwn
         EXPECT_EQ(t.rotation, 0);
         EXPECT_TRUE(t.autoUpdatePivot);
     }
+}
+
+TEST_F(TransformEditsTest, TheDispatcherTakesTheCurrentLocalFrameWhenAsked) {
+    addKeyframe("rot", 20, 0.0f);
+    editor().setCurrentFrame(13);  // none without a selected drawing layer: frame 0
+    const int64_t current = editor().currentLocalFrame().value_or(0);
+    ASSERT_NE(current, 4);
+    TransformChange change;
+    change.newRotation = 1;
+    applyToTransformableLayer(change, *path, 4, true, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    change.newRotation = 2;
+    applyToTransformableLayer(change, *path, 4, false, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    std::vector<int64_t> expected{current, 4, 20};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(frames("rot"), expected);
 }
 
 TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithoutMovingTheContent) {
