@@ -6,6 +6,7 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/Project.hpp"
 #include "platform/ui/AlertController.hpp"
 
 namespace pemlark {

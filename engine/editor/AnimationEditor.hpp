@@ -254,6 +254,22 @@ public:
     // no children qualify.
     [[nodiscard]] bool canConvertToVectorShapes(const std::vector<GUID>& children) const;
 
+    // --- Automatic pivots (AnimationEditor+AutoPivot.cpp) ----------------------------------------
+    // The layer whose pivot follows its content; contentBounds (in the layer's own space) when the
+    // caller knows them, else they are measured.
+    struct AutoAdjustPivotAction {
+        static constexpr std::string_view localizationKey = "";
+        GUID layer;
+        std::optional<Rect> contentBounds;
+    };
+    // Moves the pivot of a transformable layer of the current clip to the centre of its content
+    // bounds and its position with it, so that nothing moves on the canvas, as an undoable
+    // transform edit; only when autoUpdatePivot is set and no transform channel holds a keyframe.
+    // With autoUpdateParentGroups the containing groups follow, innermost first. renderData (the
+    // current set when null) measures the bounds. Whether the layer's pivot moved.
+    bool autoAdjustPivot(const AutoAdjustPivotAction& action, bool autoUpdateParentGroups,
+                         RenderDataSet* renderData = nullptr);
+
     // --- Picking (AnimationEditor+Picking.cpp) --------------------------------------------------
     // The layer under the screen point, lifted to the group level of the current selection.
     [[nodiscard]] std::shared_ptr<BaseLayer> pickLayer(Float2 screenPoint, const std::optional<GUID>& currentSelection);

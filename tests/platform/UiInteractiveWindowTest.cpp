@@ -209,7 +209,7 @@ struct SystemLibraryAllocations {
 };
 
 TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath) {
-    const SystemLibraryAllocations untracked;
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
