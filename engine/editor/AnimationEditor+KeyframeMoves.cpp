@@ -60,10 +60,7 @@ void AnimationEditor::moveKeyframesAndUpdateMoveData(const MoveKeyframesAction& 
         std::vector<GUID> layerIds;
         for (const auto& item : data.dragItems)
             if (clip.layers[item.keyframeInfo.layerId]) layerIds.push_back(item.keyframeInfo.layerId);
-        if (const auto refusal = keyframeLayersRefusal(layerIds)) {
-            showDisallowedLayerEditAlert(*refusal);
-            data.layersAreEditable = false;
-        }
+        if (!keyframeLayersEditable(layerIds)) data.layersAreEditable = false;
         data.alreadyCheckedLayerLockedStatus = true;
     }
     const int64_t itemCount = int64_t(data.dragItems.size());

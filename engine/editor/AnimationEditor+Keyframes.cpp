@@ -42,6 +42,16 @@ const KeyframeChannelData* keyframeChannelOf(const BaseLayer& layer, const Keyfr
     return layer.keyframes ? layer.keyframes->get(channel) : nullptr;
 }
 
+// The editor's history with a group open and named; none without a history.
+std::shared_ptr<HistoryManager> keyframeBeginEdits(const AnimationEditor& editor, std::string_view name) {
+    const auto history = editor.history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName(name);
+    }
+    return history;
+}
+
 // The index of the keyframe exactly at the frame, by bisection of the ascending frames.
 std::optional<int64_t> keyframeIndexAt(const std::vector<int64_t>& frames, int64_t frame) {
     const auto it = std::lower_bound(frames.begin(), frames.end(), frame);
@@ -51,15 +61,18 @@ std::optional<int64_t> keyframeIndexAt(const std::vector<int64_t>& frames, int64
 
 }  // namespace
 
-std::optional<DisallowedLayerEditInfo> AnimationEditor::keyframeLayersRefusal(const std::vector<GUID>& layerIds) const {
-    if (mEditor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return std::nullopt;
+bool AnimationEditor::keyframeLayersEditable(const std::vector<GUID>& layerIds) {
+    if (mEditor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return true;
     for (const GUID& id : layerIds) {
         std::optional<GUID> animationLayer;
         if (const auto layer = mCurrentClip->layers[id])
             if (const auto drawing = mCurrentClip->findDrawingOfLayerOrEffect(*layer)) animationLayer = drawing->layerId;
-        if (auto refusal = disallowedEditInfo(animationLayer, id, true)) return refusal;
+        if (const auto refusal = disallowedEditInfo(animationLayer, id, true)) {
+            showDisallowedLayerEditAlert(*refusal);
+            return false;
+        }
     }
-    return std::nullopt;
+    return true;
 }
 
 int64_t AnimationEditor::keyframeFrameOffset(const BaseLayer& layer) const {
@@ -71,15 +84,8 @@ void AnimationEditor::addChannelKeyframes(const std::unordered_set<KeyframeTrack
                                           std::optional<int64_t> localFrame) {
     if (tracks.empty()) return;
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
-    if (const auto refusal = keyframeLayersRefusal(keyframeTrackLayers(ordered))) {
-        showDisallowedLayerEditAlert(*refusal);
-        return;
-    }
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.add_keyframe");
-    }
+    if (!keyframeLayersEditable(keyframeTrackLayers(ordered))) return;
+    const auto history = keyframeBeginEdits(*this, "action.add_keyframe");
     Editor& editor = *mEditor;
     for (const KeyframeTrack& track : ordered) {
         const auto layer = mCurrentClip->layers[track.layerId];
@@ -107,15 +113,8 @@ void AnimationEditor::deleteChannelKeyframes(const std::unordered_set<KeyframeTr
                                              const std::optional<KeyframeIndicesPerTrack>& keyframeIndicesPerChannel) {
     if (tracks.empty()) return;
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
-    if (const auto refusal = keyframeLayersRefusal(keyframeTrackLayers(ordered))) {
-        showDisallowedLayerEditAlert(*refusal);
-        return;
-    }
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.delete_keyframe");
-    }
+    if (!keyframeLayersEditable(keyframeTrackLayers(ordered))) return;
+    const auto history = keyframeBeginEdits(*this, "action.delete_keyframe");
     Editor& editor = *mEditor;
     const KeyframeIndicesPerTrack* selection =
         keyframeIndicesPerChannel && !keyframeIndicesPerChannel->empty() ? &*keyframeIndicesPerChannel : nullptr;
@@ -159,11 +158,7 @@ void AnimationEditor::deleteChannelKeyframes(const std::unordered_set<KeyframeTr
 }
 
 void AnimationEditor::loopKeyframes(const std::unordered_set<KeyframeTrack>& tracks) {
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.loop_keyframes");
-    }
+    const auto history = keyframeBeginEdits(*this, "action.loop_keyframes");
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
     // The span: the earliest and the latest selected keyframe; a track's selected positions
     // apply to each of its leaf channels.

@@ -330,10 +330,10 @@ private:
     void applyEditorActive(bool active);
     // Sets the modified date of the current clip (and the clip of a history step).
     void markClipModified(AnimationClip& clip);
-    // Keyframe commands: the first refusal among the layers (each with the animation layer of
-    // its drawing), none while every edit is allowed; and the frame a layer's local frame 0 is
-    // on (its drawing's start, else 1).
-    [[nodiscard]] std::optional<DisallowedLayerEditInfo> keyframeLayersRefusal(const std::vector<GUID>& layerIds) const;
+    // Keyframe commands: whether the layers (each with the animation layer of its drawing) may
+    // be edited, else the first refusal's alert is shown; and the frame a layer's local frame 0
+    // is on (its drawing's start, else 1).
+    [[nodiscard]] bool keyframeLayersEditable(const std::vector<GUID>& layerIds);
     [[nodiscard]] int64_t keyframeFrameOffset(const BaseLayer& layer) const;
 
     std::weak_ptr<AnimationEditorDelegate> mDelegate;
