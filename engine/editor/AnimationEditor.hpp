@@ -17,6 +17,9 @@
 //   AnimationEditor+Picking.cpp    layers under a screen point
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
 //   AnimationEditor+VectorGroups.cpp  which groups can become one vector layer
+//   AnimationEditor+Keyframes.cpp  adding, deleting and looping keyframes of timeline rows
+//   AnimationEditor+KeyframeMoves.cpp  keyframe drags on the timeline
+//   AnimationEditor+GroupRetiming.cpp  moving a group's frame range with its content
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -50,6 +53,7 @@ namespace pemlark {
 class BaseLayer;
 class GroupLayer;
 class HistoryManager;
+class KeyframesMoveData;
 class PlaceholderLayer;
 class Project;
 class ProjectResources;
@@ -57,6 +61,7 @@ class RenderDataSet;
 class StandardAnimationLayer;
 class TimelineViewController;
 struct LayerRenderContext;
+struct MoveKeyframesAction;
 
 namespace ui {
 class Timer;
@@ -291,6 +296,46 @@ public:
     // Registers the undo and redo of the editing commands' records with the history.
     void registerUndoRedoCallbacks();
 
+    // --- Channel keyframes (AnimationEditor+Keyframes.cpp) --------------------------------------
+    // Tracks are visited by layer id, then by channel text. Each command first asks, once per
+    // layer, whether the layer (and the animation layer of its drawing) may be edited; a refusal
+    // shows its alert and changes nothing.
+    using KeyframeIndicesPerTrack = std::unordered_map<KeyframeTrack, std::unordered_set<int64_t>>;
+    // One undoable step: each leaf channel of each track gets a keyframe at the local frame (none:
+    // the current frame made local to the layer's drawing) holding the channel's value there.
+    void addChannelKeyframes(const std::unordered_set<KeyframeTrack>& tracks, std::optional<int64_t> localFrame);
+    // One undoable step: in each leaf channel of each track, the keyframes at the selected
+    // positions (an entry of the leaf's own track, else of the track), else those within the
+    // closed range of timeline frames (first, last). Clears the keyframe selection.
+    void deleteChannelKeyframes(const std::unordered_set<KeyframeTrack>& tracks,
+                                std::pair<int64_t, int64_t> absoluteFrames,
+                                const std::optional<KeyframeIndicesPerTrack>& keyframeIndicesPerChannel);
+    // One undoable step: the span between the earliest and the latest selected keyframe of the
+    // tracks repeats; every leaf channel of the tracks gets keyframes at both ends and the one at
+    // the end the loop easing over the keyframes of the span.
+    void loopKeyframes(const std::unordered_set<KeyframeTrack>& tracks);
+
+    // --- Keyframe drags (AnimationEditor+KeyframeMoves.cpp) -------------------------------------
+    using KeyframesMoveData = pemlark::KeyframesMoveData;
+    using MoveKeyframesAction = pemlark::MoveKeyframesAction;
+    // One hover update of a drag: the dragged keyframes move, from where they were before the
+    // drag, by the hovered frame's distance to the reference keyframe, held inside their
+    // drawings. One undoable step with one record per channel; updates inside an outer open
+    // group merge into one record per channel.
+    void moveKeyframesAndUpdateMoveData(const MoveKeyframesAction& action);
+    // The drop: a full render and the animation refresh; nothing is recorded.
+    void finalizeKeyframesMove(const KeyframesMoveData& moveData);
+
+    // --- Group retiming (AnimationEditor+GroupRetiming.cpp) -------------------------------------
+    // One undoable step: the group starts at newStart and everything below it (nested groups'
+    // ranges, drawings, keyframes of layers and effects) moves along; with retimeEnd its end too.
+    void retimeGroupLayer(const GUID& id, int64_t newStart, bool retimeEnd);
+    // One undoable step: the group loses its end frame and runs to the end of the clip.
+    void extendToEnd(const GUID& id);
+    // Every keyframe of the layer moves by the offset; those that fall before local frame 0 go.
+    // One recorded edit of the layer's keyframes, made even for the offset 0.
+    static void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor);
+
 private:
     void setUp(const std::shared_ptr<ui::ViewController>& viewController,
                const std::shared_ptr<ProjectEditContext>& editContext);
@@ -301,6 +346,11 @@ private:
     void applyEditorActive(bool active);
     // Sets the modified date of the current clip (and the clip of a history step).
     void markClipModified(AnimationClip& clip);
+    // Keyframe commands: whether the layers (each with the animation layer of its drawing) may
+    // be edited, else the first refusal's alert is shown; and the frame a layer's local frame 0
+    // is on (its drawing's start, else 1).
+    [[nodiscard]] bool keyframeLayersEditable(const std::vector<GUID>& layerIds);
+    [[nodiscard]] int64_t keyframeFrameOffset(const BaseLayer& layer) const;
 
     std::weak_ptr<AnimationEditorDelegate> mDelegate;
     std::shared_ptr<EditorEngine> mEngine;
