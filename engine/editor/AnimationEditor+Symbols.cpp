@@ -19,6 +19,7 @@
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/ProjectResources.hpp"
+#include "engine/model/RenderDataSet.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 #include "engine/model/SymbolLayer.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -75,11 +76,121 @@ void collectLayerWithEffects(const BaseLayer& layer, std::vector<GUID>& ids) {
 
 // Records the clip data on the edit before its first change.
 void snapshotClipData(GenericEdit& edit, const AnimationClip& clip) {
-    if (!edit.modifiedClipData) edit.modifiedClipData = GenericEdit::EditData::encoding(AnimationClipCoding::encodeData(clip.data));
+    if (!edit.modifiedClipData)
+        edit.modifiedClipData = GenericEdit::EditData::encoding(AnimationClipCoding::encodeData(clip.data));
 }
 
 std::shared_ptr<GenericEdit> makeSymbolEdit() {
     return std::make_shared<GenericEdit>(std::string(CREATE_SYMBOL_KEY), MergeId::none(), std::nullopt);
+}
+
+// A new clip of the current clip's frame rate and size, cached, with its hidden background (and
+// an empty frame-by-frame layer above it when asked).
+std::shared_ptr<AnimationClip> makeSymbolClip(AnimationEditor& editor, bool withAnimationLayer) {
+    const AnimationClip& source = *editor.currentClip();
+    auto clip = AnimationClipManager::makeClip(GUID(), std::nullopt, source.data.fps, source.resolution, true,
+                                               withAnimationLayer);
+    editor.engine()->animationClips()->add(clip);
+    return clip;
+}
+
+// The background layer a new clip is made with.
+BackgroundLayer& backgroundOf(AnimationClip& clip) {
+    for (const auto& [id, layer] : clip.layers)
+        if (const auto background = std::dynamic_pointer_cast<BackgroundLayer>(layer)) return *background;
+    fatalError("AnimationEditor symbols: a new clip without its background");
+}
+
+// Shown behind the content everywhere, and left out where the clip is shown as a symbol.
+void showBehindContent(BackgroundLayer& background) {
+    background.includeInSymbols = false;
+    background.infinite = true;
+    background.visible = true;
+}
+
+// Pauses the editor, waits for the GPU and opens the command's edit group; the history, if any.
+std::shared_ptr<HistoryManager> beginSymbolCommand(AnimationEditor& editor) {
+    editor.setEditorActive(false);
+    editor.canvas()->flush();
+    auto history = editor.history();
+    if (history) {
+        history->beginEdits();
+        history->setEditName(CREATE_SYMBOL_KEY);
+        history->resetMergeData();
+    }
+    return history;
+}
+
+// Records the command, closes its group and makes the editor active again.
+void finishSymbolCommand(AnimationEditor& editor, AnimationClip& newClip,
+                         const std::shared_ptr<HistoryManager>& history,
+                         const std::shared_ptr<UndoableAction>& action) {
+    newClip.setLastModifiedDate(Date::now());
+    editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
+    if (history) {
+        history->appendAction(action);
+        history->endEdits();
+    }
+    editor.setEditorActive(true);
+}
+
+// The clip a redo finds again: no longer marked deleted, and loaded.
+std::shared_ptr<AnimationClip> symbolClipForRedo(AnimationEditor& editor, ProjectResources& resources,
+                                                 const AnimationClipHandle& handle) {
+    resources.unmarkAsDeleted(handle);
+    auto clip = editor.engine()->animationClips()->get(handle, editor.project()->id());
+    if (!clip) fatalError("AnimationEditor symbols: the symbol's clip for redo cannot be loaded");
+    return clip;
+}
+
+// The clip an undo needs; its record was filled by the command's first run.
+std::shared_ptr<AnimationClip> symbolClipForUndo(AnimationEditor& editor,
+                                                 const std::optional<AnimationClipHandle>& handle,
+                                                 bool recordFilled) {
+    if (!handle || !recordFilled) fatalError("AnimationEditor symbols: undo of a record that was never filled");
+    auto clip = editor.engine()->animationClips()->get(*handle, editor.project()->id());
+    if (!clip) fatalError("AnimationEditor symbols: the symbol's clip for undo cannot be loaded");
+    return clip;
+}
+
+// The new clip stays registered, marked deleted, so that a redo finds it again.
+void finishSymbolUndo(AnimationEditor& editor, AnimationClip& newClip) {
+    std::dynamic_pointer_cast<ProjectResources>(editor.project()->resources())->markAsDeleted(newClip.getHandle());
+    newClip.setLastModifiedDate(Date::now());
+    editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
+}
+
+// The union of the layers' bounds at the current frame, each in its parent's space.
+Rect boundsInParentSpace(AnimationEditor& editor, ProjectResources* resources, const std::vector<GUID>& layers,
+                         bool useVisualBounds) {
+    AnimationClip& clip = *editor.currentClip();
+    RenderDataSet& renderData = editor.currentRenderData();
+    BoundsQueryContext context(clip, renderData, editor.project()->id());
+    context.parentClipIds = {clip.id()};
+    context.projectResources = resources;
+    context.services = &editor.renderDataServices();
+    context.useVisualBounds = useVisualBounds;
+    Rect bounds;
+    for (const GUID& id : layers) {
+        const auto layer = clip.layers[id];
+        if (!layer) continue;
+        std::optional<AffineTransform> worldToParent;
+        if (const auto parentToWorld = layer->getParentToWorld(renderData)) worldToParent = parentToWorld->inverted();
+        if (const auto b = layer->calculateBoundsInWorldSpace(context, worldToParent)) bounds = bounds.unionWith(*b);
+    }
+    return bounds;
+}
+
+// The symbol of the new clip, named as a new layer, with its pivot and position at the centre.
+std::shared_ptr<SymbolLayer> makeSymbol(const AnimationClipHandle& clip, const Rect& contentBounds) {
+    auto symbol = std::make_shared<SymbolLayer>(clip);
+    symbol->name = firstLayerName();
+    const Float2 centre = centreOf(contentBounds);
+    symbol->transform.position = centre;
+    symbol->transform.pivot = centre;
+    return symbol;
 }
 
 }  // namespace
@@ -91,21 +202,13 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
     if (action->layers.empty()) return action;
     AnimationClip& clip = *mCurrentClip;
     const auto resources = projectResources();
-    const auto clips = mEngine->animationClips();
 
     // The layer tree top first, each group before its children: walked backwards, render order.
     FlattenedHierarchy tree({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(weak_from_this()),
                             FlattenedHierarchyOrder::topToBottom, true);
     tree.refresh();
 
-    setEditorActive(false);
-    mCanvas->flush();
-    const auto history = this->history();
-    if (history) {
-        history->beginEdits();
-        history->setEditName(CREATE_SYMBOL_KEY);
-        history->resetMergeData();
-    }
+    const auto history = beginSymbolCommand(*this);
 
     const std::vector<GUID> selected(action->layers.begin(), action->layers.end());
     const std::vector<GUID> flattened = flatten(selected, clip, false);
@@ -119,28 +222,20 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
 
     std::shared_ptr<AnimationClip> newClip;
     if (!action->newClipHandle) {
-        newClip = AnimationClipManager::makeClip(GUID(), std::nullopt, clip.data.fps, clip.resolution, true, false);
-        clips->add(newClip);
+        newClip = makeSymbolClip(*this, false);
         action->newClipHandle = newClip->getHandle();
         const auto only = action->layers.size() == 1 ? clip.layers[*action->layers.begin()] : nullptr;
         newClip->setName(only ? only->name : numberedSymbolName(*mProject, *resources));
-        std::shared_ptr<BackgroundLayer> background;
-        for (const auto& [id, layer] : newClip->layers)
-            if (layer->type() == LayerType::background) background = std::static_pointer_cast<BackgroundLayer>(layer);
-        if (!background) fatalError("AnimationEditor.createSymbolFromLayers: a new clip without its background");
+        BackgroundLayer& background = backgroundOf(*newClip);
         if (action->movedBackgroundLayer) {
-            newClip->layers.remove(background->id());
+            newClip->layers.remove(background.id());
             newClip->data.animationLayerOrder.clear();
         } else {
-            background->includeInSymbols = false;
-            background->infinite = true;
-            background->visible = true;
+            showBehindContent(background);
         }
         resources->add(*action->newClipHandle);
     } else {
-        resources->unmarkAsDeleted(*action->newClipHandle);
-        newClip = clips->get(*action->newClipHandle, mProject->id());
-        if (!newClip) fatalError("AnimationEditor.createSymbolFromLayers: the symbol's clip for redo cannot be loaded");
+        newClip = symbolClipForRedo(*this, *resources, *action->newClipHandle);
     }
 
     if (action->originalClipEdit && action->newClipEdit) {
@@ -153,22 +248,12 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
         GenericEdit& original = *action->originalClipEdit;
 
         // The selection's bounds in its parents' space, and how long its content runs.
-        BoundsQueryContext context(clip, currentRenderData(), mProject->id());
-        context.parentClipIds = {clip.id()};
-        context.projectResources = resources.get();
-        context.services = &mServices;
-        Rect bounds;
+        const Rect bounds = boundsInParentSpace(*this, resources.get(), selected, false);
         int64_t lastFrame = 1;
-        for (const GUID& id : action->layers) {
-            const auto layer = clip.layers[id];
-            if (!layer) continue;
-            std::optional<AffineTransform> worldToParent;
-            if (const auto parentToWorld = layer->getParentToWorld(currentRenderData()))
-                worldToParent = parentToWorld->inverted();
-            if (const auto b = layer->calculateBoundsInWorldSpace(context, worldToParent)) bounds = bounds.unionWith(*b);
-            lastFrame = std::max(lastFrame, clip.getLastFrames(*layer, mEngine->resourceManager().get())
-                                                .lastGloballyVisibleFrame);
-        }
+        for (const GUID& id : action->layers)
+            if (const auto layer = clip.layers[id])
+                lastFrame = std::max(lastFrame, clip.getLastFrames(*layer, mEngine->resourceManager().get())
+                                                    .lastGloballyVisibleFrame);
 
         if (!action->newClipEdit->modifiedClipData)
             action->newClipEdit->modifiedClipData =
@@ -189,7 +274,8 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
                 snapshotClipData(original, clip);
                 auto& order = clip.data.animationLayerOrder;
                 const auto at = std::find(order.begin(), order.end(), id);
-                if (at == order.end()) fatalError("AnimationEditor.createSymbolFromLayers: a top-level layer not in the order");
+                if (at == order.end())
+                    fatalError("AnimationEditor.createSymbolFromLayers: a top-level layer not in the order");
                 index = static_cast<size_t>(at - order.begin());
                 order.erase(at);
             } else {
@@ -219,11 +305,7 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
         }
 
         // The symbol, placed so that the picture stays where it is.
-        auto symbol = std::make_shared<SymbolLayer>(*action->newClipHandle);
-        symbol->name = firstLayerName();
-        const Float2 centre = centreOf(bounds);
-        symbol->transform.position = centre;
-        symbol->transform.pivot = centre;
+        const auto symbol = makeSymbol(*action->newClipHandle, bounds);
         clip.layers.add(symbol);
 
         auto host = std::make_shared<StandardAnimationLayer>(GUID());
@@ -301,7 +383,8 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
             for (const GUID& drawingId : timeline->drawings)
                 if (const auto drawing = clip.getDrawing(drawingId))
                     for (const GUID& content : flatten(drawing->layers, clip, false))
-                        if (const auto contentLayer = clip.layers[content]) collectLayerWithEffects(*contentLayer, toMove);
+                        if (const auto contentLayer = clip.layers[content])
+                            collectLayerWithEffects(*contentLayer, toMove);
             for (const GUID& drawingId : timeline->drawings) transferDrawing(drawingId, clip, *newClip);
         }
         for (const GUID& m : toMove) transferLayer(m, clip, *newClip);
@@ -309,22 +392,13 @@ std::shared_ptr<CreateSymbolFromLayersAction> AnimationEditor::createSymbolFromL
     }
 
     if (action->symbolLayerId) selectLayer(*action->symbolLayerId, true);
-    newClip->setLastModifiedDate(Date::now());
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    if (history) {
-        history->appendAction(action);
-        history->endEdits();
-    }
-    setEditorActive(true);
+    finishSymbolCommand(*this, *newClip, history, action);
     return action;
 }
 
 void AnimationEditor::undoCreateSymbolFromLayers(CreateSymbolFromLayersAction& action) {
-    if (!action.newClipHandle || !action.originalClipEdit || !action.newClipEdit)
-        fatalError("AnimationEditor: undo of a symbol from layers whose record was never filled");
-    const auto newClip = mEngine->animationClips()->get(*action.newClipHandle, mProject->id());
-    if (!newClip) fatalError("AnimationEditor: the symbol's clip for undo cannot be loaded");
+    const auto newClip =
+        symbolClipForUndo(*this, action.newClipHandle, action.originalClipEdit && action.newClipEdit);
     AnimationClip& clip = *mCurrentClip;
 
     std::vector<GUID> layers;
@@ -337,11 +411,8 @@ void AnimationEditor::undoCreateSymbolFromLayers(CreateSymbolFromLayersAction& a
 
     undoGenericEdit(*action.originalClipEdit);
     undoGenericEditBody(*action.newClipEdit, *newClip);
-    projectResources()->markAsDeleted(*action.newClipHandle);
-    newClip->setLastModifiedDate(Date::now());
     if (!layers.empty()) selectLayer(layers.back(), true);
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
+    finishSymbolUndo(*this, *newClip);
 }
 
 // --- Symbol from a drawing ------------------------------------------------------------------
@@ -354,34 +425,18 @@ std::shared_ptr<CreateSymbolFromDrawingAction> AnimationEditor::createSymbolFrom
     const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*drawing->layerId]);
     if (!timeline) return action;
     const auto resources = projectResources();
-    const auto clips = mEngine->animationClips();
 
-    setEditorActive(false);
-    mCanvas->flush();
-    const auto history = this->history();
-    if (history) {
-        history->beginEdits();
-        history->setEditName(CREATE_SYMBOL_KEY);
-        history->resetMergeData();
-    }
+    const auto history = beginSymbolCommand(*this);
 
     std::shared_ptr<AnimationClip> newClip;
     if (!action->newClipHandle) {
-        newClip = AnimationClipManager::makeClip(GUID(), std::nullopt, clip.data.fps, clip.resolution, true, true);
-        clips->add(newClip);
+        newClip = makeSymbolClip(*this, true);
         action->newClipHandle = newClip->getHandle();
         newClip->setName(numberedSymbolName(*mProject, *resources));
-        for (const auto& [id, layer] : newClip->layers)
-            if (const auto background = std::dynamic_pointer_cast<BackgroundLayer>(layer)) {
-                background->includeInSymbols = false;
-                background->infinite = true;
-                background->visible = true;
-            }
+        showBehindContent(backgroundOf(*newClip));
         resources->add(*action->newClipHandle);
     } else {
-        resources->unmarkAsDeleted(*action->newClipHandle);
-        newClip = clips->get(*action->newClipHandle, mProject->id());
-        if (!newClip) fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's clip for redo cannot be loaded");
+        newClip = symbolClipForRedo(*this, *resources, *action->newClipHandle);
     }
 
     const std::vector<GUID> content = flatten(drawing->layers, clip, false);
@@ -389,32 +444,15 @@ std::shared_ptr<CreateSymbolFromDrawingAction> AnimationEditor::createSymbolFrom
         fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's clip lacks its frame-by-frame layer");
     const auto receiver =
         std::dynamic_pointer_cast<StandardAnimationLayer>(newClip->layers[newClip->data.animationLayerOrder[1]]);
-    if (!receiver) fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's second layer is not frame-by-frame");
+    if (!receiver)
+        fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's second layer is not frame-by-frame");
 
     if (!action->originalClipEdit) {
         action->originalClipEdit = makeSymbolEdit();
         GenericEdit& original = *action->originalClipEdit;
-        auto symbol = std::make_shared<SymbolLayer>(*action->newClipHandle);
-        symbol->name = firstLayerName();
+        const auto symbol =
+            makeSymbol(*action->newClipHandle, boundsInParentSpace(*this, resources.get(), drawing->layers, true));
         clip.layers.add(symbol);
-
-        BoundsQueryContext context(clip, currentRenderData(), mProject->id());
-        context.parentClipIds = {clip.id()};
-        context.projectResources = resources.get();
-        context.services = &mServices;
-        context.useVisualBounds = true;
-        Rect bounds;
-        for (const GUID& id : drawing->layers) {
-            const auto layer = clip.layers[id];
-            if (!layer) continue;
-            std::optional<AffineTransform> worldToParent;
-            if (const auto parentToWorld = layer->getParentToWorld(currentRenderData()))
-                worldToParent = parentToWorld->inverted();
-            if (const auto b = layer->calculateBoundsInWorldSpace(context, worldToParent)) bounds = bounds.unionWith(*b);
-        }
-        const Float2 centre = centreOf(bounds);
-        symbol->transform.position = centre;
-        symbol->transform.pivot = centre;
 
         auto replacement = std::make_shared<AnimationDrawing>(GUID(), drawing->layerId, drawing->start, drawing->end);
         replacement->add(*symbol);
@@ -446,23 +484,12 @@ std::shared_ptr<CreateSymbolFromDrawingAction> AnimationEditor::createSymbolFrom
         for (const GUID& effect : effects) transferLayer(effect, clip, *newClip);
     }
     receiver->drawings = {action->drawing};
-
-    newClip->setLastModifiedDate(Date::now());
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    if (history) {
-        history->appendAction(action);
-        history->endEdits();
-    }
-    setEditorActive(true);
+    finishSymbolCommand(*this, *newClip, history, action);
     return action;
 }
 
 void AnimationEditor::undoCreateSymbolFromDrawing(CreateSymbolFromDrawingAction& action) {
-    if (!action.newClipHandle || !action.originalClipEdit)
-        fatalError("AnimationEditor: undo of a symbol from a drawing whose record was never filled");
-    const auto newClip = mEngine->animationClips()->get(*action.newClipHandle, mProject->id());
-    if (!newClip) fatalError("AnimationEditor: the symbol's clip for undo cannot be loaded");
+    const auto newClip = symbolClipForUndo(*this, action.newClipHandle, action.originalClipEdit != nullptr);
     AnimationClip& clip = *mCurrentClip;
 
     transferDrawing(action.drawing, *newClip, clip);
@@ -478,10 +505,7 @@ void AnimationEditor::undoCreateSymbolFromDrawing(CreateSymbolFromDrawingAction&
     receiver->drawings.clear();
 
     undoGenericEdit(*action.originalClipEdit);
-    projectResources()->markAsDeleted(*action.newClipHandle);
-    newClip->setLastModifiedDate(Date::now());
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
+    finishSymbolUndo(*this, *newClip);
 }
 
 // --- Replacing a symbol's clip --------------------------------------------------------------
@@ -530,31 +554,25 @@ void AnimationEditor::replaceSymbolClip(const ReplaceSymbolClipAction& action) {
 void AnimationEditor::registerSymbolHandlers() {
     const auto history = this->history();
     if (!history) return;
-    std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
-    history->register_(int64_t(EditorActionType::createSymbolFromLayers),
-                       HistoryManager::wrapU<CreateSymbolFromLayersAction>(
-                           [weakSelf](const std::shared_ptr<CreateSymbolFromLayersAction>& action) {
-                               if (const auto self = weakSelf.lock()) self->undoCreateSymbolFromLayers(*action);
+    const auto registerRecord = [&]<class Action>(EditorActionType type, void (AnimationEditor::*undo)(Action&),
+                                                  std::shared_ptr<Action> (AnimationEditor::*redo)(
+                                                      const std::shared_ptr<Action>&)) {
+        std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
+        history->register_(int64_t(type),
+                           HistoryManager::wrapU<Action>([weakSelf, undo](const std::shared_ptr<Action>& action) {
+                               if (const auto self = weakSelf.lock()) (self.get()->*undo)(*action);
                                return std::static_pointer_cast<RedoableAction>(action);
                            }));
-    history->register_(int64_t(EditorActionType::createSymbolFromLayers),
-                       HistoryManager::wrapR<CreateSymbolFromLayersAction>(
-                           [weakSelf](const std::shared_ptr<CreateSymbolFromLayersAction>& action) {
-                               if (const auto self = weakSelf.lock()) self->createSymbolFromLayers(action);
+        history->register_(int64_t(type),
+                           HistoryManager::wrapR<Action>([weakSelf, redo](const std::shared_ptr<Action>& action) {
+                               if (const auto self = weakSelf.lock()) (self.get()->*redo)(action);
                                return std::static_pointer_cast<UndoableAction>(action);
                            }));
-    history->register_(int64_t(EditorActionType::createSymbolFromDrawing),
-                       HistoryManager::wrapU<CreateSymbolFromDrawingAction>(
-                           [weakSelf](const std::shared_ptr<CreateSymbolFromDrawingAction>& action) {
-                               if (const auto self = weakSelf.lock()) self->undoCreateSymbolFromDrawing(*action);
-                               return std::static_pointer_cast<RedoableAction>(action);
-                           }));
-    history->register_(int64_t(EditorActionType::createSymbolFromDrawing),
-                       HistoryManager::wrapR<CreateSymbolFromDrawingAction>(
-                           [weakSelf](const std::shared_ptr<CreateSymbolFromDrawingAction>& action) {
-                               if (const auto self = weakSelf.lock()) self->createSymbolFromDrawing(action);
-                               return std::static_pointer_cast<UndoableAction>(action);
-                           }));
+    };
+    registerRecord(EditorActionType::createSymbolFromLayers, &AnimationEditor::undoCreateSymbolFromLayers,
+                   &AnimationEditor::createSymbolFromLayers);
+    registerRecord(EditorActionType::createSymbolFromDrawing, &AnimationEditor::undoCreateSymbolFromDrawing,
+                   &AnimationEditor::createSymbolFromDrawing);
 }
 
 }  // namespace pemlark

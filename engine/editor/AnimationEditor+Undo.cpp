@@ -78,8 +78,8 @@ struct SnapshotApplier {
 
 void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
     SnapshotApplier apply{clip, *mEngine->renderDataSets()};
-    // The property edits of the group first, newest first, so that the
-    // states kept for the redo are those from before them.
+    // The property edits of the group first, newest first, so that the states kept for the redo
+    // are those from before them.
     for (auto it = edit.layerEdits.rbegin(); it != edit.layerEdits.rend(); ++it)
         if (const auto layer = clip.layers[(*it)->layerId()]) {
             (*it)->undo(*layer);

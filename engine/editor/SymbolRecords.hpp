@@ -30,7 +30,9 @@ public:
 
     explicit CreateSymbolFromLayersAction(std::unordered_set<GUID> layers) : layers(std::move(layers)) {}
 
-    [[nodiscard]] int64_t type() const override { return static_cast<int64_t>(EditorActionType::createSymbolFromLayers); }
+    [[nodiscard]] int64_t type() const override {
+        return static_cast<int64_t>(EditorActionType::createSymbolFromLayers);
+    }
     [[nodiscard]] MergeId mergeId() const override { return MergeId::none(); }
     [[nodiscard]] std::string localizationKey() const override { return std::string(LOCALIZATION_KEY); }
     void appendNamedClips(std::vector<GUID>& clips) const override {
@@ -54,7 +56,9 @@ public:
 
     explicit CreateSymbolFromDrawingAction(GUID drawing) : drawing(std::move(drawing)) {}
 
-    [[nodiscard]] int64_t type() const override { return static_cast<int64_t>(EditorActionType::createSymbolFromDrawing); }
+    [[nodiscard]] int64_t type() const override {
+        return static_cast<int64_t>(EditorActionType::createSymbolFromDrawing);
+    }
     [[nodiscard]] MergeId mergeId() const override { return MergeId::none(); }
     [[nodiscard]] std::string localizationKey() const override { return std::string(LOCALIZATION_KEY); }
     void appendNamedClips(std::vector<GUID>& clips) const override {
