@@ -20,6 +20,7 @@
 //   AnimationEditor+Keyframes.cpp  adding, deleting and looping keyframes of timeline rows
 //   AnimationEditor+KeyframeMoves.cpp  keyframe drags on the timeline
 //   AnimationEditor+GroupRetiming.cpp  moving a group's frame range with its content
+//   AnimationEditor+Symbols.cpp    symbols made from layers or a drawing, a symbol's clip replaced
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -51,6 +52,9 @@
 namespace pemlark {
 
 class BaseLayer;
+class CreateSymbolFromDrawingAction;
+class CreateSymbolFromLayersAction;
+class GenericEdit;
 class GroupLayer;
 class HistoryManager;
 class KeyframesMoveData;
@@ -62,6 +66,7 @@ class StandardAnimationLayer;
 class TimelineViewController;
 struct LayerRenderContext;
 struct MoveKeyframesAction;
+struct ReplaceSymbolClipAction;
 
 namespace ui {
 class Timer;
@@ -295,6 +300,28 @@ public:
     // --- Undo of snapshot edits (AnimationEditor+Undo.cpp) --------------------------------------
     // Registers the undo and redo of the editing commands' records with the history.
     void registerUndoRedoCallbacks();
+    // The handlers of snapshot records: the body on the edit's clip (none: the current one); a
+    // clip that cannot be loaded leaves the edit as it is.
+    void undoGenericEdit(GenericEdit& edit);
+    void redoGenericEdit(GenericEdit& edit);
+    // One direction of a snapshot record on the given clip.
+    void undoGenericEditBody(GenericEdit& edit, AnimationClip& clip);
+    void redoGenericEditBody(GenericEdit& edit, AnimationClip& clip);
+
+    // --- Symbols (AnimationEditor+Symbols.cpp) --------------------------------------------------
+    // Moves the layers (with everything they hold) into a new clip shown in their place by a
+    // symbol on a new frame-by-frame layer, as one undoable step; with a filled record (its redo)
+    // replays what the first run recorded. An empty set does nothing.
+    std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
+        const std::shared_ptr<CreateSymbolFromLayersAction>& action);
+    // Moves one drawing (with its content) into a new clip, replaced on its layer by a drawing
+    // over the same frames holding a symbol of that clip. A drawing that is missing or not on a
+    // frame-by-frame layer does nothing.
+    std::shared_ptr<CreateSymbolFromDrawingAction> createSymbolFromDrawing(
+        const std::shared_ptr<CreateSymbolFromDrawingAction>& action);
+    // Points a symbol at another clip, its pivot moved to the same relative place in the new
+    // clip's content bounds, as one undoable step. Nothing for a layer that is not a symbol.
+    void replaceSymbolClip(const ReplaceSymbolClipAction& action);
 
     // --- Channel keyframes (AnimationEditor+Keyframes.cpp) --------------------------------------
     // Tracks are visited by layer id, then by channel text. Each command first asks, once per
@@ -337,6 +364,13 @@ public:
     static void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor);
 
 private:
+    // The clip a snapshot record applies to.
+    [[nodiscard]] std::shared_ptr<AnimationClip> clipOfGenericEdit(const GenericEdit& edit);
+    // The undo and redo of the symbol records (AnimationEditor+Symbols.cpp).
+    void registerSymbolHandlers();
+    void undoCreateSymbolFromLayers(CreateSymbolFromLayersAction& action);
+    void undoCreateSymbolFromDrawing(CreateSymbolFromDrawingAction& action);
+
     void setUp(const std::shared_ptr<ui::ViewController>& viewController,
                const std::shared_ptr<ProjectEditContext>& editContext);
     [[nodiscard]] std::optional<OnionSkin> onionSkinForRenderData();
