@@ -10,6 +10,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/GroupLayer.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -56,6 +57,10 @@ struct SnapshotApplier {
     }
     void putLayer(std::shared_ptr<BaseLayer> layer, bool added) {
         const GUID id = layer->id();
+        // A group is not folded or unfolded by the undo of a change to it.
+        if (auto* group = dynamic_cast<GroupLayer*>(layer.get()))
+            if (const auto current = std::dynamic_pointer_cast<GroupLayer>(clip.layers[id]))
+                group->collapsed = current->collapsed;
         sets.removeLayerEntryFromAllRenderDataSets(id);
         clip.layers.addOrReplace(std::move(layer));
         if (added) clip.markLayerAsAdded(id);
@@ -74,113 +79,136 @@ struct SnapshotApplier {
     }
 };
 
+// Undo of a snapshot edit: items come back before items leave, so that the layer of every
+// nested property edit is there when that edit is undone.
+void undoSnapshotEdit(GenericEdit& edit, AnimationClip& clip, RenderDataSetManager& sets) {
+    SnapshotApplier apply{clip, sets};
+    if (edit.removedDrawings)
+        for (auto& [id, data] : *edit.removedDrawings) apply.putDrawing(undoDecodeDrawing(data->oldData), true);
+    if (edit.removedLayers)
+        for (auto& [id, data] : *edit.removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
+    if (edit.modifiedDrawings)
+        for (auto& [id, data] : *edit.modifiedDrawings) {
+            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
+            auto old = undoDecodeDrawing(data->oldData);
+            old->lastModifiedDate = Date::now();
+            apply.putDrawing(std::move(old), false);
+        }
+    if (edit.modifiedLayers)
+        for (auto& [id, data] : *edit.modifiedLayers) {
+            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
+            auto old = undoDecodeLayer(data->oldData);
+            old->lastModifiedDate = Date::now();
+            apply.putLayer(std::move(old), false);
+        }
+    for (auto it = edit.layerEdits.rbegin(); it != edit.layerEdits.rend(); ++it)
+        if (const auto layer = clip.layers[(*it)->layerId()]) {
+            (*it)->undo(*layer);
+            clip.markLayerAsUpdated(layer->id());
+        }
+    // Added items leave, keeping their state for the redo.
+    if (edit.addedLayers)
+        for (auto& [id, data] : *edit.addedLayers) {
+            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
+            apply.removeLayer(id);
+        }
+    if (edit.addedDrawings)
+        for (auto& [id, data] : *edit.addedDrawings) {
+            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
+            apply.removeDrawing(id);
+        }
+    if (edit.modifiedClipData) {
+        edit.modifiedClipData->newData = undoEncode(AnimationClipCoding::encodeData(clip.data));
+        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->oldData));
+        if (!data) fatalError("GenericEdit undo: clip data does not decode: " + data.error().message);
+        clip.data = std::move(*data);
+    }
+    edit.isUndone = true;
+}
+
+void redoSnapshotEdit(GenericEdit& edit, AnimationClip& clip, RenderDataSetManager& sets) {
+    SnapshotApplier apply{clip, sets};
+    if (edit.addedLayers)
+        for (const auto& [id, data] : *edit.addedLayers) apply.putLayer(undoDecodeLayer(data->newData), true);
+    if (edit.addedDrawings)
+        for (const auto& [id, data] : *edit.addedDrawings) {
+            auto drawing = undoDecodeDrawing(data->newData);
+            drawing->lastModifiedDate = Date::now();
+            apply.putDrawing(std::move(drawing), true);
+        }
+    if (edit.modifiedDrawings)
+        for (const auto& [id, data] : *edit.modifiedDrawings)
+            if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
+    if (edit.modifiedLayers)
+        for (const auto& [id, data] : *edit.modifiedLayers)
+            if (data->newData) {
+                auto layer = undoDecodeLayer(data->newData);
+                layer->lastModifiedDate = Date::now();
+                apply.putLayer(std::move(layer), false);
+            }
+    for (const auto& layerEdit : edit.layerEdits)
+        if (const auto layer = clip.layers[layerEdit->layerId()]) {
+            layerEdit->redo(*layer);
+            clip.markLayerAsUpdated(layer->id());
+        }
+    if (edit.removedDrawings)
+        for (const auto& [id, data] : *edit.removedDrawings) apply.removeDrawing(id);
+    if (edit.removedLayers)
+        for (const auto& [id, data] : *edit.removedLayers) apply.removeLayer(id);
+    if (edit.modifiedClipData && edit.modifiedClipData->newData) {
+        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->newData));
+        if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
+        clip.data = std::move(*data);
+    }
+    edit.isUndone = false;
+}
+
 }  // namespace
 
 void AnimationEditor::registerUndoRedoCallbacks() {
     const auto history = this->history();
     if (!history) return;
     std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
-    const auto clipOf = [weakSelf](const GenericEdit& edit) -> std::shared_ptr<AnimationClip> {
-        const auto self = weakSelf.lock();
-        if (!self) return nullptr;
-        if (!edit.clipId || *edit.clipId == self->mCurrentClip->id()) return self->mCurrentClip;
-        return self->mEngine->animationClips()->get({*edit.clipId}, self->mProject->id());
+    // The clip of the edit: the current one, or the one it names loaded; one that cannot be
+    // loaded ends the program.
+    const auto clipOf = [](AnimationEditor& self, const GenericEdit& edit,
+                           std::string_view failure) -> std::shared_ptr<AnimationClip> {
+        if (!edit.clipId || *edit.clipId == self.mCurrentClip->id()) return self.mCurrentClip;
+        auto clip = self.mEngine->animationClips()->get({*edit.clipId}, self.mProject->id());
+        if (!clip) fatalError(std::string(failure) + edit.localizationKey());
+        return clip;
     };
-    const auto flushToolIfNeeded = [weakSelf](const GenericEdit& edit) {
-        const auto self = weakSelf.lock();
-        if (self && edit.requiresEditorFlush)
-            if (const auto& tool = self->mEditor->activeTool()) tool->flushTemporaryEdits();
+    const auto prepare = [](AnimationEditor& self, const GenericEdit& edit) {
+        if (edit.requiresEditorFlush)
+            if (const auto& tool = self.mEditor->activeTool()) tool->flushTemporaryEdits();
+    };
+    const auto finish = [](AnimationEditor& self, AnimationClip& clip) {
+        clip.cachedData.reset();
+        clip.setLastModifiedDate(Date::now());
+        self.mCanvas->setNeedsRender(std::nullopt, true, true);
+        self.mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
     };
 
     history->register_(int64_t(EditorActionType::genericEdit),
-                       HistoryManager::wrapU<GenericEdit>([weakSelf, clipOf, flushToolIfNeeded](
+                       HistoryManager::wrapU<GenericEdit>([weakSelf, clipOf, prepare, finish](
                                                               const std::shared_ptr<GenericEdit>& edit) {
                            const auto self = weakSelf.lock();
-                           const auto clip = clipOf(*edit);
-                           if (!self || !clip) return std::static_pointer_cast<RedoableAction>(edit);
-                           flushToolIfNeeded(*edit);
-                           SnapshotApplier apply{*clip, *self->mEngine->renderDataSets()};
-                           // The property edits of the group first, newest first, so that the
-                           // states kept for the redo are those from before them.
-                           for (auto it = edit->layerEdits.rbegin(); it != edit->layerEdits.rend(); ++it)
-                               if (const auto layer = clip->layers[(*it)->layerId()]) {
-                                   (*it)->undo(*layer);
-                                   clip->markLayerAsUpdated(layer->id());
-                               }
-                           // Added items leave, keeping their state for the redo.
-                           if (edit->addedLayers)
-                               for (auto& [id, data] : *edit->addedLayers) {
-                                   if (const auto layer = clip->layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
-                                   apply.removeLayer(id);
-                               }
-                           if (edit->addedDrawings)
-                               for (auto& [id, data] : *edit->addedDrawings) {
-                                   if (const auto drawing = clip->getDrawing(id)) data->newData = undoEncode(drawing->toJson());
-                                   apply.removeDrawing(id);
-                               }
-                           if (edit->modifiedLayers)
-                               for (auto& [id, data] : *edit->modifiedLayers) {
-                                   if (const auto layer = clip->layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
-                                   apply.putLayer(undoDecodeLayer(data->oldData), false);
-                               }
-                           if (edit->modifiedDrawings)
-                               for (auto& [id, data] : *edit->modifiedDrawings) {
-                                   if (const auto drawing = clip->getDrawing(id)) data->newData = undoEncode(drawing->toJson());
-                                   apply.putDrawing(undoDecodeDrawing(data->oldData), false);
-                               }
-                           if (edit->removedLayers)
-                               for (auto& [id, data] : *edit->removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
-                           if (edit->removedDrawings)
-                               for (auto& [id, data] : *edit->removedDrawings)
-                                   apply.putDrawing(undoDecodeDrawing(data->oldData), true);
-                           if (edit->modifiedClipData) {
-                               edit->modifiedClipData->newData = undoEncode(AnimationClipCoding::encodeData(clip->data));
-                               auto data = AnimationClipCoding::decodeData(undoParse(edit->modifiedClipData->oldData));
-                               if (!data) fatalError("GenericEdit undo: clip data does not decode: " + data.error().message);
-                               clip->data = std::move(*data);
-                           }
-                           edit->isUndone = true;
-                           clip->cachedData.reset();
-                           clip->setLastModifiedDate(Date::now());
+                           if (!self) return std::static_pointer_cast<RedoableAction>(edit);
+                           const auto clip = clipOf(*self, *edit, "Clip for undo could not be loaded!. ");
+                           prepare(*self, *edit);
+                           undoSnapshotEdit(*edit, *clip, *self->mEngine->renderDataSets());
+                           finish(*self, *clip);
                            return std::static_pointer_cast<RedoableAction>(edit);
                        }));
     history->register_(int64_t(EditorActionType::genericEdit),
-                       HistoryManager::wrapR<GenericEdit>([weakSelf, clipOf, flushToolIfNeeded](
+                       HistoryManager::wrapR<GenericEdit>([weakSelf, clipOf, prepare, finish](
                                                               const std::shared_ptr<GenericEdit>& edit) {
                            const auto self = weakSelf.lock();
-                           const auto clip = clipOf(*edit);
-                           if (!self || !clip) return std::static_pointer_cast<UndoableAction>(edit);
-                           flushToolIfNeeded(*edit);
-                           SnapshotApplier apply{*clip, *self->mEngine->renderDataSets()};
-                           if (edit->removedLayers)
-                               for (const auto& [id, data] : *edit->removedLayers) apply.removeLayer(id);
-                           if (edit->removedDrawings)
-                               for (const auto& [id, data] : *edit->removedDrawings) apply.removeDrawing(id);
-                           if (edit->modifiedLayers)
-                               for (const auto& [id, data] : *edit->modifiedLayers)
-                                   if (data->newData) apply.putLayer(undoDecodeLayer(data->newData), false);
-                           if (edit->modifiedDrawings)
-                               for (const auto& [id, data] : *edit->modifiedDrawings)
-                                   if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
-                           if (edit->addedLayers)
-                               for (const auto& [id, data] : *edit->addedLayers) apply.putLayer(undoDecodeLayer(data->newData), true);
-                           if (edit->addedDrawings)
-                               for (const auto& [id, data] : *edit->addedDrawings)
-                                   apply.putDrawing(undoDecodeDrawing(data->newData), true);
-                           if (edit->modifiedClipData && edit->modifiedClipData->newData) {
-                               auto data = AnimationClipCoding::decodeData(undoParse(edit->modifiedClipData->newData));
-                               if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
-                               clip->data = std::move(*data);
-                           }
-                           // Then the property edits again, in their order.
-                           for (const auto& layerEdit : edit->layerEdits)
-                               if (const auto layer = clip->layers[layerEdit->layerId()]) {
-                                   layerEdit->redo(*layer);
-                                   clip->markLayerAsUpdated(layer->id());
-                               }
-                           edit->isUndone = false;
-                           clip->cachedData.reset();
-                           clip->setLastModifiedDate(Date::now());
+                           if (!self) return std::static_pointer_cast<UndoableAction>(edit);
+                           const auto clip = clipOf(*self, *edit, "Clip for redo could not be loaded!. ");
+                           prepare(*self, *edit);
+                           redoSnapshotEdit(*edit, *clip, *self->mEngine->renderDataSets());
+                           finish(*self, *clip);
                            return std::static_pointer_cast<UndoableAction>(edit);
                        }));
 }

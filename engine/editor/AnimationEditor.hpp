@@ -17,9 +17,12 @@
 //   AnimationEditor+Picking.cpp    layers under a screen point
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
 //   AnimationEditor+VectorGroups.cpp  which groups can become one vector layer
+//   AnimationEditor+Layers.cpp     adding and deleting layers
+//   AnimationEditor+Effects.cpp    adding and deleting effects
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
+#include "engine/editor/LayerRecords.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -274,6 +277,36 @@ public:
     // --- Undo of snapshot edits (AnimationEditor+Undo.cpp) --------------------------------------
     // Registers the undo and redo of the editing commands' records with the history.
     void registerUndoRedoCallbacks();
+
+    // --- Adding and deleting layers (AnimationEditor+Layers.cpp) --------------------------------
+    using AddLayerAction = pemlark::AddLayerAction;
+    using AddLayerInDrawingAction = pemlark::AddLayerInDrawingAction;
+    using DeleteLayerAction = pemlark::DeleteLayerAction;
+    // A new empty layer of a layer kind on the timeline, in a group or in a drawing, as one undo
+    // step (nested in an open group). None for an effect kind or a drawing the clip lacks.
+    std::optional<GUID> addLayer(const AddLayerAction& action);
+    // A content layer in the drawing the selected frame-by-frame layer shows at the current frame,
+    // that drawing made first when there is none. None when nothing could take the layer.
+    std::optional<GUID> addLayer(const AddLayerInDrawingAction& action);
+    // Removes the layers with their children, drawings and content, their places in lists and in
+    // the transform hierarchy, their timeline state and bone bindings, as one undo step. A
+    // locked layer among them refuses the whole deletion with its alert.
+    void deleteLayer(const DeleteLayerAction& action);
+    // The delete key: the selected animation layers, or the selected effect or content layers, as
+    // the preference says.
+    void quickLayerDelete();
+    // What deleting the layer takes along when it is a frame-by-frame layer: its drawings in the
+    // clip, and their content layers flattened, groups included.
+    void collectDeletedDrawings(const BaseLayer& layer, std::vector<GUID>& layers,
+                                std::vector<std::shared_ptr<AnimationDrawing>>& drawings) const;
+
+    // --- Adding and deleting effects (AnimationEditor+Effects.cpp) ------------------------------
+    // A new effect of the kind at the end of the target's effects, selected; none (with an
+    // information alert) when the target does not take that kind.
+    std::shared_ptr<BaseLayer> addEffect(LayerType type, BaseLayer& target);
+    // Detaches the effect from its target and removes it; nothing for an id that is no attached
+    // effect of the clip.
+    void deleteEffect(const GUID& effectId);
 
 private:
     void setUp(const std::shared_ptr<ui::ViewController>& viewController,
