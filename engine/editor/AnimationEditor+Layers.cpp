@@ -78,7 +78,9 @@ std::shared_ptr<BaseLayer> layersBindingParent(const AnimationClip& clip, const 
 }  // namespace
 
 std::optional<GUID> AnimationEditor::addLayer(const AddLayerAction& action) {
-    if (isEffect(action.layerType)) return std::nullopt;
+    // Symbols and videos show a clip and are made with it, never by id alone.
+    if (isEffect(action.layerType) || action.layerType == LayerType::symbol || action.layerType == LayerType::video)
+        return std::nullopt;
     AnimationClip& clip = *mCurrentClip;
     const bool isCamera = action.layerType == LayerType::camera;
     const std::optional<GUID> groupId = isCamera ? std::nullopt : action.groupId;
