@@ -1,6 +1,7 @@
 // AnimationEditor: the undo and redo of snapshot edits, which put the layers, drawings and clip
 // data of a structural change back as they were before (or after) it.
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
@@ -10,6 +11,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/GroupLayer.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -56,6 +58,10 @@ struct SnapshotApplier {
     }
     void putLayer(std::shared_ptr<BaseLayer> layer, bool added) {
         const GUID id = layer->id();
+        // A group is not folded or unfolded by the undo of a change to it.
+        if (auto* group = dynamic_cast<GroupLayer*>(layer.get()))
+            if (const auto current = std::dynamic_pointer_cast<GroupLayer>(clip.layers[id]))
+                group->collapsed = current->collapsed;
         sets.removeLayerEntryFromAllRenderDataSets(id);
         clip.layers.addOrReplace(std::move(layer));
         if (added) clip.markLayerAsAdded(id);
@@ -74,12 +80,28 @@ struct SnapshotApplier {
     }
 };
 
-}  // namespace
-
-void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
-    SnapshotApplier apply{clip, *mEngine->renderDataSets()};
-    // The property edits of the group first, newest first, so that the states kept for the redo
-    // are those from before them.
+// Undo of a snapshot edit: items come back before items leave, so that the layer of every
+// nested property edit is there when that edit is undone.
+void undoSnapshotEdit(GenericEdit& edit, AnimationClip& clip, RenderDataSetManager& sets) {
+    SnapshotApplier apply{clip, sets};
+    if (edit.removedDrawings)
+        for (auto& [id, data] : *edit.removedDrawings) apply.putDrawing(undoDecodeDrawing(data->oldData), true);
+    if (edit.removedLayers)
+        for (auto& [id, data] : *edit.removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
+    if (edit.modifiedDrawings)
+        for (auto& [id, data] : *edit.modifiedDrawings) {
+            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
+            auto old = undoDecodeDrawing(data->oldData);
+            old->lastModifiedDate = Date::now();
+            apply.putDrawing(std::move(old), false);
+        }
+    if (edit.modifiedLayers)
+        for (auto& [id, data] : *edit.modifiedLayers) {
+            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
+            auto old = undoDecodeLayer(data->oldData);
+            old->lastModifiedDate = Date::now();
+            apply.putLayer(std::move(old), false);
+        }
     for (auto it = edit.layerEdits.rbegin(); it != edit.layerEdits.rend(); ++it)
         if (const auto layer = clip.layers[(*it)->layerId()]) {
             (*it)->undo(*layer);
@@ -96,21 +118,6 @@ void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip
             if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
             apply.removeDrawing(id);
         }
-    if (edit.modifiedLayers)
-        for (auto& [id, data] : *edit.modifiedLayers) {
-            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
-            apply.putLayer(undoDecodeLayer(data->oldData), false);
-        }
-    if (edit.modifiedDrawings)
-        for (auto& [id, data] : *edit.modifiedDrawings) {
-            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
-            apply.putDrawing(undoDecodeDrawing(data->oldData), false);
-        }
-    if (edit.removedLayers)
-        for (auto& [id, data] : *edit.removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
-    if (edit.removedDrawings)
-        for (auto& [id, data] : *edit.removedDrawings)
-            apply.putDrawing(undoDecodeDrawing(data->oldData), true);
     if (edit.modifiedClipData) {
         edit.modifiedClipData->newData = undoEncode(AnimationClipCoding::encodeData(clip.data));
         auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->oldData));
@@ -118,41 +125,62 @@ void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip
         clip.data = std::move(*data);
     }
     edit.isUndone = true;
-    clip.cachedData.reset();
-    clip.setLastModifiedDate(Date::now());
 }
 
-void AnimationEditor::redoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
-    SnapshotApplier apply{clip, *mEngine->renderDataSets()};
-    if (edit.removedLayers)
-        for (const auto& [id, data] : *edit.removedLayers) apply.removeLayer(id);
-    if (edit.removedDrawings)
-        for (const auto& [id, data] : *edit.removedDrawings) apply.removeDrawing(id);
-    if (edit.modifiedLayers)
-        for (const auto& [id, data] : *edit.modifiedLayers)
-            if (data->newData) apply.putLayer(undoDecodeLayer(data->newData), false);
-    if (edit.modifiedDrawings)
-        for (const auto& [id, data] : *edit.modifiedDrawings)
-            if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
+void redoSnapshotEdit(GenericEdit& edit, AnimationClip& clip, RenderDataSetManager& sets) {
+    SnapshotApplier apply{clip, sets};
     if (edit.addedLayers)
         for (const auto& [id, data] : *edit.addedLayers) apply.putLayer(undoDecodeLayer(data->newData), true);
     if (edit.addedDrawings)
-        for (const auto& [id, data] : *edit.addedDrawings)
-            apply.putDrawing(undoDecodeDrawing(data->newData), true);
-    if (edit.modifiedClipData && edit.modifiedClipData->newData) {
-        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->newData));
-        if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
-        clip.data = std::move(*data);
-    }
-    // Then the property edits again, in their order.
+        for (const auto& [id, data] : *edit.addedDrawings) {
+            auto drawing = undoDecodeDrawing(data->newData);
+            drawing->lastModifiedDate = Date::now();
+            apply.putDrawing(std::move(drawing), true);
+        }
+    if (edit.modifiedDrawings)
+        for (const auto& [id, data] : *edit.modifiedDrawings)
+            if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
+    if (edit.modifiedLayers)
+        for (const auto& [id, data] : *edit.modifiedLayers)
+            if (data->newData) {
+                auto layer = undoDecodeLayer(data->newData);
+                layer->lastModifiedDate = Date::now();
+                apply.putLayer(std::move(layer), false);
+            }
     for (const auto& layerEdit : edit.layerEdits)
         if (const auto layer = clip.layers[layerEdit->layerId()]) {
             layerEdit->redo(*layer);
             clip.markLayerAsUpdated(layer->id());
         }
+    if (edit.removedDrawings)
+        for (const auto& [id, data] : *edit.removedDrawings) apply.removeDrawing(id);
+    if (edit.removedLayers)
+        for (const auto& [id, data] : *edit.removedLayers) apply.removeLayer(id);
+    if (edit.modifiedClipData && edit.modifiedClipData->newData) {
+        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->newData));
+        if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
+        clip.data = std::move(*data);
+    }
     edit.isUndone = false;
+}
+
+}  // namespace
+
+void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
+    undoSnapshotEdit(edit, clip, *mEngine->renderDataSets());
+    finishGenericEdit(clip);
+}
+
+void AnimationEditor::redoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
+    redoSnapshotEdit(edit, clip, *mEngine->renderDataSets());
+    finishGenericEdit(clip);
+}
+
+void AnimationEditor::finishGenericEdit(AnimationClip& clip) {
     clip.cachedData.reset();
     clip.setLastModifiedDate(Date::now());
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
 }
 
 std::shared_ptr<AnimationClip> AnimationEditor::clipOfGenericEdit(const GenericEdit& edit) {
@@ -160,9 +188,11 @@ std::shared_ptr<AnimationClip> AnimationEditor::clipOfGenericEdit(const GenericE
     return mEngine->animationClips()->get({*edit.clipId}, mProject->id());
 }
 
+// Undo and redo load the clips a step names before they run it (Editor::loadClipsOfNextStep), so
+// a clip missing here is an invariant break.
 void AnimationEditor::undoGenericEdit(GenericEdit& edit) {
     const auto clip = clipOfGenericEdit(edit);
-    if (!clip) return;
+    if (!clip) fatalError("Clip for undo could not be loaded!. " + edit.localizationKey());
     if (edit.requiresEditorFlush)
         if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
     undoGenericEditBody(edit, *clip);
@@ -170,7 +200,7 @@ void AnimationEditor::undoGenericEdit(GenericEdit& edit) {
 
 void AnimationEditor::redoGenericEdit(GenericEdit& edit) {
     const auto clip = clipOfGenericEdit(edit);
-    if (!clip) return;
+    if (!clip) fatalError("Clip for redo could not be loaded!. " + edit.localizationKey());
     if (edit.requiresEditorFlush)
         if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
     redoGenericEditBody(edit, *clip);

@@ -21,9 +21,12 @@
 //   AnimationEditor+KeyframeMoves.cpp  keyframe drags on the timeline
 //   AnimationEditor+GroupRetiming.cpp  moving a group's frame range with its content
 //   AnimationEditor+Symbols.cpp    symbols made from layers or a drawing, a symbol's clip replaced
+//   AnimationEditor+Layers.cpp     adding and deleting layers
+//   AnimationEditor+Effects.cpp    adding and deleting effects
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
+#include "engine/editor/LayerRecords.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -300,11 +303,13 @@ public:
     // --- Undo of snapshot edits (AnimationEditor+Undo.cpp) --------------------------------------
     // Registers the undo and redo of the editing commands' records with the history.
     void registerUndoRedoCallbacks();
-    // The handlers of snapshot records: the body on the edit's clip (none: the current one); a
-    // clip that cannot be loaded leaves the edit as it is.
+    // The handlers of snapshot records: the body on the edit's clip (none: the current one); the
+    // clips a step names are loaded before it runs, so one that cannot be loaded here ends the
+    // program.
     void undoGenericEdit(GenericEdit& edit);
     void redoGenericEdit(GenericEdit& edit);
-    // One direction of a snapshot record on the given clip.
+    // One direction of a snapshot record on the given clip, then the whole canvas re-rendered and
+    // the animation refreshed.
     void undoGenericEditBody(GenericEdit& edit, AnimationClip& clip);
     void redoGenericEditBody(GenericEdit& edit, AnimationClip& clip);
 
@@ -363,9 +368,40 @@ public:
     // One recorded edit of the layer's keyframes, made even for the offset 0.
     static void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor);
 
+    // --- Adding and deleting layers (AnimationEditor+Layers.cpp) --------------------------------
+    using AddLayerAction = pemlark::AddLayerAction;
+    using AddLayerInDrawingAction = pemlark::AddLayerInDrawingAction;
+    using DeleteLayerAction = pemlark::DeleteLayerAction;
+    // A new empty layer of a layer kind on the timeline, in a group or in a drawing, as one undo
+    // step (nested in an open group). None for an effect kind or a drawing the clip lacks.
+    std::optional<GUID> addLayer(const AddLayerAction& action);
+    // A content layer in the drawing the selected frame-by-frame layer shows at the current frame,
+    // that drawing made first when there is none. None when nothing could take the layer.
+    std::optional<GUID> addLayer(const AddLayerInDrawingAction& action);
+    // Removes the layers with their children, drawings and content, their places in lists and in
+    // the transform hierarchy, their timeline state and bone bindings, as one undo step. A
+    // locked layer among them refuses the whole deletion with its alert.
+    void deleteLayer(const DeleteLayerAction& action);
+    // The delete key: the selected animation layers, or the selected effect or content layers, as
+    // the preference says.
+    void quickLayerDelete();
+    // What deleting the layer takes along when it is a frame-by-frame layer: its drawings in the
+    // clip, and their content layers flattened, groups included.
+    void collectDeletedDrawings(const BaseLayer& layer, std::vector<GUID>& layers,
+                                std::vector<std::shared_ptr<AnimationDrawing>>& drawings) const;
+
+    // --- Adding and deleting effects (AnimationEditor+Effects.cpp) ------------------------------
+    // A new effect of the kind at the end of the target's effects, selected; none (with an
+    // information alert) when the target does not take that kind.
+    std::shared_ptr<BaseLayer> addEffect(LayerType type, BaseLayer& target);
+    // Detaches the effect from its target and removes it; nothing for an id that is no attached
+    // effect of the clip.
+    void deleteEffect(const GUID& effectId);
+
 private:
     // The clip a snapshot record applies to.
     [[nodiscard]] std::shared_ptr<AnimationClip> clipOfGenericEdit(const GenericEdit& edit);
+    void finishGenericEdit(AnimationClip& clip);
     // The undo and redo of the symbol records (AnimationEditor+Symbols.cpp).
     void registerSymbolHandlers();
     void undoCreateSymbolFromLayers(CreateSymbolFromLayersAction& action);

@@ -200,6 +200,8 @@ public:
     void setColors(Colors colors);
     bool snappingEnabled = true;
     bool allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+    // Off while a layer deletion commits the running tool's work, so that no merge-down starts.
+    bool layerAutoMergeEnabled = true;
     // The canvas area the panels leave free, in canvas pixels.
     Rect visibleCanvasArea;
     // The world-to-canvas transform that fits the project into the visible area.

@@ -202,8 +202,9 @@ std::any editsPropertyOtherValue(const std::any& value) {
 TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     const auto transformLayer = addLayer<TransformLayer>("transform");
     const auto background = addLayer<BackgroundLayer>("background");
-    const std::vector<std::shared_ptr<BaseLayer>> layers = {path,   text,           bones,
-                                                            vector, transformLayer, background};
+    const auto group = addLayer<GroupLayer>("group");
+    const std::vector<std::shared_ptr<BaseLayer>> layers = {path,           text,       bones, vector,
+                                                            transformLayer, background, group};
     size_t edited = 0;
     for (const AnyLayerProperty* property : registeredLayerProperties()) {
         for (const auto& layer : layers) {

@@ -1,0 +1,136 @@
+// AnimationEditor: attaching a new effect to a layer and removing an effect from its layer.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/editor/Alert.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditAction+Kinds.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/GroupLayer+Properties.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/AlertController.hpp"
+
+#include <chrono>
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+bool effectsIsMotionModifier(LayerType type) {
+    return type == LayerType::propertyNoiseEffect || type == LayerType::orientAlongMotionPathEffect ||
+           type == LayerType::spinEffect;
+}
+
+// Which effect kinds a target of a kind takes.
+bool effectsTargetAccepts(LayerType target, LayerType effect) {
+    if (!isEffect(effect) || isEffect(target)) return false;
+    switch (target) {
+        case LayerType::standard: return !effectsIsMotionModifier(effect);
+        case LayerType::camera: return effectsIsMotionModifier(effect);
+        case LayerType::audioClip: return effect == LayerType::propertyNoiseEffect;
+        default: return true;
+    }
+}
+
+// An information alert: the key's text as title, no message, no button, gone after the delay.
+void effectsInfoAlert(AnimationEditor& editor, std::string_view key, double seconds) {
+    const auto alert = ui::AlertController::make(localized(key), std::string(), ui::AlertControllerStyle::alert);
+    const bool shown = Alert::alertsEnabled;
+    Alert::present(alert, *editor.editor()->viewController(), true);
+    if (!shown) return;
+    std::weak_ptr<ui::AlertController> weak = alert;
+    dispatch::Queue::main().asyncAfter(std::chrono::nanoseconds(int64_t(seconds * 1e9)), [weak] {
+        if (const auto presented = weak.lock()) presented->dismiss(true);
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<BaseLayer> AnimationEditor::addEffect(LayerType type, BaseLayer& target) {
+    AnimationClip& clip = *mCurrentClip;
+    const auto history = this->history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName("action.add_effect");
+    }
+    const auto refuse = [&](std::string_view key, double seconds) -> std::shared_ptr<BaseLayer> {
+        effectsInfoAlert(*this, key, seconds);
+        if (history) history->endEdits();
+        return nullptr;
+    };
+    const std::optional<std::vector<GUID>> oldEffects = target.effects;
+    const std::vector<GUID> effects = oldEffects.value_or(std::vector<GUID>{});
+    if (!effectsTargetAccepts(target.type(), type))
+        return refuse("alert.effects.layer_doesnt_support_effect_type", 2);
+    if (type == LayerType::boneEffect && target.type() != LayerType::audioClip)
+        for (const GUID& id : effects)
+            if (const auto existing = clip.layers[id]; existing && existing->type() == LayerType::boneEffect)
+                return refuse("alert.effects.layer_already_has_bone_effect", 1.2);
+
+    const std::shared_ptr<BaseLayer> effect = getLayerClass(type).create(GUID());
+    effect->effectTargetId = target.id();
+    clip.layers.add(effect);
+    if (history) history->registerAddedLayer(effect, clip, false);
+    else clip.markLayerAsAdded(effect->id());
+
+    std::vector<GUID> newEffects = effects;
+    newEffects.push_back(effect->id());
+    mEditor->edit("", target, baseLayerProperties().effects, std::optional(std::move(newEffects)), oldEffects);
+    if (auto* group = dynamic_cast<GroupLayer*>(&target); group && group->blendMode == BlendMode::passthrough)
+        mEditor->edit("", *group, groupLayerProperties().blendMode, BlendMode::normal, BlendMode::passthrough);
+    if (type == LayerType::parallaxEffect && !clip.data.cameraLayer)
+        (void)addLayer(AddLayerAction{LayerType::camera, {}, std::nullopt, std::nullopt,
+                                      std::numeric_limits<int64_t>::max(), false});
+
+    if (history) history->registerClipDataChange(clip.data);
+    editState().secondarySelectedEffects.clear();
+    mEditor->selectEffect(effect->id());
+    mEditor->setNeedsRefresh(RefreshFlags::changeEffect);
+    mEditor->setNeedsRefresh(RefreshFlags::addLayer);
+    if (history) history->endEdits();
+    return effect;
+}
+
+void AnimationEditor::deleteEffect(const GUID& effectId) {
+    AnimationClip& clip = *mCurrentClip;
+    if (clip.layers.count() == 0) return;
+    const auto effect = clip.layers[effectId];
+    if (!effect || !effect->effectTargetId) return;
+    const auto target = clip.layers[*effect->effectTargetId];
+    if (!target) return;
+
+    const auto history = this->history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName("action.delete_effect");
+    }
+    std::optional<std::vector<GUID>> effects = target->effects;
+    if (effects)
+        if (const auto at = std::find(effects->begin(), effects->end(), effectId); at != effects->end())
+            effects->erase(at);
+    mEditor->edit("", *target, baseLayerProperties().effects, std::move(effects), target->effects);
+
+    std::shared_ptr<GenericEdit> edit;
+    if (history && !history->duringUndoRedo()) {
+        history->ensureGenericEdit();
+        if (history->currentEditContext()) edit = history->currentEditContext()->genericEdit;
+    }
+    if (edit) edit->recordRemovedLayer(effect, clip, false);
+    else clip.markLayerAsRemoved(effectId, effect->type());
+    clip.layers.remove(effectId);
+    mEngine->renderDataSets()->removeLayerEntryFromAllRenderDataSets(effectId);
+
+    ProjectEditState& state = editState();
+    state.secondarySelectedEffects.clear();
+    state.selectedEffect.reset();
+    mEditor->setNeedsRefresh(RefreshFlags::changeEffect);
+    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+    if (history) history->endEdits();
+}
+
+}  // namespace pemlark
