@@ -76,6 +76,87 @@ struct SnapshotApplier {
 
 }  // namespace
 
+void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
+    if (edit.requiresEditorFlush)
+        if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
+    SnapshotApplier apply{clip, *mEngine->renderDataSets()};
+    // The property edits of the group first, newest first, so that the states kept for the redo
+    // are those from before them.
+    for (auto it = edit.layerEdits.rbegin(); it != edit.layerEdits.rend(); ++it)
+        if (const auto layer = clip.layers[(*it)->layerId()]) {
+            (*it)->undo(*layer);
+            clip.markLayerAsUpdated(layer->id());
+        }
+    // Added items leave, keeping their state for the redo.
+    if (edit.addedLayers)
+        for (auto& [id, data] : *edit.addedLayers) {
+            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
+            apply.removeLayer(id);
+        }
+    if (edit.addedDrawings)
+        for (auto& [id, data] : *edit.addedDrawings) {
+            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
+            apply.removeDrawing(id);
+        }
+    if (edit.modifiedLayers)
+        for (auto& [id, data] : *edit.modifiedLayers) {
+            if (const auto layer = clip.layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
+            apply.putLayer(undoDecodeLayer(data->oldData), false);
+        }
+    if (edit.modifiedDrawings)
+        for (auto& [id, data] : *edit.modifiedDrawings) {
+            if (const auto drawing = clip.getDrawing(id)) data->newData = undoEncode(drawing->toJson());
+            apply.putDrawing(undoDecodeDrawing(data->oldData), false);
+        }
+    if (edit.removedLayers)
+        for (auto& [id, data] : *edit.removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
+    if (edit.removedDrawings)
+        for (auto& [id, data] : *edit.removedDrawings) apply.putDrawing(undoDecodeDrawing(data->oldData), true);
+    if (edit.modifiedClipData) {
+        edit.modifiedClipData->newData = undoEncode(AnimationClipCoding::encodeData(clip.data));
+        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->oldData));
+        if (!data) fatalError("GenericEdit undo: clip data does not decode: " + data.error().message);
+        clip.data = std::move(*data);
+    }
+    edit.isUndone = true;
+    clip.cachedData.reset();
+    clip.setLastModifiedDate(Date::now());
+}
+
+void AnimationEditor::redoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
+    if (edit.requiresEditorFlush)
+        if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
+    SnapshotApplier apply{clip, *mEngine->renderDataSets()};
+    if (edit.removedLayers)
+        for (const auto& [id, data] : *edit.removedLayers) apply.removeLayer(id);
+    if (edit.removedDrawings)
+        for (const auto& [id, data] : *edit.removedDrawings) apply.removeDrawing(id);
+    if (edit.modifiedLayers)
+        for (const auto& [id, data] : *edit.modifiedLayers)
+            if (data->newData) apply.putLayer(undoDecodeLayer(data->newData), false);
+    if (edit.modifiedDrawings)
+        for (const auto& [id, data] : *edit.modifiedDrawings)
+            if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
+    if (edit.addedLayers)
+        for (const auto& [id, data] : *edit.addedLayers) apply.putLayer(undoDecodeLayer(data->newData), true);
+    if (edit.addedDrawings)
+        for (const auto& [id, data] : *edit.addedDrawings) apply.putDrawing(undoDecodeDrawing(data->newData), true);
+    if (edit.modifiedClipData && edit.modifiedClipData->newData) {
+        auto data = AnimationClipCoding::decodeData(undoParse(edit.modifiedClipData->newData));
+        if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
+        clip.data = std::move(*data);
+    }
+    // Then the property edits again, in their order.
+    for (const auto& layerEdit : edit.layerEdits)
+        if (const auto layer = clip.layers[layerEdit->layerId()]) {
+            layerEdit->redo(*layer);
+            clip.markLayerAsUpdated(layer->id());
+        }
+    edit.isUndone = false;
+    clip.cachedData.reset();
+    clip.setLastModifiedDate(Date::now());
+}
+
 void AnimationEditor::registerUndoRedoCallbacks() {
     const auto history = this->history();
     if (!history) return;
@@ -86,103 +167,20 @@ void AnimationEditor::registerUndoRedoCallbacks() {
         if (!edit.clipId || *edit.clipId == self->mCurrentClip->id()) return self->mCurrentClip;
         return self->mEngine->animationClips()->get({*edit.clipId}, self->mProject->id());
     };
-    const auto flushToolIfNeeded = [weakSelf](const GenericEdit& edit) {
-        const auto self = weakSelf.lock();
-        if (self && edit.requiresEditorFlush)
-            if (const auto& tool = self->mEditor->activeTool()) tool->flushTemporaryEdits();
-    };
 
     history->register_(int64_t(EditorActionType::genericEdit),
-                       HistoryManager::wrapU<GenericEdit>([weakSelf, clipOf, flushToolIfNeeded](
-                                                              const std::shared_ptr<GenericEdit>& edit) {
+                       HistoryManager::wrapU<GenericEdit>([weakSelf, clipOf](const std::shared_ptr<GenericEdit>& edit) {
                            const auto self = weakSelf.lock();
-                           const auto clip = clipOf(*edit);
-                           if (!self || !clip) return std::static_pointer_cast<RedoableAction>(edit);
-                           flushToolIfNeeded(*edit);
-                           SnapshotApplier apply{*clip, *self->mEngine->renderDataSets()};
-                           // The property edits of the group first, newest first, so that the
-                           // states kept for the redo are those from before them.
-                           for (auto it = edit->layerEdits.rbegin(); it != edit->layerEdits.rend(); ++it)
-                               if (const auto layer = clip->layers[(*it)->layerId()]) {
-                                   (*it)->undo(*layer);
-                                   clip->markLayerAsUpdated(layer->id());
-                               }
-                           // Added items leave, keeping their state for the redo.
-                           if (edit->addedLayers)
-                               for (auto& [id, data] : *edit->addedLayers) {
-                                   if (const auto layer = clip->layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
-                                   apply.removeLayer(id);
-                               }
-                           if (edit->addedDrawings)
-                               for (auto& [id, data] : *edit->addedDrawings) {
-                                   if (const auto drawing = clip->getDrawing(id)) data->newData = undoEncode(drawing->toJson());
-                                   apply.removeDrawing(id);
-                               }
-                           if (edit->modifiedLayers)
-                               for (auto& [id, data] : *edit->modifiedLayers) {
-                                   if (const auto layer = clip->layers[id]) data->newData = undoEncode(AnyLayer(layer).toJson());
-                                   apply.putLayer(undoDecodeLayer(data->oldData), false);
-                               }
-                           if (edit->modifiedDrawings)
-                               for (auto& [id, data] : *edit->modifiedDrawings) {
-                                   if (const auto drawing = clip->getDrawing(id)) data->newData = undoEncode(drawing->toJson());
-                                   apply.putDrawing(undoDecodeDrawing(data->oldData), false);
-                               }
-                           if (edit->removedLayers)
-                               for (auto& [id, data] : *edit->removedLayers) apply.putLayer(undoDecodeLayer(data->oldData), true);
-                           if (edit->removedDrawings)
-                               for (auto& [id, data] : *edit->removedDrawings)
-                                   apply.putDrawing(undoDecodeDrawing(data->oldData), true);
-                           if (edit->modifiedClipData) {
-                               edit->modifiedClipData->newData = undoEncode(AnimationClipCoding::encodeData(clip->data));
-                               auto data = AnimationClipCoding::decodeData(undoParse(edit->modifiedClipData->oldData));
-                               if (!data) fatalError("GenericEdit undo: clip data does not decode: " + data.error().message);
-                               clip->data = std::move(*data);
-                           }
-                           edit->isUndone = true;
-                           clip->cachedData.reset();
-                           clip->setLastModifiedDate(Date::now());
+                           if (const auto clip = clipOf(*edit); self && clip) self->undoGenericEditBody(*edit, *clip);
                            return std::static_pointer_cast<RedoableAction>(edit);
                        }));
     history->register_(int64_t(EditorActionType::genericEdit),
-                       HistoryManager::wrapR<GenericEdit>([weakSelf, clipOf, flushToolIfNeeded](
-                                                              const std::shared_ptr<GenericEdit>& edit) {
+                       HistoryManager::wrapR<GenericEdit>([weakSelf, clipOf](const std::shared_ptr<GenericEdit>& edit) {
                            const auto self = weakSelf.lock();
-                           const auto clip = clipOf(*edit);
-                           if (!self || !clip) return std::static_pointer_cast<UndoableAction>(edit);
-                           flushToolIfNeeded(*edit);
-                           SnapshotApplier apply{*clip, *self->mEngine->renderDataSets()};
-                           if (edit->removedLayers)
-                               for (const auto& [id, data] : *edit->removedLayers) apply.removeLayer(id);
-                           if (edit->removedDrawings)
-                               for (const auto& [id, data] : *edit->removedDrawings) apply.removeDrawing(id);
-                           if (edit->modifiedLayers)
-                               for (const auto& [id, data] : *edit->modifiedLayers)
-                                   if (data->newData) apply.putLayer(undoDecodeLayer(data->newData), false);
-                           if (edit->modifiedDrawings)
-                               for (const auto& [id, data] : *edit->modifiedDrawings)
-                                   if (data->newData) apply.putDrawing(undoDecodeDrawing(data->newData), false);
-                           if (edit->addedLayers)
-                               for (const auto& [id, data] : *edit->addedLayers) apply.putLayer(undoDecodeLayer(data->newData), true);
-                           if (edit->addedDrawings)
-                               for (const auto& [id, data] : *edit->addedDrawings)
-                                   apply.putDrawing(undoDecodeDrawing(data->newData), true);
-                           if (edit->modifiedClipData && edit->modifiedClipData->newData) {
-                               auto data = AnimationClipCoding::decodeData(undoParse(edit->modifiedClipData->newData));
-                               if (!data) fatalError("GenericEdit redo: clip data does not decode: " + data.error().message);
-                               clip->data = std::move(*data);
-                           }
-                           // Then the property edits again, in their order.
-                           for (const auto& layerEdit : edit->layerEdits)
-                               if (const auto layer = clip->layers[layerEdit->layerId()]) {
-                                   layerEdit->redo(*layer);
-                                   clip->markLayerAsUpdated(layer->id());
-                               }
-                           edit->isUndone = false;
-                           clip->cachedData.reset();
-                           clip->setLastModifiedDate(Date::now());
+                           if (const auto clip = clipOf(*edit); self && clip) self->redoGenericEditBody(*edit, *clip);
                            return std::static_pointer_cast<UndoableAction>(edit);
                        }));
+    registerClipHandlers();
 }
 
 }  // namespace pemlark
