@@ -99,9 +99,11 @@ void AnimationEditor::insertResource(const InsertResourceAction& action) {
     const auto& clips = mEngine->animationClips();
     if (const auto* audio = std::get_if<InsertResourceAction::Audio>(&action.handle)) {
         // The capture taken to read the name and duration goes with this scope.
-        auto captured = mEngine->resourceManager()->getAutoreleased<AudioClip>(
-            std::make_shared<AudioClipHandle>(audio->handle), false);
-        if (captured->isPlaceholder()) {
+        const auto& manager = mEngine->resourceManager();
+        const ResourceManager::AutoreleasedResource<AudioClip> captured(
+            std::dynamic_pointer_cast<AudioClip>(manager->tryGetAndCapture(std::make_shared<AudioClipHandle>(audio->handle), false)),
+            manager);
+        if (!captured.value() || captured->isPlaceholder()) {
             resourcesRefuseUnreadable(*this, "audio clip", audio->handle.id());
             return;
         }
