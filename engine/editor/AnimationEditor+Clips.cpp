@@ -92,10 +92,7 @@ void clipsRemoveScene(Project& project, const GUID& id) {
 
 // --- Refusals ----------------------------------------------------------------------------------
 
-namespace {
-
-// Tells the user that a clip or medium cannot be read, so the command does nothing.
-void clipsRefuseUnreadable(AnimationEditor& editor, std::string_view what, const GUID& id) {
+void refuseUnreadableResource(AnimationEditor& editor, std::string_view what, const GUID& id) {
     logWrite(LogHandle::defaultLog(), LogType::error,
              std::string("AnimationEditor: the ") + std::string(what) + " " + id.text() +
                  " cannot be read; the command is refused");
@@ -105,8 +102,6 @@ void clipsRefuseUnreadable(AnimationEditor& editor, std::string_view what, const
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
     if (const auto view = editor.editor()->viewController()) Alert::present(alert, *view, true);
 }
-
-}  // namespace
 
 // --- Commands ----------------------------------------------------------------------------------
 
@@ -205,7 +200,7 @@ std::shared_ptr<DeleteAudioVideoClipAction> AnimationEditor::deleteAudioVideoCli
 std::shared_ptr<EditClipAction> AnimationEditor::editClip(std::shared_ptr<EditClipAction> action) {
     const auto clip = mEngine->animationClips()->get(action->clip, mProject->id());
     if (!clip) {
-        clipsRefuseUnreadable(*this, "clip", action->clip.id);
+        refuseUnreadableResource(*this, "clip", action->clip.id);
         return action;
     }
     const auto history = this->history();
@@ -235,14 +230,14 @@ std::shared_ptr<DuplicateAnimationClipAction> AnimationEditor::duplicateAnimatio
     const auto clips = mEngine->animationClips();
     const auto source = clips->get(action->clipHandle, mProject->id());
     if (!source) {
-        clipsRefuseUnreadable(*this, "clip", action->clipHandle.id);
+        refuseUnreadableResource(*this, "clip", action->clipHandle.id);
         return action;
     }
     std::shared_ptr<AnimationClip> copy;
     if (action->newClipHandle) {
         copy = clips->get(*action->newClipHandle, mProject->id());
         if (!copy) {
-            clipsRefuseUnreadable(*this, "clip", action->newClipHandle->id);
+            refuseUnreadableResource(*this, "clip", action->newClipHandle->id);
             return action;
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/GenericEdit.hpp"
@@ -29,17 +30,6 @@
 
 namespace pemlark {
 namespace {
-
-void resourcesRefuseUnreadable(AnimationEditor& editor, std::string_view what, const GUID& id) {
-    logWrite(LogHandle::defaultLog(), LogType::error,
-             std::string("AnimationEditor: the ") + std::string(what) + " " + id.text() +
-                 " cannot be read; nothing is inserted");
-    const auto alert = ui::AlertController::make(localized("alert.error.resource_unreadable.title"),
-                                                 localized("alert.error.resource_unreadable.message"),
-                                                 ui::AlertControllerStyle::alert);
-    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-    if (const auto view = editor.editor()->viewController()) Alert::present(alert, *view, true);
-}
 
 // A new drawing from first to last on the layer holding the content layer alone, recorded as
 // added (the drawing commands' addDrawingLayers without a copy source).
@@ -104,7 +94,7 @@ void AnimationEditor::insertResource(const InsertResourceAction& action) {
             std::dynamic_pointer_cast<AudioClip>(manager->tryGetAndCapture(std::make_shared<AudioClipHandle>(audio->handle), false)),
             manager);
         if (!captured.value() || captured->isPlaceholder()) {
-            resourcesRefuseUnreadable(*this, "audio clip", audio->handle.id());
+            refuseUnreadableResource(*this, "audio clip", audio->handle.id());
             return;
         }
         if (history) {
@@ -163,7 +153,7 @@ void AnimationEditor::insertResource(const InsertResourceAction& action) {
             }
         }
         if (!clip) {
-            resourcesRefuseUnreadable(*this, "video clip", video->id());
+            refuseUnreadableResource(*this, "video clip", video->id());
             return;
         }
         if (history) {
@@ -176,7 +166,7 @@ void AnimationEditor::insertResource(const InsertResourceAction& action) {
         const auto& handle = std::get<AnimationClipHandle>(action.handle);
         const auto clip = clips->get(handle, mProject->id());
         if (!clip) {
-            resourcesRefuseUnreadable(*this, "clip", handle.id);
+            refuseUnreadableResource(*this, "clip", handle.id);
             return;
         }
         if (history) {

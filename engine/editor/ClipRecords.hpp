@@ -23,12 +23,16 @@
 namespace pemlark {
 
 class AnimationClip;
+class AnimationEditor;
 class GenericEdit;
 class Project;
 
 // Releases what a clip dropped from the project for good held: its pixel layers' texture
 // ownerships, then its registration. A clip that cannot be read is only unregistered.
 void disposeClipOfRecord(const AnimationClipHandle& clip, const UndoDisposeContext& context);
+
+// Logs and tells the user that a clip or medium cannot be read, so the command does nothing.
+void refuseUnreadableResource(AnimationEditor& editor, std::string_view what, const GUID& id);
 
 // Both sides of the history with one type number and no merging.
 template <EditorActionType Type>
