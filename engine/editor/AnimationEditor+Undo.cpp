@@ -221,6 +221,7 @@ void AnimationEditor::registerUndoRedoCallbacks() {
                            return std::static_pointer_cast<UndoableAction>(edit);
                        }));
     registerSymbolHandlers();
+    registerClipHandlers();
 }
 
 }  // namespace pemlark

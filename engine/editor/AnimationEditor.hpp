@@ -23,6 +23,9 @@
 //   AnimationEditor+Symbols.cpp    symbols made from layers or a drawing, a symbol's clip replaced
 //   AnimationEditor+Layers.cpp     adding and deleting layers
 //   AnimationEditor+Effects.cpp    adding and deleting effects
+//   AnimationEditor+Clips.cpp      adding, editing, duplicating and deleting clips; their records
+//   AnimationEditor+Resources.cpp  inserting library resources and imported assets
+//   AnimationEditor+Markers.cpp    frame markers, the fill reference and the thumbnail frame
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -33,6 +36,9 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/FrameMarker.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipHandle.hpp"
 #include "engine/model/LayerType.hpp"
@@ -50,15 +56,22 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace pemlark {
 
+class AddAnimationClipAction;
 class BaseLayer;
 class CreateSymbolFromDrawingAction;
 class CreateSymbolFromLayersAction;
+class DeleteAnimationClipAction;
+class DeleteAudioVideoClipAction;
+class DuplicateAnimationClipAction;
+class EditClipAction;
 class GenericEdit;
 class GroupLayer;
+class SwitchToClip;
 class HistoryManager;
 class KeyframesMoveData;
 class PlaceholderLayer;
@@ -397,6 +410,58 @@ public:
     // Detaches the effect from its target and removes it; nothing for an id that is no attached
     // effect of the clip.
     void deleteEffect(const GUID& effectId);
+
+    // --- Clip commands (AnimationEditor+Clips.cpp) ------------------------------------------
+    // Each takes its record (a new one, or the stored one when redone) and gives it back. A clip
+    // that cannot be read refuses the command with an alert and records nothing.
+    std::shared_ptr<AddAnimationClipAction> addClip(std::shared_ptr<AddAnimationClipAction> action);
+    std::shared_ptr<DeleteAnimationClipAction> deleteClip(std::shared_ptr<DeleteAnimationClipAction> action);
+    std::shared_ptr<DeleteAudioVideoClipAction> deleteAudioVideoClip(std::shared_ptr<DeleteAudioVideoClipAction> action);
+    std::shared_ptr<EditClipAction> editClip(std::shared_ptr<EditClipAction> action);
+    std::shared_ptr<DuplicateAnimationClipAction> duplicateAnimationClip(std::shared_ptr<DuplicateAnimationClipAction> action);
+    // Copies the folder with its folders and clips as one step; none when no such folder, else
+    // whether an item (audio, video, another resource) was left out.
+    std::optional<bool> duplicateClipsAndFolders(const GUID& folderId);
+    std::shared_ptr<SwitchToClip> switchToClip(std::shared_ptr<SwitchToClip> action);
+    // The undo and redo of the clip, crop, folder and project records.
+    void registerClipHandlers();
+
+    // --- Inserting resources (AnimationEditor+Resources.cpp) --------------------------------
+    struct InsertResourceAction {
+        struct Audio {
+            AudioClipHandle handle;
+            bool addAudioClipToCurrentAudioLayerIfPossible = false;
+        };
+        std::string localizationKey;
+        std::variant<Audio, VideoClipHandle, AnimationClipHandle> handle;
+    };
+    // An audio clip as a segment of an audio layer, a clip or a video as a symbol layer, as one
+    // step. A resource that cannot be read refuses with an alert and records nothing.
+    void insertResource(const InsertResourceAction& action);
+    void insertClipAsSymbol(AnimationClip& clip);
+    // Places a new content layer, fitted into the camera frame (else the canvas), into the
+    // selected drawing or a new drawing-sequence layer.
+    void importAssetAsDrawing(std::shared_ptr<BaseLayer> layer, std::optional<std::string> name, int64_t duration,
+                              Float2 origin, Float2 size);
+    // Puts a new drawing-sequence layer (already in the clip) next to the selected layer.
+    void placeNewAnimationLayer(const std::shared_ptr<BaseLayer>& layer);
+
+    // --- Markers, fill reference, thumbnail (AnimationEditor+Markers.cpp) -------------------
+    struct EditMarkerAction {
+        static constexpr std::string_view LOCALIZATION_KEY = "action.edit_markers";
+        std::optional<FrameMarker> marker;  // none: remove
+        int64_t markerIndex = 0;            // the count or more: append
+    };
+    struct ChangeFillReferenceAction {
+        static constexpr std::string_view LOCALIZATION_KEY = "action.layer_toggle_fill_reference";
+        GUID layer;
+    };
+    // False, changing nothing, for a negative index, a bad range or an overlap with another marker.
+    bool editMarker(const EditMarkerAction& action);
+    void setFillReference(const ChangeFillReferenceAction& action);
+    void setThumbnailFrame(int64_t frame);
+    // An undoable change of one project field in its own nested group.
+    void editProjectBody(int64_t keyPathHash, std::function<void(Project&)> undo, std::function<void(Project&)> redo);
 
 private:
     // The clip a snapshot record applies to.

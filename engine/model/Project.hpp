@@ -114,6 +114,7 @@ public:
     [[nodiscard]] int64_t minutesOpenSinceLastBackupNotification() const { return mMinutesOpen; }
     void setMinutesOpenSinceLastBackupNotification(int64_t minutes) { mMinutesOpen = minutes; }
     [[nodiscard]] const Resolution& resolution() const { return mResolution; }
+    void setResolution(Resolution resolution) { mResolution = resolution; }
     [[nodiscard]] float fps() const { return mFps; }
     void setFps(float fps) { mFps = fps; }
     [[nodiscard]] TexturePixelFormat pixelFormat() const { return mPixelFormat; }

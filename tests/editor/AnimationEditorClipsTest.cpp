@@ -1,0 +1,219 @@
+// Commands on whole clips, inserted resources and markers on a real project: each step undone and
+// redone, a damaged clip refused with an alert, the project saved and its clip rows read back.
+#include "engine/editor/ClipRecords.hpp"
+#include "engine/editor/GenericEdit.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/SymbolLayer.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+
+#include <fstream>
+
+namespace pemlark::test {
+namespace {
+
+class AnimationEditorClips : public AnimationEditorFixture {
+protected:
+    ProjectResources& resources() const { return *std::dynamic_pointer_cast<ProjectResources>(project->resources()); }
+    bool isScene(const GUID& id) const {
+        const auto& s = project->scenes();
+        return std::find(s.begin(), s.end(), AnimationClipHandle{id}) != s.end();
+    }
+    bool isLive(const GUID& id) const {
+        return resources().animations.value().contains(AnimationClipHandle{id}) &&
+               !resources().isMarkedAsDeleted(AnimationClipHandle{id});
+    }
+    void undo() { ASSERT_TRUE(history().undo()); }
+    void redo() { ASSERT_TRUE(history().redo()); }
+    int alerts = 0;
+    std::function<void()> stopCounting;
+    void countAlerts() {
+        stopCounting = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [this] { ++alerts; });
+    }
+};
+
+TEST_F(AnimationEditorClips, AddDuplicateAndDeleteAScene_EachUndoneAndRedone) {
+    open();
+    const GUID first = clip().id();
+    const auto added = editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    ASSERT_TRUE(added->newClipHandle);
+    const GUID second = added->newClipHandle->id;
+    EXPECT_TRUE(isScene(second));
+    EXPECT_TRUE(isLive(second));
+    undo();
+    EXPECT_FALSE(isScene(second));
+    EXPECT_FALSE(isLive(second));
+    redo();
+    EXPECT_TRUE(isScene(second));
+    EXPECT_EQ(added->newClipHandle->id, second) << "redo brings the same clip back";
+
+    // A layer in the source, so the copy has content of its own.
+    addTimelineLayer(clip(), "Walk", {{1, 3}});
+    const auto dup = editor().duplicateAnimationClip(
+        std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{first}, true));
+    ASSERT_TRUE(dup->newClipHandle);
+    const GUID copy = dup->newClipHandle->id;
+    EXPECT_TRUE(dup->clipIsScene);
+    EXPECT_EQ(project->scenes()[1].id, copy) << "the copy follows its source";
+    const auto copied = engine->animationClips()->get(AnimationClipHandle{copy}, project->id());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->name(), clip().name() + " " + localized("action.duplicate_item.postfix"));
+    EXPECT_EQ(copied->data.animationLayerOrder.size(), clip().data.animationLayerOrder.size());
+    undo();
+    EXPECT_FALSE(isScene(copy));
+    EXPECT_FALSE(isLive(copy));
+    redo();
+    EXPECT_TRUE(isLive(copy));
+    EXPECT_EQ(project->scenes()[1].id, copy);
+
+    const auto deleted = editor().deleteClip(std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{copy}));
+    EXPECT_EQ(deleted->sceneIndex, 1);
+    EXPECT_FALSE(isScene(copy));
+    undo();
+    EXPECT_EQ(project->scenes()[1].id, copy) << "back at its index";
+    redo();
+    EXPECT_FALSE(isScene(copy));
+
+    // The saved project holds the scenes that are in effect, each with its clip file.
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+    for (const GUID& id : {first, second})
+        EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(id, project->id()))) << id.text();
+    const auto rows = librarytest::sqlite(ProjectManager::projectFolderPath(project->id()) / "data",
+                                          "SELECT id FROM scenes ORDER BY \"index\";");
+    EXPECT_NE(rows.find(first.text()), std::string::npos);
+    EXPECT_NE(rows.find(second.text()), std::string::npos);
+    EXPECT_EQ(rows.find(copy.text()), std::string::npos);
+}
+
+TEST_F(AnimationEditorClips, DeletingTheLastSceneAddsAnEmptyOneInTheSameStep) {
+    open();
+    const GUID only = clip().id();
+    ASSERT_EQ(project->scenes().size(), 1u);
+    editor().deleteClip(std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{only}));
+    ASSERT_EQ(project->scenes().size(), 1u);
+    const GUID made = project->scenes()[0].id;
+    EXPECT_NE(made, only);
+    EXPECT_EQ(screen->editor->currentClip()->id(), made) << "the deleted current scene is left";
+    undo();
+    ASSERT_EQ(project->scenes().size(), 1u);
+    EXPECT_EQ(project->scenes()[0].id, only);
+    redo();
+    ASSERT_EQ(project->scenes().size(), 1u);
+    EXPECT_EQ(project->scenes()[0].id, made) << "no second new scene";
+}
+
+TEST_F(AnimationEditorClips, AnUnreadableClipIsRefusedWithAnAlertAndNothingRecorded) {
+    open();
+    countAlerts();
+    const GUID damaged("DAMAGED");
+    const auto path = ProjectManager::pathForAnimation(damaged, project->id());
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "not a clip database";
+    resources().add(AnimationClipHandle{damaged});
+    const size_t steps = history().undoStack().size();
+
+    bool performed = false;
+    editor().editClip(std::make_shared<EditClipAction>("action.rename", AnimationClipHandle{damaged},
+                                                       [&](AnimationClip&, GenericEdit&) { performed = true; }));
+    editor().duplicateAnimationClip(std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{damaged}, true));
+    editor().insertResource({"action.insert_symbol", AnimationClipHandle{damaged}});
+    editor().insertResource({"action.insert_video", VideoClipHandle(GUID("NO-VIDEO"))});
+    editor().insertResource(
+        {"action.insert_audio", AnimationEditor::InsertResourceAction::Audio{AudioClipHandle(GUID("NO-AUDIO"), AudioFileType::wav)}});
+    EXPECT_FALSE(performed);
+    EXPECT_EQ(alerts, 5);
+    EXPECT_EQ(history().undoStack().size(), steps);
+    if (!history().undoStack().empty()) ADD_FAILURE() << HistoryManager::getEditName(history().undoStack().back());
+    stopCounting();
+}
+
+TEST_F(AnimationEditorClips, EditClipChangesAnotherClipAndNamesItForUndo) {
+    open();
+    const auto other = editor().addClip(std::make_shared<AddAnimationClipAction>(
+        ProjectConfig{"Other", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt));
+    const AnimationClipHandle handle = *other->newClipHandle;
+    EXPECT_FALSE(isScene(handle.id)) << "a clip made from a configuration is no scene";
+    auto action = std::make_shared<EditClipAction>("action.edit_markers", handle, [](AnimationClip& c, GenericEdit& edit) {
+        edit.recordClipDataChange(c.data);
+        c.data.markers.push_back({2, 4, "beat", std::nullopt, false});
+    });
+    editor().editClip(action);
+    const auto target = engine->animationClips()->get(handle, project->id());
+    ASSERT_EQ(target->data.markers.size(), 1u);
+    EXPECT_TRUE(clip().data.markers.empty());
+    std::vector<GUID> named;
+    action->appendNamedClips(named);
+    EXPECT_EQ(named, std::vector<GUID>{handle.id});
+    undo();
+    EXPECT_TRUE(target->data.markers.empty());
+    redo();
+    EXPECT_EQ(target->data.markers.size(), 1u);
+}
+
+TEST_F(AnimationEditorClips, MarkersAreAddedChangedRemovedAndUndone) {
+    open();
+    using Edit = AnimationEditor::EditMarkerAction;
+    const auto marker = [](int64_t s, int64_t e) { return FrameMarker{s, e, "", std::nullopt, false}; };
+    EXPECT_TRUE(editor().editMarker({marker(8, 12), 10}));
+    struct Case {
+        Edit edit;
+        bool accepted;
+    };
+    for (const auto& [edit, accepted] : std::vector<Case>{{{marker(5, 8), 1}, false},   // shares frame 8
+                                                          {{marker(0, 3), 1}, false},   // before frame 1
+                                                          {{marker(4, 3), 1}, false},   // ends before it starts
+                                                          {{marker(1, 3), -1}, false},  // negative index
+                                                          {{marker(5, 7), 1}, true}})
+        EXPECT_EQ(editor().editMarker(edit), accepted) << edit.marker->startFrame << "-" << edit.marker->endFrame;
+    ASSERT_EQ(clip().data.markers.size(), 2u);
+    EXPECT_TRUE(editor().editMarker({marker(9, 13), 0})) << "overlapping only its own old range";
+    EXPECT_EQ(clip().data.markers[0], marker(9, 13));
+    EXPECT_TRUE(editor().editMarker({std::nullopt, 1}));
+    EXPECT_EQ(clip().data.markers, std::vector{marker(9, 13)});
+    undo();
+    EXPECT_EQ(clip().data.markers.size(), 2u);
+    undo();
+    EXPECT_EQ(clip().data.markers[0], marker(8, 12));
+    redo();
+    redo();
+    EXPECT_EQ(clip().data.markers, std::vector{marker(9, 13)});
+}
+
+TEST_F(AnimationEditorClips, ThumbnailFrameOfASceneMakesItTheProjectsThumbnail) {
+    open();
+    const auto before = project->thumbClip();
+    editor().setThumbnailFrame(0);
+    EXPECT_EQ(clip().data.thumbFrame, 1);
+    editor().setThumbnailFrame(7);
+    EXPECT_EQ(clip().data.thumbFrame, 7);
+    EXPECT_EQ(project->thumbClip(), clip().getHandle());
+    undo();
+    undo();
+    EXPECT_EQ(clip().data.thumbFrame, 1);
+    EXPECT_EQ(project->thumbClip(), before);
+}
+
+TEST_F(AnimationEditorClips, InsertingALibraryClipMakesASymbolLayer) {
+    open();
+    const auto other = editor().addClip(std::make_shared<AddAnimationClipAction>(
+        ProjectConfig{"Loop", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt));
+    const size_t layers = clip().data.animationLayerOrder.size();
+    editor().insertResource({"action.insert_symbol", *other->newClipHandle});
+    ASSERT_EQ(clip().data.animationLayerOrder.size(), layers + 1);
+    const auto sequence =
+        std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[clip().data.animationLayerOrder.back()]);
+    ASSERT_TRUE(sequence);
+    EXPECT_EQ(sequence->name, "Loop");
+    ASSERT_EQ(sequence->drawings.size(), 1u);
+    const auto drawing = clip().getDrawing(sequence->drawings[0]);
+    ASSERT_EQ(drawing->layers.size(), 1u);
+    const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(clip().layers[drawing->layers[0]]);
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->clip, *other->newClipHandle);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.insert_symbol");
+    undo();
+    EXPECT_EQ(clip().data.animationLayerOrder.size(), layers);
+    EXPECT_FALSE(clip().layers.contains(symbol->id()));
+}
+
+}  // namespace
+}  // namespace pemlark::test
