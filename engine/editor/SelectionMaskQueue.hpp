@@ -1,6 +1,7 @@
 #pragma once
 // The mask nodes of a selection appended to a render queue: the adapter through which
 // Selection::renderMask draws into the canvas's queue. Borrowed for one call. Main thread.
+#include "engine/geometry/VectorPath.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 
 namespace pemlark {
