@@ -152,7 +152,18 @@ void AnimationEditor::loopRecordSiblings(const std::optional<GUID>& parent) {
     const auto history = this->history();
     if (!history) return;
     if (!parent) history->registerClipDataChange(mCurrentClip->data);
-    else if (const auto group = mCurrentClip->layers[*parent]) history->registerModifiedLayer(group, *mCurrentClip);
+    else loopRecordModifiedLayer(mCurrentClip->layers[*parent]);
+}
+
+void AnimationEditor::loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& layer) {
+    const auto history = this->history();
+    if (!history || !layer) return;
+    // A layer added in this step is taken as it ends up; an earlier state would bring it back.
+    if (const auto& context = history->currentEditContext(); context && context->genericEdit &&
+                                                             context->genericEdit->addedLayers &&
+                                                             context->genericEdit->addedLayers->contains(layer->id()))
+        return;
+    history->registerModifiedLayer(layer, *mCurrentClip);
 }
 
 std::shared_ptr<GroupLayer> AnimationEditor::loopAddGroup(const std::optional<GUID>& parent, int64_t index,
@@ -176,12 +187,9 @@ void AnimationEditor::loopMoveLayer(const GUID& id, const std::optional<GUID>& f
     const auto layer = mCurrentClip->layers[id];
     std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, from);
     if (!layer || !siblings) return;
-    const auto history = this->history();
     loopRecordSiblings(from);
-    if (history) {
-        history->registerModifiedLayer(mCurrentClip->layers[into.id()], *mCurrentClip);
-        history->registerModifiedLayer(layer, *mCurrentClip);
-    }
+    loopRecordModifiedLayer(mCurrentClip->layers[into.id()]);
+    loopRecordModifiedLayer(layer);
     std::erase(*siblings, id);
     into.children.insert(into.children.begin() + std::clamp<int64_t>(index, 0, int64_t(into.children.size())), id);
     layer->parentGroupId = into.id();

@@ -385,6 +385,7 @@ private:
     // Looping: the snapshot of the list a layer sits in, the new loop group inserted at index of
     // its parent's list, and a layer moved from its parent's list into the group at index.
     void loopRecordSiblings(const std::optional<GUID>& parent);
+    void loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& layer);
     std::shared_ptr<GroupLayer> loopAddGroup(const std::optional<GUID>& parent, int64_t index, int64_t startFrame,
                                              int64_t endFrame);
     void loopMoveLayer(const GUID& id, const std::optional<GUID>& from, GroupLayer& into, int64_t index);
