@@ -296,7 +296,8 @@ TEST_F(DrawingCommandsTest, ClearingEmptiesTheDrawingsUnderASelectedGroupAndKeep
     addSquare(clip(), *drawing("L.1"), "a");
     addSquare(clip(), *drawing("L.3"), "b");
     auto group = std::make_shared<GroupLayer>(GUID("G"));
-    group->children = {layer->id()};
+    // Damaged data: the group also lists itself.
+    group->children = {layer->id(), GUID("G")};
     layer->parentGroupId = group->id();
     clip().layers.add(group);
     clip().data.animationLayerOrder = {group->id()};
