@@ -38,11 +38,7 @@ void AnimationEditor::reverseDrawings(const ReverseDrawingsAction& action) {
     std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
     const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
     if (!layer) return;
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(ReverseDrawingsAction::LOCALIZATION_KEY);
-    }
+    const auto history = beginDrawingEdit(ReverseDrawingsAction::LOCALIZATION_KEY);
     const int64_t first = drawings.front()->start;
     const int64_t last = drawings.back()->end;
     for (const auto& drawing : drawings) {
@@ -87,11 +83,7 @@ void AnimationEditor::deleteDrawing(const DeleteDrawingAction& action) {
             }
         drawings.push_back(std::move(drawing));
     }
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(DeleteDrawingAction::LOCALIZATION_KEY);
-    }
+    const auto history = beginDrawingEdit(DeleteDrawingAction::LOCALIZATION_KEY);
     const bool magnetic = editState().magneticTimeline;
     const auto& props = standardAnimationLayerProperties();
     bool complete = true;
@@ -107,9 +99,7 @@ void AnimationEditor::deleteDrawing(const DeleteDrawingAction& action) {
         if (magnetic)
             for (size_t i = index + 1; i < layer->drawings.size(); ++i)
                 if (const auto later = mCurrentClip->getDrawing(layer->drawings[i])) {
-                    recordModifiedDrawing(*later);
-                    later->start -= drawing->end - drawing->start + 1;
-                    later->end -= drawing->end - drawing->start + 1;
+                    shiftDrawing(*later, -(drawing->end - drawing->start + 1));
                 }
         const std::vector<GUID> content = flatten(drawing->layers, *mCurrentClip, false);
         (void)mEditor->editArray("", *layer, props.drawings, EditArrayOperation<GUID>::remove(int64_t(index)));
@@ -228,11 +218,7 @@ void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
         }
     involved = mCurrentClip->filterOutChildrenOfSelectedGroups(involved);
     if (involved.empty()) return;
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.loop_drawings");
-    }
+    const auto history = beginDrawingEdit("action.loop_drawings");
     FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(weak_from_this()),
                                  FlattenedHierarchyOrder::bottomToTop, false);
     hierarchy.refresh();

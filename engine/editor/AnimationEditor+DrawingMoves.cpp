@@ -231,11 +231,7 @@ void AnimationEditor::updateMoveData(int64_t frame, int64_t layerIndex, bool mag
 
 void AnimationEditor::moveDrawings(const MoveDrawingsAction& action) {
     if (action.moves.empty()) return;
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(MoveDrawingsAction::LOCALIZATION_KEY);
-    }
+    const auto history = beginDrawingEdit(MoveDrawingsAction::LOCALIZATION_KEY);
     const auto& props = standardAnimationLayerProperties();
     // Earliest target first, so that the lists are rebuilt in timeline order.
     std::vector<std::pair<GUID, DrawingsMoveData::Move>> entries(action.moves.begin(), action.moves.end());
@@ -256,12 +252,7 @@ void AnimationEditor::moveDrawings(const MoveDrawingsAction& action) {
                                 ? std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[*move.toLayer])
                                 : from;
             if (!to) continue;
-            if (move.toFrame != drawing->start) {
-                recordModifiedDrawing(*drawing);
-                const int64_t shift = move.toFrame - drawing->start;
-                drawing->start += shift;
-                drawing->end += shift;
-            }
+            if (move.toFrame != drawing->start) shiftDrawing(*drawing, move.toFrame - drawing->start);
             remember(from);
             remember(to);
             if (move.toLayer) {
@@ -282,12 +273,7 @@ void AnimationEditor::moveDrawings(const MoveDrawingsAction& action) {
         for (const GUID& id : layer->drawings) {
             const auto drawing = mCurrentClip->getDrawing(id);
             if (!drawing) continue;
-            if (drawing->start <= previousEnd) {
-                recordModifiedDrawing(*drawing);
-                const int64_t shift = previousEnd + 1 - drawing->start;
-                drawing->start += shift;
-                drawing->end += shift;
-            }
+            if (drawing->start <= previousEnd) shiftDrawing(*drawing, previousEnd + 1 - drawing->start);
             previousEnd = drawing->end;
         }
     }

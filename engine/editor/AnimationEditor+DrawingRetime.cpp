@@ -62,9 +62,7 @@ void AnimationEditor::tryRetimeDrawings(const RetimeDrawingAction& action) {
             if (follow != 0)
                 for (const GUID& id : following)
                     if (const auto later = mCurrentClip->getDrawing(id)) {
-                        recordModifiedDrawing(*later);
-                        later->start += follow;
-                        later->end += follow;
+                        shiftDrawing(*later, follow);
                     }
         } else {
             const int64_t c2 = action.startFrameChange;
@@ -125,11 +123,7 @@ void AnimationEditor::retimeTimelineGroup(GroupLayer& group, int64_t newStart) {
 }
 
 void AnimationEditor::deleteDrawingContent(AnimationDrawing& drawing) {
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.delete_layer");
-    }
+    const auto history = beginDrawingEdit("action.delete_layer");
     std::shared_ptr<GenericEdit> edit;
     if (history && !history->duringUndoRedo()) {
         history->ensureGenericEdit();

@@ -47,19 +47,23 @@ void AnimationEditor::recordModifiedDrawing(const AnimationDrawing& drawing) {
         mCurrentClip->markDrawingAsUpdated(drawing.id());
 }
 
-void AnimationEditor::renderWholeCanvas() {
-    if (mCanvas) mCanvas->setNeedsRender(std::nullopt, true, true);
+void AnimationEditor::shiftDrawing(AnimationDrawing& drawing, int64_t frames) {
+    recordModifiedDrawing(drawing);
+    drawing.start += frames;
+    drawing.end += frames;
 }
 
-std::shared_ptr<AnimationDrawing> AnimationEditor::drawingCovering(const StandardAnimationLayer& layer,
-                                                                   int64_t frame) const {
-    for (const GUID& id : layer.drawings) {
-        const auto drawing = mCurrentClip->getDrawing(id);
-        if (!drawing) continue;
-        if (drawing->start > frame) return nullptr;
-        if (drawing->end >= frame) return drawing;
+std::shared_ptr<HistoryManager> AnimationEditor::beginDrawingEdit(std::string_view name) {
+    auto history = this->history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName(name);
     }
-    return nullptr;
+    return history;
+}
+
+void AnimationEditor::renderWholeCanvas() {
+    if (mCanvas) mCanvas->setNeedsRender(std::nullopt, true, true);
 }
 
 void AnimationEditor::insertDrawingId(StandardAnimationLayer& layer, const GUID& id, int64_t end) {
@@ -145,9 +149,7 @@ void AnimationEditor::makeRoomForDrawing(int64_t length, StandardAnimationLayer&
             if (drawing->start < frame) continue;
             shift = std::max<int64_t>(0, frame + length - drawing->start);
         }
-        recordModifiedDrawing(*drawing);
-        drawing->start += *shift;
-        drawing->end += *shift;
+        shiftDrawing(*drawing, *shift);
     }
 }
 
@@ -159,9 +161,7 @@ int64_t AnimationEditor::insertDrawingAfter(const AddDrawingAction& action, cons
     for (const GUID& id : layer.drawings) {
         const auto later = mCurrentClip->getDrawing(id);
         if (!later || later->start <= frame) continue;
-        recordModifiedDrawing(*later);
-        later->start += length;
-        later->end += length;
+        shiftDrawing(*later, length);
     }
     const int64_t start = drawing.end + 1;
     (void)addDrawingLayers(start, drawing.end + length, layer, copy ? mCurrentClip->getDrawing(drawing.id()) : nullptr,
@@ -183,11 +183,7 @@ void AnimationEditor::addDrawing(AddDrawingAction& action, bool forceAllowSplit)
         }
     const Kind mode = action.contentMode.kind;
     if (mode == Kind::copy && mEditor->active()) setEditorActive(false);
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(action.localizationKey());
-    }
+    const auto history = beginDrawingEdit(action.localizationKey());
     std::shared_ptr<PlaceholderLayer> placeholder;
     if (mode == Kind::placeholder) {
         placeholder = action.contentMode.layer ? action.contentMode.layer : std::make_shared<PlaceholderLayer>(GUID());
@@ -196,13 +192,13 @@ void AnimationEditor::addDrawing(AddDrawingAction& action, bool forceAllowSplit)
     const int64_t f = action.frame;
     const int64_t defaultLength = std::max<int64_t>(perClipEditState().defaultDrawingDuration, 1);
     std::optional<int64_t> newFirst;
-    if (const auto covering = drawingCovering(*layer, f)) {
+    if (const auto covering = exposedDrawing(*layer, f)) {
         const bool split = forceAllowSplit || mEngine->preferences()->splitDrawingsWhenAddingNewDrawings();
         if (!split) {
             newFirst = insertDrawingAfter(action, *covering, *layer, f, placeholder);
         } else {
             if (covering->start > f) fatalError("Current frame starts after frameNum!?!");
-            const auto next = drawingCovering(*layer, f + 1);
+            const auto next = exposedDrawing(*layer, f + 1);
             const auto source = mode == Kind::copy ? covering : nullptr;
             const int64_t oldEnd = covering->end;
             if (covering->start != f) {
@@ -321,9 +317,7 @@ void AnimationEditor::duplicateSelectedDrawings(const std::unordered_set<GUID>& 
         for (const GUID& id : layer->drawings) {
             const auto later = mCurrentClip->getDrawing(id);
             if (!later || later->start <= last) continue;
-            recordModifiedDrawing(*later);
-            later->start += span;
-            later->end += span;
+            shiftDrawing(*later, span);
         }
         for (const auto& drawing : chosen)
             (void)addDrawingLayers(drawing->start + span, drawing->end + span, *layer, drawing, false, nullptr);
@@ -347,22 +341,16 @@ void AnimationEditor::extendDrawing() {
 
 void AnimationEditor::extendDrawing(const ExtendDrawingAction& action) {
     if (action.layers.empty()) return;
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(ExtendDrawingAction::LOCALIZATION_KEY);
-    }
+    const auto history = beginDrawingEdit(ExtendDrawingAction::LOCALIZATION_KEY);
     const int64_t frame = editState().currentFrame;
     for (const GUID& id : action.layers) {
         const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[id]);
         if (!layer) continue;
-        if (const auto covering = drawingCovering(*layer, frame)) {
+        if (const auto covering = exposedDrawing(*layer, frame)) {
             for (const GUID& laterId : layer->drawings) {
                 const auto later = mCurrentClip->getDrawing(laterId);
                 if (!later || later->start <= covering->start) continue;
-                recordModifiedDrawing(*later);
-                ++later->start;
-                ++later->end;
+                shiftDrawing(*later, 1);
             }
             recordModifiedDrawing(*covering);
             ++covering->end;
@@ -381,11 +369,7 @@ void AnimationEditor::extendDrawing(const ExtendDrawingAction& action) {
 // --- Project edits ------------------------------------------------------------------------------
 
 void AnimationEditor::applyProjectEdit(const std::shared_ptr<AnyProjectEditAction>& action) {
-    const auto history = this->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.edit_project");
-    }
+    const auto history = beginDrawingEdit("action.edit_project");
     action->redo(*mProject);
     mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
     renderWholeCanvas();

@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -371,10 +372,11 @@ private:
     // Drawing commands: the drawing's snapshot before its frames change; the whole canvas
     // re-rendered on the next display update.
     void recordModifiedDrawing(const AnimationDrawing& drawing);
+    // The drawing recorded, then moved by frames (start and end).
+    void shiftDrawing(AnimationDrawing& drawing, int64_t frames);
+    // The history with a group opened and named; none without a history.
+    std::shared_ptr<HistoryManager> beginDrawingEdit(std::string_view name);
     void renderWholeCanvas();
-    // The drawing of the layer covering frame: the walk stops at the first starting after it.
-    [[nodiscard]] std::shared_ptr<AnimationDrawing> drawingCovering(const StandardAnimationLayer& layer,
-                                                                    int64_t frame) const;
     // The id listed on the layer before the first drawing that starts after end.
     void insertDrawingId(StandardAnimationLayer& layer, const GUID& id, int64_t end);
     // The keyframes of a layer copied at a split continue at the offset.
