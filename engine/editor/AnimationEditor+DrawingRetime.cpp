@@ -99,7 +99,7 @@ void AnimationEditor::tryRetimeDrawings(const RetimeDrawingAction& action) {
     history->endEdits();
 }
 
-void AnimationEditor::retimeGroupLayerBody(BaseLayer& layer, int64_t offset) {
+void AnimationEditor::retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor) {
     if (!layer.keyframes) return;
     const std::optional<KeyframeData> old = layer.keyframes;
     KeyframeData data = *layer.keyframes;
@@ -108,7 +108,7 @@ void AnimationEditor::retimeGroupLayerBody(BaseLayer& layer, int64_t offset) {
             channel.localFrames[size_t(k)] += offset;
             if (channel.localFrames[size_t(k)] < 0) channel.removeKeyframe(k);
         }
-    (void)mEditor->edit("", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(data)), old);
+    (void)editor.edit("", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(data)), old);
 }
 
 void AnimationEditor::retimeTimelineGroup(GroupLayer& group, int64_t newStart) {
@@ -119,7 +119,7 @@ void AnimationEditor::retimeTimelineGroup(GroupLayer& group, int64_t newStart) {
     if (group.endFrame) *group.endFrame += delta;
     mCurrentClip->markLayerAsUpdated(group.id());
     for (const GUID& id : group.children)
-        if (const auto child = mCurrentClip->layers[id]) retimeGroupLayerBody(*child, delta);
+        if (const auto child = mCurrentClip->layers[id]) retimeGroupLayerBody(*child, delta, *mEditor);
 }
 
 void AnimationEditor::deleteDrawingContent(AnimationDrawing& drawing) {

@@ -346,8 +346,9 @@ public:
     // --- Drawing retiming (AnimationEditor+DrawingRetime.cpp) -----------------------------------
     // Moves the start or end edges of the drawings; refused on a locked or hidden layer.
     void tryRetimeDrawings(const RetimeDrawingAction& action);
-    // Shifts every keyframe of the layer by offset frames; keyframes before 0 go.
-    void retimeGroupLayerBody(BaseLayer& layer, int64_t offset);
+    // Shifts every keyframe of the layer by offset frames; keyframes before 0 go. One recorded
+    // edit of the layer's keyframes, made even for the offset 0.
+    static void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor);
     // Deletes the content layers of each drawing among the ids, of a group's children and of a
     // frame-by-frame layer's drawings; the drawings and layers themselves stay.
     void deleteLayersOfSelection(std::unordered_set<GUID> ids);

@@ -85,7 +85,7 @@ TEST_F(DrawingRetimeTest, ShiftingKeyframesDropsThoseBeforeTheStart) {
     content->keyframes = KeyframeData{};
     content->keyframes->set(KeyframeChannel::channel("op"), channel);
     history().beginEdits();
-    editor().retimeGroupLayerBody(*content, -3);
+    AnimationEditor::retimeGroupLayerBody(*content, -3, *editor().editor());
     history().endEdits();
     const KeyframeChannelData* op = content->keyframes->get(KeyframeChannel::channel("op"));
     EXPECT_EQ(op->localFrames, std::vector<int64_t>{2});
