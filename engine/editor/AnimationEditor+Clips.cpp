@@ -258,7 +258,7 @@ std::shared_ptr<DuplicateAnimationClipAction> AnimationEditor::duplicateAnimatio
         resources->unmarkAsDeleted(*action->newClipHandle);
     } else {
         std::string name = source->name();
-        if (action->shouldPostfixName) name += " " + localized("action.duplicate_item.postfix");
+        if (action->shouldPostfixName) name.append(" ").append(localized("action.duplicate_item.postfix"));
         copy = std::make_shared<AnimationClip>(GUID(), std::move(name), source->data.fps, source->resolution);
         clips->add(copy);
         action->newClipHandle = copy->getHandle();
@@ -474,18 +474,6 @@ void AnimationEditor::registerClipHandlers() {
          });
     clipsOnRedo<FolderEditAction>(h, weakSelf, EditorActionType::folderEdit, [swapFolders](AnimationEditor& self, const auto& r) {
              swapFolders(self, r->newFolders, r->newFolderStack);
-         });
-
-    const auto writeProject = [](AnimationEditor& self, const EditProjectAction::Write& write) {
-        write(*self.project());
-        self.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
-        self.setNeedsRender();
-    };
-    clipsOnUndo<EditProjectAction>(h, weakSelf, EditorActionType::editProject, [writeProject](AnimationEditor& self, const auto& r) {
-             writeProject(self, r->undo);
-         });
-    clipsOnRedo<EditProjectAction>(h, weakSelf, EditorActionType::editProject, [writeProject](AnimationEditor& self, const auto& r) {
-             writeProject(self, r->redo);
          });
 }
 

@@ -4,6 +4,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/EditAction.hpp"
+#include "engine/editor/EditProjectAction.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
@@ -83,27 +84,8 @@ void AnimationEditor::setThumbnailFrame(int64_t frame) {
     mCurrentClip->setLastModifiedDate(Date::now());
     const auto& scenes = mProject->scenes();
     const AnimationClipHandle handle = mCurrentClip->getHandle();
-    if (std::find(scenes.begin(), scenes.end(), handle) != scenes.end()) {
-        const auto before = mProject->thumbClip();
-        editProjectBody(
-            int64_t(std::hash<std::string_view>{}("thumbClip")),
-            [before](Project& project) { project.setThumbClip(before); },
-            [handle](Project& project) { project.setThumbClip(handle); });
-    }
-    if (history) history->endEdits();
-}
-
-void AnimationEditor::editProjectBody(int64_t keyPathHash, std::function<void(Project&)> undo,
-                                      std::function<void(Project&)> redo) {
-    const auto history = this->history();
-    if (history) {
-        history->beginEdits();
-        history->setEditName(EditProjectAction::LOCALIZATION_KEY);
-        history->addMergeableAction(std::make_shared<EditProjectAction>(MergeId::custom(keyPathHash), undo, redo));
-    }
-    redo(*mProject);
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    setNeedsRender();
+    if (std::find(scenes.begin(), scenes.end(), handle) != scenes.end())
+        editProjectBody(projectThumbClipProperty(), std::optional<AnimationClipHandle>(handle));
     if (history) history->endEdits();
 }
 

@@ -1,7 +1,6 @@
 // AnimationEditor: which groups of vector artwork can become one vector layer.
 #include "engine/editor/AnimationEditor.hpp"
 
-#include "engine/model/KeyframeData.hpp"
 #include "engine/model/PathLayer.hpp"
 
 namespace pemlark {
@@ -14,14 +13,7 @@ bool AnimationEditor::canConvertToVectorShapes(const std::vector<GUID>& children
         const LayerType type = child->type();
         if (type == LayerType::vector || type == LayerType::placeholder) continue;
         if (type != LayerType::path) return false;
-        // A path layer becomes shapes only when nothing of it would be lost: no animation, opacity,
-        // blending, effects, rounded corners, clipping or trim.
-        const auto& path = static_cast<const PathLayer&>(*child);
-        const bool plain = path.opacity == 1 && (!path.keyframes || !path.keyframes->hasNonEmptyKeyframes()) &&
-                           (path.blendMode == BlendMode::normal || path.blendMode == BlendMode::passthrough) &&
-                           (!path.effects || path.effects->empty()) && !path.path.hasAnyCornerRadius() &&
-                           !path.maskingData.clipping && path.startTrim == 0 && path.endTrim == 1;
-        if (!plain) return false;
+        if (!static_cast<const PathLayer&>(*child).isMergeableAsVector()) return false;
     }
     return true;
 }

@@ -26,6 +26,10 @@
 //   AnimationEditor+Clips.cpp      adding, editing, duplicating and deleting clips; their records
 //   AnimationEditor+Resources.cpp  inserting library resources and imported assets
 //   AnimationEditor+Markers.cpp    frame markers, the fill reference and the thumbnail frame
+//   AnimationEditor+Drawings.cpp   adding, splitting, extending and duplicating drawings
+//   AnimationEditor+DrawingEdits.cpp  reversing, looping, deleting and clearing drawings
+//   AnimationEditor+DrawingRetime.cpp  retiming drawing edges and group keyframes
+//   AnimationEditor+DrawingMoves.cpp  planning and applying drags of drawings
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -53,6 +57,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -70,6 +75,11 @@ class DeleteAudioVideoClipAction;
 class DuplicateAnimationClipAction;
 class EditClipAction;
 class GenericEdit;
+class AddDrawingAction;
+class AnyProjectEditAction;
+class BaseLayer;
+class DrawingsMoveData;
+class FlattenedHierarchy;
 class GroupLayer;
 class SwitchToClip;
 class HistoryManager;
@@ -80,9 +90,16 @@ class ProjectResources;
 class RenderDataSet;
 class StandardAnimationLayer;
 class TimelineViewController;
+struct DeleteDrawingAction;
+struct ExtendDrawingAction;
 struct LayerRenderContext;
 struct MoveKeyframesAction;
 struct ReplaceSymbolClipAction;
+struct MoveDrawingsAction;
+struct RetimeDrawingAction;
+struct ReverseDrawingsAction;
+template <class V>
+struct ProjectProperty;
 
 namespace ui {
 class Timer;
@@ -460,8 +477,72 @@ public:
     bool editMarker(const EditMarkerAction& action);
     void setFillReference(const ChangeFillReferenceAction& action);
     void setThumbnailFrame(int64_t frame);
-    // An undoable change of one project field in its own nested group.
-    void editProjectBody(int64_t keyPathHash, std::function<void(Project&)> undo, std::function<void(Project&)> redo);
+
+    // --- Drawings (AnimationEditor+Drawings.cpp) ------------------------------------------------
+    // Each command is one undoable step. Adds a drawing to the action's frame-by-frame layer at
+    // its frame, splitting the drawing there when the preference (or forceAllowSplit) says so;
+    // sets the action's insertionFrame. A missing, locked or hidden layer changes nothing.
+    void addDrawing(AddDrawingAction& action, bool forceAllowSplit);
+    // A drawing with a new placeholder at the current frame on every selected animation layer;
+    // the current frame moves to it.
+    void addDrawing();
+    // A copy of the drawing under the current frame after it, or of two or more selected
+    // drawings after the last of them on each layer.
+    void duplicateDrawing();
+    // Lengthens the drawing under the current frame of every selected animation layer by one.
+    void extendDrawing();
+    void extendDrawing(const ExtendDrawingAction& action);
+    // A new drawing right after drawing, the later drawings moved back by its length; the new
+    // drawing's first frame.
+    int64_t insertDrawingAfter(const AddDrawingAction& action, const AnimationDrawing& drawing,
+                               StandardAnimationLayer& layer, int64_t frame,
+                               const std::shared_ptr<PlaceholderLayer>& placeholder);
+    // A new drawing over start...end holding copies of source's layers, else the placeholder,
+    // else nothing, listed in order on the layer.
+    std::shared_ptr<AnimationDrawing> addDrawingLayers(int64_t start, int64_t end, StandardAnimationLayer& layer,
+                                                       const std::shared_ptr<AnimationDrawing>& source,
+                                                       bool splitKeyframes,
+                                                       const std::shared_ptr<PlaceholderLayer>& placeholder);
+    // Moves the drawings from the first starting at or after frame back just far enough for a
+    // drawing of length frames at frame.
+    void makeRoomForDrawing(int64_t length, StandardAnimationLayer& layer, int64_t frame);
+    // Copies of the source's content layers into target; with splitKeyframes their keyframes
+    // continue where the source's left off at newStart.
+    void copyDrawingLayers(const AnimationDrawing& source, AnimationDrawing& target, bool splitKeyframes,
+                           int64_t newStart);
+    // A project property changed as the undoable "action.edit_project" (EditProjectAction.hpp).
+    template <class V>
+    void editProjectBody(const ProjectProperty<V>& property, V newValue);
+    void applyProjectEdit(const std::shared_ptr<AnyProjectEditAction>& action);
+    std::shared_ptr<RedoableAction> undoEditProject(const std::shared_ptr<AnyProjectEditAction>& action);
+    std::shared_ptr<UndoableAction> redoEditProject(const std::shared_ptr<AnyProjectEditAction>& action);
+    // The undo handlers of the drawing commands' records.
+    void registerDrawingHandlers();
+
+    // --- Drawing edits (AnimationEditor+DrawingEdits.cpp) ---------------------------------------
+    // Mirrors the drawings (all of one layer) inside the span from the first's start to the
+    // last's end.
+    void reverseDrawings(const ReverseDrawingsAction& action);
+    // Wraps the drawings and timeline groups into a new group that loops them once.
+    void loopDrawings(const std::unordered_set<GUID>& ids);
+    // Removes the drawings with their content; on a magnetic timeline the gap closes.
+    void deleteDrawing(const DeleteDrawingAction& action);
+    // Empties the selected drawings and those under the selected timeline groups.
+    void clearSelectedDrawingsAndTimelineGroups();
+
+    // --- Drawing retiming (AnimationEditor+DrawingRetime.cpp) -----------------------------------
+    // Moves the start or end edges of the drawings; refused on a locked or hidden layer.
+    void tryRetimeDrawings(const RetimeDrawingAction& action);
+    // Deletes the content layers of each drawing among the ids, of a group's children and of a
+    // frame-by-frame layer's drawings; the drawings and layers themselves stay.
+    void deleteLayersOfSelection(std::unordered_set<GUID> ids);
+
+    // --- Drawing drags (AnimationEditor+DrawingMoves.cpp) ---------------------------------------
+    // Plans where the dragged items land for a hover at frame on row layerIndex of the hierarchy.
+    void updateMoveData(int64_t frame, int64_t layerIndex, bool magnetic, const FlattenedHierarchy& layerHierarchy,
+                        DrawingsMoveData& moveData);
+    // Applies a drop as "action.move_drawings"; entries the clip no longer matches are skipped.
+    void moveDrawings(const MoveDrawingsAction& action);
 
 private:
     // The clip a snapshot record applies to.
@@ -486,6 +567,34 @@ private:
     // is on (its drawing's start, else 1).
     [[nodiscard]] bool keyframeLayersEditable(const std::vector<GUID>& layerIds);
     [[nodiscard]] int64_t keyframeFrameOffset(const BaseLayer& layer) const;
+    // Drawing commands: the drawing's snapshot before its frames change; the whole canvas
+    // re-rendered on the next display update.
+    void recordModifiedDrawing(const AnimationDrawing& drawing);
+    // The drawing recorded, then moved by frames (start and end).
+    void shiftDrawing(AnimationDrawing& drawing, int64_t frames);
+    // The history with a group opened and named; none without a history.
+    std::shared_ptr<HistoryManager> beginDrawingEdit(std::string_view name);
+    void renderWholeCanvas();
+    // The id listed on the layer before the first drawing that starts after end.
+    void insertDrawingId(StandardAnimationLayer& layer, const GUID& id, int64_t end);
+    // The keyframes of a layer copied at a split continue at the offset.
+    void updateLayerAfterDrawingSplit(BaseLayer& copy, int64_t offset);
+    // Copies of two or more selected drawings placed right after the last of them on each
+    // layer, the later drawings moved back by the copied span.
+    void duplicateSelectedDrawings(const std::unordered_set<GUID>& drawings, int64_t frame);
+    // Looping: the snapshot of the list a layer sits in, the new loop group inserted at index of
+    // its parent's list, and a layer moved from its parent's list into the group at index.
+    void loopRecordSiblings(const std::optional<GUID>& parent);
+    void loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& layer);
+    std::shared_ptr<GroupLayer> loopAddGroup(const std::optional<GUID>& parent, int64_t index, int64_t startFrame,
+                                             int64_t endFrame);
+    void loopMoveLayer(const GUID& id, const std::optional<GUID>& from, GroupLayer& into, int64_t index);
+    // Moves a timeline group to start at newStart (its end following).
+    void retimeTimelineGroup(GroupLayer& group, int64_t newStart);
+    // Deletes a drawing's content layers, with everything inside them; the drawing stays empty.
+    void deleteDrawingContent(AnimationDrawing& drawing);
+    // Whether the layer may be retimed or dragged; a refusal shows its alert.
+    bool drawingLayerAllowsEdit(const GUID& layerId);
 
     std::weak_ptr<AnimationEditorDelegate> mDelegate;
     std::shared_ptr<EditorEngine> mEngine;

@@ -179,29 +179,4 @@ public:
     FolderStack newFolderStack;
 };
 
-// A change of one field of the project: the writes of its old and new value.
-class EditProjectAction final : public ClipRecord<EditorActionType::editProject> {
-public:
-    static constexpr std::string_view LOCALIZATION_KEY = "action.edit_project";
-    using Write = std::function<void(Project&)>;
-    EditProjectAction(MergeId mergeId, Write undo, Write redo)
-        : undo(std::move(undo)), redo(std::move(redo)), mMergeId(mergeId) {}
-
-    [[nodiscard]] std::string localizationKey() const override { return std::string(LOCALIZATION_KEY); }
-    [[nodiscard]] MergeId mergeId() const override { return mMergeId; }
-    // A later change of the same field: the first old value and the last new one.
-    bool merge(UndoableAction& next) override {
-        auto* other = dynamic_cast<EditProjectAction*>(&next);
-        if (!other) return false;
-        redo = other->redo;
-        return true;
-    }
-
-    Write undo;
-    Write redo;
-
-private:
-    MergeId mMergeId;
-};
-
 }  // namespace pemlark

@@ -351,6 +351,11 @@ public:
     std::shared_ptr<HistoryManager> beginLayerEdit(std::string_view name);
     void endLayerEdit(const std::shared_ptr<HistoryManager>& history, const std::shared_ptr<AnyLayerEditAction>& edit);
 
+    // Re-bases the keyframes of a layer copied at a drawing split at offset: each channel but
+    // the one given starts with the tweened value at the offset on local frame 0; one undoable
+    // edit of the keyframes (AnimationEditor+Drawings.cpp).
+    void splitKeyframes(BaseLayer& layer, int64_t offset, const std::optional<KeyframeChannel>& channel);
+
     // Keyframed properties at a local frame (Editor+Keyframes.cpp): the channel's keyframe at the
     // frame changes, or one is inserted; a channel without keyframes changes its plain value
     // unless autoAddKeyframe.

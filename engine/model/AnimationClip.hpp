@@ -227,6 +227,9 @@ public:
     // group. False, and nothing done, when target is this clip.
     bool duplicate(AnimationClip& target, Project& project, ClipEditHistory* history) const;
     void createCachedDataIfNecessary();
+    // The first frame the layer shows content at, by its kind (none for content layers and
+    // effects), cached per layer in the clip's cached data until the clip drops it.
+    std::optional<int64_t> getFirstFrame(const BaseLayer& layer);
 
     // Change marks, called right after an edit; they leave lastModifiedDate alone.
     void markLayerAsAdded(const GUID& id);

@@ -222,6 +222,11 @@ public:
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
 
+    // Whether merging keeps it as vector geometry: nothing a vector shape cannot hold (opacity
+    // below 1, keyframes, blending other than normal or passthrough, effects, a rounded corner,
+    // clipping, a trim).
+    [[nodiscard]] bool isMergeableAsVector() const;
+
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     Transform transform = Transform::newLayer;

@@ -94,6 +94,11 @@ public:
     // the first, or is missing from the clip); the last drawing when none starts there or later.
     [[nodiscard]] std::shared_ptr<AnimationDrawing> previousDrawing(int64_t before, const AnimationClip& clip) const;
 
+    // The last drawing that starts before frame (one starting at it does not count), found by
+    // bisecting the ordered list; the search ends at an id the clip lacks.
+    [[nodiscard]] std::shared_ptr<AnimationDrawing> findLastDrawing(int64_t startingBefore,
+                                                                    const AnimationClip& clip) const;
+
     // Whether one of the drawings the clip holds overlaps the closed range lower...upper.
     [[nodiscard]] bool hasDrawingsInFrameRange(int64_t lower, int64_t upper, const AnimationClip& clip) const;
 

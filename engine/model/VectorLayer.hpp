@@ -107,6 +107,10 @@ public:
     // the manager (none without one); keeps the array's storage.
     void buildShapeRenderData(std::vector<VectorLayerShapeRenderData>& into, GPUVectorBufferManager* buffers) const;
 
+    // Whether merging keeps its shapes as vector geometry: opacity exactly 1 without opacity
+    // keyframes, normal or passthrough blending, no effects, no clipping.
+    [[nodiscard]] bool isMergeableAsVector() const;
+
     static DuplicationResult duplicate(const VectorLayer& original, const ClipDataProvider& clip);
     // Into an existing layer, which keeps its id.
     static DuplicationResult duplicate(const VectorLayer& original, const std::shared_ptr<VectorLayer>& to,

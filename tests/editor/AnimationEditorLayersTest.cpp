@@ -17,14 +17,6 @@
 namespace pemlark {
 namespace {
 
-// A stored record without its modification date, which undo and redo set anew.
-std::string layersRecordWithoutDate(const json::Value& record, std::string_view dateKey) {
-    json::Value out = json::Value::object();
-    for (const auto& [key, value] : record.members())
-        if (key != dateKey) out.set(key, value);
-    return out.dump();
-}
-
 class AnimationEditorLayersTest : public test::AnimationEditorFixture {
 protected:
     void SetUp() override {
@@ -36,9 +28,9 @@ protected:
     [[nodiscard]] std::map<std::string, std::string> record() const {
         std::map<std::string, std::string> out;
         out["data"] = AnimationClipCoding::encodeData(clip().data).dump();
-        for (const auto& [id, layer] : clip().layers) out["layer " + id.text()] = layersRecordWithoutDate(layer->toJson(), "LD");
+        for (const auto& [id, layer] : clip().layers) out["layer " + id.text()] = test::recordWithoutDate(layer->toJson(), "LD");
         for (const auto& [id, drawing] : clip().drawings)
-            out["drawing " + id.text()] = layersRecordWithoutDate(drawing->toJson(), "lMD");
+            out["drawing " + id.text()] = test::recordWithoutDate(drawing->toJson(), "lMD");
         std::string counts;
         for (const int64_t c : clip().layers.typeCounts()) counts += std::to_string(c) + ",";
         out["counts"] = counts;

@@ -37,9 +37,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::test {
+
+// A stored record without its modification date ("LD" of a layer, "lMD" of a drawing), which
+// undo and redo set anew.
+inline std::string recordWithoutDate(const json::Value& record, std::string_view dateKey) {
+    json::Value out = json::Value::object();
+    for (const auto& [key, value] : record.members())
+        if (key != dateKey) out.set(key, value);
+    return out.dump();
+}
 
 // A timeline panel that writes down the reasons of each refresh.
 class RecordingTimeline final : public TimelineViewController {

@@ -1,0 +1,270 @@
+// AnimationEditor: reversing, looping, deleting and clearing drawings of frame-by-frame layers.
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/DrawingRecords.hpp"
+#include "engine/editor/EditAction+Kinds.hpp"
+#include "engine/editor/EditArrayAction.hpp"
+#include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/model/Duplication.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/Project.hpp"
+#include "engine/model/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+namespace {
+
+// The list a layer sits in: its group's children, else the clip's top-level order.
+std::vector<GUID>* drawingEditsSiblings(AnimationClip& clip, const std::optional<GUID>& parent) {
+    if (!parent) return &clip.data.animationLayerOrder;
+    const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*parent]);
+    return group ? &group->children : nullptr;
+}
+
+}  // namespace
+
+void AnimationEditor::reverseDrawings(const ReverseDrawingsAction& action) {
+    std::vector<std::shared_ptr<AnimationDrawing>> drawings;
+    for (const GUID& id : action.drawings)
+        if (auto drawing = mCurrentClip->getDrawing(id); drawing && drawing->layerId) drawings.push_back(std::move(drawing));
+    if (drawings.empty()) return;
+    const GUID layerId = *drawings.front()->layerId;
+    for (const auto& drawing : drawings)
+        if (*drawing->layerId != layerId) return;
+    std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
+    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
+    if (!layer) return;
+    const auto history = beginDrawingEdit(ReverseDrawingsAction::LOCALIZATION_KEY);
+    const int64_t first = drawings.front()->start;
+    const int64_t last = drawings.back()->end;
+    for (const auto& drawing : drawings) {
+        recordModifiedDrawing(*drawing);
+        const int64_t start = first + last - drawing->end;
+        drawing->end = first + last - drawing->start;
+        drawing->start = start;
+    }
+    std::vector<GUID> sorted = layer->drawings;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const GUID& a, const GUID& b) {
+        const auto da = mCurrentClip->getDrawing(a);
+        const auto db = mCurrentClip->getDrawing(b);
+        return (da ? da->start : 0) < (db ? db->start : 0);
+    });
+    (void)mEditor->edit("", *layer, standardAnimationLayerProperties().drawings, std::move(sorted));
+
+    ProjectEditState& state = editState();
+    const std::optional<GUID> previous = state.selectedDrawing;
+    if (state.selectedAnimationLayer) {
+        updateEditorSelectedLayer();
+        mEditor->setNeedsRefresh(RefreshFlags::changeSelection);
+        if (previous && state.selectedDrawing != previous && !state.secondarySelectedAnimationDrawings.contains(*previous)) {
+            state.secondarySelectedAnimationDrawings.insert(*previous);
+            mEditor->setNeedsRefresh(RefreshFlags::changeSelection | RefreshFlags::changeSecondarySelection);
+        }
+        if (state.selectedDrawing) state.secondarySelectedAnimationDrawings.erase(*state.selectedDrawing);
+    }
+    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    renderWholeCanvas();
+    if (history) history->endEdits();
+}
+
+void AnimationEditor::deleteDrawing(const DeleteDrawingAction& action) {
+    std::vector<std::shared_ptr<AnimationDrawing>> drawings;
+    for (const GUID& id : action.drawingIds) {
+        auto drawing = mCurrentClip->getDrawing(id);
+        if (!drawing || !drawing->layerId) return;
+        if (!mEditor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+            if (const auto refusal = disallowedEditInfo(*drawing->layerId, std::nullopt, true)) {
+                showDisallowedLayerEditAlert(*refusal);
+                return;
+            }
+        drawings.push_back(std::move(drawing));
+    }
+    const auto history = beginDrawingEdit(DeleteDrawingAction::LOCALIZATION_KEY);
+    const bool magnetic = editState().magneticTimeline;
+    const auto& props = standardAnimationLayerProperties();
+    bool complete = true;
+    for (const auto& drawing : drawings) {
+        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[*drawing->layerId]);
+        const auto at = layer ? std::find(layer->drawings.begin(), layer->drawings.end(), drawing->id())
+                              : std::vector<GUID>::iterator{};
+        if (!layer || at == layer->drawings.end()) {
+            complete = false;
+            break;
+        }
+        const auto index = size_t(at - layer->drawings.begin());
+        if (magnetic)
+            for (size_t i = index + 1; i < layer->drawings.size(); ++i)
+                if (const auto later = mCurrentClip->getDrawing(layer->drawings[i])) {
+                    shiftDrawing(*later, -(drawing->end - drawing->start + 1));
+                }
+        const std::vector<GUID> content = flatten(drawing->layers, *mCurrentClip, false);
+        (void)mEditor->editArray("", *layer, props.drawings, EditArrayOperation<GUID>::remove(int64_t(index)));
+        std::shared_ptr<GenericEdit> edit;
+        if (history && !history->duringUndoRedo()) {
+            history->ensureGenericEdit();
+            edit = history->currentEditContext() ? history->currentEditContext()->genericEdit : nullptr;
+        }
+        if (edit) edit->recordRemovedDrawing(*drawing, *mCurrentClip);
+        else mCurrentClip->markDrawingAsRemoved(drawing->id());
+        mCurrentClip->drawings.remove(drawing->id());
+        for (const GUID& id : content) {
+            const auto contentLayer = mCurrentClip->layers[id];
+            if (!contentLayer) continue;
+            if (edit) edit->recordRemovedLayer(contentLayer, *mCurrentClip, false);
+            else mCurrentClip->markLayerAsRemoved(id, contentLayer->type());
+            contentLayer->drawingId.reset();
+            mCurrentClip->layers.remove(id);
+        }
+    }
+    if (complete) {
+        if (const auto selected = editState().selectedAnimationLayer) selectLayer(*selected, true);
+        renderWholeCanvas();
+        mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    }
+    if (history) history->endEdits();
+}
+
+void AnimationEditor::clearSelectedDrawingsAndTimelineGroups() {
+    const auto history = this->history();
+    if (history) (void)history->beginEdits();
+    std::unordered_set<GUID> ids = editState().getSelectedDrawings();
+    for (const GUID& id : editState().getSelectedAnimationLayers())
+        if (const auto layer = mCurrentClip->layers[id]; layer && layer->type() == LayerType::group) ids.insert(id);
+    deleteLayersOfSelection(std::move(ids));
+    if (history) history->endEdits();
+}
+
+void AnimationEditor::loopRecordSiblings(const std::optional<GUID>& parent) {
+    const auto history = this->history();
+    if (!history) return;
+    if (!parent) history->registerClipDataChange(mCurrentClip->data);
+    else loopRecordModifiedLayer(mCurrentClip->layers[*parent]);
+}
+
+void AnimationEditor::loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& layer) {
+    const auto history = this->history();
+    if (!history || !layer) return;
+    // A layer added in this step is taken as it ends up; an earlier state would bring it back.
+    if (const auto& context = history->currentEditContext(); context && context->genericEdit &&
+                                                             context->genericEdit->addedLayers &&
+                                                             context->genericEdit->addedLayers->contains(layer->id()))
+        return;
+    history->registerModifiedLayer(layer, *mCurrentClip);
+}
+
+std::shared_ptr<GroupLayer> AnimationEditor::loopAddGroup(const std::optional<GUID>& parent, int64_t index,
+                                                          int64_t startFrame, int64_t endFrame) {
+    std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, parent);
+    auto group = std::make_shared<GroupLayer>(GUID());
+    group->loopMode = LoopMode::normal;
+    group->startFrame = startFrame;
+    group->endFrame = endFrame;
+    group->parentGroupId = parent;
+    loopRecordSiblings(parent);
+    siblings->insert(siblings->begin() + std::clamp<int64_t>(index, 0, int64_t(siblings->size())), group->id());
+    mCurrentClip->layers.add(group);
+    if (const auto history = this->history()) history->registerAddedLayer(group, *mCurrentClip, false);
+    else mCurrentClip->markLayerAsAdded(group->id());
+    selectLayer(group->id(), true);
+    return group;
+}
+
+void AnimationEditor::loopMoveLayer(const GUID& id, const std::optional<GUID>& from, GroupLayer& into, int64_t index) {
+    const auto layer = mCurrentClip->layers[id];
+    std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, from);
+    if (!layer || !siblings) return;
+    loopRecordSiblings(from);
+    loopRecordModifiedLayer(mCurrentClip->layers[into.id()]);
+    loopRecordModifiedLayer(layer);
+    std::erase(*siblings, id);
+    into.children.insert(into.children.begin() + std::clamp<int64_t>(index, 0, int64_t(into.children.size())), id);
+    layer->parentGroupId = into.id();
+    mCurrentClip->markLayerAsUpdated(id);
+    mCurrentClip->markLayerAsUpdated(into.id());
+}
+
+void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
+    std::optional<int64_t> first, last;
+    std::unordered_set<GUID> involved;
+    for (const GUID& id : ids) {
+        if (const auto drawing = mCurrentClip->getDrawing(id)) {
+            first = std::min(first.value_or(drawing->start), drawing->start);
+            last = std::max(last.value_or(drawing->end), drawing->end);
+            if (drawing->layerId) involved.insert(*drawing->layerId);
+        } else if (const auto group = std::dynamic_pointer_cast<GroupLayer>(mCurrentClip->layers[id]);
+                   group && !group->drawingId) {
+            const int64_t start = group->startFrame.value_or(1);
+            const int64_t end = group->endFrame ? *group->endFrame
+                                                : mCurrentClip->getLastFrames(mEngine->resourceManager().get())
+                                                      .lastGloballyVisibleFrame;
+            first = std::min(first.value_or(start), start);
+            last = std::max(last.value_or(end), end);
+            involved.insert(id);
+        }
+    }
+    if (!first) return;
+    // Layers giving up only some of their drawings keep the rest; the listed ones move out.
+    std::unordered_map<GUID, std::vector<GUID>> drawingsToMove;
+    for (const GUID& id : involved)
+        if (const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[id])) {
+            std::vector<GUID> listed;
+            for (const GUID& drawing : layer->drawings)
+                if (ids.contains(drawing)) listed.push_back(drawing);
+            if (listed.size() < layer->drawings.size()) drawingsToMove[id] = std::move(listed);
+        }
+    involved = mCurrentClip->filterOutChildrenOfSelectedGroups(involved);
+    if (involved.empty()) return;
+    const auto history = beginDrawingEdit("action.loop_drawings");
+    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(weak_from_this()),
+                                 FlattenedHierarchyOrder::bottomToTop, false);
+    hierarchy.refresh();
+    std::vector<FlattenedIndexDescription> ordered;
+    for (const GUID& id : involved)
+        if (auto description = hierarchy.getIndexDescription(id)) ordered.push_back(std::move(*description));
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.flattenedIndex > b.flattenedIndex; });
+    if (ordered.empty()) {
+        if (history) history->endEdits();
+        return;
+    }
+    const FlattenedIndexDescription& anchor = ordered.back();
+    const std::optional<GUID> anchorParent = anchor.parent ? std::optional<GUID>(anchor.parent->id) : std::nullopt;
+    std::vector<GUID>* anchorSiblings = drawingEditsSiblings(*mCurrentClip, anchorParent);
+    if (!anchorSiblings) {
+        if (history) history->endEdits();
+        return;
+    }
+    auto group = loopAddGroup(anchorParent, anchor.siblingIndex + 1, *first, *last + (*last - *first + 1));
+
+    MoveDrawingsAction drawingMoves;
+    for (size_t j = 0; j < ordered.size(); ++j) {
+        const GUID& id = ordered[j].node.id;
+        const std::optional<GUID> parent = ordered[j].parent ? std::optional<GUID>(ordered[j].parent->id) : std::nullopt;
+        const auto listed = drawingsToMove.find(id);
+        if (listed == drawingsToMove.end()) {
+            loopMoveLayer(id, parent, *group, int64_t(j));
+            continue;
+        }
+        const auto original = mCurrentClip->layers[id];
+        const DuplicationResult copy = duplicateLayer(*original, *mCurrentClip, DuplicateOptions{false});
+        copy.apply(history.get(), *mCurrentClip, *mProject, false, std::nullopt, std::nullopt);
+        for (const GUID& drawingId : listed->second)
+            if (const auto drawing = mCurrentClip->getDrawing(drawingId))
+                drawingMoves.moves[drawingId] = {id, copy.id, int64_t(j), drawing->start};
+        if (std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, parent)) {
+            // The copy enters beside its original before it moves into the group.
+            loopRecordSiblings(parent);
+            siblings->push_back(copy.id);
+            if (const auto layer = mCurrentClip->layers[copy.id]) layer->parentGroupId = parent;
+        }
+        loopMoveLayer(copy.id, parent, *group, int64_t(j));
+    }
+    moveDrawings(drawingMoves);
+    if (history) history->endEdits();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,334 @@
+// Adding, splitting, extending, duplicating, reversing, looping, deleting and clearing drawings
+// on a real project, each undone to the clip it started from.
+#include "tests/editor/DrawingCommandsTestSupport.hpp"
+
+#include "engine/editor/EditProjectAction.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/KeyframeData.hpp"
+#include "engine/model/PlaceholderLayer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace pemlark {
+namespace {
+
+using test::Ranges;
+
+class DrawingCommandsTest : public test::DrawingCommandsFixture {
+protected:
+    void settings(bool split, bool magnetic, int64_t defaultDuration,
+                  NewDrawingStartLocation start = NewDrawingStartLocation::currentFrame) {
+        engine->preferences()->setSplitDrawingsWhenAddingNewDrawings(split);
+        state().magneticTimeline = magnetic;
+        editor().perClipEditState().defaultDrawingDuration = defaultDuration;
+        editor().perClipEditState().newDrawingStartLocation = start;
+    }
+    // A vector layer in the drawing with opacity keyframes at the local frames.
+    std::shared_ptr<VectorLayer> animatedContent(AnimationDrawing& d, const std::string& id,
+                                                 std::vector<int64_t> frames) {
+        auto layer = addSquare(clip(), d, id);
+        KeyframeChannelData channel;
+        for (size_t i = 0; i < frames.size(); ++i)
+            channel.insertKeyframe(frames[i], EasingCurve::linear(), KeyframeSingleValue{float(i)}, int64_t(i));
+        layer->keyframes = KeyframeData{};
+        layer->keyframes->set(KeyframeChannel::channel("op"), channel);
+        return layer;
+    }
+    // The one top-level group.
+    [[nodiscard]] std::shared_ptr<GroupLayer> loopGroup() const {
+        for (const GUID& id : clip().data.animationLayerOrder)
+            if (auto group = std::dynamic_pointer_cast<GroupLayer>(clip().layers[id])) return group;
+        return nullptr;
+    }
+};
+
+TEST_F(DrawingCommandsTest, AddingAndSplittingPlaceTheNewDrawingByTheFrameArithmetic) {
+    using Mode = AddDrawingAction::ContentMode;
+    struct Case {
+        const char* name;
+        Ranges layout;
+        bool split;
+        bool magnetic;
+        int64_t defaultDuration;
+        NewDrawingStartLocation start;
+        Mode mode;
+        int64_t frame;
+        Ranges expected;
+        int64_t insertion;
+    };
+    const auto current = NewDrawingStartLocation::currentFrame;
+    const Case cases[] = {
+        {"after a gap, magnetic", {{1, 4}}, true, true, 3, current, Mode::empty(), 10, {{1, 9}, {10, 12}}, 10},
+        {"after a gap", {{1, 4}}, true, false, 3, current, Mode::empty(), 10, {{1, 4}, {10, 12}}, 10},
+        {"empty layer from the first frame", {}, true, false, 2, NewDrawingStartLocation::firstFrame, Mode::empty(), 5,
+         {{1, 5}}, 1},
+        {"empty layer at the frame", {}, true, false, 2, current, Mode::empty(), 5, {{5, 6}}, 5},
+        {"default duration 0", {}, true, false, 0, current, Mode::empty(), 5, {{5, 5}}, 5},
+        {"short gap pushes by the missing frames", {{1, 2}, {6, 8}, {9, 9}}, true, false, 3, current, Mode::empty(), 4,
+         {{1, 2}, {4, 6}, {7, 9}, {10, 10}}, 4},
+        {"long gap moves nothing", {{1, 2}, {9, 10}}, true, false, 3, current, Mode::empty(), 4,
+         {{1, 2}, {4, 6}, {9, 10}}, 4},
+        {"split at the first frame", {{3, 8}}, true, true, 1, current, Mode::copy(), 3, {{3, 3}, {4, 8}}, 4},
+        {"split in the middle", {{3, 8}}, true, true, 1, current, Mode::copy(), 5, {{3, 4}, {5, 8}}, 5},
+        {"split at the last frame", {{3, 8}}, true, true, 1, current, Mode::copy(), 8, {{3, 7}, {8, 8}}, 8},
+        {"split at the last frame before a drawing", {{3, 8}, {9, 10}}, true, true, 1, current, Mode::copy(), 8,
+         {{3, 7}, {8, 8}, {9, 10}}, 8},
+        {"split a single frame", {{1, 1}, {3, 3}}, true, true, 1, current, Mode::copy(), 3, {{1, 1}, {3, 3}, {4, 4}}, 4},
+        {"split a single frame before a drawing", {{3, 3}, {4, 6}}, true, true, 1, current, Mode::empty(), 3,
+         {{3, 3}, {4, 4}, {5, 7}}, 4},
+        {"without splitting, after the drawing", {{3, 8}, {12, 13}}, false, true, 2, current, Mode::empty(), 5,
+         {{3, 8}, {9, 10}, {14, 15}}, 9},
+        {"without splitting, at frame 1", {{1, 2}, {3, 4}}, false, true, 1, current, Mode::placeholder(), 1,
+         {{1, 2}, {3, 3}, {4, 5}}, 3},
+        {"a copy after the drawing", {{5, 7}, {9, 10}}, false, true, 1, current, Mode::copy(), 6,
+         {{5, 7}, {8, 10}, {12, 13}}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layer = timeline(std::string("L ") + c.name, c.layout);
+        settings(c.split, c.magnetic, c.defaultDuration, c.start);
+        const auto before = stored();
+        AddDrawingAction action(layer->id(), c.frame, c.mode);
+        editor().addDrawing(action, false);
+        EXPECT_EQ(ranges(*layer), c.expected);
+        EXPECT_EQ(action.insertionFrame, c.insertion);
+        EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), action.localizationKey());
+        undo();
+        EXPECT_EQ(ranges(*layer), c.layout);
+        EXPECT_TRUE(stored() == before);
+    }
+}
+
+TEST_F(DrawingCommandsTest, ASplitCopyContinuesTheKeyframesOfTheDrawingItWasCutFrom) {
+    settings(true, true, 1);
+    const auto layer = timeline("L", {{3, 12}});
+    animatedContent(*drawing("L.3"), "content", {0, 10});
+    AddDrawingAction action(layer->id(), 7, AddDrawingAction::ContentMode::copy());
+    editor().addDrawing(action, false);
+    ASSERT_EQ(ranges(*layer), (Ranges{{3, 6}, {7, 12}}));
+    const auto created = clip().getDrawing(layer->drawings[1]);
+    ASSERT_EQ(created->layers.size(), 1u);
+    const auto copy = clip().layers[created->layers[0]];
+    EXPECT_NE(copy->id(), GUID("content"));
+    EXPECT_EQ(copy->drawingId, created->id());
+    const KeyframeChannelData* op = copy->keyframes->get(KeyframeChannel::channel("op"));
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->localFrames, (std::vector<int64_t>{0, 6}));
+    EXPECT_FLOAT_EQ(op->floatValues()->front(), 0.4f);  // the tweened value at the cut
+    // The original keeps its keyframes; undo removes the copy.
+    EXPECT_EQ(clip().layers[GUID("content")]->keyframes->get(KeyframeChannel::channel("op"))->localFrames,
+              (std::vector<int64_t>{0, 10}));
+    undo();
+    EXPECT_FALSE(clip().layers[copy->id()]);
+}
+
+TEST_F(DrawingCommandsTest, SplittingKeyframesRebasesEveryChannelButTheOneLeftOut) {
+    const auto layer = timeline("L", {{1, 20}});
+    auto content = animatedContent(*drawing("L.1"), "content", {0, 10});
+    KeyframeChannelData late;
+    late.insertKeyframe(6, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 0);
+    late.insertKeyframe(8, EasingCurve::linear(), KeyframeSingleValue{2.0f}, 1);
+    content->keyframes->set(KeyframeChannel::channel("late"), late);
+    content->keyframes->set(KeyframeChannel::channel("ti"), late);
+    editor().editor()->splitKeyframes(*content, 4, KeyframeChannel::channel("ti"));
+    EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("op"))->localFrames, (std::vector<int64_t>{0, 6}));
+    EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("late"))->localFrames, (std::vector<int64_t>{2, 4}));
+    EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("ti"))->localFrames, (std::vector<int64_t>{6, 8}));
+}
+
+TEST_F(DrawingCommandsTest, ALockedOrHiddenLayerRefusesTheAddition) {
+    const auto layer = timeline("L", {{1, 2}});
+    for (const bool hidden : {false, true}) {
+        layer->locked = !hidden;
+        layer->visible = !hidden;
+        AddDrawingAction action(layer->id(), 5, AddDrawingAction::ContentMode::empty());
+        editor().addDrawing(action, false);
+        EXPECT_FALSE(action.insertionFrame);
+        EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}}));
+        EXPECT_EQ(steps(), 0u);
+    }
+}
+
+TEST_F(DrawingCommandsTest, AddingOnTheSelectionNamesTheNewPlaceholderAndMovesTheFrame) {
+    settings(true, true, 2);
+    const auto layer = timeline("L", {{1, 2}});
+    editor().setCurrentFrame(6);
+    editor().addDrawing();
+    ASSERT_EQ(ranges(*layer), (Ranges{{1, 5}, {6, 7}}));
+    EXPECT_EQ(editor().currentFrame(), 6);
+    const auto created = clip().getDrawing(layer->drawings[1]);
+    ASSERT_EQ(created->layers.size(), 1u);
+    const auto placeholder = clip().layers[created->layers[0]];
+    EXPECT_EQ(placeholder->type(), LayerType::placeholder);
+    EXPECT_EQ(placeholder->name, localized("layer") + " 1");
+    EXPECT_EQ(placeholder->drawingId, created->id());
+}
+
+TEST_F(DrawingCommandsTest, ExtendingLengthensTheDrawingUnderTheFrameOrFillsTheGapBeforeIt) {
+    struct Case {
+        Ranges layout;
+        int64_t frame;
+        Ranges expected;
+    };
+    const Case cases[] = {
+        {{{3, 5}, {6, 7}, {10, 12}}, 4, {{3, 6}, {7, 8}, {11, 13}}},
+        {{{3, 5}}, 8, {{3, 8}}},
+        {{{3, 5}, {10, 12}}, 8, {{3, 8}, {10, 12}}},
+        {{}, 8, {{1, 8}}},
+        {{{10, 12}}, 8, {{1, 8}, {10, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " over " << c.layout.size() << " drawings");
+        const auto layer = timeline("L" + std::to_string(c.frame) + "." + std::to_string(c.layout.size()), c.layout);
+        editor().setCurrentFrame(c.frame);
+        editor().extendDrawing();
+        EXPECT_EQ(ranges(*layer), c.expected);
+        EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.extend_drawing");
+        undo();
+        EXPECT_EQ(ranges(*layer), c.layout);
+    }
+}
+
+TEST_F(DrawingCommandsTest, DuplicatingSeveralDrawingsPutsCopiesAfterTheLastOne) {
+    const auto layer = timeline("L", {{1, 2}, {4, 5}, {7, 8}});
+    addSquare(clip(), *drawing("L.1"), "content");
+    state().selectedDrawing = GUID("L.1");
+    state().secondarySelectedAnimationDrawings = {GUID("L.4")};
+    editor().duplicateDrawing();
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {4, 5}, {6, 7}, {9, 10}, {12, 13}}));
+    EXPECT_EQ(editor().currentFrame(), 6);
+    const auto copy = clip().getDrawing(layer->drawings[2]);
+    ASSERT_EQ(copy->layers.size(), 1u);
+    EXPECT_NE(copy->layers[0], GUID("content"));
+    EXPECT_EQ(steps(), 1u);
+    undo();
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {4, 5}, {7, 8}}));
+}
+
+TEST_F(DrawingCommandsTest, ReversingMirrorsTheDrawingsAndUndoAndRedoRestoreTheStoredClip) {
+    const auto layer = timeline("L", {{1, 2}, {3, 5}, {8, 8}, {10, 11}});
+    const auto before = stored();
+    editor().reverseDrawings({{GUID("L.1"), GUID("L.3"), GUID("L.8")}});
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 1}, {4, 6}, {7, 8}, {10, 11}}));
+    EXPECT_EQ(layer->drawings.front(), GUID("L.8"));
+    const auto after = stored();
+    undo();
+    EXPECT_TRUE(stored() == before);
+    redo();
+    EXPECT_TRUE(stored() == after);
+
+    // One drawing stays; drawings of two layers change nothing.
+    const auto other = timeline("M", {{1, 3}});
+    const size_t count = steps();
+    editor().reverseDrawings({{GUID("L.10"), GUID("M.1")}});
+    EXPECT_EQ(steps(), count);
+    editor().reverseDrawings({{GUID("M.1")}});
+    EXPECT_EQ(ranges(*other), (Ranges{{1, 3}}));
+}
+
+TEST_F(DrawingCommandsTest, LoopingMovesTheDrawingsIntoAGroupThatPlaysThemTwice) {
+    const auto layer = timeline("L", {{1, 3}, {5, 7}, {8, 12}});
+    const auto before = stored();
+    editor().loopDrawings({GUID("L.5"), GUID("L.8")});
+    const auto group = loopGroup();
+    ASSERT_TRUE(group);
+    // Right above the layer the drawings came from.
+    const auto& order = clip().data.animationLayerOrder;
+    const auto at = std::find(order.begin(), order.end(), layer->id());
+    ASSERT_NE(at + 1, order.end());
+    EXPECT_EQ(*(at + 1), group->id());
+    EXPECT_EQ(group->loopMode, LoopMode::normal);
+    EXPECT_EQ(group->startFrame, 5);
+    EXPECT_EQ(group->endFrame, 20);
+    // Some drawings of the layer: they move into a copy of it inside the group, at their frames.
+    ASSERT_EQ(group->children.size(), 1u);
+    const auto copy = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[group->children[0]]);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->id(), layer->id());
+    EXPECT_EQ(ranges(*copy), (Ranges{{5, 7}, {8, 12}}));
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 3}}));
+    EXPECT_EQ(drawing("L.5")->layerId, copy->id());
+    const auto after = stored();
+    undo();
+    EXPECT_TRUE(stored() == before);
+    redo();
+    EXPECT_TRUE(stored() == after);
+}
+
+TEST_F(DrawingCommandsTest, LoopingEveryDrawingOfALayerMovesTheLayerItself) {
+    const auto layer = timeline("L", {{2, 3}, {4, 4}});
+    editor().loopDrawings({GUID("L.2"), GUID("L.4")});
+    const auto group = loopGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(std::count(clip().data.animationLayerOrder.begin(), clip().data.animationLayerOrder.end(), layer->id()), 0);
+    EXPECT_EQ(group->children, std::vector<GUID>{layer->id()});
+    EXPECT_EQ(layer->parentGroupId, group->id());
+    EXPECT_EQ(group->endFrame, 7);
+    EXPECT_EQ(state().selectedAnimationLayer, group->id());
+}
+
+TEST_F(DrawingCommandsTest, DeletingClosesTheGapOnAMagneticTimelineAndRemovesTheContent) {
+    for (const bool magnetic : {true, false}) {
+        SCOPED_TRACE(magnetic ? "magnetic" : "not magnetic");
+        const auto layer = timeline(magnetic ? "L" : "M", {{1, 3}, {4, 6}, {7, 9}});
+        const std::string middle = layer->name + ".4";
+        addSquare(clip(), *drawing(middle), middle + " content");
+        state().magneticTimeline = magnetic;
+        const auto before = stored();
+        editor().deleteDrawing({{GUID(middle)}});
+        EXPECT_EQ(ranges(*layer), magnetic ? (Ranges{{1, 3}, {4, 6}}) : (Ranges{{1, 3}, {7, 9}}));
+        EXPECT_FALSE(drawing(middle));
+        EXPECT_FALSE(clip().layers[GUID(middle + " content")]);
+        undo();
+        EXPECT_TRUE(stored() == before);
+    }
+    // One unknown drawing cancels everything.
+    const size_t count = steps();
+    editor().deleteDrawing({{GUID("L.1"), GUID("unknown")}});
+    EXPECT_EQ(steps(), count);
+    EXPECT_TRUE(drawing("L.1"));
+}
+
+TEST_F(DrawingCommandsTest, ClearingEmptiesTheDrawingsUnderASelectedGroupAndKeepsThem) {
+    const auto layer = addTimelineLayer(clip(), "L", {{1, 2}, {3, 4}});
+    addSquare(clip(), *drawing("L.1"), "a");
+    addSquare(clip(), *drawing("L.3"), "b");
+    auto group = std::make_shared<GroupLayer>(GUID("G"));
+    // Damaged data: the group also lists itself.
+    group->children = {layer->id(), GUID("G")};
+    layer->parentGroupId = group->id();
+    clip().layers.add(group);
+    clip().data.animationLayerOrder = {group->id()};
+    state().selectedAnimationLayer = group->id();
+    editor().clearSelectedDrawingsAndTimelineGroups();
+    EXPECT_FALSE(clip().layers[GUID("a")]);
+    EXPECT_FALSE(clip().layers[GUID("b")]);
+    EXPECT_TRUE(drawing("L.1")->layers.empty());
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {3, 4}}));
+    EXPECT_TRUE(clip().layers[GUID("G")]);
+    undo();
+    EXPECT_TRUE(clip().layers[GUID("a")]);
+    EXPECT_EQ(drawing("L.3")->layers, std::vector<GUID>{GUID("b")});
+}
+
+TEST_F(DrawingCommandsTest, TwoProjectEditsOfOnePropertyStayTwoRecordsAndUndoTogether) {
+    const auto original = project->thumbClip();
+    const AnimationClipHandle a{GUID("clip a")}, b{GUID("clip b")};
+    history().beginEdits();
+    editor().editProjectBody(projectThumbClipProperty(), std::optional<AnimationClipHandle>(a));
+    editor().editProjectBody(projectThumbClipProperty(), std::optional<AnimationClipHandle>(b));
+    history().endEdits();
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(history().undoStack().back().actions.size(), 2u);
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.edit_project");
+    EXPECT_EQ(project->thumbClip(), b);
+    undo();
+    EXPECT_EQ(project->thumbClip(), original);
+    redo();
+    EXPECT_EQ(project->thumbClip(), b);
+}
+
+}  // namespace
+}  // namespace pemlark
