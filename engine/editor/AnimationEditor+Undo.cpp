@@ -79,6 +79,7 @@ struct SnapshotApplier {
 void AnimationEditor::registerUndoRedoCallbacks() {
     const auto history = this->history();
     if (!history) return;
+    registerPlacementHandlers();
     std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
     const auto clipOf = [weakSelf](const GenericEdit& edit) -> std::shared_ptr<AnimationClip> {
         const auto self = weakSelf.lock();

@@ -1,0 +1,16 @@
+#pragma once
+// The editable properties of group layers, for the editor's undoable edits.
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/LayerProperty.hpp"
+
+namespace pemlark {
+
+struct GroupLayerProperties {
+    LayerProperty<GroupLayer, Transform> transform;
+    LayerProperty<GroupLayer, std::vector<GUID>> children;
+};
+
+// Registered on first use.
+[[nodiscard]] const GroupLayerProperties& groupLayerProperties();
+
+}  // namespace pemlark
