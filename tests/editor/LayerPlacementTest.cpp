@@ -8,7 +8,10 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/LayerPlacementRecords.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/model/AnimationDrawing.hpp"
+#include "engine/model/CameraLayer.hpp"
 #include "engine/model/GroupLayer.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/VectorLayer.hpp"
@@ -51,6 +54,25 @@ protected:
         EXPECT_NEAR(a.d, b.d, tolerance);
         EXPECT_NEAR(a.tx, b.tx, tolerance * 100);
         EXPECT_NEAR(a.ty, b.ty, tolerance * 100);
+    }
+    // A timeline layer on top with one drawing per range, each holding one vector layer at
+    // position (100, 100).
+    std::shared_ptr<StandardAnimationLayer> timelineWithDrawings(const std::string& id,
+                                                                 const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+        auto layer = addLayer<StandardAnimationLayer>(id);
+        clip().data.animationLayerOrder.push_back(layer->id());
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const GUID drawingId(id + "-d" + std::to_string(i));
+            auto drawing = std::make_shared<AnimationDrawing>(drawingId, layer->id(), ranges[i].first, ranges[i].second);
+            auto content = addLayer<VectorLayer>(id + "-c" + std::to_string(i));
+            content->drawingId = drawingId;
+            content->transform = placed({100, 100}, 0, {1, 1});
+            drawing->layers.push_back(content->id());
+            clip().drawings.add(drawing);
+            layer->drawings.push_back(drawingId);
+        }
+        clip().refreshFlags.allAreDirty = true;
+        return layer;
     }
     void move(const GUID& layer, std::optional<GUID> from, std::optional<GUID> into, int64_t toIndex) {
         editor().moveLayer({{{layer, std::move(from), std::move(into), toIndex}}});
@@ -196,6 +218,61 @@ TEST_F(LayerPlacementTest, ItemsEnterInAscendingIndexAfterEveryDetach) {
     EXPECT_EQ(clip().data.animationLayerOrder.back(), b->id());
 }
 
+TEST_F(LayerPlacementTest, ATimelineLayerEnteringAGroupCarriesTheContentOfEveryDrawing) {
+    const auto group = topLevel<GroupLayer>("group", placed({40, 0}, 0, {2, 2}));
+    const auto other = topLevel<GroupLayer>("other", placed({0, 0}, 0, {1, 1}));
+    const auto timeline = timelineWithDrawings("t", {{1, 2}, {5, 6}});
+    editor().setCurrentFrame(1);
+    move(timeline->id(), std::nullopt, group->id(), 0);
+    for (const char* id : {"t-c0", "t-c1"}) {
+        SCOPED_TRACE(id);
+        const auto content = std::static_pointer_cast<VectorLayer>(clip().layers[GUID(id)]);
+        EXPECT_EQ(content->transform.position, (Float2{30, 50}));  // the drawing off the frame too
+        EXPECT_FLOAT_EQ(content->transform.scale.x, 0.5f);
+    }
+    // Between two groups the content is left alone.
+    move(timeline->id(), group->id(), other->id(), 0);
+    EXPECT_EQ(std::static_pointer_cast<VectorLayer>(clip().layers[GUID("t-c1")])->transform.position, (Float2{30, 50}));
+    EXPECT_EQ(other->children, std::vector<GUID>{timeline->id()});
+}
+
+TEST_F(LayerPlacementTest, AContentLayerEnteringAGroupOfAnotherDrawingTakesItsDrawing) {
+    timelineWithDrawings("t", {{1, 2}, {3, 4}});
+    const auto target = addLayer<GroupLayer>("target");
+    target->drawingId = GUID("t-d1");
+    clip().getDrawing(GUID("t-d1"))->layers.push_back(target->id());
+    const auto moved = addLayer<GroupLayer>("moved");
+    const auto inner = addLayer<VectorLayer>("inner");
+    moved->drawingId = inner->drawingId = GUID("t-d0");
+    inner->parentGroupId = moved->id();
+    moved->children = {inner->id()};
+    clip().getDrawing(GUID("t-d0"))->layers.push_back(moved->id());
+    clip().refreshFlags.allAreDirty = true;
+
+    move(moved->id(), std::nullopt, target->id(), 0);
+    EXPECT_EQ(moved->drawingId, GUID("t-d1"));
+    EXPECT_EQ(inner->drawingId, GUID("t-d1"));
+    EXPECT_EQ(target->children, std::vector<GUID>{moved->id()});
+    const auto& left = clip().getDrawing(GUID("t-d0"))->layers;
+    EXPECT_EQ(std::count(left.begin(), left.end(), moved->id()), 0);
+    undo();
+    EXPECT_EQ(inner->drawingId, GUID("t-d0"));
+    EXPECT_EQ(clip().getDrawing(GUID("t-d0"))->layers.back(), moved->id());
+    EXPECT_TRUE(target->children.empty());
+}
+
+TEST_F(LayerPlacementTest, TheCameraOnlyReordersAtTheTopLevel) {
+    const auto group = topLevel<GroupLayer>("group", placed({}, 0, {1, 1}));
+    const auto camera = addLayer<CameraLayer>("camera");
+    clip().data.animationLayerOrder.push_back(camera->id());
+    const size_t before = steps();
+    move(camera->id(), std::nullopt, group->id(), 0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(group->children.empty());
+    move(camera->id(), std::nullopt, std::nullopt, 0);
+    EXPECT_EQ(clip().data.animationLayerOrder.front(), camera->id());
+}
+
 TEST_F(LayerPlacementTest, AutomaticPivotsRecentreWithoutMovingTheContent) {
     auto layer = topLevel<VectorLayer>("layer", placed({100, 100}, 0, {2, 1}));
     layer->transform.autoUpdatePivot = true;
@@ -225,6 +302,31 @@ TEST_F(LayerPlacementTest, AutomaticPivotsRecentreWithoutMovingTheContent) {
     const size_t before = steps();
     EXPECT_FALSE(editor().autoAdjustPivot({layer->id(), Rect{0, 0, 8, 8}}, false));
     EXPECT_EQ(steps(), before);
+}
+
+TEST_F(LayerPlacementTest, ParentGroupsFollowInnermostFirstPastOnesThatDoNotQualify) {
+    const auto outer = topLevel<GroupLayer>("outer", placed({}, 0, {1, 1}, Float2{}));
+    const auto middle = addLayer<GroupLayer>("middle");
+    const auto inner = addLayer<GroupLayer>("inner");
+    const auto leaf = addLayer<VectorLayer>("leaf");
+    middle->transform = placed({}, 0, {1, 1}, Float2{});  // autoUpdatePivot off
+    inner->transform = placed({}, 0, {1, 1}, Float2{});
+    outer->transform.autoUpdatePivot = inner->transform.autoUpdatePivot = true;
+    leaf->transform.autoUpdatePivot = true;
+    leaf->shapes.push_back(squareShape(Rect{10, 10, 20, 20}));
+    outer->children = {middle->id()};
+    middle->children = {inner->id()};
+    inner->children = {leaf->id()};
+    middle->parentGroupId = outer->id();
+    inner->parentGroupId = middle->id();
+    leaf->parentGroupId = inner->id();
+    clip().refreshFlags.allAreDirty = true;
+    EXPECT_TRUE(editor().autoAdjustPivot({leaf->id(), Rect{10, 10, 20, 20}}, true));
+    EXPECT_EQ(middle->transform.pivot, (Float2{}));
+    EXPECT_TRUE(inner->transform.pivot.has_value());
+    EXPECT_NE(outer->transform.pivot, (Float2{}));  // the walk went past the middle group
+    EXPECT_EQ(outer->transform.pivot, inner->transform.pivot);
+    EXPECT_EQ(lastStepRecords(), 3u);
 }
 
 TEST_F(LayerPlacementTest, ADuplicateLandsAboveItsSourceAndUndoesAndRedoes) {
