@@ -1,8 +1,9 @@
 // AnimationEditor: the frame rate of a clip, shared by all scenes of the project, as an undoable
 // step.
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/LayerPlacementRecords.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/Project.hpp"
 
@@ -10,7 +11,7 @@
 
 namespace pemlark {
 
-std::shared_ptr<AnimationEditor::ChangeFPSAction> AnimationEditor::changeFPS(
+std::shared_ptr<ChangeFPSAction> AnimationEditor::changeFPS(
     const std::shared_ptr<ChangeFPSAction>& action) {
     // As the redo of its record it records nothing.
     auto history = mHistory.lock();

@@ -55,6 +55,7 @@
 namespace pemlark {
 
 class BaseLayer;
+class ChangeFPSAction;
 class GroupLayer;
 class HistoryManager;
 class PlaceholderLayer;
@@ -326,8 +327,8 @@ public:
     // One undoable value edit of each existing layer's lock, in one step.
     void changeLayerLock(const ChangeLayerLockAction& action);
 
-    // --- Frame rate (AnimationEditor+FrameRate.cpp, LayerPlacementRecords.hpp) ------------------
-    class ChangeFPSAction;
+    // --- Frame rate (AnimationEditor+FrameRate.cpp, ChangeFPSAction.hpp) -----------------------
+    using ChangeFPSAction = pemlark::ChangeFPSAction;
     // Applies the record's new rate as an undoable step (rate changes in one open group merge);
     // also the redo of the record. The record.
     std::shared_ptr<ChangeFPSAction> changeFPS(const std::shared_ptr<ChangeFPSAction>& action);

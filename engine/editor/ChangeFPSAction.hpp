@@ -1,16 +1,17 @@
 #pragma once
 // The undo record of a clip's frame-rate change: the clip and its rate before and after. Rate
 // changes in one open group merge into the first, which keeps its old rate. Main thread.
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/UndoableAction.hpp"
+#include "engine/model/AnimationClipHandle.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pemlark {
 
-class AnimationEditor::ChangeFPSAction final : public UndoableAction, public RedoableAction {
+class ChangeFPSAction final : public UndoableAction, public RedoableAction {
 public:
     static constexpr std::string_view LOCALIZATION_KEY = "action.change_fps";
     static constexpr float MIN_FPS = 1;
