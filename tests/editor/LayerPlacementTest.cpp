@@ -401,6 +401,10 @@ TEST_F(LayerPlacementTest, ReparentingUnderItselfOrADescendantIsSkipped) {
     const TransformHierarchy chain = clip().data.transformHierarchy;
     ASSERT_EQ(chain.roots, std::vector<GUID>{a->id()});
     ASSERT_EQ(chain.getAllChildren(a->id()), (std::vector<GUID>{b->id(), c->id()}));
+    // Each keeps its place on the canvas in the space of its new parent.
+    EXPECT_EQ(b->transform.position, (Float2{-10, 10}));
+    EXPECT_EQ(c->transform.position, (Float2{5, -5}));
+    EXPECT_EQ(world(*c).tx, 5);
 
     editor().editTransformHierarchy({{{a->id(), std::nullopt, c->id(), 0, false}, {b->id(), std::nullopt, b->id(), 0, false}}});
     EXPECT_EQ(clip().data.transformHierarchy, chain);
