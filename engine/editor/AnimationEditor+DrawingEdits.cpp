@@ -250,7 +250,7 @@ void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
             continue;
         }
         const auto original = mCurrentClip->layers[id];
-        const DuplicationResult copy = duplicateLayer(*original, *mCurrentClip, DuplicateOptions{false});
+        const DuplicationResult copy = pemlark::duplicateLayer(*original, *mCurrentClip, DuplicateOptions{false});
         copy.apply(history.get(), *mCurrentClip, *mProject, false, std::nullopt, std::nullopt);
         for (const GUID& drawingId : listed->second)
             if (const auto drawing = mCurrentClip->getDrawing(drawingId))

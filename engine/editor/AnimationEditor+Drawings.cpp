@@ -124,7 +124,7 @@ void AnimationEditor::copyDrawingLayers(const AnimationDrawing& source, Animatio
         if (!original) continue;
         const auto history = this->history();
         if (!history) break;
-        const DuplicationResult result = duplicateLayer(*original, *mCurrentClip, DuplicateOptions{true});
+        const DuplicationResult result = pemlark::duplicateLayer(*original, *mCurrentClip, DuplicateOptions{true});
         result.apply(history.get(), *mCurrentClip, *mProject, false, std::nullopt, std::nullopt);
         const auto copy = mCurrentClip->layers[result.id];
         if (!copy || !result.getLayer(result.id)) break;

@@ -6,6 +6,7 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
+#include "engine/model/GroupLayer+Properties.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 
@@ -13,26 +14,6 @@
 
 namespace pemlark {
 namespace {
-
-using GroupFrameProperty = LayerProperty<GroupLayer, std::optional<int64_t>>;
-
-// The group's start and end frames as edit properties ("GroupLayer.startFrame", "GroupLayer.endFrame").
-template <auto Member>
-GroupFrameProperty groupFrameProperty(std::string_view name) {
-    return GroupFrameProperty(
-        PropertyPath::intern("GroupLayer").member(name), [](const GroupLayer& g) { return g.*Member; },
-        [](GroupLayer& g, const std::function<void(std::optional<int64_t>&)>& body) { body(g.*Member); });
-}
-
-const GroupFrameProperty& groupStartFrameProperty() {
-    static const GroupFrameProperty property = groupFrameProperty<&GroupLayer::startFrame>("startFrame");
-    return property;
-}
-
-const GroupFrameProperty& groupEndFrameProperty() {
-    static const GroupFrameProperty property = groupFrameProperty<&GroupLayer::endFrame>("endFrame");
-    return property;
-}
 
 // The keyframes of the layer and of each of its effects the clip holds, moved by the offset.
 void retimeGroupKeyframesWithEffects(const AnimationClip& clip, BaseLayer& layer, int64_t offset, Editor& editor) {
@@ -70,10 +51,10 @@ void AnimationEditor::retimeGroupLayer(const GUID& id, int64_t newStart, bool re
         history->setEditName("action.retime_group");
     }
     Editor& editor = *mEditor;
-    (void)editor.edit("", *group, groupStartFrameProperty(), std::optional<int64_t>(newStart));
+    (void)editor.edit("", *group, groupLayerProperties().startFrame, std::optional<int64_t>(newStart));
     if (retimeEnd) {
         const int64_t oldEnd = group->endFrame ? *group->endFrame : lastFrame();
-        (void)editor.edit("", *group, groupEndFrameProperty(), std::optional<int64_t>(std::max<int64_t>(1, oldEnd + delta)));
+        (void)editor.edit("", *group, groupLayerProperties().endFrame, std::optional<int64_t>(std::max<int64_t>(1, oldEnd + delta)));
     }
 
     for (const GUID& descendantId : flatten(group->children, clip, false)) {
@@ -81,9 +62,9 @@ void AnimationEditor::retimeGroupLayer(const GUID& id, int64_t newStart, bool re
         if (!descendant) continue;
         if (const auto nested = std::dynamic_pointer_cast<GroupLayer>(descendant)) {
             const int64_t start = std::max<int64_t>(1, nested->startFrame.value_or(1) + delta);
-            (void)editor.edit("", *nested, groupStartFrameProperty(), std::optional<int64_t>(start));
+            (void)editor.edit("", *nested, groupLayerProperties().startFrame, std::optional<int64_t>(start));
             if (nested->endFrame)
-                (void)editor.edit("", *nested, groupEndFrameProperty(),
+                (void)editor.edit("", *nested, groupLayerProperties().endFrame,
                                   std::optional<int64_t>(std::max(*nested->endFrame + delta, start)));
         } else if (const auto animation = std::dynamic_pointer_cast<StandardAnimationLayer>(descendant)) {
             // The first drawing never starts before frame 1.
@@ -117,7 +98,7 @@ void AnimationEditor::extendToEnd(const GUID& id) {
         (void)history->beginEdits();
         history->setEditName("action.retime_group");
     }
-    (void)mEditor->edit("action.retime_group", *group, groupEndFrameProperty(), std::optional<int64_t>());
+    (void)mEditor->edit("action.retime_group", *group, groupLayerProperties().endFrame, std::optional<int64_t>());
     if (history) history->endEdits();
 }
 

@@ -1,9 +1,7 @@
-// AnimationEditor: which layers may be edited, the alert that explains a refusal, and the layer
-// visibility and lock changes it offers.
+// AnimationEditor: which layers may be edited and the alert that explains a refusal.
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/Project.hpp"
@@ -80,49 +78,10 @@ void AnimationEditor::showDisallowedLayerEditAlert(const DisallowedLayerEditInfo
                       [weakSelf, id, hidden](const ui::AlertAction&) {
                           const auto self = weakSelf.lock();
                           if (!self) return;
-                          if (hidden) self->changeLayerVisibility({id}, true);
-                          else self->changeLayerLock({id}, false);
+                          if (hidden) self->changeLayerVisibility({id, true});
+                          else self->changeLayerLock({{id}, false});
                       }});
     Alert::present(alert, *mEditor->viewController(), true);
-}
-
-namespace {
-
-template <class Change>
-void permissionChangeLayers(AnimationEditor& editor, const std::vector<GUID>& ids, std::string_view name,
-                            RefreshFlags flags, Change&& change) {
-    AnimationClip& clip = *editor.currentClip();
-    const auto history = editor.history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(name);
-    }
-    bool changed = false;
-    for (const GUID& id : ids) {
-        const auto layer = clip.layers[id];
-        if (!layer) continue;
-        if (history) history->registerModifiedLayer(layer, clip);
-        else clip.markLayerAsUpdated(id);
-        change(*layer);
-        changed = true;
-    }
-    if (history) history->endEdits();
-    if (!changed) return;
-    clip.setLastModifiedDate(Date::now());
-    editor.editor()->setNeedsRefresh(flags);
-    editor.setNeedsRender();
-}
-
-}  // namespace
-
-void AnimationEditor::changeLayerVisibility(const std::vector<GUID>& layers, bool visible) {
-    permissionChangeLayers(*this, layers, "action.change_layer_visibility", RefreshFlags::changedLayerVisibility,
-                           [visible](BaseLayer& layer) { layer.visible = visible; });
-}
-
-void AnimationEditor::changeLayerLock(const std::vector<GUID>& layers, bool locked) {
-    permissionChangeLayers(*this, layers, "action.change_layer_lock", RefreshFlags::changedLayerLock,
-                           [locked](BaseLayer& layer) { layer.locked = locked; });
 }
 
 }  // namespace pemlark

@@ -210,6 +210,7 @@ void AnimationEditor::registerUndoRedoCallbacks() {
     const auto history = this->history();
     if (!history) return;
     registerDrawingHandlers();
+    registerPlacementHandlers();
     std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
     history->register_(int64_t(EditorActionType::genericEdit),
                        HistoryManager::wrapU<GenericEdit>([weakSelf](const std::shared_ptr<GenericEdit>& edit) {

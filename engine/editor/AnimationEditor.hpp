@@ -30,6 +30,11 @@
 //   AnimationEditor+DrawingEdits.cpp  reversing, looping, deleting and clearing drawings
 //   AnimationEditor+DrawingRetime.cpp  retiming drawing edges and group keyframes
 //   AnimationEditor+DrawingMoves.cpp  planning and applying drags of drawings
+//   AnimationEditor+Pivot.cpp      pivots re-centred on the layer's content
+//   AnimationEditor+MoveLayers.cpp moving layers among groups, drawings and the timeline
+//   AnimationEditor+DuplicateLayers.cpp  duplicating layers, their visibility and lock
+//   AnimationEditor+FrameRate.cpp  the clip's frame rate as an undoable step
+//   AnimationEditor+Hierarchy.cpp  re-parenting in the transform and bone hierarchies
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -39,6 +44,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
@@ -80,6 +86,7 @@ class AnyProjectEditAction;
 class BaseLayer;
 class DrawingsMoveData;
 class FlattenedHierarchy;
+class ChangeFPSAction;
 class GroupLayer;
 class SwitchToClip;
 class HistoryManager;
@@ -100,6 +107,7 @@ struct RetimeDrawingAction;
 struct ReverseDrawingsAction;
 template <class V>
 struct ProjectProperty;
+struct TransformUpdateAfterLayerHierarchyChange;
 
 namespace ui {
 class Timer;
@@ -284,10 +292,6 @@ public:
                                                                            const std::optional<GUID>& drawingLayer,
                                                                            bool checkHidden) const;
     void showDisallowedLayerEditAlert(const DisallowedLayerEditInfo& info);
-    // Makes the layers visible (or hidden) as one undoable step.
-    void changeLayerVisibility(const std::vector<GUID>& layers, bool visible);
-    // Locks (or unlocks) the layers as one undoable step.
-    void changeLayerLock(const std::vector<GUID>& layers, bool locked);
 
     // --- Vector groups (AnimationEditor+VectorGroups.cpp) ---------------------------------------
     // Whether a group's children, looked up in the current clip, can merge into one vector layer:
@@ -297,7 +301,7 @@ public:
     // no children qualify.
     [[nodiscard]] bool canConvertToVectorShapes(const std::vector<GUID>& children) const;
 
-    // --- Automatic pivots (AnimationEditor+AutoPivot.cpp) ----------------------------------------
+    // --- Automatic pivots (AnimationEditor+Pivot.cpp) -------------------------------------------
     // The layer whose pivot follows its content; contentBounds (in the layer's own space) when the
     // caller knows them, else they are measured.
     struct AutoAdjustPivotAction {
@@ -307,11 +311,90 @@ public:
     };
     // Moves the pivot of a transformable layer of the current clip to the centre of its content
     // bounds and its position with it, so that nothing moves on the canvas, as an undoable
-    // transform edit; only when autoUpdatePivot is set and no transform channel holds a keyframe.
-    // With autoUpdateParentGroups the containing groups follow, innermost first. renderData (the
-    // current set when null) measures the bounds. Whether the layer's pivot moved.
+    // transform edit (repeated ones in one open group merge); only when autoUpdatePivot is set and
+    // no transform channel holds a keyframe. With autoUpdateParentGroups the containing groups
+    // follow, innermost first. renderData (the current set when null) measures the bounds.
+    // Whether the layer's pivot moved.
     bool autoAdjustPivot(const AutoAdjustPivotAction& action, bool autoUpdateParentGroups,
                          RenderDataSet* renderData = nullptr);
+
+    // --- Moving layers (AnimationEditor+MoveLayers.cpp) -----------------------------------------
+    struct MoveLayerAction {
+        static constexpr std::string_view localizationKey = "action.move_layer";
+        struct Item {
+            GUID layer;
+            std::optional<GUID> from;  // the group holding it now; none: the top level
+            std::optional<GUID> into;  // the group to hold it; none: the top level
+            int64_t toIndex = 0;       // among the new siblings in render order; past the end appends
+        };
+        std::vector<Item> items;
+    };
+    // Moves the layers, each keeping its place on the canvas (its transform keyframes follow the
+    // change of its parent), then re-centres the pivots of the groups left and entered; one undo
+    // step. A locked group left or entered refuses the whole move with the locked-layer alert; a
+    // missing layer, a camera or background layer sent into a group, or a content layer whose
+    // drawing is missing refuses it silently.
+    void moveLayer(const MoveLayerAction& action);
+    // Whether a move may leave or enter the group: none, an id of no layer, the switch that allows
+    // every edit, or a layer that is not locked; a locked one shows the alert.
+    bool canMoveLayer(const std::optional<GUID>& parent);
+    // The world matrix of the item's new parent (its group, else the timeline layer showing its
+    // drawing, else the identity), cached by parent id.
+    AffineTransform worldPreservingTransform(const MoveLayerAction::Item& item, RenderDataSet& renderData,
+                                             std::unordered_map<GUID, AffineTransform>& cache);
+    // The layer takes the drawing of the group it enters, as an undoable edit.
+    void setDrawingOfMovedLayer(const GUID& layer, const BaseLayer& into);
+
+    // --- Duplicating layers, visibility and lock (AnimationEditor+DuplicateLayers.cpp) ----------
+    struct DuplicateLayerAction {
+        static constexpr std::string_view localizationKey = "action.duplicate_layer";
+        std::unordered_set<GUID> layers;
+    };
+    struct ChangeLayerVisibilityAction {
+        static inline std::string localizationKey = "action.layer_toggle_visible";
+        GUID layer;
+        bool visible = true;
+    };
+    struct ChangeLayerLockAction {
+        static inline std::string localizationKey = "action.layer_toggle_lock";
+        std::unordered_set<GUID> layers;
+        bool locked = false;
+    };
+    // Copies the layers with everything inside them (a group's children once, a timeline layer's
+    // drawings), each copy directly above its source; the last copy is selected. Camera and
+    // background layers are passed over. One undo step; nothing without a history.
+    void duplicateLayer(const DuplicateLayerAction& action);
+    // One undoable value edit of the layer's visibility; nothing for a missing layer.
+    void changeLayerVisibility(const ChangeLayerVisibilityAction& action);
+    // One undoable value edit of each existing layer's lock, in one step.
+    void changeLayerLock(const ChangeLayerLockAction& action);
+
+    // --- Frame rate (AnimationEditor+FrameRate.cpp, ChangeFPSAction.hpp) -----------------------
+    using ChangeFPSAction = pemlark::ChangeFPSAction;
+    // Applies the record's new rate as an undoable step (rate changes in one open group merge);
+    // also the redo of the record. The record.
+    std::shared_ptr<ChangeFPSAction> changeFPS(const std::shared_ptr<ChangeFPSAction>& action);
+    // The clip's rate; a scene's rate becomes the project's and every scene's.
+    void applyFPS(const AnimationClipHandle& clip, float fps);
+    // The undo and redo of the frame-rate record.
+    void registerPlacementHandlers();
+
+    // --- Hierarchy edits (AnimationEditor+Hierarchy.cpp) ----------------------------------------
+    struct EditTransformHierarchyAction {
+        static constexpr std::string_view localizationKey = "action.edit_transform_hierarchy";
+        struct Move {
+            GUID layer;
+            std::optional<GUID> fromParent;  // as the panel showed it; not consulted
+            std::optional<GUID> intoParent;  // none: among the roots
+            int64_t toIndex = 0;
+            bool removeFromHierarchy = false;  // the layer and its subtree leave the hierarchy
+        };
+        std::vector<Move> moves;
+    };
+    // Re-parents layers in the clip's transform hierarchy (or takes them out with their subtree),
+    // each keeping its world placement through its transform keyframes; one undo step. A move
+    // under the layer itself or one of its descendants is skipped, so the hierarchy stays a forest.
+    void editTransformHierarchy(const EditTransformHierarchyAction& action);
 
     // --- Picking (AnimationEditor+Picking.cpp) --------------------------------------------------
     // The layer under the screen point, lifted to the group level of the current selection.
@@ -595,6 +678,12 @@ private:
     void deleteDrawingContent(AnimationDrawing& drawing);
     // Whether the layer may be retimed or dragged; a refusal shows its alert.
     bool drawingLayerAllowsEdit(const GUID& layerId);
+    // The placement updates under the parent matrix of the top-level content layers of each of
+    // the timeline layer's drawings, measured at the current frame or, for a drawing not shown
+    // there, at its first frame (AnimationEditor+MoveLayers.cpp).
+    void appendDrawingContentUpdates(const StandardAnimationLayer& layer, RenderDataSet& current,
+                                     const AffineTransform& parentToWorld,
+                                     std::vector<TransformUpdateAfterLayerHierarchyChange>& updates);
 
     std::weak_ptr<AnimationEditorDelegate> mDelegate;
     std::shared_ptr<EditorEngine> mEngine;

@@ -1,6 +1,7 @@
 // Transform edits of the eight transformable kinds: the per-channel choice between keyframe and
 // static value for a change at one frame, the diff over every keyframe, and the dispatcher.
 #include "engine/editor/TransformEdits.hpp"
+#include "engine/editor/TransformDiffEdits.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
@@ -113,14 +114,6 @@ void editFloatChannel(Editor& editor, BaseLayer& layer, int64_t frame, bool auto
     if (value) editor.editKeyframe(N, layer, frame, autoAdd, transformRef(layer, channel), KeyframeSingleValue{*value});
 }
 
-// A function of float values; other values pass through.
-std::function<KeyframeSingleValue(const KeyframeSingleValue&)> mapFloat(std::function<float(float)> f) {
-    return [f = std::move(f)](const KeyframeSingleValue& v) {
-        if (const float* x = v.as<float>()) return KeyframeSingleValue{f(*x)};
-        return v;
-    };
-}
-
 int64_t currentLocalFrameOf(const Editor& editor) {
     const auto animationEditor = editor.animationEditor();
     return animationEditor ? animationEditor->currentLocalFrame().value_or(0) : 0;
@@ -162,55 +155,6 @@ void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor
         // A pivot placed by hand is no longer re-derived from the content.
         editor.edit(N, layer, transform.template then<&Transform::autoUpdatePivot>("autoUpdatePivot"), false);
     }
-    endGroup(history);
-}
-
-template <class L>
-void applyTransformEditsToAllKeyframes(const TransformDiff& diff, L& layer, Float2 anchor, Editor& editor) {
-    const bool autoAdd = editor.shouldAutoAddKeyframes();
-    const int64_t currentFrame = currentLocalFrameOf(editor);
-    const std::shared_ptr<HistoryManager> history = editor.history();
-    if (history) history->beginEdits();  // named by the first edit
-    if (diff.dPositionX != 0 || diff.dPositionY != 0) {
-        const KeyframeChannel pos = TransformChannels::POSITION();
-        const KeyframeChannelData* channel = transformChannel(layer, pos);
-        const std::vector<PathControlPoint>* points =
-            channel && channel->count() > 0 ? channel->values.template as<PathControlPoint>() : nullptr;
-        if (points) {
-            const AffineTransform m = AffineTransform::forRotation(diff.dRotation, anchor) *
-                                      AffineTransform::forScale({diff.dScaleX, diff.dScaleY}, anchor);
-            const Float2 d{diff.dPositionX, diff.dPositionY};
-            const auto map = [&](Float2 p) { return m * p + d; };
-            const std::vector<int64_t> frames = channel->localFrames;
-            const std::vector<PathControlPoint> before = *points;
-            const KeyframePropertyRefPtr ref = transformRef(layer, pos);
-            for (size_t i = 0; i < frames.size() && i < before.size(); ++i) {
-                const PathControlPoint& p = before[i];
-                const Float2 q = map(p.position);
-                const PathControlPoint moved{q, map(p.position + p.inControl) - q, map(p.position + p.outControl) - q};
-                editor.editOnlyKeyframes(N, layer, frames[i], pos, ref, KeyframeSingleValue{moved});
-            }
-        } else {
-            if (diff.dPositionX != 0)
-                editor.editAllKeyframes(N, layer, currentFrame, autoAdd, transformRef(layer, TransformChannels::X()),
-                                        mapFloat([dx = diff.dPositionX](float x) { return x + dx; }));
-            if (diff.dPositionY != 0)
-                editor.editAllKeyframes(N, layer, currentFrame, autoAdd, transformRef(layer, TransformChannels::Y()),
-                                        mapFloat([dy = diff.dPositionY](float y) { return y + dy; }));
-        }
-    }
-    if (diff.dRotation != 0)
-        editor.editAllKeyframes(N, layer, currentFrame, autoAdd, transformRef(layer, TransformChannels::ROTATION()),
-                                mapFloat([dr = diff.dRotation](float r) { return r + dr; }));
-    if (diff.dScaleX != 1)
-        editor.editAllKeyframes(N, layer, currentFrame, autoAdd, transformRef(layer, TransformChannels::SX()),
-                                mapFloat([sx = diff.dScaleX](float s) { return s * sx; }));
-    if (diff.dScaleY != 1)
-        editor.editAllKeyframes(N, layer, currentFrame, autoAdd, transformRef(layer, TransformChannels::SY()),
-                                mapFloat([sy = diff.dScaleY](float s) { return s * sy; }));
-    if (diff.pivot)
-        editor.edit(N, layer, transformProperty<L>().template then<&Transform::pivot>("pivot"),
-                    std::optional<Float2>(*diff.pivot));
     endGroup(history);
 }
 
@@ -262,9 +206,8 @@ void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, 
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
 }
 
-#define PEMLARK_TRANSFORM_EDITS_INSTANCE(L)                                                              \
-    template void applyTransformEdits<L>(const TransformChange&, L&, Editor&, int64_t);                 \
-    template void applyTransformEditsToAllKeyframes<L>(const TransformDiff&, L&, Float2, Editor&);
+#define PEMLARK_TRANSFORM_EDITS_INSTANCE(L) \
+    template void applyTransformEdits<L>(const TransformChange&, L&, Editor&, int64_t);
 PEMLARK_TRANSFORM_EDITS_INSTANCE(PixelLayer)
 PEMLARK_TRANSFORM_EDITS_INSTANCE(VectorLayer)
 PEMLARK_TRANSFORM_EDITS_INSTANCE(TextLayer)

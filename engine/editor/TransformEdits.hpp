@@ -31,12 +31,7 @@ inline constexpr std::string_view LAYER_TRANSFORM_EDIT_NAME = "action.layer_tran
 template <class L>
 void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor, int64_t localFrame);
 
-// The diff applied to every keyframe of each channel it changes (or to the value at the current
-// frame of a channel without keyframes); position keyframes are scaled and rotated about the
-// anchor (parent space), then translated.
-template <class L>
-void applyTransformEditsToAllKeyframes(const TransformDiff& diff, L& layer, Float2 rotationAndScaleAnchor,
-                                       Editor& editor);
+// The diff on every keyframe is applyTransformEditsToAllKeyframes (TransformDiffEdits.hpp).
 
 // Picks the instance for the layer's kind (any kind outside the eight ends the program): the diff
 // on all keyframes when asked for and both diff and oldTransform are given, else the change at

@@ -6,8 +6,11 @@
 namespace pemlark {
 
 struct GroupLayerProperties {
+    LayerProperty<GroupLayer, Transform> transform;
     LayerProperty<GroupLayer, std::vector<GUID>> children;
     LayerProperty<GroupLayer, BlendMode> blendMode;
+    LayerProperty<GroupLayer, std::optional<int64_t>> startFrame;
+    LayerProperty<GroupLayer, std::optional<int64_t>> endFrame;
 };
 
 // Registered on first use.

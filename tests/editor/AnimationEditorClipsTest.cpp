@@ -25,9 +25,11 @@ protected:
     void undo() { ASSERT_TRUE(history().undo()); }
     void redo() { ASSERT_TRUE(history().redo()); }
     int alerts = 0;
+    AutoremovedObservers alertObservers;
     std::function<void()> stopCounting;
     void countAlerts() {
         stopCounting = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [this] { ++alerts; });
+        alertObservers.add(stopCounting);
     }
 };
 

@@ -383,7 +383,7 @@ TEST_F(AnimationEditorTest, AnAddedStepMarksTheClipModifiedAndCancelsTheUndoTaps
     clip().setLastModifiedDate(Date(0));
     clip().cachedData.emplace();
 
-    e.changeLayerVisibility({clip().data.animationLayerOrder.back()}, false);
+    e.changeLayerVisibility({clip().data.animationLayerOrder.back(), false});
     EXPECT_GT(clip().lastModifiedDate().timeIntervalSince1970, 0);
     EXPECT_FALSE(clip().cachedData.has_value());
     EXPECT_EQ(seen, (std::vector{ui::GestureRecognizer::State::cancelled}));

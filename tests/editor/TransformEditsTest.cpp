@@ -4,6 +4,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/canvas/ContinuousInputState.hpp"
+#include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/TransformEdits.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/Transform+Keyframes.hpp"

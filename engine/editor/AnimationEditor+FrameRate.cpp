@@ -1,0 +1,71 @@
+// AnimationEditor: the frame rate of a clip, shared by all scenes of the project, as an undoable
+// step.
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ChangeFPSAction.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/HistoryManager.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/Project.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+std::shared_ptr<ChangeFPSAction> AnimationEditor::changeFPS(
+    const std::shared_ptr<ChangeFPSAction>& action) {
+    // As the redo of its record it records nothing.
+    auto history = mHistory.lock();
+    if (history && history->duringUndoRedo()) history = nullptr;
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName(ChangeFPSAction::LOCALIZATION_KEY);
+    }
+    applyFPS(action->clip, action->newFPS);
+    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    if (history) {
+        history->addMergeableAction(action);
+        history->endEdits();
+    }
+    return action;
+}
+
+// Each clip whose rate changes is stamped, so that a save writes it, also a scene that is not open.
+void AnimationEditor::applyFPS(const AnimationClipHandle& handle, float fps) {
+    AnimationClipManager& clips = *mEngine->animationClips();
+    const auto clip = clips.get(handle, mProject->id());
+    if (!clip) return;
+    const Date now = Date::now();
+    clip->data.fps = fps;
+    clip->setLastModifiedDate(now);
+    const auto& scenes = mProject->scenes();
+    if (std::find(scenes.begin(), scenes.end(), handle) == scenes.end()) return;
+    mProject->setFps(fps);
+    for (const AnimationClipHandle& scene : scenes) {
+        const auto sceneClip = scene == handle ? clip : clips.get(scene, mProject->id());
+        if (!sceneClip || sceneClip == clip) continue;
+        sceneClip->data.fps = fps;
+        sceneClip->setLastModifiedDate(now);
+    }
+}
+
+void AnimationEditor::registerPlacementHandlers() {
+    const auto history = this->history();
+    if (!history) return;
+    std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
+    const int64_t type = static_cast<int64_t>(EditorActionType::changeFPS);
+    history->register_(type, HistoryManager::wrapU<ChangeFPSAction>(
+                                 [weakSelf](const std::shared_ptr<ChangeFPSAction>& action) -> std::shared_ptr<RedoableAction> {
+                                     if (const auto self = weakSelf.lock()) {
+                                         self->applyFPS(action->clip, action->oldFPS);
+                                         self->mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+                                     }
+                                     return action;
+                                 }));
+    history->register_(type, HistoryManager::wrapR<ChangeFPSAction>(
+                                 [weakSelf](const std::shared_ptr<ChangeFPSAction>& action) -> std::shared_ptr<UndoableAction> {
+                                     if (const auto self = weakSelf.lock()) return self->changeFPS(action);
+                                     return action;
+                                 }));
+}
+
+}  // namespace pemlark
