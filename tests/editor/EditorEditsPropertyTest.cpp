@@ -213,7 +213,8 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
             SCOPED_TRACE(property->path().text() + " on " + layer->id().text());
             const std::any before = property->getAny(*layer);
             const std::any after = editsPropertyOtherValue(before);
-            const json::Value start = layer->toJson();
+            // Undo and redo stamp the layer modified now: its date is left out.
+            const std::string start = test::recordWithoutDate(layer->toJson(), "LD");
             const size_t stepsBefore = steps();
             // Through the record the editor makes for any value type.
             const PropertyId id(property->path().text());
@@ -221,11 +222,11 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
                 "", *layer, [property](const BaseLayer& l) { return property->getAny(l); },
                 [property](BaseLayer& l, const std::any& value) { property->setAny(l, value); }, id, after);
             ASSERT_EQ(steps(), stepsBefore + 1);
-            const json::Value changed = layer->toJson();
+            const std::string changed = test::recordWithoutDate(layer->toJson(), "LD");
             undo();
-            EXPECT_EQ(layer->toJson().dump(), start.dump());
+            EXPECT_EQ(test::recordWithoutDate(layer->toJson(), "LD"), start);
             redo();
-            EXPECT_EQ(layer->toJson().dump(), changed.dump());
+            EXPECT_EQ(test::recordWithoutDate(layer->toJson(), "LD"), changed);
             ++edited;
         }
     }
