@@ -77,18 +77,13 @@ dispatch::MainTask refreshBrush(std::shared_ptr<ThumbnailManager> self, BrushThu
         auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
                                               LoadStoredBrushPicture{e->brushThumbnailFile(key), brushModified});
         if (ThumbnailImage picture = co_await loading) {
-            thumbnail->setImage(std::move(picture));
-            thumbnail->setLastModifiedDate(Date::now());
-            thumbnail->setLastPersistedDate(Date::now());
+            thumbnailpublish::storeReadPicture(*thumbnail, std::move(picture));
             finish();
             co_return;
         }
     }
     auto drawing = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, DrawBrush{e, brush});
-    if (ThumbnailImage picture = co_await drawing) {
-        thumbnail->setImage(std::move(picture));
-        thumbnail->setLastModifiedDate(Date::now());
-    }
+    if (ThumbnailImage picture = co_await drawing) thumbnailpublish::storeDrawnPicture(*thumbnail, std::move(picture));
     finish();
 }
 

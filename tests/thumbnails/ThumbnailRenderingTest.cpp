@@ -698,6 +698,17 @@ TEST_F(DrawingThumbnails, TheRefreshTaskDeliversLayerDrawingAndClipThumbnailsToT
     EXPECT_TRUE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawing->thumbnails.back())->image());
     EXPECT_TRUE(std::dynamic_pointer_cast<ClipThumbnail>(heardClip->thumbnails.back())->image());
     EXPECT_FALSE(manager->hasQueuedWork());
+
+    // The rendered pictures are written as PNG files outside tools accept (the clip, not listed in
+    // the project, has no file).
+    resources().saveLoadedResources();
+    waitForWrites();
+    for (const auto& heard : {heardLayer, heardDrawing}) {
+        const std::optional<std::filesystem::path> file =
+            resources().persistentWritePath(*heard->thumbnails.back()->getHandle());
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(thumbnailtest::isValidPNG(*file));
+    }
 }
 
 // --- Seeded runs of passes, requests, edits, loop ticks and cancellations ------------------------
@@ -770,11 +781,12 @@ struct ThumbnailRun {
     }
 
     void step() {
+        using M = ThumbnailManager;
         switch (random() % 11) {
-            case 0: pass(&ThumbnailManager::layerThumbnails, "layer", layers, &ThumbnailManager::endDefiningActiveLayerThumbnails); break;
-            case 1: pass(&ThumbnailManager::drawingThumbnails, "drawing", drawings, &ThumbnailManager::endDefiningActiveDrawingThumbnails); break;
-            case 2: pass(&ThumbnailManager::clipThumbnails, "clip", clips, &ThumbnailManager::endDefiningActiveClipThumbnails); break;
-            case 3: pass(&ThumbnailManager::brushTextureThumbnails, "texture", textures, &ThumbnailManager::endDefiningActiveBrushTextureThumbnails); break;
+            case 0: pass(&M::layerThumbnails, "layer", layers, &M::endDefiningActiveLayerThumbnails); break;
+            case 1: pass(&M::drawingThumbnails, "drawing", drawings, &M::endDefiningActiveDrawingThumbnails); break;
+            case 2: pass(&M::clipThumbnails, "clip", clips, &M::endDefiningActiveClipThumbnails); break;
+            case 3: pass(&M::brushTextureThumbnails, "texture", textures, &M::endDefiningActiveBrushTextureThumbnails); break;
             case 4:
                 switch (random() % 3) {
                     case 0: request(&ThumbnailManager::layerThumbnails, "layer", layers); break;
@@ -812,7 +824,8 @@ struct ThumbnailRun {
             EXPECT_EQ(int64_t(t.resources().captureCount(r->id()).value_or(0)), holders) << r->id().text();
         }
         for (const auto& [key, entry] : (m.*kind).activeThumbnails) {
-            if (entry.thumbnail) EXPECT_TRUE(t.resources().captureCount(entry.thumbnail->id())) << entry.thumbnail->id().text();
+            if (!entry.thumbnail) continue;
+            EXPECT_TRUE(t.resources().captureCount(entry.thumbnail->id())) << entry.thumbnail->id().text();
         }
     }
     // Only while no refresh runs (a refresh holds a capture of its own).
