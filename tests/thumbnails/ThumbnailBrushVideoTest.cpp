@@ -9,7 +9,11 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoFrame.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
+#include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/ProjectResources.hpp"
+#include "engine/model/VideoLayer.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/VideoOperation.hpp"
@@ -402,6 +406,40 @@ TEST_F(VideoThumbnails, AFrameNeverReadyRenders16TimesWaitsAfterEachAndLeavesNoT
     // Still missing: the next editor refresh lists it again.
     manager->findVideoClipsWithMissingThumbnails();
     EXPECT_EQ(manager->videoClipsWithMissingThumbnails, std::vector{clip});
+}
+
+TEST_F(VideoThumbnails, ADrawingOfAVideoNeverDecodedRenders16TimesWaitsAfterEachAndIsQueuedAgain) {
+    dispatch::ManualClock clock;
+    const VideoClipHandle video = addVideo("shown", Resolution{64, 48});
+    VideoFrameLoader::setBeforeDecodingHook([gate = gate] { gate->pass(); });
+    const auto clip = std::make_shared<AnimationClip>(GUID("clip"));
+    clip->resolution = Resolution{64, 48};
+    engine->animationClips()->add(clip);
+    const auto layer = std::make_shared<VideoLayer>(video, GUID("video-layer"));
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder = {layer->id()};
+    const auto drawing = std::make_shared<AnimationDrawing>(GUID("video-drawing"), layer->id(), 1, 2);
+    drawing->layers = {layer->id()};
+    clip->drawings.add(drawing);
+    editor->clip = clip;
+    const DrawingOrTimelineGroupThumbnailHandle key{project->id(), clip->id(), drawing->id(), 0};
+    auto heard = std::make_shared<Heard>();
+    manager->drawingThumbnails.beginDefiningActiveThumbnails();
+    manager->drawingThumbnails.defineActiveThumbnail(key, listener<ThumbnailManager::DrawingThumbnails>(heard));
+    manager->endDefiningActiveDrawingThumbnails();
+    manager->drawingThumbnails.thumbnailsToCheckForRefresh.clear();
+
+    const dispatch::MainTask task = manager->updateDrawingThumbnail(key);
+    ASSERT_TRUE(runWithClock(task, clock));
+    const auto renders = counting->rendersAt();
+    EXPECT_EQ(renders.size(), 16u);
+    expectAWaitAfterEveryRender(renders, dispatch::now(), renders.size());
+    EXPECT_EQ(manager->drawingThumbnails.thumbnailsToCheckForRefresh,
+              std::vector<DrawingOrTimelineGroupThumbnailHandle>{key});
+    EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
+    // Told of the unchanged thumbnail: still no picture.
+    ASSERT_EQ(heard->states, std::vector{OnUpdateState::refreshThumbnailRendered});
+    EXPECT_FALSE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heard->thumbnails.back())->image());
 }
 
 TEST_F(VideoThumbnails, ClipsNotToBeHadOrWithoutAnEditorGetNoTexture) {
