@@ -24,6 +24,11 @@ namespace pemlark {
 
 namespace {
 
+Atomic<std::function<void()>>& beforeDecodingHook() {
+    static Atomic<std::function<void()>> hook;
+    return hook;
+}
+
 // On the dispatch clock, so tests step the waits by hand.
 void sleepMs(int64_t ms) { dispatch::sleepFor(std::chrono::milliseconds(ms)); }
 
@@ -72,6 +77,7 @@ private:
     bool decode() {
         std::shared_ptr<VideoFrameLoader> loader = mLoader.lock();
         if (!loader || isCancelled(mContext)) return false;
+        if (const std::function<void()> hook = beforeDecodingHook().value()) hook();
         {
             const Picture picture = mFrame.picture();
             if (picture.texture || picture.status == VideoFrameTextureStatus::noBuffer) return false;
@@ -237,6 +243,8 @@ media::MediaTime VideoFrameLoader::frameTime(int64_t frame, float fps) {
                  "VideoFrameLoader: frame number overflows its time");
     return media::MediaTime::make((frame - 1) * multiplier, timescale);
 }
+
+void VideoFrameLoader::setBeforeDecodingHook(std::function<void()> hook) { beforeDecodingHook().set(std::move(hook)); }
 
 std::optional<int64_t> VideoFrameLoader::getSuggestedMemoryLimit(int64_t totalLimit) const {
     if (totalLimit <= 400'000'001) return 200'000'000;

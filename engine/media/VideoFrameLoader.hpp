@@ -8,6 +8,7 @@
 #include "platform/media/MediaTypes.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     // Frame n (from 1) of a clip at fps as a media time: (n − 1) / fps seconds. An fps below 1
     // gets a finer scale; 0 fps gives an invalid time (timescale 0).
     static media::MediaTime frameTime(int64_t frame, float fps);
+    // Runs on the streaming thread as each frame starts decoding, so a test can hold decoding
+    // back; none (the default) decodes at once. Set it while no frame decodes.
+    static void setBeforeDecodingHook(std::function<void()> hook);
 
     // ResourceLoader
     [[nodiscard]] ResourceType type() const override { return ResourceType::videoFrame; }

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override;
     [[nodiscard]] std::filesystem::path brushTexturesDir() const override;
     [[nodiscard]] std::filesystem::path brushTextureThumbnailsDir() const override;
+    [[nodiscard]] std::optional<std::filesystem::path> brushThumbnailFile(const BrushThumbnailHandle& handle) const override;
+    [[nodiscard]] std::shared_ptr<image::Image> drawBrushThumbnail(const std::shared_ptr<Resource>& brush, Int2 size,
+                                                                   uint64_t seed) const override;
 
 private:
     Engine& mEngine;

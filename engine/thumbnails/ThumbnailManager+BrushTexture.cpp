@@ -85,19 +85,14 @@ dispatch::MainTask refreshBrushTexture(std::shared_ptr<ThumbnailManager> self, B
     if (const auto stored = brushFile(e->brushTextureThumbnailsDir(), key.brushTextureId)) {
         auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::LoadImage{*stored});
         if (ThumbnailImage picture = co_await loading) {
-            thumbnail->setImage(std::move(picture));
-            thumbnail->setLastModifiedDate(Date::now());
-            thumbnail->setLastPersistedDate(Date::now());
+            thumbnailpublish::storeReadPicture(*thumbnail, std::move(picture));
             finish();
             co_return;
         }
     }
     if (const auto texture = brushFile(e->brushTexturesDir(), key.brushTextureId)) {
         auto drawing = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, DrawBrushTexture{*texture});
-        if (ThumbnailImage picture = co_await drawing) {
-            thumbnail->setImage(std::move(picture));
-            thumbnail->setLastModifiedDate(Date::now());
-        }
+        if (ThumbnailImage picture = co_await drawing) thumbnailpublish::storeDrawnPicture(*thumbnail, std::move(picture));
     }
     finish();
 }

@@ -89,6 +89,21 @@ std::function<bool()> keyStillActive(const std::shared_ptr<ThumbnailManager>& se
     };
 }
 
+// A picture read from the thumbnail's stored file: both dates now, so it is not written back.
+template <class Thumb>
+void storeReadPicture(Thumb& thumbnail, ThumbnailImage picture) {
+    thumbnail.setImage(std::move(picture));
+    thumbnail.setLastModifiedDate(Date::now());
+    thumbnail.setLastPersistedDate(Date::now());
+}
+
+// A picture drawn anew: modified now, so the next save writes it.
+template <class Thumb>
+void storeDrawnPicture(Thumb& thumbnail, ThumbnailImage picture) {
+    thumbnail.setImage(std::move(picture));
+    thumbnail.setLastModifiedDate(Date::now());
+}
+
 // Reads the stored PNG in the background into the thumbnail, both dates now (it need not be
 // written back); *taken tells whether it could be read.
 template <class Thumb>
@@ -98,9 +113,7 @@ dispatch::MainTask takeStoredPicture(std::shared_ptr<Thumb> thumbnail, std::file
     ThumbnailImage picture = co_await loading;
     *taken = picture != nullptr;
     if (!picture) co_return;
-    thumbnail->setImage(std::move(picture));
-    thumbnail->setLastModifiedDate(Date::now());
-    thumbnail->setLastPersistedDate(Date::now());
+    storeReadPicture(*thumbnail, std::move(picture));
 }
 
 }  // namespace thumbnailpublish

@@ -9,7 +9,8 @@ bool ThumbnailManager::hasQueuedWork() const {
     return !layerThumbnails.thumbnailsToCheckForRefresh.empty() ||
            !drawingThumbnails.thumbnailsToCheckForRefresh.empty() ||
            !clipThumbnails.thumbnailsToCheckForRefresh.empty() || !audioThumbnails.thumbnailsToCheckForRefresh.empty() ||
-           !brushTextureThumbnails.thumbnailsToCheckForRefresh.empty();
+           !brushTextureThumbnails.thumbnailsToCheckForRefresh.empty() ||
+           !brushThumbnails.thumbnailsToCheckForRefresh.empty() || !videoClipsWithMissingThumbnails.empty();
 }
 
 void ThumbnailManager::onFrameTimer() {
@@ -32,7 +33,6 @@ bool refreshMayGoOn(std::chrono::nanoseconds start) {
     return !dispatch::MainTask::isCurrentCancelled() && dispatch::now() - start < ThumbnailManager::REFRESH_BUDGET;
 }
 
-// The refresh task's body (internal linkage, as every coroutine here).
 // The last key of a kind's queue, taken off it; none when the queue is empty.
 template <class Data>
 std::optional<typename Data::KeyType> takeQueuedKey(Data& data) {
@@ -68,6 +68,15 @@ dispatch::MainTask refreshQueued(std::shared_ptr<ThumbnailManager> self) {
             if (!self->brushTextureThumbnails.entry(*texture)) continue;
             const dispatch::MainTask refresh = self->updateBrushTextureThumbnail(std::move(*texture));
             co_await refresh;
+        } else if (auto brush = takeQueuedKey(self->brushThumbnails)) {
+            if (!self->brushThumbnails.entry(*brush)) continue;
+            const dispatch::MainTask refresh = self->updateBrushThumbnail(std::move(*brush));
+            co_await refresh;
+        } else if (!self->videoClipsWithMissingThumbnails.empty()) {
+            VideoClipHandle video = std::move(self->videoClipsWithMissingThumbnails.back());
+            self->videoClipsWithMissingThumbnails.pop_back();
+            const dispatch::MainTask refresh = self->updateVideoClipThumbnailTexture(std::move(video));
+            co_await refresh;
         } else {
             break;
         }
@@ -93,6 +102,7 @@ void ThumbnailManager::refreshAfterEditorRefresh() {
     audioThumbnails.checkAllActiveThumbnailsForRefresh();
     brushTextureThumbnails.checkAllActiveThumbnailsForRefresh();
     brushThumbnails.checkAllActiveThumbnailsForRefresh();
+    findVideoClipsWithMissingThumbnails();
     armFrameTimer();
 }
 

@@ -12,6 +12,7 @@
 // medium-priority tasks the refreshes await.
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/LRUCache.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/model/RenderDataServices.hpp"
 #include "engine/render/TSSAContext.hpp"
 #include "engine/thumbnails/ThumbnailKeys.hpp"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
 
@@ -62,6 +64,10 @@ public:
     // How an audio segment's waveform is drawn.
     static constexpr int64_t AUDIO_SEGMENT_WAVEFORM_GAP = 0;
     static constexpr int64_t AUDIO_SEGMENT_MAX_SAMPLES_PER_PIXEL = 150;
+    // Brushes are drawn with this seed, so an unchanged brush gives the same picture.
+    static constexpr uint64_t BRUSH_THUMBNAIL_SEED = 0;
+    // Renders of a video clip's thumbnail texture that may wait for its frame.
+    static constexpr int64_t VIDEO_THUMBNAIL_MAX_ITERATIONS = 16;
 
     // Every kind empty, the 1970 date, no task, and the frame timer (rate 0: it fires only at the
     // first display refresh after it was armed).
@@ -85,6 +91,9 @@ public:
     AudioThumbnails audioThumbnails;
     BrushTextureThumbnails brushTextureThumbnails;
     BrushThumbnails brushThumbnails;
+    // Video clips of the open project whose thumbnail texture may be missing; worked off from the
+    // end, after every kind.
+    std::vector<VideoClipHandle> videoClipsWithMissingThumbnails;
     // The latest date of the open clip seen by refreshAfterEditorRefresh(); never reset.
     Date lastCheckedClipModifiedDate;
     // The latest refresh task; done (or empty) when no refresh runs.
@@ -166,6 +175,14 @@ public:
     // The texture image fitted into 512 × 512 with its red channel as alpha; none when the file
     // cannot be read or decoded. Any thread.
     [[nodiscard]] static ThumbnailImage renderBrushTextureThumbnailImage(const std::filesystem::path& textureFile);
+    // A brush's preview stroke: kept while not older than the brush, else the stored PNG when not
+    // older than it, else drawn anew in the background (a drawing that fails keeps the old picture
+    // and stays stale). A brush not to be had publishes nothing and drops the key.
+    dispatch::MainTask updateBrushThumbnail(BrushThumbnailHandle key);
+    // Frame 1 of a video clip into its thumbnail texture, registered with the open project's shared
+    // textures (owned by the clip) once a render completes; a clip the project already holds a
+    // texture for costs one capture. A clip not to be had, or of a zero side, gets nothing.
+    dispatch::MainTask updateVideoClipThumbnailTexture(VideoClipHandle handle);
     // The latest last keyframe over the channels of the layer and of its effects the clip holds
     // (0 without any), and whether one of them ends in a loop curve.
     struct LastKeyframe {
@@ -210,18 +227,21 @@ public:
     // refresh task when any queue holds work.
     void onFrameTimer();
     // The body of the refresh task: layers, drawings, clips, audio segments, brush textures and
-    // brushes, each from the end of its queue, while the budget lasts. A cancelled task ends
+    // brushes, each from the end of its queue, then the video clips, while the budget lasts. A cancelled task ends
     // after the refresh in progress. Re-arms the timer when work is left.
     dispatch::MainTask refreshQueuedThumbnails();
     // After every refresh of the editor: a change of the open clip queues every active thumbnail
-    // of every kind.
+    // of every kind and looks for video clips without a thumbnail texture.
     void refreshAfterEditorRefresh();
+    // Lists the open project's video clips whose thumbnail texture the project does not hold
+    // (emptied first; left empty without an editor).
+    void findVideoClipsWithMissingThumbnails();
 
     // ThumbnailsHost: what the kinds' data (and requests made outside passes) ask of the manager.
     void releaseThumbnail(const Resource& thumbnail) override;
     void thumbnailLeftActiveSet(const GUID& id) override;
 
-    // Whether a kind's queue holds a key of one of the kinds the refresh works off.
+    // Whether a kind's queue or the video clips hold work for the refresh.
     [[nodiscard]] bool hasQueuedWork() const;
 
 private:

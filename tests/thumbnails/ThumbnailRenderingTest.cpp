@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <random>
 #include <thread>
 
 namespace pemlark {
@@ -696,6 +698,194 @@ TEST_F(DrawingThumbnails, TheRefreshTaskDeliversLayerDrawingAndClipThumbnailsToT
     EXPECT_TRUE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawing->thumbnails.back())->image());
     EXPECT_TRUE(std::dynamic_pointer_cast<ClipThumbnail>(heardClip->thumbnails.back())->image());
     EXPECT_FALSE(manager->hasQueuedWork());
+
+    // The rendered pictures are written as PNG files outside tools accept (the clip, not listed in
+    // the project, has no file).
+    resources().saveLoadedResources();
+    waitForWrites();
+    for (const auto& heard : {heardLayer, heardDrawing}) {
+        const std::optional<std::filesystem::path> file =
+            resources().persistentWritePath(*heard->thumbnails.back()->getHandle());
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(thumbnailtest::isValidPNG(*file));
+    }
+}
+
+// --- Seeded runs of passes, requests, edits, loop ticks and cancellations ------------------------
+
+// What a run checks: callbacks reach only active keys, every thumbnail is captured once per entry
+// holding it, and a drained loop has told every active key's latest callback.
+struct ThumbnailRun {
+    DrawingThumbnails& t;
+    ThumbnailManager& m;
+    std::mt19937 random;
+    int64_t generation = 0;
+    std::map<std::string, int64_t> definedAt, heardAt;  // by kind and key id: the callback's generation
+    int64_t strayCallbacks = 0;
+    std::vector<LayerThumbnailHandle> layers;
+    std::vector<DrawingOrTimelineGroupThumbnailHandle> drawings;
+    std::vector<ClipThumbnailHandle> clips;
+    std::vector<BrushTextureThumbnailHandle> textures;
+
+    static std::string name(const char* kind, const ResourceHandle& key) { return std::string(kind) + ":" + key.id().text(); }
+    static std::string name(const char* kind, const DrawingOrTimelineGroupThumbnailHandle& key) {
+        return std::string(kind) + ":" + key.drawingOrGroupId.text() + "@" + std::to_string(key.localFrame);
+    }
+
+    // A callback of a new generation for the key, checking the key is active when it hears.
+    template <class Data>
+    typename Data::Callback callbackFor(Data ThumbnailManager::*kind, const char* kindName,
+                                        const typename Data::KeyType& key) {
+        const std::string id = name(kindName, key);
+        const int64_t g = ++generation;
+        definedAt[id] = g;
+        return [this, kind, key, id, g](const typename Data::Update&) {
+            if (!(m.*kind).entry(key)) ++strayCallbacks;
+            heardAt[id] = std::max(heardAt[id], g);
+        };
+    }
+    template <class Data, class Key>
+    void pass(Data ThumbnailManager::*kind, const char* kindName, const std::vector<Key>& keys, void (ThumbnailManager::*end)()) {
+        Data& data = m.*kind;
+        data.beginDefiningActiveThumbnails();
+        for (const Key& k : keys)
+            if (random() % 2) data.defineActiveThumbnail(k, callbackFor(kind, kindName, k));
+        // Sometimes a key twice: the second callback is the one kept.
+        if (random() % 4 == 0) {
+            const Key& k = keys[random() % keys.size()];
+            data.defineActiveThumbnail(k, callbackFor(kind, kindName, k));
+        }
+        // Sometimes a nested pass inside this one.
+        if (random() % 5 == 0) {
+            data.beginDefiningActiveThumbnails();
+            const Key& k = keys[random() % keys.size()];
+            data.defineActiveThumbnail(k, callbackFor(kind, kindName, k));
+            (m.*end)();
+        }
+        (m.*end)();
+    }
+    template <class Data, class Key>
+    void request(Data ThumbnailManager::*kind, const char* kindName, const std::vector<Key>& keys) {
+        const Key& k = keys[random() % keys.size()];
+        (m.*kind).requestThumbnail(k, callbackFor(kind, kindName, k), m);
+    }
+    void tick() {
+        if (m.frameTimer()->forceRender()) m.frameTimer()->displayCallback();
+        for (int i = int(random() % 4); i >= 0; --i) dispatch::drainMainQueue();
+    }
+    bool drain() {
+        return thumbnailtest::drainManagerUntil([&] {
+            if (m.frameTimer()->forceRender()) m.frameTimer()->displayCallback();
+            return !m.hasQueuedWork() && m.activeThumbnailRefreshTask.isDone() && !m.frameTimer()->forceRender();
+        });
+    }
+
+    void step() {
+        using M = ThumbnailManager;
+        switch (random() % 11) {
+            case 0: pass(&M::layerThumbnails, "layer", layers, &M::endDefiningActiveLayerThumbnails); break;
+            case 1: pass(&M::drawingThumbnails, "drawing", drawings, &M::endDefiningActiveDrawingThumbnails); break;
+            case 2: pass(&M::clipThumbnails, "clip", clips, &M::endDefiningActiveClipThumbnails); break;
+            case 3: pass(&M::brushTextureThumbnails, "texture", textures, &M::endDefiningActiveBrushTextureThumbnails); break;
+            case 4:
+                switch (random() % 3) {
+                    case 0: request(&ThumbnailManager::layerThumbnails, "layer", layers); break;
+                    case 1: request(&ThumbnailManager::drawingThumbnails, "drawing", drawings); break;
+                    default: request(&ThumbnailManager::clipThumbnails, "clip", clips); break;
+                }
+                break;
+            case 5: {
+                // An edit of the open clip, seen at the end of the editor's refresh.
+                t.box->bounds = Rect{float(random() % 50), 20, 900 + float(random() % 100), 250};
+                t.clip->setLastModifiedDate(Date{Date::now().timeIntervalSince1970 + double(generation)});
+                m.refreshAfterEditorRefresh();
+                break;
+            }
+            case 6:
+                if (random() % 4 == 0) {
+                    m.cancelAndReleaseAll();
+                    expectCapturesMatchEntries();  // nothing is held any more
+                    m.setAnimationEditor(t.editor);
+                }
+                break;
+            default: tick(); break;
+        }
+    }
+
+    template <class Data>
+    void expectKindCapturesMatchEntries(Data ThumbnailManager::*kind, ResourceType type) {
+        std::vector<std::shared_ptr<Resource>> loaded;
+        t.resources().forEach(type, [&](const std::shared_ptr<Resource>& r, const ResourceManager::ResourceAccessContext&) {
+            loaded.push_back(r);
+        });
+        for (const auto& r : loaded) {
+            int64_t holders = 0;
+            for (const auto& [key, entry] : (m.*kind).activeThumbnails) holders += entry.thumbnail.get() == r.get();
+            EXPECT_EQ(int64_t(t.resources().captureCount(r->id()).value_or(0)), holders) << r->id().text();
+        }
+        for (const auto& [key, entry] : (m.*kind).activeThumbnails) {
+            if (!entry.thumbnail) continue;
+            EXPECT_TRUE(t.resources().captureCount(entry.thumbnail->id())) << entry.thumbnail->id().text();
+        }
+    }
+    // Only while no refresh runs (a refresh holds a capture of its own).
+    void expectCapturesMatchEntries() {
+        if (!m.activeThumbnailRefreshTask.isDone()) return;
+        expectKindCapturesMatchEntries(&ThumbnailManager::layerThumbnails, ResourceType::layerThumbnail);
+        expectKindCapturesMatchEntries(&ThumbnailManager::drawingThumbnails, ResourceType::drawingThumbnailImage);
+        expectKindCapturesMatchEntries(&ThumbnailManager::clipThumbnails, ResourceType::clipThumbnail);
+        expectKindCapturesMatchEntries(&ThumbnailManager::brushTextureThumbnails, ResourceType::brushTextureThumbnail);
+    }
+    template <class Data>
+    void expectEveryActiveKeyHeard(Data ThumbnailManager::*kind, const char* kindName) {
+        for (const auto& [key, entry] : (m.*kind).activeThumbnails) {
+            const std::string id = name(kindName, key);
+            EXPECT_TRUE(entry.thumbnail) << id;
+            EXPECT_EQ(heardAt[id], definedAt[id]) << id << " was not told after its last definition";
+        }
+    }
+    void expectEveryActiveKeyHeard() {
+        expectEveryActiveKeyHeard(&ThumbnailManager::layerThumbnails, "layer");
+        expectEveryActiveKeyHeard(&ThumbnailManager::drawingThumbnails, "drawing");
+        expectEveryActiveKeyHeard(&ThumbnailManager::clipThumbnails, "clip");
+        expectEveryActiveKeyHeard(&ThumbnailManager::brushTextureThumbnails, "texture");
+    }
+};
+
+TEST_F(DrawingThumbnails, SeededRunsKeepCapturesWithTheEntriesAndTellEveryActiveKey) {
+    clip->resolution = Resolution{320, 240};
+    const auto second = addBox("second", Rect{100, 50, 200, 100});
+    clip->drawings[*second->drawingId]->layers = {second->id()};
+    clip->data.animationLayerOrder = {box->id(), second->id()};
+    clip->data.thumbFrame = 3;
+    manager->frameTimer()->setEnabled(true);
+    manager->layerThumbnails.activeThumbnails.clear();  // the fixture's request
+    manager->cancelAndReleaseAll();
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        manager->setAnimationEditor(editor);
+        ThumbnailRun run{*this, *manager, std::mt19937(seed)};
+        run.layers = {key, LayerThumbnail::handle(second->id(), clip->id(), project->id())};
+        run.drawings = {drawingKey(0), drawingKey(1), drawingKey(2),
+                        {project->id(), clip->id(), *second->drawingId, 0}};
+        run.clips = {ClipThumbnail::handle(clip->id(), project->id()), ClipThumbnail::handle(clip->id(), project->id(), 3)};
+        run.textures = {BrushTextureThumbnail::handle(GUID("t1")), BrushTextureThumbnail::handle(GUID("t2"))};
+        for (int i = 0; i < 120; ++i) {
+            run.step();
+            run.expectCapturesMatchEntries();
+            if (i % 40 == 39) {
+                ASSERT_TRUE(run.drain());
+                run.expectCapturesMatchEntries();
+                run.expectEveryActiveKeyHeard();
+            }
+        }
+        ASSERT_TRUE(run.drain());
+        run.expectEveryActiveKeyHeard();
+        EXPECT_EQ(run.strayCallbacks, 0);
+        EXPECT_GT(run.heardAt.size(), 8u);  // the run told most keys something
+        manager->cancelAndReleaseAll();
+        run.expectCapturesMatchEntries();
+    }
 }
 
 // --- Brush texture thumbnails ------------------------------------------------------------------

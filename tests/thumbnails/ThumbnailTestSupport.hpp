@@ -38,11 +38,13 @@ public:
     StandInEditor(const Engine& engine, std::shared_ptr<Project> project, std::shared_ptr<AnimationClip> clip);
     [[nodiscard]] std::shared_ptr<Project> project() const override { return openProject; }
     [[nodiscard]] std::shared_ptr<AnimationClip> currentClip() const override { return clip; }
+    [[nodiscard]] std::shared_ptr<RenderDataSet> currentRenderData() const override { return renderData; }
     [[nodiscard]] const RenderDataServices& renderDataServices() const override { return services; }
     [[nodiscard]] bool isPlaying() const override { return playing; }
     std::shared_ptr<Project> openProject;
     std::shared_ptr<AnimationClip> clip;
     RenderDataServices services;
+    std::shared_ptr<RenderDataSet> renderData;
     bool playing = false;
 };
 

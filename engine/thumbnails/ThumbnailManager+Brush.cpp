@@ -1,0 +1,96 @@
+// Brush thumbnails: a brush drawn along the library's thumbnail stroke into 500 × 160 pixels with
+// the seed 0, kept while not older than the brush, else the stored PNG when not older than it,
+// else drawn anew. A brush not to be had publishes nothing and drops the key.
+#include "engine/core/BrushHandles.hpp"
+#include "engine/core/FileIO.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager+Publish.hpp"
+#include "platform/image/SharedImage.hpp"
+
+namespace pemlark {
+
+namespace {
+
+// The brush of a key, captured, or none (nothing captured). Takes both map locks.
+std::shared_ptr<Resource> holdBrush(ResourceManager& resources, const GUID& brushId) {
+    return resources.tryGetAndCapture(ResourceHandlePtr(std::make_shared<BrushSettingsHandle>(brushId)), false);
+}
+
+// Reads and decodes the stored picture when it is not older than the brush; none otherwise.
+struct LoadStoredBrushPicture {
+    std::optional<std::filesystem::path> file;
+    Date brushModified;
+    ThumbnailImage operator()() const {
+        if (!file) return nullptr;
+        const std::optional<Date> stored = FileIO::lastModifiedDate(*file);
+        if (!stored || *stored < brushModified) return nullptr;
+        return thumbnailrender::loadImage(*file);
+    }
+};
+
+struct DrawBrush {
+    std::shared_ptr<ThumbnailEngine> engine;
+    std::shared_ptr<Resource> brush;
+    ThumbnailImage operator()() const {
+        const std::shared_ptr<image::Image> drawn =
+            engine->drawBrushThumbnail(brush, BrushThumbnail::size, ThumbnailManager::BRUSH_THUMBNAIL_SEED);
+        return drawn ? image::SharedImage::make(*drawn) : nullptr;
+    }
+};
+
+dispatch::MainTask refreshBrush(std::shared_ptr<ThumbnailManager> self, BrushThumbnailHandle key) {
+    ThumbnailManager& m = *self;
+    auto& brushes = m.brushThumbnails;
+    if (!brushes.entry(key)) co_return;
+    const std::shared_ptr<ThumbnailEngine> e = m.engine();
+    if (!e) co_return;
+    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    m.thumbnailIdBeingRefreshed = key.id();
+    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<BrushThumbnail>>();
+    const dispatch::MainTask acquiring =
+        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::brushThumbnails, key, key, acquired);
+    co_await acquiring;
+    const std::shared_ptr<BrushThumbnail> thumbnail = acquired->thumbnail;
+    if (!thumbnail) co_return;
+    OnUpdateState state = acquired->state;
+
+    const std::shared_ptr<Resource> brush = holdBrush(*resources, key.brushId);
+    if (!brush) {
+        // The brush went (deleted while still shown): nothing to show, the key is dropped.
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+        co_return;
+    }
+    const Date brushModified = brush->lastModifiedDate();
+    const auto finish = [&] {
+        resources->release(*brush);
+        m.publishThumbnail(brushes, thumbnail, key, true, state);
+        resources->release(*thumbnail);
+        m.thumbnailIdBeingRefreshed.reset();
+    };
+    if (thumbnail->image() && !(thumbnail->lastModifiedDate() < brushModified)) {
+        finish();
+        co_return;
+    }
+    state = OnUpdateState::refreshThumbnailRendered;
+    if (!thumbnail->image()) {
+        auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
+                                              LoadStoredBrushPicture{e->brushThumbnailFile(key), brushModified});
+        if (ThumbnailImage picture = co_await loading) {
+            thumbnailpublish::storeReadPicture(*thumbnail, std::move(picture));
+            finish();
+            co_return;
+        }
+    }
+    auto drawing = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, DrawBrush{e, brush});
+    if (ThumbnailImage picture = co_await drawing) thumbnailpublish::storeDrawnPicture(*thumbnail, std::move(picture));
+    finish();
+}
+
+}  // namespace
+
+dispatch::MainTask ThumbnailManager::updateBrushThumbnail(BrushThumbnailHandle key) {
+    return refreshBrush(shared_from_this(), std::move(key));
+}
+
+}  // namespace pemlark
