@@ -8,8 +8,10 @@
 // Cairo filling the same paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
 // region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
 // memcpy of the bytes each step moves; 10,000 float edits of one layer property merged in one group
-// beside plain member writes. The user's folders are redirected into a temporary folder
-// before a benchmark opens a project.
+// beside plain member writes; 100 frames of a timeline layer rasterized beside a plain render
+// each. The user's folders are redirected into a temporary folder before a benchmark opens a
+// project.
+#include "EditorBenchSetup.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -50,6 +52,12 @@
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/PixelLayer.hpp"
+#include "engine/editor/EditorRendering.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/dispatch/MainTask.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -319,87 +327,9 @@ BENCHMARK(historyTextures)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 
 // ---- the Editor's refresh ----------------------------------------------------------------
 
-// The screen around an animation editor: it owns the history and hands over nothing else.
-class RefreshBenchScreen final : public HistoryManagerDelegate, public AnimationEditorDelegate {
-public:
-    explicit RefreshBenchScreen(std::shared_ptr<Project> p) : project(std::move(p)) {}
-    UndoDisposeContext createDisposeContext() override { return {}; }
-    ProjectEditState getCurrentEditState() override { return project->editState(); }
-    std::shared_ptr<Canvas> getCurrentCanvas() override { return nullptr; }
-    void switchToClipBeforeUndoRedo(const GUID&) override {}
-    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
-    void didAddUndoableAction() override {}
-    void didUndoCurrentEdits() override {}
-    void edit(const AnimationClipHandle&, bool, std::optional<int64_t>, const Transform&,
-              const std::optional<EditStackParentContext>&) override {}
-    std::shared_ptr<Project> project;
-};
-
-// A project opened in an animation editor on a headless canvas, its clip holding `layers`
-// timeline layers of one drawing with a square each.
-struct RefreshBenchEditor {
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::MetalView> view;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<RefreshBenchScreen> screen;
-    std::shared_ptr<HistoryManager> history;
-    std::shared_ptr<ProjectEditContext> editContext;
-    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
-    std::shared_ptr<AnimationEditor> editor;
-
-    explicit RefreshBenchEditor(int layers) {
-        CanvasEngine::IS_TESTING = true;
-        engine = Engine::make();
-        project = engine->projectManager()->createProject(
-            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, engine->projectLibraryServices());
-        engine->projectManager()->openProject(project, engine->projectLibraryServices());
-        AnimationClip& clip = *engine->animationClips()->get(project->scenes().front(), project->id());
-        for (int i = 0; i < layers; ++i) {
-            auto layer = std::make_shared<StandardAnimationLayer>(GUID("BENCHLAYER" + std::to_string(i)));
-            clip.layers.add(layer);
-            clip.data.animationLayerOrder.push_back(layer->id());
-            auto drawing = std::make_shared<AnimationDrawing>(GUID("BENCHDRAWING" + std::to_string(i)), layer->id(), 1, 24);
-            clip.drawings.add(drawing);
-            layer->drawings.push_back(drawing->id());
-            auto square = std::make_shared<VectorLayer>(GUID("BENCHSQUARE" + std::to_string(i)));
-            drawing->add(*square);
-            clip.layers.add(square);
-        }
-        window = std::make_shared<ui::Window>(graphics::Size{480, 270}, 2);
-        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {480, 270}}, GraphicsDevice::shared().device().value());
-        window->addSubview(view);
-        canvas = Canvas::make(view, engine, {});
-        canvas->debug_disableTimersForBenchmark();
-        screen = std::make_shared<RefreshBenchScreen>(project);
-        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), screen);
-        editContext = std::make_shared<ProjectEditContext>(history);
-        AnimationEditorOptions options = AnimationEditorOptions::create();
-        options.playbackThread = false;
-        editor = AnimationEditor::make(project, host, canvas, engine, editContext, std::move(options));
-        editor->setDelegate(screen);
-        editContext->currentEditor = editor;
-        editor->editor()->refresh();
-    }
-    ~RefreshBenchEditor() {
-        editor->endEditingCurrentClipAndDispose();
-        history->reset();
-        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
-    }
-};
-
-const std::filesystem::path& editorBenchRoot() {
-    static const std::filesystem::path root = [] {
-        auto r = std::filesystem::temp_directory_path() / ("pemlark-editor-refresh-bench-" + std::to_string(::getpid()));
-        bench::redirectUserFolders(r);
-        return r;
-    }();
-    return root;
-}
+using bench::RefreshBenchEditor;
+using bench::RefreshBenchScreen;
+using bench::editorBenchRoot;
 
 void editorRefreshPerTick(benchmark::State& state) {
     constexpr int TICKS = 200;
@@ -431,6 +361,84 @@ void editorRefreshPerTick(benchmark::State& state) {
     state.counters["after_edit_vs_60Hz_tick"] = edited.ratio(0);
 }
 BENCHMARK(editorRefreshPerTick)->Arg(0)->Arg(500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- rasterizing a timeline layer -----------------------------------------------------------
+
+// 100 frames of 1920 x 1080 rasterized into a new frame-by-frame layer (17 anti-aliasing passes a
+// frame, content bounds and crop, the undo records), undone after each round, beside one plain
+// render of the clip per frame into a 1920 x 1080 texture.
+void rasterizeAnimationLayerFrames(benchmark::State& state) {
+    constexpr int64_t FRAMES = 100;
+    editorBenchRoot();
+    RefreshBenchEditor setup(0);
+    AnimationEditor& editor = *setup.editor;
+    AnimationClip& clip = *editor.currentClip();
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("RASTERLAYER"));
+    clip.layers.add(layer);
+    clip.data.animationLayerOrder.push_back(layer->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("RASTERDRAWING"), layer->id(), 1, FRAMES);
+    clip.drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    auto shapes = std::make_shared<VectorLayer>(GUID("RASTERSHAPES"));
+    for (int i = 0; i < 40; ++i) {
+        const Float2 o{float(40 * i), float(20 * i)};
+        Path::Subpath sub;
+        sub.closed = true;
+        for (const Float2 corner : {Float2{0, 0}, Float2{300, 40}, Float2{260, 300}, Float2{-20, 240}})
+            sub.controlPoints.push_back({o + corner, {}, {}});
+        VectorLayerShape shape;
+        shape.path.subpaths.push_back(std::move(sub));
+        shape.fill = Fill::color({0.2f, 0.4f, float(i % 10) / 10, 0.8f});
+        shapes->shapes.push_back(std::move(shape));
+    }
+    drawing->add(*shapes);
+    clip.layers.add(shapes);
+    clip.markLayerAsAdded(layer->id());
+    clip.markLayerAsAdded(shapes->id());
+
+    const std::shared_ptr<Engine>& engine = setup.engine;
+    const RenderDataServices& services = editor.renderDataServices();
+    const Int2 size{1920, 1080};
+    const auto plainRenders = [&] {
+        for (int64_t frame = 1; frame <= FRAMES; ++frame) {
+            const auto set = engine->renderDataSets()->get(RenderDataSetHandle{clip.id(), frame, false, std::nullopt, true});
+            set->updateIfNecessary(services, setup.project->id(), {}, std::nullopt);
+            const auto texture =
+                getAndCaptureTexture(*engine->resourceManager(), TextureDescriptor::create(size, TexturePixelFormat::bgra8));
+            AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip.id()}, editor.currentClip(),
+                                             services.audioOutputSettings.samplingRate);
+            animation.services = &services;
+            LayerRenderContext context =
+                makeClipLayerRenderContext(AffineTransform::identity, size, TexturePixelFormat::bgra8,
+                                           editor.editor()->layerResolver().get(), set.get(), setup.project->id(),
+                                           &animation, services);
+            RenderQueue queue;
+            queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
+            queue.push(ClearNode());
+            clip.render(queue, context);
+            queue.push(EndDisplaySegmentNode());
+            engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing,
+                                       false);
+            texture->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
+            engine->resourceManager()->release(*texture);
+        }
+    };
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(bench::secondsOnce([&] {
+            dispatch::MainTask task = editor.rasterizeAnimationLayers({layer->id()}, std::make_shared<Progress>());
+            while (!task.isDone()) dispatch::drainMainQueue();
+        }));
+        rounds.peers[0].push_back(bench::secondsOnce(plainRenders));
+        if (!setup.history->canUndo()) state.SkipWithError("nothing was recorded");
+        (void)setup.history->undo();
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["rasterize_ms_per_frame"] = rounds.workSeconds() * 1e3 / double(FRAMES);
+    state.counters["plain_render_ms_per_frame"] = rounds.peerSeconds(0) * 1e3 / double(FRAMES);
+    state.counters["vs_plain_render"] = rounds.ratio(0);
+}
+BENCHMARK(rasterizeAnimationLayerFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the selection mask -------------------------------------------------------------------
 

@@ -156,37 +156,6 @@ void AnimationEditor::loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& 
     history->registerModifiedLayer(layer, *mCurrentClip);
 }
 
-std::shared_ptr<GroupLayer> AnimationEditor::loopAddGroup(const std::optional<GUID>& parent, int64_t index,
-                                                          int64_t startFrame, int64_t endFrame) {
-    std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, parent);
-    auto group = std::make_shared<GroupLayer>(GUID());
-    group->loopMode = LoopMode::normal;
-    group->startFrame = startFrame;
-    group->endFrame = endFrame;
-    group->parentGroupId = parent;
-    loopRecordSiblings(parent);
-    siblings->insert(siblings->begin() + std::clamp<int64_t>(index, 0, int64_t(siblings->size())), group->id());
-    mCurrentClip->layers.add(group);
-    if (const auto history = this->history()) history->registerAddedLayer(group, *mCurrentClip, false);
-    else mCurrentClip->markLayerAsAdded(group->id());
-    selectLayer(group->id(), true);
-    return group;
-}
-
-void AnimationEditor::loopMoveLayer(const GUID& id, const std::optional<GUID>& from, GroupLayer& into, int64_t index) {
-    const auto layer = mCurrentClip->layers[id];
-    std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, from);
-    if (!layer || !siblings) return;
-    loopRecordSiblings(from);
-    loopRecordModifiedLayer(mCurrentClip->layers[into.id()]);
-    loopRecordModifiedLayer(layer);
-    std::erase(*siblings, id);
-    into.children.insert(into.children.begin() + std::clamp<int64_t>(index, 0, int64_t(into.children.size())), id);
-    layer->parentGroupId = into.id();
-    mCurrentClip->markLayerAsUpdated(id);
-    mCurrentClip->markLayerAsUpdated(into.id());
-}
-
 void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
     std::optional<int64_t> first, last;
     std::unordered_set<GUID> involved;
@@ -238,15 +207,33 @@ void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
         if (history) history->endEdits();
         return;
     }
-    auto group = loopAddGroup(anchorParent, anchor.siblingIndex + 1, *first, *last + (*last - *first + 1));
+    AddLayerAction addGroup;
+    addGroup.layerType = LayerType::group;
+    addGroup.groupId = anchorParent;
+    addGroup.insertionIndex = anchor.siblingIndex + 1;
+    addGroup.selectNewLayer = true;
+    const int64_t start = *first, end = *last + (*last - *first + 1);  // twice the looped span
+    addGroup.configureNewLayer = [start, end](BaseLayer& layer) {
+        auto& loop = static_cast<GroupLayer&>(layer);
+        loop.loopMode = LoopMode::normal;
+        loop.startFrame = start;
+        loop.endFrame = end;
+    };
+    const std::optional<GUID> groupId = addLayer(addGroup);
+    const auto group = groupId ? std::dynamic_pointer_cast<GroupLayer>(mCurrentClip->layers[*groupId]) : nullptr;
+    if (!group) {
+        if (history) history->endEdits();
+        return;
+    }
 
     MoveDrawingsAction drawingMoves;
+    MoveLayerAction layerMoves;
     for (size_t j = 0; j < ordered.size(); ++j) {
         const GUID& id = ordered[j].node.id;
         const std::optional<GUID> parent = ordered[j].parent ? std::optional<GUID>(ordered[j].parent->id) : std::nullopt;
         const auto listed = drawingsToMove.find(id);
         if (listed == drawingsToMove.end()) {
-            loopMoveLayer(id, parent, *group, int64_t(j));
+            layerMoves.items.push_back({id, parent, group->id(), int64_t(j)});
             continue;
         }
         const auto original = mCurrentClip->layers[id];
@@ -261,9 +248,11 @@ void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
             siblings->push_back(copy.id);
             if (const auto layer = mCurrentClip->layers[copy.id]) layer->parentGroupId = parent;
         }
-        loopMoveLayer(copy.id, parent, *group, int64_t(j));
+        layerMoves.items.push_back({copy.id, parent, group->id(), int64_t(j)});
     }
+    moveLayer(layerMoves);
     moveDrawings(drawingMoves);
+    (void)autoAdjustPivot(AutoAdjustPivotAction{group->id(), std::nullopt}, false, nullptr);
     if (history) history->endEdits();
 }
 

@@ -265,7 +265,7 @@ void AnimationEditor::moveDrawings(const MoveDrawingsAction& action) {
                 }
             }
         } else if (const auto item = mCurrentClip->getDrawingOrTimelineGroup(id); item && item->group) {
-            retimeTimelineGroup(*item->group, move.toFrame);
+            retimeGroupLayer(item->group->id(), move.toFrame, true);
         }
     }
     for (const auto& layer : touched) {

@@ -99,38 +99,6 @@ void AnimationEditor::tryRetimeDrawings(const RetimeDrawingAction& action) {
     history->endEdits();
 }
 
-void AnimationEditor::retimeTimelineGroup(GroupLayer& group, int64_t newStart) {
-    const int64_t delta = newStart - group.startFrame.value_or(1);
-    if (delta == 0) return;
-    if (const auto history = this->history()) history->registerModifiedLayer(mCurrentClip->layers[group.id()], *mCurrentClip);
-    group.startFrame = newStart;
-    if (group.endFrame) *group.endFrame += delta;
-    mCurrentClip->markLayerAsUpdated(group.id());
-    for (const GUID& id : group.children)
-        if (const auto child = mCurrentClip->layers[id]) retimeGroupLayerBody(*child, delta, *mEditor);
-}
-
-void AnimationEditor::deleteDrawingContent(AnimationDrawing& drawing) {
-    const auto history = beginDrawingEdit("action.delete_layer");
-    std::shared_ptr<GenericEdit> edit;
-    if (history && !history->duringUndoRedo()) {
-        history->ensureGenericEdit();
-        if (history->currentEditContext()) edit = history->currentEditContext()->genericEdit;
-    }
-    recordModifiedDrawing(drawing);
-    for (const GUID& id : flatten(drawing.layers, *mCurrentClip, false)) {
-        const auto layer = mCurrentClip->layers[id];
-        if (!layer) continue;
-        if (edit) edit->recordRemovedLayer(layer, *mCurrentClip, false);
-        else mCurrentClip->markLayerAsRemoved(id, layer->type());
-        mCurrentClip->layers.remove(id);
-    }
-    drawing.layers.clear();
-    renderWholeCanvas();
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
-    if (history) history->endEdits();
-}
-
 void AnimationEditor::deleteLayersOfSelection(std::unordered_set<GUID> ids) {
     std::unordered_set<GUID> visited;
     while (!ids.empty()) {
@@ -139,7 +107,8 @@ void AnimationEditor::deleteLayersOfSelection(std::unordered_set<GUID> ids) {
         // A group among its own members (damaged data) is expanded once.
         if (!visited.insert(id).second) continue;
         if (const auto drawing = mCurrentClip->getDrawing(id)) {
-            if (!drawing->layers.empty()) deleteDrawingContent(*drawing);
+            if (!drawing->layers.empty())
+                deleteLayer(DeleteLayerAction{{drawing->layers.begin(), drawing->layers.end()}});
         } else if (const auto layer = mCurrentClip->layers[id]) {
             if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer))
                 ids.insert(group->children.begin(), group->children.end());

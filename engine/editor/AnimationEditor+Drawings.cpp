@@ -3,12 +3,14 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditProjectAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/Duplication.hpp"
@@ -301,28 +303,32 @@ void AnimationEditor::duplicateSelectedDrawings(const std::unordered_set<GUID>& 
                                               DisallowedLayerEditInfo::Reason::locked, layer->id(), layer->type()});
                 return;
             }
+    // Each layer's selected drawings go through the clipboard, which is put aside meanwhile (with
+    // its texture ownerships) and comes back afterwards.
+    const std::shared_ptr<ProjectEditContext> context = editContext();
+    if (!context) return;
+    Clipboard saved = std::move(context->clipboard);
+    context->clipboard = Clipboard{};
     const std::optional<GUID> selected = editState().selectedAnimationLayer;
     int64_t finalFrame = frame;
     for (const auto& layer : layers) {
-        std::vector<std::shared_ptr<AnimationDrawing>> chosen;
+        std::unordered_set<GUID> chosen;
+        int64_t last = 0;
         for (const GUID& id : layer->drawings)
             if (drawings.contains(id))
-                if (auto drawing = mCurrentClip->getDrawing(id)) chosen.push_back(std::move(drawing));
+                if (const auto drawing = mCurrentClip->getDrawing(id)) {
+                    last = chosen.empty() ? drawing->end : std::max(last, drawing->end);
+                    chosen.insert(id);
+                }
         if (chosen.empty()) continue;
-        const int64_t first = chosen.front()->start;
-        int64_t last = first;
-        for (const auto& drawing : chosen) last = std::max(last, drawing->end);
-        const int64_t span = last - first + 1;
-        if (const auto history = this->history()) history->setEditName("action.paste_drawing");
-        for (const GUID& id : layer->drawings) {
-            const auto later = mCurrentClip->getDrawing(id);
-            if (!later || later->start <= last) continue;
-            shiftDrawing(*later, span);
-        }
-        for (const auto& drawing : chosen)
-            (void)addDrawingLayers(drawing->start + span, drawing->end + span, *layer, drawing, false, nullptr);
+        copyDrawings(chosen);
+        setCurrentFrame(last);
         if (layer->id() == selected) finalFrame = last + 1;
+        selectLayer(layer->id(), true);
+        pasteDrawings();
+        clearClipboard();
     }
+    context->clipboard = std::move(saved);
     if (selected) selectLayer(*selected, true);
     setCurrentFrame(finalFrame);
     renderWholeCanvas();

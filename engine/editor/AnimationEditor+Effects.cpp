@@ -2,6 +2,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
@@ -19,22 +20,6 @@
 
 namespace pemlark {
 namespace {
-
-bool effectsIsMotionModifier(LayerType type) {
-    return type == LayerType::propertyNoiseEffect || type == LayerType::orientAlongMotionPathEffect ||
-           type == LayerType::spinEffect;
-}
-
-// Which effect kinds a target of a kind takes.
-bool effectsTargetAccepts(LayerType target, LayerType effect) {
-    if (!isEffect(effect) || isEffect(target)) return false;
-    switch (target) {
-        case LayerType::standard: return !effectsIsMotionModifier(effect);
-        case LayerType::camera: return effectsIsMotionModifier(effect);
-        case LayerType::audioClip: return effect == LayerType::propertyNoiseEffect;
-        default: return true;
-    }
-}
 
 // An information alert: the key's text as title, no message, no button, gone after the delay.
 void effectsInfoAlert(AnimationEditor& editor, std::string_view key, double seconds) {
@@ -64,7 +49,7 @@ std::shared_ptr<BaseLayer> AnimationEditor::addEffect(LayerType type, BaseLayer&
     };
     const std::optional<std::vector<GUID>> oldEffects = target.effects;
     const std::vector<GUID> effects = oldEffects.value_or(std::vector<GUID>{});
-    if (!effectsTargetAccepts(target.type(), type))
+    if (!isEffect(type) || !CopiedEffects::accepts(target.type(), type))
         return refuse("alert.effects.layer_doesnt_support_effect_type", 2);
     if (type == LayerType::boneEffect && target.type() != LayerType::audioClip)
         for (const GUID& id : effects)

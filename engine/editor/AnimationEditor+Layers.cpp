@@ -318,6 +318,13 @@ void AnimationEditor::deleteLayer(const DeleteLayerAction& action) {
         std::unordered_set<GUID> seen{id};
         for (const GUID& a : along)
             if (const auto l = clip.layers[a]; l && seen.insert(a).second) removed.push_back(l);
+        // The effects still attached to a removed layer exist only through it; effects handed to
+        // another layer (their target changed) stay.
+        for (size_t i = 0, count = removed.size(); i < count; ++i)
+            for (const GUID& effectId : removed[i]->effects.value_or(std::vector<GUID>{}))
+                if (const auto effect = clip.layers[effectId];
+                    effect && effect->effectTargetId == removed[i]->id() && seen.insert(effectId).second)
+                    removed.push_back(effect);
         const auto edit = recordEdit();
         for (const auto& l : removed) {
             if (edit) edit->recordRemovedLayer(l, clip, false);
@@ -365,7 +372,7 @@ void AnimationEditor::quickLayerDelete() {
     const auto layer = mCurrentClip->layers[*state.selectedDrawingLayer];
     if (!layer || layer->type() == LayerType::audioClip) return;
     // With a selection area the area's content is cleared instead, which is not a deletion.
-    if (mEditor->selection()) return;
+    if (mEditor->selection()) return clearLayer(ClearLayerAction{layer->id()});
     DeleteLayerAction action{state.secondarySelectedDrawingLayers};
     action.layers.insert(*state.selectedDrawingLayer);
     deleteLayer(action);

@@ -118,10 +118,6 @@ Date AnimationEditor::lastModifiedDateForClipThumbnail(const DrawingOrGroup& ite
     return latest;
 }
 
-void AnimationEditor::clearClipboard() {
-    if (const auto context = editContext()) context->clipboard = Clipboard{};
-}
-
 void AnimationEditor::clearClipboardIfSystemPasteboardChanged() {
     const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
     const int64_t count = pasteboard.changeCount();

@@ -224,6 +224,8 @@ void AnimationEditor::registerUndoRedoCallbacks() {
                        }));
     registerSymbolHandlers();
     registerClipHandlers();
+    registerClearHandlers();
+    registerStashHandlers();
 }
 
 }  // namespace pemlark

@@ -35,6 +35,21 @@
 //   AnimationEditor+DuplicateLayers.cpp  duplicating layers, their visibility and lock
 //   AnimationEditor+FrameRate.cpp  the clip's frame rate as an undoable step
 //   AnimationEditor+Hierarchy.cpp  re-parenting in the transform and bone hierarchies
+//   AnimationEditor+Copy.cpp       the copy commands into the clipboard
+//   AnimationEditor+PasteKeyframes.cpp  pasting keyframes onto selected channels, and easing
+//   AnimationEditor+PasteEffects.cpp  copying and pasting effects
+//   AnimationEditor+Paste.cpp      the paste command choosing what to paste
+//   AnimationEditor+MergeAnimationLayers.cpp  merging a frame-by-frame layer into the one below
+//   AnimationEditor+SelectionCut.cpp  cut and copy of what the selection covers
+//   AnimationEditor+SelectionCutPath.cpp, +SelectionCutVector.cpp  the selection cut of paths and shapes
+//   AnimationEditor+Clear.cpp      emptying a layer, or cutting its selection area out
+//   AnimationEditor+SeamlessRepeat.cpp  a pixel layer's texture made to tile without seams
+//   AnimationEditor+Rasterize.cpp  layers turned into pixel layers
+//   AnimationEditor+RasterizeAnimationLayers.cpp  timeline layers turned into frame-by-frame pixels
+//   AnimationEditor+VectorConversion.cpp  vector layers to groups of path layers and back
+//   AnimationEditor+DrawingConversion.cpp  a drawing's content layers as animation layers
+//   AnimationEditor+PasteLayers.cpp  pasting content layers and pasteboard images into a drawing
+//   AnimationEditor+PasteDrawings.cpp  pasting drawings and animation layers onto the timeline
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/Editor.hpp"
@@ -62,6 +77,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +91,11 @@ namespace pemlark {
 class AddAnimationClipAction;
 class BaseLayer;
 class CreateSymbolFromDrawingAction;
+class PixelLayer;
+class Progress;
+class RenderQueue;
+class Texture;
+struct FlattenedIndexDescription;
 class CreateSymbolFromLayersAction;
 class DeleteAnimationClipAction;
 class DeleteAudioVideoClipAction;
@@ -87,16 +108,32 @@ class BaseLayer;
 class DrawingsMoveData;
 class FlattenedHierarchy;
 class ChangeFPSAction;
+struct CopyPasteType;
+class ClearPixelLayerAction;
 class GroupLayer;
 class SwitchToClip;
+class DuplicationResult;
+struct AnyProjectResourceHandle;
+struct CopiedSharedTexture;
+class Hierarchy;
 class HistoryManager;
 class KeyframesMoveData;
+class PathLayer;
+class ShapePreset;
+struct Fill;
+struct Path;
 class PlaceholderLayer;
 class Project;
 class ProjectResources;
+class Progress;
+class VectorLayer;
+class PixelLayer;
 class RenderDataSet;
 class StandardAnimationLayer;
 class TimelineViewController;
+class VectorLayer;
+enum class BlendMode : uint8_t;
+struct FlattenedIndexDescription;
 struct DeleteDrawingAction;
 struct ExtendDrawingAction;
 struct LayerRenderContext;
@@ -107,7 +144,12 @@ struct RetimeDrawingAction;
 struct ReverseDrawingsAction;
 template <class V>
 struct ProjectProperty;
+struct StashedClipboardImport;
 struct TransformUpdateAfterLayerHierarchyChange;
+
+namespace dispatch {
+class MainTask;
+}
 
 namespace ui {
 class Timer;
@@ -261,11 +303,36 @@ public:
     [[nodiscard]] bool hasVideoOrAudio(const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) const;
     // The content age of a drawing or timeline group, for its thumbnail.
     [[nodiscard]] Date lastModifiedDateForClipThumbnail(const DrawingOrGroup& item, const AnimationClip& clip) const;
-    // Empties the in-app clipboard.
-    void clearClipboard();
     // When the system pasteboard changed since last looked at (or there is no edit context), the
     // new change count is kept and a pasteboard holding images empties the in-app clipboard.
     void clearClipboardIfSystemPasteboardChanged();
+
+    // --- Copy (AnimationEditor+Copy.cpp) --------------------------------------------------------
+    // Each successful copy empties the clipboard and fills one entry with copies made now (fresh
+    // ids, pixel layers sharing their originals' textures, which the clipboard co-owns); a copy
+    // that finds nothing leaves the clipboard as it was. Nothing enters the undo history.
+    //
+    // Gives back the clipboard's texture ownerships, resets the temporary clipboard folder and
+    // empties the clipboard.
+    void clearClipboard();
+    // The selected drawing of a selected audio layer; else the selected animation layers when one
+    // of them is also a selected content layer; else the selected content layers.
+    void copy();
+    // Stops without touching the clipboard at a drawing outside a frame-by-frame layer.
+    void copyDrawings(const std::unordered_set<GUID>& drawingIds);
+    // Groups carry their selected members; camera and background layers are left out.
+    void copyAnimationLayers(const std::unordered_set<GUID>& layerIds);
+    // Of the current drawing; audio clip layers are left out.
+    void copyContentLayers(const std::unordered_set<GUID>& layerIds);
+    // Each track's leaf channels with keyframes, in local frames; with a range of absolute frames
+    // (both ends included) only the keyframes in it, channels without any skipped.
+    void copyKeyframes(const std::unordered_set<KeyframeTrack>& tracks,
+                       const std::optional<std::pair<int64_t, int64_t>>& absoluteFrames);
+    // Always empties the clipboard first.
+    void copyEasing(const EasingCurve& easingCurve);
+    // The clipboard becomes an owner of the shared texture of each copied pixel layer whose
+    // original has one.
+    void addClipboardTextureOwners(const DuplicationResult& result, ProjectResources& resources);
 
     // --- Playback (AnimationEditor+Playback.cpp) ------------------------------------------------
     [[nodiscard]] bool isPlaying() const;
@@ -627,7 +694,420 @@ public:
     // Applies a drop as "action.move_drawings"; entries the clip no longer matches are skipped.
     void moveDrawings(const MoveDrawingsAction& action);
 
+    // --- Keyframe and easing paste (AnimationEditor+PasteKeyframes.cpp) -------------------------
+    // The copied tracks paired with the leaf channels of the selected timeline rows: a copied
+    // channel goes to every selected channel equal to it on a layer whose property of that
+    // channel takes its value kind. With one copied channel and one selected row of one leaf, it
+    // goes to that row instead (when the row's layer has the copied channel with that value
+    // kind). None when nothing pairs.
+    [[nodiscard]] std::optional<CanPasteKeyframesResult> matchKeyframePasteTracks() const;
+    [[nodiscard]] bool canPasteKeyframes() const;
+    // Writes the matched keyframes as "action.paste_keyframes": without a frame at the local
+    // frames they were copied from, with one so that the earliest copied keyframe lands on that
+    // frame of each target layer and the others keep their distances from it.
+    void pasteKeyframes(std::optional<int64_t> atAbsoluteFrame);
+    [[nodiscard]] bool canPasteEasing() const;
+    // Hands the copied easing curve to apply, when there is one; records nothing.
+    void pasteEasing(const std::function<void(const EasingCurve&)>& apply) const;
+
+    // --- Effect copy and paste (AnimationEditor+PasteEffects.cpp) -------------------------------
+    // The ids' attached effects, each target's in its stacking order, become the clipboard's only
+    // entry; ids of no attached effect are ignored, and a copy of nothing leaves the clipboard.
+    void copyEffects(const std::unordered_set<GUID>& effectIds);
+    // Copied effects and no copied layers or drawings; a target of the clip that is no effect,
+    // takes every copied kind and is not locked (nor the animation layer of its drawing).
+    [[nodiscard]] bool canPasteEffects(const GUID& targetLayerId) const;
+    // Fresh copies of the copied effects attached to the target as "action.paste_effect": after
+    // its effect at aboveIndex, else last; the last pasted becomes the selected effect.
+    void pasteEffects(const GUID& targetLayerId, std::optional<int64_t> aboveIndex);
+
+    // --- Paste (AnimationEditor+Paste.cpp) ------------------------------------------------------
+    // The first that can paste, in this order: animation layers, drawings, content layers,
+    // keyframes matched to the selection (at the frames they were copied from). Effects and an
+    // easing curve are pasted by their own commands only.
+    [[nodiscard]] bool canPaste() const;
+    void paste();
+    // --- Merging animation layers (AnimationEditor+MergeAnimationLayers.cpp) --------------------
+    struct MergeAnimationLayers {
+        static constexpr std::string_view localizationKey = "action.merge_down";
+        GUID layer;        // the upper frame-by-frame layer, merged away
+        GUID bottomLayer;  // the one below it
+    };
+    // One planned drawing of the merged layer over range (both ends included).
+    struct DrawingMerge {
+        struct VectorGroupOrVectorLayer {
+            std::shared_ptr<GroupLayer> group;  // exactly one of the two is set
+            std::shared_ptr<VectorLayer> vector;
+        };
+        struct Vector {
+            std::vector<VectorGroupOrVectorLayer> vectorGroupLayers;
+        };
+        struct KeepDrawingLayers {
+            std::shared_ptr<AnimationDrawing> bottomDrawing;
+            std::shared_ptr<AnimationDrawing> topDrawing;
+        };
+        struct SingleDrawing {
+            std::shared_ptr<AnimationDrawing> drawing;
+        };
+        struct Raster {};
+        using Strategy = std::variant<Vector, KeepDrawingLayers, SingleDrawing, Raster>;
+
+        Strategy strategy;
+        std::pair<int64_t, int64_t> range;
+    };
+    // Both ids name frame-by-frame layers of the current clip, neither an audio layer, each with
+    // at least one drawing.
+    [[nodiscard]] bool canMergeAnimationLayers(const GUID& layer, const GUID& into) const;
+    // The drawings of the merged layer, in time order, for the two layers' drawings.
+    [[nodiscard]] std::vector<DrawingMerge> planDrawingMerges(const StandardAnimationLayer& upper,
+                                                              const StandardAnimationLayer& bottom);
+    // Merges the upper layer into the one below as a new frame-by-frame layer in the upper one's
+    // place, deleting both, as one undo step held open until the last frame is rendered; it gives
+    // way to the main queue after every rendered frame. Checks that fail change nothing.
+    static dispatch::MainTask mergeAnimationLayers(std::shared_ptr<AnimationEditor> editor,
+                                                   MergeAnimationLayers action, std::shared_ptr<Progress> progress);
+    // Saves, then runs the merge as the one asynchronous edit behind a modal progress screen;
+    // returns before the work is done. Ignored while another asynchronous edit runs.
+    void mergeAnimationLayersWithProgressScreen(const MergeAnimationLayers& action);
+    // Copies of the source's content layers appended to target.
+    void copyDrawingLayersForMerge(const AnimationDrawing& source, AnimationDrawing& target);
+    // --- Selection cut and copy (AnimationEditor+SelectionCut.cpp) ----------------------------
+    static constexpr std::string_view EMPTY_SELECTION_AREA_EDIT = "com.vantorel.pemlark.editor.emptySelectionAreaEdit";
+    // How the layer (none: the Editor's selected layer) is cut or copied with the current
+    // selection: a soft-edged selection always works on pixels; a vector or path layer as
+    // itself; a group whose members are only path layers (placeholders and missing ids passed
+    // over) as those path layers; anything else as pixels. None for no layer or an unknown id.
+    // (CopyPasteType.hpp)
+    [[nodiscard]] std::optional<CopyPasteType> selectionTarget(const std::optional<GUID>& layerId = std::nullopt);
+    // Cuts or copies what lies inside the selection into a temporary layer of the fitting kind,
+    // puts that layer on the clipboard when asked and deletes it again, all in one edit group
+    // (named by localizationKey, else "action.cut_selection" or "action.selection"). Without a
+    // selection the selected layer is copied whole (and deleted when cutting). When nothing lay
+    // inside the selection the group is rolled back and EMPTY_SELECTION_AREA_EDIT is posted.
+    // paste is always false: pasting a cut is an ordinary content-layer paste.
+    void copyPasteSelection(bool cut, bool paste, bool addToClipboard,
+                            const std::optional<std::string>& localizationKey = std::nullopt);
+    // The cut that clearing a layer runs: nothing reaches the clipboard.
+    void cutSelectionWithoutClipboard(std::string_view localizationKey);
+    // Renders the source (any kind) as the canvas shows it, through the selection's mask, into
+    // the pixel layer newLayerId, cropped to its visible pixels; with cut, a pixel source loses
+    // the selected pixels. Every texture change is a recorded pixel edit. True when the new layer
+    // received pixels; false, changing nothing, without a selection or a pixel layer of that id.
+    bool extractSelectionIntoPixelLayer(const std::shared_ptr<BaseLayer>& source, const GUID& newLayerId, bool cut);
+    // --- Clearing layers (AnimationEditor+Clear.cpp) -------------------------------------------
+    struct ClearLayerAction {
+        static constexpr std::string_view LOCALIZATION_KEY = "action.clear_layer";
+        GUID layer;
+    };
+    // Empties a content layer of the current clip as one step; the layer stays. With a selection
+    // area the area is cut out of pixel, vector, path and group layers instead (nothing goes to
+    // the clipboard); a text layer loses its text either way. Kinds without content, effects and
+    // missing layers change nothing.
+    void clearLayer(const ClearLayerAction& action);
+    // The pixel branch and the redo of its record: the texture moves from the layer to a new
+    // history owner of the record. A locked or hidden layer refuses with its alert. The record.
+    std::shared_ptr<ClearPixelLayerAction> clearPixelLayer(const std::shared_ptr<ClearPixelLayerAction>& action);
+    // The texture is the layer's again; the record, as redo record.
+    std::shared_ptr<ClearPixelLayerAction> undoClearPixelLayer(const std::shared_ptr<ClearPixelLayerAction>& action);
+    void registerClearHandlers();
+
+    // --- Seamless texture repeat (AnimationEditor+SeamlessRepeat.cpp) -------------------------
+    struct SeamlessRepeatTextureAction {
+        static inline std::string localizationKey;  // empty: the step carries no name
+        GUID layer;
+    };
+    // A new pixel layer after every top-level layer of the drawing, selected, whose texture is the
+    // source pixel layer's passed through the seamless-texture pass when the canvas next renders;
+    // one step. A missing or non-pixel source, one without texture, or a layer that cannot be
+    // added changes nothing.
+    void seamlessRepeatTexture(const SeamlessRepeatTextureAction& action);
+
+    // --- Rasterizing layers (AnimationEditor+Rasterize.cpp) -------------------------------------
+    struct RasterizeLayerAction {
+        static constexpr std::string_view localizationKey = "action.rasterize_layer";
+        GUID layer;
+    };
+    // Emits what is rasterized into the prepared context and queue.
+    using RasterizeRenderStep = std::function<void(LayerRenderContext&, RenderQueue&)>;
+    // Renders the source at the current frame (high anti-aliasing) into a new pixel layer placed
+    // in groupId (none: the top level of the source's drawing) at insertionIndex, cropped to the
+    // visible pixels, named, shown, locked and masked as the source. With moveEffects the
+    // source's effects move over to the new layer; with keepTransform the pixels are taken in
+    // the source's own space and the new layer takes the source's world placement as its
+    // transform. Recorded in the caller's open group; none when no layer could be added.
+    std::shared_ptr<PixelLayer> rasterizeLayerCore(BaseLayer& source, const std::optional<GUID>& groupId,
+                                                   int64_t insertionIndex, bool moveEffects, bool keepTransform,
+                                                   const RasterizeRenderStep& render);
+    // Replaces a layer that is not a pixel layer by a pixel layer drawn from it without its
+    // effects, which stay live on the new layer; one undo step. A hidden or locked layer shows the
+    // refusal alert.
+    void rasterizeLayer(const RasterizeLayerAction& action);
+    // A drawing layer of a drawing-sequence (not audio) layer, not a background, with effects.
+    [[nodiscard]] bool canRasterizeEffectsOn(const BaseLayer& layer) const;
+    // Replaces the layer by a pixel layer with its effects baked in; one undo step.
+    void rasterizeEffects(const GUID& layerId);
+
+    // --- Rasterizing animation layers (AnimationEditor+RasterizeAnimationLayers.cpp) ------------
+    struct RasterizeAnimationLayersAction {
+        static constexpr std::string_view localizationKey = "action.rasterize_layer";
+        std::unordered_set<GUID> layers;
+    };
+    // The asynchronous edit running now; none between them.
+    [[nodiscard]] const std::shared_ptr<dispatch::MainTask>& currentAsyncEditTask() const { return mCurrentAsyncEditTask; }
+    // Saves, then rasterizes the layers behind a modal progress screen; returns before the work is
+    // done. Ignored while another asynchronous edit runs.
+    void rasterizeAnimationLayersWithProgressScreen(const RasterizeAnimationLayersAction& action);
+    // Turns the layers (groups with what they hold), over their whole frame range, into one new
+    // frame-by-frame layer of one single-frame drawing per frame, each holding one pixel layer;
+    // the sources are hidden. One undo step; yields to the main queue after every frame.
+    dispatch::MainTask rasterizeAnimationLayers(std::unordered_set<GUID> layers, std::shared_ptr<Progress> progress);
+    // Renders the animation layers (bottom first) at the frame, with their effects, into the empty
+    // pixel layer, cropped to the visible pixels, recording into the caller's open group when a
+    // history is given. Nothing visible leaves the layer without texture.
+    dispatch::MainTask rasterizeFrame(int64_t frame, std::vector<GUID> layers, std::shared_ptr<PixelLayer> pixelLayer,
+                                      std::shared_ptr<HistoryManager> history);
+    // Deletes the content layers of the drawings of the selected animation layers, groups
+    // entered; the drawings stay, empty.
+    void clearSelectedAnimationLayers();
+    // --- Merging down and merging all visible layers (AnimationEditor+MergeDown.cpp) -----------
+    struct MergeDownLayerAction {
+        static constexpr std::string_view localizationKey = "action.merge_down";
+        GUID layer;  // merged into the sibling below it
+    };
+    struct MergeAllVisibleLayersAction {
+        static constexpr std::string_view localizationKey = "action.merge_all_visible";
+        GUID layer;  // the result goes at its place
+    };
+    // A source of a vector merge: a path layer or a vector layer.
+    using PathOrVectorLayer = std::variant<std::shared_ptr<PathLayer>, std::shared_ptr<VectorLayer>>;
+    // Merges the layer into its sibling below, as one undo step: vector content stays vector
+    // (shapes moved into the receiving layer's space, two joinable paths become one path, two
+    // plain paths a new vector layer, vector groups their children), every other pair is
+    // rendered into a new pixel layer replacing both. A hidden or locked layer shows the
+    // disallowed-edit alert; a layer with nothing below it records nothing.
+    void mergeDown(const MergeDownLayerAction& action);
+    // Joins the upper path layer's outline into the lower one's path (in its space), re-fits the
+    // lower layer's pivot and deletes the upper layer; nothing when the outlines cannot be made
+    // or joined.
+    void mergeDownPathIntoPath(PathLayer& upper, PathLayer& lower);
+    // Whether merge down would take one of its vector routes for the pair.
+    [[nodiscard]] bool canMergeDownAsVectors(const BaseLayer& upper, const BaseLayer& lower) const;
+    // A group whose content can move as it is into another group: opacity exactly 1 without an
+    // "op" keyframe, normal or passthrough blending, no effects, no clipping, and every child a
+    // vector, path or placeholder layer of the current clip.
+    [[nodiscard]] bool isMergeableVectorGroup(const GroupLayer& group) const;
+    // The same group conditions (effects only when not ignored) with every child able to become
+    // shapes of one vector layer.
+    [[nodiscard]] bool canConvertToVectorLayer(const GroupLayer& vectorGroup, bool ignoringEffects) const;
+    // Adds the visible sources' shapes, mapped from their world placement into the target's
+    // space (targetTransform: its local-to-world matrix), to the target's shapes: appended, or
+    // with insertAtStart below its own shapes in source order. renderData: the current set when
+    // null.
+    void mergeDownVectorPaths(const std::vector<PathOrVectorLayer>& sources, VectorLayer& target, bool insertAtStart,
+                              const AffineTransform& targetTransform, RenderDataSet* renderData = nullptr);
+    // The vector and path children of each visible group, through mergeDownVectorPaths.
+    void mergeVectorLayers(const std::vector<std::shared_ptr<GroupLayer>>& groups, VectorLayer& target,
+                           bool insertAtStart, const AffineTransform& targetTransform,
+                           RenderDataSet* renderData = nullptr);
+    // Brings the children of each visible group into the target group: moved (with move), else
+    // its vector and path children copied keeping their world placement.
+    void mergeVectorGroups(const std::vector<std::shared_ptr<GroupLayer>>& groups, GroupLayer& target,
+                           const AffineTransform& targetTransform, bool move, RenderDataSet* renderData = nullptr);
+    // One new layer at the anchor's place made of every visible top-level layer of the drawing
+    // (a vector layer, a vector group, else a pixel layer), selected; the sources stay.
+    void mergeAllVisibleLayers(const MergeAllVisibleLayersAction& action);
+
+    // --- Drawing-layer helpers (AnimationEditor+DrawingLayerHelpers.cpp) ------------------------
+    // Whether the selected timeline layer is an unlocked frame-by-frame layer (not audio) that can
+    // take a new drawing at the frame: always when existing drawings are ignored, else when no
+    // drawing covers the frame.
+    [[nodiscard]] bool selectedAnimationLayerAcceptsDrawing(int64_t frame, bool ignoringExistingDrawings) const;
+    // A new frame-by-frame layer (or group) above the selected timeline layer: at the top of the
+    // parent given, or of the selected group when it is open, else just above the reference in
+    // its parent. None when the clip has no layers.
+    std::optional<GUID> addAnimationLayerAboveSelection(bool asGroup, const GroupLayer* parent);
+    // A new frame-by-frame layer above the selection unless one that takes drawings is selected.
+    void ensureDrawingLayerSelected();
+
+    // --- Vector conversions (AnimationEditor+VectorConversion.cpp) ------------------------------
+    // The vector layer becomes a collapsed group of path layers, one per shape in the shape order,
+    // at its place in its drawing, with its settings (a normal blend becomes passthrough) and
+    // effects; one step "action.create_vector_group". The drawing's animation layer is selected
+    // and the playhead moved into the drawing meanwhile; both are put back afterwards.
+    void convertToVectorGroup(const VectorLayer& vectorLayer);
+    // The group becomes one vector layer at its place, with its settings and effects, holding its
+    // children's shapes as they appear; one step "action.create_vector_layer". The selected
+    // animation layer must show the group's drawing at the current frame. A hidden group's
+    // children are merged as if it were shown (the new layer stays hidden).
+    void convertToVectorLayer(const GroupLayer& vectorGroup);
+    // Whether converting the group loses nothing: opacity 1 without opacity keyframes, a normal or
+    // passthrough blend, no clipping, children that canConvertToVectorShapes takes and that are
+    // all shown. The group's own effects move to the new layer and do not count.
+    [[nodiscard]] bool canConvertToVectorLayer(const GroupLayer& vectorGroup) const;
+    void convertToVectorLayerIfPossible(const GroupLayer& vectorGroup);
+
+    // --- Converting a drawing into animation layers (AnimationEditor+DrawingConversion.cpp) ----
+    // Each content layer of the drawing gets an animation layer of its own right above the
+    // drawing's layer, in the drawing's order: a content group a timeline group holding its
+    // children converted in turn, any other layer a frame-by-frame layer with one drawing over
+    // the same frames holding it. The layer settings (name, visibility, lock, masks, fill
+    // reference, blend mode, effects) move to the new layer and the content layer is reset; the
+    // emptied drawing goes, the later drawings keeping their frames. One step
+    // "action.convert_drawing_to_animation_layers"; nothing for a drawing with a single layer (or
+    // an empty group), the locked layer's alert for a locked one.
+    void convertDrawingToAnimationLayers(const GUID& drawingId);
+    // What passes from a content layer to its animation layer: name, visibility, lock, masking,
+    // fill reference, and a copy of the keyframes. Nothing is recorded.
+    static void copyConvertedBaseProperties(const BaseLayer& from, BaseLayer& to);
+    // The configuration of a new timeline group for the content group: the base properties and
+    // the group settings, not the children.
+    static std::function<void(BaseLayer&)> convertedGroupConfiguration(std::shared_ptr<GroupLayer> source);
+    // The configuration of a new frame-by-frame layer for the content layer: the base properties
+    // without keyframes, the content's blend mode when it has one (else passthrough stays), and
+    // the drawing as its only drawing.
+    static std::function<void(BaseLayer&)> convertedDrawingLayerConfiguration(std::shared_ptr<BaseLayer> source,
+                                                                              std::shared_ptr<AnimationDrawing> drawing);
+    // Writes the blend mode of a kind that has one; nothing for the others.
+    static void blendModeEditSetter(BaseLayer& layer, BlendMode mode);
+    // --- Pasting content layers (AnimationEditor+PasteLayers.cpp) ------------------------------
+    // Each paste duplicates the clipboard's copies again (fresh ids, pixel copies sharing the
+    // clipboard's textures), so the clipboard stays pasteable; one undo step "action.paste_layer".
+    //
+    // Copied content layers, else pasteboard images, with no copied drawings or animation layers,
+    // onto a selected frame-by-frame layer that is not an audio layer and not locked.
+    [[nodiscard]] bool canPasteContentLayers() const;
+    // Into the selected content layer's drawing right after it (inside its group), else at the end
+    // of the selected drawing; pasteboard images become centred pixel layers in the project's
+    // pixel format, scaled down to fit the canvas. The last pasted layer is selected with the
+    // transform tool. Pasted layers are no fill references.
+    void pasteContentLayers();
+
+    // --- Pasting drawings and animation layers (AnimationEditor+PasteDrawings.cpp) -------------
+    // Copied drawings alone onto a selected frame-by-frame layer that is not locked and whose
+    // audio kind matches every copied drawing's.
+    [[nodiscard]] bool canPasteDrawings() const;
+    // After the selected drawing (else at the current frame), keeping the drawings' offsets; rows
+    // after the first go to the layers below the selected one. Later drawings move back as far as
+    // the pasted span overlaps them; one that covers the paste frame ends before it. The current
+    // frame moves to the paste frame. One undo step "action.paste_drawing".
+    void pasteDrawings();
+    // Copied animation layers alone, with an animation layer selected.
+    [[nodiscard]] bool canPasteAnimationLayers() const;
+    // Right after the selected animation layer (in its group), in clipboard order, with their
+    // transform links among themselves; the copy of the first is selected. Groups start at the
+    // current frame when asked. Pasted layers are no fill references. One undo step
+    // "action.paste_layer".
+    void pasteAnimationLayers(bool retimeGroupsToCurrentFrame);
+
+    // --- Oversized pasted layers (AnimationEditor+OversizedLayers.cpp) -------------------------
+    // What a copied clipboard element refers to, appended in place: first the texture of each of
+    // its textures entries that the clipboard owns (as a handle and with its ids), then the
+    // audio, video and animation clips of its audio-clip, video and symbol layers.
+    static void collectStashResources(const DuplicationResult& result, const ProjectResources& resources,
+                                      std::vector<AnyProjectResourceHandle>& handles,
+                                      std::vector<CopiedSharedTexture>& textures);
+    // Each pasted pixel layer of the current clip whose content reaches past the clip's right or
+    // bottom edge moves into a new clip just large enough for it, shown by a symbol layer in its
+    // place with its transform, transform keyframes and name; one nested level of the open group.
+    void wrapOversizedPixelLayersInSymbols(const LayerStorage& layers);
+    // The edit of a new clip that takes the pixel layer: a drawing on frame 1 of the clip's
+    // frame-by-frame layer holding it, with the identity transform (pivot at the origin, updated
+    // automatically) and no transform keyframes; everything recorded into edit, the layer as a
+    // transfer.
+    static void moveLayerIntoNewClipBody(StandardAnimationLayer& sequence, AnimationClip& clip, GenericEdit& edit,
+                                         const std::shared_ptr<PixelLayer>& layer);
+    // --- Shape insertion (AnimationEditor+InsertShape.cpp, ShapePreset.hpp) ---------------------
+    struct InsertShapeAction {
+        static inline std::string localizationKey = "action.add_shape";
+        std::shared_ptr<const ShapePreset> preset;
+    };
+    // The preset as a new path layer centred in the visible canvas area and sized to 0.4 of its
+    // smaller side, filled with the primary colour, without a visible stroke: above the selection,
+    // in a selected drawing's group, or in place of a selected placeholder; inside a new unfolded
+    // group when the path tool creates vector groups. One undo step. The path layer's id (never a
+    // group's); none when nothing could take the layer.
+    std::optional<GUID> insertShape(const InsertShapeAction& action);
+    // A shape layer's fields: the preset's outline fitted into the square of side `side` and
+    // centred on `centre` (both in the parent's space), its pivot the fitted box's centre, a clear
+    // stroke 0.04 times the smaller side of `visibleSize` (points) wide, and the fill when given.
+    static void configureShapeLayer(PathLayer& layer, const ShapePreset& preset, const Fill* fill, float side,
+                                    Float2 centre, Float2 visibleSize);
+    // --- Keeping the clipboard across projects (AnimationEditor+Stash.cpp) ---------------------
+    // When a project closes: what the clipboard's copies need of its resources (textures, clips,
+    // videos, audio clips) goes into the temporary clipboard folder, with a project database
+    // "data" of its own, and the clipboard is kept in the engine. An empty clipboard, or one
+    // carried in from another project, leaves folder and engine as they are. A needed file or
+    // "data" that cannot be written leaves no stash (folder emptied, engine's clipboard dropped;
+    // logged): false then.
+    static bool stashClipboard(const Project& project, const Clipboard& clipboard, EditorEngine& engine);
+    // When the next project's editor screen loads: the engine's stashed clipboard, when there is
+    // one, becomes the edit context's clipboard, marked as stashed.
+    static void takeStashedClipboard(ProjectEditContext& context, const EditorEngine& engine);
+    // Before a paste of a stashed clipboard (AnimationEditor+StashImport.cpp), inside the paste's
+    // edit group: the stash's resources enter the project under new ids (textures in the
+    // project's pixel format), recorded as one undo step. A stash that cannot be read or a file
+    // that cannot be copied removes what was copied, registers nothing, tells the user and gives
+    // failed: the paste then pastes nothing. Empty results for a clipboard that is not stashed.
+    StashedClipboardImport importStashedClipboardResources();
+
+    // --- Selection cut and copy on vectors and paths (AnimationEditor+SelectionCutPath.cpp,
+    // AnimationEditor+SelectionCutVector.cpp) -------------------------------------------------
+    // Each fills the temporary layer newLayerId with a copy of the source (transform frozen at
+    // the current frame, no keyframes) holding only what lies inside the selection and, with
+    // cut, leaves the source with what lies outside; every change is an undoable edit of the
+    // open group. True only when something lay inside the selection: with nothing inside the
+    // caller rolls the step back (an empty selection never takes the whole layer).
+    //
+    // The path layer.
+    bool extractSelectionIntoPathLayer(const std::shared_ptr<PathLayer>& source, const GUID& newLayerId, bool cut);
+    // The vector layer: the new layer gets the inside part of every shape, styles kept.
+    bool extractSelectionIntoVectorLayer(const std::shared_ptr<VectorLayer>& source, const GUID& newLayerId, bool cut);
+    // The path layers of a group into the group newGroupId, one new path layer per source that
+    // reaches inside; with cut a source keeps its outside part or, with none left, is deleted.
+    bool extractSelectionIntoVectorGroup(const std::vector<std::shared_ptr<PathLayer>>& sourceLayers,
+                                         const GUID& newGroupId, bool cut);
+
 private:
+    void registerStashHandlers();
+
+private:
+    // The selection cut of paths (AnimationEditor+SelectionCutPath.cpp): the new path layer made
+    // a copy of the source in its own place, transform frozen at the current frame, no
+    // keyframes; a path set as an undoable edit that also dates the layer.
+    void copyPathLayerForSelectionCut(const PathLayer& source, PathLayer& copy);
+    void setPathForSelectionCut(PathLayer& layer, Path path);
+private:
+    // Merging animation layers (AnimationEditor+MergeAnimationLayers.cpp): the checks, the new
+    // layer and its drawings up to the frames to render; the vector layer or group one vector
+    // segment merges into; the deletion of the sources and the end of the step.
+    struct MergeRun;
+    std::shared_ptr<MergeRun> beginMergeAnimationLayers(const MergeAnimationLayers& action, Progress& progress);
+    void buildMergedVectorContent(const DrawingMerge::Vector& plan, AnimationDrawing& drawing, int64_t frame,
+                                  HistoryManager* history);
+    void finishMergeAnimationLayers(const MergeRun& run, Progress& progress);
+private:
+    // Rasterizing (AnimationEditor+Rasterize.cpp): the render at high anti-aliasing into the
+    // target, world mapped to target pixels by worldToTarget; and the rendered texture made the
+    // empty pixel layer's content, cropped to its visible pixels, recorded when a history is
+    // given (false, the texture released, when nothing is visible). Where the layer sits in the
+    // edited drawing's layer tree as the layers panel shows it, bottom first.
+    void renderForRasterizing(const std::shared_ptr<Texture>& target, RenderDataSet& set,
+                              const AffineTransform& worldToTarget, const RasterizeRenderStep& render);
+    bool adoptRasterizedTexture(const std::shared_ptr<Texture>& rendered, PixelLayer& layer, HistoryManager* history);
+    [[nodiscard]] std::optional<FlattenedIndexDescription> rasterizePlacement(const GUID& layer) const;
+    // Starts work as the one asynchronous edit behind a modal progress screen titled with the
+    // key's text (AnimationEditor+RasterizeAnimationLayers.cpp).
+    void startAsyncEditBehindProgressScreen(std::string_view taskNameKey,
+                                            std::function<dispatch::MainTask(std::shared_ptr<Progress>)> work);
+
+private:
+    // Vector conversions: the effects of one layer handed to another as value edits, and the
+    // layer's place in its drawing's tree.
+    void moveEffectsForVectorConversion(BaseLayer& from, BaseLayer& to);
+    [[nodiscard]] std::optional<FlattenedIndexDescription> vectorConversionPlace(const BaseLayer& layer,
+                                                                                 const AnimationDrawing& drawing);
+    // Deletes the converted source, locked or not.
+    void deleteVectorConversionSource(const BaseLayer& source);
     // The clip a snapshot record applies to.
     [[nodiscard]] std::shared_ptr<AnimationClip> clipOfGenericEdit(const GenericEdit& edit);
     void finishGenericEdit(AnimationClip& clip);
@@ -636,11 +1116,19 @@ private:
     void undoCreateSymbolFromLayers(CreateSymbolFromLayersAction& action);
     void undoCreateSymbolFromDrawing(CreateSymbolFromDrawingAction& action);
 
+    // Clearing: the editor paused for the command (its tool ended), and brought back.
+    void clearPauseEditor();
+    void clearResumeEditor(bool active);
     void setUp(const std::shared_ptr<ui::ViewController>& viewController,
                const std::shared_ptr<ProjectEditContext>& editContext);
     [[nodiscard]] std::optional<OnionSkin> onionSkinForRenderData();
     [[nodiscard]] Float2 screenToWorld(Float2 screenPoint);
     [[nodiscard]] std::shared_ptr<ProjectResources> projectResources() const;
+    // Copies of the ids' layers in the hierarchy, bottom first, for the clipboard (a layer under a
+    // copied group comes with it), top first; kinds leftOut are skipped.
+    std::vector<DuplicationResult> copyLayersForClipboard(const std::unordered_set<GUID>& ids,
+                                                          std::shared_ptr<const Hierarchy> hierarchy,
+                                                          std::span<const LayerType> leftOut);
     // The steps of setEditorActive without the early return.
     void applyEditorActive(bool active);
     // Sets the modified date of the current clip (and the clip of a history step).
@@ -665,17 +1153,10 @@ private:
     // Copies of two or more selected drawings placed right after the last of them on each
     // layer, the later drawings moved back by the copied span.
     void duplicateSelectedDrawings(const std::unordered_set<GUID>& drawings, int64_t frame);
-    // Looping: the snapshot of the list a layer sits in, the new loop group inserted at index of
-    // its parent's list, and a layer moved from its parent's list into the group at index.
+    // Looping: the snapshot of the list a layer sits in (a copy enters it beside its original
+    // before it moves into the loop group).
     void loopRecordSiblings(const std::optional<GUID>& parent);
     void loopRecordModifiedLayer(const std::shared_ptr<BaseLayer>& layer);
-    std::shared_ptr<GroupLayer> loopAddGroup(const std::optional<GUID>& parent, int64_t index, int64_t startFrame,
-                                             int64_t endFrame);
-    void loopMoveLayer(const GUID& id, const std::optional<GUID>& from, GroupLayer& into, int64_t index);
-    // Moves a timeline group to start at newStart (its end following).
-    void retimeTimelineGroup(GroupLayer& group, int64_t newStart);
-    // Deletes a drawing's content layers, with everything inside them; the drawing stays empty.
-    void deleteDrawingContent(AnimationDrawing& drawing);
     // Whether the layer may be retimed or dragged; a refusal shows its alert.
     bool drawingLayerAllowsEdit(const GUID& layerId);
     // The placement updates under the parent matrix of the top-level content layers of each of
@@ -684,6 +1165,12 @@ private:
     void appendDrawingContentUpdates(const StandardAnimationLayer& layer, RenderDataSet& current,
                                      const AffineTransform& parentToWorld,
                                      std::vector<TransformUpdateAfterLayerHierarchyChange>& updates);
+    // Pastes (AnimationEditor+PasteLayers.cpp): a fresh duplicate of a clipboard entry whose root
+    // is a drawing or a layer of it (any other entry ends the program); pasted references to
+    // resources of another project pointed at their imported copies; and what a pasted result
+    // still needs before it stays in the clip.
+    [[nodiscard]] DuplicationResult duplicateClipboardEntry(const DuplicationResult& entry) const;
+    static void repointImportedResources(DuplicationResult& result, const std::unordered_map<GUID, GUID>& resourceIds);
 
     std::weak_ptr<AnimationEditorDelegate> mDelegate;
     std::shared_ptr<EditorEngine> mEngine;
@@ -706,6 +1193,7 @@ private:
     std::optional<AffineTransform> mSelectedLayerParentToWorldForRendering;
     bool mIsDisposed = false;
     RenderDataServices mServices;
+    std::shared_ptr<dispatch::MainTask> mCurrentAsyncEditTask;
 };
 
 }  // namespace pemlark

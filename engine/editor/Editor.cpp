@@ -135,8 +135,6 @@ void Editor::deactivateActiveTool() {
     mActiveTool.reset();
 }
 
-void Editor::performPendingAutoMerge() { mLayerToBeAutoMerged.reset(); }
-
 bool Editor::leaveActiveToolForFlush() {
     if (!mActive) return false;
     const bool effectsBefore = effectsEnabled();

@@ -42,6 +42,7 @@ class HistoryManager;
 class LayerResolver;
 class PixelLayerEditDelegate;
 class PixelLayerTextureEditAction;
+class PathLayer;
 class PlaceholderLayer;
 class ProjectResources;
 class RenderTimer;
@@ -117,6 +118,17 @@ struct EditorOptions {
     TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
 };
 
+// Where Editor::addContentLayer puts a new layer: offset added to the reference's sibling index
+// when placed relative to it (or at the end of a reference group with intoGroup), else at index;
+// the reference is the selected layer when none is given.
+struct AddContentLayerPlacement {
+    int64_t offset = 1;
+    int64_t index = 0;
+    bool relativeToReference = true;
+    bool intoGroup = false;
+    std::optional<GUID> referenceLayerId;
+};
+
 // Ends the program: the tool table has no tool of the expected class for the kind.
 [[noreturn]] void fatalErrorMissingTool(ToolType type);
 
@@ -178,8 +190,33 @@ public:
     void setChangingActiveState(bool changing) { mIsChangingActiveState = changing; }
     void activateSelectedTool();
     void deactivateActiveTool();
-    // Merges the layer waiting for an automatic merge into the layer below; nothing waits yet.
+    // --- Automatic merge (Editor+AutoMerge.cpp) ---------------------------------------------
+    // The path layer waiting to be merged into the layer below it.
+    [[nodiscard]] const std::optional<GUID>& layerToBeAutoMerged() const { return mLayerToBeAutoMerged; }
+    void setLayerToBeAutoMerged(std::optional<GUID> id) { mLayerToBeAutoMerged = std::move(id); }
+    // Merges the waiting layer down (forgetting it first) while the Editor is active and
+    // automatic merging is on; otherwise nothing.
     void performPendingAutoMerge();
+    // Joins the path layer into its sibling at its index plus the offset, in the current clip,
+    // when that sibling is a path layer the two can join with; nothing otherwise.
+    void autoMergeLayer(const PathLayer& layer, int64_t siblingOffset);
+    // Whether two path layers can become one path: no keyframes and no effects on either, each
+    // with a visible fill or a visible stroke but not both, equal visible fills, equal strokes
+    // (colour, width, alignment, joins) when either shows one, opacities of 1 at least, normal
+    // blending, no clipping.
+    [[nodiscard]] static bool canAutoMergeLayer(const PathLayer& layer, const PathLayer& other);
+    // The path layer a fill goes into, and the group that holds it (either may be none): next to
+    // the reference (layerId, else the selected layer; index and relative place it as
+    // addContentLayer's offset or index), inside a group reference of a drawing, in place of a
+    // placeholder reference, or — with createGroup and no enclosing group — inside a new group
+    // (collapsed as given, unnamed) added first. configure runs on the new path layer.
+    struct VectorFillTarget {
+        std::optional<GUID> layer;
+        std::optional<GUID> group;
+    };
+    VectorFillTarget addVectorFillTarget(bool createGroup, int64_t index, bool relative,
+                                         const std::optional<GUID>& layerId, bool collapsed,
+                                         const std::function<void(BaseLayer&)>& configure = {});
     // Ends the running tool, waits for the GPU and starts it again.
     void flush();
 
@@ -388,6 +425,17 @@ public:
     // Loads the clips that the records of the next undo (or redo) step name; false, after an
     // alert saying so, when one cannot be read: the step then stays where it is.
     bool loadClipsOfNextStep(bool undo);
+
+    // --- Content layers (Editor+ContentLayers.cpp) ------------------------------------------
+    using AddContentLayerPlacement = pemlark::AddContentLayerPlacement;
+    // A new content layer of the kind next to the reference, in the selected drawing (a
+    // frame-by-frame layer added above the selection first when the selected one cannot take
+    // it), selected, as one undo step "action.add_layer" (nested in an open group); a selected
+    // placeholder becomes a layer of the kind under its id instead. configure runs on the new
+    // layer before it is recorded. The new id; none without an animation editor or when nothing
+    // was added.
+    std::optional<GUID> addContentLayer(LayerType type, const AddContentLayerPlacement& placement = {},
+                                        const std::function<void(BaseLayer&)>& configure = {});
 
     // CanvasDelegate
     void renderPreDisplay(RenderQueue& queue) override;

@@ -11,6 +11,7 @@ namespace pemlark {
 
 class AnimationEditor;
 class CanvasEngine;
+struct Clipboard;
 class ProjectLibraryServices;
 class ProjectManager;
 class Renderer;
@@ -25,6 +26,10 @@ public:
     virtual void showBackupNotificationIfNeeded(const GUID& projectId, AnimationEditor& editor) {
         (void)projectId, (void)editor;
     }
+
+    // The clipboard of the last closed project, whose files wait in the temporary clipboard
+    // folder; none until a project with a copy closes.
+    std::shared_ptr<const Clipboard> stashedClipboard;
 };
 
 }  // namespace pemlark

@@ -1,5 +1,6 @@
 #include "engine/editor/EditorViewController.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -39,6 +40,18 @@ std::shared_ptr<TimelineViewController> EditorViewController::addTimeline(Animat
     timeline->didMoveToParent(this);
     mTimeline = timeline;
     return timeline;
+}
+
+Rect EditorViewController::visibleCanvasRect(bool inPoints, bool includingKeyboard) const {
+    (void)includingKeyboard;
+    const auto editor = mEditor.lock();
+    const auto canvas = editor ? editor->canvas() : nullptr;
+    if (!canvas) return {};
+    const IntRect size = canvas->renderSize();
+    Rect rect{{0, 0}, {float(size.size.x), float(size.size.y)}};
+    const double scale = canvas->view() ? canvas->view()->contentScaleFactor() : 1;
+    if (inPoints && scale > 0) rect.size = rect.size * float(1 / scale);
+    return rect;
 }
 
 void EditorViewController::refresh(RefreshFlags flags) {

@@ -5,6 +5,7 @@
 // panels build on it; headless it is a plain view. Main thread only.
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -42,6 +43,10 @@ public:
     // The screen's refresh for an editor refresh.
     virtual void refresh(RefreshFlags flags);
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
+    // The part of the canvas no toolbar or panel covers, in canvas pixels or in points: the
+    // canvas's render size (points: divided by its view's content scale). The screen adds no
+    // chrome over the canvas yet, so nothing is inset; the keyboard is not tracked either.
+    [[nodiscard]] Rect visibleCanvasRect(bool inPoints, bool includingKeyboard) const;
 
     TimelineFactory timelineFactory;
     // The backup reminder while it shows.

@@ -216,6 +216,9 @@ public:
     // Undoes for good the records of the open group after the first keepingFirst (all of them
     // with all); false when there are none.
     bool rollbackCurrentEdits(int64_t keepingFirst, bool all);
+    // Forgets merge candidates and the generic-edit reference of the open group: later snapshots
+    // go into a record of their own.
+    void forgetMergeData();
     // The group's key, else the first non-empty key of its records, else "".
     [[nodiscard]] static std::string getEditName(const UndoActionGroup& group);
     [[nodiscard]] static std::string getEditName(const RedoActionGroup& group);
@@ -246,8 +249,6 @@ private:
     void disposeRecord(UndoDisposable& record, const UndoDisposeContext& context);
     void installReplacement(HistoryReplaceResult result, std::vector<std::shared_ptr<RedoableAction>> oldRedo);
     [[nodiscard]] std::vector<std::shared_ptr<RedoableAction>> redoRecords() const;
-    // Forgets merge candidates and the generic-edit reference of the open group.
-    void forgetMergeData();
     // Flushes the canvas once more than 100 nodes wait on it.
     static void flushCanvasIfBusy(Canvas* canvas);
 

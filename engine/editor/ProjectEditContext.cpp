@@ -1,8 +1,14 @@
 #include "engine/editor/ProjectEditContext.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
+
 #include <algorithm>
 
 namespace pemlark {
+
+void ProjectEditContext::setCurrentEditorActive(bool active) {
+    if (const std::shared_ptr<AnimationEditor> editor = currentEditor.lock()) editor->setEditorActive(active);
+}
 
 void enterClip(std::vector<EditStackItem>& editingClips, EditStackItem item, bool pushOnStack) {
     if (!pushOnStack) {

@@ -49,6 +49,10 @@ public:
     bool savingEnabled = true;
     Clipboard clipboard;
     int64_t lastPasteboardChangeCount = 0;
+
+    // Sets the current editor's active state (see AnimationEditor::setEditorActive); nothing
+    // without a current editor.
+    void setCurrentEditorActive(bool active);
 };
 
 // How opening a clip changes the stack: through the stack, the clip's item is appended, or, when

@@ -149,17 +149,41 @@ Selection::ContainsPointContext Selection::toBezierShape(const AffineTransform& 
     return context;
 }
 
-TextureHandle Selection::renderMask(MaskRenderNodeList& queue, const OverlayRenderContext& context,
-                                    const std::optional<TextureHandle>& reusing, TexturePixelFormat pixelFormat,
-                                    bool fullQualityBlur) const {
+SelectionMaskSource Selection::maskSource(bool withUnfinishedArea) const {
     SelectionMaskSource source;
     source.inverted = inverted;
     source.softEdge = softEdge;
     source.selectionToWorld = selectionToWorld;
     source.areas.reserve(areas.size());
     for (const AnySelectionArea& area : areas) source.areas.push_back({area.additive(), area.toVectorPath().toCGPath()});
-    if (const auto unfinished = unfinishedArea()) source.unfinishedArea = unfinished->toVectorPath().toCGPath();
-    return renderSelectionMask(source, queue, context, reusing, pixelFormat, fullQualityBlur);
+    if (withUnfinishedArea)
+        if (const auto unfinished = unfinishedArea()) source.unfinishedArea = unfinished->toVectorPath().toCGPath();
+    return source;
+}
+
+TextureHandle Selection::renderMask(MaskRenderNodeList& queue, const OverlayRenderContext& context,
+                                    const std::optional<TextureHandle>& reusing, TexturePixelFormat pixelFormat,
+                                    bool fullQualityBlur) const {
+    return renderSelectionMask(maskSource(true), queue, context, reusing, pixelFormat, fullQualityBlur);
+}
+
+void Selection::appendMaskNodes(MaskRenderNodeList& nodes, const OverlayRenderContext& context,
+                                bool fullQualityBlur) const {
+    appendSelectionMaskNodes(maskSource(false), nodes, context, fullQualityBlur);
+}
+
+BezierPath64::Shape Selection::cuttingShape() const {
+    using Shape = BezierPath64::Shape;
+    constexpr auto evenOdd = BezierPath64::FillRule::evenOdd;
+    std::vector<ClosedBezierPath64> subpaths;
+    for (const AnySelectionArea& area : areas) {
+        const auto operation = area.additive() ? BezierPath64::BooleanOperation::add : BezierPath64::BooleanOperation::subtract;
+        auto result = BezierPath64::performBooleanOperation(Shape(std::move(subpaths), evenOdd),
+                                                            Shape(area.toBezierPath(selectionToWorld), evenOdd),
+                                                            operation, {});
+        subpaths = std::move(result.first.subpaths);
+    }
+    return Shape(std::move(subpaths), evenOdd);
 }
 
 }  // namespace pemlark

@@ -19,6 +19,7 @@ namespace pemlark {
 class MaskRenderNodeList;
 class TextureHandle;
 struct OverlayRenderContext;
+struct SelectionMaskSource;
 
 enum class SelectionAreaType : uint8_t { rect = 0, oval = 1, freehand = 2 };
 
@@ -114,6 +115,17 @@ struct Selection {
     TextureHandle renderMask(MaskRenderNodeList& queue, const OverlayRenderContext& context,
                              const std::optional<TextureHandle>& reusing, TexturePixelFormat pixelFormat,
                              bool fullQualityBlur) const;
+    // Appends the nodes that draw the finished areas' mask into the current target through the
+    // context's view (selected region opaque black, a soft edge blurred); no outline of an area
+    // being drawn.
+    void appendMaskNodes(MaskRenderNodeList& nodes, const OverlayRenderContext& context, bool fullQualityBlur) const;
+
+    // The finished areas in world space, each added or subtracted in order (even-odd); empty
+    // without areas. Inversion, soft edge and unfinished areas are left to the caller.
+    [[nodiscard]] BezierPath64::Shape cuttingShape() const;
+
+private:
+    [[nodiscard]] SelectionMaskSource maskSource(bool withUnfinishedArea) const;
 };
 
 }  // namespace pemlark

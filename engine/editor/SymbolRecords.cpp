@@ -1,6 +1,7 @@
 // The symbol records' disposal: the snapshot record they own, and the clip they made once it
 // can no longer come back.
 #include "engine/editor/SymbolRecords.hpp"
+#include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/ProjectResources.hpp"
@@ -14,20 +15,10 @@ void disposeSymbolRecord(const std::shared_ptr<GenericEdit>& originalClipEdit,
     if (!newClip || !context.resources) return;
     const bool deleted = context.resources->deletedResourceIds.read(
         [&](const std::unordered_set<GUID>& ids) { return ids.contains(newClip->id); });
-    if (deleted) disposeAnimationClip(*newClip, context);
+    if (deleted) disposeClipOfRecord(*newClip, context);
 }
 
 }  // namespace
-
-void disposeAnimationClip(const AnimationClipHandle& clip, const UndoDisposeContext& context) {
-    if (!context.resources || !context.animationClips) return;
-    const std::shared_ptr<AnimationClip> loaded = context.animationClips->get(clip, context.projectId);
-    if (!loaded) return;
-    for (const auto& [id, layer] : loaded->layers)
-        if (layer->type() == LayerType::pixel)
-            context.resources->removeSharedOwner({SharedTexture::Owner::OwnerType::layer, id});
-    context.resources->remove(clip);
-}
 
 void CreateSymbolFromLayersAction::dispose(const UndoDisposeContext& context) {
     disposeSymbolRecord(originalClipEdit, newClipHandle, context);

@@ -19,11 +19,6 @@ namespace pemlark {
 
 class GenericEdit;
 
-// The clip a symbol command made, once its record can never be redone: the shared-texture
-// ownerships of its pixel layers end and it leaves the project's resources. Nothing when the
-// clip cannot be loaded.
-void disposeAnimationClip(const AnimationClipHandle& clip, const UndoDisposeContext& context);
-
 class CreateSymbolFromLayersAction final : public UndoableAction, public RedoableAction, public ClipNamingRecord {
 public:
     static constexpr std::string_view LOCALIZATION_KEY = "action.createSymbol";

@@ -5,6 +5,11 @@
 // Their gestures, gizmos and controls build on these classes. Main thread only.
 #include "engine/editor/BaseTool.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace pemlark {
 
 // The brush, eraser and smudge tools: three objects of one class, each with its own state.
@@ -28,8 +33,26 @@ public:
     [[nodiscard]] const TransformToolState& state() const { return mState; }
     void setState(TransformToolState state);
 
+    // --- Path editing (Tools+PathEdit.cpp) ---------------------------------------------------
+    // What the path-edit sub-tool has selected on the editor's selected layer: control points
+    // of a path layer (subpath, point), strokes (shape indices) of a vector layer.
+    struct PathEditSelection {
+        std::vector<std::pair<int64_t, int64_t>> controlPoints;
+        std::vector<int64_t> strokes;
+    };
+    // Whether the path-edit sub-tool is the current one.
+    [[nodiscard]] bool isPathEditing() const { return mPathEditSelection.has_value(); }
+    [[nodiscard]] const std::optional<PathEditSelection>& pathEditSelection() const { return mPathEditSelection; }
+    void setPathEditSelection(std::optional<PathEditSelection> selection) { mPathEditSelection = std::move(selection); }
+    // Deletes the selected control points of the selected layer, else its selected strokes, as an
+    // undoable edit, and forgets them; whether anything was deleted.
+    bool clearPathEditSelection();
+    // A pasted layer merged down once the next transform of it ends; none: nothing merges.
+    std::optional<GUID> autoMergeLayerAfterEdit;
+
 private:
     TransformToolState mState;
+    std::optional<PathEditSelection> mPathEditSelection;
 };
 
 class SelectionTool final : public BaseTool {
@@ -39,6 +62,8 @@ public:
     [[nodiscard]] const SelectionToolState& state() const { return mState; }
     void setState(SelectionToolState state);
     [[nodiscard]] bool supportsEffects() const override { return false; }
+    // Removes the editor's selection area and re-renders (Tools+PathEdit.cpp).
+    void clearSelection();
 
 private:
     SelectionToolState mState;

@@ -10,12 +10,12 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
+#include "engine/model/CameraLayer+Properties.hpp"
+#include "engine/model/GroupLayer+Properties.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/PixelLayer+Properties.hpp"
+#include "engine/model/SymbolLayer+Properties.hpp"
 #include "engine/model/TextLayer.hpp"
 #include "engine/model/Transform+Keyframes.hpp"
 #include "engine/model/TransformLayer.hpp"
@@ -30,21 +30,11 @@ namespace {
 
 constexpr std::string_view N = LAYER_TRANSFORM_EDIT_NAME;
 
-// The kind's `transform` as an editable property: the registered one where the kind registers
-// it, else one under the same path form ("PixelLayer.transform").
-template <class L>
-const LayerProperty<L, Transform>& transformEditProperty(std::string_view kindName) {
-    static const LayerProperty<L, Transform> property(
-        PropertyPath::intern(kindName).member("transform"), [](const L& l) { return l.transform; },
-        [](L& l, const std::function<void(Transform&)>& body) { body(l.transform); });
-    return property;
-}
-
 template <class L>
 const LayerProperty<L, Transform>& transformProperty();
 template <>
 const LayerProperty<PixelLayer, Transform>& transformProperty() {
-    return transformEditProperty<PixelLayer>("PixelLayer");
+    return pixelLayerProperties().transform;
 }
 template <>
 const LayerProperty<VectorLayer, Transform>& transformProperty() {
@@ -60,15 +50,15 @@ const LayerProperty<PathLayer, Transform>& transformProperty() {
 }
 template <>
 const LayerProperty<SymbolLayer, Transform>& transformProperty() {
-    return transformEditProperty<SymbolLayer>("SymbolLayer");
+    return symbolLayerProperties().transform;
 }
 template <>
 const LayerProperty<GroupLayer, Transform>& transformProperty() {
-    return transformEditProperty<GroupLayer>("GroupLayer");
+    return groupLayerProperties().transform;
 }
 template <>
 const LayerProperty<CameraLayer, Transform>& transformProperty() {
-    return transformEditProperty<CameraLayer>("CameraLayer");
+    return cameraLayerProperties().transform;
 }
 template <>
 const LayerProperty<TransformLayer, Transform>& transformProperty() {

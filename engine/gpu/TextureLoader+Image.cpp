@@ -16,9 +16,9 @@ namespace {
 
 constexpr int64_t MAX_IMAGE_SIDE = 4096;
 
-// Premultiplied BGRA pixels in the texture's format: bgra8 as they are, other formats converted
-// through float values.
-std::vector<std::byte> inTextureFormat(const image::Image& bgra, gpu::PixelFormat format) {
+}  // namespace
+
+std::vector<std::byte> imagePixelsInTextureFormat(const image::Image& bgra, gpu::PixelFormat format) {
     if (format == gpu::PixelFormat::bgra8Unorm)
         return bgra.pixels;
     const size_t bpp = gpu::bytesPerPixel(format);
@@ -40,8 +40,10 @@ std::vector<std::byte> inTextureFormat(const image::Image& bgra, gpu::PixelForma
     return out;
 }
 
+namespace {
+
 void upload(Texture& texture, const image::Image& bgra, int64_t level) {
-    const std::vector<std::byte> pixels = inTextureFormat(bgra, texture.mtlTexture()->pixelFormat());
+    const std::vector<std::byte> pixels = imagePixelsInTextureFormat(bgra, texture.mtlTexture()->pixelFormat());
     Texture::write(pixels, texture, IntRect{0, 0, bgra.width, bgra.height}, level);
 }
 

@@ -21,6 +21,13 @@
 #include <span>
 #include <vector>
 
+namespace pemlark::image {
+struct Image;
+}
+namespace pemlark::gpu {
+enum class PixelFormat : uint16_t;
+}
+
 namespace pemlark {
 
 class GPUTexturePool;
@@ -106,5 +113,9 @@ class ResourceManager;
 std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const TextureDescriptor& descriptor,
                                               const std::any& cgContextCacheKey = {},
                                               std::optional<GUID> newId = std::nullopt);
+
+// Premultiplied BGRA image pixels (rows packed) as texels of the format: bgra8 as they are, other
+// formats converted through float values.
+[[nodiscard]] std::vector<std::byte> imagePixelsInTextureFormat(const image::Image& bgra, gpu::PixelFormat format);
 
 }  // namespace pemlark

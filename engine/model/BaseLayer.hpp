@@ -26,6 +26,7 @@ namespace pemlark {
 
 class AnimationClip;
 class ClipDataProvider;
+class LayerStorage;
 class DuplicationResult;
 struct DuplicateOptions;
 class KeyframePropertyRef;
@@ -126,6 +127,8 @@ public:
     // Copies the properties every kind has (not the id) into copy, and duplicates this layer's
     // effect layers from clip into result, the copies targeting copy.
     void copyBaseProperties(BaseLayer& copy, const ClipDataProvider& clip, DuplicationResult& result) const;
+    // The same with the effect layers looked up in a layer storage (no drawings, no hierarchy).
+    void copyBaseProperties(BaseLayer& copy, const LayerStorage& storage, DuplicationResult& result) const;
 
     // Last keyframe frames: none without keyframe data. Position channels are the plain "pos",
     // "x" and "y"; "pos" with keyframes wins over "x" and "y".

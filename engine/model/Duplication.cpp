@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace pemlark {
 namespace {
@@ -56,21 +57,6 @@ DuplicationResult duplicateText(const TextLayer& o, const ClipDataProvider& clip
         c.endTrim = o.endTrim;
         c.lineBreakMode = o.lineBreakMode;
         c.lineBreakWidth = o.lineBreakWidth;
-    });
-}
-
-DuplicationResult duplicatePath(const PathLayer& o, const ClipDataProvider& clip) {
-    return copyOf(o, clip, [&](PathLayer& c, DuplicationResult&) {
-        copyTransformable(o, c);
-        c.path = o.path;
-        c.fill = o.fill;
-        c.strokeColor = o.strokeColor;
-        c.strokeWidth = o.strokeWidth;
-        c.joinStyle = o.joinStyle;
-        c.capStyle = o.capStyle;
-        c.strokeAlignment = o.strokeAlignment;
-        c.startTrim = o.startTrim;
-        c.endTrim = o.endTrim;
     });
 }
 
@@ -227,7 +213,9 @@ DuplicationResult copyOfKind(const BaseLayer& layer, const ClipDataProvider& cli
         case LayerType::pixel: return PixelLayer::duplicate(static_cast<const PixelLayer&>(layer), clip);
         case LayerType::vector: return VectorLayer::duplicate(static_cast<const VectorLayer&>(layer), clip);
         case LayerType::text: return duplicateText(static_cast<const TextLayer&>(layer), clip);
-        case LayerType::path: return duplicatePath(static_cast<const PathLayer&>(layer), clip);
+        case LayerType::path:
+            return PathLayer::duplicate(static_cast<const PathLayer&>(layer), std::make_shared<PathLayer>(GUID()),
+                                        clip);
         case LayerType::symbol: return duplicateSymbol(static_cast<const SymbolLayer&>(layer), clip);
         case LayerType::group: return GroupLayer::duplicate(static_cast<const GroupLayer&>(layer), clip);
         case LayerType::camera: return duplicateCamera(static_cast<const CameraLayer&>(layer), clip);
@@ -252,6 +240,35 @@ std::unordered_map<GUID, GUID> copiesOf(const DuplicationResult& result) {
     return copies;
 }
 
+// The copies under each parent of the result's hierarchy in the order of their originals under
+// the original parent (the parent itself when it was not copied); copies of layers the source
+// does not list there follow, in the order they were added.
+void orderSiblingsAsOriginals(DuplicationResult& result, const ClipDataProvider& clip) {
+    const auto& source = clip.getTransformHierarchy().children;
+    for (auto& [parent, list] : result.transformHierarchy.children) {
+        if (list.size() < 2) continue;
+        const auto parentOriginal = result.originalLayerIds.find(parent);
+        const auto originals = source.find(parentOriginal == result.originalLayerIds.end() ? parent
+                                                                                          : parentOriginal->second);
+        if (originals == source.end()) continue;
+        std::unordered_map<GUID, size_t> position;
+        position.reserve(originals->second.size());
+        for (size_t i = 0; i < originals->second.size(); ++i) position.emplace(originals->second[i], i);
+        const auto rank = [&](const GUID& copy) {
+            const auto original = result.originalLayerIds.find(copy);
+            if (original == result.originalLayerIds.end()) return originals->second.size();
+            const auto at = position.find(original->second);
+            return at == position.end() ? originals->second.size() : at->second;
+        };
+        std::vector<std::pair<size_t, GUID>> ranked;
+        ranked.reserve(list.size());
+        for (GUID& id : list) ranked.emplace_back(rank(id), std::move(id));
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(ranked[i].second);
+    }
+}
+
 // Each copy whose original has a parent in the source's hierarchy joins the children of that
 // parent's copy, else of the parent itself; a copy already listed there is not listed again.
 void addHierarchyEntries(DuplicationResult& result, const ClipDataProvider& clip) {
@@ -271,7 +288,23 @@ void addHierarchyEntries(DuplicationResult& result, const ClipDataProvider& clip
         std::vector<GUID>& list = result.transformHierarchy.children[target];
         if (std::find(list.begin(), list.end(), newId) == list.end()) list.push_back(newId);
     }
+    orderSiblingsAsOriginals(result, clip);
 }
+
+// A layer storage read as a clip without drawings or hierarchy.
+class StorageOnlyProvider final : public ClipDataProvider {
+public:
+    explicit StorageOnlyProvider(const LayerStorage& layers) : mLayers(layers) {}
+    [[nodiscard]] std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return mLayers[id]; }
+    [[nodiscard]] const IdSet<AnimationDrawing>& getDrawings() const override { return mDrawings; }
+    [[nodiscard]] const LayerStorage& getLayers() const override { return mLayers; }
+    [[nodiscard]] const TransformHierarchy& getTransformHierarchy() const override { return mHierarchy; }
+
+private:
+    const LayerStorage& mLayers;
+    IdSet<AnimationDrawing> mDrawings;
+    TransformHierarchy mHierarchy;
+};
 
 // Bones of the copied bone effects bound to layers copied in the same result bind the copies.
 void rebindBones(DuplicationResult& result) {
@@ -314,11 +347,40 @@ void BaseLayer::copyBaseProperties(BaseLayer& copy, const ClipDataProvider& clip
         const std::shared_ptr<BaseLayer> effect = layers[effectId];
         if (!effect) continue;
         DuplicationResult sub = duplicateLayer(*effect, clip, NESTED);
-        sub.layers[sub.id]->effectTargetId = copy.id();
+        const std::shared_ptr<BaseLayer> effectCopy = sub.layers[sub.id];
+        if (!effectCopy) fatalError("copyBaseProperties: an effect's duplication lacks its copy");
+        effectCopy->effectTargetId = copy.id();
         copies.push_back(sub.id);
         result.merge(sub);
     }
     copy.effects = std::move(copies);
+}
+
+void BaseLayer::copyBaseProperties(BaseLayer& copy, const LayerStorage& storage, DuplicationResult& result) const {
+    copyBaseProperties(copy, StorageOnlyProvider(storage), result);
+}
+
+DuplicationResult PathLayer::copy(const PathLayer& o, PathLayer& c, const ClipDataProvider& clip) {
+    DuplicationResult effects(c.id());
+    o.copyBaseProperties(c, clip, effects);
+    copyTransformable(o, c);
+    c.path = o.path;
+    c.fill = o.fill;
+    c.strokeColor = o.strokeColor;
+    c.strokeWidth = o.strokeWidth;
+    c.joinStyle = o.joinStyle;
+    c.capStyle = o.capStyle;
+    c.strokeAlignment = o.strokeAlignment;
+    c.startTrim = o.startTrim;
+    c.endTrim = o.endTrim;
+    return effects;
+}
+
+DuplicationResult PathLayer::duplicate(const PathLayer& o, const std::shared_ptr<PathLayer>& to,
+                                       const ClipDataProvider& clip) {
+    DuplicationResult result(o, to);
+    result.merge(copy(o, *to, clip));
+    return result;
 }
 
 DuplicationResult PixelLayer::duplicate(const PixelLayer& o, const ClipDataProvider& clip) {
@@ -433,7 +495,17 @@ DuplicationResult duplicateDrawing(const AnimationDrawing& drawing, const ClipDa
             if (!subLayer->effectTargetId) subLayer->drawingId = copy->id();
         result.merge(sub);
     }
+    orderSiblingsAsOriginals(result, clip);
     return result;
+}
+
+DuplicationResult duplicateLayerForPaste(const BaseLayer& layer, const DuplicationResult& source,
+                                         const DuplicateOptions& options) {
+    return duplicateLayer(layer, source, options);
+}
+
+DuplicationResult duplicateDrawingForPaste(const AnimationDrawing& drawing, const DuplicationResult& source) {
+    return duplicateDrawing(drawing, source);
 }
 
 }  // namespace pemlark

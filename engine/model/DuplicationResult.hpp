@@ -39,6 +39,9 @@ public:
     DuplicationResult(const BaseLayer& original, std::shared_ptr<BaseLayer> copy);
     // The result of one copied drawing, without layers.
     DuplicationResult(const AnimationDrawing& original, std::shared_ptr<AnimationDrawing> copy);
+    // Nothing yet, for what is copied along with the layer or drawing of this id (which the
+    // result does not hold).
+    explicit DuplicationResult(GUID id) : id(std::move(id)) {}
 
     // Folds other in: its drawings and layers replace those of equal ids, its textures, bone
     // effects and children lists follow ours, its id maps win. Our id and roots stay.

@@ -8,6 +8,7 @@
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace pemlark {
 namespace {
@@ -242,6 +243,19 @@ Path Path::combined(const Path& other) const {
     for (const auto& [index, radius] : other.cornerRadius)
         out.cornerRadius[{index.subpathIndex + shift, index.pointIndex}] = radius;
     return out;
+}
+
+Rect Path::calculateControlPointBounds() const {
+    float minX = std::numeric_limits<float>::infinity(), minY = minX;
+    float maxX = -minX, maxY = -minX;
+    for (const Subpath& subpath : subpaths)
+        for (const PathControlPoint& p : subpath.controlPoints)
+            for (const Float2 q : {p.position, p.position + p.inControl, p.position + p.outControl}) {
+                minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+                minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+            }
+    if (minX > maxX) return Rect{};
+    return Rect{{minX, minY}, {maxX - minX, maxY - minY}};
 }
 
 Rect Path::calculateBounds() const {

@@ -132,6 +132,8 @@ struct Path {
     // The union of the exact boxes of every segment (a closing one only for closed subpaths)
     // and, for a one-point subpath, a box of 2^-23 at the point; the zero rectangle without any.
     [[nodiscard]] Rect calculateBounds() const;
+    // The box of every control point and handle end; the zero rectangle without points.
+    [[nodiscard]] Rect calculateControlPointBounds() const;
     // No subpath, or exactly one with fewer than two points.
     [[nodiscard]] bool isEmptyOrSinglePoint() const;
     // Some stored radius is above 0.

@@ -223,4 +223,13 @@ std::optional<VectorFill::ShapeOrLine> PathLayer::union_(const VectorFill::Shape
     return std::nullopt;
 }
 
+Path PathLayer::pathOf(const VectorFill::ShapeOrLine& element) {
+    if (const auto* filled = element.asShape())
+        return filled->shape ? Path::fromBezierPaths(std::span<const ClosedBezierPath64>(filled->shape->subpaths)) : Path{};
+    std::vector<Path::BezierSegments> pieces;
+    for (const VectorFill::StrokeShape::Subpath& subpath : element.asLine()->stroke.subpaths)
+        pieces.push_back({subpath.curves, subpath.closed});
+    return Path::fromBezierPaths(std::span<const Path::BezierSegments>(pieces));
+}
+
 }  // namespace pemlark

@@ -192,6 +192,9 @@ public:
     // lhs's fill id and no stroke; a line and a shape into none. rhs without subpaths gives lhs.
     [[nodiscard]] static std::optional<VectorFill::ShapeOrLine> union_(const VectorFill::ShapeOrLine& lhs,
                                                                        const VectorFill::ShapeOrLine& rhs);
+    // The element's subpaths as a path without corner radii: a filled shape's closed outlines, a
+    // line's curves with their closed flags.
+    [[nodiscard]] static Path pathOf(const VectorFill::ShapeOrLine& element);
 
     // --- Channels and modification (PathLayer.cpp) -----------------------------------------------
     // "pos", "rot", "s", "op", then "lcp" when the layer has that channel, else the groups "cpg"
@@ -226,6 +229,14 @@ public:
     // below 1, keyframes, blending other than normal or passthrough, effects, a rounded corner,
     // clipping, a trim).
     [[nodiscard]] bool isMergeableAsVector() const;
+    // --- Duplication (Duplication.cpp) ----------------------------------------------------------
+    // Copies everything of source but its id into target, the attached effects duplicated from
+    // clip and pointed at target; the result holds only those effect copies, for the caller to
+    // apply to the clip (empty when source has none).
+    static DuplicationResult copy(const PathLayer& source, PathLayer& target, const ClipDataProvider& clip);
+    // Into an existing layer, which keeps its id.
+    static DuplicationResult duplicate(const PathLayer& original, const std::shared_ptr<PathLayer>& to,
+                                       const ClipDataProvider& clip);
 
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;

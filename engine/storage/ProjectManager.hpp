@@ -330,8 +330,10 @@ public:
     // level, and failed copies, stay where they are). Saves nothing.
     void placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds, const std::vector<DuplicatedItem>& items);
 
-private:
+    // The engine, while it lives.
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> engine() const { return mEngine.lock(); }
+
+private:
     // The engine, which outlives the manager's use; its absence is a fault of the caller.
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> requireEngine() const;
     void sortProjects();

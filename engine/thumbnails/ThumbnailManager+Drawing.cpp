@@ -1,6 +1,7 @@
-// Drawing thumbnails: a drawing's content at a local frame, framed by its world bounds and fitted
-// into 180 × 100 pixels. Frames past the last keyframe of everything the drawing holds show one
-// canonical frame, whose picture every key mapped to it shares.
+// Drawing and timeline-group thumbnails: a drawing's (or a top-level group's) content at a local
+// frame, framed by its world bounds and fitted into 180 × 100 pixels. Frames past the last keyframe
+// of everything a drawing holds, or past a looping group's keyframes, show one canonical frame,
+// whose picture every key mapped to it shares.
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -8,6 +9,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/GroupLayer.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/LayerRenderUtils.hpp"
 #include "engine/model/Project.hpp"
@@ -93,14 +95,27 @@ Date drawingContentDate(const AnimationDrawing& drawing, const AnimationClip& cl
     return latest;
 }
 
-// The union of the world bounds (with effects) of the drawing's layers the clip holds.
-Rect drawingWorldBounds(const AnimationDrawing& drawing, const AnimationClip& clip, RenderDataSet& set,
-                        const GUID& projectId, const RenderDataServices& services) {
+BoundsQueryContext thumbnailBoundsQuery(const AnimationClip& clip, RenderDataSet& set, const GUID& projectId,
+                                        const RenderDataServices& services) {
     BoundsQueryContext query(clip, set, projectId);
     query.useVisualBounds = true;
     query.parentClipIds = {clip.id()};
     query.projectResources = services.projectResources.lock().get();
     query.services = &services;
+    return query;
+}
+
+// The group's world bounds with its effects' reach.
+Rect groupWorldBounds(const GroupLayer& group, const AnimationClip& clip, RenderDataSet& set, const GUID& projectId,
+                      const RenderDataServices& services) {
+    BoundsQueryContext query = thumbnailBoundsQuery(clip, set, projectId, services);
+    return calculateWorldBoundsWithEffects(query, group, true, std::nullopt);
+}
+
+// The union of the world bounds (with effects) of the drawing's layers the clip holds.
+Rect drawingWorldBounds(const AnimationDrawing& drawing, const AnimationClip& clip, RenderDataSet& set,
+                        const GUID& projectId, const RenderDataServices& services) {
+    BoundsQueryContext query = thumbnailBoundsQuery(clip, set, projectId, services);
     std::optional<Rect> bounds;
     for (const GUID& id : drawing.layers)
         if (const std::shared_ptr<BaseLayer> layer = clip.layers[id])
@@ -109,10 +124,31 @@ Rect drawingWorldBounds(const AnimationDrawing& drawing, const AnimationClip& cl
 }
 
 
-// One pass of the drawing's picture, drawn as exported.
+// What a key shows: its canonical frame and whether there is nothing to draw.
+struct GroupFrame {
+    int64_t frame = 0;
+    bool empty = false;
+};
+
+GroupFrame timelineGroupFrame(const GroupLayer& group, int64_t localFrame, AnimationClip& clip,
+                              ResourceManager* resources) {
+    const int64_t start = group.startFrame.value_or(1);
+    const int64_t clipFrame = start + localFrame;
+    const ThumbnailManager::LastKeyframe last = ThumbnailManager::lastKeyframe(group, clip);
+    if (!group.loopMode || last.frame >= localFrame || last.endsInLoop) {
+        const std::optional<int64_t> first = group.children.empty() ? std::nullopt : clip.getFirstFrame(group);
+        const bool empty = !first || clipFrame < *first ||
+                           group.getLastFrames(clip, resources).lastGloballyVisibleFrame < clipFrame;
+        return {localFrame, empty};
+    }
+    const int64_t looped = group.calculateLoopedFrameOn(clipFrame, clip, resources).value_or(clipFrame);
+    return {looped - start, group.children.empty()};
+}
+
+// One pass of the picture, drawn as exported.
 struct DrawingPass {
     std::shared_ptr<AnimationClip> clip;
-    std::shared_ptr<AnimationDrawing> drawing;
+    std::vector<GUID> layers;  // the drawing's layers, or the group alone
     std::shared_ptr<RenderDataSet> set;
     GUID projectId;
     RenderDataServices services;
@@ -124,7 +160,7 @@ struct DrawingPass {
         animation.services = &services;
         LayerRenderContext context =
             thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
-        LayerRenderUtils::renderMasked(drawing->layers, context, nullptr, queue);
+        LayerRenderUtils::renderMasked(layers, context, nullptr, queue);
         return context.needsScreenSpaceAA->value();
     }
 };
@@ -139,14 +175,30 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     const std::shared_ptr<AnimationClip> clip = editor->currentClip();
     const std::shared_ptr<Project> project = editor->project();
     if (!clip || !project || clip->id() != key.clipId) co_return;
-    // Timeline groups are not drawn here: only drawings of the open clip.
+    // A drawing of the open clip, else a group on the timeline (not one inside a drawing).
     const std::shared_ptr<AnimationDrawing> drawing = clip->drawings[key.drawingOrGroupId];
-    if (!drawing) co_return;
+    std::shared_ptr<GroupLayer> group;
+    if (!drawing) {
+        const std::shared_ptr<BaseLayer> layer = clip->layers[key.drawingOrGroupId];
+        if (!layer || layer->type() != LayerType::group || layer->drawingId) co_return;
+        group = std::static_pointer_cast<GroupLayer>(layer);
+    }
     const std::shared_ptr<ResourceManager> resources = e->resourceManager();
     const RenderDataServices services = editor->renderDataServices();
-    const int64_t frame = ThumbnailManager::canonicalDrawingFrame(*drawing, key.localFrame, *clip, project->id(),
-                                                                  services.animationClips, resources.get());
-    const bool empty = drawingIsEmpty(*drawing, *clip);
+    int64_t frame = 0;
+    bool empty = false;
+    if (drawing) {
+        frame = ThumbnailManager::canonicalDrawingFrame(*drawing, key.localFrame, *clip, project->id(),
+                                                        services.animationClips, resources.get());
+        empty = drawingIsEmpty(*drawing, *clip);
+    } else {
+        const GroupFrame shown = timelineGroupFrame(*group, key.localFrame, *clip, resources.get());
+        frame = shown.frame;
+        empty = shown.empty;
+    }
+    const auto contentDate = [&] {
+        return drawing ? drawingContentDate(*drawing, *clip) : group->getLastModifiedDateForThumbnail(*clip->getLayerResolver());
+    };
     const DrawingThumbnailImageHandle handle =
         DrawingThumbnailImage::handle(key.drawingOrGroupId, frame, key.clipId, key.projectId);
     m.thumbnailIdBeingRefreshed = handle.id();
@@ -179,7 +231,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     // Freshness: the whole clip's date first, then the drawing's own walk.
     co_await dispatch::yield();
     if (thumbnail->image() && (!(clip->lastModifiedDate() > thumbnail->lastModifiedDate()) ||
-                               !(drawingContentDate(*drawing, *clip) > thumbnail->lastModifiedDate()))) {
+                               !(contentDate() > thumbnail->lastModifiedDate()))) {
         finish();
         co_return;
     }
@@ -207,15 +259,20 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     }
 
     // Range, render data and bounds.
-    const int64_t clipFrame = frame + drawing->start;
-    if (clipFrame > drawing->end) {
+    const int64_t clipFrame = frame + (drawing ? drawing->start : group->startFrame.value_or(1));
+    const bool pastTheEnd =
+        drawing ? clipFrame > drawing->end
+                : (group->endFrame ? *group->endFrame < clipFrame
+                                   : clip->getLastFrames(resources.get()).lastGloballyVisibleFrame < clipFrame);
+    if (pastTheEnd) {
         finishEmpty();
         co_return;
     }
     const std::shared_ptr<RenderDataSet> set =
         e->renderDataSets()->get(RenderDataSetHandle{clip->id(), clipFrame, false, std::nullopt, true});
     set->updateIfNecessary(services, project->id(), {}, std::nullopt);
-    const Rect bounds = drawingWorldBounds(*drawing, *clip, *set, project->id(), services);
+    const Rect bounds = drawing ? drawingWorldBounds(*drawing, *clip, *set, project->id(), services)
+                                : groupWorldBounds(*group, *clip, *set, project->id(), services);
     const std::optional<Int2> size = thumbnailrender::fittedPictureSize(bounds, DrawingThumbnailImage::maxSize);
     if (!size) {
         finishEmpty();
@@ -234,7 +291,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     const float perPixel = bounds.size.x / w;
     DrawingPass pass;
     pass.clip = clip;
-    pass.drawing = drawing;
+    pass.layers = drawing ? drawing->layers : std::vector<GUID>{group->id()};
     pass.set = set;
     pass.projectId = project->id();
     pass.services = services;

@@ -26,11 +26,7 @@ protected:
 
     // What the clip stores: its data, every layer and drawing, and the per-kind counts.
     [[nodiscard]] std::map<std::string, std::string> record() const {
-        std::map<std::string, std::string> out;
-        out["data"] = AnimationClipCoding::encodeData(clip().data).dump();
-        for (const auto& [id, layer] : clip().layers) out["layer " + id.text()] = test::recordWithoutDate(layer->toJson(), "LD");
-        for (const auto& [id, drawing] : clip().drawings)
-            out["drawing " + id.text()] = test::recordWithoutDate(drawing->toJson(), "lMD");
+        std::map<std::string, std::string> out = test::storedClipRecords(clip());
         std::string counts;
         for (const int64_t c : clip().layers.typeCounts()) counts += std::to_string(c) + ",";
         out["counts"] = counts;
@@ -255,6 +251,25 @@ TEST_F(AnimationEditorLayersTest, AChildDeletedWithItsGroupComesBackInsideIt) {
     expectUndoRedo(before);
     ed().undo();
     EXPECT_EQ(layer<GroupLayer>(group)->children, (std::vector<GUID>{a, b}));
+}
+
+TEST_F(AnimationEditorLayersTest, AttachedEffectsGoWithTheirLayerAndComeBackWithIt) {
+    const GUID group = add(LayerType::group);
+    const GUID inside = add(LayerType::vector, group);
+    const GUID kept = add(LayerType::vector);
+    const auto onGroup = editor().addEffect(LayerType::gaussianBlurEffect, *clip().layers[group]);
+    const auto onChild = editor().addEffect(LayerType::dropShadowEffect, *clip().layers[inside]);
+    // An effect listed by the group but handed to another layer stays with that layer.
+    const auto handedOver = editor().addEffect(LayerType::spinEffect, *clip().layers[group]);
+    ASSERT_TRUE(onGroup && onChild && handedOver);
+    handedOver->effectTargetId = kept;
+    clip().layers[kept]->effects = std::vector<GUID>{handedOver->id()};
+    const auto before = record();
+    editor().deleteLayer(DeleteLayerAction{{group}});
+    EXPECT_FALSE(clip().layers[onGroup->id()]);
+    EXPECT_FALSE(clip().layers[onChild->id()]);
+    EXPECT_TRUE(clip().layers[handedOver->id()]);
+    expectUndoRedo(before);
 }
 
 TEST_F(AnimationEditorLayersTest, LockedLayersRefuseTheWholeDeletionHiddenOnesDoNot) {

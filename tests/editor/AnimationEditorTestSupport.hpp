@@ -14,6 +14,7 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/TimelineViewController.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/GroupLayer.hpp"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +51,26 @@ inline std::string recordWithoutDate(const json::Value& record, std::string_view
     for (const auto& [key, value] : record.members())
         if (key != dateKey) out.set(key, value);
     return out.dump();
+}
+
+// A layer's record without its modification date and, for pixel layers, its content date (a redo
+// that draws the content again stamps it anew).
+inline std::string layerRecordWithoutDates(const json::Value& record) {
+    json::Value out = json::Value::object();
+    for (const auto& [key, value] : record.members())
+        if (key != "LD" && key != "lMD") out.set(key, value);
+    return out.dump();
+}
+
+// What the clip stores, without modification dates: its data ("data"), every layer ("layer <id>")
+// and every drawing ("drawing <id>").
+inline std::map<std::string, std::string> storedClipRecords(const AnimationClip& clip) {
+    std::map<std::string, std::string> out;
+    out["data"] = AnimationClipCoding::encodeData(clip.data).dump();
+    for (const auto& [id, layer] : clip.layers) out["layer " + id.text()] = layerRecordWithoutDates(layer->toJson());
+    for (const auto& [id, drawing] : clip.drawings)
+        out["drawing " + id.text()] = recordWithoutDate(drawing->toJson(), "lMD");
+    return out;
 }
 
 // A timeline panel that writes down the reasons of each refresh.

@@ -196,8 +196,14 @@ TEST_F(DrawingCommandsTest, DuplicatingSeveralDrawingsPutsCopiesAfterTheLastOne)
     addSquare(clip(), *drawing("L.1"), "content");
     state().selectedDrawing = GUID("L.1");
     state().secondarySelectedAnimationDrawings = {GUID("L.4")};
+    // What the user copied before stays on the clipboard.
+    editor().copyDrawings({GUID("L.7")});
+    const auto copied = editor().editContext()->clipboard.copiedDrawings;
+    ASSERT_TRUE(copied);
     editor().duplicateDrawing();
-    EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {4, 5}, {6, 7}, {9, 10}, {12, 13}}));
+    EXPECT_EQ(editor().editContext()->clipboard.copiedDrawings, copied);
+    // The copies are pasted after the last one; the drawing they run into moves back just past them.
+    EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {4, 5}, {6, 7}, {9, 10}, {11, 12}}));
     EXPECT_EQ(editor().currentFrame(), 6);
     const auto copy = clip().getDrawing(layer->drawings[2]);
     ASSERT_EQ(copy->layers.size(), 1u);

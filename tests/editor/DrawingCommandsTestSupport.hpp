@@ -19,6 +19,20 @@ namespace pemlark::test {
 
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 
+// Every layer and drawing of a clip as stored, with the clip data, keyed by id.
+struct StoredClip {
+    std::map<std::string, std::string> items;
+    AnimationClip::Data data;
+    bool operator==(const StoredClip&) const = default;
+};
+inline StoredClip storedClip(const AnimationClip& clip) {
+    StoredClip s;
+    for (const auto& [id, layer] : clip.layers) s.items["layer " + id.text()] = layerRecordWithoutDates(layer->toJson());
+    for (const auto& [id, d] : clip.drawings) s.items["drawing " + id.text()] = recordWithoutDate(d->toJson(), "lMD");
+    s.data = clip.data;
+    return s;
+}
+
 class DrawingCommandsFixture : public AnimationEditorFixture {
 protected:
     void SetUp() override {
@@ -42,19 +56,8 @@ protected:
         return clip().getDrawing(GUID(id));
     }
 
-    // Every layer and drawing as stored, with the clip data, keyed by id.
-    struct Stored {
-        std::map<std::string, std::string> items;
-        AnimationClip::Data data;
-        bool operator==(const Stored&) const = default;
-    };
-    [[nodiscard]] Stored stored() const {
-        Stored s;
-        for (const auto& [id, layer] : clip().layers) s.items["layer " + id.text()] = recordWithoutDate(layer->toJson(), "LD");
-        for (const auto& [id, d] : clip().drawings) s.items["drawing " + id.text()] = recordWithoutDate(d->toJson(), "lMD");
-        s.data = clip().data;
-        return s;
-    }
+    using Stored = StoredClip;
+    [[nodiscard]] Stored stored() const { return storedClip(clip()); }
 
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     void undo() { editor().editor()->undo(); }

@@ -7,6 +7,11 @@
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/model/BackgroundLayer.hpp"
+#include "engine/model/CameraLayer+Properties.hpp"
+#include "engine/model/EffectLayers+Properties.hpp"
+#include "engine/model/GroupLayer+Properties.hpp"
+#include "engine/model/PixelLayer+Properties.hpp"
+#include "engine/model/SymbolLayer+Properties.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/TransformLayer.hpp"
@@ -173,6 +178,11 @@ TEST_F(EditorEditsPropertyTest, UndoingAndRedoingEveryStepOfARandomProgramRestor
 std::any editsPropertyOtherValue(const std::any& value) {
     if (const auto* f = std::any_cast<float>(&value)) return *f + 1;
     if (const auto* b = std::any_cast<bool>(&value)) return !*b;
+    if (const auto* i = std::any_cast<int64_t>(&value)) return *i + 1;
+    if (const auto* u = std::any_cast<uint64_t>(&value)) return *u + 1;
+    if (const auto* v = std::any_cast<Float2>(&value)) return Float2{v->x + 1, v->y - 1};
+    if (const auto* blend = std::any_cast<BlendMode>(&value))
+        return *blend == BlendMode::normal ? BlendMode::multiply : BlendMode::normal;
     if (const auto* s = std::any_cast<std::string>(&value)) return *s + "x";
     if (const auto* g = std::any_cast<std::optional<GUID>>(&value)) return std::optional<GUID>(GUID(g ? "other" : "x"));
     if (const auto* t = std::any_cast<Transform>(&value)) {
@@ -203,8 +213,30 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     const auto transformLayer = addLayer<TransformLayer>("transform");
     const auto background = addLayer<BackgroundLayer>("background");
     const auto group = addLayer<GroupLayer>("group");
-    const std::vector<std::shared_ptr<BaseLayer>> layers = {path,           text,       bones, vector,
-                                                            transformLayer, background, group};
+    const auto pixel = addLayer<PixelLayer>("pixel");
+    const auto camera = addLayer<CameraLayer>("camera");
+    auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{GUID("inner")}, GUID("symbol"));
+    clip().layers.add(symbol);
+    clip().markLayerAsAdded(symbol->id());
+    // Every kind's registrations are made before the walk.
+    (void)groupLayerProperties();
+    (void)pixelLayerProperties();
+    (void)cameraLayerProperties();
+    (void)symbolLayerProperties();
+    (void)effectLayerProperties();
+    std::vector<std::shared_ptr<BaseLayer>> layers = {path,  text,   bones,  vector, transformLayer, background,
+                                                      group, pixel, camera, symbol};
+    layers.push_back(addLayer<GaussianBlurEffect>("blur"));
+    layers.push_back(addLayer<DropShadowEffect>("shadow"));
+    layers.push_back(addLayer<PixelateEffect>("pixelate"));
+    layers.push_back(addLayer<ChromaKeyEffect>("key"));
+    layers.push_back(addLayer<AdjustmentsEffect>("adjust"));
+    layers.push_back(addLayer<SharpnessEffect>("sharp"));
+    layers.push_back(addLayer<HalftoneEffect>("halftone"));
+    layers.push_back(addLayer<StrokeEffect>("stroke"));
+    layers.push_back(addLayer<PropertyNoiseEffect>("noise"));
+    layers.push_back(addLayer<SpinEffect>("spin"));
+    layers.push_back(addLayer<ParallaxEffect>("parallax"));
     size_t edited = 0;
     for (const AnyLayerProperty* property : registeredLayerProperties()) {
         for (const auto& layer : layers) {

@@ -129,6 +129,27 @@ protected:
         if (hasPixels(image.area)) resources().addSharedOwner(upload(image), std::nullopt, layer->owner());
         return layer;
     }
+    // An empty layer of a content kind on top of the open clip's drawing.
+    template <class L>
+    std::shared_ptr<L> contentLayer(const std::string& id) {
+        auto layer = std::make_shared<L>(GUID(id));
+        drawing->add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        return layer;
+    }
+    // A group of the drawing with the given children moved into it from the drawing's list.
+    std::shared_ptr<GroupLayer> group(const std::string& id, std::vector<GUID> children) {
+        auto g = std::make_shared<GroupLayer>(GUID(id));
+        for (const GUID& child : children) {
+            std::erase(drawing->layers, child);
+            clip().layers[child]->parentGroupId = g->id();
+        }
+        g->children = std::move(children);
+        drawing->add(*g);
+        clip().layers.add(g);
+        return g;
+    }
     // A project texture holding the image, captured by nobody.
     SharedTexture upload(const LayerImage& image) {
         const TextureHandle handle = texture(image.area.size, image.pixels, ResourceReleasePolicy::cache);

@@ -2,6 +2,7 @@
 
 #include "engine/model/SkinningData.hpp"
 #include "tests/model/PathLayerTestSupport.hpp"
+#include "tests/model/RecordCheck.hpp"
 #include "tests/model/PathTestSupport.hpp"
 #include "tests/support/TestJson.hpp"
 

@@ -13,6 +13,8 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/CameraLayer.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/StandardAnimationLayer.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/VectorNodes.hpp"
@@ -592,6 +594,67 @@ TEST_F(DrawingThumbnails, PlaceholderDrawingsAndFramesPastTheEndEndWithoutAPictu
         ASSERT_EQ(heardDrawings->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
         EXPECT_FALSE(std::dynamic_pointer_cast<DrawingThumbnailImage>(heardDrawings->thumbnails[0])->image());
     }
+}
+
+// A timeline group holding one frame-by-frame row whose drawing (clip frames 3 to 5) shows a box.
+TEST_F(DrawingThumbnails, ATimelineGroupShowsItsRowsWhereTheyHaveContentAndAGroupInADrawingNone) {
+    auto group = std::make_shared<GroupLayer>(GUID("tg"));
+    auto row = std::make_shared<StandardAnimationLayer>(GUID("row"));
+    auto content = std::make_shared<WorldBoxLayer>(GUID("gbox"), LayerType::pixel, Rect{0, 0, 400, 400});
+    content->fillBoundsOnly = true;
+    auto rowDrawing = std::make_shared<AnimationDrawing>(GUID("row-drawing"), row->id(), 3, 5);
+    rowDrawing->layers = {content->id()};
+    content->drawingId = rowDrawing->id();
+    row->drawings = {rowDrawing->id()};
+    row->parentGroupId = group->id();
+    group->children = {row->id()};
+    clip->data.animationLayerOrder.push_back(group->id());
+    clip->drawings.add(rowDrawing);
+    for (const std::shared_ptr<BaseLayer>& layer : std::initializer_list<std::shared_ptr<BaseLayer>>{content, row, group})
+        clip->layers.add(layer);
+
+    struct Case {
+        const char* label;
+        int64_t localFrame;  // the group starts at clip frame 1
+        bool picture;
+    };
+    const Case cases[] = {
+        {"on the row's drawing", 2, true},
+        {"before the first content", 0, false},
+        {"past the last content", 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto heardGroup = std::make_shared<thumbnailtest::Heard>();
+        const DrawingOrTimelineGroupThumbnailHandle k{project->id(), clip->id(), group->id(), c.localFrame};
+        manager->drawingThumbnails.requestThumbnail(k, thumbnailtest::listener<ThumbnailManager::DrawingThumbnails>(heardGroup),
+                                                    *manager);
+        heardGroup->states.clear();
+        heardGroup->thumbnails.clear();
+        refreshDrawing(k);
+        ASSERT_EQ(heardGroup->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        const auto picture = std::dynamic_pointer_cast<DrawingThumbnailImage>(heardGroup->thumbnails[0]);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->id().text(), c.localFrame == 0 ? "tg-tmbimg" : "tg-tmbimg-" + std::to_string(c.localFrame));
+        ASSERT_EQ(bool(picture->image()), c.picture);
+        if (!c.picture) continue;
+        // The square fits the 100-pixel height; its red fills the picture.
+        EXPECT_EQ(picture->image()->width(), 100);
+        EXPECT_EQ(picture->image()->height(), 100);
+        EXPECT_EQ(std::to_integer<int>(picture->image()->pixels().pixels[2]), 255);
+    }
+
+    // A group inside a drawing is not on the timeline: nothing is heard.
+    group->drawingId = drawing->id();
+    auto heardNested = std::make_shared<thumbnailtest::Heard>();
+    const DrawingOrTimelineGroupThumbnailHandle nested{project->id(), clip->id(), group->id(), 4};
+    manager->drawingThumbnails.requestThumbnail(nested, thumbnailtest::listener<ThumbnailManager::DrawingThumbnails>(heardNested),
+                                                *manager);
+    heardNested->states.clear();
+    heardNested->thumbnails.clear();
+    const dispatch::MainTask task = manager->updateDrawingThumbnail(nested);
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
+    EXPECT_TRUE(heardNested->states.empty());
 }
 
 // --- Clip thumbnails ---------------------------------------------------------------------------

@@ -1,0 +1,215 @@
+// Clearing layers through the animation editor on a real project: each kind emptied in its own
+// way as one step, pixel textures handed to the history and given back byte for byte, refusals,
+// selection areas and the tools' selected points and strokes.
+#include "engine/editor/Selection.hpp"
+#include "engine/editor/Tools.hpp"
+#include "engine/model/CameraLayer.hpp"
+#include "engine/model/PathLayer.hpp"
+#include "engine/model/TextLayer.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark {
+namespace {
+
+using Owner = SharedTexture::Owner;
+
+class ClearLayerTest : public test::PixelTextureFixture {
+protected:
+    // A content layer of the drawing, on top.
+    template <class L>
+    std::shared_ptr<L> put(std::shared_ptr<L> layer) {
+        drawing->add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        return layer;
+    }
+    [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
+    void clear(const std::string& id) { editor().clearLayer({GUID(id)}); }
+    // The owners of the texture, of every type.
+    [[nodiscard]] std::vector<Owner> ownersOf(const GUID& texture) const {
+        std::vector<Owner> out;
+        for (const auto& [owner, shared] : resources().sharedTextures.value())
+            if (shared.id() == texture) out.push_back(owner);
+        return out;
+    }
+    static Path square() {
+        Path p;
+        p.subpaths.push_back({{{{0, 0}, {}, {}}, {{10, 0}, {}, {}}, {{10, 10}, {}, {}}, {{0, 10}, {}, {}}}, true});
+        p.subpaths.push_back({{{{20, 0}, {}, {}}, {{30, 0}, {}, {}}}, false});
+        return p;
+    }
+    static Selection rectSelection() {
+        Selection s;
+        s.areas.push_back(SelectionRect{true, Rect{{0, 0}, {8, 8}}});
+        return s;
+    }
+
+    int alerts = 0;
+    NotificationManager::Remover countAlerts =
+        Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [this] { ++alerts; });
+    ~ClearLayerTest() override { countAlerts(); }
+};
+
+TEST_F(ClearLayerTest, PixelClearHandsTheTextureToTheStepAndUndoGivesBackTheSamePixels) {
+    const IntRect area{{3, 2}, {9, 7}};
+    const test::LayerImage image = filled(area, [](Int2 p) { return paintColour(p, 7); });
+    const auto layer = pixelLayer("px", image);
+    const SharedTexture original = *textureOf(*layer);
+
+    clear("px");
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
+    EXPECT_FALSE(textureOf(*layer)) << "the layer renders empty";
+    const std::vector<Owner> held = ownersOf(original.id());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].type, Owner::OwnerType::history);
+
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), image);
+    EXPECT_EQ(textureOf(*layer)->id(), original.id()) << "the same texture, not a copy";
+    EXPECT_EQ(ownersOf(original.id()), std::vector<Owner>{layer->owner()});
+
+    ed().redo();
+    EXPECT_FALSE(textureOf(*layer));
+    const std::vector<Owner> again = ownersOf(original.id());
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].type, Owner::OwnerType::history);
+    EXPECT_NE(again[0], held[0]) << "each clear makes an owner of its own";
+
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), image);
+    expectNoCaptureLeft();
+}
+
+TEST_F(ClearLayerTest, DroppingADoneClearReleasesTheTextureAndAnUndoneOneReleasesNothing) {
+    const IntRect area{{0, 0}, {4, 4}};
+    const auto done = pixelLayer("done", filled(area, [](Int2 p) { return paintColour(p, 1); }));
+    const auto undone = pixelLayer("undone", filled(area, [](Int2 p) { return paintColour(p, 2); }));
+    const GUID doneTexture = textureOf(*done)->id();
+    clear("done");
+    clear("undone");
+    ed().undo();
+    history().reset();
+    EXPECT_TRUE(ownersOf(doneTexture).empty()) << "the done step's owner let go";
+    EXPECT_TRUE(textureOf(*undone)) << "the layer keeps what the undone step gave back";
+}
+
+TEST_F(ClearLayerTest, EachKindIsEmptiedAsOneStepThatUndoRestores) {
+    auto vector = put(std::make_shared<VectorLayer>(GUID("vec")));
+    vector->shapes.push_back(squareShape(Rect{{0, 0}, {5, 5}}));
+    auto text = put(std::make_shared<TextLayer>(GUID("txt")));
+    text->text = "hello";
+    auto path = put(std::make_shared<PathLayer>(GUID("pth")));
+    path->path = square();
+    auto group = put(std::make_shared<GroupLayer>(GUID("grp")));
+    auto child = std::make_shared<VectorLayer>(GUID("child"));
+    child->drawingId = drawing->id();
+    clip().layers.add(child);
+    group->children.push_back(child->id());
+
+    struct Case {
+        std::string id;
+        std::function<bool()> emptied;
+    };
+    const std::vector<Case> cases = {
+        {"vec", [&] { return vector->shapes.empty(); }},
+        {"txt", [&] { return text->text.empty(); }},
+        {"pth", [&] { return path->path.subpaths.empty() && path->path.cornerRadius.empty(); }},
+        {"grp", [&] { return group->children.empty() && !clip().layers[GUID("child")] && clip().layers[GUID("grp")]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const size_t before = steps();
+        clear(c.id);
+        EXPECT_TRUE(c.emptied());
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
+        ed().undo();
+        EXPECT_FALSE(c.emptied());
+        ed().redo();
+        EXPECT_TRUE(c.emptied());
+    }
+    ed().undo();
+    EXPECT_TRUE(clip().layers[GUID("child")]) << "undo brings the group's children back";
+    EXPECT_EQ(std::static_pointer_cast<GroupLayer>(clip().layers[GUID("grp")])->children, std::vector<GUID>{GUID("child")});
+}
+
+TEST_F(ClearLayerTest, KindsWithoutContentAndRefusedLayersLeaveNoStep) {
+    put(std::make_shared<CameraLayer>(GUID("cam")));
+    const IntRect area{{0, 0}, {3, 3}};
+    const auto locked = pixelLayer("locked", filled(area, [](Int2 p) { return paintColour(p, 3); }));
+    locked->locked = true;
+    const auto hidden = pixelLayer("hidden", filled(area, [](Int2 p) { return paintColour(p, 4); }));
+    hidden->visible = false;
+
+    struct Case {
+        std::string id;
+        int alerts;
+    };
+    const std::vector<Case> cases = {{"cam", 0}, {"paint", 0}, {"missing", 0}, {"locked", 1}, {"hidden", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int alertsBefore = alerts;
+        clear(c.id);
+        EXPECT_EQ(steps(), 0u);
+        EXPECT_EQ(alerts - alertsBefore, c.alerts);
+    }
+    EXPECT_TRUE(textureOf(*locked));
+    EXPECT_TRUE(textureOf(*hidden));
+}
+
+TEST_F(ClearLayerTest, TextIsClearedWhateverTheSelectionWhileASelectionAreaSparesOtherKinds) {
+    auto text = put(std::make_shared<TextLayer>(GUID("txt")));
+    text->text = "hello";
+    auto vector = put(std::make_shared<VectorLayer>(GUID("vec")));
+    vector->shapes.push_back(squareShape(Rect{{0, 0}, {5, 5}}));
+    ed().setSelection(rectSelection());
+    clear("txt");
+    EXPECT_EQ(text->text, "");
+    clear("vec");
+    EXPECT_EQ(vector->shapes.size(), 1u) << "the area is cut out, never the whole layer";
+}
+
+TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
+    auto path = put(std::make_shared<PathLayer>(GUID("pth")));
+    path->path = square();
+    path->path.cornerRadius[{0, 3}] = 2;
+    ed().setSelectedLayer(path->id());
+    ed().setSelectedTool(ToolType::path);
+    ed().setSelection(rectSelection());
+    state().selectedPathControlPoints = {{0, 1}, {1, 0}};
+
+    clear("pth");
+    ASSERT_EQ(path->path.subpaths.size(), 1u) << "the open subpath left with one point goes";
+    ASSERT_EQ(path->path.subpaths[0].controlPoints.size(), 3u);
+    EXPECT_EQ(path->path.subpaths[0].controlPoints[1].position, (Float2{10, 10}));
+    EXPECT_EQ(path->path.cornerRadius.at({0, 2}), 2) << "radii follow their points";
+    EXPECT_FALSE(ed().selection());
+    EXPECT_EQ(steps(), 1u);
+    ed().undo();
+    EXPECT_EQ(path->path.subpaths.size(), 2u);
+}
+
+TEST_F(ClearLayerTest, TransformToolPathEditingDeletesOnlyItsSelectedStrokes) {
+    auto vector = put(std::make_shared<VectorLayer>(GUID("vec")));
+    for (float x : {0.0f, 10.0f, 20.0f}) vector->shapes.push_back(squareShape(Rect{{x, 0}, {5, 5}}));
+    ed().setSelectedLayer(vector->id());
+    ed().setSelectedTool(ToolType::transform);
+    auto& transform = ed().toolOf<TransformTool>(ToolType::transform);
+    transform.setPathEditSelection(TransformTool::PathEditSelection{{}, {0, 2}});
+
+    clear("vec");
+    ASSERT_EQ(vector->shapes.size(), 1u);
+    EXPECT_EQ(vector->shapes[0], squareShape(Rect{{10, 0}, {5, 5}}));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
+
+    // Without a selection left, the sub-tool deletes nothing and the layer is emptied.
+    clear("vec");
+    EXPECT_TRUE(vector->shapes.empty());
+}
+
+}  // namespace
+}  // namespace pemlark

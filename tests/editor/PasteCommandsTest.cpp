@@ -1,0 +1,596 @@
+// The paste commands on a real project: content layers into a drawing, pasteboard images as pixel
+// layers in 8-bit and 16-bit projects, drawings onto frame-by-frame layers and whole animation
+// layers onto the timeline; each one undo step whose undo and redo restore the stored clip.
+#include "tests/editor/DrawingCommandsTestSupport.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/Tools.hpp"
+#include "engine/model/AudioClipLayer.hpp"
+#include "engine/model/Duplication.hpp"
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/Texture.hpp"
+#include "platform/ui/Pasteboard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using Owner = SharedTexture::Owner;
+using OwnerType = SharedTexture::Owner::OwnerType;
+
+class PasteCommandsTest : public test::PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        ui::Pasteboard::general().setImages({});
+        state().selectedAnimationLayer = GUID("paint");
+        state().selectedDrawing = drawing->id();
+    }
+    void TearDown() override {
+        ui::Pasteboard::general().setImages({});
+        PixelTextureFixture::TearDown();
+    }
+
+    std::string prefix;
+    int rows = 0;
+
+    [[nodiscard]] Clipboard& clipboard() const { return screen->editContext->clipboard; }
+    void undo() { ed().undo(); }
+    void redo() { ed().redo(); }
+    [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
+
+    // A vector layer of the drawing named as its id, on top.
+    std::shared_ptr<VectorLayer> vector(const std::string& name) {
+        auto layer = addSquare(clip(), *drawing, prefix + name, Rect{{1, 1}, {4, 4}});
+        layer->name = name;
+        return layer;
+    }
+    // A group of the drawing, on top, with the given layers moved into it.
+    std::shared_ptr<GroupLayer> group(const std::string& name, std::vector<GUID> children) {
+        auto g = std::make_shared<GroupLayer>(id(name));
+        g->name = name;
+        for (const GUID& child : children) {
+            std::erase(drawing->layers, child);
+            clip().layers[child]->parentGroupId = g->id();
+        }
+        g->children = std::move(children);
+        drawing->add(*g);
+        clip().layers.add(g);
+        clip().markLayerAsAdded(g->id());
+        return g;
+    }
+    // A new frame-by-frame layer on top with a drawing over frames 1 to 4, selected; the ids
+    // made by name from here on are its own.
+    void freshDrawing() {
+        prefix = "r" + std::to_string(++rows) + ".";
+        const auto layer = addTimelineLayer(clip(), prefix + "row", {{1, 4}});
+        drawing = clip().drawings[GUID(prefix + "row.1")];
+        state().selectedAnimationLayer = layer->id();
+        state().selectedDrawing = drawing->id();
+        state().selectedDrawingLayer.reset();
+    }
+    [[nodiscard]] GUID id(const std::string& name) const { return GUID(prefix + name); }
+    [[nodiscard]] static bool entryHolds(const CopiedContentLayers& copied, const GUID& id) {
+        return std::any_of(copied.layers.begin(), copied.layers.end(),
+                           [&](const auto& entry) { return entry.duplicationData.layers[id] != nullptr; });
+    }
+    // Whether one of the clipboard owners shows that texture.
+    [[nodiscard]] bool sharesAClipboardTexture(const TextureHandle& texture, const std::unordered_set<GUID>& owners) const {
+        return resources().sharedTextures.read([&](const auto& map) {
+            for (const GUID& owner : owners) {
+                const auto found = map.find(Owner{OwnerType::clipboard, owner});
+                if (found != map.end() && found->second.id() == texture.id()) return true;
+            }
+            return false;
+        });
+    }
+    [[nodiscard]] test::Ranges rangesOf(const StandardAnimationLayer& layer) const {
+        test::Ranges r;
+        for (const GUID& d : layer.drawings)
+            if (const auto found = clip().getDrawing(d)) r.emplace_back(found->start, found->end);
+        return r;
+    }
+    [[nodiscard]] std::string names(const std::vector<GUID>& ids) const {
+        std::string out;
+        for (const GUID& id : ids) {
+            const auto layer = clip().layers[id];
+            out += (out.empty() ? "" : " ") + (layer ? layer->name : "?");
+        }
+        return out;
+    }
+
+    using Stored = test::StoredClip;
+    [[nodiscard]] Stored stored() const { return test::storedClip(clip()); }
+    // The paste is one step named name; undo gives back before, redo the pasted clip.
+    template <class F>
+    void expectOneUndoableStep(std::string_view name, F paste) {
+        const Stored before = stored();
+        const size_t count = steps();
+        paste();
+        ASSERT_EQ(steps(), count + 1);
+        EXPECT_EQ(history().undoStack().back().localizationKey, name);
+        const Stored after = stored();
+        EXPECT_NE(after, before);
+        undo();
+        EXPECT_EQ(stored(), before) << "undo restores the clip";
+        redo();
+        EXPECT_EQ(stored(), after) << "redo pastes again";
+    }
+};
+
+// --- Content layers ---------------------------------------------------------------------------
+
+TEST_F(PasteCommandsTest, ContentLayersLandAfterTheSelectedLayerInClipboardOrder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> selectedLayer;
+        std::string drawingLayers;  // bottom first, after the paste
+        std::string groupChildren;
+    };
+    const Case cases[] = {
+        {"no content layer: appended", std::nullopt, "A G X Y Y X", "B C"},
+        {"a top-level layer: after it", "A", "A Y X G X Y", "B C"},
+        {"a layer in a group: after it, in the group", "B", "A G X Y", "B Y X C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDrawing();
+        vector("A");
+        vector("B");
+        vector("C");
+        const auto g = group("G", {id("B"), id("C")});
+        vector("X")->fillReference = true;
+        vector("Y");
+        editor().copyContentLayers({id("X"), id("Y")});
+        state().selectedDrawingLayer = c.selectedLayer ? std::optional(id(*c.selectedLayer)) : std::nullopt;
+
+        std::unordered_set<GUID> existing;
+        for (const auto& [layerId, _] : clip().layers) existing.insert(layerId);
+        ASSERT_TRUE(editor().canPasteContentLayers());
+        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteContentLayers(); });
+        EXPECT_EQ(names(drawing->layers), c.drawingLayers);
+        EXPECT_EQ(names(g->children), c.groupChildren);
+        const GUID last = *ed().selectedLayer();
+        EXPECT_EQ(clip().layers[last]->name, "X") << "the last pasted entry is selected";
+        EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+        for (const auto& [layerId, layer] : clip().layers) {
+            if (existing.contains(layerId)) continue;
+            EXPECT_FALSE(layer->fillReference) << "a pasted layer is no fill reference";
+            EXPECT_EQ(layer->drawingId, drawing->id());
+            EXPECT_EQ(layer->parentGroupId, c.selectedLayer == "B" ? std::optional(g->id()) : std::nullopt);
+        }
+        EXPECT_TRUE(clip().layers[id("X")]->fillReference) << "the source keeps its flag";
+    }
+}
+
+TEST_F(PasteCommandsTest, ContentLayerPasteIsRefusedForOtherEntriesAudioAndLockedLayers) {
+    vector("A");
+    editor().copyContentLayers({id("A")});
+    const Clipboard layers = clipboard();
+    ASSERT_TRUE(editor().canPasteContentLayers());
+
+    // Drawings or animation layers in the clipboard refuse it, even beside content layers.
+    editor().copyDrawings({drawing->id()});
+    Clipboard both = clipboard();
+    both.copiedContentLayers = layers.copiedContentLayers;
+    clipboard() = both;
+    EXPECT_FALSE(editor().canPasteContentLayers());
+    clipboard() = layers;
+
+    auto& paint = static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]);
+    paint.visible = false;
+    EXPECT_TRUE(editor().canPasteContentLayers()) << "a hidden layer takes the paste";
+    paint.locked = true;
+    EXPECT_FALSE(editor().canPasteContentLayers());
+    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    EXPECT_TRUE(editor().canPasteContentLayers());
+    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+    paint.locked = false;
+    paint.isAudioLayer = true;
+    EXPECT_FALSE(editor().canPasteContentLayers());
+    paint.isAudioLayer = false;
+
+    const size_t count = steps();
+    paint.locked = true;
+    editor().pasteContentLayers();
+    EXPECT_EQ(steps(), count) << "a refused paste records nothing";
+    EXPECT_EQ(drawing->layers.size(), 1u);
+}
+
+TEST_F(PasteCommandsTest, WithoutADrawingTheEditorTriesToMakeOneAndAnEmptyStepPasses) {
+    vector("A");
+    editor().copyContentLayers({id("A")});
+    state().selectedDrawing.reset();
+    state().selectedDrawingLayer.reset();
+    // The paint layer shows its drawing at the current frame, so no drawing is made.
+    const size_t layers = clip().layers.count();
+    const size_t count = steps();
+    editor().pasteContentLayers();
+    EXPECT_EQ(clip().layers.count(), layers);
+    EXPECT_EQ(steps(), count);
+    EXPECT_TRUE(ed().active()) << "the editor is active again";
+}
+
+TEST_F(PasteCommandsTest, AutoMergeArmsTheTransformToolOnlyForOnePastedLayer) {
+    engine->preferences()->setAutoMergeLayerAfterPaste(true);
+    auto tool = std::dynamic_pointer_cast<TransformTool>(ed().getTool(ToolType::transform));
+    ASSERT_TRUE(tool);
+    vector("A");
+    vector("B");
+    for (const auto& [copied, armed] : std::vector<std::pair<std::unordered_set<GUID>, bool>>{
+             {{id("A")}, true}, {{id("A"), id("B")}, false}}) {
+        tool->autoMergeLayerAfterEdit.reset();
+        editor().copyContentLayers(copied);
+        editor().pasteContentLayers();
+        EXPECT_EQ(tool->autoMergeLayerAfterEdit.has_value(), armed) << copied.size() << " copied";
+        if (armed) {
+            EXPECT_EQ(tool->autoMergeLayerAfterEdit, ed().selectedLayer());
+        }
+    }
+    engine->preferences()->setAutoMergeLayerAfterPaste(false);
+}
+
+// Random drawings of pixel, vector and group layers, a random part copied and pasted twice:
+// each paste equals the clipboard's copy up to the ids, no two pastes share an id, and the
+// clipboard's texture owners are the copied pixel layers, whose pasted copies share the texture.
+TEST_F(PasteCommandsTest, SeededPastesEqualTheClipboardUpToIdsAndShareNoId) {
+    // Ids in the tree, first-met order, replaced by their rank; dates and the placement of the
+    // root (its group, its flag) left out.
+    const auto canonical = [](const ClipDataProvider& source, const GUID& root) {
+        std::vector<GUID> order;
+        std::string text;
+        std::function<void(const GUID&)> visit = [&](const GUID& id) {
+            const auto layer = source.getLayer(id);
+            if (!layer) return;
+            order.push_back(id);
+            json::Value record = json::Value::object();
+            const json::Value stored = layer->toJson();
+            for (const auto& [key, value] : stored.members())
+                if (key != "LD" && key != "Fr" && (key != "PI" || id != root)) record.set(key, value);
+            text += record.dump() + "\n";
+            if (const auto* g = dynamic_cast<const GroupLayer*>(layer.get()))
+                for (const GUID& child : g->children) visit(child);
+        };
+        visit(root);
+        for (size_t i = 0; i < order.size(); ++i)
+            for (size_t at = text.find(order[i].text()); at != std::string::npos; at = text.find(order[i].text()))
+                text.replace(at, order[i].text().size(), "#" + std::to_string(i));
+        return text;
+    };
+
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        freshDrawing();
+        std::mt19937 random(seed);
+        std::vector<GUID> made;
+        for (int i = 0; i < 6; ++i) {
+            const std::string id = "L" + std::to_string(seed) + "." + std::to_string(i);
+            if (random() % 2)
+                made.push_back(
+                    pixelLayer(id, filled(IntRect{int64_t(random() % 8), 0, 3, 2}, [&](Int2 p) { return paintColour(p, seed); }))
+                        ->id());
+            else
+                made.push_back(vector(id)->id());
+        }
+        group("G" + std::to_string(seed), {made[1], made[2]});
+        std::unordered_set<GUID> chosen;
+        for (const GUID& id : drawing->layers)
+            if (random() % 2 || chosen.empty()) chosen.insert(id);
+        editor().copyContentLayers(chosen);
+        ASSERT_TRUE(clipboard().copiedContentLayers);
+        const CopiedContentLayers& copied = *clipboard().copiedContentLayers;
+
+        std::unordered_set<GUID> copiedPixelLayers;
+        for (const auto& entry : copied.layers)
+            for (const auto& [id, layer] : entry.duplicationData.layers)
+                if (layer->type() == LayerType::pixel) copiedPixelLayers.insert(id);
+        std::unordered_set<GUID> owners;
+        for (const Owner& owner : clipboard().textureOwners()) owners.insert(owner.layer);
+        EXPECT_EQ(owners, copiedPixelLayers);
+
+        std::unordered_set<GUID> seen;
+        for (const auto& [id, _] : clip().layers) seen.insert(id);
+        for (int paste = 0; paste < 2; ++paste) {
+            const std::vector<GUID> beforeList = drawing->layers;
+            editor().pasteContentLayers();
+            const std::vector<GUID> roots(drawing->layers.begin() + int64_t(beforeList.size()), drawing->layers.end());
+            ASSERT_EQ(roots.size(), copied.layers.size());
+            for (size_t i = 0; i < roots.size(); ++i) {
+                const DuplicationResult& entry = copied.layers[i].duplicationData;
+                EXPECT_EQ(canonical(clip(), roots[i]), canonical(entry, entry.id));
+            }
+            for (const auto& [id, layer] : clip().layers) {
+                if (seen.contains(id)) continue;
+                EXPECT_FALSE(entryHolds(copied, id)) << "a paste uses fresh ids";
+                seen.insert(id);
+                if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer.get())) {
+                    const auto texture = textureOf(*pixel);
+                    ASSERT_TRUE(texture);
+                    EXPECT_TRUE(sharesAClipboardTexture(texture->texture, owners)) << "pixels are shared, not copied";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelFormatOfTheProject) {
+    for (const TexturePixelFormat format : {TexturePixelFormat::bgra8, TexturePixelFormat::rgba16}) {
+        SCOPED_TRACE(std::string(toString(format)));
+        if (format != project->pixelFormat()) {
+            // A project of this format, opened in place of the fixture's.
+            closeScreen();
+            drawing.reset();
+            library().closeProject(*project, services());
+            project = library().createProject(
+                ProjectConfig{"Deep", {128, 96}, 12, SmartSetupWorkflow::traditional, format}, std::nullopt, true,
+                services());
+            ASSERT_TRUE(project);
+            library().openProject(project, services());
+            makeScreen();
+            open();
+            addTimelineLayer(clip(), "paint", {{1, 4}});
+            drawing = clip().drawings[GUID("paint.1")];
+            state().selectedAnimationLayer = GUID("paint");
+            state().selectedDrawing = drawing->id();
+        }
+        ASSERT_EQ(project->pixelFormat(), format);
+        vector("A");
+        editor().clearClipboard();
+
+        image::Image small{4, 2, image::PixelOrder::bgra, image::Orientation::up, {}};
+        for (int i = 0; i < 8; ++i)
+            for (const uint8_t b : {uint8_t(10 * i), uint8_t(100), uint8_t(200 - i), uint8_t(255)})
+                small.pixels.push_back(std::byte(b));
+        image::Image wide{300, 100, image::PixelOrder::bgra, image::Orientation::up,
+                          std::vector<std::byte>(300 * 100 * 4, std::byte(255))};
+        ui::Pasteboard::general().setImages({small, wide});
+        state().selectedDrawingLayer = id("A");
+        ASSERT_TRUE(editor().canPasteContentLayers());
+        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteContentLayers(); });
+
+        ASSERT_EQ(drawing->layers.size(), 3u);
+        const auto first = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers[2]]);
+        const auto second = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers[1]]);
+        ASSERT_TRUE(first && second) << "both right after A: the second ends below the first";
+        EXPECT_EQ(ed().selectedLayer(), second->id());
+        const auto smallTexture = textureOf(*first), wideTexture = textureOf(*second);
+        ASSERT_TRUE(smallTexture && wideTexture);
+        EXPECT_EQ(smallTexture->contentArea, (IntRect{62, 47, 4, 2})) << "centred";
+        EXPECT_EQ(wideTexture->contentArea, (IntRect{0, 27, 128, 42})) << "scaled down to fit, keeping its shape";
+
+        // The texels hold the image's pixels in the project's format.
+        canvas->flush();
+        const auto t = manager().tryGetAndCapture(std::make_shared<TextureHandle>(smallTexture->texture), false);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->size(), (Int2{4, 2}));
+        const gpu::PixelFormat gpuFormat = t->mtlTexture()->pixelFormat();
+        EXPECT_EQ(gpuFormat, mtlPixelFormat(format));
+        const size_t bpp = gpu::bytesPerPixel(gpuFormat);
+        std::vector<std::byte> texels(8 * bpp);
+        Texture::getPixelData(*t, std::nullopt, 0, texels);
+        manager().release(*t);
+        for (size_t i = 0; i < 8; ++i) {
+            const gpu::Rgba texel = gpu::readTexel(gpuFormat, texels.data() + i * bpp);
+            const auto channel = [&](size_t c) { return float(uint8_t(small.pixels[i * 4 + c])) / 255.0f; };
+            EXPECT_NEAR(texel.r, channel(2), 1e-3) << "pixel " << i;
+            EXPECT_NEAR(texel.g, channel(1), 1e-3);
+            EXPECT_NEAR(texel.b, channel(0), 1e-3);
+            EXPECT_NEAR(texel.a, channel(3), 1e-3);
+        }
+        freshDrawing();
+    }
+}
+
+TEST_F(PasteCommandsTest, UndecodableImagesAreSkipped) {
+    vector("A");
+    image::Image broken{5, 5, image::PixelOrder::bgra, image::Orientation::up, std::vector<std::byte>(7)};
+    image::Image empty{0, 3, image::PixelOrder::bgra, image::Orientation::up, {}};
+    ui::Pasteboard::general().setImages({broken, empty});
+    editor().pasteContentLayers();
+    EXPECT_EQ(drawing->layers.size(), 1u);
+}
+
+// --- Drawings ---------------------------------------------------------------------------------
+
+// One copied drawing of frames 3 to 5 pasted onto a row: where it lands and what moves.
+TEST_F(PasteCommandsTest, DrawingsLandAtThePasteFrameAndPushLaterDrawingsOnlyAsFarAsTheyOverlap) {
+    struct Case {
+        const char* name;
+        test::Ranges row;
+        std::optional<size_t> selectedDrawing;  // of the row
+        int64_t currentFrame;
+        test::Ranges expected;
+        int64_t frameAfter;
+    };
+    const Case cases[] = {
+        {"the next drawing overlaps: it moves", {{1, 2}, {11, 13}, {15, 15}}, std::nullopt, 10,
+         {{1, 2}, {10, 12}, {13, 15}, {17, 17}}, 10},
+        {"the next drawing starts later: nothing moves", {{1, 2}, {14, 16}}, std::nullopt, 10, {{1, 2}, {10, 12}, {14, 16}}, 10},
+        {"no later drawing: appended", {{1, 2}}, std::nullopt, 10, {{1, 2}, {10, 12}}, 10},
+        {"after the selected drawing, whatever the frame", {{5, 7}, {9, 9}}, 0, 20, {{5, 7}, {8, 10}, {11, 11}}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDrawing();
+        auto source = addTimelineLayer(clip(), prefix + "src", {{3, 5}});
+        vector("content");
+        const auto copiedFrom = clip().drawings[GUID(prefix + "src.3")];
+        clip().layers[id("content")]->drawingId = copiedFrom->id();
+        std::erase(drawing->layers, id("content"));
+        copiedFrom->layers.push_back(id("content"));
+        clip().layers[id("content")]->fillReference = true;
+        editor().copyDrawings({copiedFrom->id()});
+
+        auto row = addTimelineLayer(clip(), prefix + "dst", c.row);
+        state().selectedAnimationLayer = row->id();
+        state().selectedDrawingLayer.reset();
+        state().selectedDrawing.reset();
+        editor().setCurrentFrame(c.currentFrame);
+        if (c.selectedDrawing) state().selectedDrawing = row->drawings[*c.selectedDrawing];
+        ASSERT_TRUE(editor().canPasteDrawings());
+        expectOneUndoableStep("action.paste_drawing", [&] { editor().pasteDrawings(); });
+        EXPECT_EQ(rangesOf(*row), c.expected);
+        EXPECT_EQ(editor().currentFrame(), c.frameAfter);
+        EXPECT_EQ(rangesOf(*source), (test::Ranges{{3, 5}})) << "the source row stays";
+        // The pasted drawing holds a copy of the content, fill reference kept.
+        size_t copies = 0;
+        for (const GUID& d : row->drawings)
+            for (const GUID& l : clip().getDrawing(d)->layers) {
+                const auto layer = clip().layers[l];
+                ASSERT_TRUE(layer);
+                EXPECT_EQ(layer->drawingId, d);
+                EXPECT_TRUE(layer->fillReference) << "a drawing paste keeps the flag";
+                ++copies;
+            }
+        EXPECT_EQ(copies, 1u);
+        for (const GUID& d : row->drawings) EXPECT_EQ(clip().getDrawing(d)->layerId, row->id());
+    }
+}
+
+TEST_F(PasteCommandsTest, DrawingsOfSeveralRowsGoToTheRowsAfterTheSelectedOneAndMissingRowsDropThem) {
+    // Three source rows copied together; the paste goes to rows counted from the selected one in
+    // the flattened timeline, and rows past its end take nothing.
+    freshDrawing();
+    std::vector<std::shared_ptr<StandardAnimationLayer>> sources;
+    std::unordered_set<GUID> copiedDrawings;
+    for (int i = 0; i < 3; ++i) {
+        sources.push_back(addTimelineLayer(clip(), prefix + "s" + std::to_string(i), {{2, 3}}));
+        copiedDrawings.insert(sources.back()->drawings[0]);
+    }
+    editor().copyDrawings(copiedDrawings);
+    ASSERT_TRUE(clipboard().copiedDrawings);
+    ASSERT_EQ(clipboard().copiedDrawings->animationLayerOrderTopToBottom.size(), 3u);
+
+    std::vector<std::shared_ptr<StandardAnimationLayer>> targets;
+    for (int i = 0; i < 2; ++i) targets.push_back(addTimelineLayer(clip(), prefix + "t" + std::to_string(i)));
+    // A drawing of the second row runs into the paste frame: it ends before it.
+    addDrawing(clip(), *targets[1], prefix + "t1.4", 4, 8);
+    // The flattened timeline, bottom first, ends with t0 and t1: selecting t0 leaves room for one
+    // more row only.
+    state().selectedAnimationLayer = targets[0]->id();
+    state().selectedDrawing.reset();
+    state().selectedDrawingLayer.reset();
+    editor().setCurrentFrame(6);
+    editor().pasteDrawings();
+    EXPECT_EQ(rangesOf(*targets[0]), (test::Ranges{{6, 7}}));
+    EXPECT_EQ(rangesOf(*targets[1]), (test::Ranges{{4, 5}, {6, 7}}));
+    for (const auto& source : sources) EXPECT_EQ(rangesOf(*source), (test::Ranges{{2, 3}}));
+}
+
+TEST_F(PasteCommandsTest, DrawingPasteNeedsAMatchingAudioKindAndAnUnlockedRow) {
+    freshDrawing();
+    auto audio = addTimelineLayer(clip(), prefix + "audio", {{1, 2}});
+    audio->isAudioLayer = true;
+    auto plain = addTimelineLayer(clip(), prefix + "plain", {{1, 2}});
+    struct Case {
+        std::shared_ptr<StandardAnimationLayer> copiedFrom, pastedOn;
+        bool locked;
+        bool pasteable;
+    };
+    const Case cases[] = {
+        {plain, plain, false, true},  {audio, audio, false, true}, {audio, plain, false, false},
+        {plain, audio, false, false}, {plain, plain, true, false},
+    };
+    for (const Case& c : cases) {
+        editor().copyDrawings({c.copiedFrom->drawings[0]});
+        state().selectedAnimationLayer = c.pastedOn->id();
+        c.pastedOn->locked = c.locked;
+        EXPECT_EQ(editor().canPasteDrawings(), c.pasteable)
+            << c.copiedFrom->name << " onto " << c.pastedOn->name << (c.locked ? " (locked)" : "");
+        c.pastedOn->locked = false;
+    }
+    editor().copyDrawings({plain->drawings[0]});
+    Clipboard both = clipboard();
+    vector("A");
+    editor().copyContentLayers({id("A")});
+    both.copiedContentLayers = clipboard().copiedContentLayers;
+    clipboard() = both;
+    state().selectedAnimationLayer = plain->id();
+    EXPECT_FALSE(editor().canPasteDrawings()) << "content layers beside drawings refuse it";
+}
+
+// --- Animation layers -------------------------------------------------------------------------
+
+TEST_F(PasteCommandsTest, AnimationLayersLandAfterTheSelectedLayerInClipboardOrder) {
+    freshDrawing();
+    auto a = addTimelineLayer(clip(), prefix + "A", {{1, 2}});
+    a->name = "A";
+    a->fillReference = true;
+    auto b = addTimelineLayer(clip(), prefix + "B", {{3, 4}});
+    b->name = "B";
+    auto inGroup = addTimelineLayer(clip(), prefix + "C");
+    inGroup->name = "C";
+    auto g = std::make_shared<GroupLayer>(id("G"));
+    g->name = "G";
+    std::erase(clip().data.animationLayerOrder, inGroup->id());
+    g->children = {inGroup->id()};
+    inGroup->parentGroupId = g->id();
+    clip().layers.add(g);
+    clip().data.animationLayerOrder.push_back(g->id());
+    clip().markLayerAsAdded(g->id());
+    editor().copyAnimationLayers({a->id(), b->id()});
+    ASSERT_TRUE(clipboard().copiedAnimationLayers);
+
+    struct Case {
+        const char* name;
+        GUID selected;
+        std::vector<GUID>* list;
+        std::vector<std::string> around;  // the selected layer's name and the names after it
+    };
+    const Case cases[] = {
+        {"a top-level layer", a->id(), &clip().data.animationLayerOrder, {"A", "B", "A", "B"}},
+        {"a layer in a group", inGroup->id(), &g->children, {"C", "B", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().selectedAnimationLayer = c.selected;
+        ASSERT_TRUE(editor().canPasteAnimationLayers());
+        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteAnimationLayers(false); });
+        const auto at = std::find(c.list->begin(), c.list->end(), c.selected);
+        ASSERT_NE(at, c.list->end());
+        std::vector<std::string> names;
+        for (auto it = at; it != c.list->end() && names.size() < c.around.size(); ++it) names.push_back(clip().layers[*it]->name);
+        EXPECT_EQ(names, c.around);
+        const GUID first = *(at + 1);
+        EXPECT_EQ(state().selectedAnimationLayer, first) << "the copy of the first clipboard entry is selected";
+        for (auto it = at + 1; it != at + 3 && it != c.list->end(); ++it) {
+            const auto copy = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[*it]);
+            ASSERT_TRUE(copy);
+            EXPECT_FALSE(copy->fillReference);
+            EXPECT_EQ(copy->parentGroupId, c.list == &g->children ? std::optional(g->id()) : std::nullopt);
+            ASSERT_EQ(copy->drawings.size(), 1u) << "with its drawing";
+            EXPECT_EQ(clip().getDrawing(copy->drawings[0])->layerId, copy->id());
+        }
+    }
+}
+
+TEST_F(PasteCommandsTest, PastedGroupsStartAtTheCurrentFrameOnlyWhenAsked) {
+    freshDrawing();
+    auto g = std::make_shared<GroupLayer>(id("G"));
+    g->name = "G";
+    g->startFrame = 3;
+    clip().layers.add(g);
+    clip().data.animationLayerOrder.push_back(g->id());
+    clip().markLayerAsAdded(g->id());
+    editor().copyAnimationLayers({g->id()});
+    state().selectedAnimationLayer = g->id();
+    editor().setCurrentFrame(9);
+    for (const bool retime : {false, true}) {
+        editor().pasteAnimationLayers(retime);
+        const auto copy = std::dynamic_pointer_cast<GroupLayer>(clip().layers[*state().selectedAnimationLayer]);
+        ASSERT_TRUE(copy && copy->id() != g->id());
+        EXPECT_EQ(copy->startFrame, retime ? 9 : 3);
+        state().selectedAnimationLayer = g->id();
+    }
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,415 @@
+// Rasterizing: a layer replaced by a pixel layer of the same pixels, and timeline layers turned
+// into one frame-by-frame layer of pixel layers behind the progress screen. Pixels are compared
+// with renders of the whole clip on the software GPU, before and after.
+#include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/ProgressViewController.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/core/EasingCurve.hpp"
+#include "engine/model/BaseLayer+Properties.hpp"
+#include "engine/model/KeyframeData.hpp"
+#include "engine/model/KeyframeValue.hpp"
+#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/dispatch/MainTask.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace pemlark::test {
+namespace {
+
+constexpr uint32_t RASTERIZE_RED = 0xFFFF0000u;  // BGRA words: the square shapes' fill
+
+class RasterizeFixture : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        // The frame-by-frame layer selected at its first drawing: that drawing is the one edited.
+        editor().selectLayer(GUID("paint"), true);
+        editor().setCurrentFrame(1);
+    }
+
+    // The whole clip at the frame, as the CPU reads it back (one BGRA word per pixel).
+    std::vector<uint32_t> renderClip(int64_t frame) {
+        canvas->flush();
+        const RenderDataServices& services = editor().renderDataServices();
+        const auto set = engine->renderDataSets()->get(RenderDataSetHandle{clip().id(), frame, false, std::nullopt, true});
+        set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+        const Int2 size = clipSize();
+        const auto texture = getAndCaptureTexture(manager(), TextureDescriptor::create(size, TexturePixelFormat::bgra8));
+        AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip().id()}, editor().currentClip(),
+                                         services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        LayerRenderContext context =
+            makeClipLayerRenderContext(AffineTransform::identity, size, TexturePixelFormat::bgra8,
+                                       ed().layerResolver().get(), set.get(), project->id(), &animation, services);
+        context.capturePixelLayerTexturesInQueue = true;
+        RenderQueue queue;
+        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
+        queue.push(ClearNode());
+        clip().render(queue, context);
+        queue.push(EndDisplaySegmentNode());
+        engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing,
+                                   false);
+        std::vector<uint32_t> out(size_t(size.x * size.y));
+        Texture::getPixelData(*texture, std::nullopt, 0, std::as_writable_bytes(std::span(out)));
+        texture->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
+        manager().release(*texture);
+        return out;
+    }
+    [[nodiscard]] Int2 clipSize() const { return {clip().resolution.width, clip().resolution.height}; }
+
+    // Pixels whose channels differ by more than one step.
+    static int64_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size()) return std::numeric_limits<int64_t>::max();
+        int64_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d = int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF);
+                if (d > 1 || d < -1) {
+                    ++n;
+                    break;
+                }
+            }
+        return n;
+    }
+    static int64_t countOf(const std::vector<uint32_t>& pixels, uint32_t value) {
+        return std::count(pixels.begin(), pixels.end(), value);
+    }
+
+    std::shared_ptr<VectorLayer> square(const std::string& id, Rect r, AnimationDrawing* in = nullptr) {
+        return addSquare(clip(), in ? *in : *drawing, id, r);
+    }
+    int alertsDuring(const std::function<void()>& body) {
+        int alerts = 0;
+        const auto remove = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
+        body();
+        remove();
+        return alerts;
+    }
+    [[nodiscard]] std::vector<std::shared_ptr<PixelLayer>> pixelLayersOf(const AnimationDrawing& d) const {
+        std::vector<std::shared_ptr<PixelLayer>> out;
+        for (const GUID& id : d.layers)
+            if (auto p = std::dynamic_pointer_cast<PixelLayer>(clip().layers[id])) out.push_back(p);
+        return out;
+    }
+    // Drives the asynchronous edit to its end on the main queue.
+    void finishAsyncEdit() {
+        for (int i = 0; i < 10000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+        ASSERT_FALSE(editor().currentAsyncEditTask()) << "the asynchronous edit did not end";
+    }
+    // The frame-by-frame layer the animation-layer rasterization added: the selected one.
+    [[nodiscard]] std::shared_ptr<StandardAnimationLayer> rasterizedTimeline() const {
+        const auto& id = state().selectedAnimationLayer;
+        return id ? std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[*id]) : nullptr;
+    }
+    // A PAM file of BGRA words, for ImageMagick.
+    static void writePam(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, Int2 size) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P7\nWIDTH " << size.x << "\nHEIGHT " << size.y << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        for (const uint32_t p : pixels) {
+            const char rgba[4] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF), char(p >> 24)};
+            out.write(rgba, 4);
+        }
+    }
+};
+
+TEST_F(RasterizeFixture, AVectorLayerBecomesASelectedPixelLayerOfTheSamePixelsInOneUndoStep) {
+    const auto source = square("shape", Rect(10, 8, 20, 16));
+    source->name = "Shape";
+    const auto below = square("below", Rect(60, 40, 8, 8));
+    std::swap(drawing->layers[0], drawing->layers[1]);  // "below" at the bottom, the source above
+    const std::vector<uint32_t> before = renderClip(1);
+    ASSERT_EQ(countOf(before, RASTERIZE_RED), 20 * 16 + 8 * 8);
+    const size_t steps = history().undoStack().size();
+
+    editor().rasterizeLayer({source->id()});
+
+    ASSERT_FALSE(clip().layers[source->id()]) << "the source is deleted";
+    ASSERT_EQ(drawing->layers.size(), 2u);
+    EXPECT_EQ(drawing->layers[0], below->id()) << "the new layer takes the source's place";
+    const auto rasterized = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers[1]]);
+    ASSERT_TRUE(rasterized);
+    EXPECT_EQ(rasterized->name, "Shape");
+    EXPECT_EQ(ed().selectedLayer(), rasterized->id());
+    const LayerImage image = imageOf(rasterized->id());
+    EXPECT_EQ(image.area, IntRect(10, 8, 20, 16)) << "cropped to the visible pixels";
+    EXPECT_EQ(countOf(image.pixels, RASTERIZE_RED), 20 * 16);
+    EXPECT_EQ(differingPixels(renderClip(1), before), 0);
+    ASSERT_EQ(history().undoStack().size(), steps + 1);
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.rasterize_layer");
+
+    // The ImageMagick check of the frame: the absolute count of differing pixels is 0.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rasterize-" + GUID().text());
+    std::filesystem::create_directories(dir);
+    writePam(dir / "before.pam", before, clipSize());
+    writePam(dir / "after.pam", renderClip(1), clipSize());
+    const std::string command = "compare -metric AE -fuzz 1% '" + (dir / "before.pam").string() + "' '" +
+                                (dir / "after.pam").string() + "' null: 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[128] = {};
+        const std::string printed = fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+        (void)pclose(pipe);
+        EXPECT_EQ(std::strtod(printed.c_str(), nullptr), 0) << "compare printed " << printed;
+    }
+    std::filesystem::remove_all(dir);
+
+    (void)history().undo();
+    ASSERT_TRUE(clip().layers[source->id()]) << "undo brings the source back";
+    EXPECT_FALSE(clip().layers[rasterized->id()]);
+    EXPECT_EQ(clip().drawings[GUID("paint.1")]->layers, (std::vector<GUID>{below->id(), source->id()}));
+    EXPECT_EQ(differingPixels(renderClip(1), before), 0);
+
+    (void)history().redo();
+    EXPECT_FALSE(clip().layers[source->id()]);
+    ASSERT_TRUE(clip().layers[rasterized->id()]);
+    EXPECT_EQ(imageOf(rasterized->id()), image) << "redo gives the pixels back";
+    EXPECT_EQ(differingPixels(renderClip(1), before), 0);
+}
+
+TEST_F(RasterizeFixture, RefusedLayersChangeNothingAndRecordNothing) {
+    struct Case {
+        const char* label;
+        std::function<GUID()> make;
+        int alerts;
+    };
+    const std::vector<Case> cases{
+        {"already a pixel layer", [&] { return pixelLayer("pixels", filled({0, 0, 4, 4}, [](Int2) { return RASTERIZE_RED; }))->id(); }, 0},
+        {"missing", [] { return GUID("nowhere"); }, 0},
+        {"hidden", [&] { auto l = square("hidden", Rect(0, 0, 4, 4)); l->visible = false; return l->id(); }, 1},
+        {"locked", [&] { auto l = square("locked", Rect(0, 0, 4, 4)); l->locked = true; return l->id(); }, 1},
+        {"hidden timeline layer", [&] { clip().layers[GUID("paint")]->visible = false; return square("under hidden", Rect(0, 0, 4, 4))->id(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GUID id = c.make();
+        const size_t steps = history().undoStack().size();
+        const size_t layers = clip().layers.count();
+        EXPECT_EQ(alertsDuring([&] { editor().rasterizeLayer({id}); }), c.alerts);
+        EXPECT_EQ(history().undoStack().size(), steps);
+        EXPECT_EQ(clip().layers.count(), layers);
+        clip().layers[GUID("paint")]->visible = true;
+    }
+}
+
+TEST_F(RasterizeFixture, EffectsMoveLiveToTheNewLayerAndComeBackWithUndo) {
+    const auto source = square("shape", Rect(10, 8, 20, 16));
+    const auto shadow = editor().addEffect(LayerType::dropShadowEffect, *source);
+    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *source);
+    ASSERT_TRUE(shadow && blur);
+    const std::vector<GUID> effects{shadow->id(), blur->id()};
+    ASSERT_EQ(source->effects, effects);
+
+    editor().rasterizeLayer({source->id()});
+
+    const auto rasterized = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers.back()]);
+    ASSERT_TRUE(rasterized);
+    EXPECT_EQ(rasterized->effects, effects);
+    EXPECT_EQ(clip().layers[shadow->id()]->effectTargetId, rasterized->id());
+    EXPECT_EQ(clip().layers[blur->id()]->effectTargetId, rasterized->id());
+    EXPECT_EQ(imageOf(rasterized->id()).area, IntRect(10, 8, 20, 16)) << "drawn without its effects";
+
+    (void)history().undo();
+    const auto restored = clip().layers[source->id()];
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->effects, effects);
+    EXPECT_EQ(clip().layers[shadow->id()]->effectTargetId, source->id());
+    EXPECT_EQ(clip().layers[blur->id()]->effectTargetId, source->id());
+}
+
+TEST_F(RasterizeFixture, RasterizingEffectsBakesThemIntoThePixels) {
+    const auto source = square("shape", Rect(40, 30, 20, 16));
+    EXPECT_FALSE(editor().canRasterizeEffectsOn(*source)) << "no effects";
+    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *source);
+    ASSERT_TRUE(blur);
+    ASSERT_TRUE(editor().canRasterizeEffectsOn(*source));
+    const std::vector<uint32_t> before = renderClip(1);
+
+    editor().rasterizeEffects(source->id());
+
+    EXPECT_FALSE(clip().layers[source->id()]);
+    EXPECT_FALSE(clip().layers[blur->id()]) << "the effect goes with its layer";
+    const auto rasterized = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers.back()]);
+    ASSERT_TRUE(rasterized);
+    EXPECT_FALSE(rasterized->effects && !rasterized->effects->empty());
+    const IntRect area = imageOf(rasterized->id()).area;
+    EXPECT_TRUE(area.size.x > 20 && area.size.y > 16) << "the blur spreads past the shape: " << area.description();
+    EXPECT_LE(differingPixels(renderClip(1), before), area.size.x * area.size.y / 20);
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.rasterize_effects");
+}
+
+TEST_F(RasterizeFixture, AnimationLayersBecomeOneSingleFrameDrawingPerFrameWithTheSourcesHidden) {
+    // Frames 1–2 show one square, 3–4 another; a second timeline layer overlaps from frame 2 to 6.
+    drawing->end = 2;
+    const auto second = addDrawing(clip(), static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]),
+                                   "paint.3", 3, 4);
+    square("a", Rect(4, 4, 16, 16));
+    square("b", Rect(80, 50, 12, 10), second.get());
+    const auto top = addTimelineLayer(clip(), "top", {{2, 6}});
+    // Blue over the red square where they overlap: the top layer is drawn last.
+    square("c", Rect(10, 10, 30, 6), clip().drawings[GUID("top.2")].get())->shapes[0].fill = Fill::color({0, 0, 1, 1});
+    std::vector<std::vector<uint32_t>> before;
+    for (int64_t f = 1; f <= 6; ++f) before.push_back(renderClip(f));
+    ASSERT_EQ(before[1][size_t(12 * clipSize().x + 12)], 0xFF0000FFu) << "blue covers red at frame 2";
+    const size_t steps = history().undoStack().size();
+    const size_t timelineLayers = clip().data.animationLayerOrder.size();
+
+    auto task = editor().rasterizeAnimationLayers({GUID("paint"), GUID("top")}, std::make_shared<Progress>());
+    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    ASSERT_TRUE(task.isDone());
+
+    const auto result = rasterizedTimeline();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->name, "Layer " + std::to_string(timelineLayers));
+    EXPECT_FALSE(clip().layers[GUID("paint")]->visible);
+    EXPECT_FALSE(top->visible);
+    ASSERT_EQ(result->drawings.size(), 6u);
+    for (int64_t f = 1; f <= 6; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const auto d = clip().getDrawing(result->drawings[size_t(f - 1)]);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->start, f);
+        EXPECT_EQ(d->end, f);
+        ASSERT_EQ(pixelLayersOf(*d).size(), 1u);
+        EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0);
+    }
+    ASSERT_EQ(history().undoStack().size(), steps + 1);
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.rasterize_layer");
+
+    (void)history().undo();
+    EXPECT_FALSE(clip().layers[result->id()]);
+    EXPECT_TRUE(clip().layers[GUID("paint")]->visible);
+    EXPECT_TRUE(top->visible);
+    for (int64_t f = 1; f <= 6; ++f) EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0) << f;
+}
+
+TEST_F(RasterizeFixture, AKeyframedLayerIsRasterizedAsItFadesFrameByFrame) {
+    const auto moving = square("moving", Rect(10, 10, 12, 12));
+    moving->keyframes = KeyframeData{};
+    KeyframeChannelData opacity;
+    opacity.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{0.25f}, 0);
+    opacity.insertKeyframe(3, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 1);
+    moving->keyframes->set(KeyframeChannel::channel("op"), std::move(opacity));
+    clip().markLayerAsUpdated(moving->id());
+    std::vector<std::vector<uint32_t>> before;
+    for (int64_t f = 1; f <= 4; ++f) before.push_back(renderClip(f));
+    ASSERT_NE(differingPixels(before[0], before[3]), 0) << "the layer fades in";
+
+    auto task = editor().rasterizeAnimationLayers({GUID("paint")}, std::make_shared<Progress>());
+    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    const auto result = rasterizedTimeline();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->drawings.size(), 4u);
+    for (int64_t f = 1; f <= 4; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const auto layers = pixelLayersOf(*clip().getDrawing(result->drawings[size_t(f - 1)]));
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(imageOf(layers[0]->id()).area, IntRect(10, 10, 12, 12));
+        EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0);
+    }
+}
+
+TEST_F(RasterizeFixture, AFrameShowingNothingKeepsAPixelLayerWithoutTexture) {
+    drawing->start = 0;  // content from frame 0: the range starts at frame 1
+    drawing->end = 3;
+    square("corner", Rect(100, 70, 8, 8));
+    clip().drawings[GUID("paint.1")]->end = 1;
+    addDrawing(clip(), static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]), "paint.empty", 2, 3);
+
+    auto task = editor().rasterizeAnimationLayers({GUID("paint")}, std::make_shared<Progress>());
+    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    const auto result = rasterizedTimeline();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->drawings.size(), 3u);
+    EXPECT_EQ(clip().getDrawing(result->drawings[0])->start, 1);
+    const auto first = pixelLayersOf(*clip().getDrawing(result->drawings[0]));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(imageOf(first[0]->id()).area, IntRect(100, 70, 8, 8));
+    const auto empty = pixelLayersOf(*clip().getDrawing(result->drawings[1]));
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_FALSE(textureOf(*empty[0]));
+}
+
+TEST_F(RasterizeFixture, SelectionsWithoutRasterizableLayersChangeNothing) {
+    square("a", Rect(4, 4, 16, 16));
+    auto audio = addTimelineLayer(clip(), "audio", {{1, 4}});
+    audio->isAudioLayer = true;
+    const size_t steps = history().undoStack().size();
+    const size_t layers = clip().layers.count();
+    const auto progress = std::make_shared<Progress>();
+    auto task = editor().rasterizeAnimationLayers({GUID("audio"), GUID("nowhere")}, progress);
+    for (int i = 0; i < 100 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(history().undoStack().size(), steps);
+    EXPECT_EQ(clip().layers.count(), layers);
+    EXPECT_EQ(progress->globalValue(), 1);
+}
+
+TEST_F(RasterizeFixture, AGroupAndItsChildAreRasterizedOnce) {
+    auto group = std::make_shared<GroupLayer>(GUID("group"));
+    clip().layers.add(group);
+    auto& order = clip().data.animationLayerOrder;
+    std::erase(order, GUID("paint"));
+    order.push_back(group->id());
+    group->children.push_back(GUID("paint"));
+    clip().layers[GUID("paint")]->parentGroupId = group->id();
+    clip().markLayerAsAdded(group->id());
+    square("a", Rect(4, 4, 16, 16));
+    const std::vector<uint32_t> before = renderClip(1);
+
+    auto task = editor().rasterizeAnimationLayers({group->id(), GUID("paint")}, std::make_shared<Progress>());
+    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    const auto result = rasterizedTimeline();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(group->visible);
+    EXPECT_TRUE(clip().layers[GUID("paint")]->visible) << "the child is covered by its group, not hidden itself";
+    EXPECT_EQ(differingPixels(renderClip(1), before), 0);
+}
+
+TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
+    square("a", Rect(4, 4, 16, 16));
+    const size_t timelineLayers = clip().data.animationLayerOrder.size();
+    editor().rasterizeAnimationLayersWithProgressScreen({{GUID("paint")}});
+    ASSERT_TRUE(editor().currentAsyncEditTask());
+    const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
+    ASSERT_TRUE(progressScreen);
+    EXPECT_EQ(progressScreen->taskName(), "Rasterizing layers");
+    EXPECT_FALSE(progressScreen->autoDismiss);
+    EXPECT_FALSE(progressScreen->canCancel());
+
+    editor().rasterizeAnimationLayersWithProgressScreen({{GUID("paint")}});
+    EXPECT_EQ(screen->host->presentedViewController(), progressScreen) << "no second screen";
+
+    finishAsyncEdit();
+    EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";
+    EXPECT_EQ(progressScreen->shownValue(), 1);
+    const auto result = rasterizedTimeline();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->drawings.size(), 4u);
+    EXPECT_EQ(clip().data.animationLayerOrder.size(), timelineLayers + 1) << "the ignored request made no second layer";
+}
+
+TEST_F(RasterizeFixture, ClearingSelectedAnimationLayersEmptiesTheirDrawings) {
+    square("a", Rect(4, 4, 16, 16));
+    auto other = addTimelineLayer(clip(), "other", {{1, 2}});
+    square("b", Rect(30, 30, 4, 4), clip().drawings[GUID("other.1")].get());
+    state().secondarySelectedAnimationLayers = {other->id()};
+
+    editor().clearSelectedAnimationLayers();
+
+    EXPECT_TRUE(drawing->layers.empty());
+    EXPECT_TRUE(clip().drawings[GUID("other.1")]->layers.empty());
+    EXPECT_TRUE(clip().layers[GUID("paint")] && clip().layers[other->id()]) << "the layers stay";
+    (void)history().undo();
+    EXPECT_EQ(clip().drawings[GUID("paint.1")]->layers, std::vector<GUID>{GUID("a")});
+}
+
+}  // namespace
+}  // namespace pemlark::test

@@ -1,0 +1,380 @@
+// Cut and copy of selections: how a layer is classified for the selection, the content layer the
+// command adds, and pixel cuts and copies through rectangle, ellipse and soft-edged selections
+// on a real project, checked pixel by pixel, against ImageMagick, and through undo.
+#include "tests/editor/SelectionCutTestSupport.hpp"
+
+#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/CopyPasteType.hpp"
+#include "engine/editor/Selection.hpp"
+#include "engine/model/GroupLayer.hpp"
+#include "engine/model/PathLayer.hpp"
+#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/TextLayer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pemlark {
+namespace {
+
+using test::LayerImage;
+using Owner = SharedTexture::Owner;
+using OwnerType = SharedTexture::Owner::OwnerType;
+
+class SelectionCutTest : public test::SelectionCutFixture {
+protected:
+    static Selection rectSelection(Rect r, bool additive = true) {
+        Selection s;
+        s.areas.push_back(SelectionRect{additive, r});
+        return s;
+    }
+    // A layer of the drawing, of a kind made empty.
+    template <class L>
+    std::shared_ptr<L> layerOf(const std::string& id) {
+        auto layer = std::make_shared<L>(GUID(id));
+        drawing->add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        return layer;
+    }
+    // The one content layer on the clipboard, as pixels.
+    LayerImage clipboardImage() {
+        if (!clipboard().copiedContentLayers || clipboard().copiedContentLayers->layers.size() != 1) {
+            ADD_FAILURE() << "the clipboard holds no single content layer";
+            return {};
+        }
+        const GUID copy = clipboard().copiedContentLayers->layers[0].duplicationData.id;
+        return imageOf(Owner{OwnerType::clipboard, copy});
+    }
+
+    // A source image of opaque pixels, different everywhere.
+    const LayerImage source = filled(IntRect{8, 6, 48, 36}, [](Int2 p) { return paintColour(p, 5); });
+};
+
+TEST_F(SelectionCutTest, TargetsFollowTheLayerKindTheGroupMembersAndTheSoftEdge) {
+    layerOf<VectorLayer>("vector");
+    layerOf<PathLayer>("path");
+    layerOf<TextLayer>("text");
+    pixelLayer("pixel", source);
+    layerOf<PathLayer>("p1");
+    layerOf<PathLayer>("p2");
+    layerOf<PlaceholderLayer>("hole");
+    group("paths", {GUID("p1"), GUID("hole"), GUID("p2")});
+    layerOf<PathLayer>("p3");
+    pixelLayer("px");
+    group("mixed", {GUID("p3"), GUID("px")});
+    group("empty", {});
+
+    enum class Kind { raster, vectorGroup, vector, path };
+    struct Case {
+        const char* layer;
+        float softEdge;  // negative: no selection
+        std::optional<Kind> expected;
+        size_t groupPaths = 0;
+    };
+    const Case cases[] = {
+        {"vector", -1, Kind::vector},
+        {"vector", 0, Kind::vector},
+        {"vector", 0.5f, Kind::raster},
+        {"path", 0, Kind::path},
+        {"path", 2, Kind::raster},
+        {"text", 0, Kind::raster},
+        {"pixel", -1, Kind::raster},
+        {"paths", 0, Kind::vectorGroup, 2},
+        {"paths", 1, Kind::raster},
+        {"mixed", 0, Kind::raster},
+        {"empty", 0, Kind::raster},
+        {"nowhere", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " soft edge " + std::to_string(c.softEdge));
+        std::optional<Selection> selection;
+        if (c.softEdge >= 0) {
+            selection = rectSelection(Rect{{0, 0}, {10, 10}});
+            selection->softEdge = c.softEdge;
+        }
+        ed().setSelection(selection);
+        const auto target = editor().selectionTarget(GUID(c.layer));
+        ASSERT_EQ(target.has_value(), c.expected.has_value());
+        if (!target) continue;
+        EXPECT_EQ(Kind(target->value.index()), *c.expected);
+        if (const auto* raster = std::get_if<CopyPasteType::Raster>(&target->value)) {
+            EXPECT_EQ(raster->layerToCopyOrCut->id(), GUID(c.layer));
+            EXPECT_EQ(raster->selection.has_value(), selection.has_value());
+        }
+        if (const auto* paths = std::get_if<CopyPasteType::VectorGroup>(&target->value)) {
+            EXPECT_EQ(paths->layersToCopyOrCut.size(), c.groupPaths);
+        }
+    }
+    ed().setSelectedLayer(std::nullopt);
+    EXPECT_FALSE(editor().selectionTarget()) << "no id and no selected layer";
+}
+
+TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAPlaceholder) {
+    pixelLayer("a");
+    pixelLayer("b");
+    pixelLayer("c");
+    ed().setSelectedLayer(GUID("c"));
+    const auto above = ed().addContentLayer(LayerType::vector);
+    ASSERT_TRUE(above);
+    EXPECT_EQ(drawing->layers, (std::vector<GUID>{GUID("a"), GUID("b"), GUID("c"), *above}));
+    EXPECT_EQ(ed().selectedLayer(), above);
+    EXPECT_EQ(clip().layers[*above]->type(), LayerType::vector);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.add_layer");
+
+    ed().setSelectedLayer(GUID("b"));
+    const auto second = ed().addContentLayer(LayerType::pixel);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(drawing->layers[2], *second) << "at the sibling index of the reference plus one";
+
+    pixelLayer("g1");
+    pixelLayer("g2");
+    auto g = group("g", {GUID("g1"), GUID("g2")});
+    ed().setSelectedLayer(g->id());
+    Editor::AddContentLayerPlacement into;
+    into.intoGroup = true;
+    const auto inside = ed().addContentLayer(LayerType::path, into);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(g->children.size(), 3u);
+    EXPECT_EQ(g->children.back(), *inside);
+
+    layerOf<PlaceholderLayer>("hole");
+    ed().setSelectedLayer(GUID("hole"));
+    const int64_t before = clip().layers.count();
+    bool configured = false;
+    const auto replaced = ed().addContentLayer(LayerType::vector, {}, [&](BaseLayer& l) { configured = l.type() == LayerType::vector; });
+    EXPECT_EQ(replaced, GUID("hole"));
+    EXPECT_EQ(clip().layers[GUID("hole")]->type(), LayerType::vector);
+    EXPECT_TRUE(configured);
+    EXPECT_EQ(clip().layers.count(), before) << "no new id";
+}
+
+TEST_F(SelectionCutTest, AFillTargetIsAPathLayerNextToTheReferenceInsideItsGroupOrInPlaceOfAPlaceholder) {
+    pixelLayer("a");
+    ed().setSelectedLayer(GUID("a"));
+    // Without an enclosing group, a group asked for is added first and the path goes inside it.
+    const auto grouped = ed().addVectorFillTarget(true, 1, true, std::nullopt, true);
+    ASSERT_TRUE(grouped.layer && grouped.group);
+    const auto group = std::dynamic_pointer_cast<GroupLayer>(clip().layers[*grouped.group]);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->collapsed);
+    EXPECT_EQ(group->children, (std::vector<GUID>{*grouped.layer}));
+    EXPECT_EQ(clip().layers[*grouped.layer]->type(), LayerType::path);
+    EXPECT_EQ(drawing->layers, (std::vector<GUID>{GUID("a"), group->id()}));
+
+    // A group reference of the drawing takes the path; one inside a group goes beside it there.
+    const auto inGroup = ed().addVectorFillTarget(true, 1, true, group->id(), false);
+    EXPECT_EQ(inGroup.group, group->id());
+    EXPECT_EQ(group->children.size(), 2u);
+    const auto beside = ed().addVectorFillTarget(true, 1, true, grouped.layer, false);
+    EXPECT_EQ(beside.group, group->id()) << "no second group inside a group";
+    EXPECT_EQ(group->children.size(), 3u);
+
+    // Without a group asked for, the path goes next to the reference.
+    const auto plain = ed().addVectorFillTarget(false, 1, true, GUID("a"), false);
+    ASSERT_TRUE(plain.layer);
+    EXPECT_FALSE(plain.group);
+    EXPECT_EQ(drawing->layers[1], *plain.layer);
+
+    // A placeholder becomes the group (group asked for, no enclosing group) or the path itself.
+    for (const bool createGroup : {true, false}) {
+        SCOPED_TRACE(createGroup ? "group asked for" : "no group");
+        const std::string name = createGroup ? "hole1" : "hole2";
+        layerOf<PlaceholderLayer>(name);
+        bool configured = false;
+        const auto filled = ed().addVectorFillTarget(createGroup, 1, true, GUID(name), false,
+                                                     [&](BaseLayer& l) { configured = l.type() == LayerType::path; });
+        EXPECT_TRUE(configured);
+        if (createGroup) {
+            EXPECT_EQ(filled.group, GUID(name));
+            EXPECT_EQ(clip().layers[GUID(name)]->type(), LayerType::group);
+            EXPECT_EQ(clip().layers[*filled.layer]->parentGroupId, GUID(name));
+        } else {
+            EXPECT_EQ(filled.layer, GUID(name));
+            EXPECT_EQ(clip().layers[GUID(name)]->type(), LayerType::path);
+        }
+    }
+}
+
+TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRestoresThem) {
+    auto layer = pixelLayer("P", source);
+    ed().setSelectedLayer(layer->id());
+    const IntRect cutRect{20, 10, 16, 12};
+    ed().setSelection(rectSelection(Rect(cutRect)));
+    const std::vector<GUID> listBefore = drawing->layers;
+    const size_t stepsBefore = history().undoStack().size();
+
+    editor().copyPasteSelection(true, false, true);
+
+    EXPECT_FALSE(history().currentEditContext()) << "the group is closed";
+    EXPECT_EQ(drawing->layers, listBefore) << "the temporary layer is gone";
+    EXPECT_EQ(history().undoStack().size(), stepsBefore + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.cut_selection");
+    EXPECT_FALSE(ed().selection()) << "the selection is cleared";
+    const LayerImage cutSource = imageOf(layer->id());
+    EXPECT_EQ(cutSource.area, source.area) << "the cut lies inside the content";
+    for (int64_t y = source.area.origin.y; y < source.area.origin.y + source.area.size.y; ++y)
+        for (int64_t x = source.area.origin.x; x < source.area.origin.x + source.area.size.x; ++x) {
+            const Int2 p{x, y};
+            ASSERT_EQ(cutSource.at(p), test::holds(cutRect, p) ? 0u : source.at(p)) << x << "," << y;
+        }
+    const LayerImage copied = clipboardImage();
+    EXPECT_EQ(copied.area, cutRect);
+    EXPECT_EQ(copied.pixels, source.crop(cutRect));
+
+    history().undo();
+    EXPECT_EQ(imageOf(layer->id()), source) << "byte for byte";
+    EXPECT_EQ(drawing->layers, listBefore);
+    expectNoCaptureLeft();
+}
+
+TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
+    auto layer = pixelLayer("P", source);
+    const auto texture = textureOf(*layer);
+    ed().setSelectedLayer(layer->id());
+    ed().setSelection(rectSelection(Rect{{0, 0}, {30, 20}}));
+
+    editor().copyPasteSelection(false, false, true);
+
+    EXPECT_EQ(textureOf(*layer), texture) << "the same texture at the same place";
+    EXPECT_EQ(imageOf(layer->id()), source);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.selection");
+    const LayerImage copied = clipboardImage();
+    EXPECT_EQ(copied.area, (IntRect{8, 6, 22, 14})) << "the tight box of the visible pixels";
+    EXPECT_EQ(copied.pixels, source.crop(copied.area));
+    const auto owners = clipboard().textureOwners();
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_FALSE(clip().layers[owners[0].layer]) << "the copied layer lives only on the clipboard";
+}
+
+TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
+    auto layer = pixelLayer("P", source);
+    ed().setSelectedLayer(layer->id());
+    editor().copyEasing(EasingCurve::hold());
+    ed().setSelection(rectSelection(Rect{{80, 60}, {20, 20}}));
+    const size_t stepsBefore = history().undoStack().size();
+    const std::vector<GUID> listBefore = drawing->layers;
+
+    editor().copyPasteSelection(true, false, true);
+
+    EXPECT_EQ(history().undoStack().size(), stepsBefore) << "no step remains";
+    EXPECT_EQ(clip().getDrawing(drawing->id())->layers, listBefore) << "the rollback restored the drawing";
+    EXPECT_EQ(emptyNotices, 1);
+    EXPECT_TRUE(clipboard().copiedEasing) << "nothing reached the clipboard";
+    EXPECT_EQ(imageOf(layer->id()), source);
+    EXPECT_TRUE(ed().selection()) << "the selection stays";
+}
+
+TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsTheClipboard) {
+    auto whole = pixelLayer("W", source);
+    ed().setSelectedLayer(whole->id());
+    editor().copyPasteSelection(true, false, true);
+    EXPECT_FALSE(clip().layers[GUID("W")]);
+    EXPECT_EQ(clipboardImage(), source);
+
+    auto cleared = pixelLayer("C", source);
+    ed().setSelectedLayer(cleared->id());
+    ed().setSelection(rectSelection(Rect{{0, 0}, {128, 96}}));
+    const auto clipboardBefore = clipboard().copiedContentLayers;
+    editor().cutSelectionWithoutClipboard("action.clear_layer");
+    EXPECT_EQ(clipboard().copiedContentLayers, clipboardBefore);
+    EXPECT_FALSE(textureOf(*cleared)) << "a cut of all its content leaves the layer without texture";
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
+    history().undo();
+    EXPECT_EQ(imageOf(cleared->id()), source) << "undo brings texture and content area back";
+}
+
+TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
+    auto layer = pixelLayer("P", source);
+    ed().setSelectedLayer(layer->id());
+    Selection ring = rectSelection(Rect{{8, 6}, {48, 36}});
+    ring.areas.push_back(SelectionOval{false, Rect{{16, 12}, {32, 24}}});
+    ed().setSelection(ring);
+    editor().copyPasteSelection(false, false, true);
+    const LayerImage copied = clipboardImage();
+    EXPECT_EQ(copied.at({32, 24}), 0u) << "the ellipse's inside is not copied";
+    EXPECT_EQ(copied.at({10, 8}), source.at({10, 8}));
+
+    Selection soft = rectSelection(Rect{{20, 14}, {20, 16}});
+    soft.softEdge = 8;
+    ed().setSelectedLayer(layer->id());
+    ed().setSelection(soft);
+    editor().copyPasteSelection(false, false, true);
+    const LayerImage faded = clipboardImage();
+    EXPECT_TRUE(faded.area.contains(IntRect{20, 14, 20, 16}.origin));
+    EXPECT_GT(faded.area.size.x, 20) << "the blur reaches past the rectangle";
+    int partial = 0;
+    for (const uint32_t p : faded.pixels) partial += (p >> 24) > 0 && (p >> 24) < 255;
+    EXPECT_GT(partial, 0) << "soft edges leave partly covered pixels";
+    EXPECT_EQ(faded.at({30, 22}) >> 24, 255u) << "the middle stays opaque";
+}
+
+// --- Against ImageMagick -------------------------------------------------------------------
+// The image as an RGBA PAM (pixels are opaque or clear, so premultiplication does not matter).
+void writeSelectionCutPam(const std::filesystem::path& path, const LayerImage& image, IntRect frame) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P7\nWIDTH " << frame.size.x << "\nHEIGHT " << frame.size.y
+        << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (const uint32_t p : image.crop(frame)) {
+        const char rgba[4] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF), char(p >> 24)};
+        out.write(rgba, 4);
+    }
+}
+
+std::string selectionCutRun(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(SelectionCutTest, RectangleAndEllipseCopiesMatchImageMagickMaskingTheSamePicture) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("selection-cut-" + GUID().text());
+    std::filesystem::create_directories(dir);
+    const IntRect frame{0, 0, 64, 48};
+    writeSelectionCutPam(dir / "source.pam", source, frame);
+    ASSERT_NE(selectionCutRun("convert " + (dir / "source.pam").string() + " " + (dir / "source.png").string()),
+              "not run");
+
+    struct Case {
+        const char* name;
+        AnySelectionArea area;
+        std::string draw;  // the same area for ImageMagick
+        int64_t allowedPixels;  // anti-aliased edge pixels that may differ
+    };
+    const Case cases[] = {
+        {"rectangle", SelectionRect{true, Rect{{12, 9}, {30, 20}}}, "rectangle 12,9 41,28", 0},
+        {"ellipse", SelectionOval{true, Rect{{14, 8}, {36, 28}}}, "ellipse 32,22 18,14 0,360", 90},
+    };
+    auto layer = pixelLayer("P", source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed().setSelectedLayer(layer->id());
+        Selection selection;
+        selection.areas.push_back(c.area);
+        ed().setSelection(selection);
+        editor().copyPasteSelection(false, false, true);
+        const std::filesystem::path ours = dir / (std::string(c.name) + ".pam");
+        writeSelectionCutPam(ours, clipboardImage(), frame);
+
+        const std::filesystem::path expected = dir / (std::string(c.name) + "-expected.png");
+        selectionCutRun("convert " + (dir / "source.png").string() + " \\( -size 64x48 xc:black -fill white -draw '" +
+                        c.draw + "' \\) -alpha off -compose CopyOpacity -composite " + expected.string());
+        ASSERT_TRUE(std::filesystem::exists(expected)) << "ImageMagick made no picture";
+        const std::string ae = selectionCutRun("compare -metric AE -fuzz 50% " + ours.string() + " " +
+                                               expected.string() + " null:");
+        EXPECT_LE(std::atoll(ae.c_str()), c.allowedPixels) << "pixels that differ: " << ae;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pemlark
