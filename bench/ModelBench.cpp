@@ -171,12 +171,16 @@ void transformGetTweened(benchmark::State& state) {
 }
 BENCHMARK(transformGetTweened);
 
-// 10,000 layer records of every kind, each with a few keyframe channels, as one JSON array.
+// 10,000 layer records of the kinds made by id, each with a few keyframe channels, as one JSON array.
 std::vector<std::shared_ptr<BaseLayer>> sampleLayers() {
     std::mt19937 rng(5);
+    // Symbols and videos are made with the clip they show: every other kind.
+    std::vector<LayerType> types;
+    for (LayerType t : allLayerTypes())
+        if (t != LayerType::symbol && t != LayerType::video) types.push_back(t);
     std::vector<std::shared_ptr<BaseLayer>> layers;
     for (int i = 0; i < 10000; ++i) {
-        const LayerType t = allLayerTypes()[rng() % allLayerTypes().size()];
+        const LayerType t = types[rng() % types.size()];
         auto layer = getLayerClass(t).create(GUID());
         layer->name = "Layer " + std::to_string(i);
         layer->lastModifiedDate = Date{1.7e9 + i};
