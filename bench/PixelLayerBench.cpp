@@ -1,7 +1,6 @@
 // A pixel layer's texture lookup in the project resources with 10, 1,000 and 10,000 registered
-// owners: PixelLayer.getTexture (it copies the owner map under the map's mutex, then looks the
-// layer's owner up in the copy) beside one lookup under the mutex without the copy, in turn in
-// each round; times are per call. items_per_second is getTexture calls per second.
+// owners: PixelLayer.getTexture beside one bare lookup under the map's mutex, in turn in each
+// round; times are per call. items_per_second is getTexture calls per second.
 #include "Rounds.hpp"
 
 #include "engine/model/PixelLayer.hpp"
@@ -16,9 +15,8 @@ namespace {
 
 using namespace pemlark;
 
-// Calls timed together in a round: about 20,000 owners copied by getTexture, and enough
-// lookups to be well above the clock's resolution.
-int getTextureCallsPerRound(int owners) { return std::max(1, 20000 / owners); }
+// Calls timed together in a round: enough to be well above the clock's resolution.
+int getTextureCallsPerRound(int) { return 1000; }
 constexpr int LOOKUPS_PER_ROUND = 1000;
 
 // The layer "P" and owners - 1 other layers, each with a texture of its own.

@@ -7,10 +7,14 @@
 namespace pemlark {
 
 std::optional<SharedTexture> PixelLayer::getTexture(const ProjectResources& resources) const {
-    const std::unordered_map<SharedTexture::Owner, SharedTexture> textures = resources.sharedTextures.value();
-    const auto found = textures.find(owner());
-    if (found == textures.end()) return std::nullopt;
-    return found->second;
+    // Looked up under the map's lock: a copy of the whole map would cost every render a walk
+    // over all owners of the project.
+    const SharedTexture::Owner own = owner();
+    return resources.sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
+        const auto found = map.find(own);
+        if (found == map.end()) return std::nullopt;
+        return found->second;
+    });
 }
 
 std::optional<PixelLayer::ClearedTexture> PixelLayer::clearTexture(ProjectResources& resources) const {

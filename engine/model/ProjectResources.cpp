@@ -141,11 +141,15 @@ void ProjectResources::removeSharedOwner(const Owner& owner) {
 }
 
 void ProjectResources::shiftSharedTexture(const Owner& owner, IntRect contentArea) {
-    const auto map = sharedTextures.value();
-    const auto held = map.find(owner);
-    if (held == map.end())
+    const std::optional<SharedTexture> held =
+        sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
+            const auto found = map.find(owner);
+            if (found == map.end()) return std::nullopt;
+            return found->second;
+        });
+    if (!held)
         return;
-    const SharedTexture before = held->second;
+    const SharedTexture before = *held;
     SharedTexture after = before;
     after.contentArea = contentArea;
     std::vector<Owner> owners{owner};
