@@ -241,7 +241,7 @@ void AnimationEditor::loopDrawings(const std::unordered_set<GUID>& ids) {
         copy.apply(history.get(), *mCurrentClip, *mProject, false, std::nullopt, std::nullopt);
         for (const GUID& drawingId : listed->second)
             if (const auto drawing = mCurrentClip->getDrawing(drawingId))
-                drawingMoves.moves[drawingId] = {id, copy.id, int64_t(j), drawing->start};
+                drawingMoves.moves.insert_or_assign(drawingId, DrawingsMoveData::Move{id, copy.id, int64_t(j), drawing->start});
         if (std::vector<GUID>* siblings = drawingEditsSiblings(*mCurrentClip, parent)) {
             // The copy enters beside its original before it moves into the group.
             loopRecordSiblings(parent);

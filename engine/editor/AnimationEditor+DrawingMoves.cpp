@@ -124,14 +124,17 @@ private:
             const auto& item = *group.dragItems[k];
             const int64_t toFrame = group.ranges[k].start + at - group.startFrame;
             if (toFrame == group.ranges[k].start && group.destinationLayerId == item.layerId) return false;
-            mData.moves[item.drawingOrGroupId] = {item.layerId, group.destinationLayerId, group.destinationLayerIndex,
-                                                  toFrame};
+            // insert_or_assign: a default Move would draw a fresh random id for its layer.
+            mData.moves.insert_or_assign(item.drawingOrGroupId,
+                                         DrawingsMoveData::Move{item.layerId, group.destinationLayerId,
+                                                                group.destinationLayerIndex, toFrame});
         }
         return true;
     }
     void planElement(const DragItemGroupPerLayer& group, const GUID& id, const DragRange& range, int64_t start) {
         if (start == range.start || !group.destinationLayerId) return;
-        mData.moves[id] = {*group.destinationLayerId, group.destinationLayerId, group.destinationLayerIndex, start};
+        mData.moves.insert_or_assign(id, DrawingsMoveData::Move{*group.destinationLayerId, group.destinationLayerId,
+                                                                group.destinationLayerIndex, start});
     }
 
     AnimationClip& mClip;
