@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace pemlark {
@@ -26,6 +28,29 @@ TEST(GUID, NewIdentifiersAreDistinctUpperCaseRandomUUIDs) {
         EXPECT_TRUE(t[19] == '8' || t[19] == '9' || t[19] == 'A' || t[19] == 'B') << t;
         EXPECT_TRUE(seen.insert(id).second) << "repeated " << t;
     }
+}
+
+// Ids come from a per-thread block of random bytes: a forked child must not hand out the ones its
+// parent hands out next.
+TEST(GUID, AForkedChildDrawsOtherIdentifiersThanItsParent) {
+    (void)GUID();  // the block is filled
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string t = GUID().text();
+        const bool written = ::write(fds[1], t.data(), t.size()) == ssize_t(t.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const std::string mine = GUID().text();
+    char theirs[36] = {};
+    ASSERT_EQ(::read(fds[0], theirs, sizeof theirs), ssize_t(sizeof theirs));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(mine, std::string(theirs, sizeof theirs));
 }
 
 TEST(GUID, TextIsKeptAsGivenAndComparesByText) {
