@@ -210,7 +210,7 @@ protected:
         {
             for (const auto& [owner, shared] : owned) {
                 if (owner.type == SharedTexture::Owner::OwnerType::layer && !clip().layers[owner.layer]) continue;
-                // A redo clears with a fresh history token: the cleared layer's part names the owner.
+                // A redo clears with a fresh history token: the cleared layer's id before "##" names it.
                 std::string name = owner.layer.text();
                 if (owner.type == SharedTexture::Owner::OwnerType::history) name = name.substr(0, name.find("##"));
                 std::string key = std::to_string(int(owner.type)) + " " + name;
