@@ -14,6 +14,7 @@
 #include "engine/model/StandardAnimationLayer.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pemlark {
 namespace {
@@ -38,9 +39,19 @@ void AnimationEditor::reverseDrawings(const ReverseDrawingsAction& action) {
     std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
     const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
     if (!layer) return;
-    const auto history = beginDrawingEdit(ReverseDrawingsAction::LOCALIZATION_KEY);
     const int64_t first = drawings.front()->start;
     const int64_t last = drawings.back()->end;
+    // The layer's other drawings stay where they are: one that a mirrored drawing would overlap
+    // (it lies between two reversed ones) refuses the whole reverse.
+    std::unordered_set<GUID> reversed;
+    for (const auto& drawing : drawings) reversed.insert(drawing->id());
+    for (const GUID& id : layer->drawings) {
+        const auto other = reversed.contains(id) ? nullptr : mCurrentClip->getDrawing(id);
+        if (!other || other->end < first || other->start > last) continue;
+        for (const auto& drawing : drawings)
+            if (first + last - drawing->end <= other->end && other->start <= first + last - drawing->start) return;
+    }
+    const auto history = beginDrawingEdit(ReverseDrawingsAction::LOCALIZATION_KEY);
     for (const auto& drawing : drawings) {
         recordModifiedDrawing(*drawing);
         const int64_t start = first + last - drawing->end;

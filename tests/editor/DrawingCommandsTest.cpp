@@ -234,6 +234,41 @@ TEST_F(DrawingCommandsTest, ReversingMirrorsTheDrawingsAndUndoAndRedoRestoreTheS
     EXPECT_EQ(ranges(*other), (Ranges{{1, 3}}));
 }
 
+TEST_F(DrawingCommandsTest, ReversingAroundADrawingLeftOutRefusesWhereTheMirrorWouldOverlapIt) {
+    struct Case {
+        const char* name;
+        Ranges layout;
+        std::vector<int64_t> reversed;  // the starts of the reversed drawings
+        bool refused;
+        Ranges expected;
+    };
+    const Case cases[] = {
+        // 1...4 mirrored inside 1...9 lands on 6...9, over the drawing left out at 6.
+        {"first lands on it", {{1, 4}, {6, 6}, {9, 9}}, {1, 9}, true, {{1, 4}, {6, 6}, {9, 9}}},
+        {"last lands on it", {{1, 1}, {3, 3}, {5, 8}}, {1, 5}, true, {{1, 1}, {3, 3}, {5, 8}}},
+        // The drawing left out sits where the mirror leaves room: the reverse goes ahead.
+        {"swapped around it", {{1, 2}, {5, 5}, {8, 9}}, {1, 8}, false, {{1, 2}, {5, 5}, {8, 9}}},
+        {"mirrored beside it", {{1, 1}, {3, 4}, {6, 7}}, {1, 6}, false, {{1, 2}, {3, 4}, {7, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("R ") + c.name;
+        const auto layer = timeline(name, c.layout);
+        ReverseDrawingsAction action;
+        for (const int64_t start : c.reversed) action.drawings.insert(GUID(name + "." + std::to_string(start)));
+        const auto before = stored();
+        const size_t count = steps();
+        editor().reverseDrawings(action);
+        EXPECT_EQ(ranges(*layer), c.expected);
+        EXPECT_EQ(steps(), count + (c.refused ? 0 : 1));
+        if (c.refused) {
+            EXPECT_TRUE(stored() == before);
+        } else {
+            EXPECT_EQ(layer->drawings.front(), GUID(name + "." + std::to_string(c.reversed.back())));
+        }
+    }
+}
+
 TEST_F(DrawingCommandsTest, LoopingMovesTheDrawingsIntoAGroupThatPlaysThemTwice) {
     const auto layer = timeline("L", {{1, 3}, {5, 7}, {8, 12}});
     const auto before = stored();

@@ -1,0 +1,343 @@
+// A scripted editing run on a real project, saved through the app's save path and opened again in
+// a fresh Engine: every SQLite database written passes the sqlite3 shell's integrity check, the
+// reopened clip stores exactly what the edited one held in memory, and every snapshot the history
+// recorded along the way is JSON that python3's json module reads.
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include "engine/editor/DrawingRecords.hpp"
+#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/LayerRecords.hpp"
+#include "engine/editor/UndoableAction.hpp"
+#include "engine/model/KeyframeTrack.hpp"
+#include "engine/model/PathLayer.hpp"
+#include "platform/ui/Pasteboard.hpp"
+#include "tests/storage/LibraryTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+// The program's path when PATH holds it; empty otherwise.
+std::filesystem::path editingRunFindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs the program with the arguments as given (no shell); its exit status (-1 when it did not
+// exit normally), with its standard output and error in output.
+int editingRunExec(const std::vector<std::string>& argv, std::string& output) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    output.clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        output.append(buffer, size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Files that start with SQLite's header, under the folder.
+std::vector<std::filesystem::path> editingRunDatabases(const std::filesystem::path& folder) {
+    static constexpr char HEADER[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        char head[sizeof HEADER] = {};
+        if (in.read(head, sizeof head) && std::memcmp(head, HEADER, sizeof HEADER) == 0) out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A folder of the test under the test root, removed with what it holds when the test ends.
+class EditingRunFolder {
+public:
+    explicit EditingRunFolder(std::filesystem::path path) : mPath(std::move(path)) {
+        std::filesystem::remove_all(mPath);
+        std::filesystem::create_directories(mPath);
+    }
+    ~EditingRunFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(mPath, ec);
+    }
+    EditingRunFolder(const EditingRunFolder&) = delete;
+    EditingRunFolder& operator=(const EditingRunFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+class EditingRunSaveTest : public test::PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        ui::Pasteboard::general().setImages({});
+    }
+    void TearDown() override {
+        ui::Pasteboard::general().setImages({});
+        PixelTextureFixture::TearDown();
+    }
+
+    // A pixel layer on top of the drawing owning a texture of the area's pixels.
+    std::shared_ptr<PixelLayer> painted(AnimationDrawing& d, const std::string& id, uint32_t seed, IntRect area) {
+        auto layer = std::make_shared<PixelLayer>(GUID(id));
+        d.add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        clip().markDrawingAsUpdated(d.id());
+        resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
+                                   std::nullopt, layer->owner());
+        return layer;
+    }
+    void focus(const std::string& drawingId, const std::optional<std::string>& layer = std::nullopt) {
+        const auto d = clip().getDrawing(GUID(drawingId));
+        ASSERT_TRUE(d) << drawingId;
+        state().selectedAnimationLayer = d->layerId;
+        state().selectedDrawing = d->id();
+        state().selectedDrawingLayer = layer ? std::optional(GUID(*layer)) : std::nullopt;
+        state().secondarySelectedAnimationDrawings.clear();
+        editor().setCurrentFrame(d->start);
+    }
+
+    // Runs one scripted command, which must record one step or more, and keeps the snapshots the
+    // history holds then (a later command may drop them).
+    void step(const char* name, const std::function<void()>& command) {
+        SCOPED_TRACE(name);
+        const size_t before = history().undoStack().size();
+        command();
+        EXPECT_GT(history().undoStack().size(), before) << name << " recorded no step";
+        EXPECT_FALSE(history().currentEditContext());
+        collectSnapshots();
+    }
+    void collectSnapshots() {
+        const auto take = [this](const std::shared_ptr<GenericEdit::EditData>& data) {
+            if (!data) return;
+            if (data->oldData) snapshots.insert(std::string(reinterpret_cast<const char*>(data->oldData->data()), data->oldData->size()));
+            if (data->newData) snapshots.insert(std::string(reinterpret_cast<const char*>(data->newData->data()), data->newData->size()));
+        };
+        const auto fromEdit = [&](const GenericEdit* edit) {
+            if (!edit) return;
+            for (const auto* table : {&edit->addedLayers, &edit->addedDrawings, &edit->modifiedDrawings,
+                                      &edit->modifiedLayers, &edit->removedDrawings, &edit->removedLayers})
+                if (*table)
+                    for (const auto& [id, data] : **table) take(data);
+            take(edit->modifiedClipData);
+        };
+        for (const auto& group : history().undoStack())
+            for (const auto& record : group.actions) fromEdit(dynamic_cast<const GenericEdit*>(record.get()));
+        for (const auto& group : history().redoStack())
+            for (const auto& record : group.actions) fromEdit(dynamic_cast<const GenericEdit*>(record.get()));
+    }
+
+    // The layer owners of the clip's pixel layers: texture and content area.
+    [[nodiscard]] std::map<std::string, std::string> layerOwners(const AnimationClip& c, ProjectResources& r) const {
+        std::map<std::string, std::string> out;
+        r.sharedTextures.read([&](const auto& map) {
+            for (const auto& [owner, shared] : map)
+                if (owner.type == SharedTexture::Owner::OwnerType::layer && c.layers[owner.layer])
+                    out[owner.layer.text()] = shared.id().text() + " " + shared.contentArea.description();
+        });
+        return out;
+    }
+
+    std::set<std::string> snapshots;
+};
+
+TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndSnapshotsAreJson) {
+    const std::filesystem::path sqlite3 = editingRunFindProgram("sqlite3");
+    const std::filesystem::path python3 = editingRunFindProgram("python3");
+    if (sqlite3.empty() || python3.empty())
+        GTEST_SKIP() << "needs the sqlite3 shell and python3 on PATH (sqlite3: " << (sqlite3.empty() ? "missing" : "found")
+                     << ", python3: " << (python3.empty() ? "missing" : "found") << ")";
+    const EditingRunFolder folder(librarytest::testRoot() / "EditingRunSaveTest");
+
+    // The fixture's layer "paint" with drawing paint.1 over frames 1 to 4, and a second layer.
+    painted(*drawing, "px.a", 1, {{2, 2}, {12, 10}});
+    addSquare(clip(), *drawing, "sq.a", Rect{{20, 20}, {16, 12}});
+    addSquare(clip(), *drawing, "sq.b", Rect{{40, 30}, {10, 10}});
+    addTimelineLayer(clip(), "ink", {{1, 3}, {6, 9}});
+    painted(*clip().getDrawing(GUID("ink.1")), "px.b", 2, {{50, 30}, {8, 8}});
+    addSquare(clip(), *clip().getDrawing(GUID("ink.6")), "sq.c", Rect{{60, 60}, {20, 8}});
+    // What the fixture built is saved first: the run's steps are what must be marked for saving.
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+
+    focus("paint.1", "sq.a");
+    std::optional<GUID> added;
+    step("add layer", [&] { added = editor().addLayer(AddLayerAction{LayerType::standard, {}, {}, {}, 0, false}); });
+    ASSERT_TRUE(added);
+    step("add drawing", [&] {
+        AddDrawingAction action(*added, 2, AddDrawingAction::ContentMode::placeholder());
+        editor().addDrawing(action, false);
+    });
+    step("add content layer", [&] {
+        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[*added]);
+        ASSERT_TRUE(layer && !layer->drawings.empty());
+        (void)editor().addLayer(AddLayerAction{LayerType::vector, {}, layer->drawings[0], {}, 0, false});
+    });
+    step("split drawing", [&] {
+        AddDrawingAction action(GUID("ink"), 2, AddDrawingAction::ContentMode::copy());
+        editor().addDrawing(action, true);
+    });
+    step("extend drawing", [&] {
+        focus("ink.6");
+        editor().extendDrawing(ExtendDrawingAction{{GUID("ink")}});
+    });
+    step("reverse drawings", [&] {
+        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[GUID("ink")]);
+        ASSERT_TRUE(layer);
+        editor().reverseDrawings({{layer->drawings.begin(), layer->drawings.end()}});
+    });
+    step("retime drawing", [&] {
+        RetimeDrawingAction action;
+        action.drawings.push_back({GUID("paint.1"), GUID("paint")});
+        action.endFrameChange = 2;
+        editor().tryRetimeDrawings(action);
+    });
+    step("hide layer", [&] { editor().changeLayerVisibility({GUID("sq.b"), false}); });
+    step("show layer", [&] { editor().changeLayerVisibility({GUID("sq.b"), true}); });
+    step("lock layer", [&] { editor().changeLayerLock({{GUID("ink")}, true}); });
+    step("unlock layer", [&] { editor().changeLayerLock({{GUID("ink")}, false}); });
+    step("insert keyframe", [&] {
+        focus("paint.1", "sq.a");
+        editor().addChannelKeyframes({KeyframeTrack{GUID("sq.a"), KeyframeChannel::channel("x")}}, 1);
+    });
+    step("duplicate layer", [&] { editor().duplicateLayer({{GUID("paint")}}); });
+    step("copy and paste content layer", [&] {
+        focus("paint.1", "px.a");
+        editor().copyContentLayers({GUID("px.a"), GUID("sq.b")});
+        focus("paint.1");
+        editor().pasteContentLayers();
+    });
+    step("rasterise layer", [&] {
+        focus("paint.1", "sq.a");
+        editor().rasterizeLayer({GUID("sq.a")});
+    });
+    step("vector group", [&] {
+        focus("paint.1", "sq.b");
+        const auto vector = std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("sq.b")]);
+        ASSERT_TRUE(vector);
+        editor().convertToVectorGroup(*vector);
+    });
+    step("merge down", [&] {
+        focus("paint.1", "px.a");
+        const auto& layers = clip().getDrawing(GUID("paint.1"))->layers;
+        const auto it = std::find(layers.begin(), layers.end(), GUID("px.a"));
+        ASSERT_TRUE(it != layers.end() && it + 1 != layers.end()) << "px.a has a layer above it";
+        editor().mergeDown({*(it + 1)});
+    });
+    step("clear layer", [&] {
+        focus("ink.1", "px.b");
+        editor().clearLayer({GUID("px.b")});
+    });
+    step("copy and paste drawing", [&] {
+        editor().copyDrawings({GUID("ink.6")});
+        focus("paint.1");
+        state().selectedDrawing.reset();
+        editor().setCurrentFrame(12);
+        editor().pasteDrawings();
+    });
+    step("delete drawing", [&] { editor().deleteDrawing({{GUID("ink.1")}}); });
+    // An undone step is dropped by the next command, whose snapshots replace it.
+    editor().editor()->undo();
+    step("delete layer", [&] { editor().deleteLayer({{*added}}); });
+    step("move layer", [&] { editor().moveLayer({{{GUID("ink"), std::nullopt, std::nullopt, 0}}}); });
+    // One undone step stays for redo when the project is saved.
+    editor().editor()->undo();
+    collectSnapshots();
+
+    const GUID clipId = clip().id();
+    const librarytest::StoredClip inMemory = librarytest::storedFormOf(clip());
+    const auto ownersInMemory = layerOwners(clip(), resources());
+    reopen();
+    const auto reloaded = clips().get(AnimationClipHandle{clipId}, project->id());
+    ASSERT_TRUE(reloaded) << "the clip loads in the fresh Engine";
+    const librarytest::StoredClip fromDisk = librarytest::storedFormOf(*reloaded);
+    EXPECT_EQ(fromDisk.clip, inMemory.clip);
+    EXPECT_EQ(fromDisk.layers, inMemory.layers);
+    EXPECT_EQ(fromDisk.drawings, inMemory.drawings);
+    const auto reloadedResources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    ASSERT_TRUE(reloadedResources);
+    EXPECT_EQ(layerOwners(*reloaded, *reloadedResources), ownersInMemory);
+
+    const auto databases = editingRunDatabases(librarytest::testRoot());
+    EXPECT_GE(databases.size(), 2u) << "the project and its clip are stored in databases";
+    for (const auto& database : databases) {
+        SCOPED_TRACE(database.string());
+        std::string output;
+        EXPECT_EQ(editingRunExec({sqlite3.string(), database.string(), "PRAGMA integrity_check;"}, output), 0) << output;
+        EXPECT_EQ(output, "ok\n");
+    }
+
+    // Strict JSON: NaN and the infinities that Python would take are refused as well.
+    ASSERT_GE(snapshots.size(), 20u) << "the run recorded snapshots";
+    std::vector<std::string> argv = {
+        python3.string(), "-c",
+        "import json, sys\n"
+        "def refuse(name):\n"
+        "    raise ValueError('not JSON: ' + name)\n"
+        "for path in sys.argv[1:]:\n"
+        "    with open(path, encoding='utf-8') as f:\n"
+        "        try:\n"
+        "            json.load(f, parse_constant=refuse)\n"
+        "        except ValueError as e:\n"
+        "            print(path, e)\n"
+        "            sys.exit(1)\n"};
+    int n = 0;
+    for (const std::string& snapshot : snapshots) {
+        const auto path = folder.path() / ("snapshot-" + std::to_string(++n) + ".json");
+        std::ofstream(path, std::ios::binary).write(snapshot.data(), std::streamsize(snapshot.size()));
+        argv.push_back(path.string());
+    }
+    std::string output;
+    EXPECT_EQ(editingRunExec(argv, output), 0) << output;
+}
+
+}  // namespace
+}  // namespace pemlark
