@@ -2,14 +2,17 @@
 // recursive copy of the same folder; the library of defaults loaded and every collection and
 // brush read through the resource manager (what the brush library screen shows) beside simdjson
 // parsing the same files; and the launch pass that gives 1,000 brushes of the user their reset
-// copies beside a plain copy of those files. The documents, data, cache and temporary folders are
-// redirected into a temporary folder before the first benchmark. Times are taken in turn in each
-// round; ratios are medians of the rounds' ratios.
+// copies beside a plain copy of those files; the export of a 100-brush collection as a brush
+// package beside `zip -0 -r` of the package's folder. The documents, data, cache and temporary
+// folders are redirected into a temporary folder before the first benchmark. Times are taken in
+// turn in each round; ratios are medians of the rounds' ratios.
+#include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushManager.hpp"
+#include "engine/brush/BrushPackage.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -23,7 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +172,112 @@ void resetCopiesOfManyBrushes(benchmark::State& state) {
     state.counters["reset_pass_vs_plain_copy"] = rounds.ratio(0);
 }
 BENCHMARK(resetCopiesOfManyBrushes)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- exporting a 100-brush collection as a brush package -------------------------------------
+
+constexpr int PACKAGED_BRUSHES = 100;
+const GUID PACKAGED_COLLECTION("BENCH-PACKAGED-COLLECTION");
+
+// A collection of the user's, written to the library's folders: 100 brushes, each a copy of a
+// built-in brush document (in turn) under its own id, so that they use the built-in textures.
+// The library's next load lists it. False when a document cannot be read or written.
+bool writePackagedCollection() {
+    std::vector<json::Value> builtIns;
+    for (const std::filesystem::path& file : FileIO::getURLs(BrushManager::defaultBrushesDir())) {
+        auto document = Serialization::readJsonFile(file);
+        if (!document) return false;
+        builtIns.push_back(std::move(*document));
+    }
+    if (builtIns.empty()) return false;
+    std::vector<BrushSettingsHandle> handles;
+    for (int i = 0; i < PACKAGED_BRUSHES; ++i) {
+        json::Value brush = builtIns[size_t(i) % builtIns.size()];
+        const std::string id = "BENCH-PACKAGED-BRUSH-" + std::to_string(i);
+        brush.set("id", json::Value(id));
+        auto bytes = Serialization::toBytes(brush);
+        if (!bytes || !FileIO::safeWrite(*bytes, BrushManager::brushesDir() / id)) return false;
+        handles.emplace_back(GUID(id));
+    }
+    const BrushCollection collection(PACKAGED_COLLECTION, "Bench Brushes", std::move(handles));
+    auto bytes = Serialization::toBytes(collection.toJson());
+    return bytes && FileIO::safeWrite(*bytes, BrushManager::collectionsDir() / PACKAGED_COLLECTION.text());
+}
+
+// The package writer's view of the engine's library: brushes by get-and-capture, released when
+// the writer lets go of them; texture entries from the library.
+BrushPackage::Source packageSource(Engine& engine, std::shared_ptr<const BrushCollection> collection) {
+    BrushPackage::Source source;
+    source.collection = std::move(collection);
+    const std::shared_ptr<ResourceManager> resources = engine.resourceManager();
+    source.brush = [resources](const BrushSettingsHandle& handle) -> std::shared_ptr<const BrushSettingsContainer> {
+        const auto brush = resources->getAndCapture(std::make_shared<BrushSettingsHandle>(handle), false);
+        if (!brush) return nullptr;
+        if (brush->isPlaceholder()) {
+            resources->release(*brush);
+            return nullptr;
+        }
+        return {brush.get(), [resources, brush](const BrushSettingsContainer*) { resources->release(*brush); }};
+    };
+    const std::shared_ptr<BrushManager> brushes = engine.brushManager();
+    source.texture = [brushes](const GUID& id) { return brushes->getBrushTexture(id, std::nullopt); };
+    source.texturesDir = BrushManager::texturesDir();
+    return source;
+}
+
+size_t filesUnder(const std::filesystem::path& folder) {
+    size_t files = 0;
+    for (const std::filesystem::path& url : FileIO::getURLsRecursive(folder, false))
+        files += std::filesystem::is_regular_file(url);
+    return files;
+}
+
+void exportCollectionPackage(benchmark::State& state) {
+    clearLibrary();
+    install();
+    if (!writePackagedCollection()) return state.SkipWithError("cannot write the collection");
+    const std::shared_ptr<Engine> engine = Engine::make();
+    engine->brushManager()->load();
+    ResourceManager& resources = *engine->resourceManager();
+    const auto collection =
+        resources.getAndCapture(std::make_shared<BrushCollectionHandle>(PACKAGED_COLLECTION), false);
+    if (!collection || collection->isPlaceholder() ||
+        collection->brushes().value().size() != size_t(PACKAGED_BRUSHES))
+        return state.SkipWithError("the library does not hold the collection");
+
+    // The staging folder and the package in the temporary "Exports/" folder, as an export
+    // places them; Info-ZIP's archive of the staging folder beside them.
+    const std::filesystem::path exports = FileIO::tempDir() / "Exports";
+    const std::filesystem::path package =
+        exports / (BrushManager::getDisplayName(*collection) + "." + std::string(BrushPackage::brushCollectionPackageExtension));
+    const std::filesystem::path staging = exports / PACKAGED_COLLECTION.text();
+    const std::filesystem::path infozip = exports / "infozip.zip";
+    std::filesystem::create_directories(exports);
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        std::error_code ignored;
+        std::filesystem::remove(infozip, ignored);
+        Status written;
+        rounds.work.push_back(bench::secondsOnce([&] {
+            std::filesystem::remove(package, ignored);
+            written = BrushPackage::write(packageSource(*engine, collection), exports, package);
+        }));
+        if (!written) return state.SkipWithError(("the export failed: " + written.error().message).c_str());
+        const bench::ChildRun zip = bench::command(exports, {"zip", "-0", "-r", "-q", infozip.filename().string(),
+                                                             PACKAGED_COLLECTION.text()});
+        if (!zip.ok) return state.SkipWithError("zip -0 -r failed");
+        rounds.peers[0].push_back(zip.seconds);
+        state.SetIterationTime(rounds.work.back());
+    }
+    resources.release(*collection);
+    state.counters["brushes"] = PACKAGED_BRUSHES;
+    state.counters["textures"] = double(filesUnder(staging / "Textures"));
+    state.counters["package_kib"] = double(std::filesystem::file_size(package)) / 1024;
+    state.counters["zip0_kib"] = double(std::filesystem::file_size(infozip)) / 1024;
+    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["zip0_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["export_vs_zip0"] = rounds.ratio(0);
+}
+BENCHMARK(exportCollectionPackage)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

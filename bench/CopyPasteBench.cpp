@@ -2,7 +2,10 @@
 // layers with effects, beside the JSON round trip of the same layers (our writer, then simdjson
 // parsing the bytes); a cut of a 4096² pixel layer by a soft ellipse, beside pixman's masked
 // composite of the same size and a memcpy of the bytes; a cut of 1,000 path shapes by a
-// rectangle, beside Clipper intersecting the same polygons.
+// rectangle, beside Clipper intersecting the same polygons; the clipboard stash of 50 pixel
+// layers of 2048² when their project closes and its paste into another project, beside `cp -r`
+// of the same texture files.
+#include "ChildProcess.hpp"
 #include "EditorBenchSetup.hpp"
 #include "Rounds.hpp"
 
@@ -25,8 +28,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
@@ -269,6 +274,140 @@ void vectorCutShapes(benchmark::State& state) {
     state.counters["cut_vs_clipper"] = cut.ratio(0);
 }
 BENCHMARK(vectorCutShapes)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the clipboard stash and its paste into another project ------------------------------
+
+constexpr int STASHED_LAYERS = 50;
+constexpr int STASHED_SIDE = 2048;
+
+// Layer k's texels: a painted disc over about half the texture, a gradient with a grain in its
+// low bits, clear around it.
+std::vector<uint32_t> paintedTexels(int k) {
+    std::vector<uint32_t> texels(size_t(STASHED_SIDE) * STASHED_SIDE, 0);
+    const int c = STASHED_SIDE / 2, r = STASHED_SIDE * 4 / 10;
+    for (int y = 0; y < STASHED_SIDE; ++y)
+        for (int x = 0; x < STASHED_SIDE; ++x) {
+            if ((x - c) * (x - c) + (y - c) * (y - c) > r * r) continue;
+            uint32_t h = uint32_t(y * STASHED_SIDE + x) * 2654435761u ^ uint32_t(k) * 0x9E3779B9u;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            h ^= h >> 12;
+            const uint32_t red = uint32_t(x >> 3) ^ (h & 7), green = uint32_t(y >> 3) ^ (h >> 3 & 7),
+                           blue = uint32_t(k * 5) ^ (h >> 6 & 7);
+            texels[size_t(y) * STASHED_SIDE + x] = 0xFF000000u | (red & 0xFF) << 16 | (green & 0xFF) << 8 | (blue & 0xFF);
+        }
+    return texels;
+}
+
+// The regular files below a folder, and their bytes.
+struct FolderFiles {
+    size_t count = 0;
+    uintmax_t bytes = 0;
+};
+FolderFiles filesUnder(const std::filesystem::path& folder) {
+    FolderFiles files;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            ++files.count;
+            files.bytes += entry.file_size();
+        }
+    return files;
+}
+
+void stashAndPasteLayers(benchmark::State& state) {
+    bench::editorBenchRoot();
+    // Project A: 50 pixel layers in one drawing, saved, all copied; then closed. The copy, kept
+    // as the screen keeps it, is stashed from A's record and package in every round.
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Project> source;
+    Clipboard copied;
+    {
+        RefreshBenchEditor a(1);
+        engine = a.engine;
+        source = a.project;
+        AnimationClip& clip = *a.editor->currentClip();
+        ResourceManager& manager = *engine->resourceManager();
+        const auto drawing = clip.drawings[GUID("BENCHDRAWING0")];
+        std::unordered_set<GUID> layers;
+        for (int k = 0; k < STASHED_LAYERS; ++k) {
+            auto layer = std::make_shared<PixelLayer>(GUID("stashed" + std::to_string(k)));
+            drawing->add(*layer);
+            clip.layers.add(layer);
+            clip.markLayerAsAdded(layer->id());
+            const std::vector<uint32_t> texels = paintedTexels(k);
+            const auto t = getAndCaptureTexture(
+                manager, TextureDescriptor::create({STASHED_SIDE, STASHED_SIDE}, TexturePixelFormat::bgra8));
+            t->setReleasePolicy(ResourceReleasePolicy::cache);
+            Texture::write(std::as_bytes(std::span(texels)), *t, std::nullopt, 0);
+            const TextureHandle handle = t->handle();
+            manager.release(handle);
+            a.editor->editor()->projectResources()->addSharedOwner(
+                SharedTexture{handle, IntRect{0, 0, STASHED_SIDE, STASHED_SIDE}}, std::nullopt, layer->owner());
+            layer->didModifySurface(Date::now(), &clip);
+            layers.insert(layer->id());
+        }
+        a.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
+        a.project->editState().selectedDrawing = drawing->id();
+        a.editor->editor()->refresh();
+        a.editor->copyContentLayers(layers);
+        if (!a.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was copied");
+        if (!a.editor->saveUnsavedChanges()) return state.SkipWithError("project A was not saved");
+        copied = a.editContext->clipboard;
+    }
+    if (filesUnder(ProjectManager::projectFolderPath(source->id()) / "Textures").count < size_t(STASHED_LAYERS))
+        return state.SkipWithError("project A lacks its texture files");
+
+    // Project B, opened by the same engine: every round pastes the stash into its drawing.
+    RefreshBenchEditor b(1, engine);
+    // The undo restores the drawing as another object: it is looked up again each round.
+    const auto target = [&b] { return b.editor->currentClip()->drawings[GUID("BENCHDRAWING0")]; };
+    const std::filesystem::path& stash = ProjectManager::tempClipboardDir();
+    const std::filesystem::path plainCopy = bench::editorBenchRoot() / "plain-stash-copy";
+    FolderFiles stashed;
+    size_t pasted = 0;
+    bench::Rounds stashing(1), pasting(1);
+    for (auto _ : state) {
+        // A stash of an earlier round and the peer's copy go first, untimed.
+        std::error_code ignored;
+        std::filesystem::remove_all(stash, ignored);
+        std::filesystem::remove_all(plainCopy, ignored);
+        bool kept = false;
+        stashing.work.push_back(bench::secondsOnce([&] { kept = AnimationEditor::stashClipboard(*source, copied, *engine); }));
+        stashed = filesUnder(stash / "Textures");
+        if (!kept || !engine->stashedClipboard || stashed.count != size_t(STASHED_LAYERS))
+            return state.SkipWithError("the stash lacks the textures");
+
+        AnimationEditor::takeStashedClipboard(*b.editContext, *engine);
+        b.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
+        b.project->editState().selectedDrawing = target()->id();
+        b.project->editState().selectedDrawingLayer.reset();
+        const size_t before = target()->layers.size();
+        pasting.work.push_back(bench::secondsOnce([&] { b.editor->pasteContentLayers(); }));
+        pasted = target()->layers.size() - before;
+        if (pasted != size_t(STASHED_LAYERS)) return state.SkipWithError("the stash was not pasted");
+        // The dropped step leaves the imported texture files to the project's cleanup: B's
+        // package keeps one stash's textures more each round.
+        b.history->undo();
+        b.history->reset();
+
+        const bench::ChildRun cp = bench::command(stash, {"cp", "-r", "Textures", plainCopy.string()});
+        if (!cp.ok) return state.SkipWithError("cp -r failed");
+        stashing.peers[0].push_back(cp.seconds);
+        pasting.peers[0].push_back(cp.seconds);
+        b.editor->editor()->refresh();
+        state.SetIterationTime(stashing.work.back() + pasting.work.back());
+    }
+    state.counters["layers"] = double(pasted);
+    state.counters["texture_mib"] = double(stashed.bytes) / double(1 << 20);
+    state.counters["stash_ms"] = stashing.workSeconds() * 1e3;
+    state.counters["paste_ms"] = pasting.workSeconds() * 1e3;
+    state.counters["cp_ms"] = stashing.peerSeconds(0) * 1e3;
+    state.counters["stash_vs_cp"] = stashing.ratio(0);
+    state.counters["paste_vs_cp"] = pasting.ratio(0);
+}
+BENCHMARK(stashAndPasteLayers)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace pemlark::bench {
 
@@ -58,7 +59,8 @@ public:
 };
 
 // A project opened in an animation editor on a headless canvas, its clip holding `layers`
-// timeline layers of one drawing with a square each.
+// timeline layers of one drawing with a square each. The project is made by a new engine, or by
+// the given one when a benchmark opens several projects in turn; it is closed on destruction.
 struct RefreshBenchEditor {
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Project> project;
@@ -71,9 +73,9 @@ struct RefreshBenchEditor {
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
     std::shared_ptr<AnimationEditor> editor;
 
-    explicit RefreshBenchEditor(int layers) {
+    explicit RefreshBenchEditor(int layers, std::shared_ptr<Engine> sharedEngine = nullptr) {
         CanvasEngine::IS_TESTING = true;
-        engine = Engine::make();
+        engine = sharedEngine ? std::move(sharedEngine) : Engine::make();
         project = engine->projectManager()->createProject(
             ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
             std::nullopt, true, engine->projectLibraryServices());

@@ -4,6 +4,8 @@
 // small files and of one 256 MiB file beside a plain write + fsync + rename; sniffing beside
 // libmagic. Every benchmark prints ours over the others as *_vs_* ratios of time (below 1: ours
 // is faster) and of peak RSS.
+#include "ChildProcess.hpp"
+
 #include "engine/core/FileIO.hpp"
 #include "engine/storage/MimeType.hpp"
 #include "engine/storage/StreamReader.hpp"
@@ -12,8 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <magic.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -80,48 +80,9 @@ const std::filesystem::path& workFolder() {
     return folder;
 }
 
-struct ChildRun {
-    double seconds = 0;
-    double peakMiB = 0;
-    bool ok = false;
-};
-
-ChildRun finish(pid_t pid, Clock::time_point start) {
-    ChildRun run;
-    int status = 0;
-    rusage usage{};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return run;
-}
-
-// Runs work in a child process: its wall time and peak resident set.
-ChildRun inChild(const std::function<bool()>& work) {
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(work() ? 0 : 1);
-    return finish(pid, start);
-}
-
-// Runs a program (no shell) in folder.
-ChildRun command(const std::filesystem::path& folder, std::vector<std::string> argv) {
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(2);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return finish(pid, start);
-}
+using bench::ChildRun;
+using bench::command;
+using bench::inChild;
 
 bool libzipPack(const std::filesystem::path& folder, const std::filesystem::path& archive) {
     int error = 0;
