@@ -4,8 +4,11 @@
 // of 1,000 per-clip states and 10,000 selected keyframes beside simdjson's parse of the same
 // text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
 // the Editor's refresh() per display tick, idle and after an edit on a 500-layer clip, beside the
-// 60 Hz tick's budget; a selection mask of 100 areas at 3840 x 2160 drawn by the renderer beside
-// Cairo filling the same paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
+// 60 Hz tick's budget; the frame setter, the refresh after it and the editor's frame on the GPU
+// for a 200-layer clip over a background symbol three deep, each call beside the 60 Hz tick;
+// picking's id pass over 50 layers at 2048 x 2048 beside a plain render of the same frame; a
+// selection mask of 100 areas at 3840 x 2160 drawn by the renderer beside Cairo filling the same
+// paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
 // region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
 // memcpy of the bytes each step moves; 10,000 float edits of one layer property merged in one group
 // beside plain member writes; 100 frames of a timeline layer rasterized beside a plain render
@@ -34,6 +37,11 @@
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/KeyframeChannel.hpp"
+#include "engine/model/KeyframeData.hpp"
+#include "engine/core/EasingCurve.hpp"
+#include "engine/editor/RefreshFlags.hpp"
 #include "engine/model/VectorLayer.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -63,12 +71,15 @@
 #include <cairo.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace pemlark {
@@ -361,6 +372,240 @@ void editorRefreshPerTick(benchmark::State& state) {
     state.counters["after_edit_vs_60Hz_tick"] = edited.ratio(0);
 }
 BENCHMARK(editorRefreshPerTick)->Arg(0)->Arg(500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- frame changes and picking ------------------------------------------------------------
+
+constexpr double DISPLAY_TICK = 1.0 / 60;
+constexpr int CONTENT_PER_DRAWING = 4;
+constexpr float FRAME_W = 1920, FRAME_H = 1080;
+
+VectorLayerShape squareShape(const Rect& r, const RGBAColor& colour) {
+    Path::Subpath sub;
+    sub.closed = true;
+    for (const Float2 corner : {Float2{0, 0}, Float2{r.size.x, 0}, r.size, Float2{0, r.size.y}})
+        sub.controlPoints.push_back({r.origin + corner, {}, {}});
+    VectorLayerShape shape;
+    shape.path.subpaths.push_back(std::move(sub));
+    shape.fill = Fill::color(colour);
+    return shape;
+}
+
+// Two linear keyframes on local frames 0 and 1.
+KeyframeChannelData twoKeyframes(float from, float to) {
+    return {{0, 1}, std::vector<EasingCurve>(2, EasingCurve::linear()), KeyframeValues{std::vector<float>{from, to}}};
+}
+
+// `timelineLayers` frame-by-frame layers on top of the clip, each of `drawings` two-frame drawings
+// from frame 1 that hold CONTENT_PER_DRAWING vector layers of one square, placed by place(timeline
+// layer, content index) and tweening its position and rotation: timelineLayers × (1 +
+// CONTENT_PER_DRAWING) layers. The content layers of the last drawing of the last layer come back,
+// top last.
+std::vector<GUID> addSquareLayers(AnimationClip& clip, const std::string& name, int timelineLayers, int drawings,
+                                  const std::function<Rect(int, int)>& place) {
+    std::vector<GUID> top;
+    for (int a = 0; a < timelineLayers; ++a) {
+        const std::string id = name + ".t" + std::to_string(a);
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID(id));
+        layer->name = id;
+        clip.layers.add(layer);
+        clip.data.animationLayerOrder.push_back(layer->id());
+        clip.markLayerAsAdded(layer->id());
+        for (int d = 0; d < drawings; ++d) {
+            const std::string drawingId = id + ".d" + std::to_string(d);
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(drawingId), layer->id(), 1 + 2 * d, 2 + 2 * d);
+            clip.drawings.add(drawing);
+            layer->drawings.push_back(drawing->id());
+            clip.markDrawingAsAdded(drawing->id());
+            top.clear();
+            for (int c = 0; c < CONTENT_PER_DRAWING; ++c) {
+                auto content = std::make_shared<VectorLayer>(GUID(drawingId + ".v" + std::to_string(c)));
+                content->shapes.push_back(
+                    squareShape(place(a, c), {0.2f + 0.1f * float(c), 0.4f, float(a % 10) / 10, 0.9f}));
+                KeyframeData k;
+                k.set(KeyframeChannel::channel("x"), twoKeyframes(0, float((a + c) % 7)));
+                k.set(KeyframeChannel::channel("y"), twoKeyframes(0, float((a + c) % 5)));
+                k.set(KeyframeChannel::channel("rot"), twoKeyframes(0, 0.01f));
+                content->keyframes = std::move(k);
+                drawing->add(*content);
+                clip.layers.add(content);
+                clip.markLayerAsAdded(content->id());
+                top.push_back(content->id());
+            }
+        }
+    }
+    return top;
+}
+
+// The clip's background: a symbol just above its background layer showing a clip of
+// `layersPerLevel` frame-by-frame layers over a symbol of the next such clip, `depth` clips deep.
+void addBackgroundSymbols(Engine& engine, AnimationClip& clip, int depth, int layersPerLevel, int drawings) {
+    std::vector<std::shared_ptr<AnimationClip>> chain;
+    AnimationClip* level = &clip;
+    for (int d = 0; d < depth; ++d) {
+        const std::string name = "level" + std::to_string(d);
+        const std::shared_ptr<AnimationClip> nested = AnimationClipManager::makeClip(
+            GUID(name), name, clip.data.fps, Resolution{int64_t(FRAME_W), int64_t(FRAME_H)}, true, false);
+        engine.animationClips()->add(nested);
+        auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{nested->id()}, GUID(name + ".symbol"));
+        symbol->transform.position = {40.0f * float(d + 1), 30.0f * float(d + 1)};
+        auto& order = level->data.animationLayerOrder;
+        auto above = std::find_if(order.begin(), order.end(), [&](const GUID& id) {
+            const auto layer = level->layers[id];
+            return layer && layer->type() == LayerType::background;
+        });
+        order.insert(above == order.end() ? order.begin() : above + 1, symbol->id());
+        level->layers.add(symbol);
+        level->markLayerAsAdded(symbol->id());
+        addSquareLayers(*nested, name, layersPerLevel, drawings, [](int a, int c) {
+            return Rect{{float((a * 211 + c * 97) % 1600), float((a * 131 + c * 53) % 800)}, {260, 200}};
+        });
+        chain.push_back(nested);
+        level = nested.get();
+    }
+    // No editor empties a nested clip's reasons: left, they would mark its sets stale at every
+    // update.
+    for (const auto& nested : chain) nested->refreshFlags.reset();
+}
+
+// The current clip's added layers taken in as after an undoable edit: every set stale once and
+// the clip's reasons emptied.
+void takeInAddedLayers(Editor& editor) {
+    editor.setNeedsRefresh(RefreshFlags::addOrRemoveUndoableAction);
+    editor.refresh();
+}
+
+// Points the canvas at the whole frame, unscaled, at the given size in pixels.
+void showFrameOnCanvas(Canvas& canvas, Int2 size) {
+    canvas.setSize(size);
+    canvas.setFixedSize(true);
+    Transform view = Transform::identity;
+    view.position = {(float(size.x) - FRAME_W) / 2, (float(size.y) - FRAME_H) / 2};
+    canvas.setWorldFlipToCanvas(view, false, 0);
+}
+
+// A clip of 200 layers (40 frame-by-frame layers of 12 two-frame drawings of 4 vector layers each)
+// over a background symbol three deep (each clip down the chain 8 such layers, 40 layers, over a
+// symbol of the next), on a 1920 x 1080 canvas. The playhead steps through the 24 frames; each
+// step times the frame setter, the Editor's refresh of the display tick that follows and the
+// editor's frame (its queue and that queue executed on the GPU), each call on its own, against the
+// 60 Hz tick. Arg 0: every frame's render data is stale at the start of each round (frames met
+// for the first time); 1: the frames' render data is kept from the round before.
+void frameChangeSymbolsThreeDeep(benchmark::State& state) {
+    constexpr int TIMELINE_LAYERS = 40, LEVEL_LAYERS = 8, DEPTH = 3, DRAWINGS = 12;
+    constexpr int64_t FRAMES = 2 * DRAWINGS;
+    const bool keepRenderData = state.range(0) == 1;
+    editorBenchRoot();
+    RefreshBenchEditor setup(0);
+    AnimationEditor& editor = *setup.editor;
+    AnimationClip& clip = *editor.currentClip();
+    addBackgroundSymbols(*setup.engine, clip, DEPTH, LEVEL_LAYERS, DRAWINGS);
+    addSquareLayers(clip, "top", TIMELINE_LAYERS, DRAWINGS, [](int a, int c) {
+        return Rect{{float((a * 173 + c * 89) % 1700), float((a * 67 + c * 151) % 900)}, {200, 160}};
+    });
+    Canvas& canvas = *setup.canvas;
+    showFrameOnCanvas(canvas, {1920, 1080});
+    takeInAddedLayers(*editor.editor());
+    ResourceManager& manager = *setup.engine->resourceManager();
+    const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
+    Renderer& renderer = *setup.engine->renderer();
+    Editor& host = *editor.editor();
+    // The top layer selected, as while drawing: each step selects its drawing at the new frame.
+    editor.selectLayer(GUID("top.t" + std::to_string(TIMELINE_LAYERS - 1)), true);
+    editor.setCurrentFrame(FRAMES);  // so that the first step moves the playhead too
+    host.refresh();
+
+    bench::Rounds frameChange(1), refresh(1), render(1), queueOnly(1);
+    size_t nodes = 0;
+    for (auto _ : state) {
+        if (!keepRenderData) setup.engine->renderDataSets()->setAllNeedUpdate(nullptr);
+        double round = 0;
+        for (int64_t frame = 1; frame <= FRAMES; ++frame) {
+            frameChange.work.push_back(bench::secondsOnce([&] { editor.setCurrentFrame(frame); }));
+            refresh.work.push_back(bench::secondsOnce([&] { host.refresh(); }));
+            double queued = 0;
+            render.work.push_back(bench::secondsOnce([&] {
+                RenderQueue queue;
+                queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
+                queue.push(ClearNode{});
+                queued = bench::secondsOnce([&] { (void)editor.editorRender(canvas, queue, std::nullopt); });
+                queue.push(EndDisplaySegmentNode());
+                nodes = queue.nodes.size();
+                renderer.render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing, false);
+            }));
+            queueOnly.work.push_back(queued);
+            for (bench::Rounds* r : {&frameChange, &refresh, &render, &queueOnly}) r->peers[0].push_back(DISPLAY_TICK);
+            round += frameChange.work.back() + refresh.work.back() + render.work.back();
+            if (editor.currentFrame() != frame) return state.SkipWithError("the playhead did not move");
+            if (host.needsRefreshFlags().needsRefresh()) return state.SkipWithError("reasons were left");
+        }
+        state.SetIterationTime(round);
+    }
+    manager.release(*texture);
+    state.counters["queue_nodes"] = double(nodes);
+    state.counters["frame_change_us"] = frameChange.workSeconds() * 1e6;
+    state.counters["refresh_us"] = refresh.workSeconds() * 1e6;
+    state.counters["editor_render_us"] = render.workSeconds() * 1e6;
+    state.counters["editor_render_queue_us"] = queueOnly.workSeconds() * 1e6;
+    state.counters["frame_change_vs_60Hz"] = frameChange.ratio(0);
+    state.counters["refresh_vs_60Hz"] = refresh.ratio(0);
+    state.counters["editor_render_vs_60Hz"] = render.ratio(0);
+}
+BENCHMARK(frameChangeSymbolsThreeDeep)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The id pass of picking on a 2048 x 2048 canvas over 50 layers (10 frame-by-frame layers of one
+// drawing of 4 vector layers each), every square under the point, beside the plain render of the
+// same clip, view and size: the pass's own steps (a pooled texture, the clip drawn, the texture
+// given back) without the id colours and the read-back.
+void pickIdPassBesidePlainFrame(benchmark::State& state) {
+    constexpr int TIMELINE_LAYERS = 10;
+    constexpr int SIDE = 2048;
+    editorBenchRoot();
+    RefreshBenchEditor setup(0);
+    AnimationEditor& editor = *setup.editor;
+    AnimationClip& clip = *editor.currentClip();
+    const std::vector<GUID> top = addSquareLayers(clip, "pick", TIMELINE_LAYERS, 1, [](int a, int c) {
+        const float k = float(a * CONTENT_PER_DRAWING + c);
+        return Rect{{200 + 6 * k, 100 + 4 * k}, {1400, 800}};
+    });
+    Canvas& canvas = *setup.canvas;
+    showFrameOnCanvas(canvas, {SIDE, SIDE});
+    takeInAddedLayers(*editor.editor());
+    const Float2 point = canvas.canvasToScreen() * canvas.worldToCanvas() * Float2{FRAME_W / 2, FRAME_H / 2};
+
+    ResourceManager& manager = *setup.engine->resourceManager();
+    Renderer& renderer = *setup.engine->renderer();
+    const RenderDataServices& services = editor.renderDataServices();
+    const auto plainFrame = [&] {
+        const auto texture =
+            getAndCaptureTexture(manager, TextureDescriptor::create({SIDE, SIDE}, TexturePixelFormat::bgra8));
+        AnimationRenderContext animation(double(editor.currentFrame()), 0, RenderMode::editing, {clip.id()},
+                                         editor.currentClip(), services.audioOutputSettings.samplingRate);
+        animation.services = &services;
+        LayerRenderContext context = makeClipLayerRenderContext(
+            canvas.viewMat(), {SIDE, SIDE}, TexturePixelFormat::bgra8, editor.editor()->layerResolver().get(),
+            &editor.currentRenderData(), setup.project->id(), &animation, services);
+        RenderQueue queue;
+        queue.push(ClearNode{});
+        clip.render(queue, context);
+        renderer.render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing, false);
+        manager.release(*texture);
+    };
+
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        std::unordered_map<GUID, int64_t> counts;
+        rounds.work.push_back(bench::secondsOnce([&] { counts = editor.countLayerIdsAround(point); }));
+        rounds.peers[0].push_back(bench::secondsOnce(plainFrame));
+        if (counts.size() != 1 || counts.begin()->first != top.back())
+            return state.SkipWithError("the id pass did not find the top layer alone under the point");
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["layers"] = double(TIMELINE_LAYERS * (1 + CONTENT_PER_DRAWING));
+    state.counters["id_pass_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["plain_frame_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["id_pass_vs_plain_frame"] = rounds.ratio(0);
+}
+BENCHMARK(pickIdPassBesidePlainFrame)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- rasterizing a timeline layer -----------------------------------------------------------
 
