@@ -9,6 +9,7 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/Tools.hpp"
 #include "engine/model/AnimationClip.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
@@ -43,6 +44,16 @@ void Editor::setNeedsRefresh(RefreshFlags flags) {
         sets.setAllNeedUpdate(&clip.refreshFlags);
         clip.cachedData.reset();
         clip.refreshFlags.reset();
+        // Other loaded clips changed by the step (a new symbol's clip, a clip edited from its
+        // parent) hand their changes to every set the same way; left pending, they would make
+        // each of their sets update again at every frame until that clip is edited.
+        if (const auto& clips = mEngine->animationClips())
+            for (const auto& other : clips->cachedClips())
+                if (other.get() != &clip && other->refreshFlags.holdsAnything()) {
+                    sets.setAllNeedUpdate(&other->refreshFlags);
+                    other->cachedData.reset();
+                    other->refreshFlags.reset();
+                }
     } else if (!editorRefreshIsPresentationOnly(flags)) {
         sets.setNeedsUpdate(animationEditor->renderDataSet(), &clip.refreshFlags);
         clip.cachedData.reset();

@@ -47,6 +47,14 @@ std::shared_ptr<AnimationClip> AnimationClipManager::getIfLoaded(const Animation
     return it == mClips.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<AnimationClip>> AnimationClipManager::cachedClips() const {
+    std::lock_guard lock(mMutex);
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+    clips.reserve(mClips.size());
+    for (const auto& [_, clip] : mClips) clips.push_back(clip);
+    return clips;
+}
+
 std::shared_ptr<AnimationClip> AnimationClipManager::createAnimationClip(GUID id, std::optional<std::string> name,
                                                                          float fps, Resolution resolution,
                                                                          bool hideBackgroundLayer,

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace pemlark {
 
@@ -54,6 +55,8 @@ public:
     // Enters a clip (new, or read elsewhere) into the cache, replacing one with its id.
     void add(std::shared_ptr<AnimationClip> clip);
     [[nodiscard]] bool isCached(const AnimationClipHandle& handle) const;
+    // Every cached clip, in no particular order.
+    [[nodiscard]] std::vector<std::shared_ptr<AnimationClip>> cachedClips() const;
 
     // Writes every cached clip that changed; false when a write failed (each failure is logged,
     // and that clip stays changed for the next save).

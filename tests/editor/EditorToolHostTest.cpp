@@ -7,6 +7,7 @@
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/Tools.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/SymbolLayer.hpp"
 #include "engine/render/OverlayNodes.hpp"
@@ -471,6 +472,31 @@ TEST_F(EditorToolHostTest, RefreshReasonsInvalidateAsLittleRenderDataAsTheyMayCh
         EXPECT_FALSE(e.needsRefreshFlags().needsRefresh());
     }
     a.perClipEditState().onionSkinEnabled = false;
+}
+
+// A step hands the changes of every loaded clip to the render data, not only the current clip's:
+// a clip changed from elsewhere (a new symbol's clip) would otherwise make its sets update anew
+// at every frame.
+TEST_F(EditorToolHostTest, AStepHandsOnThePendingChangesOfOtherLoadedClipsOnce) {
+    Editor& e = editor();
+    const auto inner = engine->animationClips()->createAnimationClip(GUID("inner"), "inner", 12, {64, 48}, false, true);
+    const GUID layer = inner->data.animationLayerOrder.back();
+    const std::shared_ptr<RenderDataSet> set = engine->renderDataSets()->get(RenderDataSetHandle{inner->id(), 1});
+    const RenderDataServices& services = screen->editor->renderDataServices();
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    ASSERT_FALSE(set->needsUpdate);
+
+    inner->markLayerAsUpdated(layer);
+    e.setNeedsRefresh(RefreshFlags::changeFrame);
+    EXPECT_TRUE(inner->refreshFlags.holdsAnything()) << "a frame change hands on nothing";
+
+    e.setNeedsRefresh(RefreshFlags::addOrRemoveUndoableAction);
+    EXPECT_FALSE(inner->refreshFlags.holdsAnything());
+    EXPECT_TRUE(set->needsUpdate) << "the other clip's set learnt of its change";
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
+    EXPECT_FALSE(set->needsUpdate) << "and no longer updates at every request";
+    e.refresh();
 }
 
 // A tool that raises one more reason while it is refreshed, and writes down what it was given.
