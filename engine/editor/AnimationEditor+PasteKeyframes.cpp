@@ -6,6 +6,7 @@
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/KeyframeUIState.hpp"
+#include "engine/model/Project.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -34,7 +34,8 @@
 //   AnimationEditor+MoveLayers.cpp moving layers among groups, drawings and the timeline
 //   AnimationEditor+DuplicateLayers.cpp  duplicating layers, their visibility and lock
 //   AnimationEditor+FrameRate.cpp  the clip's frame rate as an undoable step
-//   AnimationEditor+Hierarchy.cpp  re-parenting in the transform and bone hierarchies
+//   AnimationEditor+Hierarchy.cpp  re-parenting in the transform hierarchy
+//   AnimationEditor+BoneHierarchy.cpp  re-parenting bones inside a bone effect
 //   AnimationEditor+Copy.cpp       the copy commands into the clipboard
 //   AnimationEditor+PasteKeyframes.cpp  pasting keyframes onto selected channels, and easing
 //   AnimationEditor+PasteEffects.cpp  copying and pasting effects
@@ -446,7 +447,7 @@ public:
     // The undo and redo of the frame-rate record.
     void registerPlacementHandlers();
 
-    // --- Hierarchy edits (AnimationEditor+Hierarchy.cpp) ----------------------------------------
+    // --- Hierarchy edits (AnimationEditor+Hierarchy.cpp, AnimationEditor+BoneHierarchy.cpp) -------
     struct EditTransformHierarchyAction {
         static constexpr std::string_view localizationKey = "action.edit_transform_hierarchy";
         struct Move {
@@ -462,6 +463,24 @@ public:
     // each keeping its world placement through its transform keyframes; one undo step. A move
     // under the layer itself or one of its descendants is skipped, so the hierarchy stays a forest.
     void editTransformHierarchy(const EditTransformHierarchyAction& action);
+    struct EditBoneHierarchyAction {
+        static constexpr std::string_view localizationKey = "action.edit_bone_hierarchy";
+        struct Move {
+            int64_t bone = -1;                   // index into the effect's bones
+            std::optional<int64_t> fromParent;  // as the panel showed it; not consulted
+            std::optional<int64_t> intoParent;  // none: among the roots
+            int64_t toIndex = 0;
+        };
+        GUID boneEffectId;
+        std::vector<Move> moves;
+    };
+    // Re-parents bones of one bone effect (AnimationEditor+BoneHierarchy.cpp), each keeping its
+    // posed place through its bind pose and, at every frame its position or rotation is keyed
+    // on, through those keyframes; the bones are then stored parents first, their parent and IK
+    // target indices and pose channels renumbered. One undo step. A move of a bone, or under a
+    // parent, outside the bones, or under the bone itself or one of its descendants, is skipped;
+    // nothing happens without a move left or without that bone effect in the clip.
+    void editBoneHierarchy(const EditBoneHierarchyAction& action);
 
     // --- Picking (AnimationEditor+Picking.cpp) --------------------------------------------------
     // The layer under the screen point, lifted to the group level of the current selection.

@@ -24,10 +24,29 @@ struct BonePose {
 };
 
 struct Bone {
+    // Rotation limits and the inverse-kinematics settings of a bone.
+    struct Constraints {
+        // The allowed range of the bone's rotation, added to its bind rotation (radians).
+        struct RotationLimits {
+            float minRotation = 0;
+            float maxRotation = 0;
+            bool operator==(const RotationLimits&) const = default;
+        };
+
+        std::optional<RotationLimits> rotationLimits;
+        bool independentRotation = false;  // the rotation is not added to the parent's
+        int64_t ikTargetBoneIndex = -1;    // the bone the tip of this bone's chain reaches for; none
+        bool ignoredByIK = false;          // ends every chain coming from below
+        float maxIKStretching = 1;         // the factor up to which the bone may lengthen
+
+        bool operator==(const Constraints&) const = default;
+    };
+
     std::string name;
     int64_t parentIndex = -1;  // none
-    BonePose bindPose;
-    float strength = 1;  // enters the skinning weight squared
+    BonePose bindPose;         // relative to the parent bone
+    float strength = 1;        // enters the skinning weight squared
+    Constraints constraints;
     std::unordered_set<GUID> boundLayers;
 
     bool operator==(const Bone&) const = default;

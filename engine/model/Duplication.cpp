@@ -173,8 +173,14 @@ DuplicationResult duplicateEffect(const BaseLayer& layer, const ClipDataProvider
         }
         case LayerType::boneEffect:
             return BoneEffect::duplicate(static_cast<const BoneEffect&>(layer), clip);
-        case LayerType::meshEffect:
-            return copyOfBaseOnly(static_cast<const MeshEffect&>(layer), clip);
+        case LayerType::meshEffect: {
+            const auto& o = static_cast<const MeshEffect&>(layer);
+            return copyOf(o, clip, [&](MeshEffect& c, DuplicationResult&) {
+                c.controlPoints = o.controlPoints;
+                c.indices = o.indices;
+                c.deletedTriangles = o.deletedTriangles;
+            });
+        }
         case LayerType::warpEffect: {
             const auto& o = static_cast<const WarpEffect&>(layer);
             return copyOf(o, clip, [&](WarpEffect& c, DuplicationResult&) { c.warp = o.warp; });

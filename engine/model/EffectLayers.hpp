@@ -10,6 +10,13 @@
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 namespace pemlark {
 
 template <>
@@ -104,7 +111,8 @@ struct KindRenderData<LayerType::meshEffect> {
 template <>
 struct KindRenderData<LayerType::boneEffect> {
     SkinningData skinningData;
-    std::vector<AffineTransform> boneToSkinningTransforms;
+    std::vector<BonePose> currentPose;  // per bone, in skinning space with absolute rotations
+    std::vector<AffineTransform> boneToSkinningTransforms;  // per bone, the frame of its current pose
 };
 
 // An effect kind that changes its target's pixels: its output bounds serve the bounds queries
@@ -268,9 +276,30 @@ public:
 
 class MeshEffect final : public RenderEffectLayer<LayerType::meshEffect> {
 public:
+    // The vertex indices of one triangle.
+    struct MeshTriangle {
+        uint16_t i = 0;
+        uint16_t j = 0;
+        uint16_t k = 0;
+        bool operator==(const MeshTriangle&) const = default;
+        [[nodiscard]] size_t hash() const {
+            return (static_cast<size_t>(i) << 32) ^ (static_cast<size_t>(j) << 16) ^ static_cast<size_t>(k);
+        }
+    };
+    struct MeshTriangleHash {
+        size_t operator()(const MeshTriangle& t) const { return t.hash(); }
+    };
+
     explicit MeshEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    // Index channels "cx" and "cy" of a control point; none for an index outside the points.
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
     // With more than 2 vertices the mesh's content bounds (times the scale), else the input.
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+
+    std::vector<Float2> controlPoints;  // in the target layer's space
+    std::vector<uint16_t> indices;      // three per triangle
+    std::unordered_set<MeshTriangle, MeshTriangleHash> deletedTriangles;
 };
 
 // One smart action of a bone rig: the keyframes it drives on other layers, per target layer,
@@ -285,7 +314,31 @@ struct SmartBoneAction {
 
 class BoneEffect final : public KindLayer<LayerType::boneEffect> {
 public:
+    // The pose channels of bone i: index channels of the bone's index, parent-relative values
+    // like the stored bind pose.
+    struct Channels {
+        static constexpr std::string_view POS_X_NAME = "bx";
+        static constexpr std::string_view POS_Y_NAME = "by";
+        static constexpr std::string_view ROT_NAME = "brot";
+        static constexpr std::string_view SCALE_NAME = "bs";
+        static KeyframeChannel POSX(int64_t i) { return KeyframeChannel::indexChannel(std::string(POS_X_NAME), i); }
+        static KeyframeChannel POSY(int64_t i) { return KeyframeChannel::indexChannel(std::string(POS_Y_NAME), i); }
+        static KeyframeChannel ROT(int64_t i) { return KeyframeChannel::indexChannel(std::string(ROT_NAME), i); }
+        static KeyframeChannel SCALE(int64_t i) { return KeyframeChannel::indexChannel(std::string(SCALE_NAME), i); }
+    };
+
     explicit BoneEffect(GUID id) : KindLayer(std::move(id)) {}
+    // Index channels "bx", "by", "brot" and "bs" of a bone: its bind pose's position x and y,
+    // rotation and length; in render data its entry of currentPose. None for an index outside
+    // the bones.
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // Poses the rig at a local frame: each bone's bind pose, or with applyAnimation its pose
+    // channels tweened at the frame where they have keyframes, placed in its parent's frame
+    // (a parent index outside [0, i) makes bone i a root). Fills currentPose,
+    // boneToSkinningTransforms and the skinning data's bind poses, skinning matrices, mode and
+    // longest length; the skinning spaces are left to the clip update.
+    void calculateRenderData(RenderData& into, const AnimationClip& clip, int64_t frame, bool applyAnimation) const;
     // A copy of the rig's evaluated skinning data.
     [[nodiscard]] SkinningData currentSkinningData(RenderDataSet& renderData) const;
     // Its own copy routine: the bones (bound as the original's, rebound by the whole
@@ -341,3 +394,8 @@ public:
 };
 
 }  // namespace pemlark
+
+template <>
+struct std::hash<pemlark::MeshEffect::MeshTriangle> {
+    size_t operator()(const pemlark::MeshEffect::MeshTriangle& t) const { return t.hash(); }
+};

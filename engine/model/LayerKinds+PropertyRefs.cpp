@@ -3,7 +3,10 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/UpdateContexts.hpp"
 
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -231,6 +234,74 @@ KeyframePropertyRefPtr WarpEffect::getKeyframePropertyRef(const KeyframeChannel&
         channel, [=](const WarpEffect& l) { return get(const_cast<WarpTransformOffsets&>(l.warp)); },
         [=](WarpEffect& l, float v) { set(l.warp, v); }, [=](RD& d) { return get(d.warp); },
         [=](RD& d, float v) { set(d.warp, v); });
+}
+
+namespace {
+
+// Component of a bone pose named by a bone channel, or null for another name.
+float* bonePoseChannelComponent(BonePose& pose, std::string_view name) {
+    if (name == BoneEffect::Channels::POS_X_NAME) return &pose.position.x;
+    if (name == BoneEffect::Channels::POS_Y_NAME) return &pose.position.y;
+    if (name == BoneEffect::Channels::ROT_NAME) return &pose.rotation;
+    if (name == BoneEffect::Channels::SCALE_NAME) return &pose.scale;
+    return nullptr;
+}
+
+// Entry i of a list, or null outside it.
+template <class T>
+T* propertyRefEntryAt(std::vector<T>& list, int64_t i) {
+    return i >= 0 && i < static_cast<int64_t>(list.size()) ? &list[static_cast<size_t>(i)] : nullptr;
+}
+
+}  // namespace
+
+KeyframePropertyRefPtr BoneEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {
+    using RD = BoneEffect::RenderData;
+    if (channel.kind != KeyframeChannel::Kind::indexChannel) return nullptr;
+    BonePose probe;
+    if (!bonePoseChannelComponent(probe, channel.name)) return nullptr;
+    if (channel.i < 0 || channel.i >= static_cast<int64_t>(bones.size())) return nullptr;
+    const int64_t i = channel.i;
+    const std::string name = channel.name;
+    // The bones may change after the lookup: each access checks the index again.
+    auto get = [=](BonePose* pose) { return pose ? *bonePoseChannelComponent(*pose, name) : 0.0f; };
+    auto set = [=](BonePose* pose, float v) {
+        if (pose) *bonePoseChannelComponent(*pose, name) = v;
+    };
+    auto bindPoseOf = [i](BoneEffect& l) -> BonePose* {
+        Bone* bone = propertyRefEntryAt(l.bones, i);
+        return bone ? &bone->bindPose : nullptr;
+    };
+    return std::make_shared<KeyframePropertyFloatRef<BoneEffect>>(
+        channel, [=](const BoneEffect& l) { return get(bindPoseOf(const_cast<BoneEffect&>(l))); },
+        [=](BoneEffect& l, float v) { set(bindPoseOf(l), v); }, [=](RD& d) { return get(propertyRefEntryAt(d.currentPose, i)); },
+        [=](RD& d, float v) { set(propertyRefEntryAt(d.currentPose, i), v); });
+}
+
+KeyframePropertyRefPtr MeshEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {
+    using RD = MeshEffect::RenderData;
+    if (channel.kind != KeyframeChannel::Kind::indexChannel || (channel.name != "cx" && channel.name != "cy"))
+        return nullptr;
+    if (channel.i < 0 || channel.i >= static_cast<int64_t>(controlPoints.size())) return nullptr;
+    const int64_t n = channel.i;
+    const bool x = channel.name == "cx";
+    auto get = [=](MeshEffect& l) {
+        const Float2* p = propertyRefEntryAt(l.controlPoints, n);
+        return p ? (x ? p->x : p->y) : 0.0f;
+    };
+    auto set = [=](MeshEffect& l, float v) {
+        if (Float2* p = propertyRefEntryAt(l.controlPoints, n)) (x ? p->x : p->y) = v;
+    };
+    // The render data's side is vertex n's position in the evaluated mesh.
+    auto getRD = [=](RD& d) {
+        const CompositeVertex* vertex = propertyRefEntryAt(d.mesh.vertices, n);
+        return vertex ? vertex->position[x ? 0 : 1] : 0.0f;
+    };
+    auto setRD = [=](RD& d, float v) {
+        if (CompositeVertex* vertex = propertyRefEntryAt(d.mesh.vertices, n)) vertex->position[x ? 0 : 1] = v;
+    };
+    return std::make_shared<KeyframePropertyFloatRef<MeshEffect>>(
+        channel, [=](const MeshEffect& l) { return get(const_cast<MeshEffect&>(l)); }, set, getRD, setRD);
 }
 
 }  // namespace pemlark
