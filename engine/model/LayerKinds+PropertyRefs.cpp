@@ -260,7 +260,7 @@ KeyframePropertyRefPtr BoneEffect::getKeyframePropertyRef(const KeyframeChannel&
     if (channel.kind != KeyframeChannel::Kind::indexChannel) return nullptr;
     BonePose probe;
     if (!bonePoseChannelComponent(probe, channel.name)) return nullptr;
-    if (channel.i < 0 || channel.i >= static_cast<int64_t>(bones.size())) return nullptr;
+    // Any index: a bone outside the bones reads 0 and takes no writes.
     const int64_t i = channel.i;
     const std::string name = channel.name;
     // The bones may change after the lookup: each access checks the index again.
@@ -282,7 +282,7 @@ KeyframePropertyRefPtr MeshEffect::getKeyframePropertyRef(const KeyframeChannel&
     using RD = MeshEffect::RenderData;
     if (channel.kind != KeyframeChannel::Kind::indexChannel || (channel.name != "cx" && channel.name != "cy"))
         return nullptr;
-    if (channel.i < 0 || channel.i >= static_cast<int64_t>(controlPoints.size())) return nullptr;
+    // Any index: a point outside the mesh reads 0 and takes no writes.
     const int64_t n = channel.i;
     const bool x = channel.name == "cx";
     auto get = [=](MeshEffect& l) {

@@ -98,8 +98,6 @@ TEST(BoneEffect, PoseChannelsReferTheBindPoseAndTheCurrentPose) {
         const char* name;
         KC channel;
     } none[] = {
-        {"index past the bones", KC::indexChannel("bx", 2)},
-        {"negative index", KC::indexChannel("brot", -1)},
         {"the position group", KC::indexChannel("bpos", 0)},
         {"a plain channel", KC::channel("bx")},
         {"a two-index channel", KC::indexChannel2("by", 0, 0)},
@@ -108,6 +106,15 @@ TEST(BoneEffect, PoseChannelsReferTheBindPoseAndTheCurrentPose) {
     for (const auto& c : none) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(effect.getKeyframePropertyRef(c.channel));
+    }
+    // An index outside the bones still has a reference, which reads 0 and writes nothing.
+    for (const KC& outside : {KC::indexChannel("bx", 2), KC::indexChannel("brot", -1)}) {
+        const auto ref = effect.getKeyframePropertyRef(outside);
+        ASSERT_TRUE(ref);
+        const std::vector<Bone> before = effect.bones;
+        EXPECT_EQ(ref->getValue(effect), V{0.0f});
+        ref->setValue(effect, V{5.0f});
+        EXPECT_EQ(effect.bones, before);
     }
 }
 

@@ -53,8 +53,6 @@ TEST(MeshEffect, ControlPointChannelsReferThePointsAndTheMeshVertices) {
         const char* name;
         KC channel;
     } none[] = {
-        {"index past the points", KC::indexChannel("cx", 3)},
-        {"negative index", KC::indexChannel("cy", -1)},
         {"a plain channel", KC::channel("cx")},
         {"a two-index channel", KC::indexChannel2("cx", 0, 0)},
         {"a bone channel", KC::indexChannel("bx", 0)},
