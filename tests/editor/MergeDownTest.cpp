@@ -1,8 +1,8 @@
 // Merging a layer down and merging all visible layers on a real project: which route each pair of
-// kinds takes, the shapes carried between layer spaces, the pixels of the raster route read back
-// from the software GPU, refusals, the path-join test, undo and redo restoring the stored clip and
-// the texture owners, the automatic merge after a drawing tool, and the drawing-layer helpers the
-// tools use.
+// kinds takes, the shapes carried between layer spaces, the frames of the vector routes unchanged
+// (ImageMagick), the pixels of the raster route read back from the software GPU, refusals, the
+// path-join test, undo and redo restoring the stored clip and the texture owners, the automatic
+// merge after a drawing tool, and the drawing-layer helpers the tools use.
 #include "AnimationEditorTestSupport.hpp"
 #include "FrameCompareSupport.hpp"
 
@@ -160,8 +160,8 @@ public:
     // The current frame against an earlier one, by ImageMagick (1 % fuzz): no pixel differs.
     void expectFrame(const std::vector<uint32_t>& expected, const char* when) const {
         SCOPED_TRACE(when);
-        if (const auto differing =
-                test::imageMagickDifferingPixels(expected, frame(), {clip().resolution.width, clip().resolution.height})) {
+        const Int2 size{clip().resolution.width, clip().resolution.height};
+        if (const auto differing = test::imageMagickDifferingPixels(expected, frame(), size)) {
             EXPECT_EQ(*differing, 0);
         }
     }
@@ -346,8 +346,8 @@ TEST_F(MergeDownTest, VectorRoutesLeaveTheFrameAsItWas) {
             return GUID("none");
         };
         const GUID lower = make(c.lower, p + "lower", {{10, 8}, {40, 30}}, {1, 0, 0, 1}, placedAt({6, 4}));
-        const GUID upper = make(c.upper, p + "upper", {{0, 0}, {16, 12}}, c.sameFill ? RGBAColor{1, 0, 0, 1} : RGBAColor{0, 0, 1, 1},
-                                placedAt({30, 20}, 2));
+        const RGBAColor upperColour = c.sameFill ? RGBAColor{1, 0, 0, 1} : RGBAColor{0, 0, 1, 1};
+        const GUID upper = make(c.upper, p + "upper", {{0, 0}, {16, 12}}, upperColour, placedAt({30, 20}, 2));
         ASSERT_TRUE(editor().canMergeDownAsVectors(*clip().layers[upper], *clip().layers[lower]) ||
                     (c.sameFill && Editor::canAutoMergeLayer(*layer<PathLayer>(upper), *layer<PathLayer>(lower))))
             << "the pair merges as vectors";
