@@ -1,8 +1,9 @@
 // The placement commands on a real project: moves keep every layer's world matrix (its motion
 // path following), locked groups refuse moves, pivots re-centre without moving the content,
 // duplicates land above their sources, visibility, lock and frame rate undo, and re-parenting
-// keeps the transform hierarchy a forest.
+// keeps the transform hierarchy a forest and the rendered frames unchanged (ImageMagick).
 #include "tests/editor/EditorEditsTestSupport.hpp"
+#include "tests/editor/FrameCompareSupport.hpp"
 
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/HistoryManager.hpp"
@@ -12,12 +13,14 @@
 #include "engine/model/CameraLayer.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/TransformLayer.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -416,6 +419,96 @@ TEST_F(LayerPlacementTest, ReparentingUnderItselfOrADescendantIsSkipped) {
     expectNear(world(*c), worldC, FLOAT_TOLERANCE);
     undo();
     EXPECT_EQ(clip().data.transformHierarchy, chain);
+}
+
+// Timeline layers re-parented in the transform hierarchy under a turned, doubled and moved parent,
+// and back to the top level, draw the frames they drew, the drawing off the current frame too
+// (ImageMagick, 1 % fuzz). The parent turns by a quarter and moves by whole pixels, so the content
+// keeps its pixels exactly; moving the parent afterwards moves the content, so the hierarchy is
+// what places it.
+TEST_F(LayerPlacementTest, HierarchyMovesLeaveTheFramesAsTheyWere) {
+    const float pi = std::numbers::pi_v<float>;
+    const auto rig = topLevel<TransformLayer>("rig", placed({40, 8}, pi / 2, {2, 2}, Float2{4, 2}));
+    // A timeline layer on top with one drawing per range, each holding the given layer.
+    const auto timeline = [&](const std::string& id, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+                              const std::vector<std::shared_ptr<BaseLayer>>& contents) {
+        auto layer = addLayer<StandardAnimationLayer>(id);
+        clip().data.animationLayerOrder.push_back(layer->id());
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(id + "-d" + std::to_string(i)), layer->id(),
+                                                              ranges[i].first, ranges[i].second);
+            contents[i]->drawingId = drawing->id();
+            drawing->layers.push_back(contents[i]->id());
+            clip().drawings.add(drawing);
+            layer->drawings.push_back(drawing->id());
+        }
+        return layer;
+    };
+    const auto square = [&](const std::string& id, Rect r, RGBAColor colour, const Transform& t) {
+        auto layer = addLayer<VectorLayer>(id);
+        layer->shapes.push_back(squareShape(r));
+        layer->shapes[0].fill = Fill::color(colour);
+        layer->shapes[0].strokeWidth = 2;
+        layer->shapes[0].strokeColor = Fill::color({0, 1, 0, 1});
+        layer->transform = t;
+        return layer;
+    };
+    const auto ink = timeline("ink", {{1, 2}, {3, 4}},
+                              {square("ink-a", {{10, 8}, {20, 16}}, {1, 0, 0, 1}, placed({4, 2}, 0, {1, 1})),
+                               square("ink-b", {{30, 30}, {12, 10}}, {0, 0, 1, 1}, placed({8, 0}, 0, {2, 2}))});
+    auto band = addLayer<PathLayer>("wash-p");
+    band->path = squareShape({{0, 0}, {24, 12}}).path;
+    band->fill = Fill::color({1, 1, 0, 1});
+    band->transform = placed({100, 20}, pi / 2, {1, 1}, Float2{0, 0});
+    const auto wash = timeline("wash", {{1, 4}}, {band});
+    editor().setCurrentFrame(1);
+    clip().refreshFlags.allAreDirty = true;
+
+    const Int2 size{clip().resolution.width, clip().resolution.height};
+    const auto frames = [&] {
+        return std::vector{test::renderClipFrame(*engine, editor(), 1), test::renderClipFrame(*engine, editor(), 3)};
+    };
+    const auto differing = [&](const std::vector<std::vector<uint32_t>>& a, const std::vector<std::vector<uint32_t>>& b,
+                               size_t i) { return test::imageMagickDifferingPixels(a[i], b[i], size); };
+    const auto expectFrames = [&](const std::vector<std::vector<uint32_t>>& expected, const char* when) {
+        SCOPED_TRACE(when);
+        const auto now = frames();
+        for (size_t i = 0; i < now.size(); ++i)
+            if (const auto count = differing(expected, now, i)) {
+                EXPECT_EQ(*count, 0) << "frame " << (i == 0 ? 1 : 3);
+            }
+    };
+    const auto before = frames();
+    for (const auto& f : before)
+        ASSERT_GT(std::count_if(f.begin(), f.end(), [](uint32_t p) { return p != 0; }), 500);
+
+    editor().editTransformHierarchy({{{rig->id(), std::nullopt, std::nullopt, 0, false},
+                                     {ink->id(), std::nullopt, rig->id(), 0, false},
+                                     {wash->id(), std::nullopt, rig->id(), 1, false}}});
+    ASSERT_EQ(clip().data.transformHierarchy.roots, std::vector<GUID>{rig->id()});
+    ASSERT_EQ(clip().data.transformHierarchy.getAllChildren(rig->id()), (std::vector<GUID>{ink->id(), wash->id()}));
+    expectFrames(before, "under the parent");
+
+    rig->transform.position.x += 10;
+    clip().refreshFlags.allAreDirty = true;
+    const auto moved = frames();
+    for (size_t i = 0; i < moved.size(); ++i)
+        if (const auto count = differing(before, moved, i)) {
+            EXPECT_GT(*count, 0) << "frame " << (i == 0 ? 1 : 3) << " follows the parent";
+        }
+    rig->transform.position.x -= 10;
+    clip().refreshFlags.allAreDirty = true;
+
+    editor().editTransformHierarchy({{{ink->id(), rig->id(), std::nullopt, 1, false},
+                                     {wash->id(), rig->id(), std::nullopt, 2, false}}});
+    EXPECT_TRUE(clip().data.transformHierarchy.getAllChildren(rig->id()).empty());
+    expectFrames(before, "back at the top level");
+
+    undo();
+    expectFrames(before, "after undoing the way back");
+    undo();
+    EXPECT_TRUE(clip().data.transformHierarchy.getAllItems().empty());
+    expectFrames(before, "after undoing both moves");
 }
 
 TEST_F(LayerPlacementTest, AFrameRateChangeReachesEveryScenesAndStampsEachClip) {

@@ -1,9 +1,10 @@
 // Merging a layer down and merging all visible layers on a real project: which route each pair of
-// kinds takes, the shapes carried between layer spaces, the pixels of the raster route read back
-// from the software GPU, refusals, the path-join test, undo and redo restoring the stored clip and
-// the texture owners, the automatic merge after a drawing tool, and the drawing-layer helpers the
-// tools use.
+// kinds takes, the shapes carried between layer spaces, the frames of the vector routes unchanged
+// (ImageMagick), the pixels of the raster route read back from the software GPU, refusals, the
+// path-join test, undo and redo restoring the stored clip and the texture owners, the automatic
+// merge after a drawing tool, and the drawing-layer helpers the tools use.
 #include "AnimationEditorTestSupport.hpp"
+#include "FrameCompareSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
@@ -152,6 +153,30 @@ public:
         lookUpAgain();
     }
 
+    // The clip at the current frame, as it draws itself.
+    [[nodiscard]] std::vector<uint32_t> frame() const {
+        return test::renderClipFrame(*engine, editor(), editor().currentFrame());
+    }
+    // The current frame against an earlier one, by ImageMagick (1 % fuzz): no pixel differs.
+    void expectFrame(const std::vector<uint32_t>& expected, const char* when) const {
+        SCOPED_TRACE(when);
+        const Int2 size{clip().resolution.width, clip().resolution.height};
+        if (const auto differing = test::imageMagickDifferingPixels(expected, frame(), size)) {
+            EXPECT_EQ(*differing, 0);
+        }
+    }
+    static int64_t paintedPixels(const std::vector<uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+    }
+    // A placement by whole pixels, scaled by a power of two: shapes carried between such layer
+    // spaces cover the same pixels exactly.
+    static Transform placedAt(Float2 position, float scale = 1) {
+        Transform t;
+        t.position = position;
+        t.scale = {scale, scale};
+        return t;
+    }
+
     // The first point of each shape of a vector layer.
     static std::vector<Float2> firstPoints(const VectorLayer& layer) {
         std::vector<Float2> out;
@@ -263,6 +288,85 @@ TEST_F(MergeDownTest, ShapesAreCarriedIntoTheReceivingLayersSpaceWithTheirStroke
     EXPECT_EQ(lower->shapes[1].path.subpaths[0].controlPoints[2].position, (Float2{-96, 4}));
     EXPECT_FLOAT_EQ(lower->shapes[1].strokeWidth, 6);
     EXPECT_EQ(lower->shapes[0], squareShape({{0, 0}, {1, 1}}));
+}
+
+// The vector routes keep the picture: the frame before the merge, after it, after its undo and
+// after its redo match. The upper content is doubled and overlaps the lower one in another
+// colour, so a shape carried into the wrong space or drawn in the wrong order shows.
+TEST_F(MergeDownTest, VectorRoutesLeaveTheFrameAsItWas) {
+    enum class Kind { vector, path, group };
+    struct Case {
+        const char* label;
+        Kind upper, lower;
+        bool sameFill;  // paths of one fill join into one path
+    };
+    const Case cases[] = {
+        {"vector onto vector", Kind::vector, Kind::vector, false},
+        {"vector onto path", Kind::vector, Kind::path, false},
+        {"vector onto group", Kind::vector, Kind::group, false},
+        {"path onto vector", Kind::path, Kind::vector, false},
+        {"paths that join", Kind::path, Kind::path, true},
+        {"plain paths that do not join", Kind::path, Kind::path, false},
+        {"group onto vector", Kind::group, Kind::vector, false},
+        {"group onto group", Kind::group, Kind::group, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        freshDrawing();
+        const std::string p = std::to_string(drawings);
+        // Vector shapes carry a 2-pixel stroke centred on their whole-pixel edges.
+        const auto make = [&](Kind kind, const std::string& id, Rect square, RGBAColor colour,
+                              const Transform& placement) -> GUID {
+            const auto stroked = [&](VectorLayer& l) {
+                l.shapes[0].fill = Fill::color(colour);
+                l.shapes[0].strokeWidth = 2;
+                l.shapes[0].strokeColor = Fill::color({0, 1, 0, 1});
+            };
+            switch (kind) {
+                case Kind::vector: {
+                    const auto l = vector(id, square);
+                    stroked(*l);
+                    l->transform = placement;
+                    return l->id();
+                }
+                case Kind::path: {
+                    const auto l = path(id, square, colour);
+                    l->transform = placement;
+                    return l->id();
+                }
+                case Kind::group: {
+                    const auto g = group(id);
+                    g->transform = placement;
+                    const auto child = vector(id + ".child", square, g.get());
+                    stroked(*child);
+                    child->transform = placedAt({2, 1});
+                    return g->id();
+                }
+            }
+            return GUID("none");
+        };
+        const GUID lower = make(c.lower, p + "lower", {{10, 8}, {40, 30}}, {1, 0, 0, 1}, placedAt({6, 4}));
+        const RGBAColor upperColour = c.sameFill ? RGBAColor{1, 0, 0, 1} : RGBAColor{0, 0, 1, 1};
+        const GUID upper = make(c.upper, p + "upper", {{0, 0}, {16, 12}}, upperColour, placedAt({30, 20}, 2));
+        ASSERT_TRUE(editor().canMergeDownAsVectors(*clip().layers[upper], *clip().layers[lower]) ||
+                    (c.sameFill && Editor::canAutoMergeLayer(*layer<PathLayer>(upper), *layer<PathLayer>(lower))))
+            << "the pair merges as vectors";
+        clip().refreshFlags.allAreDirty = true;
+        const auto before = frame();
+        ASSERT_GT(paintedPixels(before), 1000);
+
+        editor().mergeDown(MergeDown{upper});
+
+        ASSERT_EQ(drawing->layers.size(), 1u);
+        EXPECT_FALSE(layer<PixelLayer>(drawing->layers[0])) << "not the raster route";
+        expectFrame(before, "after the merge");
+        ed().undo();
+        lookUpAgain();
+        expectFrame(before, "after its undo");
+        ed().redo();
+        lookUpAgain();
+        expectFrame(before, "after its redo");
+    }
 }
 
 TEST_F(MergeDownTest, JoinablePathsBecomeOnePathInTheLowerLayer) {
@@ -533,6 +637,51 @@ TEST_F(MergeDownTest, MergeAllVisibleMakesOneVectorLayerAtTheAnchorsPlaceAndKeep
     EXPECT_EQ(firstPoints(*merged), (std::vector<Float2>{{0, 0}, {10, 0}, {20, 0}}));
     for (const auto& source : {a->id(), hidden->id(), b->id(), g->id()}) EXPECT_TRUE(clip().layers[source]);
     expectUndoRedo(before);
+}
+
+// Merging all visible vector layers adds one layer that draws what they drew: the frame is as
+// before with the sources shown, with them hidden (the new layer alone), and after the undo. A
+// hidden source contributes nothing.
+TEST_F(MergeDownTest, MergeAllVisibleMakesALayerThatDrawsTheFrameOfTheVisibleLayers) {
+    const auto a = vector("a", {{10, 8}, {40, 30}});
+    a->transform = placedAt({6, 4});
+    a->shapes[0].strokeWidth = 2;
+    a->shapes[0].strokeColor = Fill::color({0, 1, 0, 1});
+    const auto hidden = vector("hidden", {{100, 70}, {10, 10}});
+    hidden->visible = false;
+    const auto b = path("b", {{0, 0}, {16, 12}});
+    b->transform = placedAt({30, 20}, 2);
+    const auto g = group("g");
+    g->transform = placedAt({-4, 40}, 2);
+    const auto child = vector("g.child", {{10, 0}, {8, 8}}, g.get());
+    child->transform = placedAt({2, 1});
+    child->shapes[0].strokeWidth = 1;
+    child->shapes[0].strokeColor = Fill::color({0, 1, 0, 1});
+    path("g.path", {{14, 4}, {8, 8}}, {1, 1, 0, 1}, g.get());
+    clip().refreshFlags.allAreDirty = true;
+    const auto before = frame();
+    ASSERT_GT(paintedPixels(before), 1000);
+
+    editor().mergeAllVisibleLayers(MergeAll{b->id()});
+
+    ASSERT_EQ(drawing->layers.size(), 5u);
+    const auto merged = layer<VectorLayer>(drawing->layers[2]);
+    ASSERT_TRUE(merged);
+    expectFrame(before, "after the merge");
+    const auto showSources = [&](bool shown) {
+        for (const auto& source : {a->id(), b->id(), g->id()}) {
+            clip().layers[source]->visible = shown;
+            clip().markLayerAsUpdated(source);
+        }
+        clip().refreshFlags.allAreDirty = true;
+    };
+    showSources(false);
+    expectFrame(before, "the merged layer alone");
+    showSources(true);
+    ed().undo();
+    lookUpAgain();
+    EXPECT_FALSE(clip().layers[merged->id()]);
+    expectFrame(before, "after its undo");
 }
 
 TEST_F(MergeDownTest, MergeAllVisibleChoosesAGroupOrNothingWhenVectorsCannotHoldTheLayers) {

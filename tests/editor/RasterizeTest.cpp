@@ -1,26 +1,18 @@
 // Rasterizing: a layer replaced by a pixel layer of the same pixels, and timeline layers turned
 // into one frame-by-frame layer of pixel layers behind the progress screen. Pixels are compared
 // with renders of the whole clip on the software GPU, before and after.
-#include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/gpu/RenderTarget.hpp"
 #include "engine/core/EasingCurve.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/KeyframeValue.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/render/RenderQueue.hpp"
-#include "engine/render/Renderer.hpp"
-#include "engine/render/TargetNodes.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "tests/editor/FrameCompareSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <limits>
 
 namespace pemlark::test {
 namespace {
@@ -37,33 +29,7 @@ protected:
     }
 
     // The whole clip at the frame, as the CPU reads it back (one BGRA word per pixel).
-    std::vector<uint32_t> renderClip(int64_t frame) {
-        canvas->flush();
-        const RenderDataServices& services = editor().renderDataServices();
-        const auto set = engine->renderDataSets()->get(RenderDataSetHandle{clip().id(), frame, false, std::nullopt, true});
-        set->updateIfNecessary(services, project->id(), {}, std::nullopt);
-        const Int2 size = clipSize();
-        const auto texture = getAndCaptureTexture(manager(), TextureDescriptor::create(size, TexturePixelFormat::bgra8));
-        AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {clip().id()}, editor().currentClip(),
-                                         services.audioOutputSettings.samplingRate);
-        animation.services = &services;
-        LayerRenderContext context =
-            makeClipLayerRenderContext(AffineTransform::identity, size, TexturePixelFormat::bgra8,
-                                       ed().layerResolver().get(), set.get(), project->id(), &animation, services);
-        context.capturePixelLayerTexturesInQueue = true;
-        RenderQueue queue;
-        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
-        queue.push(ClearNode());
-        clip().render(queue, context);
-        queue.push(EndDisplaySegmentNode());
-        engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing,
-                                   false);
-        std::vector<uint32_t> out(size_t(size.x * size.y));
-        Texture::getPixelData(*texture, std::nullopt, 0, std::as_writable_bytes(std::span(out)));
-        texture->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
-        manager().release(*texture);
-        return out;
-    }
+    std::vector<uint32_t> renderClip(int64_t frame) { return renderClipFrame(*engine, editor(), frame); }
     [[nodiscard]] Int2 clipSize() const { return {clip().resolution.width, clip().resolution.height}; }
 
     // Pixels whose channels differ by more than one step.
@@ -110,15 +76,6 @@ protected:
         const auto& id = state().selectedAnimationLayer;
         return id ? std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[*id]) : nullptr;
     }
-    // A PAM file of BGRA words, for ImageMagick.
-    static void writePam(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, Int2 size) {
-        std::ofstream out(path, std::ios::binary);
-        out << "P7\nWIDTH " << size.x << "\nHEIGHT " << size.y << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-        for (const uint32_t p : pixels) {
-            const char rgba[4] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF), char(p >> 24)};
-            out.write(rgba, 4);
-        }
-    }
 };
 
 TEST_F(RasterizeFixture, AVectorLayerBecomesASelectedPixelLayerOfTheSamePixelsInOneUndoStep) {
@@ -147,19 +104,9 @@ TEST_F(RasterizeFixture, AVectorLayerBecomesASelectedPixelLayerOfTheSamePixelsIn
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.rasterize_layer");
 
     // The ImageMagick check of the frame: the absolute count of differing pixels is 0.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rasterize-" + GUID().text());
-    std::filesystem::create_directories(dir);
-    writePam(dir / "before.pam", before, clipSize());
-    writePam(dir / "after.pam", renderClip(1), clipSize());
-    const std::string command = "compare -metric AE -fuzz 1% '" + (dir / "before.pam").string() + "' '" +
-                                (dir / "after.pam").string() + "' null: 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[128] = {};
-        const std::string printed = fgets(buffer, sizeof buffer, pipe) ? buffer : "";
-        (void)pclose(pipe);
-        EXPECT_EQ(std::strtod(printed.c_str(), nullptr), 0) << "compare printed " << printed;
+    if (const auto differing = imageMagickDifferingPixels(before, renderClip(1), clipSize())) {
+        EXPECT_EQ(*differing, 0);
     }
-    std::filesystem::remove_all(dir);
 
     (void)history().undo();
     ASSERT_TRUE(clip().layers[source->id()]) << "undo brings the source back";

@@ -2,8 +2,8 @@
 // on a real project: which groups qualify, what the new layer takes over, that nothing shown or
 // hidden is lost, the picture staying as it was, and the single undo step.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
+#include "tests/editor/FrameCompareSupport.hpp"
 #include "tests/render/RendererTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/model/EffectLayers.hpp"
@@ -11,9 +11,6 @@
 #include "engine/model/TextLayer.hpp"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 namespace pemlark {
 namespace {
@@ -253,13 +250,6 @@ std::vector<test::Bgra> vectorConversionFrame(Canvas& canvas) {
     return test::bgraPixels(*canvas.renderTarget().texture);
 }
 
-void vectorConversionWritePPM(const std::vector<test::Bgra>& pixels, Int2 size, const std::filesystem::path& path) {
-    // A binary PPM is enough for the outside comparison.
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << size.x << " " << size.y << "\n255\n";
-    for (const auto& p : pixels) out.put(char(p[2])).put(char(p[1])).put(char(p[0]));
-}
-
 TEST_F(VectorConversionTest, TheConvertedLayerDrawsTheFrameTheGroupDrew) {
     ExternalSettings::Quality::highQualityAAInEditor = false;
     showWorldAsCanvasPixels();
@@ -289,17 +279,9 @@ TEST_F(VectorConversionTest, TheConvertedLayerDrawsTheFrameTheGroupDrew) {
 
     const Int2 size{int(POINTS_W * SCALE), int(POINTS_H * SCALE)};
     ASSERT_EQ(before.size(), size_t(size.x * size.y));
-    const auto dir = std::filesystem::temp_directory_path() / ("vector-conversion-" + GUID().text());
-    std::filesystem::create_directories(dir);
-    vectorConversionWritePPM(before, size, dir / "before.ppm");
-    vectorConversionWritePPM(after, size, dir / "after.ppm");
-    std::string output;
-    const int status = test::runShell("compare -metric AE -fuzz 1% " + test::shellQuoted((dir / "before.ppm").string()) +
-                                          " " + test::shellQuoted((dir / "after.ppm").string()) + " null:",
-                                      &output);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "0");
-    std::filesystem::remove_all(dir);
+    if (const auto differing = test::imageMagickDifferingPixels(before, after, size)) {
+        EXPECT_EQ(*differing, 0);
+    }
 }
 
 }  // namespace
