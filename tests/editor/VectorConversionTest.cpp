@@ -251,6 +251,11 @@ std::vector<test::Bgra> vectorConversionFrame(Canvas& canvas) {
 }
 
 TEST_F(VectorConversionTest, TheConvertedLayerDrawsTheFrameTheGroupDrew) {
+    // The setting is global: later tests get it back whatever way this one ends.
+    struct RestoreQuality {
+        bool was = ExternalSettings::Quality::highQualityAAInEditor;
+        ~RestoreQuality() { ExternalSettings::Quality::highQualityAAInEditor = was; }
+    } restore;
     ExternalSettings::Quality::highQualityAAInEditor = false;
     showWorldAsCanvasPixels();
     auto g = group("g");
