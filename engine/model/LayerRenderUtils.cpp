@@ -228,9 +228,12 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         }
         std::shared_ptr<SizedFutureTextureHandle> result = effect.render(texture, queue, effectContext);
         precondition(result != nullptr, "RenderEffect::render: returns a texture, the input at least");
-        if (result->id() != texture->id()) pushRelease(queue, texture);
+        // An effect that hands its input back leaves the texture, its scale and its bounds as
+        // they were: stretched over grown bounds, the input would draw as a larger copy.
+        const bool produced = result->id() != texture->id();
+        if (produced) pushRelease(queue, texture);
         texture = std::move(result);
-        if (!(sameBounds && inputSize.x <= m && inputSize.y <= m)) {
+        if (produced && !(sameBounds && inputSize.x <= m && inputSize.y <= m)) {
             r = r2;
             if (!sameBounds) {
                 const float fx = px.origin.x - std::floor(px.origin.x), fy = px.origin.y - std::floor(px.origin.y);

@@ -247,7 +247,7 @@ TEST_F(AnimationEditorSymbolsTest, ADrawingBecomesASymbolOverTheSameFrames) {
     auto blur = std::make_shared<GaussianBlurEffect>(GUID("blur"));
     clip().layers.add(blur);
     blur->effectTargetId = right->id();
-    blur->radius = 0;  // moved with its target; the picture comparison leaves effects out
+    blur->radius = 20;  // moved with its target; grown bounds must not stretch the square
     right->effects = std::vector<GUID>{blur->id()};
     const std::vector<GUID> drawingsBefore = layer->drawings;
     editor().setCurrentFrame(30);

@@ -69,6 +69,29 @@ TEST(LayerRendering, ClampTargetSizeAndQualities) {
 }
 
 // The example of the layer renderer: a 512 × 128 path with a pixelate effect at quality high.
+// An effect that grows the bounds but hands its input back leaves the input where it was: drawn
+// over the grown bounds, the picture would stretch into a larger copy.
+TEST(LayerRendering, AnEffectHandingItsInputBackKeepsTheInputsBounds) {
+    RenderingScene scene;
+    auto pixel = scene.add<BoxLayer>("p", LayerType::pixel, Rect(10, 20, 100, 50));
+    auto grow = scene.addEffect<ProbeEffect>(*pixel, "grow");
+    grow->grow = 20;
+    grow->handBack = true;
+    auto after = scene.addEffect<ProbeEffect>(*pixel, "after");
+    RenderQueue queue;
+    LayerRenderUtils::render(*pixel, scene.context, nullptr, queue);
+    ASSERT_EQ(after->contexts.size(), 1u);
+    EXPECT_EQ(after->contexts[0].inputBoundsInLayerSpace, Rect(10, 20, 100, 50));
+    const float firstScale = float(queue.nodes[0].as<BeginDisplaySegmentNode>().targetSize.x) / 100;
+    EXPECT_FLOAT_EQ(after->contexts[0].rasterizationScale, firstScale) << "the input's own scale";
+    const CompositeNode* composite = nullptr;
+    for (const auto& node : queue.nodes)
+        if (node.type() == T::composite) composite = &node.as<CompositeNode>();
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->mvp * (Float2{0, 0}), (Float2{10, 20}));
+    EXPECT_EQ(composite->mvp * (Float2{1, 1}), (Float2{110, 70}));
+}
+
 TEST(LayerRendering, PathWithPixelateRastersAtTheBox) {
     RenderingScene scene;
     auto path = scene.add<BoxLayer>("path", LayerType::path, Rect(10, 20, 512, 128));

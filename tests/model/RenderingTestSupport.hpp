@@ -96,7 +96,7 @@ public:
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override {
         contexts.push_back(context);
-        if (!newTexture && grow == 0) return input;
+        if ((!newTexture && grow == 0) || handBack) return input;
         auto out = std::make_shared<SizedFutureTextureHandle>(context.outputTargetSize, context.pixelFormat);
         BeginDisplaySegmentNode begin(std::make_shared<FutureRenderTarget>(out, gpu::LoadAction::clear),
                                       context.outputTargetSize, context.pixelFormat, out);
@@ -114,6 +114,7 @@ public:
 
     float grow = 0;
     bool newTexture = false;
+    bool handBack = false;  // the input back even with grown bounds, as an effect not yet drawn
     bool noOp = false;
     bool direct = false;
     bool empty = false;
