@@ -80,13 +80,13 @@ PathLayerSplit splitPathLayersBySelection(const Selection& selection,
 
 // Turns the new path layer into a copy of the source that keeps its own place in the hierarchy,
 // with the source's transform at the current frame and no keyframes.
-void AnimationEditor::copyPathLayerForSelectionCut(const PathLayer& source, PathLayer& copy) {
+void AnimationEditor::copyPathLayerForSelectionCut(const PathLayer& source, PathLayer& copy, RenderDataSet* renderData) {
     const std::optional<GUID> parent = copy.parentGroupId, drawing = copy.drawingId;
     DuplicationResult effects = PathLayer::copy(source, copy, *mCurrentClip);
     copy.parentGroupId = parent;
     copy.drawingId = drawing;
     effects.apply(history().get(), *mCurrentClip, *mProject, false, std::nullopt, std::nullopt);
-    const Transform frozen = source.getCurrentTransform(currentRenderData());
+    const Transform frozen = source.getCurrentTransform(renderData ? *renderData : currentRenderData());
     (void)mEditor->edit(std::string_view{}, copy, pathLayerProperties().transform, frozen, Transform::newLayer);
     if (copy.keyframes)
         (void)mEditor->edit(std::string_view{}, copy, baseLayerProperties().keyframes, std::optional<KeyframeData>());
@@ -149,7 +149,9 @@ bool AnimationEditor::extractSelectionIntoVectorGroup(const std::vector<std::sha
         const std::optional<GUID> id = addLayer(add);
         const auto copy = id ? std::dynamic_pointer_cast<PathLayer>(mEditor->layerResolver()->getLayer(*id)) : nullptr;
         if (!copy) continue;
-        copyPathLayerForSelectionCut(*sourceLayers[i], *copy);
+        // The set as updated before the loop: the sources are not changed until the loop ends,
+        // and updating it after every added layer would walk the clip once per layer.
+        copyPathLayerForSelectionCut(*sourceLayers[i], *copy, &set);
         const Rect bounds = split.inside[i]->calculateControlPointBounds();
         setPathForSelectionCut(*copy, std::move(*split.inside[i]));
         autoAdjustPivot(AutoAdjustPivotAction{copy->id(), bounds}, i == lastInside, &set);

@@ -1093,7 +1093,9 @@ private:
     // The selection cut of paths (AnimationEditor+SelectionCutPath.cpp): the new path layer made
     // a copy of the source in its own place, transform frozen at the current frame, no
     // keyframes; a path set as an undoable edit that also dates the layer.
-    void copyPathLayerForSelectionCut(const PathLayer& source, PathLayer& copy);
+    // The source's transform is read from renderData when given (a set brought up to date before
+    // a run of copies), else from the current render data.
+    void copyPathLayerForSelectionCut(const PathLayer& source, PathLayer& copy, RenderDataSet* renderData = nullptr);
     void setPathForSelectionCut(PathLayer& layer, Path path);
 private:
     // Merging animation layers (AnimationEditor+MergeAnimationLayers.cpp): the checks, the new
