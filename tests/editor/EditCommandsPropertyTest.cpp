@@ -99,16 +99,6 @@ protected:
         PixelTextureFixture::TearDown();
     }
 
-    // A pixel layer on top of the drawing that owns a texture of the area's pixels.
-    void painted(AnimationDrawing& d, const std::string& id, uint32_t seed, IntRect area) {
-        auto layer = std::make_shared<PixelLayer>(GUID(id));
-        d.add(*layer);
-        clip().layers.add(layer);
-        clip().markLayerAsAdded(layer->id());
-        clip().markDrawingAsUpdated(d.id());
-        resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
-                                   std::nullopt, layer->owner());
-    }
     // A group on top of the drawing holding the layers, taken from the drawing's list.
     void group(AnimationDrawing& d, const std::string& id, std::vector<GUID> children) {
         auto g = std::make_shared<GroupLayer>(GUID(id));

@@ -125,17 +125,6 @@ protected:
         PixelTextureFixture::TearDown();
     }
 
-    // A pixel layer on top of the drawing owning a texture of the area's pixels.
-    std::shared_ptr<PixelLayer> painted(AnimationDrawing& d, const std::string& id, uint32_t seed, IntRect area) {
-        auto layer = std::make_shared<PixelLayer>(GUID(id));
-        d.add(*layer);
-        clip().layers.add(layer);
-        clip().markLayerAsAdded(layer->id());
-        clip().markDrawingAsUpdated(d.id());
-        resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
-                                   std::nullopt, layer->owner());
-        return layer;
-    }
     void focus(const std::string& drawingId, const std::optional<std::string>& layer = std::nullopt) {
         const auto d = clip().getDrawing(GUID(drawingId));
         ASSERT_TRUE(d) << drawingId;

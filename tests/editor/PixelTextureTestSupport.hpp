@@ -206,6 +206,18 @@ protected:
         const uint32_t h = uint32_t(p.x * 73856093) ^ uint32_t(p.y * 19349663) ^ (seed * 83492791u);
         return 0xFF000000u | (h & 0x00FFFFFFu) | 1u;
     }
+    // A pixel layer on top of the drawing owning a texture of the area's pixels in the seed's
+    // colours.
+    std::shared_ptr<PixelLayer> painted(AnimationDrawing& d, const std::string& id, uint32_t seed, IntRect area) {
+        auto layer = std::make_shared<PixelLayer>(GUID(id));
+        d.add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        clip().markDrawingAsUpdated(d.id());
+        resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
+                                   std::nullopt, layer->owner());
+        return layer;
+    }
 
     // What a painting tool does, in its own edit group: copy on write, save the old pixels of the
     // region it changes (the whole old area when told so), change the pixels, record the edit.
