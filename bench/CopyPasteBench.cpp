@@ -10,8 +10,8 @@
 #include "Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/EffectLayers.hpp"

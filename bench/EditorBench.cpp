@@ -26,7 +26,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/SelectionMaskQueue.hpp"

@@ -4,7 +4,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"
 #include "engine/model/EffectLayers.hpp"

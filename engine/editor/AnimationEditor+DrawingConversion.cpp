@@ -6,7 +6,7 @@
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

@@ -6,7 +6,7 @@
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/StandardAnimationLayer+Properties.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"

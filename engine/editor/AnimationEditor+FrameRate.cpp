@@ -3,7 +3,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/Project.hpp"
 

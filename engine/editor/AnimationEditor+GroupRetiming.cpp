@@ -3,7 +3,7 @@
 // effect), and letting a group run to the end of the clip.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

@@ -3,8 +3,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 

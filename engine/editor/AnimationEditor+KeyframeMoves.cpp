@@ -3,7 +3,7 @@
 // writes each touched channel back as one edit of the layer's keyframes of that channel.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/KeyframesMoveData.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -4,7 +4,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditKeyframeAction.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"

@@ -5,7 +5,7 @@
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/EditAction.hpp"
 #include "engine/editor/EditProjectAction.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BaseLayer.hpp"

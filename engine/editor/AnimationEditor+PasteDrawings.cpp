@@ -7,7 +7,7 @@
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/Duplication.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"
 #include "engine/model/Project.hpp"

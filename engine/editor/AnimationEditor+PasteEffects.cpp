@@ -3,7 +3,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/Duplication.hpp"

@@ -2,7 +2,7 @@
 // handing a copied easing curve to whoever applies it.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/KeyframeUIState.hpp"

@@ -4,8 +4,8 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/Project.hpp"

@@ -4,7 +4,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/Project.hpp"

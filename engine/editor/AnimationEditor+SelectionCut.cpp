@@ -8,7 +8,7 @@
 #include "engine/editor/CopyPasteType.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/LayerRecords.hpp"
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/Selection.hpp"

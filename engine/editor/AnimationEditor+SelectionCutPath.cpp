@@ -3,8 +3,8 @@
 #include "engine/editor/AnimationEditor+SelectionCutPath+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"

@@ -4,7 +4,7 @@
 // crop of every clip, the folder tree and the project's own fields. Each is its own undo and redo
 // record; the handlers live in AnimationEditor+Clips.cpp. Main thread.
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Resolution.hpp"

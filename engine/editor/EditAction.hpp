@@ -6,7 +6,7 @@
 // editor are instantiated once in Editor+Actions.cpp; EditAction+Kinds.hpp declares those of the
 // layer kinds' values. Main thread.
 #include "engine/editor/Editor.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/LayerProperty.hpp"

@@ -6,7 +6,7 @@
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/LayerRecords.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "engine/model/AnimationDrawing.hpp"

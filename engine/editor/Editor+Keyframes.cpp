@@ -5,7 +5,7 @@
 #include "engine/editor/EditKeyframeAction.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/KeyframeLookup.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"

@@ -3,7 +3,7 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"

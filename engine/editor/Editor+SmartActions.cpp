@@ -6,7 +6,7 @@
 #include "engine/editor/EditSmartActionKeyframeAction.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"
 #include "engine/model/LayerResolver.hpp"

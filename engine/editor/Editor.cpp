@@ -8,7 +8,7 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/Tool.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"

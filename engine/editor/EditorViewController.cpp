@@ -4,8 +4,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/TimelineViewController.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/View.hpp"
 

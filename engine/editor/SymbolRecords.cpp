@@ -2,7 +2,7 @@
 // can no longer come back.
 #include "engine/editor/SymbolRecords.hpp"
 #include "engine/editor/ClipRecords.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/ProjectResources.hpp"
 

@@ -3,7 +3,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/Editor.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/CameraLayer.hpp"

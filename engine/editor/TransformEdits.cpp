@@ -8,7 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/Editor.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/model/CameraLayer+Properties.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

@@ -1,7 +1,7 @@
 // Commands on whole clips, inserted resources and markers on a real project: each step undone and
 // redone, a damaged clip refused with an alert, the project saved and its clip rows read back.
 #include "engine/editor/ClipRecords.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/SymbolLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"

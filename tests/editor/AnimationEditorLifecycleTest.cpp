@@ -4,7 +4,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "engine/model/SymbolLayer.hpp"

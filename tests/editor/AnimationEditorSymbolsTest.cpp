@@ -3,8 +3,8 @@
 // dropped records; and a symbol pointed at another clip with its pivot carried along.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/SymbolRecords.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/BackgroundLayer.hpp"
 #include "engine/model/CameraLayer.hpp"

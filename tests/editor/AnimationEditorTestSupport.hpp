@@ -10,7 +10,7 @@
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/TimelineViewController.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"

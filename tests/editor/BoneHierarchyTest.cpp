@@ -5,7 +5,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "engine/model/KeyframeData.hpp"
 

@@ -2,7 +2,7 @@
 // projects of the library, their clip databases and texture files, the stash folder on disk.
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/model/PixelLayer.hpp"
 #include "engine/model/SymbolLayer.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"

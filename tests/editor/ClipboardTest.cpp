@@ -4,7 +4,7 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/model/AudioClipLayer.hpp"
 #include "engine/model/CameraLayer.hpp"
 #include "engine/model/EffectLayers.hpp"

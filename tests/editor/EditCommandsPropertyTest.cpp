@@ -7,12 +7,12 @@
 // of the clip, a clipboard copy or a live history record, also once the history is trimmed.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/KeyframeTrack.hpp"
 #include "engine/model/PathLayer.hpp"

@@ -5,9 +5,9 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/editor/DrawingRecords.hpp"
-#include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/model/KeyframeTrack.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"

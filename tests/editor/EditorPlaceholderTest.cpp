@@ -3,7 +3,7 @@
 
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/model/PixelLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "tests/model/ResourcesTestSupport.hpp"

@@ -3,8 +3,8 @@
 // an edit state and logs what the history asks of it, and a world that registers the toy
 // callbacks.
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"

@@ -5,7 +5,7 @@
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/Tool.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/model/AnimationClip.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // generic edit, what a dropped edit releases, and which pixel layers only the history holds.
 #include "EditorTestSupport.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"

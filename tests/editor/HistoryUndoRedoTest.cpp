@@ -3,7 +3,7 @@
 #include "EditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/gpu/BufferHeap.hpp"

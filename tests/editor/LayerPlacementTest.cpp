@@ -6,7 +6,7 @@
 #include "tests/editor/FrameCompareSupport.hpp"
 
 #include "engine/editor/Alert.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/model/AnimationDrawing.hpp"

@@ -3,9 +3,9 @@
 // on a real project, checked pixel by pixel, against ImageMagick, and through undo.
 #include "tests/editor/SelectionCutTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/CopyPasteType.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"

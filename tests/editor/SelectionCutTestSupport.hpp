@@ -3,8 +3,8 @@
 // hand, and the notices of empty selections counted.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 
 #include <string>
 

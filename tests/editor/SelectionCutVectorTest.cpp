@@ -4,8 +4,8 @@
 #include "tests/editor/SelectionCutTestSupport.hpp"
 #include "tests/support/TestShell.hpp"
 
-#include "engine/editor/Clipboard.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/VectorLayer.hpp"

@@ -8,7 +8,7 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/ProgressViewController.hpp"
-#include "engine/editor/ProjectRepair+VectorGroups.hpp"
+#include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/PathLayer.hpp"

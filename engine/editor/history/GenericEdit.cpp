@@ -1,4 +1,4 @@
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"

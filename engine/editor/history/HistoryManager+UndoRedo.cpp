@@ -1,6 +1,6 @@
 // Undo, redo and rollback: the callbacks registered per record type run with recording switched
 // off, in the clip the step was recorded in, and the step moves to the other stack.
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "platform/foundation/Fatal.hpp"

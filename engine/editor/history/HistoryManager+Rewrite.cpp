@@ -1,9 +1,9 @@
 // Taking steps out of the history and rewriting it: reset, trimming under memory pressure, the
 // rewriting callbacks, and the removal or merging of tool-internal steps. Every record that
 // leaves the history here is disposed exactly once.
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // History textures: the textures pixel edits keep for undo, owned by the project's history once
 // their step is pushed. Cached in memory while the budget allows, otherwise stored in and reloaded
 // from the project manager's history folder.
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"

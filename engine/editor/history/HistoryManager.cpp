@@ -1,10 +1,10 @@
 // Construction, the edit groups and pushing steps. Recording is HistoryManager+Record.cpp, the
 // history textures HistoryManager+Textures.cpp, undo and redo HistoryManager+UndoRedo.cpp, reset,
 // trimming and rewriting HistoryManager+Rewrite.cpp.
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <string>

@@ -1,12 +1,12 @@
 // The vector-group repair pass: each clip shown in the current editor in turn, each qualifying
 // group of a drawing converted by the editor's command, the history dropped as it goes.
-#include "engine/editor/ProjectRepair+VectorGroups.hpp"
+#include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/AnimationClip.hpp"

@@ -1,8 +1,8 @@
 // Recording into the open group: tool-internal actions, layer edits, plain and mergeable records,
 // the merge rule, and the snapshots of structural changes in the group's generic edit.
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
 

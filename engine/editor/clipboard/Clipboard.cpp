@@ -1,5 +1,5 @@
 // Which copied effects a layer takes, and what the clipboard's copies hold.
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 
 #include "engine/model/BaseLayer.hpp"
 

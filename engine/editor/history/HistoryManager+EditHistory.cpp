@@ -1,6 +1,6 @@
 // HistoryManager: the edit groups as the canvas's EditHistory.
 #include "engine/canvas/EditHistory.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
 namespace pemlark {
 namespace {
