@@ -26,6 +26,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
+#include "engine/editor/commands/Picking.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/Selection.hpp"
@@ -594,7 +596,7 @@ void pickIdPassBesidePlainFrame(benchmark::State& state) {
     bench::Rounds rounds(1);
     for (auto _ : state) {
         std::unordered_map<GUID, int64_t> counts;
-        rounds.work.push_back(bench::secondsOnce([&] { counts = editor.countLayerIdsAround(point); }));
+        rounds.work.push_back(bench::secondsOnce([&] { counts = countLayerIdsAround(editor, point); }));
         rounds.peers[0].push_back(bench::secondsOnce(plainFrame));
         if (counts.size() != 1 || counts.begin()->first != top.back())
             return state.SkipWithError("the id pass did not find the top layer alone under the point");
@@ -671,7 +673,7 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     bench::Rounds rounds(1);
     for (auto _ : state) {
         rounds.work.push_back(bench::secondsOnce([&] {
-            dispatch::MainTask task = editor.rasterizeAnimationLayers({layer->id()}, std::make_shared<Progress>());
+            dispatch::MainTask task = rasterizeAnimationLayers(editor, {layer->id()}, std::make_shared<Progress>());
             while (!task.isDone()) dispatch::drainMainQueue();
         }));
         rounds.peers[0].push_back(bench::secondsOnce(plainRenders));

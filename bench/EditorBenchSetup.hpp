@@ -17,6 +17,7 @@
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 #include "engine/model/VectorLayer.hpp"

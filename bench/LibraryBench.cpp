@@ -10,6 +10,7 @@
 #include "UserFolders.hpp"
 
 #include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/Project.hpp"

@@ -7,6 +7,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/MetaTables.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "platform/db/Database.hpp"
 #include "platform/json/Json.hpp"

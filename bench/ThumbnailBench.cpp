@@ -12,6 +12,7 @@
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/media/WaveformRenderer.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/Project.hpp"
 #include "engine/model/ProjectResources.hpp"

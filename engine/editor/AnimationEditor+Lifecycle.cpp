@@ -1,8 +1,13 @@
 // AnimationEditor: saving, disposal, the app's background and foreground, the audio output, the
 // clipboard check and the content age of thumbnails.
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -125,6 +130,20 @@ void AnimationEditor::clearClipboardIfSystemPasteboardChanged() {
     if (context && context->lastPasteboardChangeCount == count) return;
     if (context) context->lastPasteboardChangeCount = count;
     if (pasteboard.hasImages()) clearClipboard();
+}
+
+void AnimationEditor::clearClipboard() {
+    const auto context = editContext();
+    if (context) {
+        if (const auto resources = projectResources())
+            for (const SharedTexture::Owner& owner : context->clipboard.textureOwners())
+                resources->removeSharedOwner(owner);
+    }
+    const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
+    std::error_code error;
+    if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+    (void)FileIO::createDirectory(folder);
+    if (context) context->clipboard = Clipboard{};
 }
 
 }  // namespace pemlark

@@ -8,6 +8,7 @@
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "platform/foundation/Fatal.hpp"

@@ -8,13 +8,17 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/TimelineViewController.hpp"
 #include "engine/editor/Tool.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/media/AudioManager.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/BaseLayer.hpp"
+#include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
@@ -438,16 +442,6 @@ void AnimationEditor::focus(const BaseLayer& layer) {
     context.services = &mServices;
     if (const auto bounds = layer.calculateBoundsInWorldSpace(context, std::nullopt))
         mEditor->bringIntoView(*bounds, true);
-}
-
-void AnimationEditor::benchmark_addAnimationLayer() {
-    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-    mCurrentClip->layers.add(layer);
-    mCurrentClip->data.animationLayerOrder.push_back(layer->id());
-    mCurrentClip->markLayerAsAdded(layer->id());
-    markClipModified(*mCurrentClip);
-    selectLayer(layer->id(), true);
-    mEditor->setNeedsRefresh(RefreshFlags::addLayer | RefreshFlags::modifyAnimation);
 }
 
 }  // namespace pemlark

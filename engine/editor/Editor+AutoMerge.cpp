@@ -2,6 +2,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
+#include "engine/editor/commands/Merge.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/GroupLayer.hpp"
@@ -50,7 +51,7 @@ void Editor::performPendingAutoMerge() {
     const GUID id = *mLayerToBeAutoMerged;
     mLayerToBeAutoMerged.reset();
     if (const auto animationEditor = this->animationEditor())
-        animationEditor->mergeDown(AnimationEditor::MergeDownLayerAction{id});
+        mergeDown(*animationEditor, MergeDownLayerAction{id});
 }
 
 void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
@@ -78,7 +79,7 @@ void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
     if (target < 0 || target >= int64_t(siblings->size())) return;
     const auto sibling = std::dynamic_pointer_cast<PathLayer>(clip.layers[(*siblings)[size_t(target)]]);
     if (!sibling || !canAutoMergeLayer(*self, *sibling)) return;
-    animationEditor->mergeDownPathIntoPath(*self, *sibling);
+    mergeDownPathIntoPath(*animationEditor, *self, *sibling);
 }
 
 Editor::VectorFillTarget Editor::addVectorFillTarget(bool createGroup, int64_t index, bool relative,

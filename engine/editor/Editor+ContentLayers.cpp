@@ -6,8 +6,9 @@
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/editor/LayerRecords.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"
@@ -33,8 +34,8 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
         return id;
     };
 
-    if (!animationEditor->selectedAnimationLayerAcceptsDrawing(0, true))
-        (void)animationEditor->addAnimationLayerAboveSelection(false, nullptr);
+    if (!selectedAnimationLayerAcceptsDrawing(*animationEditor, 0, true))
+        (void)addAnimationLayerAboveSelection(*animationEditor, false, nullptr);
     std::optional<GUID> reference = placement.referenceLayerId ? placement.referenceLayerId : mSelectedLayer;
     if (!reference) {
         if (const auto delegate = this->delegate()) delegate->tryEditorCreateDrawing(nullptr);
@@ -74,7 +75,7 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
     add.groupId = parent;
     add.insertionIndex = index;
     add.selectNewLayer = true;
-    const std::optional<GUID> id = animationEditor->addLayer(add);
+    const std::optional<GUID> id = addLayer(*animationEditor, add);
     if (id) setSelectedLayer(*id);
     return finish(id);
 }

@@ -3,6 +3,7 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip.hpp"
@@ -67,8 +68,8 @@ std::shared_ptr<ReplacePlaceholderAction> Editor::replacePlaceholder(
     const auto animationEditor = this->animationEditor();
     if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility && animationEditor) {
         const auto& animationLayer = animationEditor->editState().selectedAnimationLayer;
-        if (const auto refusal = animationEditor->disallowedEditInfo(animationLayer, action->id(), true)) {
-            animationEditor->showDisallowedLayerEditAlert(*refusal);
+        if (const auto refusal = disallowedEditInfo(*animationEditor, animationLayer, action->id(), true)) {
+            showDisallowedLayerEditAlert(*animationEditor, *refusal);
             return action;
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/editor/HierarchyResolvers.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Picking.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/GroupLayer.hpp"
 
@@ -53,7 +54,7 @@ std::vector<GUID> SelectionHierarchyResolver::roots() const {
 std::vector<GUID> SelectionHierarchyResolver::children(const GUID& id) const {
     const auto e = mEditor.lock();
     const auto group = hierarchyGroupOf(mEditor, id);
-    return group ? AnimationEditor::selectableLayers(group->children, mFrame, e.get()) : std::vector<GUID>{};
+    return group ? selectableLayers(group->children, mFrame, e.get()) : std::vector<GUID>{};
 }
 
 }  // namespace pemlark

@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/Editor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/model/CameraLayer+Properties.hpp"
@@ -191,7 +192,7 @@ void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, 
     if (autoAdjustParentPivots && (!inputState || inputState->contains(ContinuousInputState::ended)) &&
         layer.parentGroupId) {
         if (const auto animationEditor = editor.animationEditor())
-            animationEditor->autoAdjustPivot({*layer.parentGroupId, std::nullopt}, true, nullptr);
+            autoAdjustPivot(*animationEditor, {*layer.parentGroupId, std::nullopt}, true, nullptr);
     }
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
 }

@@ -3,6 +3,8 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 

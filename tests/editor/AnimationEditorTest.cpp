@@ -4,7 +4,10 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/Tool.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/EffectLayers.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 
 #include <gtest/gtest.h>
@@ -383,7 +386,7 @@ TEST_F(AnimationEditorTest, AnAddedStepMarksTheClipModifiedAndCancelsTheUndoTaps
     clip().setLastModifiedDate(Date(0));
     clip().cachedData.emplace();
 
-    e.changeLayerVisibility({clip().data.animationLayerOrder.back(), false});
+    changeLayerVisibility(e, {clip().data.animationLayerOrder.back(), false});
     EXPECT_GT(clip().lastModifiedDate().timeIntervalSince1970, 0);
     EXPECT_FALSE(clip().cachedData.has_value());
     EXPECT_EQ(seen, (std::vector{ui::GestureRecognizer::State::cancelled}));

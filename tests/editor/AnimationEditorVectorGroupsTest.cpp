@@ -3,6 +3,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/model/KeyframeData.hpp"
+#include "engine/editor/commands/Conversion.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PixelLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
@@ -58,7 +59,7 @@ TEST_F(AnimationEditorVectorGroupsTest, ChildrenQualifyOnlyWhenNothingOfThemWoul
         auto path = std::make_shared<PathLayer>(GUID());
         c.spoil(*path);
         const GUID id = add(path);
-        EXPECT_EQ(animationEditor.canConvertToVectorShapes({vector, id, placeholder}), c.qualifies);
+        EXPECT_EQ(canConvertToVectorShapes(animationEditor, {vector, id, placeholder}), c.qualifies);
     }
 
     struct KindCase {
@@ -76,7 +77,7 @@ TEST_F(AnimationEditorVectorGroupsTest, ChildrenQualifyOnlyWhenNothingOfThemWoul
     };
     for (const KindCase& c : kindCases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(animationEditor.canConvertToVectorShapes(c.children), c.qualifies);
+        EXPECT_EQ(canConvertToVectorShapes(animationEditor, c.children), c.qualifies);
     }
 }
 

@@ -2,6 +2,8 @@
 // through the timeline's loop, the sound it asks for and the play cursor it keeps, the view it
 // draws through, and its thread.
 #include "engine/model/CameraLayer.hpp"
+#include "engine/model/AnimationClip.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/render/RealtimeThread.hpp"
 #include "tests/editor/PlaybackTestSupport.hpp"
 

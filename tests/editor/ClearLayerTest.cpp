@@ -3,6 +3,7 @@
 // selection areas and the tools' selected points and strokes.
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/Tools.hpp"
+#include "engine/editor/commands/Clear.hpp"
 #include "engine/model/CameraLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/TextLayer.hpp"
@@ -26,7 +27,7 @@ protected:
         return layer;
     }
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
-    void clear(const std::string& id) { editor().clearLayer({GUID(id)}); }
+    void clear(const std::string& id) { clearLayer(editor(), {GUID(id)}); }
     // The owners of the texture, of every type.
     [[nodiscard]] std::vector<Owner> ownersOf(const GUID& texture) const {
         std::vector<Owner> out;

@@ -9,6 +9,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/PixelLayer.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/platform/TempDirectory.hpp"

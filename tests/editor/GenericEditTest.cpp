@@ -4,6 +4,7 @@
 
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/DuplicationResult.hpp"

@@ -4,6 +4,7 @@
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/Tools.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
@@ -39,7 +40,7 @@ protected:
         tool->setState(s);
     }
     std::optional<GUID> insert(ShapePresetType type = ShapePresetType::rectangle) {
-        return editor().insertShape({shapePreset(type)});
+        return insertShape(editor(), {shapePreset(type)});
     }
     std::shared_ptr<PathLayer> pathLayer(const std::optional<GUID>& id) {
         return id ? std::dynamic_pointer_cast<PathLayer>(clip().layers[*id]) : nullptr;
@@ -144,13 +145,13 @@ TEST_F(InsertShapeTest, AReferenceBoxTwiceAsWideAsHighFitsTheSquareByItsWidth) {
     };
     PathLayer layer(GUID("wide"));
     const Fill gradientless = Fill::color(RGBAColor(1, 0, 0, 1));
-    AnimationEditor::configureShapeLayer(layer, WidePreset(), nullptr, 200, Float2{10, 20}, Float2{NAN, 50});
+    configureShapeLayer(layer, WidePreset(), nullptr, 200, Float2{10, 20}, Float2{NAN, 50});
     EXPECT_EQ(layer.transform.pivot, (Float2{100, 50}));
     EXPECT_EQ(layer.transform.position, (Float2{10, 20}));
     EXPECT_EQ(layer.path.subpaths[0].controlPoints[2].position, (Float2{200, 200})) << "both axes scaled by width";
     EXPECT_EQ(layer.fill, PathLayer(GUID("new")).fill) << "no fill given: kept";
     EXPECT_FLOAT_EQ(layer.strokeWidth, 2) << "a side that is not a number is passed over";
-    AnimationEditor::configureShapeLayer(layer, WidePreset(), &gradientless, 200, {}, Float2{30, 50});
+    configureShapeLayer(layer, WidePreset(), &gradientless, 200, {}, Float2{30, 50});
     EXPECT_EQ(layer.fill, gradientless);
     EXPECT_FLOAT_EQ(layer.strokeWidth, 1.2f);
 }

@@ -8,12 +8,18 @@
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/MergeRecords.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PixelLayer.hpp"
@@ -29,7 +35,7 @@ namespace pemlark {
 namespace {
 
 using Behaviour = Preferences::AnimationLayerMergeBehaviour;
-using Merge = AnimationEditor::DrawingMerge;
+using Merge = DrawingMerge;
 
 // A short description of a plan entry: its kind and range.
 std::string mergeEntryText(const Merge& m) {
@@ -71,13 +77,13 @@ protected:
     }
     [[nodiscard]] std::vector<std::string> plan() {
         std::vector<std::string> out;
-        for (const Merge& m : editor().planDrawingMerges(*upper, *bottom)) out.push_back(mergeEntryText(m));
+        for (const Merge& m : planDrawingMerges(editor(), *upper, *bottom)) out.push_back(mergeEntryText(m));
         return out;
     }
-    [[nodiscard]] AnimationEditor::MergeAnimationLayers action() const { return {upper->id(), bottom->id()}; }
+    [[nodiscard]] MergeAnimationLayers action() const { return {upper->id(), bottom->id()}; }
     // Runs the merge to its end on the main queue.
     void merge() {
-        const auto task = AnimationEditor::mergeAnimationLayers(screen->editor, action(), progress);
+        const auto task = mergeAnimationLayers(screen->editor, action(), progress);
         while (!task.isDone()) dispatch::drainMainQueue();
     }
     [[nodiscard]] std::shared_ptr<StandardAnimationLayer> mergedLayer() const {
@@ -192,8 +198,10 @@ TEST_F(MergeAnimationLayersTest, OnlyTwoDrawingSequencesWithDrawingsAndNoSoundMe
         SCOPED_TRACE(c.label);
         makeLayers({{1, 4}}, {{1, 4}});
         c.spoil();
-        EXPECT_EQ(editor().canMergeAnimationLayers(upper->id(), bottom->id()), std::string(c.label) == "two layers with drawings");
-        EXPECT_EQ(editor().canMergeAnimationLayers(bottom->id(), upper->id()), std::string(c.label) == "two layers with drawings");
+        EXPECT_EQ(canMergeAnimationLayers(editor(), upper->id(), bottom->id()),
+                  std::string(c.label) == "two layers with drawings");
+        EXPECT_EQ(canMergeAnimationLayers(editor(), bottom->id(), upper->id()),
+                  std::string(c.label) == "two layers with drawings");
         clip().layers.remove(GUID("U"));
         clip().layers.remove(GUID("B"));
         clip().data.animationLayerOrder.clear();
@@ -203,8 +211,8 @@ TEST_F(MergeAnimationLayersTest, OnlyTwoDrawingSequencesWithDrawingsAndNoSoundMe
     auto group = std::make_shared<GroupLayer>(GUID("G"));
     clip().layers.add(group);
     clip().data.animationLayerOrder.push_back(group->id());
-    EXPECT_FALSE(editor().canMergeAnimationLayers(group->id(), bottom->id()));
-    EXPECT_FALSE(editor().canMergeAnimationLayers(upper->id(), group->id()));
+    EXPECT_FALSE(canMergeAnimationLayers(editor(), group->id(), bottom->id()));
+    EXPECT_FALSE(canMergeAnimationLayers(editor(), upper->id(), group->id()));
 }
 
 TEST_F(MergeAnimationLayersTest, DrawingsAreCutIntoSegmentsMergedAsTheirContentAllows) {
@@ -291,7 +299,8 @@ TEST_F(MergeAnimationLayersTest, DrawingsAreCutIntoSegmentsMergedAsTheirContentA
         makeLayers(c.u, c.b);
         c.prepare();
         EXPECT_EQ(plan(), c.plan);
-        for (const GUID& id : std::vector(clip().data.animationLayerOrder)) editor().deleteLayer(DeleteLayerAction{{id}});
+        for (const GUID& id : std::vector(clip().data.animationLayerOrder))
+            deleteLayer(editor(), DeleteLayerAction{{id}});
         clip().data.transformHierarchy = {};
     }
 }
@@ -452,7 +461,7 @@ TEST_F(MergeAnimationLayersTest, ALockedSourceRefusesTheMergeBeforeAnythingChang
         EXPECT_EQ(history().undoStack().size(), steps);
         EXPECT_FALSE(history().currentEditContext());
         for (const GUID& id : std::vector(clip().data.animationLayerOrder)) clip().layers[id]->locked = false;
-        for (const GUID& id : {upper->id(), bottom->id()}) editor().deleteLayer(DeleteLayerAction{{id}});
+        for (const GUID& id : {upper->id(), bottom->id()}) deleteLayer(editor(), DeleteLayerAction{{id}});
     }
 }
 
@@ -475,7 +484,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     addSquare(clip(), *drawingOf(*upper, 0), "u.v", Rect{{0, 0}, {8, 8}});
     upper->opacity = 0.5f;
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
-    editor().mergeAnimationLayersWithProgressScreen(action());
+    mergeAnimationLayersWithProgressScreen(editor(), action());
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(shown);
@@ -484,8 +493,8 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     EXPECT_FALSE(shown->canCancel());
 
     // A second merge and a rasterising asked for meanwhile are both ignored.
-    editor().mergeAnimationLayersWithProgressScreen(action());
-    editor().rasterizeAnimationLayersWithProgressScreen({{upper->id()}});
+    mergeAnimationLayersWithProgressScreen(editor(), action());
+    rasterizeAnimationLayersWithProgressScreen(editor(), {{upper->id()}});
     EXPECT_EQ(screen->host->presentedViewController(), shown) << "no second screen";
     for (int i = 0; i < 1000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
 
@@ -503,7 +512,7 @@ TEST_F(MergeAnimationLayersTest, DisposingTheEditorMidRunLetsTheMergeEndItsStep)
     clip().layers[GUID("u.v")]->keyframes = animatedOpacity();
     upper->opacity = 0.5f;
     const size_t steps = history().undoStack().size();
-    const auto task = AnimationEditor::mergeAnimationLayers(screen->editor, action(), progress);
+    const auto task = mergeAnimationLayers(screen->editor, action(), progress);
     EXPECT_FALSE(task.isDone());
     EXPECT_TRUE(history().currentEditContext());
     const auto merging = screen->editor;

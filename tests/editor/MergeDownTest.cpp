@@ -8,6 +8,10 @@
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
@@ -24,8 +28,8 @@
 namespace pemlark {
 namespace {
 
-using MergeDown = AnimationEditor::MergeDownLayerAction;
-using MergeAll = AnimationEditor::MergeAllVisibleLayersAction;
+using MergeDown = MergeDownLayerAction;
+using MergeAll = MergeAllVisibleLayersAction;
 
 class MergeDownTest : public test::AnimationEditorFixture {
 public:
@@ -135,7 +139,7 @@ public:
     // Merges the layer down and gives the one pixel layer the drawing then holds (none, with a
     // failure, otherwise).
     std::shared_ptr<PixelLayer> mergeDownIntoPixels(const GUID& upper) {
-        editor().mergeDown(MergeDown{upper});
+        mergeDown(editor(), MergeDown{upper});
         EXPECT_EQ(drawing->layers.size(), 1u);
         auto merged = drawing->layers.size() == 1 ? layer<PixelLayer>(drawing->layers[0]) : nullptr;
         EXPECT_TRUE(merged) << "one pixel layer replaces both";
@@ -251,7 +255,7 @@ TEST_F(MergeDownTest, VectorRoutesKeepShapesAsVectorsInOrder) {
         const size_t stepsBefore = steps();
         const size_t layersBefore = drawing->layers.size();
 
-        editor().mergeDown(MergeDown{upper});
+        mergeDown(editor(), MergeDown{upper});
 
         EXPECT_EQ(steps(), stepsBefore + 1);
         EXPECT_EQ(history().undoStack().back().localizationKey, "action.merge_down");
@@ -281,7 +285,7 @@ TEST_F(MergeDownTest, ShapesAreCarriedIntoTheReceivingLayersSpaceWithTheirStroke
     upper->transform.scale = {2, 2};
     upper->shapes[0].strokeWidth = 3;
     upper->shapes[0].strokeColor = Fill::color({0, 0, 0, 1});
-    editor().mergeDown(MergeDown{upper->id()});
+    mergeDown(editor(), MergeDown{upper->id()});
     ASSERT_EQ(lower->shapes.size(), 2u);
     // (1, 1) of the upper layer is (2, 2) in the world and (-98, 2) in the lower layer.
     EXPECT_EQ(lower->shapes[1].path.subpaths[0].controlPoints[0].position, (Float2{-98, 2}));
@@ -348,14 +352,14 @@ TEST_F(MergeDownTest, VectorRoutesLeaveTheFrameAsItWas) {
         const GUID lower = make(c.lower, p + "lower", {{10, 8}, {40, 30}}, {1, 0, 0, 1}, placedAt({6, 4}));
         const RGBAColor upperColour = c.sameFill ? RGBAColor{1, 0, 0, 1} : RGBAColor{0, 0, 1, 1};
         const GUID upper = make(c.upper, p + "upper", {{0, 0}, {16, 12}}, upperColour, placedAt({30, 20}, 2));
-        ASSERT_TRUE(editor().canMergeDownAsVectors(*clip().layers[upper], *clip().layers[lower]) ||
+        ASSERT_TRUE(canMergeDownAsVectors(editor(), *clip().layers[upper], *clip().layers[lower]) ||
                     (c.sameFill && Editor::canAutoMergeLayer(*layer<PathLayer>(upper), *layer<PathLayer>(lower))))
             << "the pair merges as vectors";
         clip().refreshFlags.allAreDirty = true;
         const auto before = frame();
         ASSERT_GT(paintedPixels(before), 1000);
 
-        editor().mergeDown(MergeDown{upper});
+        mergeDown(editor(), MergeDown{upper});
 
         ASSERT_EQ(drawing->layers.size(), 1u);
         EXPECT_FALSE(layer<PixelLayer>(drawing->layers[0])) << "not the raster route";
@@ -375,7 +379,7 @@ TEST_F(MergeDownTest, JoinablePathsBecomeOnePathInTheLowerLayer) {
     lower->strokeAlignment = StrokeAlignment::inside;
     upper->strokeAlignment = StrokeAlignment::inside;
     const auto before = record();
-    editor().mergeDown(MergeDown{upper->id()});
+    mergeDown(editor(), MergeDown{upper->id()});
     EXPECT_FALSE(clip().layers[upper->id()]);
     ASSERT_EQ(lower->path.subpaths.size(), 2u);
     EXPECT_EQ(lower->fill, Fill::color({0, 0, 1, 1}));
@@ -450,7 +454,7 @@ TEST_F(MergeDownTest, PairsThatWouldChangeTheirLookAreRasterizedIntoOnePixelLaye
         freshDrawing();
         const GUID upper = c.make(*this, std::to_string(drawings));
         const GUID lower = drawing->layers.front();
-        EXPECT_FALSE(editor().canMergeDownAsVectors(*clip().layers[upper], *clip().layers[lower]));
+        EXPECT_FALSE(canMergeDownAsVectors(editor(), *clip().layers[upper], *clip().layers[lower]));
         const auto before = record();
         const size_t stepsBefore = steps();
         const auto merged = mergeDownIntoPixels(upper);
@@ -527,7 +531,7 @@ TEST_F(MergeDownTest, HiddenLockedAndBottomLayersAreRefused) {
         const auto before = record();
         const size_t stepsBefore = steps();
         alerts = 0;
-        editor().mergeDown(MergeDown{upper->id()});
+        mergeDown(editor(), MergeDown{upper->id()});
         EXPECT_EQ(alerts, c.alerts);
         EXPECT_EQ(record(), before);
         EXPECT_EQ(steps(), stepsBefore);
@@ -539,7 +543,7 @@ TEST_F(MergeDownTest, HiddenLockedAndBottomLayersAreRefused) {
     const auto upper = vector("allowed.u", {{5, 5}, {1, 1}});
     upper->locked = true;
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
-    editor().mergeDown(MergeDown{upper->id()});
+    mergeDown(editor(), MergeDown{upper->id()});
     EXPECT_EQ(lower->shapes.size(), 2u);
 }
 
@@ -550,7 +554,7 @@ TEST_F(MergeDownTest, GroupsOfVectorArtMoveTheirChildrenIntoTheLowerGroup) {
     const auto b = vector("b", {{4, 0}, {1, 1}}, upperGroup.get());
     const auto c = path("c", {{8, 0}, {1, 1}}, {0, 1, 0, 1}, upperGroup.get());
     const auto before = record();
-    editor().mergeDown(MergeDown{upperGroup->id()});
+    mergeDown(editor(), MergeDown{upperGroup->id()});
     EXPECT_FALSE(clip().layers[upperGroup->id()]);
     EXPECT_EQ(lowerGroup->children, (std::vector<GUID>{a->id(), b->id(), c->id()}));
     EXPECT_EQ(b->parentGroupId, lowerGroup->id());
@@ -625,7 +629,7 @@ TEST_F(MergeDownTest, MergeAllVisibleMakesOneVectorLayerAtTheAnchorsPlaceAndKeep
     vector("g.child", {{20, 0}, {1, 1}}, g.get());
     const auto before = record();
     const size_t stepsBefore = steps();
-    editor().mergeAllVisibleLayers(MergeAll{b->id()});
+    mergeAllVisibleLayers(editor(), MergeAll{b->id()});
     EXPECT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.merge_all_visible");
     ASSERT_EQ(drawing->layers.size(), 5u);
@@ -662,7 +666,7 @@ TEST_F(MergeDownTest, MergeAllVisibleMakesALayerThatDrawsTheFrameOfTheVisibleLay
     const auto before = frame();
     ASSERT_GT(paintedPixels(before), 1000);
 
-    editor().mergeAllVisibleLayers(MergeAll{b->id()});
+    mergeAllVisibleLayers(editor(), MergeAll{b->id()});
 
     ASSERT_EQ(drawing->layers.size(), 5u);
     const auto merged = layer<VectorLayer>(drawing->layers[2]);
@@ -687,7 +691,7 @@ TEST_F(MergeDownTest, MergeAllVisibleMakesALayerThatDrawsTheFrameOfTheVisibleLay
 TEST_F(MergeDownTest, MergeAllVisibleChoosesAGroupOrNothingWhenVectorsCannotHoldTheLayers) {
     // Only invisible layers: an empty vector layer.
     vector("hidden", {{0, 0}, {1, 1}})->visible = false;
-    editor().mergeAllVisibleLayers(MergeAll{drawing->layers[0]});
+    mergeAllVisibleLayers(editor(), MergeAll{drawing->layers[0]});
     ASSERT_EQ(drawing->layers.size(), 2u);
     EXPECT_TRUE(layer<VectorLayer>(drawing->layers[0])->shapes.empty());
 
@@ -698,7 +702,7 @@ TEST_F(MergeDownTest, MergeAllVisibleChoosesAGroupOrNothingWhenVectorsCannotHold
     const auto child = path("g.child", {{3, 0}, {1, 1}}, {0, 0, 1, 1}, g.get());
     child->endTrim = 0.5f;
     const auto before = record();
-    editor().mergeAllVisibleLayers(MergeAll{g->id()});
+    mergeAllVisibleLayers(editor(), MergeAll{g->id()});
     ASSERT_EQ(drawing->layers.size(), 2u);
     const auto made = layer<GroupLayer>(drawing->layers[0]);
     ASSERT_TRUE(made);
@@ -719,7 +723,7 @@ TEST_F(MergeDownTest, MergeAllVisibleChoosesAGroupOrNothingWhenVectorsCannotHold
     const auto text = add<TextLayer>("t");
     const auto textBefore = record();
     const size_t stepsBefore = steps();
-    editor().mergeAllVisibleLayers(MergeAll{text->id()});
+    mergeAllVisibleLayers(editor(), MergeAll{text->id()});
     ASSERT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.merge_all_visible");
     ASSERT_EQ(drawing->layers.size(), 3u);
@@ -785,20 +789,20 @@ TEST_F(MergeDownTest, TheSelectedFrameByFrameLayerTakesDrawingsOnlyInGaps) {
     for (const Case c : {Case{2, false, false}, Case{5, false, true}, Case{8, false, false}, Case{9, false, true},
                          Case{2, true, true}}) {
         SCOPED_TRACE(c.frame);
-        EXPECT_EQ(editor().selectedAnimationLayerAcceptsDrawing(c.frame, c.ignoring), c.accepts);
+        EXPECT_EQ(selectedAnimationLayerAcceptsDrawing(editor(), c.frame, c.ignoring), c.accepts);
     }
     film->locked = true;
-    EXPECT_FALSE(editor().selectedAnimationLayerAcceptsDrawing(5, true));
+    EXPECT_FALSE(selectedAnimationLayerAcceptsDrawing(editor(), 5, true));
     film->locked = false;
     film->isAudioLayer = true;
-    EXPECT_FALSE(editor().selectedAnimationLayerAcceptsDrawing(5, true));
+    EXPECT_FALSE(selectedAnimationLayerAcceptsDrawing(editor(), 5, true));
 }
 
 TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     const auto other = addTimelineLayer(clip(), "other");
     editor().selectLayer(film->id(), true);
     ed().setSelectedTool(std::nullopt);
-    const auto above = editor().addAnimationLayerAboveSelection(false, nullptr);
+    const auto above = addAnimationLayerAboveSelection(editor(), false, nullptr);
     ASSERT_TRUE(above);
     const std::vector<GUID>& order = clip().data.animationLayerOrder;
     const auto at = std::find(order.begin(), order.end(), film->id());
@@ -806,22 +810,22 @@ TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     EXPECT_EQ(std::vector<GUID>(at, at + 3), (std::vector<GUID>{film->id(), *above, other->id()}));
 
     // Inside an open group: at the top of its children.
-    const auto groupId = editor().addLayer(AddLayerAction{LayerType::group, {}, {}, {}, 99, false});
+    const auto groupId = addLayer(editor(), AddLayerAction{LayerType::group, {}, {}, {}, 99, false});
     ASSERT_TRUE(groupId);
     const auto g = layer<GroupLayer>(*groupId);
-    editor().addLayer(AddLayerAction{LayerType::standard, {}, {}, g->id(), 0, false});
+    addLayer(editor(), AddLayerAction{LayerType::standard, {}, {}, g->id(), 0, false});
     editor().selectLayer(g->id(), true);
-    const auto inside = editor().addAnimationLayerAboveSelection(false, nullptr);
+    const auto inside = addAnimationLayerAboveSelection(editor(), false, nullptr);
     ASSERT_TRUE(inside);
     EXPECT_EQ(g->children.back(), *inside);
 
     // A frame-by-frame layer selected needs none; a group selected gets one.
     editor().selectLayer(film->id(), true);
     const size_t count = clip().data.animationLayerOrder.size() + g->children.size();
-    editor().ensureDrawingLayerSelected();
+    ensureDrawingLayerSelected(editor());
     EXPECT_EQ(clip().data.animationLayerOrder.size() + g->children.size(), count);
     editor().selectLayer(g->id(), true);
-    editor().ensureDrawingLayerSelected();
+    ensureDrawingLayerSelected(editor());
     EXPECT_EQ(clip().data.animationLayerOrder.size() + g->children.size(), count + 1);
 }
 

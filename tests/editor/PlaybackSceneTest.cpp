@@ -2,6 +2,7 @@
 // symbol of a 12 fps clip seen through its camera and an audio track. Each tick's frame is
 // checked as the nodes it renders, and its sound as what the audio output plays.
 #include "engine/model/CameraLayer.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "tests/editor/PlaybackTestSupport.hpp"
 

@@ -25,6 +25,7 @@
 #include "engine/model/LayerKinds.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/Project.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/ProjectResources.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
 #include "engine/model/UpdateContexts.hpp"

@@ -6,7 +6,10 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/TransformEdits.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/ProjectEditState.hpp"
 #include "engine/model/Transform+Keyframes.hpp"
 
 #include <gtest/gtest.h>
@@ -362,8 +365,8 @@ TEST_F(TransformEditsTest, TheDispatcherTakesTheCurrentLocalFrameWhenAsked) {
 TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithoutMovingTheContent) {
     const auto group = addLayer<GroupLayer>("group");
     group->transform = {{10, 10}, std::numbers::pi_v<float> / 2, {2, 1}, std::nullopt, true};
-    const AnimationEditor::AutoAdjustPivotAction action{GUID("group"), Rect{0, 0, 4, 2}};
-    EXPECT_TRUE(editor().autoAdjustPivot(action, false));
+    const AutoAdjustPivotAction action{GUID("group"), Rect{0, 0, 4, 2}};
+    EXPECT_TRUE(autoAdjustPivot(editor(), action, false));
     // Centre (2, 1); the shift (2, 1) through [[0, −1], [2, 0]] moves the position by (−1, 4).
     EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
     EXPECT_NEAR(group->transform.position.x, 9, 1e-5);
@@ -393,11 +396,11 @@ TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithout
                 0);
         }
         const size_t before = steps();
-        EXPECT_FALSE(editor().autoAdjustPivot({GUID("group"), Rect{0, 0, 8, 8}}, false));
+        EXPECT_FALSE(autoAdjustPivot(editor(), {GUID("group"), Rect{0, 0, 8, 8}}, false));
         EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
         EXPECT_EQ(steps(), before) << "nothing is recorded";
     }
-    EXPECT_FALSE(editor().autoAdjustPivot({GUID("nowhere"), Rect{0, 0, 8, 8}}, false));
+    EXPECT_FALSE(autoAdjustPivot(editor(), {GUID("nowhere"), Rect{0, 0, 8, 8}}, false));
 }
 
 TEST_F(TransformEditsTest, TheParentGroupsPivotFollowsOnceWhenTheGestureEnds) {

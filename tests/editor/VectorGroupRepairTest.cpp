@@ -6,9 +6,12 @@
 #include "tests/render/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
-#include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/ProgressViewController.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
+#include "engine/model/AnimationClip.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "engine/model/KeyframeData.hpp"
 #include "engine/model/PathLayer.hpp"
@@ -196,7 +199,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     auto kept = group(clip(), *drawing("anim.7"), "kept");
     kept->blendMode = BlendMode::multiply;
     // A second scene with a locked group and one with a text child.
-    const auto added = editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    const auto added = addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     ASSERT_TRUE(added->newClipHandle);
     const AnimationClipHandle secondHandle = *added->newClipHandle;
     const auto second = engine->animationClips()->get(secondHandle, project->id());
@@ -274,7 +277,7 @@ TEST_F(VectorGroupRepairTest, WithoutClipsTheEditorAndItsStateComeBack) {
     editor().selectLayer(anim->id(), true);
     editor().setCurrentFrame(4);
     editor().setEditorActive(false);
-    (void)editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    (void)addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     ASSERT_FALSE(history().undoStack().empty());
     const GUID first = clip().id();
     resources().animations.update([](auto& set) { set.clear(); });
@@ -292,7 +295,7 @@ TEST_F(VectorGroupRepairTest, WithoutClipsTheEditorAndItsStateComeBack) {
 TEST_F(VectorGroupRepairTest, WithoutAnEditorOnlyTheScreenComesAndGoes) {
     auto anim = timeline("anim", {{1, 6}});
     auto g = group(clip(), *drawing("anim.1"), "g");
-    (void)editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    (void)addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     const size_t steps = history().undoStack().size();
     screen->editContext->currentEditor.reset();
 

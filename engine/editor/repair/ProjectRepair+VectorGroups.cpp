@@ -6,6 +6,7 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -111,7 +112,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
                 // The editor's own check: the group's effects move along, and a hidden child
                 // (which the merge would drop) keeps the group as it is.
                 const auto& group = static_cast<const GroupLayer&>(*layer);
-                if (editor->canConvertToVectorLayer(group)) editor->convertToVectorLayer(group);
+                if (canConvertToVectorLayer(*editor, group)) convertToVectorLayer(*editor, group);
                 vectorGroupsResetHistory(*editContext);
                 co_await dispatch::yield();
             }
