@@ -390,7 +390,7 @@ public:
 
     // Re-bases the keyframes of a layer copied at a drawing split at offset: each channel but
     // the one given starts with the tweened value at the offset on local frame 0; one undoable
-    // edit of the keyframes (AnimationEditor+Drawings.cpp).
+    // edit of the keyframes (commands/Drawings.cpp).
     void splitKeyframes(BaseLayer& layer, int64_t offset, const std::optional<KeyframeChannel>& channel);
 
     // Keyframed properties at a local frame (Editor+Keyframes.cpp): the channel's keyframe at the

@@ -1,15 +1,16 @@
-// AnimationEditor: clearing a layer. Each kind is emptied in its own way, as one step named
+// Clearing a layer. Each kind is emptied in its own way, as one step named
 // "action.clear_layer": a pixel layer hands its texture to a history owner of the step (so undo
 // gives back the same pixels without copying them), vector, text and path layers get an edit of
 // their content, a group loses its children. With a selection area the area is cut out instead.
+#include "engine/editor/commands/Clear.hpp"
+
+#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/Tools.hpp"
-#include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"

@@ -2,7 +2,7 @@
 // The undo records of commands on whole clips and on the asset library: adding, editing,
 // duplicating and deleting clips, deleting audio and video clips, switching the edited clip, the
 // crop of every clip, the folder tree and the project's own fields. Each is its own undo and redo
-// record; the handlers live in AnimationEditor+Clips.cpp. Main thread.
+// record; the handlers live in Clips.cpp. Main thread.
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"

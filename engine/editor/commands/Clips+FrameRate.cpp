@@ -1,9 +1,10 @@
-// AnimationEditor: the frame rate of a clip, shared by all scenes of the project, as an undoable
+// The frame rate of a clip, shared by all scenes of the project, as an undoable
 // step.
+#include "engine/editor/commands/Clips.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ChangeFPSAction.hpp"
-#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/Project.hpp"

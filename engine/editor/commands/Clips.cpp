@@ -1,6 +1,8 @@
-// AnimationEditor: commands on whole clips of the project (adding, editing another clip,
+// Commands on whole clips of the project (adding, editing another clip,
 // duplicating clips and folders, deleting clips, audio and video), switching the edited clip
 // inside a step, the crop of every clip, folder and project edits, and the records' handlers.
+#include "engine/editor/commands/Clips.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
@@ -9,7 +11,6 @@
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
-#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"

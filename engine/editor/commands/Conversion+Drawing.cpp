@@ -1,11 +1,12 @@
-// AnimationEditor: a drawing broken up into animation layers of their own, one per content layer
+// A drawing broken up into animation layers of their own, one per content layer
 // (content groups becoming timeline groups), as one undoable step.
+#include "engine/editor/commands/Conversion.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"

@@ -1,6 +1,7 @@
-// AnimationEditor: which groups of vector artwork can become one vector layer.
-#include "engine/editor/AnimationEditor.hpp"
+// Which groups of vector artwork can become one vector layer.
+#include "engine/editor/commands/Conversion.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/PathLayer.hpp"
 

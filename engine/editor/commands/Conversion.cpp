@@ -1,12 +1,13 @@
-// AnimationEditor: a vector layer split into a group of path layers, one per shape, and a group
+// A vector layer split into a group of path layers, one per shape, and a group
 // of vector artwork merged back into one vector layer, each as one undoable step.
+#include "engine/editor/commands/Conversion.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
-#include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Merge.hpp"

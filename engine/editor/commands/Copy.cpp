@@ -1,12 +1,13 @@
 // The copy commands: drawings, animation layers, content layers, keyframes and an easing curve
 // into the project's clipboard, its texture ownerships, and emptying it.
+#include "engine/editor/commands/Copy.hpp"
+
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
-#include "engine/editor/commands/Copy.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/Duplication.hpp"

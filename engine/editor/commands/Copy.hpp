@@ -26,6 +26,9 @@ void copyDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawi
 void copyAnimationLayers(AnimationEditor& editor, const std::unordered_set<GUID>& layerIds);
 // Of the current drawing; audio clip layers are left out.
 void copyContentLayers(AnimationEditor& editor, const std::unordered_set<GUID>& layerIds);
+// The ids' attached effects, each target's in its stacking order, become the clipboard's only
+// entry; ids of no attached effect are ignored, and a copy of nothing leaves the clipboard.
+void copyEffects(AnimationEditor& editor, const std::unordered_set<GUID>& effectIds);
 // Each track's leaf channels with keyframes, in local frames; with a range of absolute frames
 // (both ends included) only the keyframes in it, channels without any skipped.
 void copyKeyframes(AnimationEditor& editor, const std::unordered_set<KeyframeTrack>& tracks,
@@ -35,9 +38,5 @@ void copyEasing(AnimationEditor& editor, const EasingCurve& easingCurve);
 // The clipboard becomes an owner of the shared texture of each copied pixel layer whose
 // original has one.
 void addClipboardTextureOwners(AnimationEditor& editor, const DuplicationResult& result, ProjectResources& resources);
-
-// The ids' attached effects, each target's in its stacking order, become the clipboard's only
-// entry; ids of no attached effect are ignored, and a copy of nothing leaves the clipboard.
-void copyEffects(AnimationEditor& editor, const std::unordered_set<GUID>& effectIds);
 
 }  // namespace pemlark

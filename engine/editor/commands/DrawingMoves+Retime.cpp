@@ -1,5 +1,7 @@
-// AnimationEditor: retiming the edges of drawings, shifting the keyframes of retimed group
+// Retiming the edges of drawings, shifting the keyframes of retimed group
 // members, and clearing the content of selected drawings.
+#include "engine/editor/commands/DrawingMoves.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"

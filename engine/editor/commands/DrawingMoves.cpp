@@ -1,5 +1,7 @@
-// AnimationEditor: planning where dragged drawings and timeline groups land on the timeline, and
+// Planning where dragged drawings and timeline groups land on the timeline, and
 // applying the plan on drop.
+#include "engine/editor/commands/DrawingMoves.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"

@@ -1,4 +1,6 @@
-// AnimationEditor: reversing, looping, deleting and clearing drawings of frame-by-frame layers.
+// Reversing, looping, deleting and clearing drawings of frame-by-frame layers.
+#include "engine/editor/commands/Drawings.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"

@@ -1,8 +1,10 @@
-// AnimationEditor: adding, splitting, extending and duplicating drawings of frame-by-frame
+// Adding, splitting, extending and duplicating drawings of frame-by-frame
 // layers, the project edit, and the keyframe split of layers copied at a split.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -12,7 +14,6 @@
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
-#include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Permissions.hpp"

@@ -1,4 +1,6 @@
-// AnimationEditor: attaching a new effect to a layer and removing an effect from its layer.
+// Attaching a new effect to a layer and removing an effect from its layer.
+#include "engine/editor/commands/Effects.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"

@@ -1,8 +1,9 @@
-// AnimationEditor: bones re-parented inside one bone effect, each keeping its posed place through
+// Bones re-parented inside one bone effect, each keeping its posed place through
 // its bind pose and its pose keyframes; the bones are stored again parents first.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Hierarchy.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -1,8 +1,9 @@
-// AnimationEditor: layers re-parented in the clip's transform hierarchy, each keeping its world
+// Layers re-parented in the clip's transform hierarchy, each keeping its world
 // placement through its transform keyframes.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Hierarchy.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"

@@ -11,7 +11,7 @@ class AnimationEditor;
 // each keeping its world placement through its transform keyframes; one undo step. A move
 // under the layer itself or one of its descendants is skipped, so the hierarchy stays a forest.
 void editTransformHierarchy(AnimationEditor& editor, const EditTransformHierarchyAction& action);
-// Re-parents bones of one bone effect (AnimationEditor+BoneHierarchy.cpp), each keeping its
+// Re-parents bones of one bone effect (Hierarchy+Bones.cpp), each keeping its
 // posed place through its bind pose and, at every frame its position or rotation is keyed
 // on, through those keyframes; the bones are then stored parents first, their parent and IK
 // target indices and pose channels renumbered. One undo step. A move of a bone, or under a

@@ -3,7 +3,7 @@
 // audio and video clips the paste brought into this project. Undo marks them deleted, redo
 // unmarks them; dropped after an undo, it removes the clips (with their pixel layers' texture
 // ownerships) and the media for good, textures being left to the project's cleanup. The handlers
-// live in AnimationEditor+StashImport.cpp. Main thread.
+// live in Stash+Import.cpp. Main thread.
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/model/ProjectResources.hpp"
 

@@ -1,9 +1,10 @@
-// AnimationEditor: moving a group layer's frame range on the timeline with everything below it
+// Moving a group layer's frame range on the timeline with everything below it
 // (nested groups' ranges, drawings of frame-by-frame layers, keyframes of every layer and
 // effect), and letting a group run to the end of the clip.
+#include "engine/editor/commands/Keyframes.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"

@@ -1,15 +1,17 @@
-// AnimationEditor: keyframe drags on the timeline. Each hover update moves the dragged keyframes
+// Keyframe drags on the timeline. Each hover update moves the dragged keyframes
 // from where they were before the drag by one common shift, held inside each layer's drawing, and
 // writes each touched channel back as one edit of the layer's keyframes of that channel.
+#include "engine/editor/commands/Keyframes.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
-#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
+#include "engine/model/BaseLayer.hpp"
 #include "engine/model/KeyframeUIState.hpp"
 
 #include <algorithm>

@@ -1,17 +1,18 @@
-// AnimationEditor: the commands of the timeline's keyframe rows — adding keyframes to chosen
+// The commands of the timeline's keyframe rows — adding keyframes to chosen
 // channels at one frame, deleting selected keyframes or those within a range, and looping the
 // span of the selected keyframes.
+#include "engine/editor/commands/Keyframes.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditKeyframeAction.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
-#include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
+#include "engine/model/BaseLayer.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/KeyframeUIState.hpp"
 #include "engine/model/ProjectEditState.hpp"

@@ -1,15 +1,15 @@
-// AnimationEditor: what the drawing tools need of the timeline before they draw: whether the
+// What the drawing tools need of the timeline before they draw: whether the
 // selected frame-by-frame layer takes a drawing at a frame, and a new one above the selection.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/Layers.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/Project.hpp"
 #include "engine/model/GroupLayer.hpp"
+#include "engine/model/Project.hpp"
 #include "engine/model/ProjectEditState.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 

@@ -1,8 +1,9 @@
-// AnimationEditor: layers duplicated in place, and the visibility and lock of layers, each as
+// Layers duplicated in place, and the visibility and lock of layers, each as
 // one undo step.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"

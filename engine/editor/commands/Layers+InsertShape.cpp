@@ -1,15 +1,15 @@
-// AnimationEditor: a ready-made shape as a new path layer, placed in the middle of the part of
+// A ready-made shape as a new path layer, placed in the middle of the part of
 // the canvas the user sees and sized to it. The layers it adds and replaces are recorded by the
 // operations that add them; the command only groups them into one step.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/model/AnimationClip.hpp"

@@ -1,15 +1,15 @@
-// AnimationEditor: moving layers among groups, drawings and the timeline, each keeping its place
+// Moving layers among groups, drawings and the timeline, each keeping its place
 // on the canvas, with the pivots of the groups left and entered re-centred afterwards.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"

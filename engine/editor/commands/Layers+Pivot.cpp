@@ -1,12 +1,12 @@
-// AnimationEditor: the pivot of a transformable layer moved to the centre of its content, the
+// The pivot of a transformable layer moved to the centre of its content, the
 // position corrected with it, for the layer and on request for its containing groups.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -1,5 +1,7 @@
-// AnimationEditor: adding layers to the timeline, a group or a drawing, and deleting layers with
+// Adding layers to the timeline, a group or a drawing, and deleting layers with
 // everything that exists only through them.
+#include "engine/editor/commands/Layers.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
@@ -13,7 +15,6 @@
 #include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -22,16 +22,23 @@ class PathLayer;
 class RenderDataSet;
 struct Fill;
 
-// Adds a frame-by-frame layer on top and selects it (a measuring aid).
-void benchmark_addAnimationLayer(AnimationEditor& editor);
-// Moves the pivot of a transformable layer of the current clip to the centre of its content
-// bounds and its position with it, so that nothing moves on the canvas, as an undoable
-// transform edit (repeated ones in one open group merge); only when autoUpdatePivot is set and
-// no transform channel holds a keyframe. With autoUpdateParentGroups the containing groups
-// follow, innermost first. renderData (the current set when null) measures the bounds.
-// Whether the layer's pivot moved.
-bool autoAdjustPivot(AnimationEditor& editor, const AutoAdjustPivotAction& action, bool autoUpdateParentGroups,
-                     RenderDataSet* renderData = nullptr);
+// A new empty layer of a layer kind on the timeline, in a group or in a drawing, as one undo
+// step (nested in an open group). None for an effect kind or a drawing the clip lacks.
+std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& action);
+// A content layer in the drawing the selected frame-by-frame layer shows at the current frame,
+// that drawing made first when there is none. None when nothing could take the layer.
+std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAction& action);
+// Removes the layers with their children, drawings and content, their places in lists and in
+// the transform hierarchy, their timeline state and bone bindings, as one undo step. A
+// locked layer among them refuses the whole deletion with its alert.
+void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action);
+// The delete key: the selected animation layers, or the selected effect or content layers, as
+// the preference says.
+void quickLayerDelete(AnimationEditor& editor);
+// What deleting the layer takes along when it is a frame-by-frame layer: its drawings in the
+// clip, and their content layers flattened, groups included.
+void collectDeletedDrawings(const AnimationEditor& editor, const BaseLayer& layer, std::vector<GUID>& layers,
+                            std::vector<std::shared_ptr<AnimationDrawing>>& drawings);
 // Moves the layers, each keeping its place on the canvas (its transform keyframes follow the
 // change of its parent), then re-centres the pivots of the groups left and entered; one undo
 // step. A locked group left or entered refuses the whole move with the locked-layer alert; a
@@ -56,35 +63,14 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
 void changeLayerVisibility(AnimationEditor& editor, const ChangeLayerVisibilityAction& action);
 // One undoable value edit of each existing layer's lock, in one step.
 void changeLayerLock(AnimationEditor& editor, const ChangeLayerLockAction& action);
-// A new empty layer of a layer kind on the timeline, in a group or in a drawing, as one undo
-// step (nested in an open group). None for an effect kind or a drawing the clip lacks.
-std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& action);
-// A content layer in the drawing the selected frame-by-frame layer shows at the current frame,
-// that drawing made first when there is none. None when nothing could take the layer.
-std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAction& action);
-// Removes the layers with their children, drawings and content, their places in lists and in
-// the transform hierarchy, their timeline state and bone bindings, as one undo step. A
-// locked layer among them refuses the whole deletion with its alert.
-void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action);
-// The delete key: the selected animation layers, or the selected effect or content layers, as
-// the preference says.
-void quickLayerDelete(AnimationEditor& editor);
-// What deleting the layer takes along when it is a frame-by-frame layer: its drawings in the
-// clip, and their content layers flattened, groups included.
-void collectDeletedDrawings(const AnimationEditor& editor, const BaseLayer& layer, std::vector<GUID>& layers,
-                            std::vector<std::shared_ptr<AnimationDrawing>>& drawings);
-
-// Whether the selected timeline layer is an unlocked frame-by-frame layer (not audio) that can
-// take a new drawing at the frame: always when existing drawings are ignored, else when no
-// drawing covers the frame.
-[[nodiscard]] bool selectedAnimationLayerAcceptsDrawing(const AnimationEditor& editor, int64_t frame,
-                                                        bool ignoringExistingDrawings);
-// A new frame-by-frame layer (or group) above the selected timeline layer: at the top of the
-// parent given, or of the selected group when it is open, else just above the reference in
-// its parent. None when the clip has no layers.
-std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent);
-// A new frame-by-frame layer above the selection unless one that takes drawings is selected.
-void ensureDrawingLayerSelected(AnimationEditor& editor);
+// Moves the pivot of a transformable layer of the current clip to the centre of its content
+// bounds and its position with it, so that nothing moves on the canvas, as an undoable
+// transform edit (repeated ones in one open group merge); only when autoUpdatePivot is set and
+// no transform channel holds a keyframe. With autoUpdateParentGroups the containing groups
+// follow, innermost first. renderData (the current set when null) measures the bounds.
+// Whether the layer's pivot moved.
+bool autoAdjustPivot(AnimationEditor& editor, const AutoAdjustPivotAction& action, bool autoUpdateParentGroups,
+                     RenderDataSet* renderData = nullptr);
 // The preset as a new path layer centred in the visible canvas area and sized to 0.4 of its
 // smaller side, filled with the primary colour, without a visible stroke: above the selection,
 // in a selected drawing's group, or in place of a selected placeholder; inside a new unfolded
@@ -96,5 +82,18 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
 // stroke 0.04 times the smaller side of `visibleSize` (points) wide, and the fill when given.
 void configureShapeLayer(PathLayer& layer, const ShapePreset& preset, const Fill* fill, float side,
                          Float2 centre, Float2 visibleSize);
+// Whether the selected timeline layer is an unlocked frame-by-frame layer (not audio) that can
+// take a new drawing at the frame: always when existing drawings are ignored, else when no
+// drawing covers the frame.
+[[nodiscard]] bool selectedAnimationLayerAcceptsDrawing(const AnimationEditor& editor, int64_t frame,
+                                                        bool ignoringExistingDrawings);
+// A new frame-by-frame layer (or group) above the selected timeline layer: at the top of the
+// parent given, or of the selected group when it is open, else just above the reference in
+// its parent. None when the clip has no layers.
+std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent);
+// A new frame-by-frame layer above the selection unless one that takes drawings is selected.
+void ensureDrawingLayerSelected(AnimationEditor& editor);
+// Adds a frame-by-frame layer on top and selects it (a measuring aid).
+void benchmark_addAnimationLayer(AnimationEditor& editor);
 
 }  // namespace pemlark

@@ -1,5 +1,7 @@
-// AnimationEditor: the clip's frame markers, the one fill-reference layer of a scope, the
+// The clip's frame markers, the one fill-reference layer of a scope, the
 // thumbnail frame, and undoable edits of project fields.
+#include "engine/editor/commands/Markers.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction.hpp"

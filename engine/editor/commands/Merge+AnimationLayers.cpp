@@ -1,8 +1,12 @@
-// AnimationEditor: merging a frame-by-frame layer into the one below it. A sweep over time cuts
+// Merging a frame-by-frame layer into the one below it. A sweep over time cuts
 // the two layers' drawings into segments; each segment becomes one drawing of a new layer, made
 // of copies of the drawings' layers, of their vector shapes merged, or of rendered pixels.
+#include "engine/editor/commands/Merge.hpp"
+
 #include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -11,15 +15,12 @@
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
-#include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/core/ResourceManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

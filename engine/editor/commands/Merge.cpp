@@ -1,7 +1,8 @@
-// AnimationEditor: merging a layer into the one below it and merging all visible layers of a
+// Merging a layer into the one below it and merging all visible layers of a
 // drawing into one, keeping vector artwork as vectors wherever every layer involved allows it.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Merge.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
@@ -11,7 +12,6 @@
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
-#include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/Rasterize.hpp"

@@ -1,7 +1,8 @@
-// AnimationEditor: pasting the clipboard's drawings onto frame-by-frame layers and its animation
+// Pasting the clipboard's drawings onto frame-by-frame layers and its animation
 // layers onto the timeline, each as one undo step.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Paste.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
@@ -10,11 +11,10 @@
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/Stash+Private.hpp"
-#include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/Duplication.hpp"

@@ -1,12 +1,13 @@
-// AnimationEditor: copying the effects attached to layers into the clipboard, and pasting fresh
+// Copying the effects attached to layers into the clipboard, and pasting fresh
 // copies of them onto another layer.
+#include "engine/editor/commands/Paste.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"

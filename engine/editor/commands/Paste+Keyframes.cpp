@@ -1,10 +1,11 @@
-// AnimationEditor: pasting copied keyframes onto the channels selected in the timeline, and
+// Pasting copied keyframes onto the channels selected in the timeline, and
 // handing a copied easing curve to whoever applies it.
+#include "engine/editor/commands/Paste.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"

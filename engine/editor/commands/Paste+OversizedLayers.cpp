@@ -1,12 +1,12 @@
-// AnimationEditor: what a copied clipboard element refers to, and pasted pixel layers too large
+// What a copied clipboard element refers to, and pasted pixel layers too large
 // for the clip moved into clips of their own behind symbol layers.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Paste.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"

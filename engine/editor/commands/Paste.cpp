@@ -1,7 +1,8 @@
-// AnimationEditor: the paste command, which pastes the first kind of clipboard content that
+// The paste command, which pastes the first kind of clipboard content that
 // fits here.
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Paste.hpp"
+
+#include "engine/editor/AnimationEditor.hpp"
 
 namespace pemlark {
 

@@ -1,9 +1,10 @@
-// AnimationEditor: which layers may be edited and the alert that explains a refusal.
+// Which layers may be edited and the alert that explains a refusal.
+#include "engine/editor/commands/Permissions.hpp"
+
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/commands/Layers.hpp"
-#include "engine/editor/commands/Permissions.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"

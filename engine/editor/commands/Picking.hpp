@@ -31,10 +31,6 @@ inline constexpr int64_t PICK_WINDOW_SIZE = 20;
 [[nodiscard]] std::optional<GUID> childLayer(AnimationEditor& editor, const GroupLayer& group, Float2 screenPoint);
 // The id counted most; among equal counts the first in iteration order.
 [[nodiscard]] std::optional<GUID> mostFrequentLayerId(const std::unordered_map<GUID, int64_t>& counts);
-// The layers a tap can select among the ids: timeline layers give way to the content of
-// their drawing at the frame, groups follow their members. Without the editor, the ids.
-[[nodiscard]] std::vector<GUID> selectableLayers(const std::vector<GUID>& ids, int64_t frame,
-                                                 const AnimationEditor* editor);
 // The id pass that decides among overlapping candidates: the counts of each layer's pixels in
 // the 20 × 20 window around the point; empty on a canvas of zero size.
 [[nodiscard]] std::unordered_map<GUID, int64_t> countLayerIdsAround(AnimationEditor& editor, Float2 screenPoint);

@@ -1,6 +1,8 @@
-// AnimationEditor: timeline layers rendered frame by frame into one new frame-by-frame layer of
+// Timeline layers rendered frame by frame into one new frame-by-frame layer of
 // pixel layers, as an asynchronous edit behind a modal progress screen (the one asynchronous
 // edit at a time), and the content of the selected timeline layers cleared.
+#include "engine/editor/commands/Rasterize.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
@@ -11,7 +13,6 @@
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/DrawingMoves.hpp"
-#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"

@@ -1,9 +1,11 @@
-// AnimationEditor: a pixel layer's texture made to tile without seams, into a new pixel layer.
+// A pixel layer's texture made to tile without seams, into a new pixel layer.
 // The pixels are drawn by the seamless-texture pass when the canvas next renders; the step's
 // record knows no old content (the layer is new) and gets the new pixels on its first undo.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"

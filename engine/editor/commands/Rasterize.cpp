@@ -1,6 +1,8 @@
-// AnimationEditor: a layer turned into a pixel layer showing the same pixels in the same place of
+// A layer turned into a pixel layer showing the same pixels in the same place of
 // the layer tree, with its effects moved over live (rasterize layer) or baked in (rasterize
 // effects); the shared core renders at high anti-aliasing and crops to the visible pixels.
+#include "engine/editor/commands/Rasterize.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -13,7 +15,6 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
-#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/gpu/RenderTarget.hpp"

@@ -1,5 +1,7 @@
-// AnimationEditor: library resources brought into the current clip (audio as a segment of an
+// Library resources brought into the current clip (audio as a segment of an
 // audio layer, clips and videos as symbol layers) and the placement of new content layers.
+#include "engine/editor/commands/Resources.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -10,7 +12,6 @@
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/ResourceRecords.hpp"
-#include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"

@@ -1,12 +1,13 @@
-// AnimationEditor: the selection cut of a path layer, and the split of path layers along the
+// The selection cut of a path layer, and the split of path layers along the
 // selection that the path and group cuts share.
-#include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/SelectionCut+Private.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"

@@ -1,10 +1,11 @@
-// AnimationEditor: the selection cut of a vector layer, shape by shape.
-#include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/commands/LayerRecords.hpp"
-#include "engine/editor/commands/SelectionCut+Private.hpp"
+// The selection cut of a vector layer, shape by shape.
+#include "engine/editor/commands/SelectionCut.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Selection.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/DuplicationResult.hpp"

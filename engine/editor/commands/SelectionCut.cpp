@@ -1,22 +1,22 @@
-// AnimationEditor: cut and copy of what the selection covers. The command adds a temporary
+// Cut and copy of what the selection covers. The command adds a temporary
 // content layer of the kind that fits the selected layer, moves or copies the selected part of
 // the source into it, puts it on the clipboard and deletes it again, all in one edit group; the
 // clipboard thus only ever receives whole content layers.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/commands/Copy.hpp"
-#include "engine/editor/commands/Layers.hpp"
-#include "engine/editor/commands/SelectionCut.hpp"
-#include "engine/editor/history/HistoryManager.hpp"
-#include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/SelectionMaskQueue.hpp"
 #include "engine/editor/Tools.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -33,8 +33,8 @@
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/MaskNodes.hpp"
-#include "engine/render/Renderer.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/render/TSSAContext.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/foundation/Date.hpp"

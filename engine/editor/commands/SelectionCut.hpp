@@ -45,7 +45,6 @@ void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view loca
 bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& source,
                                     const GUID& newLayerId, bool cut);
 
-// AnimationEditor+SelectionCutVector.cpp) -------------------------------------------------
 // Each fills the temporary layer newLayerId with a copy of the source (transform frozen at
 // the current frame, no keyframes) holding only what lies inside the selection and, with
 // cut, leaves the source with what lies outside; every change is an undoable edit of the

@@ -1,5 +1,7 @@
 // Pasting a clipboard stashed by another project: the stash's clips, textures and media are
 // copied into this project under new ids before the copies are pasted, as one undo record.
+#include "engine/editor/commands/Stash.hpp"
+
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/Alert.hpp"

@@ -1,6 +1,8 @@
 // Keeping the clipboard when its project closes: the clipboard's files are copied into the
 // temporary clipboard folder as a small project of their own, and the clipboard waits in the
 // engine for the next project.
+#include "engine/editor/commands/Stash.hpp"
+
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -8,7 +10,6 @@
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Stash+Private.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
-#include "engine/editor/commands/Stash.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"

@@ -32,7 +32,7 @@ bool stashClipboard(const Project& project, const Clipboard& clipboard, EditorEn
 // When the next project's editor screen loads: the engine's stashed clipboard, when there is
 // one, becomes the edit context's clipboard, marked as stashed.
 void takeStashedClipboard(ProjectEditContext& context, const EditorEngine& engine);
-// Before a paste of a stashed clipboard (AnimationEditor+StashImport.cpp), inside the paste's
+// Before a paste of a stashed clipboard (Stash+Import.cpp), inside the paste's
 // edit group: the stash's resources enter the project under new ids (textures in the
 // project's pixel format), recorded as one undo step. A stash that cannot be read or a file
 // that cannot be copied removes what was copied, registers nothing, tells the user and gives

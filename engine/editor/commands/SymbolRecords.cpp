@@ -1,6 +1,7 @@
 // The symbol records' disposal: the snapshot record they own, and the clip they made once it
 // can no longer come back.
 #include "engine/editor/commands/SymbolRecords.hpp"
+
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/model/AnimationClipManager.hpp"

@@ -1,8 +1,10 @@
-// AnimationEditor: symbols made from layers or from a drawing, their undo, and pointing a symbol
+// Symbols made from layers or from a drawing, their undo, and pointing a symbol
 // at another clip.
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Symbols.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"

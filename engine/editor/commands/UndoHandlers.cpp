@@ -1,6 +1,7 @@
 // The undo and redo of the command families' records, registered with the editor's history each
 // time the editor registers its callbacks.
 #include "engine/editor/AnimationEditor+Private.hpp"
+
 #include "engine/editor/commands/Commands+Private.hpp"
 
 namespace pemlark {
