@@ -8,7 +8,7 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
 #include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer+Properties.hpp"
 #include "engine/model/PixelLayer.hpp"
@@ -71,8 +71,8 @@ void AnimationEditor::clearLayer(const ClearLayerAction& action) {
     // The transform tool's path editing deletes what it has selected, and nothing else happens.
     if ((type == LayerType::vector || type == LayerType::path || type == LayerType::group) &&
         mEditor->selectedTool() == ToolType::transform)
-        if (const auto transform = std::dynamic_pointer_cast<TransformTool>(mEditor->getTool(ToolType::transform));
-            transform && transform->isPathEditing() && transform->clearPathEditSelection()) {
+        if (const auto transform = mEditor->getTool(ToolType::transform);
+            transform && transform->clearPathEditSelection()) {
             if (history) history->endEdits();
             return;
         }
@@ -108,7 +108,7 @@ void AnimationEditor::clearLayer(const ClearLayerAction& action) {
                 const std::vector<Path::ControlPointIndex> points(state.selectedPathControlPoints.begin(),
                                                                   state.selectedPathControlPoints.end());
                 mEditor->edit(name, path, pathLayerProperties().path, pathWithoutControlPoints(path.path, points));
-                if (const auto selection = std::dynamic_pointer_cast<SelectionTool>(mEditor->getTool(ToolType::selection)))
+                if (const auto selection = mEditor->getTool(ToolType::selection))
                     selection->clearSelection();
             } else if (hasSelectionArea) {
                 cutSelectionWithoutClipboard(name);

@@ -8,7 +8,7 @@
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/GroupLayer.hpp"
@@ -73,9 +73,11 @@ std::optional<GUID> AnimationEditor::insertShape(const InsertShapeAction& action
             configureShapeLayer(*path, *action.preset, &fill, side, centre, visible.size);
     };
 
-    const auto pathTool = std::dynamic_pointer_cast<PathTool>(editor.getTool(ToolType::path));
+    const auto pathTool = editor.getTool(ToolType::path);
     if (!pathTool) fatalErrorMissingTool(ToolType::path);
-    const bool createVectorGroups = pathTool->state().createVectorGroups;
+    EditorState pathToolState;
+    pathTool->saveState(pathToolState);
+    const bool createVectorGroups = pathToolState.pathToolState.createVectorGroups;
 
     std::optional<GUID> result;
     std::optional<GUID> groupToAdjust;

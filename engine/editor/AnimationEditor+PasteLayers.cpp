@@ -12,7 +12,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -220,8 +220,7 @@ void AnimationEditor::pasteContentLayers() {
     mEditor->setSelectedTool(ToolType::transform);
     if (mEngine->preferences()->autoMergeLayerAfterPaste() && clipboard.copiedContentLayers &&
         clipboard.copiedContentLayers->layers.size() == 1)
-        if (const auto tool = std::dynamic_pointer_cast<TransformTool>(mEditor->getTool(ToolType::transform)))
-            tool->autoMergeLayerAfterEdit = lastPasted;
+        if (const auto tool = mEditor->getTool(ToolType::transform)) tool->setAutoMergeLayerAfterEdit(lastPasted);
     mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
     mEditor->setNeedsRefresh(RefreshFlags::addLayer);
     renderWholeCanvas();

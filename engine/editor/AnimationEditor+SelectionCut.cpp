@@ -13,7 +13,7 @@
 #include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/SelectionMaskQueue.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -210,7 +210,7 @@ void AnimationEditor::copyPasteSelection(bool cut, bool paste, bool addToClipboa
         target->value);
 
     if (transferred) {
-        if (mEditor->getTool(ToolType::selection)) mEditor->toolOf<SelectionTool>(ToolType::selection).clearSelection();
+        if (const auto selection = mEditor->getTool(ToolType::selection)) selection->clearSelection();
         if (addToClipboard) copyContentLayers({*temporary});
         // The deletion's snapshots go into a record of their own.
         if (history) history->forgetMergeData();

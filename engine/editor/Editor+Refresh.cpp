@@ -7,7 +7,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/BaseLayer.hpp"
@@ -132,7 +132,7 @@ CanvasDelegateRenderResultInfo Editor::render(RenderQueue& queue) {
         if (self->mActiveTool) self->mActiveTool->renderSelectedLayer(layer, context, overrides, q, *self);
     };
     if (mSelectedTool == ToolType::crop)
-        if (auto* crop = dynamic_cast<CropTool*>(getTool(ToolType::crop).get())) crop->renderOverlay(queue);
+        if (const auto crop = getTool(ToolType::crop)) crop->renderOverlay(queue);
     const auto d = delegate();
     if (!d) return {};
     return d->editorRender(*mCanvas, queue, renderOverride);

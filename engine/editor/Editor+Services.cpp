@@ -6,7 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/Tool.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/Project.hpp"
@@ -24,19 +24,8 @@ void Editor::enableEffects() {
     if (!animationEditor) return;
     animationEditor->editState().effectsEnabled = true;
     if (mActiveTool && !mActiveTool->supportsEffects()) {
-        if (auto* bone = dynamic_cast<BoneTool*>(mActiveTool.get());
-            bone && bone->state().editMode == BoneToolState::EditMode::addBones) {
-            BoneToolState state = bone->state();
-            state.editMode = BoneToolState::EditMode::transform;
-            bone->setState(state);
-            setNeedsRefresh(RefreshFlags::changeTool);
-        } else if (auto* mesh = dynamic_cast<MeshTool*>(mActiveTool.get());
-                   mesh && mesh->state().editMode == MeshToolState::EditMode::add) {
-            mesh->setState(MeshToolState{MeshToolState::EditMode::cut});
-            setNeedsRefresh(RefreshFlags::changeTool);
-        } else {
-            setSelectedTool(std::nullopt);
-        }
+        if (mActiveTool->leaveModeHidingEffects()) setNeedsRefresh(RefreshFlags::changeTool);
+        else setSelectedTool(std::nullopt);
     }
     setNeedsRender();
     setNeedsRefresh(RefreshFlags::modifyAnimation);

@@ -14,6 +14,20 @@ void fatalErrorMissingTool(ToolType type) {
                std::to_string(static_cast<int64_t>(type)));
 }
 
+namespace {
+
+// The kinds whose tools keep a part of the saved state, in the order it is saved and restored.
+constexpr ToolType SAVED_TOOLS[] = {ToolType::transform, ToolType::selection, ToolType::brush, ToolType::eraser,
+                                    ToolType::smudge,    ToolType::fill,      ToolType::path,  ToolType::bone};
+
+}  // namespace
+
+Tool& Editor::toolForState(ToolType type) const {
+    const auto it = mTools.find(type);
+    if (it == mTools.end()) fatalErrorMissingTool(type);
+    return *it->second;
+}
+
 void Editor::makeTools(const EditorState& state) {
     const std::weak_ptr<Editor> self = weak_from_this();
     const std::shared_ptr<Tool> tools[] = {
@@ -48,14 +62,7 @@ EditorState Editor::getState() const {
     state.primaryColor = mColors.primary;
     state.secondaryColor = mColors.secondary;
     state.snappingEnabled = snappingEnabled;
-    state.transformToolState = toolOf<TransformTool>(ToolType::transform).state();
-    state.selectionToolState = toolOf<SelectionTool>(ToolType::selection).state();
-    state.brushToolState = toolOf<BrushTool>(ToolType::brush).state();
-    state.eraserToolState = toolOf<BrushTool>(ToolType::eraser).state();
-    state.smudgeToolState = toolOf<BrushTool>(ToolType::smudge).state();
-    state.fillToolState = toolOf<FillTool>(ToolType::fill).state();
-    state.pathToolState = toolOf<PathTool>(ToolType::path).state();
-    state.boneToolState = toolOf<BoneTool>(ToolType::bone).state();
+    for (const ToolType type : SAVED_TOOLS) toolForState(type).saveState(state);
     state.meshToolState = MeshToolState{MeshToolState::EditMode::add};
     state.toolboxToolState = ToolboxToolState{true};
     return state;
@@ -68,14 +75,7 @@ void Editor::setState(const EditorState& state) {
     mColors.secondary = state.secondaryColor;
     mNotifications.post(DID_CHANGE_COLORS);
     snappingEnabled = state.snappingEnabled;
-    toolOf<TransformTool>(ToolType::transform).setState(state.transformToolState);
-    toolOf<SelectionTool>(ToolType::selection).setState(state.selectionToolState);
-    toolOf<BrushTool>(ToolType::brush).setState(state.brushToolState);
-    toolOf<BrushTool>(ToolType::eraser).setState(state.eraserToolState);
-    toolOf<BrushTool>(ToolType::smudge).setState(state.smudgeToolState);
-    toolOf<FillTool>(ToolType::fill).setState(state.fillToolState);
-    toolOf<PathTool>(ToolType::path).setState(state.pathToolState);
-    toolOf<BoneTool>(ToolType::bone).setState(state.boneToolState);
+    for (const ToolType type : SAVED_TOOLS) toolForState(type).restoreState(state);
 }
 
 }  // namespace pemlark

@@ -451,6 +451,8 @@ private:
 
     void setUp();
     void makeTools(const EditorState& state);
+    // The tool of a kind whose state is saved; a missing one is an invariant break.
+    [[nodiscard]] Tool& toolForState(ToolType type) const;
     void guideAndRulerEditingDidChange(bool oldValue);
     void releaseSelectionMask();
     // The first step of the flushes: ends the running tool and makes the editor inactive; whether

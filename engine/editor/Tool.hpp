@@ -2,9 +2,10 @@
 // What the editor asks of a tool: its kind, its toolbar controls, its undo handlers, the start and
 // end of its run, its refresh, the work it holds uncommitted, the layers it draws itself and its
 // hit test of them, and the questions the editor asks before undo, the pipette, a layer deletion
-// and effects. Every request has a default, so a tool answers only what it cares about; concrete
-// tools derive BaseTool. Tools are owned by the editor's tool table. Main thread only.
-#include "engine/core/EditorState.hpp"
+// and effects, its part of the saved editor state, and the requests of the editing commands.
+// Every request has a default, so a tool answers only what it cares about; concrete tools derive
+// BaseTool. Tools are owned by the editor's tool table. Main thread only.
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
@@ -22,6 +23,7 @@ class Canvas;
 class Editor;
 class HistoryManager;
 class RenderQueue;
+struct EditorState;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 
@@ -71,6 +73,29 @@ public:
     [[nodiscard]] virtual bool shouldEditorVisualizeSelection() const { return true; }
     [[nodiscard]] virtual bool shouldEditorFlushBeforeLayerDeletion() const { return true; }
     [[nodiscard]] virtual bool supportsEffects() const { return true; }
+
+    // --- The saved editor state -------------------------------------------------------------
+    // Writes the tool's state into its field of the editor state; nothing for a tool whose state
+    // is not saved.
+    virtual void saveState(EditorState& state) const { (void)state; }
+    // Takes the tool's state from its field as its state setter does; nothing for a tool whose
+    // state is not restored.
+    virtual void restoreState(const EditorState& state) { (void)state; }
+
+    // --- Requests of the editing commands, each answered by the tool it concerns ------------
+    // Deletes what the path-edit sub-tool has selected of the selected layer, as an undoable
+    // edit; whether anything was deleted (the transform tool).
+    virtual bool clearPathEditSelection() { return false; }
+    // Removes the editor's selection area and re-renders (the selection tool).
+    virtual void clearSelection() {}
+    // The pasted layer to merge down once the next transform of it ends; none: nothing merges
+    // (the transform tool).
+    virtual void setAutoMergeLayerAfterEdit(std::optional<GUID> layer) { (void)layer; }
+    // Pushes the tool's overlay before the clip renders (the crop tool).
+    virtual void renderOverlay(RenderQueue& queue) { (void)queue; }
+    // Leaves an edit mode that hides effects for one that shows them; whether the tool did (the
+    // bone and mesh tools). A tool that cannot stays as it is.
+    virtual bool leaveModeHidingEffects() { return false; }
 };
 
 }  // namespace pemlark

@@ -40,6 +40,23 @@ BrushTool::BrushTool(std::weak_ptr<Editor> editor, ToolType type, BrushToolState
 
 void BrushTool::setState(BrushToolState state) { storeState(mState, std::move(state)); }
 
+namespace {
+
+template <class S>
+auto& brushStateOf(S& state, ToolType type) {
+    switch (type) {
+        case ToolType::eraser: return state.eraserToolState;
+        case ToolType::smudge: return state.smudgeToolState;
+        default: return state.brushToolState;
+    }
+}
+
+}  // namespace
+
+void BrushTool::saveState(EditorState& state) const { brushStateOf(state, mType) = mState; }
+
+void BrushTool::restoreState(const EditorState& state) { setState(brushStateOf(state, mType)); }
+
 TransformTool::TransformTool(std::weak_ptr<Editor> editor, TransformToolState state)
     : BaseTool(std::move(editor)), mState(state) {}
 
@@ -64,12 +81,26 @@ BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state) : BaseTool
 
 void BoneTool::setState(BoneToolState state) { storeState(mState, std::move(state)); }
 
+bool BoneTool::leaveModeHidingEffects() {
+    if (mState.editMode != BoneToolState::EditMode::addBones) return false;
+    BoneToolState state = mState;
+    state.editMode = BoneToolState::EditMode::transform;
+    setState(state);
+    return true;
+}
+
 MeshTool::MeshTool(std::weak_ptr<Editor> editor, MeshToolState state) : BaseTool(std::move(editor)), mState(state) {}
 
 void MeshTool::setState(MeshToolState state) {
     const bool modeChanged = state.editMode != mState.editMode;
     storeState(mState, state);
     if (modeChanged) editor().setNeedsRender();
+}
+
+bool MeshTool::leaveModeHidingEffects() {
+    if (mState.editMode != MeshToolState::EditMode::add) return false;
+    setState(MeshToolState{MeshToolState::EditMode::cut});
+    return true;
 }
 
 ToolboxTool::ToolboxTool(std::weak_ptr<Editor> editor, ToolboxToolState state)

@@ -3,6 +3,7 @@
 // editor saves and restores, its answers to the editor's questions, and the BaseTool defaults for
 // the rest. A state setter stores the state and asks the editor to refresh with changeToolState.
 // Their gestures, gizmos and controls build on these classes. Main thread only.
+#include "engine/core/EditorState.hpp"
 #include "engine/editor/BaseTool.hpp"
 
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] const BrushToolState& state() const { return mState; }
     void setState(BrushToolState state);
     [[nodiscard]] bool supportsEffects() const override { return false; }
+    // The field of the tool's kind: brush, eraser or smudge.
+    void saveState(EditorState& state) const override;
+    void restoreState(const EditorState& state) override;
 
 private:
     ToolType mType;
@@ -32,6 +36,8 @@ public:
     [[nodiscard]] ToolType type() const override { return ToolType::transform; }
     [[nodiscard]] const TransformToolState& state() const { return mState; }
     void setState(TransformToolState state);
+    void saveState(EditorState& state) const override { state.transformToolState = mState; }
+    void restoreState(const EditorState& state) override { setState(state.transformToolState); }
 
     // --- Path editing (Tools+PathEdit.cpp) ---------------------------------------------------
     // What the path-edit sub-tool has selected on the editor's selected layer: control points
@@ -46,9 +52,10 @@ public:
     void setPathEditSelection(std::optional<PathEditSelection> selection) { mPathEditSelection = std::move(selection); }
     // Deletes the selected control points of the selected layer, else its selected strokes, as an
     // undoable edit, and forgets them; whether anything was deleted.
-    bool clearPathEditSelection();
+    bool clearPathEditSelection() override;
     // A pasted layer merged down once the next transform of it ends; none: nothing merges.
     std::optional<GUID> autoMergeLayerAfterEdit;
+    void setAutoMergeLayerAfterEdit(std::optional<GUID> layer) override { autoMergeLayerAfterEdit = std::move(layer); }
 
 private:
     TransformToolState mState;
@@ -61,9 +68,11 @@ public:
     [[nodiscard]] ToolType type() const override { return ToolType::selection; }
     [[nodiscard]] const SelectionToolState& state() const { return mState; }
     void setState(SelectionToolState state);
+    void saveState(EditorState& state) const override { state.selectionToolState = mState; }
+    void restoreState(const EditorState& state) override { setState(state.selectionToolState); }
     [[nodiscard]] bool supportsEffects() const override { return false; }
     // Removes the editor's selection area and re-renders (Tools+PathEdit.cpp).
-    void clearSelection();
+    void clearSelection() override;
 
 private:
     SelectionToolState mState;
@@ -75,6 +84,8 @@ public:
     [[nodiscard]] ToolType type() const override { return ToolType::fill; }
     [[nodiscard]] const FillToolState& state() const { return mState; }
     void setState(FillToolState state);
+    void saveState(EditorState& state) const override { state.fillToolState = mState; }
+    void restoreState(const EditorState& state) override { setState(state.fillToolState); }
     [[nodiscard]] bool supportsEffects() const override { return false; }
 
 private:
@@ -113,6 +124,8 @@ public:
     [[nodiscard]] ToolType type() const override { return ToolType::path; }
     [[nodiscard]] const PathToolState& state() const { return mState; }
     void setState(PathToolState state);
+    void saveState(EditorState& state) const override { state.pathToolState = mState; }
+    void restoreState(const EditorState& state) override { setState(state.pathToolState); }
     [[nodiscard]] bool supportsEffects() const override { return false; }
 
 private:
@@ -130,7 +143,7 @@ public:
     explicit CropTool(std::weak_ptr<Editor> editor) : BaseTool(std::move(editor)) {}
     [[nodiscard]] ToolType type() const override { return ToolType::crop; }
     // Pushes the crop frame's overlay before the clip renders; nothing until the crop gizmo draws.
-    void renderOverlay(RenderQueue& queue) { (void)queue; }
+    void renderOverlay(RenderQueue& queue) override { (void)queue; }
 };
 
 // Adding bones hides effects; transforming bones shows them.
@@ -140,8 +153,12 @@ public:
     [[nodiscard]] ToolType type() const override { return ToolType::bone; }
     [[nodiscard]] const BoneToolState& state() const { return mState; }
     void setState(BoneToolState state);
+    void saveState(EditorState& state) const override { state.boneToolState = mState; }
+    void restoreState(const EditorState& state) override { setState(state.boneToolState); }
     [[nodiscard]] bool isPipetteCurrentlyAllowed() const override { return false; }
     [[nodiscard]] bool supportsEffects() const override { return mState.editMode != BoneToolState::EditMode::addBones; }
+    // Adding bones becomes transforming them.
+    bool leaveModeHidingEffects() override;
 
 private:
     BoneToolState mState;
@@ -157,6 +174,8 @@ public:
     void setState(MeshToolState state);
     [[nodiscard]] bool isPipetteCurrentlyAllowed() const override { return false; }
     [[nodiscard]] bool supportsEffects() const override { return mState.editMode != MeshToolState::EditMode::add; }
+    // Adding mesh points becomes cutting. The mesh tool's state is neither saved nor restored.
+    bool leaveModeHidingEffects() override;
 
 private:
     MeshToolState mState;
