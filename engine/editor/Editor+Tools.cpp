@@ -2,7 +2,9 @@
 #include "engine/editor/Editor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/Tools.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/Tool.hpp"
+#include "engine/editor/ToolFactory.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <string>
@@ -29,24 +31,8 @@ Tool& Editor::toolForState(ToolType type) const {
 }
 
 void Editor::makeTools(const EditorState& state) {
-    const std::weak_ptr<Editor> self = weak_from_this();
-    const std::shared_ptr<Tool> tools[] = {
-        std::make_shared<TransformTool>(self, state.transformToolState),
-        std::make_shared<SelectionTool>(self, state.selectionToolState),
-        std::make_shared<BrushTool>(self, ToolType::brush, state.brushToolState),
-        std::make_shared<BrushTool>(self, ToolType::eraser, state.eraserToolState),
-        std::make_shared<BrushTool>(self, ToolType::smudge, state.smudgeToolState),
-        std::make_shared<FillTool>(self, state.fillToolState),
-        std::make_shared<PipetteTool>(self),
-        std::make_shared<TextTool>(self),
-        std::make_shared<PathTool>(self, state.pathToolState),
-        std::make_shared<GradientTool>(self),
-        std::make_shared<CropTool>(self),
-        std::make_shared<BoneTool>(self, state.boneToolState),
-        std::make_shared<MeshTool>(self, state.meshToolState),
-        std::make_shared<ToolboxTool>(self, state.toolboxToolState),
-    };
-    for (const auto& tool : tools) mTools.insert_or_assign(tool->type(), tool);
+    for (const auto& tool : mEngine->toolFactory().makeTools(weak_from_this(), state))
+        mTools.insert_or_assign(tool->type(), tool);
 }
 
 void Editor::flushWithoutLeavingTools() {

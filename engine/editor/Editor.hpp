@@ -3,7 +3,7 @@
 // the selected content layer, the colours, snapping and the refresh reasons that accumulate until
 // refresh() hands them on. It is the canvas's delegate and renders the clip through its own
 // delegate (the animation editor). Made by the animation editor of an open project, which owns
-// it; the tools it holds are its own. Main thread only.
+// it; the tools it holds are its own, made by the engine's ToolFactory. Main thread only.
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/RefreshFlags.hpp"

@@ -4,7 +4,8 @@
 // hit test of them, and the questions the editor asks before undo, the pipette, a layer deletion
 // and effects, its part of the saved editor state, and the requests of the editing commands.
 // Every request has a default, so a tool answers only what it cares about; concrete tools derive
-// BaseTool. Tools are owned by the editor's tool table. Main thread only.
+// BaseTool and live in the tools area, whose ToolFactory fills the editor's tool table. Tools are
+// owned by that table. Main thread only.
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"

@@ -30,6 +30,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/tools/StandardToolFactory.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -66,6 +67,7 @@ Engine::Engine(Passkey)
     mThumbnailManager = ThumbnailManager::make();
     mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
     mThumbnailManager->setEngine(mThumbnailServices);
+    mToolFactory = std::make_unique<StandardToolFactory>();
 }
 
 Engine::~Engine() {

@@ -2,10 +2,10 @@
 // way as one step, pixel textures handed to the history and given back byte for byte, refusals,
 // selection areas and the tools' selected points and strokes.
 #include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/model/CameraLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/TextLayer.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 
 #include "engine/editor/Editor+Private.hpp"
 #include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/RenderDataSetManager.hpp"
@@ -13,6 +12,8 @@
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/mesh/MeshTool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // restores the stored clip, refusals, and the shape drawn on the canvas by the software GPU.
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
+#include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/render/RendererTestSupport.hpp"
 

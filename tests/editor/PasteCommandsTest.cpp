@@ -5,9 +5,9 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/model/AudioClipLayer.hpp"
 #include "engine/model/Duplication.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/ui/Pasteboard.hpp"

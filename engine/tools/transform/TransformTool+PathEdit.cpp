@@ -1,12 +1,9 @@
-// The transform tool's path editing deleting its selection, and the selection tool clearing the
-// editor's selection area.
-#include "engine/editor/Tools.hpp"
+// The transform tool's path editing deleting its selection.
+#include "engine/tools/transform/TransformTool.hpp"
 
-#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
-#include "engine/editor/Selection.hpp"
 #include "engine/model/PathLayer+Properties.hpp"
 #include "engine/model/VectorLayer+Properties.hpp"
 
@@ -41,13 +38,6 @@ bool TransformTool::clearPathEditSelection() {
     }
     if (deleted) mPathEditSelection = PathEditSelection{};
     return deleted;
-}
-
-void SelectionTool::clearSelection() {
-    Editor& ed = editor();
-    if (!ed.selection()) return;
-    ed.setSelection(std::nullopt);
-    ed.canvas()->setNeedsRender(std::nullopt, true, true);
 }
 
 }  // namespace pemlark
