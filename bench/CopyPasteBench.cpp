@@ -11,7 +11,7 @@
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/EffectLayers.hpp"

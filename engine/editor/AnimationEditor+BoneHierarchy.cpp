@@ -3,8 +3,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"
 #include "engine/model/EffectLayers.hpp"

@@ -2,11 +2,11 @@
 // applying the plan on drop.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/DrawingRecords.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/StandardAnimationLayer+Properties.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"

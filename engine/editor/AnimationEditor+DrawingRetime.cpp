@@ -2,9 +2,9 @@
 // members, and clearing the content of selected drawings.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/DrawingRecords.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/KeyframeData.hpp"

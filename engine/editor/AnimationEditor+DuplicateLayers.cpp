@@ -3,11 +3,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/model/Duplication.hpp"
 #include "engine/model/DuplicationResult.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

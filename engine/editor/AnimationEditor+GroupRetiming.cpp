@@ -2,8 +2,8 @@
 // (nested groups' ranges, drawings of frame-by-frame layers, keyframes of every layer and
 // effect), and letting a group run to the end of the clip.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

@@ -4,7 +4,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/RenderDataSet.hpp"
 #include "engine/model/StandardAnimationLayer.hpp"
 

@@ -4,11 +4,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/GroupLayer.hpp"

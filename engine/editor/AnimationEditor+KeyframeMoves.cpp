@@ -2,7 +2,7 @@
 // from where they were before the drag by one common shift, held inside each layer's drawing, and
 // writes each touched channel back as one edit of the layer's keyframes of that channel.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/KeyframesMoveData.hpp"
 #include "engine/model/AnimationDrawing.hpp"

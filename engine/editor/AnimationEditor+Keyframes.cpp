@@ -2,8 +2,8 @@
 // channels at one frame, deleting selected keyframes or those within a range, and looping the
 // span of the selected keyframes.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -7,7 +7,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -7,7 +7,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/core/ResourceManager.hpp"

@@ -2,12 +2,12 @@
 // drawing into one, keeping vector artwork as vectors wherever every layer involved allows it.
 #include "engine/editor/AnimationEditor.hpp"
 
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/VectorFill.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"

@@ -3,11 +3,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/editor/ClipRecords.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/StashResources.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/AudioClipLayer.hpp"

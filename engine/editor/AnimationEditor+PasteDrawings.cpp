@@ -3,11 +3,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/editor/AnimationEditor+Paste+Private.hpp"
-#include "engine/editor/EditAction.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/model/Duplication.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"
 #include "engine/model/Project.hpp"

@@ -2,8 +2,8 @@
 // copies of them onto another layer.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/Duplication.hpp"

@@ -6,7 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"

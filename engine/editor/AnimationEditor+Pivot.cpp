@@ -3,9 +3,9 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerRenderContext.hpp"
 #include "engine/model/Project.hpp"

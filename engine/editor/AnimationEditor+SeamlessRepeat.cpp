@@ -6,7 +6,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/PixelLayer.hpp"

@@ -4,7 +4,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"

@@ -2,7 +2,7 @@
 #include "engine/editor/AnimationEditor+SelectionCutPath+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/DuplicationResult.hpp"
 #include "engine/model/Project.hpp"

@@ -5,7 +5,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/AnimationClipManager.hpp"

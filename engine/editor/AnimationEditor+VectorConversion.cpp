@@ -2,10 +2,10 @@
 // of vector artwork merged back into one vector layer, each as one undoable step.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer.hpp"

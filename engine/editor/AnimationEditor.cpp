@@ -10,7 +10,7 @@
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/TimelineViewController.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -53,10 +53,10 @@
 //   AnimationEditor+PasteDrawings.cpp  pasting drawings and animation layers onto the timeline
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/LayerRecords.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"

@@ -2,10 +2,10 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/TimelineViewController.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/View.hpp"
 

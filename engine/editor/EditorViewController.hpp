@@ -3,7 +3,7 @@
 // editor reaches (the timeline, the backup reminder, the undo and redo tap recognisers). Made by
 // the Editor on first use and kept by it; holds the Editor weakly. The screen's toolbars and
 // panels build on it; headless it is a plain view. Main thread only.
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "platform/graphics/Geometry.hpp"

@@ -4,7 +4,7 @@
 #include "engine/editor/HistoryManager.hpp"
 
 #include "engine/editor/GenericEdit.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <string>

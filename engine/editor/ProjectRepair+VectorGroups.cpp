@@ -3,10 +3,10 @@
 #include "engine/editor/ProjectRepair+VectorGroups.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/AnimationClip.hpp"

@@ -2,7 +2,7 @@
 // What the animation editor asks of its timeline panel: a refresh for the reasons of an editor
 // refresh. The timeline screen implements it; the editor screen makes it (EditorViewController::
 // addTimeline). Main thread only.
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "platform/ui/ViewController.hpp"
 
 namespace pemlark {

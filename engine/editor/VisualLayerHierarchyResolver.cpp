@@ -1,6 +1,6 @@
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
 
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/LayerResolver.hpp"

@@ -3,7 +3,7 @@
 // clip's stored records exactly.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/AnimationClip+Coding.hpp"
 #include "engine/model/BaseLayer.hpp"

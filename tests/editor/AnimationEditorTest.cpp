@@ -3,7 +3,7 @@
 // timeline and the screen.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/EffectLayers.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 

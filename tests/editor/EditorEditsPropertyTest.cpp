@@ -4,8 +4,8 @@
 // undone and redone.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditArrayAction.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/model/BackgroundLayer.hpp"
 #include "engine/model/CameraLayer+Properties.hpp"
 #include "engine/model/EffectLayers+Properties.hpp"

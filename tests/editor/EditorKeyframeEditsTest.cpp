@@ -3,7 +3,7 @@
 // the keyframes of smart bone actions.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 
 #include <gtest/gtest.h>

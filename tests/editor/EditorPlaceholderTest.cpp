@@ -1,9 +1,9 @@
 // Placeholder replacement and its undo, and undo and redo of steps whose clips cannot be read.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditArrayAction.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/model/PixelLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "tests/model/ResourcesTestSupport.hpp"

@@ -4,7 +4,7 @@
 // callbacks.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"

@@ -3,8 +3,8 @@
 // drawing guides, symbols and fitting the canvas.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Editor+Private.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/model/AnimationClipManager.hpp"
 #include "engine/model/RenderDataSetManager.hpp"

@@ -4,7 +4,7 @@
 // `compare -metric AE -fuzz 1%`, which counts the pixels that differ by more than 1 %.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"

@@ -1,8 +1,8 @@
 // Shape insertion on a real project: the preset table, the new path layer's outline, place, size,
 // fill and stroke for every preset, where it goes for each kind of selection, one undo step that
 // restores the stored clip, refusals, and the shape drawn on the canvas by the software GPU.
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/tools/path/PathTool.hpp"

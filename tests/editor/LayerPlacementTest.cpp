@@ -8,7 +8,7 @@
 #include "engine/editor/Alert.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ChangeFPSAction.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/AnimationDrawing.hpp"
 #include "engine/model/CameraLayer.hpp"
 #include "engine/model/GroupLayer.hpp"

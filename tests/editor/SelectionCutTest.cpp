@@ -5,7 +5,7 @@
 
 #include "engine/editor/Clipboard.hpp"
 #include "engine/editor/CopyPasteType.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PlaceholderLayer.hpp"

@@ -4,7 +4,7 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 #include <string>
 

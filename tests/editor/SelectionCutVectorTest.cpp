@@ -5,7 +5,7 @@
 #include "tests/support/TestShell.hpp"
 
 #include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/VectorLayer.hpp"

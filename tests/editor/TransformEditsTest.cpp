@@ -4,8 +4,8 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/canvas/ContinuousInputState.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
-#include "engine/editor/TransformEdits.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"
 #include "engine/model/Transform+Keyframes.hpp"
 

@@ -2,7 +2,7 @@
 // The bone tool in its least form: its saved state; adding bones hides effects, transforming
 // bones shows them. Its gestures and gizmos build on this class. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

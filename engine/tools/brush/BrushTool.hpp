@@ -3,7 +3,7 @@
 // its own kind and state, hiding effects. Their sub-tools, strokes and controls build on this
 // class. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

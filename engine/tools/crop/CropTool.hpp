@@ -1,6 +1,6 @@
 #pragma once
 // The crop tool in its least form. Its crop frame and gizmo build on this class. Main thread only.
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The gradient tool in its least form. Its gizmo builds on this class. Main thread only.
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 #include <utility>
 

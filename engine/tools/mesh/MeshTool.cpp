@@ -1,6 +1,6 @@
 #include "engine/tools/mesh/MeshTool.hpp"
 
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
 namespace pemlark {
 

@@ -3,7 +3,7 @@
 // show them; its state is neither saved nor restored. Its gestures and gizmos build on this
 // class. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

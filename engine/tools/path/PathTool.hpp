@@ -2,7 +2,7 @@
 // The path tool in its least form: its saved state; it hides effects. Its gestures and controls
 // build on this class. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

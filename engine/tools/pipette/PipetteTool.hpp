@@ -1,7 +1,7 @@
 #pragma once
 // The pipette tool in its least form: how it was entered, which is not saved. Its gizmo builds on
 // this class. Main thread only.
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/foundation/Simd.hpp"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "engine/tools/selection/SelectionTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 namespace pemlark {
 

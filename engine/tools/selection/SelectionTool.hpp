@@ -3,7 +3,7 @@
 // selection area; it hides effects. Its gestures and controls build on this class. Main thread
 // only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

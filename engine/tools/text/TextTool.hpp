@@ -1,7 +1,7 @@
 #pragma once
 // The text tool in its least form: it hides effects. Its editing of text layers builds on this
 // class. Main thread only.
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The toolbox pseudo-tool: its state, which is not saved; it hides effects. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 namespace pemlark {
 

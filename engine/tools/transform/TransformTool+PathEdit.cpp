@@ -1,9 +1,9 @@
 // The transform tool's path editing deleting its selection.
 #include "engine/tools/transform/TransformTool.hpp"
 
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/PathLayer+Properties.hpp"
 #include "engine/model/VectorLayer+Properties.hpp"
 

@@ -3,7 +3,7 @@
 // and the pasted layer it merges down after its next transform. Its gizmos and gestures build on
 // this class. Main thread only.
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 #include <cstdint>
 #include <optional>

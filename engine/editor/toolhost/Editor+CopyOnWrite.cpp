@@ -1,15 +1,15 @@
 // Copy-on-write of shared pixel textures: a pixel layer about to be written gets a texture of its
 // own when other owners (duplicated layers, the clipboard, the history) share its texture.
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/CopyOnWriteAction.hpp"
-#include "engine/editor/Editor+Textures+Private.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/PixelLayerEditDelegate.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/CopyOnWriteAction.hpp"
+#include "engine/editor/toolhost/Editor+Textures+Private.hpp"
+#include "engine/editor/toolhost/PixelLayerEditDelegate.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"

@@ -1,7 +1,7 @@
-#include "engine/editor/TransformChannelEdits.hpp"
+#include "engine/editor/toolhost/TransformChannelEdits.hpp"
 
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/PathLayer.hpp"
 #include "engine/model/PathLayer+LegacyKeyframes.hpp"

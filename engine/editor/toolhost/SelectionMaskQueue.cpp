@@ -1,4 +1,4 @@
-#include "engine/editor/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/render/BlurNodes.hpp"

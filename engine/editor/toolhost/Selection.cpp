@@ -1,4 +1,4 @@
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 #include "engine/gpu/SelectionMask.hpp"
 

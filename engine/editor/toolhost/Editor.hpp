@@ -6,7 +6,7 @@
 // it; the tools it holds are its own, made by the engine's ToolFactory. Main thread only.
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/core/EditorState.hpp"
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/GUID.hpp"

@@ -1,11 +1,11 @@
 // Editor: the keyframe record and the edits of keyframed properties, which decide whether a
 // change goes to the plain value, to the keyframe at the frame or to a new keyframe.
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditKeyframeAction.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/KeyframeLookup.hpp"
 #include "engine/model/KeyframePropertyRef.hpp"

@@ -3,7 +3,7 @@
 // the counterpart of the keyframe record with the channel reached through the bone effect
 // (actions[actionIndex].keyframes[target].data[channel]). Its layer is the bone effect. Main
 // thread.
-#include "engine/editor/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/model/ProjectEditState.hpp"
 
 namespace pemlark {

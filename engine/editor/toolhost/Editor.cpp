@@ -1,6 +1,6 @@
 // Editor: construction, the tool table and activation, the selected layer, colours and state.
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/Editor+Private.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -9,7 +9,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/Project.hpp"

@@ -1,9 +1,9 @@
 // Editor: a placeholder layer replaced by the real layer made under its id, and its undo.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/AnimationClip.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -1,7 +1,7 @@
-#include "engine/editor/BaseTool.hpp"
+#include "engine/editor/toolhost/BaseTool.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "platform/foundation/Fatal.hpp"

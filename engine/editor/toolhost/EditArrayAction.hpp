@@ -2,7 +2,7 @@
 // The undo record of one element of a list-valued layer property (replace, insert, remove or
 // append), and the Editor's editArray that makes it: only the element concerned is kept. Main
 // thread.
-#include "engine/editor/EditAction.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
 
 namespace pemlark {
 

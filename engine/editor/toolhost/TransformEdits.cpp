@@ -1,14 +1,14 @@
 // Transform edits of the eight transformable kinds: the per-channel choice between keyframe and
 // static value for a change at one frame, the diff over every keyframe, and the dispatcher.
-#include "engine/editor/TransformEdits.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/model/CameraLayer+Properties.hpp"
 #include "engine/model/GroupLayer+Properties.hpp"

@@ -1,16 +1,16 @@
 // Undo and redo of pixel edits: the record's old and new content written back into the pixel
 // layer, whose texture is made anew first when the edit grew, shrank or emptied its content area.
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/CopyOnWriteAction.hpp"
-#include "engine/editor/Editor+Textures+Private.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/PixelLayerEditDelegate.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/CopyOnWriteAction.hpp"
+#include "engine/editor/toolhost/Editor+Textures+Private.hpp"
+#include "engine/editor/toolhost/PixelLayerEditDelegate.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/PixelLayer.hpp"

@@ -1,4 +1,4 @@
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/model/BaseLayer.hpp"

@@ -1,10 +1,10 @@
 // Editor: the tool table, flushing and the saved editor state.
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/Tool.hpp"
-#include "engine/editor/ToolFactory.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/editor/toolhost/ToolFactory.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <string>

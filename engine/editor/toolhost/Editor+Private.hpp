@@ -1,8 +1,8 @@
 #pragma once
 // What the Editor's + files share: the selection with its mask and the guide editing state.
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/VectorFillOpenRegionVisualization.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/VectorFillOpenRegionVisualization.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/GuidesAndRulerState.hpp"

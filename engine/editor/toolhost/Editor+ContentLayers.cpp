@@ -1,9 +1,9 @@
 // Editor: a new content layer of a requested kind next to the selected layer, or in place of a
 // selected placeholder, for the tools and commands that need a layer to draw into.
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
 #include "engine/editor/HistoryManager.hpp"

@@ -1,12 +1,12 @@
 // Editor: effects, keyframing, vector targets, symbols, drawing guides and the canvas fit.
-#include "engine/editor/Editor+Private.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/Project.hpp"

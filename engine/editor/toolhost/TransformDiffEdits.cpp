@@ -1,9 +1,9 @@
-#include "engine/editor/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/CameraLayer.hpp"

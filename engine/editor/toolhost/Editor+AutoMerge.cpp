@@ -1,7 +1,7 @@
 // Editor: the automatic merge of a freshly drawn path layer into a matching neighbour.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/model/LayerResolver.hpp"
 #include "engine/model/PlaceholderLayer.hpp"
 #include "engine/model/GroupLayer.hpp"

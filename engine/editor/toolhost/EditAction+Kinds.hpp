@@ -1,8 +1,8 @@
 #pragma once
 // The value records of the layer kinds' registered properties, instantiated once in
 // Editor+Actions.cpp.
-#include "engine/editor/EditAction.hpp"
-#include "engine/editor/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/model/BackgroundLayer+Properties.hpp"
 #include "engine/model/BaseLayer+Properties.hpp"
 #include "engine/model/BoneEffect+Properties.hpp"

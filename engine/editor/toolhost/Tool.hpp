@@ -7,7 +7,7 @@
 // BaseTool and live in the tools area, whose ToolFactory fills the editor's tool table. Tools are
 // owned by that table. Main thread only.
 #include "engine/core/ToolType.hpp"
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 

@@ -1,13 +1,13 @@
 // Editor: the selection with its mask and marching lines, the fading vector-fill outline and the
 // overlay timer that keeps both moving.
-#include "engine/editor/Editor+Private.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/SelectionMaskQueue.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
