@@ -75,9 +75,9 @@ std::optional<GUID> AnimationEditor::insertShape(const InsertShapeAction& action
 
     const auto pathTool = editor.getTool(ToolType::path);
     if (!pathTool) fatalErrorMissingTool(ToolType::path);
-    EditorState pathToolState;
-    pathTool->saveState(pathToolState);
-    const bool createVectorGroups = pathToolState.pathToolState.createVectorGroups;
+    EditorState saved;
+    pathTool->saveState(saved);
+    const bool createVectorGroups = saved.pathToolState.createVectorGroups;
 
     std::optional<GUID> result;
     std::optional<GUID> groupToAdjust;
