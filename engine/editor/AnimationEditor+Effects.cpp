@@ -9,9 +9,9 @@
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
 

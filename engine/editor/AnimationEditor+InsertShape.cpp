@@ -10,11 +10,11 @@
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/Tools.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
 #include "platform/ui/AlertController.hpp"
 
 namespace pemlark {

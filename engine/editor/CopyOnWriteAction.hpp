@@ -3,7 +3,7 @@
 // the layer share the texture of the owner it shared with before, redo copies anew (each time a
 // new texture) and chooses that owner again. Main thread.
 #include "engine/editor/UndoableAction.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
 #include <string>

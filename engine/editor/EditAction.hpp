@@ -9,7 +9,7 @@
 #include "engine/editor/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
-#include "engine/model/LayerProperty.hpp"
+#include "engine/model/layers/LayerProperty.hpp"
 
 #include <cstdint>
 #include <functional>

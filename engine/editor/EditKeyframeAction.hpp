@@ -7,8 +7,8 @@
 #include "engine/core/EasingCurve.hpp"
 #include "engine/editor/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/KeyframeChannel.hpp"
-#include "engine/model/KeyframeValue.hpp"
+#include "engine/model/keyframes/KeyframeChannel.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
 
 #include <cstdint>
 #include <optional>

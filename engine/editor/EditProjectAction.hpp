@@ -4,7 +4,7 @@
 // record, never merges and owns nothing to dispose. Main thread.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/UndoableAction.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <optional>
 

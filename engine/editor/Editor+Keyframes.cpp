@@ -6,9 +6,9 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframeLookup.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/keyframes/KeyframeLookup.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

@@ -8,11 +8,11 @@
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/Tools.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 
 namespace pemlark {
 namespace {

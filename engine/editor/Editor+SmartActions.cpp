@@ -7,9 +7,9 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BoneEffect+Properties.hpp"
-#include "engine/model/LayerResolver.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/effects/BoneEffect+Properties.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

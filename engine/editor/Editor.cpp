@@ -10,9 +10,9 @@
 #include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/Tool.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/render/RenderTimer.hpp"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <functional>

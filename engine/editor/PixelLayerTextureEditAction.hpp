@@ -6,7 +6,7 @@
 #include "engine/editor/UndoableAction.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
 #include <string>

@@ -7,8 +7,8 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
 #include "engine/editor/Selection.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/Tool.hpp"
-#include "engine/model/EffectLayers.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // selection areas and the tools' selected points and strokes.
 #include "engine/editor/Selection.hpp"
 #include "engine/editor/Tools.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>

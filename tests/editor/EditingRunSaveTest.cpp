@@ -8,8 +8,8 @@
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/LayerRecords.hpp"
 #include "engine/editor/UndoableAction.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"
 

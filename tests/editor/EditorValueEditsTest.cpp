@@ -6,7 +6,7 @@
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/Tool.hpp"
 #include "engine/editor/UndoableAction.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 
 #include <gtest/gtest.h>
 

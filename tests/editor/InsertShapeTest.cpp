@@ -4,8 +4,8 @@
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/Tools.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/render/RendererTestSupport.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/Tools.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/ui/Pasteboard.hpp"

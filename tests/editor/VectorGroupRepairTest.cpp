@@ -9,10 +9,10 @@
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectRepair+VectorGroups.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 
