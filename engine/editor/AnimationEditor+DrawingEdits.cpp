@@ -3,6 +3,7 @@
 #include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"

@@ -5,10 +5,10 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/Tools.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"

@@ -6,7 +6,7 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -43,7 +43,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mIsDisposed) return;
     stopPlayback();
     if (mBackupTimer) mBackupTimer->invalidate();
-    const std::shared_ptr<EditorViewController>& controller = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& controller = mEditor->viewController();
     if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
     controller->backupReminderView.reset();
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();

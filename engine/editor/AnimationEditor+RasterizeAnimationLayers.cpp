@@ -8,7 +8,6 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/ProgressViewController.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -22,6 +21,7 @@
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 
 #include <algorithm>

@@ -7,10 +7,10 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TimelineViewController.hpp"
 #include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -126,7 +126,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mCanvas->setPixelFormat(mProject->pixelFormat());
 
     // The Editor's view fills the host's.
-    const std::shared_ptr<EditorViewController>& editorController = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& editorController = mEditor->viewController();
     viewController->addChild(editorController);
     viewController->view()->addSubview(editorController->view());
     ui::fill(viewController->view(), editorController->view());

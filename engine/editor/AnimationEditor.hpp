@@ -131,7 +131,7 @@ class VectorLayer;
 class PixelLayer;
 class RenderDataSet;
 class StandardAnimationLayer;
-class TimelineViewController;
+class TimelineScreen;
 class VectorLayer;
 enum class BlendMode : uint8_t;
 struct FlattenedIndexDescription;
@@ -227,7 +227,7 @@ public:
     [[nodiscard]] const std::shared_ptr<AnimationPlaybackController>& playbackController() const {
         return mPlaybackController;
     }
-    [[nodiscard]] const std::shared_ptr<TimelineViewController>& timeline() const { return mTimeline; }
+    [[nodiscard]] const std::shared_ptr<TimelineScreen>& timeline() const { return mTimeline; }
     [[nodiscard]] std::shared_ptr<ProjectEditContext> editContext() const { return mEditContext.lock(); }
     [[nodiscard]] std::shared_ptr<HistoryManager> history() const { return mHistory.lock(); }
     [[nodiscard]] std::shared_ptr<ui::ViewController> parentViewController() const { return mParentViewController.lock(); }
@@ -1204,7 +1204,7 @@ private:
     std::shared_ptr<AnimationPlaybackController> mPlaybackController;
     std::shared_ptr<Canvas> mCanvas;
     std::shared_ptr<Editor> mEditor;
-    std::shared_ptr<TimelineViewController> mTimeline;
+    std::shared_ptr<TimelineScreen> mTimeline;
     std::weak_ptr<ProjectEditContext> mEditContext;
     std::weak_ptr<ui::ViewController> mParentViewController;
     std::shared_ptr<ui::Timer> mBackupTimer;

@@ -1,7 +1,7 @@
 // Editor: the recipe every undoable layer edit follows, the history handlers of the Editor's
 // records, and the one instantiation of the value records.
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/Alert.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/EditArrayAction.hpp"
@@ -10,7 +10,7 @@
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"

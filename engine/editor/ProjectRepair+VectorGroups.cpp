@@ -5,7 +5,6 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -17,6 +16,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <algorithm>

@@ -30,6 +30,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -130,6 +131,11 @@ const std::filesystem::path& Engine::logFileURL() {
 }
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
+
+std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
+                                                       std::optional<graphics::Rect> initialViewFrame) const {
+    return std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+}
 
 void Engine::copyDefaultResourcesToDisk() {
     BrushManager::copyDefaultBrushResourcesToDisk();

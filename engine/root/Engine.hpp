@@ -109,6 +109,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
+    // The editor screen of engine/ui.
+    [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.

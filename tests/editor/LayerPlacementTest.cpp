@@ -5,7 +5,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/editor/FrameCompareSupport.hpp"
 
-#include "engine/editor/Alert.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/TransformDiffEdits.hpp"

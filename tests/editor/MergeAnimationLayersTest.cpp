@@ -6,7 +6,7 @@
 
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/ProgressViewController.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"

@@ -1,11 +1,11 @@
-#include "engine/editor/EditorViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/Editor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TimelineViewController.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/View.hpp"
 
@@ -29,9 +29,9 @@ void EditorViewController::viewDidLoad() {
         }));
 }
 
-std::shared_ptr<TimelineViewController> EditorViewController::addTimeline(AnimationEditor& animationEditor) {
+std::shared_ptr<TimelineScreen> EditorViewController::addTimeline(AnimationEditor& animationEditor) {
     if (!timelineFactory) return nullptr;
-    std::shared_ptr<TimelineViewController> timeline = timelineFactory(animationEditor);
+    std::shared_ptr<TimelineScreen> timeline = timelineFactory(animationEditor);
     if (!timeline) return nullptr;
     if (const auto old = mTimeline.lock()) old->removeFromParent();
     addChild(timeline);

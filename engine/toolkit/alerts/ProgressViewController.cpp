@@ -1,7 +1,8 @@
 // The headless modal progress screen.
-#include "engine/editor/ProgressViewController.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 
 #include "engine/foundation/Progress.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 
 namespace pemlark {
 
@@ -29,11 +30,24 @@ void ProgressViewController::cancel() {
     if (mOnCancel) mOnCancel();
 }
 
+void ProgressViewController::dismiss(bool animated, std::function<void()> completion) {
+    if (const auto presenter = presentingViewController()) {
+        mDismissing = true;
+        presenter->dismiss(animated, std::move(completion));
+        return;
+    }
+    if (completion) dispatch::Queue::main().async(std::move(completion));
+}
+
+// On the thread that published; the screen itself changes on the main queue.
 void ProgressViewController::didPublish(float value) {
-    mShownValue = value;
-    if (!autoDismiss || value < 1 || mDismissing || !presentingViewController()) return;
-    mDismissing = true;
-    dismiss(true);
+    mShownValue.store(value, std::memory_order_relaxed);
+    if (value < 1) return;
+    dispatch::Queue::main().async([weak = weak_from_this()] {
+        const auto self = std::static_pointer_cast<ProgressViewController>(weak.lock());
+        if (!self || !self->autoDismiss || self->mDismissing || !self->presentingViewController()) return;
+        self->dismiss(true, {});
+    });
 }
 
 }  // namespace pemlark
