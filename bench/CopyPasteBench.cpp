@@ -14,10 +14,10 @@
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "platform/json/Json.hpp"
 
 #include <benchmark/benchmark.h>

@@ -5,12 +5,12 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BoneEffect+Properties.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/TransformHierarchy.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/effects/BoneEffect+Properties.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/values/TransformHierarchy.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

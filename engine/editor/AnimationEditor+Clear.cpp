@@ -9,12 +9,12 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/TextLayer+Properties.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 namespace pemlark {
 

@@ -4,11 +4,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/KeyframeUIState.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectManager.hpp"
 
 #include <algorithm>

@@ -1,17 +1,18 @@
 // AnimationEditor: reversing, looping, deleting and clearing drawings of frame-by-frame layers.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/DrawingRecords.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/StandardAnimationLayer+Properties.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -4,10 +4,10 @@
 
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer+Properties.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/project/Project.hpp"
 #include "platform/foundation/Log.hpp"
 
 #include <algorithm>

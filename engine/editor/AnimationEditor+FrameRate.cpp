@@ -4,8 +4,8 @@
 #include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
 
 #include <algorithm>
 

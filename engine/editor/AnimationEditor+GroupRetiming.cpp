@@ -4,11 +4,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <algorithm>
 

@@ -4,17 +4,17 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <algorithm>
 #include <cmath>

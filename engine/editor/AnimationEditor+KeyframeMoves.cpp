@@ -5,10 +5,10 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/KeyframesMoveData.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframeUIState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -5,11 +5,11 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/KeyframeUIState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
 
 #include <algorithm>
 

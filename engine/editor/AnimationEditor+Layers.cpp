@@ -12,14 +12,14 @@
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 #include <cmath>

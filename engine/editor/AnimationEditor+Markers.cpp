@@ -6,10 +6,10 @@
 #include "engine/editor/EditProjectAction.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 

@@ -8,12 +8,12 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/LayerProtocols.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 
 #include <algorithm>
 

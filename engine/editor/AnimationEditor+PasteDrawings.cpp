@@ -8,11 +8,11 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/StandardAnimationLayer+Properties.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

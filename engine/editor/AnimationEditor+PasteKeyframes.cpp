@@ -3,10 +3,10 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/KeyframeUIState.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/Project.hpp"
 
 #include <algorithm>
 #include <limits>

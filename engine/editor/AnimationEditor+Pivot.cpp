@@ -6,9 +6,9 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 
 #include <cmath>
 

@@ -7,12 +7,12 @@
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <limits>
 

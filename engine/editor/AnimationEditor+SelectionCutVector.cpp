@@ -3,12 +3,12 @@
 #include "engine/editor/AnimationEditor.hpp"
 
 #include "engine/editor/toolhost/Selection.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 namespace pemlark {
 

@@ -6,11 +6,11 @@
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 // AnimationEditor: which groups of vector artwork can become one vector layer.
 #include "engine/editor/AnimationEditor.hpp"
 
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
 namespace pemlark {
 

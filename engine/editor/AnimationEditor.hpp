@@ -64,13 +64,13 @@
 #include "engine/foundation/Transform.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/FrameMarker.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/values/FrameMarker.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/graphics/Geometry.hpp"
 
@@ -131,7 +131,7 @@ class VectorLayer;
 class PixelLayer;
 class RenderDataSet;
 class StandardAnimationLayer;
-class TimelineViewController;
+class TimelineScreen;
 class VectorLayer;
 enum class BlendMode : uint8_t;
 struct FlattenedIndexDescription;
@@ -227,7 +227,7 @@ public:
     [[nodiscard]] const std::shared_ptr<AnimationPlaybackController>& playbackController() const {
         return mPlaybackController;
     }
-    [[nodiscard]] const std::shared_ptr<TimelineViewController>& timeline() const { return mTimeline; }
+    [[nodiscard]] const std::shared_ptr<TimelineScreen>& timeline() const { return mTimeline; }
     [[nodiscard]] std::shared_ptr<ProjectEditContext> editContext() const { return mEditContext.lock(); }
     [[nodiscard]] std::shared_ptr<HistoryManager> history() const { return mHistory.lock(); }
     [[nodiscard]] std::shared_ptr<ui::ViewController> parentViewController() const { return mParentViewController.lock(); }
@@ -1204,7 +1204,7 @@ private:
     std::shared_ptr<AnimationPlaybackController> mPlaybackController;
     std::shared_ptr<Canvas> mCanvas;
     std::shared_ptr<Editor> mEditor;
-    std::shared_ptr<TimelineViewController> mTimeline;
+    std::shared_ptr<TimelineScreen> mTimeline;
     std::weak_ptr<ProjectEditContext> mEditContext;
     std::weak_ptr<ui::ViewController> mParentViewController;
     std::shared_ptr<ui::Timer> mBackupTimer;

@@ -4,15 +4,15 @@
 // crop of every clip, the folder tree and the project's own fields. Each is its own undo and redo
 // record; the handlers live in AnimationEditor+Clips.cpp. Main thread.
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
-#include "engine/model/Folders.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/project/Folders.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <functional>
 #include <memory>

@@ -3,8 +3,8 @@
 // property, named for merging, with its value before and after. It is its own undo and redo
 // record, never merges and owns nothing to dispose. Main thread.
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <optional>
 

@@ -4,9 +4,9 @@
 // made in the same edit group nested in it. The history makes one per open group when a change
 // needs it; commands record into it before they change or remove an item and after they made
 // one. Main thread.
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "engine/editor/HierarchyResolvers.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 
 namespace pemlark {
 namespace {

@@ -3,7 +3,7 @@
 // a group or into a drawing), adding one into the drawing shown at the current frame, deleting
 // layers. Plain values made by the caller for one call.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/LayerType.hpp"
+#include "engine/model/values/LayerType.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 // What a copied clipboard element needs besides itself: the textures the clipboard owns for it
 // and the clips and media its layers show.
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 namespace pemlark {
 

@@ -3,8 +3,8 @@
 #include "engine/editor/SymbolRecords.hpp"
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/GenericEdit.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 namespace pemlark {
 namespace {

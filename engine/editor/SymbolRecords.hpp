@@ -4,9 +4,9 @@
 // handler of its type and redone by running the command again with the record, which then
 // replays what it recorded. The new clip stays registered, marked deleted, while the record is
 // undone; a record dropped in that state takes the clip with it. Main thread.
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <memory>
 #include <optional>

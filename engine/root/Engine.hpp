@@ -110,6 +110,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
+    // The editor screen of engine/ui.
+    [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
     // The tools area's factory, which fills every Editor's tool table.
     [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }
     // One line per error logged since launch; only grows.

@@ -3,7 +3,7 @@
 #include "engine/editor/ClipRecords.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <fstream>

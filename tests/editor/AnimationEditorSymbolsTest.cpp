@@ -6,10 +6,10 @@
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/SymbolRecords.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/BackgroundLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 
 #include <gtest/gtest.h>
 

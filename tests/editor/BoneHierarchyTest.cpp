@@ -6,8 +6,8 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/HistoryManager.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 
 #include <gtest/gtest.h>
 

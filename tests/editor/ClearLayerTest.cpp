@@ -2,9 +2,9 @@
 // way as one step, pixel textures handed to the history and given back byte for byte, refusals,
 // selection areas and the tools' selected points and strokes.
 #include "engine/editor/toolhost/Selection.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 

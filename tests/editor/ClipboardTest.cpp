@@ -5,9 +5,9 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/Clipboard.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 #include "tests/model/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "engine/editor/EditProjectAction.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 
 #include <gtest/gtest.h>
 

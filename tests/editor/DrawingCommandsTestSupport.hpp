@@ -6,7 +6,7 @@
 
 #include "engine/editor/DrawingRecords.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <gtest/gtest.h>
 

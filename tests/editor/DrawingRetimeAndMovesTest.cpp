@@ -4,7 +4,7 @@
 
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <gtest/gtest.h>
 

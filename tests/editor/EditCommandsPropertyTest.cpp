@@ -12,10 +12,10 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"
 

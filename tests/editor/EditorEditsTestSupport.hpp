@@ -5,9 +5,9 @@
 
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

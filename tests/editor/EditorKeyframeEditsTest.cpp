@@ -4,7 +4,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "tests/model/ResourcesTestSupport.hpp"
 
 #include <gtest/gtest.h>

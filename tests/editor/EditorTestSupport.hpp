@@ -8,8 +8,8 @@
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/platform/TempDirectory.hpp"
 

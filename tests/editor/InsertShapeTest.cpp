@@ -3,8 +3,8 @@
 // restores the stored clip, refusals, and the shape drawn on the canvas by the software GPU.
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/render/RendererTestSupport.hpp"

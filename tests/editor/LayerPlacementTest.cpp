@@ -5,18 +5,18 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/editor/FrameCompareSupport.hpp"
 
-#include "engine/editor/Alert.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ChangeFPSAction.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/TransformLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 

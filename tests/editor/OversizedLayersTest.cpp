@@ -5,13 +5,13 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/editor/StashResources.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/ui/Pasteboard.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"

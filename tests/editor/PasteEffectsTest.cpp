@@ -3,7 +3,7 @@
 // paste equals its source but for the ids, and undo and redo restoring the stored clip.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <limits>
 #include <map>

@@ -4,8 +4,8 @@
 // paste from the clipboard and the selection.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
 
 #include <algorithm>
 #include <map>

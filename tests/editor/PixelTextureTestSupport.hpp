@@ -11,7 +11,7 @@
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/PixelLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "engine/editor/Clipboard.hpp"
 #include "engine/editor/CopyPasteType.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "engine/editor/Clipboard.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/editor/toolhost/TransformChannelEdits.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 
 #include <gtest/gtest.h>
 

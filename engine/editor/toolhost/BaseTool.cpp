@@ -2,8 +2,8 @@
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

@@ -2,8 +2,8 @@
 // The undo record of giving a pixel layer a texture of its own where it shared one: undo makes
 // the layer share the texture of the owner it shared with before, redo copies anew (each time a
 // new texture) and chooses that owner again. Main thread.
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
 #include <string>

@@ -3,12 +3,12 @@
 // Editor+Actions.cpp.
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/model/BackgroundLayer+Properties.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BoneEffect+Properties.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/TextLayer+Properties.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/background/BackgroundLayer+Properties.hpp"
+#include "engine/model/layers/effects/BoneEffect+Properties.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/text/TextLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
 
 namespace pemlark {
 

@@ -5,11 +5,11 @@
 // reports the change and hands the record to the history. The record types used across the
 // editor are instantiated once in Editor+Actions.cpp; EditAction+Kinds.hpp declares those of the
 // layer kinds' values. Main thread.
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
-#include "engine/model/LayerProperty.hpp"
+#include "engine/model/layers/LayerProperty.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -5,10 +5,10 @@
 // and records the change. The same channel operations serve the smart-action keyframe record.
 // Main thread.
 #include "engine/core/EasingCurve.hpp"
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/KeyframeChannel.hpp"
-#include "engine/model/KeyframeValue.hpp"
+#include "engine/model/keyframes/KeyframeChannel.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // (actions[actionIndex].keyframes[target].data[channel]). Its layer is the bone effect. Main
 // thread.
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 namespace pemlark {
 

@@ -2,10 +2,10 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,11 +9,11 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/LayerRecords.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
 #include <algorithm>
 

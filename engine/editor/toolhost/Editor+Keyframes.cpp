@@ -6,9 +6,9 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframeLookup.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/keyframes/KeyframeLookup.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

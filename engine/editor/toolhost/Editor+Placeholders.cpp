@@ -5,11 +5,11 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

@@ -5,7 +5,7 @@
 #include "engine/editor/toolhost/VectorFillOpenRegionVisualization.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 
 #include <optional>
 

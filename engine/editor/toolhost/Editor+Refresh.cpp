@@ -4,15 +4,15 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor+Private.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 
 namespace pemlark {
 namespace {

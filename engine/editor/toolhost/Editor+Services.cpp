@@ -7,11 +7,11 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditSmartActionKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BoneEffect+Properties.hpp"
-#include "engine/model/LayerResolver.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/effects/BoneEffect+Properties.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

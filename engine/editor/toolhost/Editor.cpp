@@ -7,12 +7,12 @@
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/render/RenderTimer.hpp"
 
 #include <algorithm>
@@ -70,9 +70,8 @@ void Editor::setUp() {
     setNeedsRender();
 }
 
-const std::shared_ptr<EditorViewController>& Editor::viewController() {
-    if (!mViewController)
-        mViewController = std::make_shared<EditorViewController>(weak_from_this(), mOptions.initialViewControllerFrame);
+const std::shared_ptr<EditorScreen>& Editor::viewController() {
+    if (!mViewController) mViewController = mEngine->makeEditorScreen(weak_from_this(), mOptions.initialViewControllerFrame);
     return mViewController;
 }
 

@@ -15,8 +15,8 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <functional>
@@ -37,7 +37,7 @@ class Canvas;
 class CopyOnWriteAction;
 class Editor;
 class EditorEngine;
-class EditorViewController;
+class EditorScreen;
 class HistoryManager;
 class LayerResolver;
 class PixelLayerEditDelegate;
@@ -171,7 +171,7 @@ public:
     [[nodiscard]] std::shared_ptr<EditorDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<EditorDelegate> delegate) { mDelegate = std::move(delegate); }
     // Made on first use.
-    const std::shared_ptr<EditorViewController>& viewController();
+    const std::shared_ptr<EditorScreen>& viewController();
 
     // Tools. The table holds the tools the tool kinds have installed; a selected kind without a
     // tool leaves the Editor active without an active tool.
@@ -471,7 +471,7 @@ private:
     std::weak_ptr<HistoryManager> mHistory;
     std::weak_ptr<AnimationEditor> mAnimationEditor;
     std::weak_ptr<EditorDelegate> mDelegate;
-    std::shared_ptr<EditorViewController> mViewController;
+    std::shared_ptr<EditorScreen> mViewController;
     NotificationManager mNotifications;
     Transform mTransformToFit;
     Colors mColors;

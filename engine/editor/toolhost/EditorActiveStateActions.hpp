@@ -2,7 +2,7 @@
 // Two undo records of the Editor that edit no property: the replacement of a placeholder layer
 // by the real layer made under its id, and a switch of the Editor's active state recorded
 // inside a longer group. Neither merges nor owns anything. Main thread.
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 
 #include <cstddef>

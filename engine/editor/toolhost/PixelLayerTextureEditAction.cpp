@@ -1,7 +1,7 @@
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

@@ -3,10 +3,10 @@
 // content areas before and after, and the saved old (and, after the first undo, new) pixels. A
 // content texture held by the record carries one capture until the history takes it over as a
 // history texture when the record's step is pushed. Main thread.
-#include "engine/editor/UndoableAction.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
 #include <string>

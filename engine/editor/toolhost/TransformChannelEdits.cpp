@@ -2,10 +2,10 @@
 
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PathLayer+LegacyKeyframes.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/legacy/PathLayer+LegacyKeyframes.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 
 #include <string_view>
 

@@ -4,8 +4,8 @@
 #include "engine/editor/PathControlPointDeletion.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
 
 #include <algorithm>
 
