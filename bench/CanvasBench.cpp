@@ -24,7 +24,7 @@
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"

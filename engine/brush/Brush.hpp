@@ -18,8 +18,8 @@
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
+#include "engine/model/values/Path.hpp"
 
 #include <array>
 #include <cstdint>

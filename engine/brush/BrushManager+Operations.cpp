@@ -89,12 +89,6 @@ void forgetChanges(Resource& resource) {
     resource.setLastPersistedDate(std::max(Date::now(), resource.lastModifiedDate()));
 }
 
-// The text with its first "%@" replaced by the argument.
-std::string formatted(std::string format, std::string_view argument) {
-    if (const size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, argument);
-    return format;
-}
-
 }  // namespace
 
 bool BrushManager::brushCollectionExists(const BrushCollectionHandle& collection) const {

@@ -6,20 +6,20 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/Timer.hpp"
@@ -48,7 +48,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mIsDisposed) return;
     stopPlayback();
     if (mBackupTimer) mBackupTimer->invalidate();
-    const std::shared_ptr<EditorViewController>& controller = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& controller = mEditor->viewController();
     if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
     controller->backupReminderView.reset();
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();

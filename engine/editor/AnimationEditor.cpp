@@ -7,21 +7,21 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/TimelineViewController.hpp"
-#include "engine/editor/Tool.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
@@ -130,7 +130,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mCanvas->setPixelFormat(mProject->pixelFormat());
 
     // The Editor's view fills the host's.
-    const std::shared_ptr<EditorViewController>& editorController = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& editorController = mEditor->viewController();
     viewController->addChild(editorController);
     viewController->view()->addSubview(editorController->view());
     ui::fill(viewController->view(), editorController->view());

@@ -18,12 +18,12 @@
 //   AnimationEditor+Playback.cpp   playback and moving the playhead by drawings
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
 #include "engine/editor/AnimationPlaybackController.hpp"
-#include "engine/editor/Editor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/graphics/Geometry.hpp"
 
@@ -49,7 +49,7 @@ class ProjectResources;
 class RenderDataSet;
 class RenderQueue;
 class StandardAnimationLayer;
-class TimelineViewController;
+class TimelineScreen;
 struct DrawingOrGroup;
 struct EditStackParentContext;
 struct LayerRenderContext;
@@ -120,7 +120,7 @@ public:
     [[nodiscard]] const std::shared_ptr<AnimationPlaybackController>& playbackController() const {
         return mPlaybackController;
     }
-    [[nodiscard]] const std::shared_ptr<TimelineViewController>& timeline() const { return mTimeline; }
+    [[nodiscard]] const std::shared_ptr<TimelineScreen>& timeline() const { return mTimeline; }
     [[nodiscard]] std::shared_ptr<ProjectEditContext> editContext() const { return mEditContext.lock(); }
     [[nodiscard]] std::shared_ptr<HistoryManager> history() const { return mHistory.lock(); }
     [[nodiscard]] std::shared_ptr<ui::ViewController> parentViewController() const { return mParentViewController.lock(); }
@@ -254,7 +254,7 @@ private:
     std::shared_ptr<AnimationPlaybackController> mPlaybackController;
     std::shared_ptr<Canvas> mCanvas;
     std::shared_ptr<Editor> mEditor;
-    std::shared_ptr<TimelineViewController> mTimeline;
+    std::shared_ptr<TimelineScreen> mTimeline;
     std::weak_ptr<ProjectEditContext> mEditContext;
     std::weak_ptr<ui::ViewController> mParentViewController;
     std::shared_ptr<ui::Timer> mBackupTimer;

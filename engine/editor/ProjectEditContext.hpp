@@ -7,7 +7,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Transform.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -19,8 +19,8 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
@@ -30,6 +30,8 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/tools/StandardToolFactory.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 
@@ -66,6 +68,7 @@ Engine::Engine(Passkey)
     mThumbnailManager = ThumbnailManager::make();
     mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
     mThumbnailManager->setEngine(mThumbnailServices);
+    mToolFactory = std::make_unique<StandardToolFactory>();
 }
 
 Engine::~Engine() {
@@ -130,6 +133,11 @@ const std::filesystem::path& Engine::logFileURL() {
 }
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
+
+std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
+                                                       std::optional<graphics::Rect> initialViewFrame) const {
+    return std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+}
 
 void Engine::copyDefaultResourcesToDisk() {
     BrushManager::copyDefaultBrushResourcesToDisk();

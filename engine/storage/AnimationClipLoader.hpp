@@ -6,9 +6,9 @@
 // is written whole. An older clip file, one JSON document of the whole clip, is converted into a
 // database at its first load. No state; any thread (callers serialise the writes of one clip,
 // which hold the clip's change-flag mutex and the file's coordination while they run).
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/values/LayerType.hpp"
 #include "platform/db/Value.hpp"
 
 #include <filesystem>

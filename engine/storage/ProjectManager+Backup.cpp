@@ -7,7 +7,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ExportResult.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"

@@ -9,9 +9,9 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 
 #include <system_error>

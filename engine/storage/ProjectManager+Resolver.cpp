@@ -4,8 +4,8 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ThumbnailHandles.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <algorithm>
 #include <functional>

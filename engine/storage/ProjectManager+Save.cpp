@@ -4,9 +4,9 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 
 namespace pemlark {

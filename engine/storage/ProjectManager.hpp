@@ -14,7 +14,7 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/Folders.hpp"
+#include "engine/model/project/Folders.hpp"
 #include "engine/storage/PartialOverlapRepair.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"

@@ -2,7 +2,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"

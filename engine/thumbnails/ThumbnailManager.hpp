@@ -13,7 +13,7 @@
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/LRUCache.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/render/TSSAContext.hpp"
 #include "engine/thumbnails/ThumbnailKeys.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"

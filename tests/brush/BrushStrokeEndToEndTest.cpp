@@ -6,8 +6,8 @@
 
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/FrameMarker.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/values/FrameMarker.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <fstream>

@@ -3,16 +3,16 @@
 // clip's stored records exactly.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Selection.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
 #include "platform/ui/AlertController.hpp"
 
 #include <map>

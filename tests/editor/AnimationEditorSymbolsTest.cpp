@@ -7,11 +7,11 @@
 #include "engine/editor/commands/Symbols.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BackgroundLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 
 #include <gtest/gtest.h>
 

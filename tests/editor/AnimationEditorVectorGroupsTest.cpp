@@ -2,12 +2,12 @@
 // clip it edits.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/model/KeyframeData.hpp"
 #include "engine/editor/commands/Conversion.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "engine/editor/commands/Hierarchy.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 
 #include <gtest/gtest.h>
 

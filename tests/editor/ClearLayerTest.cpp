@@ -1,12 +1,12 @@
 // Clearing layers through the animation editor on a real project: each kind emptied in its own
 // way as one step, pixel textures handed to the history and given back byte for byte, refusals,
 // selection areas and the tools' selected points and strokes.
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/Clear.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 #include "tests/model/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // on a real project, each undone to the clip it started from.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
-#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 

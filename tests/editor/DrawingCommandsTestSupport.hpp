@@ -6,8 +6,8 @@
 
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // the clip as it was stored.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
-#include "engine/model/EffectLayers.hpp"
 #include "engine/editor/commands/Conversion.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 
 #include <gtest/gtest.h>
 

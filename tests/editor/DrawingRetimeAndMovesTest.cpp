@@ -7,7 +7,7 @@
 #include "engine/editor/commands/DrawingMoves.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "platform/ui/Pasteboard.hpp"
 
 #include <gtest/gtest.h>

@@ -18,9 +18,9 @@
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"
 

@@ -5,7 +5,7 @@
 // reachable; the history textures are exactly the given-up contents of the live pixel edits, and
 // only they have files.
 #include "EditorTestSupport.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <random>
 

@@ -1,12 +1,12 @@
 // Shape insertion on a real project: the preset table, the new path layer's outline, place, size,
 // fill and stroke for every preset, where it goes for each kind of selection, one undo step that
 // restores the stored clip, refusals, and the shape drawn on the canvas by the software GPU.
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/Layers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/render/RendererTestSupport.hpp"
 

@@ -4,10 +4,9 @@
 // edit at a time behind the progress screen.
 #include "AnimationEditorTestSupport.hpp"
 
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/ProgressViewController.hpp"
-#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Merge.hpp"
@@ -18,14 +17,15 @@
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 
 #include <map>

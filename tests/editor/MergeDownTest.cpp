@@ -14,12 +14,12 @@
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -3,13 +3,13 @@
 // paste equals its source but for the ids, and undo and redo restoring the stored clip.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/model/BaseLayer.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <limits>
 #include <map>

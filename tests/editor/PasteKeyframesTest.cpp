@@ -4,12 +4,12 @@
 // paste from the clipboard and the selection.
 #include "AnimationEditorTestSupport.hpp"
 
-#include "engine/model/AudioClipLayer.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,14 +1,14 @@
 // Rasterizing: a layer replaced by a pixel layer of the same pixels, and timeline layers turned
 // into one frame-by-frame layer of pixel layers behind the progress screen. Pixels are compared
 // with renders of the whole clip on the software GPU, before and after.
-#include "engine/editor/ProgressViewController.hpp"
+#include "engine/core/EasingCurve.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/core/EasingCurve.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeValue.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "tests/editor/FrameCompareSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"

@@ -3,15 +3,15 @@
 // on a real project, checked pixel by pixel, against ImageMagick, and through undo.
 #include "tests/editor/SelectionCutTestSupport.hpp"
 
-#include "engine/editor/Selection.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // hand, and the notices of empty selections counted.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 #include <string>
 

@@ -4,12 +4,12 @@
 #include "tests/editor/SelectionCutTestSupport.hpp"
 #include "tests/support/TestShell.hpp"
 
-#include "engine/editor/Selection.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The selection value: its areas as vector and bezier paths, equality, point tests, and its mask
 // drawn by the renderer beside rsvg-convert's drawing of the same areas as SVG.
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
-#include "engine/editor/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/render/RendererTestSupport.hpp"

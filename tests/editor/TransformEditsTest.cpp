@@ -4,13 +4,13 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/canvas/ContinuousInputState.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
-#include "engine/editor/TransformEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 

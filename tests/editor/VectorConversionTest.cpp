@@ -7,9 +7,9 @@
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/editor/commands/Conversion.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

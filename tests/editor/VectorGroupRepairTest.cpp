@@ -6,16 +6,16 @@
 #include "tests/render/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
-#include "engine/editor/ProgressViewController.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "tests/model/MediaLayerTestSupport.hpp"
 
 #include <gtest/gtest.h>

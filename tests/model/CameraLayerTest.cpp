@@ -1,5 +1,5 @@
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/render/ColorEffectNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "tests/model/KindsTestSupport.hpp"

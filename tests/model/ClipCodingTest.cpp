@@ -1,6 +1,6 @@
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "tests/support/TestJson.hpp"

@@ -1,4 +1,4 @@
-#include "engine/model/Folders.hpp"
+#include "engine/model/project/Folders.hpp"
 
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"

@@ -1,4 +1,4 @@
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"

@@ -2,13 +2,13 @@
 // A stage for the vector, camera and symbol layer tests: the engine's clip cache, render data
 // sets and GPU vector buffers, a 24 fps clip whose top-level layers are added in order, its sets
 // brought up to date by frame, and render contexts over them.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"

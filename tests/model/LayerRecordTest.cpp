@@ -1,5 +1,5 @@
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerResolver.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
 #include "tests/model/ModelTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 

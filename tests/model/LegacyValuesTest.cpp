@@ -1,8 +1,8 @@
 #include "engine/foundation/Transform.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/LegacyKeyframes.hpp"
-#include "engine/model/LegacyValues.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/legacy/LegacyKeyframes.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/values/Path.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Codec.hpp"

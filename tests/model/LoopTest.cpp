@@ -1,4 +1,4 @@
-#include "engine/model/Loop.hpp"
+#include "engine/model/values/Loop.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"

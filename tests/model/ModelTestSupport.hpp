@@ -1,8 +1,8 @@
 #pragma once
 // Helpers the model tests share: clips built layer by layer.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <memory>

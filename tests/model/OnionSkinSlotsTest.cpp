@@ -1,5 +1,5 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
-#include "engine/model/SkinningData.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
 #include "tests/model/PathLayerTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 #include "tests/model/PathTestSupport.hpp"

@@ -1,11 +1,11 @@
 #pragma once
 // A path layer "P" in a clip, evaluated through an engine's render data sets (with their
 // geometry cache) and GPU vector buffers: the setting of the path layer's tests and benchmarks.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 
 #include <memory>

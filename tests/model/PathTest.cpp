@@ -1,4 +1,4 @@
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 #include "tests/model/PathTestSupport.hpp"
 #include "tests/model/RecordCheck.hpp"
 

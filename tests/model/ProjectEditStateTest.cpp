@@ -3,12 +3,12 @@
 // and python's json read it.
 #include "engine/core/EditorState.hpp"
 #include "engine/core/Preferences.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/json/Json.hpp"
 
 #include "tests/model/FixtureScriptTest.hpp"

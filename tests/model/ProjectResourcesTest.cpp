@@ -1,4 +1,4 @@
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include "platform/db/DatabaseQueue.hpp"
 #include "tests/model/RecordCheck.hpp"

@@ -1,6 +1,6 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "engine/model/MetaTables.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources+Records.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/MetaTables.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources+Records.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include "engine/foundation/Serialization.hpp"
 #include "platform/db/DatabaseQueue.hpp"

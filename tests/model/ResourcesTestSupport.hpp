@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the project resources share: handles and owners by name, and the check of the
 // registry's invariants.
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <gtest/gtest.h>
 

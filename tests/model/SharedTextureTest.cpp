@@ -1,4 +1,4 @@
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include "platform/json/Codec.hpp"
 #include "tests/model/RecordCheck.hpp"

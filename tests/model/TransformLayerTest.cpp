@@ -1,8 +1,8 @@
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/model/RecordCheck.hpp"

@@ -1,5 +1,5 @@
 #include "engine/foundation/AffineTransform.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "tests/model/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"

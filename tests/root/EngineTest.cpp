@@ -13,7 +13,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"

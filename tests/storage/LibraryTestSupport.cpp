@@ -1,7 +1,7 @@
 #include "tests/storage/LibraryTestSupport.hpp"
 
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 #include "tests/support/TestShell.hpp"
 
 #include <sys/wait.h>

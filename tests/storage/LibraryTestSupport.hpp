@@ -2,7 +2,7 @@
 // Shared by the tests of the projects library and the clip database. A LibraryFixture test is an
 // Engine test (tests/root/EngineTestSupport.hpp): the user's folders redirected into one temporary
 // folder, empty at its start, and a fresh Engine.
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/root/EngineTestSupport.hpp"

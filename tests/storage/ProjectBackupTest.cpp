@@ -4,7 +4,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"

@@ -2,7 +2,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/storage/LibraryScreensTestSupport.hpp"

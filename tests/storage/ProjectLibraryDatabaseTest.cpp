@@ -1,5 +1,5 @@
 #include "engine/core/FileIO.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/storage/LibraryScreensTestSupport.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"

@@ -2,8 +2,8 @@
 // Shared by the thumbnail tests: an Engine test (the user's folders redirected, a fresh Engine)
 // with a listed project, pictures to fill thumbnails with, and the outside checks of the PNG
 // files the resource manager writes.
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/thumbnails/ThumbnailsData.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"

@@ -1,7 +1,7 @@
 // Which copied effects a layer takes, and what the clipboard's copies hold.
 #include "engine/editor/clipboard/Clipboard.hpp"
 
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 namespace pemlark {
 namespace {

@@ -10,12 +10,12 @@
 #include "engine/core/EasingCurve.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/KeyframeChannel.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/keyframes/KeyframeChannel.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <cstdint>
 #include <memory>

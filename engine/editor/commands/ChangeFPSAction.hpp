@@ -2,7 +2,7 @@
 // The undo record of a clip's frame-rate change: the clip and its rate before and after. Rate
 // changes in one open group merge into the first, which keeps its old rate. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -7,24 +7,24 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer+Properties.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/TextLayer+Properties.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 namespace pemlark {
 
@@ -81,9 +81,8 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
     // The transform tool's path editing deletes what it has selected, and nothing else happens.
     if ((type == LayerType::vector || type == LayerType::path || type == LayerType::group) &&
         editor.editor()->selectedTool() == ToolType::transform)
-        if (const auto transform = std::dynamic_pointer_cast<TransformTool>(
-                editor.editor()->getTool(ToolType::transform));
-            transform && transform->isPathEditing() && transform->clearPathEditSelection()) {
+        if (const auto transform = editor.editor()->getTool(ToolType::transform);
+            transform && transform->clearPathEditSelection()) {
             if (history) history->endEdits();
             return;
         }
@@ -120,8 +119,7 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
                                                                   state.selectedPathControlPoints.end());
                 editor.editor()->edit(name, path, pathLayerProperties().path,
                                       pathWithoutControlPoints(path.path, points));
-                if (const auto selection = std::dynamic_pointer_cast<SelectionTool>(
-                        editor.editor()->getTool(ToolType::selection)))
+                if (const auto selection = editor.editor()->getTool(ToolType::selection))
                     selection->clearSelection();
             } else if (hasSelectionArea) {
                 cutSelectionWithoutClipboard(editor, name);

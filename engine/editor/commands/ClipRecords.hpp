@@ -10,9 +10,9 @@
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
-#include "engine/model/Folders.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/project/Folders.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <functional>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ChangeFPSAction.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 #include "engine/editor/commands/Conversion.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
 namespace pemlark {
 

@@ -4,7 +4,6 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
@@ -12,13 +11,14 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 #include <limits>

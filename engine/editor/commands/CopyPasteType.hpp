@@ -2,7 +2,7 @@
 // What a cut, copy or paste of a selection works on, as the editor's selection-target
 // classification names it: a layer drawn to pixels with the selection that cuts it, the path
 // layers of a group, a vector layer, or a path layer.
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 #include <memory>
 #include <optional>

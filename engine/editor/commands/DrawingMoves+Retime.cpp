@@ -3,7 +3,6 @@
 #include "engine/editor/commands/DrawingMoves.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -11,12 +10,13 @@
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
 

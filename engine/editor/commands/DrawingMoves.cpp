@@ -3,18 +3,18 @@
 #include "engine/editor/commands/DrawingMoves.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer+Properties.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
 #include <algorithm>
 

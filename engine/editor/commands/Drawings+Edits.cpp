@@ -2,8 +2,7 @@
 #include "engine/editor/commands/Drawings.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditArrayAction.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
@@ -14,13 +13,15 @@
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/StandardAnimationLayer+Properties.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
 #include <unordered_set>

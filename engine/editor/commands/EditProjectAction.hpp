@@ -5,7 +5,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <optional>
 

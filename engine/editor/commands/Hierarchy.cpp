@@ -4,13 +4,13 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <algorithm>
 

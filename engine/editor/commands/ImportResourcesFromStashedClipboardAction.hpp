@@ -5,7 +5,7 @@
 // ownerships) and the media for good, textures being left to the project's cleanup. The handlers
 // live in Stash+Import.cpp. Main thread.
 #include "engine/editor/commands/ClipRecords.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <string>
 #include <string_view>

@@ -4,9 +4,9 @@
 // rebuilds the touched channels from the snapshot taken when the drag first touched them, so the
 // moves of one update never pile up on those of the one before. Main thread.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/KeyframeUIState.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
 
 #include <cstdint>
 #include <memory>

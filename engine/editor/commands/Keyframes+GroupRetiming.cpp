@@ -4,14 +4,14 @@
 #include "engine/editor/commands/Keyframes.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 

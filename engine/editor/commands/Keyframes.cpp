@@ -4,18 +4,18 @@
 #include "engine/editor/commands/Keyframes.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/EditKeyframeAction.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/KeyframeUIState.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // shapes. Plain values made by the caller for one call.
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
-#include "engine/model/LayerType.hpp"
+#include "engine/model/values/LayerType.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -5,18 +5,18 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +75,11 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
             configureShapeLayer(*path, *action.preset, &fill, side, centre, visible.size);
     };
 
-    const auto pathTool = std::dynamic_pointer_cast<PathTool>(host.getTool(ToolType::path));
+    const auto pathTool = host.getTool(ToolType::path);
     if (!pathTool) fatalErrorMissingTool(ToolType::path);
-    const bool createVectorGroups = pathTool->state().createVectorGroups;
+    EditorState saved;
+    pathTool->saveState(saved);
+    const bool createVectorGroups = saved.pathToolState.createVectorGroups;
 
     std::optional<GUID> result;
     std::optional<GUID> groupToAdjust;

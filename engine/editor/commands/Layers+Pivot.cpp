@@ -4,14 +4,14 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // The parameters of the marker commands (Markers.hpp): a frame marker set, added or removed, and
 // the layer made the fill reference.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/FrameMarker.hpp"
+#include "engine/model/values/FrameMarker.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,17 +4,17 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/editor/commands/MarkerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
 

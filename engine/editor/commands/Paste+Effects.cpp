@@ -4,17 +4,17 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

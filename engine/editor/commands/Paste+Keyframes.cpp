@@ -7,12 +7,12 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/KeyframeUIState.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -6,12 +6,10 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditArrayAction.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
@@ -22,21 +20,23 @@
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
@@ -235,8 +235,8 @@ void pasteContentLayers(AnimationEditor& editor) {
     editor.editor()->setSelectedTool(ToolType::transform);
     if (editor.engine()->preferences()->autoMergeLayerAfterPaste() && clipboard.copiedContentLayers &&
         clipboard.copiedContentLayers->layers.size() == 1)
-        if (const auto tool = std::dynamic_pointer_cast<TransformTool>(editor.editor()->getTool(ToolType::transform)))
-            tool->autoMergeLayerAfterEdit = lastPasted;
+        if (const auto tool = editor.editor()->getTool(ToolType::transform))
+            tool->setAutoMergeLayerAfterEdit(lastPasted);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     renderWholeCanvas(editor);

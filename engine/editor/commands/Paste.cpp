@@ -3,6 +3,7 @@
 #include "engine/editor/commands/Paste.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 
 namespace pemlark {
 

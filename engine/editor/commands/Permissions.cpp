@@ -1,15 +1,15 @@
 // Which layers may be edited and the alert that explains a refusal.
 #include "engine/editor/commands/Permissions.hpp"
 
-#include "engine/editor/Alert.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorViewController.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/ui/AlertController.hpp"
 
 namespace pemlark {

@@ -2,7 +2,7 @@
 // Refused edits: whether a layer is locked or hidden for an edit, and the alert that says so and
 // offers to unlock or show it.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/LayerType.hpp"
+#include "engine/model/values/LayerType.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // clip, and where an audio clip goes.
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <string>
 #include <variant>

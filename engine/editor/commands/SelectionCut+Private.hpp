@@ -4,7 +4,7 @@
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/geometry/VectorShape.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 
 #include <memory>
 #include <optional>

@@ -2,17 +2,17 @@
 #include "engine/editor/commands/SelectionCut.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Selection.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/SelectionCut+Private.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer+Properties.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 namespace pemlark {
 

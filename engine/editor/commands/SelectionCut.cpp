@@ -8,28 +8,28 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/SelectionMaskQueue.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/MaskNodes.hpp"
@@ -214,8 +214,7 @@ void copyPasteSelection(AnimationEditor& editor, bool cut, bool paste, bool addT
         target->value);
 
     if (transferred) {
-        if (editor.editor()->getTool(ToolType::selection))
-            editor.editor()->toolOf<SelectionTool>(ToolType::selection).clearSelection();
+        if (const auto selection = editor.editor()->getTool(ToolType::selection)) selection->clearSelection();
         if (addToClipboard) copyContentLayers(editor, {*temporary});
         // The deletion's snapshots go into a record of their own.
         if (history) history->forgetMergeData();

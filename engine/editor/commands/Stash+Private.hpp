@@ -2,7 +2,7 @@
 // What the paste commands share: the resources of a clipboard carried over from another project,
 // imported into this one before its copies are pasted.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -3,8 +3,8 @@
 // itself (the textures the clipboard owns for it and the clips and media its layers show), and
 // what importing a stashed clipboard into a project gave.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/SharedTexture.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
 #include <unordered_map>

@@ -4,8 +4,8 @@
 
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 namespace pemlark {
 namespace {

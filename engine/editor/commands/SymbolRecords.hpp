@@ -6,7 +6,7 @@
 // undone; a record dropped in that state takes the clip with it. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "engine/editor/history/GenericEdit.hpp"
 
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {

@@ -6,7 +6,7 @@
 // one. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 
 #include <cstddef>
 #include <memory>

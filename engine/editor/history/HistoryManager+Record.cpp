@@ -3,8 +3,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 
 #include "engine/editor/history/GenericEdit.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 namespace pemlark {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Date.hpp"

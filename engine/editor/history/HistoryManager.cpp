@@ -3,8 +3,8 @@
 // trimming and rewriting HistoryManager+Rewrite.cpp.
 #include "engine/editor/history/HistoryManager.hpp"
 
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <string>

@@ -9,9 +9,9 @@
 // Main thread only; takes no lock of its own. The texture steps take the project manager's
 // history-texture lock, then the resource manager's two map locks, one after the other.
 #include "engine/editor/history/UndoableAction.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/ClipEditHistory.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/ClipEditHistory.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <cstdint>
 #include <functional>
