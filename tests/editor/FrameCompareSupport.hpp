@@ -2,6 +2,7 @@
 // Rendered frames of the editor tests checked from outside: the open clip drawn at a frame as the
 // clip draws itself (no canvas overlays) and read back, and two frames compared by ImageMagick's
 // `compare -metric AE -fuzz 1%`, which counts the pixels that differ by more than 1 %.
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"

@@ -82,7 +82,7 @@ bool canMergeAnimationLayers(const AnimationEditor& editor, const GUID& layer, c
 }
 
 std::vector<DrawingMerge> planDrawingMerges(AnimationEditor& editor, const StandardAnimationLayer& upper,
-                                                                               const StandardAnimationLayer& bottom) {
+                                            const StandardAnimationLayer& bottom) {
     AnimationClip& clip = *editor.currentClip();
     const std::weak_ptr<AnimationEditor> self = editor.weak_from_this();
     const MergeBehaviour behaviour = editor.engine()->preferences()->animationLayerMergeBehaviour();

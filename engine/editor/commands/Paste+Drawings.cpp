@@ -10,7 +10,6 @@
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/Permissions.hpp"
-#include "engine/editor/commands/Stash+Private.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -16,7 +16,6 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
-#include "engine/editor/commands/Stash+Private.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -52,7 +52,7 @@ std::string permissionFormat(std::string format, std::string_view argument) {
 std::optional<DisallowedLayerEditInfo> disallowedEditInfo(const AnimationEditor& editor,
                                                           const std::optional<GUID>& animationLayer,
                                                           const std::optional<GUID>& drawingLayer,
-                                                                           bool checkHidden) {
+                                                          bool checkHidden) {
     std::optional<GUID> timelineLayer = animationLayer;
     if (!timelineLayer) timelineLayer = editor.currentClip()->findAnimationLayerOfDrawingLayer(drawingLayer);
     if (!timelineLayer) timelineLayer = editor.project()->editState().selectedAnimationLayer;

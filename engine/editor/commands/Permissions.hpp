@@ -24,8 +24,7 @@ struct DisallowedLayerEditInfo {
     bool operator==(const DisallowedLayerEditInfo&) const = default;
 };
 // Why the animation layer, the drawing layer (a content layer of the drawing) or the layer they
-// stand for may not be edited now (locked, or hidden when checkHidden): none when it may, or when
-// the tool host allows every edit.
+// stand for may not be edited now (locked, or hidden when checkHidden): none when it may.
 [[nodiscard]] std::optional<DisallowedLayerEditInfo> disallowedEditInfo(const AnimationEditor& editor,
                                                                         const std::optional<GUID>& animationLayer,
                                                                         const std::optional<GUID>& drawingLayer,

@@ -34,7 +34,7 @@ Float2 screenToWorld(AnimationEditor& editor, Float2 screenPoint) {
 }
 
 std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(AnimationEditor& editor, std::optional<LayerType> type,
-                                                                          bool firstHitOnly, Float2 screenPoint) {
+                                                          bool firstHitOnly, Float2 screenPoint) {
     const Float2 w = screenToWorld(editor, screenPoint);
     std::optional<std::unordered_set<GUID>> toolLayers;
     if (const auto& tool = editor.editor()->activeTool()) toolLayers = tool->getLayersForRenderOverride();

@@ -1,16 +1,12 @@
 #pragma once
-// What the paste commands share: the resources of a clipboard carried over from another project,
-// imported into this one before its copies are pasted.
+// What the stash and its import share: where a resource file lies in a package.
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/values/SharedTexture.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 namespace pemlark {
-
 
 // The file of a resource in a folder of a package (the stash's or a project's), named by its id
 // and the extension when given; none, logged, for an id that is not one plain file name

@@ -18,6 +18,7 @@
 #include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/SharedTexture.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Log.hpp"
 
