@@ -1014,14 +1014,48 @@ void SpanRasterizer::storeDepthStencil() {
 // the work balanced when a worker is held up.
 constexpr size_t TASKS_PER_WORKER = 16;
 
+namespace {
+
+// A tile without primitives does nothing when no attachment is cleared (and kept) or resolved.
+bool emptyTilesIdle(const PassContext& pass) {
+    const auto busy = [](const PassAttachment& a) {
+        return a.present() && ((a.load == LoadAction::clear && (a.stores() || a.resolves())) || a.resolves());
+    };
+    return std::none_of(std::begin(pass.color), std::end(pass.color), busy) && !busy(pass.depth) &&
+           !busy(pass.stencil);
+}
+
+// The tiles [x0, x1) x [y0, y1) that have work: every tile, or where empty tiles are idle, the
+// bounds of the tiles with primitives (a scissored pass touches few).
+struct TileBounds {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TileBounds busyTiles(const PassContext& pass) {
+    if (!emptyTilesIdle(pass))
+        return {0, 0, pass.tilesX, pass.tilesY};
+    TileBounds b{pass.tilesX, pass.tilesY, 0, 0};
+    for (const Primitive& p : pass.primitives) {
+        b.x0 = std::min(b.x0, uint32_t(p.x0 / TILE_WIDTH)), b.y0 = std::min(b.y0, uint32_t(p.y0 / TILE_HEIGHT));
+        b.x1 = std::max(b.x1, uint32_t((p.x1 - 1) / TILE_WIDTH) + 1);
+        b.y1 = std::max(b.y1, uint32_t((p.y1 - 1) / TILE_HEIGHT) + 1);
+    }
+    return b.x0 < b.x1 ? b : TileBounds{};
+}
+
+}  // namespace
+
 void drawTiles(const PassContext& pass, size_t parallelism) {
+    const TileBounds busy = busyTiles(pass);
+    const uint32_t columns = busy.x1 - busy.x0, bands = busy.y1 - busy.y0;
+    if (columns == 0 || bands == 0)
+        return;
     const size_t wanted = parallelism > 1 ? TASKS_PER_WORKER * parallelism : 1;
-    const uint32_t runsPerBand = std::min<uint32_t>(pass.tilesX, uint32_t((wanted + pass.tilesY - 1) / pass.tilesY));
-    const uint32_t runLength = (pass.tilesX + runsPerBand - 1) / runsPerBand;
-    const uint32_t runs = (pass.tilesX + runLength - 1) / runLength;
-    ParallelLoop::run(size_t(pass.tilesY) * runs, parallelism, [&](size_t task, size_t) {
-        const uint32_t band = uint32_t(task / runs), first = uint32_t(task % runs) * runLength;
-        const uint32_t count = std::min(runLength, pass.tilesX - first);
+    const uint32_t runsPerBand = std::min<uint32_t>(columns, uint32_t((wanted + bands - 1) / bands));
+    const uint32_t runLength = (columns + runsPerBand - 1) / runsPerBand;
+    const uint32_t runs = (columns + runLength - 1) / runLength;
+    ParallelLoop::run(size_t(bands) * runs, parallelism, [&](size_t task, size_t) {
+        const uint32_t band = busy.y0 + uint32_t(task / runs), first = busy.x0 + uint32_t(task % runs) * runLength;
+        const uint32_t count = std::min(runLength, busy.x1 - first);
         thread_local std::vector<std::vector<const Primitive*>> entries;
         if (entries.size() < count)
             entries.resize(count);
