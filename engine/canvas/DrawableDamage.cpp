@@ -29,8 +29,7 @@ std::optional<IntRect> DrawableDamage::blitRegion(const std::shared_ptr<gpu::Tex
     for (uint64_t frame = content->frame + 1; frame <= mFrame; ++frame)
         region = region.unionWith(mRedrawn[mRedrawn.size() - 1 - size_t(mFrame - frame)]);
     if (isEmpty(region)) return IntRect::zero;
-    region = IntRect(region.origin - Int2(BLIT_REACH, BLIT_REACH), region.size + Int2(2 * BLIT_REACH, 2 * BLIT_REACH))
-                 .intersect(bounds);
+    region = region.inset(fxaa ? -FXAA_REACH : 0).intersect(bounds);
     return isEmpty(region) ? IntRect::zero : region;
 }
 

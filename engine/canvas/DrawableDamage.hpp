@@ -19,8 +19,9 @@ class DrawableDamage {
 public:
     // Frames whose redrawn regions are kept; a drawable last blitted before them is blitted whole.
     static constexpr size_t HISTORY = 8;
-    // Pixels around a redrawn region whose blit reads it: FXAA's taps reach 5 pixels away.
-    static constexpr int64_t BLIT_REACH = 8;
+    // Pixels around a redrawn region whose FXAA blit reads it: its taps reach 5 pixels away. A
+    // plain blit reads the pixel it writes.
+    static constexpr int64_t FXAA_REACH = 8;
 
     // A frame redrew this region of the target (empty: nothing).
     void frameRendered(const IntRect& redrawn);

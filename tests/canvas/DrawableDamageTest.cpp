@@ -24,10 +24,7 @@ struct Frame {
 TEST(DrawableDamage, ADrawableIsBlittedWhereTheTargetChangedSinceItLastReceivedItTheSameWay) {
     const IntRect bounds(0, 0, 200, 100);
     const IntRect a(50, 40, 10, 10), b(120, 20, 4, 4);
-    const auto grown = [](IntRect r) {
-        const int64_t d = DrawableDamage::BLIT_REACH;
-        return IntRect(r.origin - Int2(d, d), r.size + Int2(2 * d, 2 * d));
-    };
+    const auto grown = [](IntRect r) { return r.inset(-DrawableDamage::FXAA_REACH); };
     struct Case {
         const char* name;
         std::vector<Frame> frames;
@@ -36,18 +33,18 @@ TEST(DrawableDamage, ADrawableIsBlittedWhereTheTargetChangedSinceItLastReceivedI
     const Case cases[] = {
         {"a drawable never blitted is blitted whole", {{a, 0, std::nullopt}}},
         {"drawables taking turns gather the regions redrawn since their turn",
-         {{bounds, 0, std::nullopt}, {a, 1, std::nullopt}, {IntRect::zero, 2, std::nullopt}, {b, 0, grown(a).unionWith(grown(b))},
-          {IntRect::zero, 1, grown(b)}, {IntRect::zero, 1, IntRect::zero}}},
-        {"the reach is clipped to the target",
-         {{bounds, 0, std::nullopt}, {IntRect(196, 0, 4, 3), 0, IntRect(188, 0, 12, 11)}}},
+         {{bounds, 0, std::nullopt}, {a, 1, std::nullopt}, {IntRect::zero, 2, std::nullopt}, {b, 0, a.unionWith(b)},
+          {IntRect::zero, 1, b}, {IntRect::zero, 1, IntRect::zero}}},
+        {"an FXAA blit reaches around the regions, within the target",
+         {{bounds, 0, std::nullopt, true}, {a, 0, grown(a), true}, {IntRect(196, 0, 4, 3), 0, IntRect(188, 0, 12, 11), true}}},
         {"a drawable blitted another way is blitted whole",
-         {{bounds, 0, std::nullopt, true}, {a, 0, std::nullopt}, {b, 0, grown(b)}}},
+         {{bounds, 0, std::nullopt, true}, {a, 0, std::nullopt}, {b, 0, b}}},
         {"a drawable drawn over is blitted whole",
-         {{bounds, 0, std::nullopt, false, true}, {a, 0, std::nullopt}, {b, 0, grown(b)}}},
+         {{bounds, 0, std::nullopt, false, true}, {a, 0, std::nullopt}, {b, 0, b}}},
         {"a drawable older than the kept frames is blitted whole",
          [&] {
              std::vector<Frame> frames{{bounds, 0, std::nullopt}};
-             for (size_t i = 0; i < DrawableDamage::HISTORY; ++i) frames.push_back({a, 1, i == 0 ? std::nullopt : std::optional(grown(a))});
+             for (size_t i = 0; i < DrawableDamage::HISTORY; ++i) frames.push_back({a, 1, i == 0 ? std::nullopt : std::optional(a)});
              frames.push_back({a, 0, std::nullopt});
              return frames;
          }()},
@@ -56,7 +53,7 @@ TEST(DrawableDamage, ADrawableIsBlittedWhereTheTargetChangedSinceItLastReceivedI
              std::vector<Frame> frames{{bounds, 0, std::nullopt}};
              for (size_t i = 1; i < DrawableDamage::HISTORY; ++i)
                  frames.push_back({IntRect::zero, 1, i == 1 ? std::nullopt : std::optional(IntRect::zero)});
-             frames.push_back({b, 0, grown(b)});
+             frames.push_back({b, 0, b});
              return frames;
          }()},
         {"a change outside the frames blits everything", {{bounds, 0, std::nullopt}, {a, 0, std::nullopt}}, true},
