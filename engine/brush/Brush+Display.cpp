@@ -42,10 +42,18 @@ void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queu
     queue.push(std::move(node));
 }
 
+Rect Brush::displayedArea(const SingleBrushContext& context) const {
+    Rect area = context.strokeTexture ? context.strokeTextureArea : Rect::zero;
+    if (hasPredictedMarks(context))
+        for (const BrushMark& mark : context.predictedStroke->marks) area = area.unionWith(markArea(context, mark));
+    return area;
+}
+
 void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLockOn,
                                  bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
                                  const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
-                                 TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip) {
+                                 TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip,
+                                 const Rect& clipBounds) {
     ResourceManager& manager = *mServices.resourceManager;
     const bool predicted = hasPredictedMarks(context) && brushMode() != BrushMode::vectorStroke;
     const AffineTransform screenToSurface = surfaceToScreen.inverted();
@@ -90,6 +98,7 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     CompositeGroupNode group;
     blending.applyTo(group);
     grain.applyTo(group);
+    group.clipBounds = clipBounds;
     group.children.push_back(displayComposite(strokeTexture, quadToClip, textureFiltering));
     group.children.push_back(releaseNode(strokeTexture));
     group.children.push_back(predictedNode());
@@ -125,21 +134,31 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         if (!behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
         const float strokeAlpha = strokeOpacity();
         const BlendMode strokeBlend = effectiveBlendMode();
+        // Where a pair's groups draw: the surface pixels both of its strokes show, with two
+        // texels for the filtering, into clip space. Outside it their textures are transparent
+        // black and the groups leave the target as it is.
+        const auto clipBoundsOf = [&](const Rect& surfaceArea) {
+            return surfaceArea.expanded(2).aabbAfterTransform(surfaceToClip);
+        };
         auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
             const float pairOpacity =
                 brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
             if (!secondary || primary.stroke->wetMixed) {
                 pushStrokeForDisplay(primary, pairOpacity, strokeBlend, alphaLock, false, layer.nodes, surfaceToScreen,
-                                     quadToClip, textureFiltering, surfaceToClip);
+                                     quadToClip, textureFiltering, surfaceToClip, clipBoundsOf(displayedArea(primary)));
                 return;
             }
+            // The pair shows the secondary stroke where the primary covers it: nothing outside
+            // the area both show.
+            const Rect bounds = clipBoundsOf(displayedArea(primary).intersect(displayedArea(*secondary)));
             std::vector<AnyRenderNode> children;
             pushStrokeForDisplay(*secondary, 1, BlendMode::normal, false, false, children, surfaceToScreen, quadToClip,
-                                 textureFiltering, surfaceToClip);
+                                 textureFiltering, surfaceToClip, bounds);
             pushStrokeForDisplay(primary, 1, secondary->settings.blendMode, false, true, children, surfaceToScreen,
-                                 quadToClip, textureFiltering, surfaceToClip);
+                                 quadToClip, textureFiltering, surfaceToClip, bounds);
             CompositeGroupNode group(std::move(children));
             StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
+            group.clipBounds = bounds;
             layer.push(std::move(group));
         };
         showPair(*mPrimaryBrush, mSecondaryBrush.get());

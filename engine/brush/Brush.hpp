@@ -179,11 +179,13 @@ public:
                               TextureFilteringMode textureFiltering);
     // The display of one context's stroke: its stroke texture (in a group under its predicted
     // marks when it has any) or, without one, its predicted marks alone. quadToClip: the unit
-    // quad into clip space; surfaceToClip: surface pixels into clip space.
+    // quad into clip space; surfaceToClip: surface pixels into clip space; clipBounds: where the
+    // group may draw (what it shows and all it is blended with).
     void pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLock,
                               bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
                               const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
-                              TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip);
+                              TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip,
+                              const Rect& clipBounds);
     // The outline of the primary brush's shape at the mark, turned and mirrored like its stamp.
     void pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
                                  float opacity);
@@ -281,6 +283,8 @@ private:
     void copyFromSymmetrySource(SingleBrushContext& copy, const SingleBrushContext& source);
     void placeStashedMarkAtStrokeEnd(SingleBrushContext& context);
     [[nodiscard]] Rect markArea(const SingleBrushContext& context, const BrushMark& mark) const;
+    // The surface pixels a context's display shows: its stamped marks and its predicted ones.
+    [[nodiscard]] Rect displayedArea(const SingleBrushContext& context) const;
 
     std::shared_ptr<BrushSettingsContainer> mSettingsContainer;
     BrushServices mServices;
