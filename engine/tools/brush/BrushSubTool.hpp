@@ -17,6 +17,7 @@
 namespace pemlark {
 
 class BaseLayer;
+class Canvas;
 class Editor;
 class RenderQueue;
 struct LayerRenderContext;
@@ -59,5 +60,9 @@ public:
     virtual void restoreSurface(RenderQueue& queue) = 0;
     [[nodiscard]] virtual bool hasTempSurface() const = 0;
 };
+
+// Marks the world rectangle for the next display update; one too far out to convert to canvas
+// pixels (a stroke placed by a damaged transform) marks the whole canvas.
+void setNeedsRenderOfWorldRect(Canvas& canvas, const Rect& worldRect);
 
 }  // namespace pemlark

@@ -13,6 +13,7 @@
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/model/BaseLayer.hpp"
 #include "engine/model/GroupLayer.hpp"
 #include "engine/model/LayerResolver.hpp"
@@ -22,7 +23,9 @@
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Timer.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace pemlark {
 namespace {
@@ -208,9 +211,27 @@ void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
 
 // --- Samples ---------------------------------------------------------------------------------
 
-void BrushTool::didReceive(const PencilInputSet& inputs) {
+bool BrushTool::isPlaceable(const PencilInput& input) {
+    const auto inRange = [](float v) { return std::isfinite(v) && std::abs(v) <= MAX_SAMPLE_COORDINATE; };
+    return inRange(input.position.x) && inRange(input.position.y);
+}
+
+void BrushTool::didReceive(const PencilInputSet& received) {
     const std::shared_ptr<BaseLayer> selected = selectedLayer();
     if (!isValidBrushTarget(selected.get()) || disallowedEdit() || !mBrush || !mDuringStroke) return;
+    // Samples a damaged layer transform throws out of reach would have the brush place marks
+    // without end; they are dropped.
+    PencilInputSet inputs;
+    inputs.inputs.reserve(received.inputs.size());
+    std::copy_if(received.inputs.begin(), received.inputs.end(), std::back_inserter(inputs.inputs), isPlaceable);
+    if (received.predictedInputs) {
+        inputs.predictedInputs.emplace();
+        std::copy_if(received.predictedInputs->begin(), received.predictedInputs->end(),
+                     std::back_inserter(*inputs.predictedInputs), isPlaceable);
+    }
+    if (inputs.inputs.size() != received.inputs.size())
+        Logger::shared().error("BrushTool: " + std::to_string(received.inputs.size() - inputs.inputs.size()) +
+                               " samples outside the drawable range dropped");
     mLastStrokeInputs.inputs.insert(mLastStrokeInputs.inputs.end(), inputs.inputs.begin(), inputs.inputs.end());
     const Rect dirty = mBrush->addInputs(inputs);
     if ((dirty.size.x != 0 || dirty.size.y != 0) && mCurrentSubTool) mCurrentSubTool->didAddInputs(dirty);

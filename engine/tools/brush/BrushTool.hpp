@@ -57,6 +57,9 @@ public:
     // Slider drags that stay this close to their start, this briefly, are taps on the thumb.
     static constexpr float SLIDER_TAP_MAX_MOVE = 0.02f;
     static constexpr double SLIDER_TAP_MAX_DURATION = 0.3;
+    // Samples farther from the surface's origin than this (2^20 pixels, far beyond any layer)
+    // cannot be drawn.
+    static constexpr float MAX_SAMPLE_COORDINATE = 1048576.0f;
 
     enum class PreviewMode : uint8_t { size, strength };
 
@@ -128,6 +131,10 @@ public:
     [[nodiscard]] bool usesVectorLayerWorkflow() const;
     // Whether the layer (none: no layer) can take the stroke of the sub-tool in use.
     [[nodiscard]] bool isValidBrushTarget(const BaseLayer* layer) const;
+    // Whether a stroke held still can be recognised as a shape: with an undo history and the
+    // preference on; on the vector sub-tool never for smudge, nor for an eraser drawing vector
+    // strokes.
+    [[nodiscard]] bool isAutoShapeAvailable() const;
 
     // --- Hover --------------------------------------------------------------------------------
     // The hover recogniser's change, as the phase and the stylus's angles, height and location.
@@ -174,6 +181,8 @@ public:
     // The width of the size and strength items at a screen width, with or without the shape
     // button shown.
     [[nodiscard]] static double sliderItemWidth(double screenWidth, bool withShapeButton);
+    // Whether the sample's position is finite and within MAX_SAMPLE_COORDINATE.
+    [[nodiscard]] static bool isPlaceable(const PencilInput& input);
     // (1 − distance)·9 clamped to 0 to 1.
     [[nodiscard]] static float hoverOpacity(float hoverDistance);
 
@@ -190,8 +199,6 @@ private:
     [[nodiscard]] std::optional<DisallowedLayerEditInfo> disallowedEdit() const;
     void finishStroke(bool cancelled, bool forAutoShape);
     void resetAutoShapeState();
-    // Condition A: the history exists, the preference is on, and the sub-tool allows shapes.
-    [[nodiscard]] bool isAutoShapeAvailable() const;
     void checkForAutoShape();
     void autoShapeTimerDidFire();
     // Ends the recogniser's own stroke as cancelled and puts it into the cancelled state.

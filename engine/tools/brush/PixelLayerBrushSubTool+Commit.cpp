@@ -84,7 +84,7 @@ void PixelLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
         discardAndClose();
         return;
     }
-    canvas.setNeedsRender(surfaceRectToWorld(area), true);
+    setNeedsRenderOfWorldRect(canvas, surfaceRectToWorld(area));
     const IntRect R = *covered;
     if (isZero(R)) {
         if (discard) discardAndClose();
@@ -195,9 +195,10 @@ void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect
     }
 
     ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer->id()), true);
-    history->appendAction(std::make_shared<PixelLayerTextureEditAction>(
-        std::string(localizationKey()), *layer, modified, oldContentArea, mLayerContentArea, oldPixels,
-        oldPixels ? modified : IntRect::zero));
+    const auto record = std::make_shared<PixelLayerTextureEditAction>(std::string(localizationKey()), *layer, modified,
+                                                                      oldContentArea, mLayerContentArea, oldPixels,
+                                                                      oldPixels ? modified : IntRect::zero);
+    history->appendAction(record);
 
     mLastSurfaceModifiedDate = Date::now();
     installTemporaryTexture(*layer);
@@ -221,6 +222,10 @@ void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect
             mLayerContentArea = Texture::calculateContentBounds(*texture, mLayerContentArea);
             resources.release(*texture);
         }
+        // The record's new area is the measured one, so that a redo leaves the layer as the
+        // stroke did (an emptied layer without pixels).
+        record->newLayerContentAreaInOldSpace = mLayerContentArea;
+        record->newLayerContentAreaInNewSpace = mLayerContentArea;
     }
     mLastSurfaceModifiedDate = Date::now();
     mSurfaceIsAhead = true;
@@ -271,17 +276,19 @@ void PixelLayerBrushSubTool::applyTextureEdit(const std::optional<TextureHandle>
     if (loaded) {
         resources.capture(surface);
         resources.capture(copy);
-        mLayerContentArea = action.oldContent && content->id() == action.oldContent->id() ? action.oldLayerContentArea
-                                                                                        : action.newLayerContentAreaInOldSpace;
+        const bool writingOldContent = action.oldContent && content->id() == action.oldContent->id();
+        mLayerContentArea = writingOldContent ? action.oldLayerContentArea : action.newLayerContentAreaInOldSpace;
         if (action.modifiedRegionInNewSpace == action.newLayerContentAreaInNewSpace) {
             queue.pushAndRestoreRenderTarget([&] {
                 queue.push(SetRenderTargetNode(surface, gpu::LoadAction::clear, std::nullopt));
                 queue.push(ClearNode());
             });
         }
-        const IntRect region = action.oldContent && action.undoTextureAreaInOldSpace == action.oldLayerContentArea
-                                   ? mLayerContentArea
-                                   : action.modifiedRegionInNewSpace;
+        // Old content covers the whole old area or the region; new content the region.
+        const IntRect region = !writingOldContent ? action.modifiedRegionInNewSpace
+                               : action.undoTextureAreaInOldSpace == action.oldLayerContentArea
+                                   ? action.oldLayerContentArea
+                                   : action.modifiedRegionInOldSpace;
         queue.pushAndRestoreRenderTarget([&] {
             queue.push(SetRenderTargetNode(surface, gpu::LoadAction::load, std::nullopt));
             queue.push(CompositeBlitNode(*content, region));

@@ -53,7 +53,7 @@ Rect PixelLayerBrushSubTool::surfaceRectToWorld(const Rect& surfaceRect) const {
 }
 
 void PixelLayerBrushSubTool::setNeedsRender(const Rect& surfaceRect) {
-    editor().canvas()->setNeedsRender(surfaceRectToWorld(surfaceRect), true);
+    setNeedsRenderOfWorldRect(*editor().canvas(), surfaceRectToWorld(surfaceRect));
 }
 
 void PixelLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,

@@ -35,7 +35,7 @@ Brush::SurfaceTransform VectorLayerBrushSubTool::getSurfaceTransform() const {
 }
 
 void VectorLayerBrushSubTool::setNeedsRender(const Rect& surfaceRect) {
-    mBrushTool.editor().canvas()->setNeedsRender(surfaceRect, true);
+    setNeedsRenderOfWorldRect(*mBrushTool.editor().canvas(), surfaceRect);
 }
 
 void VectorLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
