@@ -143,7 +143,7 @@ protected:
                 for (int64_t x = all.origin.x; x < all.maxPoint().x; ++x) {
                     if (before.at({x, y}) == after.at({x, y})) continue;
                     EXPECT_TRUE(holds(region, {x, y})) << "pixel " << x << "," << y << " changed outside the region";
-                    if (mask) EXPECT_TRUE(holds(expanded(*mask, 1), {x, y})) << "pixel " << x << "," << y << " outside the mask";
+                    if (mask) { EXPECT_TRUE(holds(expanded(*mask, 1), {x, y})) << "pixel " << x << "," << y << " outside the mask"; }
                     if (HasFailure()) return;
                 }
             states.push_back(after);
@@ -158,17 +158,17 @@ protected:
             SCOPED_TRACE(::testing::Message() << "undo to state " << i - 1);
             ed().undo();
             EXPECT_EQ(heldImage(), states[i - 1]);
-            if (i % 2 == 0) EXPECT_EQ(flushedImage(layer->id()), states[i - 1]);
+            if (i % 2 == 0) { EXPECT_EQ(flushedImage(layer->id()), states[i - 1]); }
         }
         EXPECT_EQ(flushedImage(layer->id()), start) << "undo all restores the start byte for byte";
         for (size_t i = 1; i < states.size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "redo to state " << i);
             ed().redo();
             EXPECT_EQ(heldImage(), states[i]);
-            if (i % 2 == 1) EXPECT_EQ(flushedImage(layer->id()), states[i]);
+            if (i % 2 == 1) { EXPECT_EQ(flushedImage(layer->id()), states[i]); }
         }
         EXPECT_EQ(flushedImage(layer->id()), states.back()) << "redo all gives the end";
-        if (sharer) EXPECT_EQ(imageOf(*sharer), sharerImage) << "the sharing layer never changes";
+        if (sharer) { EXPECT_EQ(imageOf(*sharer), sharerImage) << "the sharing layer never changes"; }
         history().reset();
     }
 };
