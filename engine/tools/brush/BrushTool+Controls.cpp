@@ -254,67 +254,47 @@ void BrushTool::setBrushStrength(float strength) {
 }
 
 void BrushTool::sizeSliderDidChange(const ContinuousValue<float>& value) {
-    const float x = value.currentValue;
-    const ContinuousInputState phase = value.state;
-    setBrushSizeFromSliderValue(x);
-    if (began(phase)) {
-        mSizeSliderHasMovedMoreThanTapThreshold = false;
-        mSizeSliderDateAtDragBegin = Date::now();
-        mSizeSliderValueAtDragBegin = mSizeSlider ? mSizeSlider->slider()->valueBeforeDragBegin : x;
-    }
-    if (!mSizeSliderHasMovedMoreThanTapThreshold &&
-        (std::abs(mSizeSliderValueAtDragBegin - x) > SLIDER_TAP_MAX_MOVE ||
-         Date::now().timeIntervalSince1970 - mSizeSliderDateAtDragBegin.timeIntervalSince1970 > SLIDER_TAP_MAX_DURATION))
-        mSizeSliderHasMovedMoreThanTapThreshold = true;
-    if (began(phase)) showBrushPreviewPopover(PreviewMode::size, phase, mSizeSlider, {});
-    if (ended(phase)) {
-        if (mSizeSlider && mSizeSlider->slider()->dragBeganOnThumb && !mSizeSliderHasMovedMoreThanTapThreshold) {
-            mSizeSlider->slider()->setValue(mSizeSliderValueAtDragBegin);
-            mSizeSlider->slider()->layoutIfNeeded();
-            setBrushSizeFromSliderValue(mSizeSliderValueAtDragBegin);
-            if (mBrushPreviewPopover) {
-                std::weak_ptr<BrushTool> weak = weak_from_this();
-                mBrushPreviewPopover->onValueChanged = [weak](float typed) {
-                    const auto self = weak.lock();
-                    if (!self || !std::isfinite(typed)) return;
-                    const double rounded = std::round(double(typed));
-                    if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0) return;
-                    self->setBrushSize(static_cast<int64_t>(rounded));
-                };
-                mBrushPreviewPopover->updateTapRecognizer();
-            }
-        } else if (canvas()) {
-            dismissPreviewPopover();
-        }
-    } else if (!began(phase)) {
-        showBrushPreviewPopover(PreviewMode::size, phase, mSizeSlider, {});
-    }
+    trackSliderDrag(mSizeDrag, mSizeSlider, PreviewMode::size, value, true,
+                    [this](float x) { setBrushSizeFromSliderValue(x); }, [](BrushTool& tool, float typed) {
+                        if (!std::isfinite(typed)) return;
+                        const double rounded = std::round(double(typed));
+                        if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0) return;
+                        tool.setBrushSize(static_cast<int64_t>(rounded));
+                    });
 }
 
 void BrushTool::strengthSliderDidChange(const ContinuousValue<float>& value) {
+    trackSliderDrag(mStrengthDrag, mStrengthSlider, PreviewMode::strength, value, mType != ToolType::smudge,
+                    [this](float x) { setBrushStrength(x); },
+                    [](BrushTool& tool, float percent) { tool.setBrushStrength(percent / 100); });
+}
+
+void BrushTool::trackSliderDrag(SliderDrag& drag, const std::shared_ptr<ExpandingSliderToolbarItem>& item,
+                                PreviewMode mode, const ContinuousValue<float>& value, bool withPopover,
+                                const std::function<void(float)>& set, std::function<void(BrushTool&, float)> typed) {
     const float x = value.currentValue;
     const ContinuousInputState phase = value.state;
-    setBrushStrength(x);
+    set(x);
     if (began(phase)) {
-        mStrengthSliderHasMovedMoreThanTapThreshold = false;
-        mStrengthSliderDateAtDragBegin = Date::now();
-        mStrengthSliderValueAtDragBegin = mStrengthSlider ? mStrengthSlider->slider()->valueBeforeDragBegin : x;
+        drag.movedMoreThanTap = false;
+        drag.dateAtBegin = Date::now();
+        drag.valueAtBegin = item ? item->slider()->valueBeforeDragBegin : x;
     }
-    if (mType == ToolType::smudge) return;
-    if (!mStrengthSliderHasMovedMoreThanTapThreshold &&
-        (std::abs(mStrengthSliderValueAtDragBegin - x) > SLIDER_TAP_MAX_MOVE ||
-         Date::now().timeIntervalSince1970 - mStrengthSliderDateAtDragBegin.timeIntervalSince1970 > SLIDER_TAP_MAX_DURATION))
-        mStrengthSliderHasMovedMoreThanTapThreshold = true;
-    if (began(phase)) showBrushPreviewPopover(PreviewMode::strength, phase, mStrengthSlider, {});
+    if (!withPopover) return;
+    if (!drag.movedMoreThanTap &&
+        (std::abs(drag.valueAtBegin - x) > SLIDER_TAP_MAX_MOVE ||
+         Date::now().timeIntervalSince1970 - drag.dateAtBegin.timeIntervalSince1970 > SLIDER_TAP_MAX_DURATION))
+        drag.movedMoreThanTap = true;
+    if (began(phase)) showBrushPreviewPopover(mode, phase, item, {});
     if (ended(phase)) {
-        if (mStrengthSlider && mStrengthSlider->slider()->dragBeganOnThumb && !mStrengthSliderHasMovedMoreThanTapThreshold) {
-            mStrengthSlider->slider()->setValue(mStrengthSliderValueAtDragBegin);
-            mStrengthSlider->slider()->layoutIfNeeded();
-            setBrushStrength(mStrengthSliderValueAtDragBegin);
+        if (item && item->slider()->dragBeganOnThumb && !drag.movedMoreThanTap) {
+            item->slider()->setValue(drag.valueAtBegin);
+            item->slider()->layoutIfNeeded();
+            set(drag.valueAtBegin);
             if (mBrushPreviewPopover) {
                 std::weak_ptr<BrushTool> weak = weak_from_this();
-                mBrushPreviewPopover->onValueChanged = [weak](float percent) {
-                    if (const auto self = weak.lock()) self->setBrushStrength(percent / 100);
+                mBrushPreviewPopover->onValueChanged = [weak, typed = std::move(typed)](float v) {
+                    if (const auto self = weak.lock()) typed(*self, v);
                 };
                 mBrushPreviewPopover->updateTapRecognizer();
             }
@@ -322,7 +302,7 @@ void BrushTool::strengthSliderDidChange(const ContinuousValue<float>& value) {
             dismissPreviewPopover();
         }
     } else if (!began(phase)) {
-        showBrushPreviewPopover(PreviewMode::strength, phase, mStrengthSlider, {});
+        showBrushPreviewPopover(mode, phase, item, {});
     }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/tools/brush/BrushSubTool.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -208,6 +209,18 @@ private:
     // Controls (BrushTool+Controls.cpp).
     void sizeSliderDidChange(const ContinuousValue<float>& value);
     void strengthSliderDidChange(const ContinuousValue<float>& value);
+    // One slider's drag: the value and time it began at, and whether it has gone beyond a tap.
+    struct SliderDrag {
+        float valueAtBegin = 0;
+        Date dateAtBegin;
+        bool movedMoreThanTap = false;
+    };
+    // A slider's value after set(x): the drag's bookkeeping; with a popover, the popover shown
+    // while the drag lasts, and at the end of a tap on the thumb the value before the drag set
+    // back and the popover left open, its typed values going to typed; else the popover closed.
+    void trackSliderDrag(SliderDrag& drag, const std::shared_ptr<ExpandingSliderToolbarItem>& item, PreviewMode mode,
+                         const ContinuousValue<float>& value, bool withPopover, const std::function<void(float)>& set,
+                         std::function<void(BrushTool&, float)> typed);
     void showBrushPreviewPopover(PreviewMode mode, ContinuousInputState phase, const std::shared_ptr<ui::View>& sourceView,
                                  std::function<void(float)> onValueChanged);
     void dismissPreviewPopover();
@@ -242,12 +255,8 @@ private:
     std::shared_ptr<Popover> mPreviewPopover;
     std::shared_ptr<BrushPreviewPopover> mBrushPreviewPopover;
     std::shared_ptr<Brush> mFallbackPreviewBrush;
-    float mSizeSliderValueAtDragBegin = 0;
-    float mStrengthSliderValueAtDragBegin = 0;
-    Date mSizeSliderDateAtDragBegin;
-    Date mStrengthSliderDateAtDragBegin;
-    bool mSizeSliderHasMovedMoreThanTapThreshold = false;
-    bool mStrengthSliderHasMovedMoreThanTapThreshold = false;
+    SliderDrag mSizeDrag;
+    SliderDrag mStrengthDrag;
     std::optional<HoverPreviewState> mHoverPreview;
     std::weak_ptr<HoverGestureRecognizer> mHoverRec;
     std::shared_ptr<ui::Timer> mAutoShapeTimer;
