@@ -9,20 +9,19 @@
 // layer's own texture. Each round times the work and its peers one after another, so that all see
 // the same load of a shared machine; ratios (x_…: our time over the peer's) are medians of the
 // rounds' ratios.
+#include "bench/EditorBenchSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushManager.hpp"
 #include "engine/canvas/Canvas.hpp"
-#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
-#include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/PixelLayer.hpp"
@@ -30,9 +29,6 @@
 #include "engine/root/Engine.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
-#include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -54,54 +50,24 @@ using bench::secondsOnce;
 constexpr int SAMPLES_PER_BATCH = 4;  // 240 Hz samples in a 60 Hz frame
 constexpr int64_t BRUSH_SIZE = 24;
 
-class OneLayer final : public LayerResolver {
-public:
-    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return id == layer->id() ? layer : nullptr; }
-    std::shared_ptr<PixelLayer> layer = std::make_shared<PixelLayer>(GUID("bench brush layer"));
-};
-
-class HistoryHost final : public HistoryManagerDelegate {
-public:
-    UndoDisposeContext createDisposeContext() override { return {resources, resourceManager, nullptr, GUID("bench")}; }
-    ProjectEditState getCurrentEditState() override { return {}; }
-    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
-    void switchToClipBeforeUndoRedo(const GUID&) override {}
-    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
-    void didAddUndoableAction() override {}
-    void didUndoCurrentEdits() override {}
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<ProjectResources> resources;
-    std::shared_ptr<ResourceManager> resourceManager;
-};
+// A new Engine with the built-in brushes loaded, so that the brush tool finds its brush at once.
+std::shared_ptr<Engine> engineWithBrushes() {
+    std::shared_ptr<Engine> engine = Engine::make();
+    BrushManager::copyDefaultBrushResourcesToDisk();
+    engine->brushManager()->load();
+    return engine;
+}
 
 // An Editor of one pixel layer of the given side and format, with a history, the brush tool
-// running on the layer with the built-in brushes loaded; a painted layer holds opaque pixels over
-// its whole area, else it has no texture.
-struct BrushToolBench {
-    std::shared_ptr<Engine> engine = Engine::make();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
-    std::shared_ptr<ui::MetalView> view =
-        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<OneLayer> layers = std::make_shared<OneLayer>();
-    std::shared_ptr<ProjectResources> resources = std::make_shared<ProjectResources>();
-    std::shared_ptr<HistoryHost> host = std::make_shared<HistoryHost>();
-    std::shared_ptr<HistoryManager> history;
-    std::shared_ptr<Editor> editor;
+// running on the layer; a painted layer holds opaque pixels over its whole area, else it has no
+// texture.
+struct BrushToolBench : bench::PixelLayerEditor {
     int64_t side;
     TexturePixelFormat format;
 
-    BrushToolBench(int64_t layerSide, TexturePixelFormat pixelFormat, bool painted) : side(layerSide), format(pixelFormat) {
-        CanvasEngine::IS_TESTING = true;  // the canvas's queue runs before flush() returns
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        window->addSubview(view);
-        canvas = Canvas::make(view, engine, {});
-        canvas->debug_disableTimersForBenchmark();
-        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), host);
-        host->canvas = canvas;
-        host->resources = resources;
-        host->resourceManager = engine->resourceManager();
+    BrushToolBench(int64_t layerSide, TexturePixelFormat pixelFormat, bool painted)
+        : PixelLayerEditor(pixelFormat, {layerSide, layerSide}, engineWithBrushes()), side(layerSide),
+          format(pixelFormat) {
         if (painted) {
             const auto t = getAndCaptureTexture(*engine->resourceManager(), TextureDescriptor::create({side, side}, format));
             t->setReleasePolicy(ResourceReleasePolicy::cache);
@@ -111,11 +77,6 @@ struct BrushToolBench {
             engine->resourceManager()->release(handle);
             resources->addSharedOwner(SharedTexture{handle, IntRect{0, 0, side, side}}, std::nullopt, layers->layer->owner());
         }
-        EditorOptions options;
-        options.history = history;
-        options.pixelFormat = format;
-        options.pixelLayerSize = {side, side};
-        editor = Editor::make(engine, canvas, layers, resources, std::move(options), EditorState{});
         editor->setSelectedTool(ToolType::brush);
         editor->setSelectedLayer(layers->layer->id());
         editor->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
@@ -123,14 +84,9 @@ struct BrushToolBench {
         tool().setBrushSize(BRUSH_SIZE);
         canvas->flush();
     }
-    ~BrushToolBench() {
-        editor->setSelectedTool(std::nullopt);
-        history->reset();
-        canvas->flush();
-        engine->resourceManager()->waitForAllResourceSaveTasks();
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
-    }
+    ~BrushToolBench() { editor->setSelectedTool(std::nullopt); }
+    BrushToolBench(const BrushToolBench&) = delete;
+    BrushToolBench& operator=(const BrushToolBench&) = delete;
 
     [[nodiscard]] BrushTool& tool() const { return *std::dynamic_pointer_cast<BrushTool>(editor->activeTool()); }
     [[nodiscard]] PencilInputGestureRecognizer& pencil() const { return *canvas->pencilInputRecognizer(); }
