@@ -16,6 +16,7 @@
 #include "engine/tools/ToolScreen.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "engine/tools/toolbox/ToolboxTool.hpp"
+#include "platform/json/Json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,47 @@ TEST_F(BrushToolTest, AFirstStrokeOnAnEmptyLayerStoresNoOldPixelsAndItsUndoEmpti
     ed().undo();
     EXPECT_FALSE(hasPixels(flushedImage(layer->id()).area));
     EXPECT_FALSE(textureOf(*layer)) << "the layer is left without a texture";
+}
+
+TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
+    const auto layer = paper();
+    const test::LayerImage before = imageOf(layer->id());
+    ed().setSelectedTool(ToolType::selection);
+    ed().refresh();
+    // An Editor of the same clip without a history, as a brush editor is.
+    EditorOptions options;
+    options.pixelFormat = TexturePixelFormat::bgra8;
+    options.pixelLayerSize = ed().options().pixelLayerSize;
+    const auto alone = Editor::make(engine, canvas, clip().getLayerResolver(), ed().projectResources(), options, EditorState{});
+    alone->setSelectedTool(ToolType::brush);
+    alone->setSelectedLayer(layer->id());
+    alone->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+    alone->refresh();
+    auto& brush = dynamic_cast<BrushTool&>(*alone->activeTool());
+    ASSERT_TRUE(brush.pixelSubTool().tempSurface());
+    EXPECT_FALSE(brush.pixelSubTool().tempSurfaceCopy()) << "no copy before the stroke is kept";
+
+    brush.pencilInputsDidBegin();
+    const double t0 = ui::mediaTime();
+    const std::vector<Float2> points = line({20, 30}, {90, 50}, 40);
+    for (size_t i = 0; i < points.size(); i += 4) {
+        PencilInputSet set;
+        for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
+            set.inputs.push_back(sample(points[j], t0 + double(j) / 120));
+        brush.didReceive(set);
+        alone->renderPreDisplay(canvas->renderQueue());
+    }
+    brush.pencilInputsDidEnd(false);
+    alone->refresh();
+    EXPECT_EQ(steps(), 0u);
+    const PixelLayerBrushSubTool& sub = brush.pixelSubTool();
+    ASSERT_TRUE(sub.tempSurface());
+    const test::LayerImage whole{IntRect({0, 0}, sub.tempSurface()->size()), pixelsOf(*sub.tempSurface())};
+    EXPECT_NE(whole.crop(PAPER), before.pixels) << "the stroke stays in the surface";
+    alone->flushWithoutLeavingTools();
+    EXPECT_EQ(imageOf(layer->id()), before) << "and never dates the layer for a flush";
+    alone->setSelectedTool(std::nullopt);
+    alone->refresh();
 }
 
 TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
@@ -439,6 +481,35 @@ TEST_F(BrushToolTest, ABrushWhoseMinimumLiesAboveItsMaximumClampsToTheOrderedRan
     const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
     EXPECT_GE(size, 5);
     EXPECT_LE(size, 200);
+}
+
+TEST_F(BrushToolTest, SizesReadFromAFileAreAlreadyInRangeSoTheToolsSizesStayFinite) {
+    const auto file = json::parse(R"({"name":"damaged","minSize":0,"maxSize":90000,"defaultSize":7})");
+    ASSERT_TRUE(file);
+    const auto read = BrushSettings::decodeFields(*file, 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->minSize, 1);
+    EXPECT_EQ(read->maxSize, 5000);
+    EXPECT_EQ(read->relativeDefaultSize, 1);
+
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
+    settings.minSize = read->minSize;
+    settings.maxSize = read->maxSize;
+    settings.relativeDefaultSize = read->relativeDefaultSize;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    for (const float x : {0.0f, 0.5f, 1.0f}) {
+        brush.setBrushSizeFromSliderValue(x);
+        EXPECT_GE(brush.brush()->size, 1);
+        EXPECT_LE(brush.brush()->size, 5000);
+    }
+    BrushToolState state = brush.state();
+    state.brushInfo.clear();
+    brush.setState(state);
+    brush.ensureBrushInfo();
+    const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
+    EXPECT_GE(size, 1);
+    EXPECT_LE(size, 5000);
 }
 
 TEST_F(BrushToolTest, SizesClampWithoutABrushAndWithOne) {
