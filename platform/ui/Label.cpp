@@ -5,7 +5,30 @@
 
 namespace pemlark::ui {
 
-Label::Label(graphics::Rect frame) : View(frame) {}
+Label::Label(graphics::Rect frame) : View(frame) { setContentMode(ContentMode::redraw); }
+
+void Label::setText(std::string text) {
+    if (text == mText) return;
+    mText = std::move(text);
+    setNeedsDisplay();
+}
+
+void Label::setFont(std::shared_ptr<const text::PlatformFont> font) {
+    mFont = std::move(font);
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(graphics::Color color) {
+    if (color == mTextColor) return;
+    mTextColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    if (alignment == mTextAlignment) return;
+    mTextAlignment = alignment;
+    setNeedsDisplay();
+}
 
 Label::~Label() = default;
 

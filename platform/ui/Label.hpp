@@ -22,14 +22,14 @@ public:
     ~Label() override;
 
     [[nodiscard]] const std::string& text() const { return mText; }
-    void setText(std::string text) { mText = std::move(text); }
+    void setText(std::string text);
     // None draws nothing.
     [[nodiscard]] const std::shared_ptr<const text::PlatformFont>& font() const { return mFont; }
-    void setFont(std::shared_ptr<const text::PlatformFont> font) { mFont = std::move(font); }
+    void setFont(std::shared_ptr<const text::PlatformFont> font);
     [[nodiscard]] const graphics::Color& textColor() const { return mTextColor; }
-    void setTextColor(graphics::Color color) { mTextColor = color; }
+    void setTextColor(graphics::Color color);
     [[nodiscard]] TextAlignment textAlignment() const { return mTextAlignment; }
-    void setTextAlignment(TextAlignment alignment) { mTextAlignment = alignment; }
+    void setTextAlignment(TextAlignment alignment);
 
     void draw(graphics::BitmapContext& context) override;
 

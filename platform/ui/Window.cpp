@@ -1,7 +1,13 @@
 #include "platform/ui/Window.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/GestureRecognizer+Private.hpp"
+#include "platform/ui/Layer.hpp"
+#include "platform/ui/LayoutEngine.hpp"
+#include "platform/ui/MediaTime.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +24,103 @@ bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) 
     return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
 }
 
-}  // namespace
-
-Window::Window(graphics::Size size, double screenScale)
-    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1) {
-    setContentScaleFactor(mScreenScale);
+// The live windows, for changes of the desktop's style.
+std::vector<Window*>& liveWindows() {
+    static std::vector<Window*> windows;
+    return windows;
 }
 
-Window::~Window() = default;
+UserInterfaceStyle& systemStyle() {
+    static UserInterfaceStyle style = UserInterfaceStyle::light;
+    return style;
+}
+
+}  // namespace
+
+UserInterfaceStyle systemInterfaceStyle() { return systemStyle(); }
+
+void setSystemInterfaceStyle(UserInterfaceStyle style) {
+    if (style == UserInterfaceStyle::unspecified) style = UserInterfaceStyle::light;
+    if (style == systemStyle()) return;
+    systemStyle() = style;
+    for (Window* w : liveWindows()) w->updateTraits(false);
+}
+
+Window::Window(graphics::Size size, double screenScale)
+    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1),
+      mCompositor(std::make_unique<Compositor>(layer())) {
+    setContentScaleFactor(mScreenScale);
+    mCompositor->setScale(mScreenScale);
+    resizeFrameBuffer();
+    mCompositor->setChangeHandler([this] { setNeedsUpdate(); });
+    liveWindows().push_back(this);
+}
+
+Window::~Window() {
+    std::erase(liveWindows(), this);
+    if (mAnimationLink) mAnimationLink->invalidate();
+}
+
+void Window::setScreenScale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale) || scale == mScreenScale) return;
+    mScreenScale = scale;
+    setContentScaleFactor(scale);
+    mCompositor->setScale(scale);
+    resizeFrameBuffer();
+    notifyMovedToWindow();
+}
+
+void Window::geometryDidChange() {
+    resizeFrameBuffer();
+    updateTraits(false);  // the size class follows the width
+}
+
+void Window::resizeFrameBuffer() {
+    if (mExternalBuffer) return;
+    const graphics::Rect b = bounds();
+    mCompositor->useOwnBuffer(std::max<int64_t>(1, std::llround(b.width() * mScreenScale)),
+                              std::max<int64_t>(1, std::llround(b.height() * mScreenScale)));
+}
+
+void Window::setFrameBuffer(std::byte* pixels, int64_t width, int64_t height, int64_t bytesPerRow) {
+    mExternalBuffer = pixels != nullptr;
+    if (pixels) mCompositor->useExternalBuffer(pixels, width, height, bytesPerRow);
+    else resizeFrameBuffer();
+}
+
+void Window::setNeedsUpdate() {
+    if (mUpdateScheduled) return;
+    mUpdateScheduled = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    dispatch::Queue::main().async([weak] {
+        if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
+            self->mUpdateScheduled = false;
+            self->update();
+        }
+    });
+}
+
+std::vector<DamageRect> Window::update() {
+    if (LayoutEngine::requestCount() != mLayoutSeen) {
+        LayoutEngine::layout(*this);
+        mLayoutSeen = LayoutEngine::requestCount();
+    }
+    std::vector<DamageRect> damage = mCompositor->compose(mediaTime());
+    // Animations draw a frame at every refresh until they end.
+    if (mCompositor->isAnimating()) {
+        if (!mAnimationLink) {
+            std::weak_ptr<View> weak = weak_from_this();
+            mAnimationLink = DisplayLink::make([weak] {
+                if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->update();
+            });
+        }
+        mAnimationLink->addToMainRunLoop();
+    } else if (mAnimationLink) {
+        mAnimationLink->removeFromMainRunLoop();
+    }
+    if (!damage.empty() && mPresenter) mPresenter(damage);
+    return damage;
+}
 
 void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
     GestureArena::Scope scope;
@@ -235,46 +330,9 @@ void Window::sendHover(const HoverSample& hover) {
 
 // Snapshots.
 
-namespace {
-
-void drawTree(View& view, graphics::BitmapContext& context, bool root) {
-    if (view.isHidden() || view.alpha() <= 0) return;
-    context.saveGState();
-    const graphics::Rect b = view.bounds();
-    if (root)
-        context.concatCTM({1, 0, 0, 1, -b.origin.x, -b.origin.y});
-    else
-        context.concatCTM(view.transformToSuperview());
-    if (view.clipsToBounds()) {
-        context.beginPath();
-        context.addRect(b);
-        context.clip(graphics::FillRule::winding);
-    }
-    const bool layer = view.alpha() < 1;
-    if (layer) context.beginTransparencyLayer();
-    if (const auto& color = view.backgroundColor()) {
-        context.setFillColor(*color);
-        const graphics::Rect rects[] = {b};
-        context.fill(rects);
-    }
-    view.draw(context);
-    for (const auto& sub : view.subviews()) drawTree(*sub, context, false);
-    if (layer) context.endTransparencyLayer(view.alpha());
-    context.restoreGState();
-}
-
-}  // namespace
-
 image::Image Window::snapshot() {
-    const graphics::Rect b = bounds();
-    const int64_t w = std::max<int64_t>(1, std::llround(b.width() * mScreenScale));
-    const int64_t h = std::max<int64_t>(1, std::llround(b.height() * mScreenScale));
-    auto context = graphics::BitmapContext::make(std::min(w, graphics::BitmapContext::MAX_SIDE),
-                                                 std::min(h, graphics::BitmapContext::MAX_SIDE));
-    if (!context) return {};
-    (*context)->concatCTM({mScreenScale, 0, 0, mScreenScale, 0, 0});
-    drawTree(*this, **context, true);
-    return (*context)->makeImage();
+    update();
+    return mCompositor->image();
 }
 
 Result<std::vector<std::byte>> Window::snapshotPNG() { return image::encodePNG(snapshot()); }

@@ -140,11 +140,11 @@ private:
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        if (test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
+        if (pemlark::test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
         for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
             start();
             if (mName.empty()) continue;
-            if (test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
+            if (pemlark::test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
             stop();
             mName.clear();
         }
@@ -233,7 +233,7 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     command += " mouseup 1";
     int status = -1;
     std::string output;
-    std::thread drag([&] { status = test::runShell(command, &output); });
+    std::thread drag([&] { status = pemlark::test::runShell(command, &output); });
     // The drag's events arrive while xdotool runs; the loop turns until the lift came (at most
     // a few seconds on a loaded machine).
     for (int i = 0; i < 500 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
