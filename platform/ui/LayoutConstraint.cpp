@@ -436,7 +436,10 @@ private:
             if (isXAttribute(c->firstAttribute()) != x) continue;
             const auto first = placeOf(c->firstItem(), x, solver);
             if (!first) continue;
-            Pending p{{}, -c->constant(), LinearSolver::Relation(int8_t(c->relation())), weightOf(c->priority()), c.get()};
+            // Leading and trailing mirror under right-to-left: the constant goes the other way.
+            const bool directional = c->firstAttribute() == LayoutAttribute::leading || c->firstAttribute() == LayoutAttribute::trailing;
+            const double constant = directional && rightToLeft(c->firstItem()) ? -c->constant() : c->constant();
+            Pending p{{}, -constant, LinearSolver::Relation(int8_t(c->relation())), weightOf(c->priority()), c.get()};
             appendAttribute(*first, c->firstAttribute(), rightToLeft(c->firstItem()), 1, p.terms, p.constant);
             if (!c->secondItem().isEmpty()) {
                 const auto second = placeOf(c->secondItem(), x, solver);
