@@ -201,9 +201,20 @@ graphics::Rect unite(const graphics::Rect& a, const graphics::Rect& b) {
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
-// What a layer draws of its own, in its coordinates: the bounds, or more for a shape's path.
+graphics::Rect gravityRect(ContentsGravity g, const graphics::Rect& b, double w, double h);
+
+// What a layer draws of its own, in its coordinates: the bounds, or more for a shape's path and
+// for contents or a store placed beside the bounds by the gravity.
 graphics::Rect contentBox(const Layer& layer, const LayerPresentation& p, double time) {
     graphics::Rect box = p.bounds;
+    if (layer.contentsGravity() != ContentsGravity::resize) {
+        if (const auto& contents = layer.contents()) {
+            const double k = layer.contentsScale();
+            box = unite(box, gravityRect(layer.contentsGravity(), p.bounds, double(contents->width) / k, double(contents->height) / k));
+        } else if (const Layer::Composite& c = layer.composite(); c.store && c.content == Layer::Composite::Content::drawn) {
+            box = unite(box, gravityRect(layer.contentsGravity(), p.bounds, c.storeSize.width, c.storeSize.height));
+        }
+    }
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
         if (const auto path = shape->presentedPath(time)) {
             const double stroke = shape->strokeColor() ? shape->lineWidth() * 2 + 1 : 1;
@@ -478,8 +489,9 @@ void prepareShadow(Layer& layer, const LayerPresentation& p, double deviceScale,
         } else if (c.store) {
             cairo_surface_t* store = cairo_get_target(c.store->nativeHandle());
             cairo_surface_flush(store);
-            paintSurface(cr, store, c.storeSize.width * c.storeScale, c.storeSize.height * c.storeScale, p.bounds,
-                         identity, false, false);
+            paintSurface(cr, store, c.storeSize.width * c.storeScale, c.storeSize.height * c.storeScale,
+                         gravityRect(layer.contentsGravity(), p.bounds, c.storeSize.width, c.storeSize.height), identity,
+                         false, false);
         }
         if (p.borderWidth > 0 && layer.borderColor().alpha > 0) {
             const double half = p.borderWidth / 2;
@@ -562,8 +574,9 @@ void drawOwn(Layer& layer, const LayerPresentation& p, const graphics::AffineTra
         if (c.store && c.content == Layer::Composite::Content::drawn) {
             cairo_surface_t* store = cairo_get_target(c.store->nativeHandle());
             cairo_surface_flush(store);
-            paintSurface(cr, store, c.storeSize.width * c.storeScale, c.storeSize.height * c.storeScale, p.bounds,
-                         device, false, false);
+            paintSurface(cr, store, c.storeSize.width * c.storeScale, c.storeSize.height * c.storeScale,
+                         gravityRect(layer.contentsGravity(), p.bounds, c.storeSize.width, c.storeSize.height), device, false,
+                         false);
         }
     }
     if (layer.drawsVectorContent()) {

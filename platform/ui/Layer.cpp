@@ -3,6 +3,7 @@
 #include "platform/ui/Compositor+Private.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Geometry+Private.hpp"
+#include "platform/ui/Animator+Private.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/View.hpp"
 
@@ -64,6 +65,7 @@ Layer::~Layer() {
 
 void Layer::setBounds(graphics::Rect bounds) {
     if (bounds == mBounds) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::bounds);
     const bool resized = bounds.size != mBounds.size;
     mBounds = bounds;
     invalidateSubtree();
@@ -73,6 +75,7 @@ void Layer::setBounds(graphics::Rect bounds) {
 
 void Layer::setPosition(graphics::Point position) {
     if (position == mPosition || !layerFinitePoint(position)) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::position);
     mPosition = position;
     invalidateSubtree();
 }
@@ -91,6 +94,7 @@ void Layer::setZPosition(double z) {
 
 void Layer::setAffineTransform(const graphics::AffineTransform& transform) {
     if (transform == mTransform) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::transform);
     mTransform = transform;
     invalidateSubtree();
 }
@@ -114,6 +118,7 @@ void Layer::setOpacity(double opacity) {
     if (!std::isfinite(opacity)) return;
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity == mOpacity) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::opacity);
     mOpacity = opacity;
     invalidateSubtree();
 }
@@ -140,6 +145,7 @@ void Layer::setOpaque(bool opaque) {
 
 void Layer::setBackgroundColor(std::optional<graphics::Color> color) {
     if (color == mBackgroundColor) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::backgroundColor);
     mBackgroundColor = color;
     mComposite->shadowValid = false;
     invalidateOwn();
@@ -158,6 +164,7 @@ void Layer::setCornerRadius(double radius) {
     if (!std::isfinite(radius)) return;
     radius = std::max(0.0, radius);
     if (radius == mCornerRadius) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::cornerRadius);
     mCornerRadius = radius;
     mComposite->shadowValid = false;
     invalidateSubtree();  // a clipping layer clips its sublayers to the corners
@@ -175,6 +182,7 @@ void Layer::setBorderWidth(double width) {
     if (!std::isfinite(width)) return;
     width = std::max(0.0, width);
     if (width == mBorderWidth) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::borderWidth);
     mBorderWidth = width;
     mComposite->shadowValid = false;
     invalidateOwn();
@@ -182,6 +190,7 @@ void Layer::setBorderWidth(double width) {
 
 void Layer::setBorderColor(graphics::Color color) {
     if (color == mBorderColor) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::borderColor);
     mBorderColor = color;
     mComposite->shadowValid = false;
     invalidateOwn();
@@ -197,6 +206,7 @@ void Layer::setShadowOpacity(double opacity) {
     if (!std::isfinite(opacity)) return;
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity == mShadowOpacity) return;
+    detail::willAnimatableChange(*this, AnimatableProperty::shadowOpacity);
     mShadowOpacity = opacity;
     invalidateOwn();
 }
@@ -732,16 +742,17 @@ void Layer::removePropertyAnimations(uint64_t owner) {
 }
 
 bool Layer::pruneAnimations(double time) {
-    bool changed = false;
     const auto ended = [&](double begin, double duration) { return time >= begin + duration; };
     const size_t before = mPropertyAnimations.size() + mAnimations.size();
-    std::erase_if(mPropertyAnimations, [&](const PropertyAnimation& a) { return ended(a.beginTime, a.duration); });
+    std::erase_if(mPropertyAnimations, [&](const PropertyAnimation& a) { return !a.pausedAt && ended(a.beginTime, a.duration); });
     std::erase_if(mAnimations, [&](const auto& p) { return ended(p.second.beginTime, p.second.duration); });
-    changed = mPropertyAnimations.size() + mAnimations.size() != before;
-    if (changed) invalidateSubtree();
-    if (!mPropertyAnimations.empty()) invalidateSubtree();
+    const bool changed = mPropertyAnimations.size() + mAnimations.size() != before;
+    // Paused animations stand still: nothing to compose for them at every refresh.
+    const bool running = std::any_of(mPropertyAnimations.begin(), mPropertyAnimations.end(),
+                                     [](const PropertyAnimation& a) { return !a.pausedAt; });
+    if (changed || running) invalidateSubtree();
     if (!mAnimations.empty()) invalidateOwn();
-    return !mPropertyAnimations.empty() || !mAnimations.empty();
+    return running || !mAnimations.empty();
 }
 
 namespace {
@@ -758,8 +769,10 @@ LayerPresentation Layer::presentation(double time) const {
     LayerPresentation p{mBounds,     mPosition,     mTransform,   mOpacity,      mBackgroundColor,
                         mCornerRadius, mBorderColor, mBorderWidth, mShadowOpacity};
     for (const PropertyAnimation& a : mPropertyAnimations) {
-        if (time >= a.beginTime + a.duration) continue;
-        const double share = time <= a.beginTime ? 0 : a.timing.progress(time - a.beginTime, a.duration);
+        if (!a.pausedAt && time >= a.beginTime + a.duration) continue;
+        const double share = a.pausedAt                ? a.timing.progress(std::clamp(*a.pausedAt, 0.0, a.duration), a.duration)
+                             : time <= a.beginTime ? 0
+                                                   : a.timing.progress(time - a.beginTime, a.duration);
         const std::array<double, 6> v = mixValues(a.from, a.to, share);
         switch (a.property) {
         case AnimatableProperty::position: p.position = {v[0], v[1]}; break;

@@ -83,6 +83,8 @@ struct PropertyAnimation {
     double duration = 0;
     AnimationTiming timing;
     uint64_t owner = 0;    // the animator that runs it
+    // Seconds into the animation where it stands still while paused; none: it runs.
+    std::optional<double> pausedAt;
 };
 
 // The values the window shows: the model's, or where running animations have them.

@@ -92,7 +92,10 @@ bool View::isHidden() const { return mLayer->isHidden(); }
 void View::setHidden(bool hidden) {
     if (hidden == mLayer->isHidden()) return;
     mLayer->setHidden(hidden);
-    if (auto s = superview()) s->setNeedsLayout();  // stacks collapse hidden views
+    if (auto s = superview()) {
+        s->setNeedsLayout();
+        s->subviewVisibilityDidChange(*this);  // stacks collapse hidden views
+    }
 }
 
 bool View::clipsToBounds() const { return mLayer->masksToBounds(); }
@@ -152,6 +155,14 @@ void View::setContentScaleFactor(double scale) {
 void View::setContentMode(ContentMode mode) {
     mContentMode = mode;
     mLayer->setNeedsDisplayOnBoundsChange(mode == ContentMode::redraw);
+    static constexpr ContentsGravity GRAVITIES[] = {
+        ContentsGravity::resize,     ContentsGravity::resizeAspect, ContentsGravity::resizeAspectFill,
+        ContentsGravity::resize,     ContentsGravity::center,       ContentsGravity::top,
+        ContentsGravity::bottom,     ContentsGravity::left,         ContentsGravity::right,
+        ContentsGravity::topLeft,    ContentsGravity::topRight,     ContentsGravity::bottomLeft,
+        ContentsGravity::bottomRight,
+    };
+    mLayer->setContentsGravity(GRAVITIES[size_t(mode)]);
 }
 
 // Colours and traits.
@@ -308,6 +319,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
         LayoutEngine::invalidate();
         view->didMoveToSuperview();
         setNeedsLayout();
+        if (oldSuper) oldSuper->didRemoveSubview(*view);
     }
     if (view->window() != oldWindow) view->notifyMovedToWindow();
     else if (oldSuper.get() != this) view->updateTraits(false);
@@ -362,6 +374,7 @@ void View::removeFromSuperview() {
     parent->setNeedsLayout();
     didMoveToSuperview();
     if (oldWindow) notifyMovedToWindow();
+    parent->didRemoveSubview(*this);
 }
 
 bool View::isDescendant(const View& of) const {

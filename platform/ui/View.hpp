@@ -54,8 +54,13 @@ enum AutoresizingMask : uint8_t {
     AUTORESIZING_FLEXIBLE_BOTTOM_MARGIN = 32,
 };
 
-// How the backing store follows a change of the bounds' size: stretched as drawn, or redrawn.
-enum class ContentMode : uint8_t { scaleToFill, redraw };
+// How the content (the backing store as drawn, an image view's image) fills the bounds: stretched,
+// scaled to fit or to fill keeping its aspect, redrawn at every change of the bounds' size, or
+// kept at its size at a side or corner.
+enum class ContentMode : uint8_t {
+    scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right, topLeft, topRight,
+    bottomLeft, bottomRight,
+};
 
 // Layout axes and priorities (1 to 1000).
 enum class LayoutAxis : uint8_t { horizontal, vertical };
@@ -278,6 +283,10 @@ protected:
     virtual void didMoveToWindow() {}
     // After the superview changed (none: removed).
     virtual void didMoveToSuperview() {}
+    // After a subview left for another superview or none.
+    virtual void didRemoveSubview(View& subview) { (void)subview; }
+    // After a subview was hidden or shown.
+    virtual void subviewVisibilityDidChange(View& subview) { (void)subview; }
     // After the traits changed; the default does nothing (dynamic colours are resolved again and
     // the content redrawn before).
     virtual void traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }

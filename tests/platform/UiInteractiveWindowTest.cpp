@@ -5,6 +5,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
+#include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "tests/platform/TempDirectory.hpp"
 #include "tests/support/TestShell.hpp"
@@ -427,6 +428,37 @@ TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAnd
     EXPECT_LT(idleCpu, 0.05) << "CPU seconds while idle";
     EXPECT_EQ(changeCompositions, 1u);
     EXPECT_EQ(changePresents, 1u);
+}
+
+TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "2", 1);
+    auto opened = InteractiveWindow::open({"click test", {300, 200}, false});
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto button = Button::make(ButtonType::system);
+    button->setTitle("Press");
+    button->setFrame({{100, 80}, {80, 30}});
+    window.window()->addSubview(button);
+    int presses = 0, downs = 0;
+    button->addAction(CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED, [&](Control&) { ++presses; });
+    button->addAction(CONTROL_EVENT_TOUCH_DOWN, [&](Control&) { ++downs; });
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    // The button's centre in the window's pixels: points × 2.
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
+                                " 280 190 click 1";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
+    for (int i = 0; i < 200 && presses == 0; ++i) window.turn(0.01);
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_FALSE(button->isHighlighted());
 }
 
 }  // namespace
