@@ -62,6 +62,7 @@ namespace {
 
 struct NamedColor {
     graphics::Color light, dark;
+    Color color;  // the pair, made once: the same colour at every ask
 };
 
 // "#RRGGBB" or "#RRGGBBAA".
@@ -109,7 +110,7 @@ std::map<std::string, NamedColor, std::less<>> readTable() {
             logWrite({"ui", "look"}, LogType::error, "Colors.json: colour \"" + name + "\" needs light and dark values as #RRGGBB[AA]");
             continue;
         }
-        table.emplace(name, NamedColor{*lc, *dc});
+        table.emplace(name, NamedColor{*lc, *dc, Color::pair(*lc, *dc)});
     }
     return table;
 }
@@ -125,7 +126,7 @@ std::optional<Color> Color::named(std::string_view name) {
     const auto& t = table();
     const auto it = t.find(name);
     if (it == t.end()) return std::nullopt;
-    return pair(it->second.light, it->second.dark);
+    return it->second.color;
 }
 
 std::vector<std::string> namedColorNames() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemlark::ui {
@@ -76,6 +77,7 @@ struct Layer::Composite {
     // The view's drawing: unknown until first asked, none for a view that does not draw.
     enum class Content : uint8_t { unknown, none, drawn };
     Content content = Content::unknown;
+    std::optional<bool> viewDraws;  // whether the view's draw is its own: known after the first
     bool needsDisplay = true;
     graphics::Rect displayRect;  // bounds coordinates, while needsDisplay (empty size: all)
     bool displayAll = true;

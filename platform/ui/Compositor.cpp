@@ -685,7 +685,7 @@ void displayStore(Layer& layer, graphics::Rect* damaged, uint64_t* counter) {
         c.store.reset();
         return;
     }
-    if (!viewDrawsContent(*view)) {
+    if (c.viewDraws == false) {
         c.content = Layer::Composite::Content::none;
         c.store.reset();
         return;
@@ -696,7 +696,7 @@ void displayStore(Layer& layer, graphics::Rect* damaged, uint64_t* counter) {
     const double scale = view->contentScaleFactor();
     const int64_t w = std::clamp<int64_t>(int64_t(std::ceil(b.width() * scale - 1e-9)), 1, graphics::BitmapContext::MAX_SIDE);
     const int64_t h = std::clamp<int64_t>(int64_t(std::ceil(b.height() * scale - 1e-9)), 1, graphics::BitmapContext::MAX_SIDE);
-    bool whole = all;
+    bool whole = all, fresh = false;
     if (!c.store || c.store->width() != w || c.store->height() != h || c.storeScale != scale || c.storeSize != b.size) {
         auto made = graphics::BitmapContext::make(w, h);
         if (!made.ok()) {
@@ -707,6 +707,7 @@ void displayStore(Layer& layer, graphics::Rect* damaged, uint64_t* counter) {
         c.storeScale = scale;
         c.storeSize = b.size;
         whole = true;
+        fresh = true;
     }
     graphics::BitmapContext& ctx = *c.store;
     ctx.reset();
@@ -724,13 +725,24 @@ void displayStore(Layer& layer, graphics::Rect* damaged, uint64_t* counter) {
         ctx.clip(graphics::FillRule::winding);
         ctx.clearRect(pixels);
         part = {{b.minX() + px0 / scale, b.minY() + py0 / scale}, {(px1 - px0) / scale, (py1 - py0) / scale}};
-    } else {
+    } else if (!fresh) {
+        // A new store is clear already (and its pages untouched until drawn on).
         ctx.clearRect({{0, 0}, {double(w), double(h)}});
     }
     ctx.concatCTM({scale, 0, 0, scale, 0, 0});
     ctx.concatCTM(detail::translation(-b.minX(), -b.minY()));
+    defaultDrawReached() = false;
     view->draw(ctx);
     ctx.reset();
+    // The first drawing tells whether the view draws anything of its own.
+    if (!c.viewDraws) {
+        c.viewDraws = !defaultDrawReached();
+        if (!*c.viewDraws) {
+            c.content = Layer::Composite::Content::none;
+            c.store.reset();
+            return;
+        }
+    }
     if (damaged) *damaged = part;
     if (counter) ++*counter;
 }

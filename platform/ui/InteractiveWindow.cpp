@@ -3,6 +3,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/DesktopAppearance.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/PointerEvents.hpp"
 
@@ -52,6 +53,7 @@ struct InteractiveWindow::Sdl {
     std::shared_ptr<std::atomic<bool>> wakePending = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<dispatch::IdleWait> idle;
     uint64_t presents = 0;
+    std::unique_ptr<DesktopAppearanceFollower> appearance;  // the desktop's light or dark
     PointerEventQueue pointers;
     StylusState stylus;
     std::unordered_map<uint64_t, uint64_t> fingerIds;  // SDL finger to pointer
@@ -285,6 +287,7 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     if (!self->attachSurface()) return sdlError("Cannot draw into the window");
     sdl.clockOffset = mediaTime() - SDL_GetTicks() / 1000.0;
     sdl.listenToValuators();
+    sdl.appearance = std::make_unique<DesktopAppearanceFollower>();
     return self;
 }
 

@@ -4,7 +4,8 @@
 
 namespace pemlark::ui {
 
-// Whether the view draws anything of its own: its draw is not the default one.
-[[nodiscard]] bool viewDrawsContent(View& view);
+// Set by the default draw as it runs: cleared before a view draws, read after, it tells whether
+// the view draws anything of its own.
+[[nodiscard]] bool& defaultDrawReached();
 
 }  // namespace pemlark::ui

@@ -27,18 +27,7 @@ graphics::Size layoutSize(const graphics::Rect& r) { return {r.width(), r.height
 
 }  // namespace
 
-bool viewDrawsContent(View& view) {
-    static std::unique_ptr<graphics::BitmapContext> probe = [] {
-        auto made = graphics::BitmapContext::make(1, 1);
-        return made.ok() ? std::move(*made) : nullptr;
-    }();
-    if (!probe) return true;
-    probe->reset();
-    gDefaultDrawReached = false;
-    view.draw(*probe);
-    probe->reset();
-    return !gDefaultDrawReached;
-}
+bool& defaultDrawReached() { return gDefaultDrawReached; }
 
 View::View(graphics::Rect frame) : View(frame, std::make_shared<Layer>()) {}
 
