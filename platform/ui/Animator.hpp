@@ -71,7 +71,7 @@ private:
     struct Change {
         std::weak_ptr<Layer> layer;
         AnimatableProperty property;
-        std::array<double, 6> from, to;
+        std::array<double, 6> from{}, to{};
         double delayFactor = 0;
     };
     class Capture;

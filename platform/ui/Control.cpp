@@ -140,7 +140,7 @@ void Control::touchesEnded(const TouchSet& touches, const TouchEvent& event) {
     mTouchInside = inside;
     endTracking(&touch, &event);
     setHighlighted(false);
-    if (inside) sendActions(CONTROL_EVENT_TOUCH_UP_INSIDE | (mPrimaryOnUpInside ? CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED : 0));
+    if (inside) sendActions(CONTROL_EVENT_TOUCH_UP_INSIDE | (mPrimaryOnUpInside ? uint32_t(CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED) : 0u));
     else sendActions(CONTROL_EVENT_TOUCH_UP_OUTSIDE);
 }
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pemlark::ui {
 
@@ -110,6 +111,11 @@ public:
     [[nodiscard]] virtual Result<image::Image> rasterize(std::span<const std::byte> svg, graphics::Size size,
                                                         double scale) const = 0;
 };
+// The names of the icon table, in order; the table read again (after the bundle changed, for
+// tests), forgetting the images made.
+[[nodiscard]] std::vector<std::string> namedImageNames();
+void reloadNamedImages();
+
 // Installs the rasteriser (null removes it); named SVG images draw nothing without one.
 void installSvgRasterizer(std::shared_ptr<const SvgRasterizer> rasterizer);
 [[nodiscard]] std::shared_ptr<const SvgRasterizer> svgRasterizer();

@@ -255,7 +255,7 @@ std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::constraintsOf(const
     return out;
 }
 
-namespace {
+namespace resolution {
 
 // A priority as the solver's weight: required, or from 1 to 10⁹ growing tenfold every ~111.
 double weightOf(float priority) {
@@ -278,7 +278,8 @@ struct ItemKey {
     bool operator==(const ItemKey&) const = default;
 };
 
-}  // namespace
+}  // namespace resolution
+using namespace resolution;
 
 // One solve of a tree: its views, the unknown items, and the solution.
 class LayoutEngine::Resolution {
@@ -494,9 +495,10 @@ private:
             const AxisPlace p = mGuidePlaces.at(g.get());
             after.push_back({{{p.sizeVar, 1}}, 0, LinearSolver::Relation::greaterOrEqual, LinearSolver::REQUIRED, nullptr});
         }
-        const auto add = [&](const Pending& p) {
+        std::set<const LayoutConstraint*>& reported = e.reported;
+        const auto add = [&solver, &reported](const Pending& p) {
             if (solver.addConstraint(p.terms, p.constant, p.relation, p.weight) || !p.source) return;
-            if (!e.reported.insert(p.source).second) return;
+            if (!reported.insert(p.source).second) return;
             logWrite({"ui", "layout"}, LogType::error,
                      "A required layout constraint conflicts with earlier ones and gives way" +
                          (p.source->identifier.empty() ? std::string() : " (\"" + p.source->identifier + "\")"));

@@ -83,7 +83,7 @@ TEST(UiControl, TouchesBecomeControlEventsWithinTheTrackingReach) {
         double t = 1;
         for (const auto& [phase, p] : c.steps) {
             sendTouch(*window, 1, phase, p, t += 0.01);
-            if (phase == P::began) EXPECT_EQ(button->isHighlighted(), c.enabled);
+            if (phase == P::began) { EXPECT_EQ(button->isHighlighted(), c.enabled); }
         }
         EXPECT_EQ(log.events, c.events);
         EXPECT_FALSE(button->isHighlighted());
@@ -258,7 +258,7 @@ TEST(UiLabel, LinesWrapAndTheLastIsTruncatedAtItsHeadMiddleOrTail) {
         std::vector<std::string> got;
         for (const auto& l : layout.lines) {
             got.push_back(l.text);
-            if (c.mode != LineBreakMode::byClipping) EXPECT_LE(l.width, c.width + 1e-9) << l.text;
+            if (c.mode != LineBreakMode::byClipping) { EXPECT_LE(l.width, c.width + 1e-9) << l.text; }
         }
         // The exact break points depend on the font's advances; the truncations keep as much as fits.
         ASSERT_EQ(got.size(), c.expected.size());
@@ -271,11 +271,11 @@ TEST(UiLabel, LinesWrapAndTheLastIsTruncatedAtItsHeadMiddleOrTail) {
                 ASSERT_NE(at, std::string::npos) << got[i];
                 const std::string before = got[i].substr(0, at), after = got[i].substr(at + 3);
                 const std::string expectedBefore = c.expected[i].substr(0, c.expected[i].find("\u2026"));
-                if (c.mode == LineBreakMode::byTruncatingHead) EXPECT_TRUE(before.empty());
-                if (c.mode == LineBreakMode::byTruncatingTail) EXPECT_TRUE(after.empty());
+                if (c.mode == LineBreakMode::byTruncatingHead) { EXPECT_TRUE(before.empty()); }
+                if (c.mode == LineBreakMode::byTruncatingTail) { EXPECT_TRUE(after.empty()); }
                 EXPECT_EQ(text.find(before), c.lines == 1 ? size_t(0) : text.find(expectedBefore.substr(0, 5))) << got[i];
                 EXPECT_EQ(text.rfind(after), text.size() - after.size()) << got[i];
-                if (c.lines != 1) EXPECT_EQ(before.substr(0, expectedBefore.size() - 4), expectedBefore.substr(0, expectedBefore.size() - 4));
+                if (c.lines != 1) { EXPECT_EQ(before.substr(0, expectedBefore.size() - 4), expectedBefore.substr(0, expectedBefore.size() - 4)); }
             }
         }
         EXPECT_EQ(layout.truncated, c.truncated);
