@@ -410,6 +410,15 @@ void InteractiveWindow::handle(const void* raw) {
         }
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        const SDL_Keymod mods = SDL_GetModState();
+        const TouchSample at = sdl.mouseSample(e.wheel.mouseX, e.wheel.mouseY, e.wheel.timestamp);
+        mWindow->sendScroll(wheelScrollInput(e.wheel.preciseX * flip, e.wheel.preciseY * flip, (mods & KMOD_CTRL) != 0,
+                                             (mods & KMOD_SHIFT) != 0, at.preciseLocation, at.timestamp));
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -611,6 +611,8 @@ void View::touchesEnded(const TouchSet& touches, const TouchEvent& event) {
 void View::touchesCancelled(const TouchSet& touches, const TouchEvent& event) {
     if (auto s = superview()) s->touchesCancelled(touches, event);
 }
+bool View::scrollWheel(const ScrollInput&) { return false; }
+
 void View::touchesEstimatedPropertiesUpdated(const TouchSet& touches) {
     if (auto s = superview()) s->touchesEstimatedPropertiesUpdated(touches);
 }

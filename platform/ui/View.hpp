@@ -29,6 +29,7 @@ class BitmapContext;
 namespace pemlark::ui {
 
 class GestureRecognizer;
+struct ScrollInput;
 class Layer;
 class LayoutConstraint;
 class LayoutGuide;
@@ -265,6 +266,10 @@ public:
     virtual void touchesEnded(const TouchSet& touches, const TouchEvent& event);
     virtual void touchesCancelled(const TouchSet& touches, const TouchEvent& event);
     virtual void touchesEstimatedPropertiesUpdated(const TouchSet& touches);
+    // A wheel or touchpad scroll step over the view: true when the view took it (a scroll view
+    // that could move), false to offer it to the view's recognisers and then its superview. The
+    // base takes none.
+    virtual bool scrollWheel(const ScrollInput& input);
 
     // Gesture recognisers (held by the view).
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);

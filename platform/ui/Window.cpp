@@ -8,6 +8,7 @@
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Timer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,9 @@ Window::Window(graphics::Size size, double screenScale)
 Window::~Window() {
     std::erase(liveWindows(), this);
     if (mAnimationLink) mAnimationLink->invalidate();
+    if (mScrollEndTimer) mScrollEndTimer->invalidate();
+    for (auto& [id, record] : mRecords)
+        if (record.holdTimer) record.holdTimer->invalidate();
 }
 
 void Window::setScreenScale(double scale) {
@@ -146,7 +150,15 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                     if (!r->isEnabled() || !r->allows(last.type)) continue;
                     if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceive(*r, *touch)) continue;
                     record.recognizers.push_back(r);
+                    if (r->delaysTouchesBegan()) record.held = true;
                 }
+            }
+            if (record.held) {
+                std::weak_ptr<View> weak = weak_from_this();
+                const uint64_t id = in.identifier;
+                record.holdTimer = Timer::scheduledTimer(GestureRecognizer::TOUCHES_BEGAN_DELAY, false, [weak, id](Timer&) {
+                    if (auto window = std::static_pointer_cast<Window>(weak.lock())) window->releaseHeldTouch(id);
+                });
             }
             mRecords.emplace(in.identifier, std::move(record));
         } else {
@@ -202,6 +214,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         if (!cancelled.empty() && receives()) r->touchesCancelled(cancelled, *event);
         for (const auto& t : cancelled) GestureArena::removeTouch(*r, *t);
     }
+    releaseSettledHeldTouches();
     deliverToViews(*event);
     for (uint64_t id : changed) {
         TouchRecord& record = mRecords[id];
@@ -224,7 +237,7 @@ void Window::deliverToViews(const TouchEvent& event) {
         if (e.coalesced.empty()) continue;  // stationary
         const auto& record = mRecords[e.touch->identifier()];
         auto view = e.touch->view();
-        if (record.cancelledInView || !view) continue;
+        if (record.cancelledInView || record.held || !view) continue;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.view == view; });
         if (g == groups.end()) g = groups.insert(groups.end(), Group{view, {}});
         switch (e.touch->phase()) {
@@ -249,6 +262,12 @@ void Window::cancelTouchesInViews(const TouchSet& touches) {
         auto it = mRecords.find(t->identifier());
         if (it == mRecords.end() || it->second.cancelledInView || !it->second.down) continue;
         it->second.cancelledInView = true;
+        if (it->second.held) {
+            // The view never heard of the touch: nothing to cancel.
+            it->second.held = false;
+            if (it->second.holdTimer) it->second.holdTimer->invalidate();
+            continue;
+        }
         auto view = t->view();
         if (!view) continue;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == view; });
@@ -257,6 +276,74 @@ void Window::cancelTouchesInViews(const TouchSet& touches) {
     }
     if (!mLastEvent) return;
     for (const auto& [view, set] : groups) view->touchesCancelled(set, *mLastEvent);
+}
+
+void Window::releaseHeldTouch(uint64_t identifier) {
+    const auto it = mRecords.find(identifier);
+    if (it == mRecords.end() || !it->second.held) return;
+    TouchRecord& record = it->second;
+    record.held = false;
+    if (record.holdTimer) record.holdTimer->invalidate();
+    record.holdTimer.reset();
+    const auto view = record.touch->view();
+    if (record.cancelledInView || !view || !mLastEvent) return;
+    view->touchesBegan({record.touch}, *mLastEvent);
+}
+
+void Window::releaseSettledHeldTouches() {
+    std::vector<uint64_t> release;
+    for (const auto& [id, record] : mRecords) {
+        if (!record.held) continue;
+        const TouchPhase phase = record.touch->phase();
+        bool waiting = false, recognized = false;
+        for (const auto& w : record.recognizers) {
+            const auto r = w.lock();
+            if (!r || !r->delaysTouchesBegan() || !r->isEnabled() || GestureArena::isDone(*r)) continue;
+            const auto state = r->state();
+            if (state == GestureRecognizer::State::possible) waiting = true;
+            if (state == GestureRecognizer::State::began || state == GestureRecognizer::State::changed ||
+                state == GestureRecognizer::State::ended)
+                recognized = true;  // the view will never hear of it
+        }
+        if (!recognized && (!waiting || phase == TouchPhase::ended)) release.push_back(id);
+    }
+    for (uint64_t id : release) releaseHeldTouch(id);
+}
+
+void Window::sendScroll(const ScrollInput& input) {
+    GestureArena::Scope scope;
+    const auto self = std::static_pointer_cast<Window>(shared_from_this());
+    const std::shared_ptr<View> hit = hitTest(input.location);
+    for (View* v = hit.get(); v; v = v->superview().get()) {
+        if (v->scrollWheel(input)) {
+            endScroll();
+            return;
+        }
+        for (const auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled() || !r->acceptsScroll(input)) continue;
+            if (mScrolling.lock() != r) endScroll();
+            mScrolling = r;
+            mLastScroll = input;
+            GestureArena::setWindow(*r, self);
+            r->scrollMoved(input);
+            if (mScrollEndTimer) mScrollEndTimer->invalidate();
+            std::weak_ptr<View> weak = weak_from_this();
+            mScrollEndTimer = Timer::scheduledTimer(GestureRecognizer::SCROLL_END_DELAY, false, [weak](Timer&) {
+                if (auto window = std::static_pointer_cast<Window>(weak.lock())) window->endScroll();
+            });
+            return;
+        }
+    }
+}
+
+void Window::endScroll() {
+    if (mScrollEndTimer) mScrollEndTimer->invalidate();
+    mScrollEndTimer.reset();
+    const auto r = mScrolling.lock();
+    mScrolling.reset();
+    if (!r) return;
+    GestureArena::Scope scope;
+    r->scrollEnded(mLastScroll);
 }
 
 void Window::detach(const GestureRecognizer& recognizer) {

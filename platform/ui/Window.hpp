@@ -42,6 +42,7 @@ struct TouchUpdate {
 class Compositor;
 struct DamageRect;
 class DisplayLink;
+class Timer;
 
 class Window final : public View {
 public:
@@ -58,6 +59,9 @@ public:
     void sendTouches(double timestamp, std::span<const TouchInput> inputs);
     void sendEstimatedPropertiesUpdate(std::span<const TouchUpdate> updates);
     void sendHover(const HoverSample& hover);
+    // Delivers one step of a wheel or touchpad scroll (see ScrollInput): to the nearest view under
+    // the pointer whose scrollWheel takes it, else to the nearest recogniser that accepts it.
+    void sendScroll(const ScrollInput& input);
     // The contacts that are down.
     [[nodiscard]] TouchSet activeTouches() const;
 
@@ -91,7 +95,15 @@ private:
         std::vector<std::weak_ptr<GestureRecognizer>> recognizers;
         bool cancelledInView = false;
         bool down = true;
+        // The view has not heard of the touch yet: a recogniser delays its began.
+        bool held = false;
+        std::shared_ptr<Timer> holdTimer;
     };
+    // The view under a held touch hears its began now.
+    void releaseHeldTouch(uint64_t identifier);
+    // Releases held touches whose delaying recognisers have failed or that lifted.
+    void releaseSettledHeldTouches();
+    void endScroll();
     // The recogniser leaves every contact's list: it gets no more of those touches.
     void detach(const GestureRecognizer& recognizer);
     // Cancels the touches for their views once a recogniser that cancels them has recognised.
@@ -112,6 +124,10 @@ private:
     std::vector<uint64_t> mFinished;                      // identifiers of lifted contacts, oldest first
     std::shared_ptr<TouchEvent> mLastEvent;
     std::vector<std::weak_ptr<GestureRecognizer>> mHovering;
+    // The recogniser of the scroll under way, its last step and the timer that ends it.
+    std::weak_ptr<GestureRecognizer> mScrolling;
+    ScrollInput mLastScroll;
+    std::shared_ptr<Timer> mScrollEndTimer;
 };
 
 }  // namespace pemlark::ui

@@ -7,6 +7,7 @@
 #include "platform/graphics/Path.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/ScrollView.hpp"
 #include "tests/platform/TempDirectory.hpp"
 #include "tests/support/TestShell.hpp"
 
@@ -459,6 +460,35 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(downs, 1);
     EXPECT_FALSE(button->isHighlighted());
+}
+
+// xdotool's buttons 4 and 5 are the wheel: each notch scrolls the view under the pointer.
+TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "2", 1);
+    auto opened = InteractiveWindow::open({"wheel test", {300, 200}, false});
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto left = ScrollView::make({{0, 0}, {150, 200}});
+    left->setContentSize({150, 1000});
+    auto right = ScrollView::make({{150, 0}, {150, 200}});
+    right->setContentSize({150, 1000});
+    window.window()->addSubview(left);
+    window.window()->addSubview(right);
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    // Three notches down over the right-hand view (pixels: points × 2), one back up.
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
+                                " 450 200 click --repeat 3 --delay 20 5 click 4";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
+    for (int i = 0; i < 200 && right->contentOffset().y != 2 * WHEEL_STEP; ++i) window.turn(0.01);
+    EXPECT_EQ(right->contentOffset(), (graphics::Point{0, 2 * WHEEL_STEP}));
+    EXPECT_EQ(left->contentOffset(), (graphics::Point{0, 0}));
 }
 
 }  // namespace
