@@ -4,6 +4,7 @@
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Geometry+Private.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -168,6 +169,14 @@ void View::updateResolvedColors() {
         return;
     }
     const TraitCollection traits = traitCollection();
+    if (const auto& pattern = mBackgroundColor->patternImage()) {
+        // A pattern colour: the image (drawn again for the screen's scale when it can be) repeated.
+        const auto shown = pattern->atScale(contentScaleFactor());
+        mLayer->setBackgroundColor(std::nullopt);
+        mLayer->setBackgroundPattern(shown->displayedPixels(std::nullopt), shown->scale(),
+                                     mBackgroundColor->resolved(traits).alpha);
+        return;
+    }
     mLayer->setBackgroundColor(mBackgroundColor->resolved(traits));
     mLayer->setBackgroundPattern(nullptr);
 }

@@ -5,6 +5,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Color.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/VisualEffectView.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -230,6 +233,81 @@ GLib.io_add_watch(sys.stdin, GLib.IO_IN, line)
 print("ready", flush=True)
 loop.run()
 )PY";
+
+// The premultiplied BGRA pixel at (x, y) of the window's pixels.
+std::array<int, 4> pixelAt(const image::Image& shot, int64_t x, int64_t y) {
+    const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (y * shot.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(UiLook, APatternColourRepeatsItsImageFromTheViewsOrigin) {
+    // A 2 × 2 point checker of red and blue, at 1 and at 2 pixels per point.
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto window = std::make_shared<Window>(graphics::Size{40, 40}, scale);
+        window->setBackgroundColor(Color{1, 1, 1, 1});
+        const auto tile = Image::drawn({2, 2}, 1, [](double s) -> std::optional<image::Image> {
+            image::Image px;
+            px.width = px.height = int64_t(2 * s);
+            px.pixels.resize(size_t(px.width * px.height * 4));
+            auto* b = reinterpret_cast<uint8_t*>(px.pixels.data());
+            for (int64_t y = 0; y < px.height; ++y)
+                for (int64_t x = 0; x < px.width; ++x) {
+                    const bool red = (x < s) == (y < s);
+                    uint8_t* q = b + (y * px.width + x) * 4;
+                    q[0] = red ? 0 : 255, q[1] = 0, q[2] = red ? 255 : 0, q[3] = 255;
+                }
+            return px;
+        });
+        auto view = std::make_shared<View>(Rect{{11, 7}, {20, 20}});
+        window->addSubview(view);
+        view->setBackgroundColor(Color::pattern(tile));
+        window->update();
+        const image::Image shot = window->snapshot();
+        const auto at = [&](double x, double y) { return pixelAt(shot, int64_t((11 + x) * scale), int64_t((7 + y) * scale)); };
+        EXPECT_EQ(at(0.2, 0.2), (std::array<int, 4>{0, 0, 255, 255})) << "red at the view's origin";
+        EXPECT_EQ(at(1.2, 0.2), (std::array<int, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(at(2.2, 0.2), (std::array<int, 4>{0, 0, 255, 255})) << "repeated";
+        EXPECT_EQ(at(19.5, 19.5), (std::array<int, 4>{0, 0, 255, 255}));
+        EXPECT_EQ(pixelAt(shot, int64_t(10 * scale), int64_t(7 * scale)), (std::array<int, 4>{255, 255, 255, 255}));
+        EXPECT_DOUBLE_EQ(view->layer().backgroundPatternScale(), scale) << "drawn again for the screen";
+        // Half its alpha: half over white.
+        view->setBackgroundColor(Color::pattern(tile, 0.5));
+        window->update();
+        const auto half = pixelAt(window->snapshot(), int64_t(11.2 * scale), int64_t(7.2 * scale));
+        EXPECT_NEAR(half[2], 255, 1);
+        EXPECT_NEAR(half[0], 128, 2);
+    }
+}
+
+TEST(UiLook, MaterialsAreTranslucentFillsOfTheirStyle) {
+    setSystemInterfaceStyle(UserInterfaceStyle::light);
+    auto window = std::make_shared<Window>(graphics::Size{60, 20}, 1);
+    window->setBackgroundColor(Color{1, 0, 0, 1});
+    auto thin = std::make_shared<VisualEffectView>(BlurEffect::make(BlurEffectStyle::systemThinMaterial), Rect{{0, 0}, {20, 20}});
+    auto thick = std::make_shared<VisualEffectView>(BlurEffect::make(BlurEffectStyle::systemThickMaterial), Rect{{20, 0}, {20, 20}});
+    auto dark = std::make_shared<VisualEffectView>(BlurEffect::make(BlurEffectStyle::dark), Rect{{40, 0}, {20, 20}});
+    for (const auto& v : {thin, thick, dark}) window->addSubview(v);
+    window->update();
+    auto shot = window->snapshot();
+    // Red shows through, less through the thicker material; the light ones are light.
+    const auto a = pixelAt(shot, 10, 10), b = pixelAt(shot, 30, 10), c = pixelAt(shot, 50, 10);
+    EXPECT_GT(a[2], 240);
+    EXPECT_GT(a[2] - a[1], b[2] - b[1]) << "the thick material hides more";
+    EXPECT_GT(a[1], 100);
+    EXPECT_LT(c[1], 40) << "the dark material is dark";
+    // Under the dark style the system materials darken; the fixed dark one stays.
+    window->setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
+    window->update();
+    shot = window->snapshot();
+    EXPECT_LT(pixelAt(shot, 10, 10)[1], 40);
+    EXPECT_EQ(pixelAt(shot, 50, 10), c);
+    // The content view fills the view and follows it.
+    thin->setFrame({{0, 0}, {30, 15}});
+    EXPECT_EQ(thin->contentView()->frame(), (Rect{{0, 0}, {30, 15}}));
+    thin->setEffect(nullptr);
+    EXPECT_FALSE(thin->backgroundColor().has_value());
+}
 
 TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
     if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
