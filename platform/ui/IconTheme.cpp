@@ -156,9 +156,10 @@ std::shared_ptr<const IconTheme>& currentTheme() {
 }
 
 // The file names an icon may have, in the order they are tried.
-std::vector<std::string> fileNames(std::string_view icon, bool forceSvg) {
-    if (forceSvg) return {std::string(icon) + ".svg"};
+std::vector<std::string> fileNames(std::string_view icon, IconFiles files) {
+    if (files == IconFiles::svgOnly) return {std::string(icon) + ".svg"};
     std::vector<std::string> out{std::string(icon) + ".png", std::string(icon) + ".svg", std::string(icon) + ".xpm"};
+    if (files == IconFiles::bitmapsOnly) out.erase(out.begin() + 1);
     constexpr std::string_view SYMBOLIC = "-symbolic";
     if (icon.size() > SYMBOLIC.size() && icon.substr(icon.size() - SYMBOLIC.size()) == SYMBOLIC)
         out.push_back(std::string(icon) + ".symbolic.png");
@@ -242,8 +243,8 @@ std::vector<std::string> IconTheme::inheritance() const {
 }
 
 std::optional<std::filesystem::path> IconTheme::lookupIn(const Theme& t, std::string_view icon, int size, int scale,
-                                                        bool forceSvg) const {
-    const std::vector<std::string> names = fileNames(icon, forceSvg);
+                                                        IconFiles files) const {
+    const std::vector<std::string> names = fileNames(icon, files);
     std::error_code ec;
     for (const auto& d : t.directories) {
         if (!Theme::matchesSize(d, size, scale)) continue;
@@ -270,29 +271,29 @@ std::optional<std::filesystem::path> IconTheme::lookupIn(const Theme& t, std::st
     return closest;
 }
 
-std::optional<std::filesystem::path> IconTheme::findHelper(std::string_view icon, int size, int scale, bool forceSvg,
+std::optional<std::filesystem::path> IconTheme::findHelper(std::string_view icon, int size, int scale, IconFiles files,
                                                           const std::string& name, std::vector<std::string>& visited) const {
     if (std::find(visited.begin(), visited.end(), name) != visited.end()) return std::nullopt;
     visited.push_back(name);
     const Theme* t = theme(name);
     if (!t) return std::nullopt;
-    if (auto found = lookupIn(*t, icon, size, scale, forceSvg)) return found;
+    if (auto found = lookupIn(*t, icon, size, scale, files)) return found;
     for (const std::string& parent : t->parents)
-        if (auto found = findHelper(icon, size, scale, forceSvg, parent, visited)) return found;
+        if (auto found = findHelper(icon, size, scale, files, parent, visited)) return found;
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> IconTheme::lookup(std::string_view icon, int size, int scale, bool forceSvg) const {
+std::optional<std::filesystem::path> IconTheme::lookup(std::string_view icon, int size, int scale, IconFiles files) const {
     if (icon.empty() || icon.find('/') != std::string_view::npos) return std::nullopt;
     size = std::max(1, size);
     scale = std::max(1, scale);
     std::vector<std::string> visited;
-    if (auto found = findHelper(icon, size, scale, forceSvg, mName, visited)) return found;
-    if (auto found = findHelper(icon, size, scale, forceSvg, "hicolor", visited)) return found;
+    if (auto found = findHelper(icon, size, scale, files, mName, visited)) return found;
+    if (auto found = findHelper(icon, size, scale, files, "hicolor", visited)) return found;
     // Unthemed icons, straight in a base directory.
     std::error_code ec;
     for (const auto& base : mBases)
-        for (const std::string& fileName : fileNames(icon, forceSvg)) {
+        for (const std::string& fileName : fileNames(icon, files)) {
             const auto file = base / fileName;
             if (std::filesystem::is_regular_file(file, ec)) return file;
         }

@@ -14,6 +14,10 @@
 
 namespace pemlark::ui {
 
+// The files a lookup accepts: any, only SVGs (GTK's FORCE_SVG: drawn sharp at any scale), or
+// only bitmaps (for a program that cannot draw SVGs).
+enum class IconFiles : uint8_t { any, svgOnly, bitmapsOnly };
+
 class IconTheme {
 public:
     // The theme of the name, found in the base directories (each holding themes as folders).
@@ -37,17 +41,16 @@ public:
 
     // The file of the icon for size pixels at scale (png, svg or xpm, and GTK's ".symbolic.png"
     // for a name ending in "-symbolic"); none when no theme has it.
-    // With forceSvg, only SVG files count (GTK's FORCE_SVG): a vector drawn sharp at any scale.
     [[nodiscard]] std::optional<std::filesystem::path> lookup(std::string_view icon, int size, int scale = 1,
-                                                              bool forceSvg = false) const;
+                                                              IconFiles files = IconFiles::any) const;
 
 private:
     struct Theme;
     const Theme* theme(const std::string& name) const;
-    std::optional<std::filesystem::path> findHelper(std::string_view icon, int size, int scale, bool forceSvg,
+    std::optional<std::filesystem::path> findHelper(std::string_view icon, int size, int scale, IconFiles files,
                                                     const std::string& name, std::vector<std::string>& visited) const;
     std::optional<std::filesystem::path> lookupIn(const Theme& theme, std::string_view icon, int size, int scale,
-                                                  bool forceSvg) const;
+                                                  IconFiles files) const;
 
     std::string mName;
     std::vector<std::filesystem::path> mBases;

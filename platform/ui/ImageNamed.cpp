@@ -75,7 +75,7 @@ IconTable& iconTable() {
     return t;
 }
 
-using CacheKey = std::tuple<std::string, double, double, bool>;  // name, points, scale, symbol
+using CacheKey = std::tuple<std::string, double, double, bool, bool>;  // name, points, scale, symbol, vectors
 std::map<CacheKey, std::shared_ptr<const Image>>& imageCache() {
     static std::map<CacheKey, std::shared_ptr<const Image>> c;
     return c;
@@ -125,7 +125,8 @@ public:
         const auto row = table.find(name);
         if (row == table.end()) return nullptr;
         if (!symbol) points = row->second.size;
-        const CacheKey key{std::string(name), points, scale, symbol};
+        const bool vectors = svgRasterizer() != nullptr;
+        const CacheKey key{std::string(name), points, scale, symbol, vectors};
         auto& cache = imageCache();
         if (const auto hit = cache.find(key); hit != cache.end()) return hit->second;
         std::shared_ptr<const Image> image;
@@ -134,10 +135,13 @@ public:
             const int themeScale = std::max(1, int(std::ceil(scale - 1e-9)));
             const auto theme = IconTheme::current();
             // A vector where the theme has one and it can be drawn, else the nearest file.
-            if (svgRasterizer())
-                if (const auto file = theme->lookup(row->second.icon, pixels, themeScale, true)) image = load(*file, points, scale);
+            if (vectors)
+                if (const auto file = theme->lookup(row->second.icon, pixels, themeScale, IconFiles::svgOnly))
+                    image = load(*file, points, scale);
             if (!image)
-                if (const auto file = theme->lookup(row->second.icon, pixels, themeScale)) image = load(*file, points, scale);
+                if (const auto file = theme->lookup(row->second.icon, pixels, themeScale,
+                                                    vectors ? IconFiles::any : IconFiles::bitmapsOnly))
+                    image = load(*file, points, scale);
         }
         if (!image && !row->second.file.empty())
             if (const auto file = Bundle::main().path(row->second.file, "", "icons")) image = load(*file, points, scale);

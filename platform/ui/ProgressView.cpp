@@ -9,9 +9,16 @@ namespace pemlark::ui {
 
 ProgressView::ProgressView(graphics::Rect frame) : View(frame), mBar(std::make_shared<View>(graphics::Rect{})) {
     setClipsToBounds(true);
-    addSubview(mBar);
+    // The bar joins once the view is owned (addSubview needs the view's pointer).
     restyle();
     setNeedsLayout();
+}
+
+void ProgressView::didMoveToSuperview() {
+    if (mBar->superview().get() != this) {
+        addSubview(mBar);
+        setNeedsLayout();
+    }
 }
 
 void ProgressView::setProgress(double progress, bool animated) {

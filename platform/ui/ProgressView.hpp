@@ -33,6 +33,9 @@ public:
 protected:
     void tintColorDidChange() override;
 
+protected:
+    void didMoveToSuperview() override;
+
 private:
     void restyle();
     [[nodiscard]] graphics::Rect barFrame() const;

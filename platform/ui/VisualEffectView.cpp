@@ -32,9 +32,19 @@ Color BlurEffect::fill() const {
 VisualEffectView::VisualEffectView(std::shared_ptr<const BlurEffect> effect, graphics::Rect frame)
     : View(frame), mContentView(std::make_shared<View>(graphics::Rect{{0, 0}, frame.size})) {
     mContentView->setAutoresizingMask(AUTORESIZING_FLEXIBLE_WIDTH | AUTORESIZING_FLEXIBLE_HEIGHT);
-    addSubview(mContentView);
     setEffect(std::move(effect));
 }
+
+const std::shared_ptr<View>& VisualEffectView::contentView() {
+    // The content view joins once the view is owned (addSubview needs the view's pointer).
+    if (mContentView->superview().get() != this && !weak_from_this().expired()) {
+        mContentView->setFrame({{0, 0}, bounds().size});
+        addSubview(mContentView);
+    }
+    return mContentView;
+}
+
+void VisualEffectView::didMoveToSuperview() { (void)contentView(); }
 
 void VisualEffectView::setEffect(std::shared_ptr<const BlurEffect> effect) {
     mEffect = std::move(effect);

@@ -43,7 +43,10 @@ public:
     // None shows no fill.
     void setEffect(std::shared_ptr<const BlurEffect> effect);
     // Add subviews here: it fills the view and follows its size.
-    [[nodiscard]] const std::shared_ptr<View>& contentView() const { return mContentView; }
+    [[nodiscard]] const std::shared_ptr<View>& contentView();
+
+protected:
+    void didMoveToSuperview() override;
 
 private:
     std::shared_ptr<const BlurEffect> mEffect;

@@ -18,6 +18,7 @@ namespace {
 
 using namespace pemlark;
 using pemlark::testing::TempDirectory;
+using ui::IconFiles;
 using ui::IconTheme;
 
 std::string pngOf(int side) {
@@ -73,7 +74,7 @@ TEST(UiIconTheme, LooksUpByExactSizeThenNearestThroughTheInheritance) {
         const char* icon;
         int size, scale;
         const char* expected;
-        bool forceSvg = false;
+        IconFiles files = IconFiles::any;
     };
     const Row rows[] = {
         {"brush", 16, 1, "Fixture/16x16/apps/brush.png"},
@@ -83,7 +84,8 @@ TEST(UiIconTheme, LooksUpByExactSizeThenNearestThroughTheInheritance) {
         {"brush", 30, 1, "Fixture/32x32/apps/brush.png"},
         {"pen", 48, 1, "Fixture/scalable/apps/pen.svg"},      // within 8 to 64
         {"pen", 100, 1, "Fixture/scalable/apps/pen.svg"},     // nearest
-        {"brush", 16, 1, "(none)", true},                      // no SVG of it
+        {"brush", 16, 1, "(none)", IconFiles::svgOnly},        // no SVG of it
+        {"pen", 48, 1, "(none)", IconFiles::bitmapsOnly},      // no bitmap of it
         {"busy", 27, 1, "Fixture/24x24/status/busy.png"},     // within the threshold
         {"busy", 40, 1, "Fixture/24x24/status/busy.png"},
         {"done-symbolic", 16, 1, "Fixture/16x16/apps/done-symbolic.symbolic.png"},
@@ -93,7 +95,7 @@ TEST(UiIconTheme, LooksUpByExactSizeThenNearestThroughTheInheritance) {
         {"missing", 16, 1, "(none)"},
         {"../Fixture/16x16/apps/brush", 16, 1, "(none)"},
     };
-    for (const Row& r : rows) EXPECT_EQ(f.relative(theme.lookup(r.icon, r.size, r.scale, r.forceSvg)), r.expected) << r.icon << " " << r.size << "@" << r.scale;
+    for (const Row& r : rows) EXPECT_EQ(f.relative(theme.lookup(r.icon, r.size, r.scale, r.files)), r.expected) << r.icon << " " << r.size << "@" << r.scale;
 
     // The parent's own icons come before hicolor's, after the theme's.
     const IconTheme parent("Parent", {f.base});
@@ -113,7 +115,7 @@ TEST(UiIconTheme, AdwaitaHasTheSymbolicActions) {
     // The exact size first: GTK's bitmap of the symbol.
     EXPECT_EQ(add->parent_path().parent_path().filename(), "16x16");
     EXPECT_EQ(add->filename(), "list-add-symbolic.symbolic.png");
-    const auto vector = adwaita.lookup("list-add-symbolic", 16, 1, true);
+    const auto vector = adwaita.lookup("list-add-symbolic", 16, 1, IconFiles::svgOnly);
     ASSERT_TRUE(vector);
     EXPECT_EQ(vector->parent_path().parent_path().filename(), "scalable");
     EXPECT_EQ(vector->filename(), "list-add-symbolic.svg");
@@ -194,9 +196,12 @@ protected:
 
 TEST_F(UiNamedImages, SymbolsAreTemplatesDrawnAtTheirScaleAndCached) {
     EXPECT_FALSE(ui::namedImageNames().empty());
-    // Without a rasteriser an SVG icon cannot be drawn, and the failure is not kept.
+    // Without a rasteriser the nearest bitmap stands in (32 pixels for 34), until one comes.
     ui::installSvgRasterizer(nullptr);
-    EXPECT_EQ(ui::Image::systemNamed("plus", 17, 2), nullptr);
+    const auto bitmap = ui::Image::systemNamed("plus", 17, 2);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->pixels()->width, 32);
+    EXPECT_DOUBLE_EQ(bitmap->size().width, 17);
     auto fake = std::make_shared<FakeRasterizer>();
     ui::installSvgRasterizer(fake);
     const auto plus = ui::Image::systemNamed("plus", 17, 2);
@@ -244,12 +249,18 @@ TEST_F(UiNamedImages, TemplatesTakeTheTint) {
 
 TEST_F(UiNamedImages, ThemeBitmapsAreDecodedAtTheirOwnScale) {
     ui::installSvgRasterizer(nullptr);
-    // Adwaita has 48-pixel bitmaps of its symbolic icons: no rasteriser is needed.
+    // Adwaita has bitmaps of its symbolic icons at 16 to 96 pixels: without a rasteriser they
+    // stand in, at the scale of the nearest.
     const auto plus = ui::Image::systemNamed("plus", 48, 1);
     ASSERT_NE(plus, nullptr);
     EXPECT_DOUBLE_EQ(plus->size().width, 48);
     EXPECT_EQ(plus->pixels()->width, 48);
     EXPECT_TRUE(plus->isTemplate());
+    const auto small = ui::Image::systemNamed("plus", 22, 2);
+    ASSERT_NE(small, nullptr);
+    EXPECT_DOUBLE_EQ(small->size().width, 22);
+    EXPECT_EQ(small->pixels()->width, 48);
+    EXPECT_NEAR(small->scale(), 48.0 / 22, 1e-12);
 }
 
 TEST_F(UiNamedImages, BundleSvgsStandInForMissingThemeIcons) {
