@@ -14,6 +14,7 @@
 #include "platform/ui/ProgressView.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/VisualEffectView.hpp"
+#include "platform/ui/Touch.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
@@ -38,6 +39,15 @@ public:
         const double x0 = std::min(p.x, q.x) - WIDTH, y0 = std::min(p.y, q.y) - WIDTH;
         setNeedsDisplay({{x0, y0}, {std::abs(p.x - q.x) + 2 * WIDTH, std::abs(p.y - q.y) + 2 * WIDTH}});
     }
+
+    // A finger or pen draws: each touch's new location extends its stroke.
+    void touchesBegan(const TouchSet& touches, const TouchEvent&) override {
+        for (const auto& t : touches) beginStroke(t->location(this));
+    }
+    void touchesMoved(const TouchSet& touches, const TouchEvent&) override {
+        for (const auto& t : touches) addPoint(t->location(this));
+    }
+    void touchesEnded(const TouchSet&, const TouchEvent&) override {}
 
     void draw(graphics::BitmapContext& ctx) override {
         const graphics::Rect b = bounds();
