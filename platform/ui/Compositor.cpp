@@ -768,19 +768,17 @@ void Compositor::useOwnBuffer(int64_t width, int64_t height) {
     width = std::clamp<int64_t>(width, 1, graphics::BitmapContext::MAX_SIDE);
     height = std::clamp<int64_t>(height, 1, graphics::BitmapContext::MAX_SIDE);
     if (!mTarget->external && mTarget->context && mWidth == width && mHeight == height) return;
-    auto made = graphics::BitmapContext::make(width, height);
-    mTarget->context = made.ok() ? std::move(*made) : nullptr;
-    mTarget->external = false;
-    mWidth = mTarget->context ? width : 0;
-    mHeight = mTarget->context ? height : 0;
-    mFull = true;
-    changed();
+    attachContext(graphics::BitmapContext::make(width, height), false, width, height);
 }
 
 void Compositor::useExternalBuffer(std::byte* pixels, int64_t width, int64_t height, int64_t bytesPerRow) {
-    auto made = graphics::BitmapContext::makeOver(pixels, width, height, bytesPerRow);
+    attachContext(graphics::BitmapContext::makeOver(pixels, width, height, bytesPerRow), true, width, height);
+}
+
+void Compositor::attachContext(Result<std::unique_ptr<graphics::BitmapContext>> made, bool external, int64_t width,
+                               int64_t height) {
     mTarget->context = made.ok() ? std::move(*made) : nullptr;
-    mTarget->external = true;
+    mTarget->external = external;
     mWidth = mTarget->context ? width : 0;
     mHeight = mTarget->context ? height : 0;
     mFull = true;
@@ -861,13 +859,9 @@ struct Collector {
         }
         if (!(c.flags & (Flag::OWN | Flag::CONTENT | Flag::DESCENDANT))) return;
         const LayerPresentation p = layer.presentation(time);
-        if (!isVisible(layer, p)) {
-            clear(layer);
-            return;
-        }
-        const graphics::AffineTransform device =
-            root ? parentDevice : layer.presentedTransformToSuperlayer(time).concatenating(parentDevice);
-        c.device = device;
+        const auto placed = place(layer, p, parentDevice, root);
+        if (!placed) return;
+        const graphics::AffineTransform& device = *placed;
         if (c.flags & Flag::OWN) {
             const PixelRect before = c.ownBox;
             c.ownBox = ownBoxOf(layer, p, device, time);
@@ -888,16 +882,26 @@ struct Collector {
         c.flags = 0;
     }
 
-    void recompute(Layer& layer, const graphics::AffineTransform& parentDevice, bool root) {
-        Layer::Composite& c = layer.composite();
-        const LayerPresentation p = layer.presentation(time);
+    // The layer's device transform, kept in its composite; none (its boxes cleared) when it is
+    // not shown.
+    std::optional<graphics::AffineTransform> place(Layer& layer, const LayerPresentation& p,
+                                                   const graphics::AffineTransform& parentDevice, bool root) {
         if (!isVisible(layer, p)) {
             clear(layer);
-            return;
+            return std::nullopt;
         }
         const graphics::AffineTransform device =
             root ? parentDevice : layer.presentedTransformToSuperlayer(time).concatenating(parentDevice);
-        c.device = device;
+        layer.composite().device = device;
+        return device;
+    }
+
+    void recompute(Layer& layer, const graphics::AffineTransform& parentDevice, bool root) {
+        Layer::Composite& c = layer.composite();
+        const LayerPresentation p = layer.presentation(time);
+        const auto placed = place(layer, p, parentDevice, root);
+        if (!placed) return;
+        const graphics::AffineTransform& device = *placed;
         if (c.needsDisplay) displayStore(layer, nullptr, &storesDrawn);
         c.ownBox = ownBoxOf(layer, p, device, time);
         c.contentDamage = {};

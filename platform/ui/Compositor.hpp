@@ -5,6 +5,7 @@
 // redraws the backing stores that need it, gathers the damage (old and new boxes of what
 // changed, shadows in), and draws the tree back to front over the tiles of that damage only. Main thread
 // only.
+#include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/Layer.hpp"
 
@@ -12,6 +13,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace pemlark::graphics {
+class BitmapContext;
+}
 
 namespace pemlark::ui {
 
@@ -78,7 +83,9 @@ public:
 private:
     struct Target;
     void changed();
-    void attachBuffer();
+    // Composes into the context from now on (none: nowhere), everything at the next composition.
+    void attachContext(Result<std::unique_ptr<graphics::BitmapContext>> made, bool external, int64_t width,
+                       int64_t height);
 
     Layer& mRoot;
     double mScale = 1;

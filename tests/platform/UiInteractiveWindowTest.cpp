@@ -431,15 +431,21 @@ TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAnd
     EXPECT_EQ(changePresents, 1u);
 }
 
+// A window of 300 × 200 points on the virtual display at GDK_SCALE 2.
+Result<std::unique_ptr<InteractiveWindow>> openDoubledWindow(const VirtualDisplay& display, const char* title) {
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "2", 1);
+    auto opened = InteractiveWindow::open({title, {300, 200}, false});
+    ::unsetenv("GDK_SCALE");
+    return opened;
+}
+
 TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "2", 1);
-    auto opened = InteractiveWindow::open({"click test", {300, 200}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = openDoubledWindow(display, "click test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     auto button = Button::make(ButtonType::system);
@@ -467,11 +473,7 @@ TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "2", 1);
-    auto opened = InteractiveWindow::open({"wheel test", {300, 200}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = openDoubledWindow(display, "wheel test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     auto left = ScrollView::make({{0, 0}, {150, 200}});
