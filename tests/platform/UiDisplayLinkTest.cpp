@@ -58,6 +58,31 @@ TEST_F(UiDisplayLink, RemovedLinkStopsAndCanBeAddedAgainWithoutDoubleRefreshes) 
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(UiDisplayLink, APausedLinkStaysAddedButCallsBackNoMoreAndKeepsNoTimer) {
+    int calls = 0;
+    auto link = DisplayLink::make([&] { ++calls; });
+    link->setPaused(true);
+    link->addToMainRunLoop();
+    refresh(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(link->isAdded());
+    EXPECT_TRUE(link->isPaused());
+    link->setPaused(false);
+    refresh();
+    EXPECT_EQ(calls, 1);
+    link->setPaused(true);
+    link->setPaused(false);
+    link->setPaused(true);
+    refresh(2);
+    EXPECT_EQ(calls, 1);
+    // Nothing waits on the main queue while paused: the loop may sleep.
+    refresh(10);
+    EXPECT_EQ(dispatch::drainMainQueue(), 0u);
+    link->setPaused(false);
+    refresh();
+    EXPECT_EQ(calls, 2) << "one chain of refreshes, not one per unpause";
+}
+
 TEST_F(UiDisplayLink, InvalidatingDropsTheCallbackEvenFromInsideIt) {
     auto held = std::make_shared<int>(0);
     const std::weak_ptr<int> watch = held;
