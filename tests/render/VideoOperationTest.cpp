@@ -73,7 +73,7 @@ struct VideoFixture : RendererFixture {
     std::shared_ptr<VideoClip> storeClip(const std::string& id, const testmedia::VideoSpec& spec) {
         EXPECT_TRUE(testmedia::writeVideo(folder / (id + ".mov"), spec));
         const auto asset = media::Asset::make(folder / (id + ".mov"));
-        const auto clip = VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
+        const auto clip = *VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
         const auto bytes = clipLoader->serialize(*clip);
         std::ofstream(folder / id, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
