@@ -42,10 +42,12 @@ void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queu
     queue.push(std::move(node));
 }
 
-void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLockOn,
-                                 bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
-                                 const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
-                                 TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip) {
+void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
+                                 const StrokeDisplayOptions& options, std::vector<AnyRenderNode>& nodes) {
+    const AffineTransform& surfaceToScreen = space.surfaceToScreen;
+    const AffineTransform& quadToClip = space.quadToClip;
+    const AffineTransform& surfaceToClip = space.surfaceToClip;
+    const TextureFilteringMode textureFiltering = space.textureFiltering;
     ResourceManager& manager = *mServices.resourceManager;
     const bool predicted = hasPredictedMarks(context) && brushMode() != BrushMode::vectorStroke;
     const AffineTransform screenToSurface = surfaceToScreen.inverted();
@@ -75,7 +77,8 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     const TextureHandle strokeTexture = *context.strokeTexture;
     captureForNodes(manager, strokeTexture);
     const PerStrokeGrain grain = perStrokeGrain(context, screenToSurface);
-    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
+    const StrokeBlending blending{options.opacity, options.blendMode, linearBlend(), options.alphaLock,
+                                  options.dualBrushComposite};
     if (!stampsPredicted) {
         CompositeNode composite = displayComposite(strokeTexture, quadToClip, textureFiltering);
         blending.applyTo(composite);
@@ -125,19 +128,23 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         if (!behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
         const float strokeAlpha = strokeOpacity();
         const BlendMode strokeBlend = effectiveBlendMode();
+        const StrokeDisplaySpace space{.surfaceToScreen = surfaceToScreen,
+                                       .quadToClip = quadToClip,
+                                       .surfaceToClip = surfaceToClip,
+                                       .textureFiltering = textureFiltering};
         auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
             const float pairOpacity =
                 brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
             if (!secondary || primary.stroke->wetMixed) {
-                pushStrokeForDisplay(primary, pairOpacity, strokeBlend, alphaLock, false, layer.nodes, surfaceToScreen,
-                                     quadToClip, textureFiltering, surfaceToClip);
+                pushStrokeForDisplay(primary, space,
+                                     {.opacity = pairOpacity, .blendMode = strokeBlend, .alphaLock = alphaLock},
+                                     layer.nodes);
                 return;
             }
             std::vector<AnyRenderNode> children;
-            pushStrokeForDisplay(*secondary, 1, BlendMode::normal, false, false, children, surfaceToScreen, quadToClip,
-                                 textureFiltering, surfaceToClip);
-            pushStrokeForDisplay(primary, 1, secondary->settings.blendMode, false, true, children, surfaceToScreen,
-                                 quadToClip, textureFiltering, surfaceToClip);
+            pushStrokeForDisplay(*secondary, space, {}, children);
+            pushStrokeForDisplay(primary, space,
+                                 {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true}, children);
             CompositeGroupNode group(std::move(children));
             StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
             layer.push(std::move(group));
