@@ -3,8 +3,8 @@
 // (ImageMagick), the pixels of the raster route read back from the software GPU, refusals, the
 // path-join test, undo and redo restoring the stored clip and the texture owners, the automatic
 // merge after a drawing tool, and the drawing-layer helpers the tools use.
-#include "AnimationEditorTestSupport.hpp"
-#include "FrameCompareSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"

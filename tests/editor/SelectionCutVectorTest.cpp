@@ -2,7 +2,7 @@
 // the clipboard and what stays, shape by shape, the areas of both sides against Shapely's
 // intersection and difference of the same polygons, and one undo restoring the stored clip.
 #include "tests/editor/SelectionCutTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"

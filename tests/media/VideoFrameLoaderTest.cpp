@@ -13,8 +13,8 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

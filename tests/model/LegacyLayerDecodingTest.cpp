@@ -18,8 +18,8 @@
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/model/FixtureScriptTest.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

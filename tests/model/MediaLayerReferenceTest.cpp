@@ -2,8 +2,8 @@
 // by sox, the volume filter and the prober of ffmpeg, and SDL's mixer.
 #include "engine/media/VideoClip.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/model/MediaLayerTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/MediaLayerTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

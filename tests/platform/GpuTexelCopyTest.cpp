@@ -2,7 +2,7 @@
 // float kernels for every value; draws that blend texels in as they are against calling the
 // function, in each format that has a texel kernel; and both against pixman's OVER composite
 // of the same 8-bit images.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"

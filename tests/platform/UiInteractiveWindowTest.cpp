@@ -2,7 +2,7 @@
 // tilt, and, under a virtual X server, a drag made by xdotool arriving as one pencil stroke.
 #include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/PointerEvents.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

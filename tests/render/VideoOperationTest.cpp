@@ -1,7 +1,7 @@
 // Video frames drawn through the composite: frames of a generated H.264 clip whose frames have
 // numbered colours, and frames made by hand for the export wait (a test clock stands in for the
 // wait's sleep) and for the placement arithmetic.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/SettingsAppStore.hpp"
@@ -11,8 +11,8 @@
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/render/VideoOperation.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <fstream>
 #include <functional>

@@ -20,8 +20,8 @@
 #include "engine/render/VectorNodes.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/thumbnails/ThumbnailTestSupport.hpp"
 
 #include <filesystem>
