@@ -42,6 +42,13 @@ void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queu
     queue.push(std::move(node));
 }
 
+Rect Brush::displayedArea(const SingleBrushContext& context) const {
+    Rect area = context.strokeTexture ? context.strokeTextureArea : Rect::zero;
+    if (hasPredictedMarks(context))
+        for (const BrushMark& mark : context.predictedStroke->marks) area = area.unionWith(markArea(context, mark));
+    return area;
+}
+
 void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
                                  const StrokeDisplayOptions& options, std::vector<AnyRenderNode>& nodes) {
     const AffineTransform& surfaceToScreen = space.surfaceToScreen;
@@ -93,6 +100,7 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDispla
     CompositeGroupNode group;
     blending.applyTo(group);
     grain.applyTo(group);
+    group.clipBounds = options.clipBounds;
     group.children.push_back(displayComposite(strokeTexture, quadToClip, textureFiltering));
     group.children.push_back(releaseNode(strokeTexture));
     group.children.push_back(predictedNode());
@@ -132,21 +140,36 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
                                        .quadToClip = quadToClip,
                                        .surfaceToClip = surfaceToClip,
                                        .textureFiltering = textureFiltering};
+        // Where a pair's groups draw: the surface pixels both of its strokes show, with two
+        // texels for the filtering, into clip space. Outside it their textures are transparent
+        // black and the groups leave the target as it is.
+        const auto clipBoundsOf = [&](const Rect& surfaceArea) {
+            return surfaceArea.expanded(2).aabbAfterTransform(surfaceToClip);
+        };
         auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
             const float pairOpacity =
                 brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
             if (!secondary || primary.stroke->wetMixed) {
                 pushStrokeForDisplay(primary, space,
-                                     {.opacity = pairOpacity, .blendMode = strokeBlend, .alphaLock = alphaLock},
+                                     {.opacity = pairOpacity,
+                                      .blendMode = strokeBlend,
+                                      .alphaLock = alphaLock,
+                                      .clipBounds = clipBoundsOf(displayedArea(primary))},
                                      layer.nodes);
                 return;
             }
+            // The pair shows the secondary stroke where the primary covers it: nothing outside
+            // the area both show.
+            const Rect bounds = clipBoundsOf(displayedArea(primary).intersect(displayedArea(*secondary)));
             std::vector<AnyRenderNode> children;
-            pushStrokeForDisplay(*secondary, space, {}, children);
-            pushStrokeForDisplay(primary, space,
-                                 {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true}, children);
+            pushStrokeForDisplay(*secondary, space, {.clipBounds = bounds}, children);
+            pushStrokeForDisplay(
+                primary, space,
+                {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true, .clipBounds = bounds},
+                children);
             CompositeGroupNode group(std::move(children));
             StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
+            group.clipBounds = bounds;
             layer.push(std::move(group));
         };
         showPair(*mPrimaryBrush, mSecondaryBrush.get());

@@ -47,6 +47,8 @@ struct StrokeDisplayOptions {
     BlendMode blendMode = BlendMode::normal;
     bool alphaLock = false;
     bool dualBrushComposite = false;
+    // Where the group may draw in clip space: what it shows and all it is blended with.
+    Rect clipBounds;
 };
 
 // Where the live display draws: surface pixels into the target's pixels and into clip space, the
@@ -295,6 +297,8 @@ private:
     void copyFromSymmetrySource(SingleBrushContext& copy, const SingleBrushContext& source);
     void placeStashedMarkAtStrokeEnd(SingleBrushContext& context);
     [[nodiscard]] Rect markArea(const SingleBrushContext& context, const BrushMark& mark) const;
+    // The surface pixels a context's display shows: its stamped marks and its predicted ones.
+    [[nodiscard]] Rect displayedArea(const SingleBrushContext& context) const;
 
     std::shared_ptr<BrushSettingsContainer> mSettingsContainer;
     BrushServices mServices;

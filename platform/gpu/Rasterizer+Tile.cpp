@@ -12,7 +12,10 @@
 // colour attachment is stored: each primitive then blends onto the texels the one before it
 // wrote, in the attachment's format, as if each drew in a pass of its own. Source-over
 // of a fragment function that copies texels of the target's own 8-bit format blends them
-// without converting them, with the same bits.
+// without converting them, with the same bits. Where every tile of a worker's run has the same
+// such primitive at the same place in a row, and their spans meet edge to edge over one run of
+// source texels, the row of the run is blended by one call of the texel kernel: it works pixel
+// by pixel, so one call over the run gives the bits of one call per tile.
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
@@ -121,10 +124,37 @@ void fillTexels(std::byte* p, size_t count, const std::byte* texel, size_t bpp) 
     }
 }
 
+// The texels a state's texture copy samples whole along count pixels of the line from (u0, v0)
+// stepping (du, dv) a pixel, as sampleTexture of an affine span does; null where it samples
+// otherwise.
+inline const std::byte* copiedTexelsAlong(const ResolvedState& rs, float u0, float v0, float du, float dv,
+                                          uint32_t count) {
+    const auto& c = rs.copied;
+    if (!c.normalized) {
+        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
+    }
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, count, x0, y0, fx, fy) || fx != 0.0f || fy != 0.0f)
+        return nullptr;
+    if (x0 < 0 || x0 + int64_t(count) > c.width || y0 < 0 || y0 >= c.height)
+        return nullptr;
+    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
+}
+
 }  // namespace
 
-// Draws one tile. Also the SpanTarget of the fragment spans it makes.
-class SpanRasterizer final : public SpanTarget {
+// What a run of tiles keeps of the primitive it last drew as one texel span along a row.
+struct TexelRun {
+    const Primitive* primitive = nullptr;
+    bool fits = false;        // the tiles' spans make one span over one run of texel columns
+    int32_t x0 = 0, x1 = 0;   // that span
+    int64_t column = 0;       // the texel column x0 reads
+};
+
+// Draws one tile. Also the SpanTarget of the fragment spans it makes. Hidden from the library's
+// interface, so that its members call one another directly and inline.
+class [[gnu::visibility("hidden")]] SpanRasterizer final : public SpanTarget {
 public:
     // entries: storage for the tile's row lists, kept by the caller across tiles.
     SpanRasterizer(const PassContext& pass, uint32_t tile, Scratch& scratch, std::vector<const Primitive*>& entries)
@@ -146,6 +176,14 @@ public:
     uint32_t beginRow(int32_t r);
     void drawSequenceEntry(uint32_t e);
     void endSequence();
+    // Row r of a run of tiles along a band (in order) as one texel-kernel span, in place of
+    // beginRow (which then returns 0) for every tile; entry e of the row's direct sequences
+    // likewise, in place of drawSequenceEntry. False, having drawn nothing, where the row or
+    // entry does not fit one span. run: the record of the primitive last drawn so, kept by the
+    // caller for the row (or entry) across the band's rows.
+    static bool drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r, TexelRun& run);
+    static bool drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t e,
+                             TexelRun& run);
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
@@ -173,6 +211,11 @@ private:
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
     [[nodiscard]] const std::byte* copiedTexels(const FragmentSpan& span) const;
+    // The state blends whole 8-bit texels by a kernel that does every pixel of a direct span.
+    [[nodiscard]] bool blendsTexelRuns(const ResolvedState& rs) const;
+    static const std::byte* texelRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run,
+                                     int32_t& x0, int32_t& x1);
+    static bool drawRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run);
     void commitSpan(uint32_t n, const uint8_t* keep);
     void commitDirect(uint32_t n);
     void commitOver(int i, uint32_t n);
@@ -486,6 +529,131 @@ void SpanRasterizer::drawSequenceEntry(uint32_t e) {
         mLoaded[i] = mPass.color[i].present();
 }
 
+bool SpanRasterizer::blendsTexelRuns(const ResolvedState& rs) const {
+    const PixelFormat f = mPass.color[0].format;
+    return rs.direct && (f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm) &&
+           ((rs.overTexels && rs.overAttachment == 0) || rs.texelOver);
+}
+
+// The run's span and texels in row mY, as each tile's shade would find them, where they make one
+// span over one run of a texture row. Only rectangles whose sample follows the texture's rows
+// (u constant down a column, v along a row) are taken: their spans and texel columns are the
+// same in every row they cover, worked out at the first row and kept in the run's record.
+const std::byte* SpanRasterizer::texelRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run,
+                                          int32_t& x0, int32_t& x1) {
+    const PassContext& pass = tiles[0].mPass;
+    const ResolvedState& rs = pass.states[prim.state];
+    if (!prim.isRect || !prim.affine || !tiles[0].blendsTexelRuns(rs))
+        return nullptr;
+    const int32_t y = tiles[0].mY;
+    const int64_t Y = int64_t(y) * SUBPIXEL + SINGLE_SAMPLE[0].y;
+    if (Y < prim.ry0 || Y >= prim.ry1)
+        return nullptr;
+    for (uint32_t t = 0; t < count; ++t)
+        if (tiles[t].loadOf(0) != LoadAction::load)
+            return nullptr;
+    const auto& c = rs.copied;
+    const float* planes = &pass.planes[prim.planes] + 3;  // affine: the varyings follow depth
+    const float ys = float(y) + 0.5f - prim.oy;
+    if (run.primitive != &prim) {
+        run.primitive = &prim;
+        run.fits = planes[3 * rs.copy.u + 2] == 0.0f && planes[3 * rs.copy.v + 1] == 0.0f;
+        for (uint32_t t = 0; t < count && run.fits; ++t) {
+            SpanRasterizer& tile = tiles[t];
+            tile.mState = &rs;
+            int32_t s0, s1;
+            float u0, v0, du, dv, fraction;
+            int64_t column = 0;
+            run.fits = tile.spanOf(prim, 0, s0, s1) && (t == 0 || s0 == run.x1);
+            if (!run.fits)
+                break;
+            FragmentSpan::affineLineOf(planes, float(s0) + 0.5f - prim.ox, ys, rs.copy.u, rs.copy.v, u0, v0, du, dv);
+            if (!c.normalized)
+                u0 /= float(c.width), du /= float(c.width);
+            const float x = u0 * float(c.width);
+            const auto n = uint32_t(s1 - s0);
+            run.fits = stepsOneTexel(c.width, du, n) && std::fabs(x) < 1e7f && fitAxis(c.filter, x, column, fraction) &&
+                       fraction == 0.0f && column >= 0 && column + int64_t(n) <= c.width &&
+                       (t == 0 || column == run.column + (s0 - run.x0));
+            if (t == 0)
+                run.x0 = s0, run.column = column;
+            run.x1 = s1;
+        }
+    }
+    if (!run.fits)
+        return nullptr;
+    // v changes down the rows only: every tile's span finds the run's row.
+    float u0, v0, du, dv, fraction;
+    FragmentSpan::affineLineOf(planes, float(run.x0) + 0.5f - prim.ox, ys, rs.copy.u, rs.copy.v, u0, v0, du, dv);
+    if (!c.normalized)
+        v0 /= float(c.height), dv /= float(c.height);
+    const float v = v0 * float(c.height);
+    int64_t row = 0;
+    if (!staysInRow(c.height, dv, size_t(run.x1 - run.x0)) || !(std::fabs(v) < 1e7f) ||
+        !fitAxis(c.filter, v, row, fraction) || fraction != 0.0f || row < 0 || row >= c.height)
+        return nullptr;
+    x0 = run.x0, x1 = run.x1;
+    return c.texels + size_t(row) * c.rowBytes + size_t(run.column) * c.bpp;
+}
+
+bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run) {
+    int32_t x0 = 0, x1 = 0;
+    const std::byte* texels = texelRun(tiles, count, prim, run, x0, x1);
+    if (!texels)
+        return false;
+    const ResolvedState& rs = tiles[0].mPass.states[prim.state];
+    const uint32_t n = uint32_t(x1 - x0);
+    std::byte* row = tiles[0].mPass.color[0].texel(x0, tiles[0].mY);
+    if (rs.overTexels)
+        rs.overTexels(texels, row, n);
+    else if (rs.texelOverOpacity == 255)
+        rs.texelOver(texels, row, n);
+    else
+        rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+    return true;
+}
+
+bool SpanRasterizer::drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r, TexelRun& run) {
+    if (r >= tiles[0].th)
+        return false;
+    const uint32_t first = tiles[0].mRowStart[r];
+    if (tiles[0].mRowStart[r + 1] - first != 1)
+        return false;
+    const Primitive* prim = tiles[0].mEntries[first];
+    for (uint32_t t = 0; t < count; ++t) {
+        SpanRasterizer& tile = tiles[t];
+        const uint32_t k = tile.mRowStart[r];
+        if (tile.mRowStart[r + 1] - k != 1 || tile.mEntries[k] != prim)
+            return false;
+        tile.mY = tile.ty + r;
+        for (bool& ready : tile.mReady)
+            ready = false;
+        for (bool& loaded : tile.mLoaded)
+            loaded = false;
+    }
+    if (!drawRun(tiles, count, *prim, run))
+        return false;
+    for (uint32_t t = 0; t < count; ++t)
+        tiles[t].finishDepthStencil();
+    return true;
+}
+
+bool SpanRasterizer::drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t e,
+                                  TexelRun& run) {
+    if (e >= sequences[0])
+        return false;
+    const Primitive* prim = tiles[0].mEntries[tiles[0].mSequence + e];
+    for (uint32_t t = 0; t < count; ++t)
+        if (e >= sequences[t] || tiles[t].mEntries[tiles[t].mSequence + e] != prim)
+            return false;
+    if (!drawRun(tiles, count, *prim, run))
+        return false;
+    for (uint32_t t = 0; t < count; ++t)
+        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+            tiles[t].mLoaded[i] = tiles[t].mPass.color[i].present();
+    return true;
+}
+
 void SpanRasterizer::endSequence() {
     for (bool& ready : mReady)
         ready = false;
@@ -647,20 +815,9 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
 // The texels the state's texture copy samples whole from one row of its texture, as
 // sampleTexture of an affine span does; null where it samples otherwise.
 const std::byte* SpanRasterizer::copiedTexels(const FragmentSpan& span) const {
-    const auto& c = mState->copied;
     float u0, v0, du, dv;
     span.affineLine(mState->copy.u, mState->copy.v, u0, v0, du, dv);
-    if (!c.normalized) {
-        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
-    }
-    int64_t x0 = 0, y0 = 0;
-    float fx = 0, fy = 0;
-    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, span.count, x0, y0, fx, fy) || fx != 0.0f ||
-        fy != 0.0f)
-        return nullptr;
-    if (x0 < 0 || x0 + int64_t(span.count) > c.width || y0 < 0 || y0 >= c.height)
-        return nullptr;
-    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
+    return copiedTexelsAlong(*mState, u0, v0, du, dv, span.count);
 }
 
 // Tile rows: the span's outputs go into row storage.
@@ -857,14 +1014,48 @@ void SpanRasterizer::storeDepthStencil() {
 // the work balanced when a worker is held up.
 constexpr size_t TASKS_PER_WORKER = 16;
 
+namespace {
+
+// A tile without primitives does nothing when no attachment is cleared (and kept) or resolved.
+bool emptyTilesIdle(const PassContext& pass) {
+    const auto busy = [](const PassAttachment& a) {
+        return a.present() && ((a.load == LoadAction::clear && (a.stores() || a.resolves())) || a.resolves());
+    };
+    return std::none_of(std::begin(pass.color), std::end(pass.color), busy) && !busy(pass.depth) &&
+           !busy(pass.stencil);
+}
+
+// The tiles [x0, x1) x [y0, y1) that have work: every tile, or where empty tiles are idle, the
+// bounds of the tiles with primitives (a scissored pass touches few).
+struct TileBounds {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TileBounds busyTiles(const PassContext& pass) {
+    if (!emptyTilesIdle(pass))
+        return {0, 0, pass.tilesX, pass.tilesY};
+    TileBounds b{pass.tilesX, pass.tilesY, 0, 0};
+    for (const Primitive& p : pass.primitives) {
+        b.x0 = std::min(b.x0, uint32_t(p.x0 / TILE_WIDTH)), b.y0 = std::min(b.y0, uint32_t(p.y0 / TILE_HEIGHT));
+        b.x1 = std::max(b.x1, uint32_t((p.x1 - 1) / TILE_WIDTH) + 1);
+        b.y1 = std::max(b.y1, uint32_t((p.y1 - 1) / TILE_HEIGHT) + 1);
+    }
+    return b.x0 < b.x1 ? b : TileBounds{};
+}
+
+}  // namespace
+
 void drawTiles(const PassContext& pass, size_t parallelism) {
+    const TileBounds busy = busyTiles(pass);
+    const uint32_t columns = busy.x1 - busy.x0, bands = busy.y1 - busy.y0;
+    if (columns == 0 || bands == 0)
+        return;
     const size_t wanted = parallelism > 1 ? TASKS_PER_WORKER * parallelism : 1;
-    const uint32_t runsPerBand = std::min<uint32_t>(pass.tilesX, uint32_t((wanted + pass.tilesY - 1) / pass.tilesY));
-    const uint32_t runLength = (pass.tilesX + runsPerBand - 1) / runsPerBand;
-    const uint32_t runs = (pass.tilesX + runLength - 1) / runLength;
-    ParallelLoop::run(size_t(pass.tilesY) * runs, parallelism, [&](size_t task, size_t) {
-        const uint32_t band = uint32_t(task / runs), first = uint32_t(task % runs) * runLength;
-        const uint32_t count = std::min(runLength, pass.tilesX - first);
+    const uint32_t runsPerBand = std::min<uint32_t>(columns, uint32_t((wanted + bands - 1) / bands));
+    const uint32_t runLength = (columns + runsPerBand - 1) / runsPerBand;
+    const uint32_t runs = (columns + runLength - 1) / runLength;
+    ParallelLoop::run(size_t(bands) * runs, parallelism, [&](size_t task, size_t) {
+        const uint32_t band = busy.y0 + uint32_t(task / runs), first = busy.x0 + uint32_t(task % runs) * runLength;
+        const uint32_t count = std::min(runLength, busy.x1 - first);
         thread_local std::vector<std::vector<const Primitive*>> entries;
         if (entries.size() < count)
             entries.resize(count);
@@ -877,14 +1068,24 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
         // source along the whole run while the run's row of the target stays in the cache.
         thread_local std::vector<uint32_t> sequences;
         sequences.resize(count);
+        TexelRun rowRun;
+        thread_local std::vector<TexelRun> entryRuns;
+        entryRuns.clear();
         for (int32_t r = 0; r < TH; ++r) {
+            if (count > 1 && SpanRasterizer::drawRunRow(tiles.data(), count, r, rowRun))
+                continue;
             uint32_t most = 0;
             for (uint32_t t = 0; t < count; ++t)
                 most = std::max(most, sequences[t] = tiles[t].beginRow(r));
-            for (uint32_t e = 0; e < most; ++e)
+            if (entryRuns.size() < most)
+                entryRuns.resize(most);
+            for (uint32_t e = 0; e < most; ++e) {
+                if (count > 1 && SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e]))
+                    continue;
                 for (uint32_t t = 0; t < count; ++t)
                     if (e < sequences[t])
                         tiles[t].drawSequenceEntry(e);
+            }
             if (most)
                 for (uint32_t t = 0; t < count; ++t)
                     if (sequences[t])

@@ -85,9 +85,11 @@ public:
     }
     // The kind of the blit into the drawable: the last node before the overlays.
     std::vector<RenderNodeType> blits;
+    std::function<void(RenderQueue&)> onOverlays;
     void renderTemporaryOverlays(RenderQueue& queue) override {
         ++overlays;
         if (!queue.nodes.empty()) blits.push_back(queue.nodes.back().type());
+        if (onOverlays) onOverlays(queue);
     }
     void fitCanvasToVisibleArea(Canvas&) override { ++fits; }
     bool tssaEnabled() override { return tssa; }
