@@ -167,24 +167,20 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
                                 -region.origin.y / perPixel} *
                 ThumbnailManager::cameraTransform(*clip, *set);
     const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key);
     const dispatch::MainTask rendering = m.renderThumbnailPass(
         {.size = *size,
          .resources = resources,
-         .renderData = set,
-         .projectId = project->id(),
-         .services = services,
-         .maxIterations = 30,
-         .aaQuality = key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high,
-         .render = pass,
-         .thumbnailIsStillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key)},
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 30,
+                    .aaQuality = key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded}},
         rendered);
     co_await rendering;
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::incomplete)
-        clips.thumbnailsToCheckForRefresh.push_back(key);
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::rendered) {
-        thumbnail->setImage(std::move(rendered->picture));
-        thumbnail->setLastModifiedDate(reference);
-    }
+    thumbnailpublish::takeRenderedPicture(clips, key, *thumbnail, *rendered, reference);
     finish();
 }
 

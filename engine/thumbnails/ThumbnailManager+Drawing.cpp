@@ -290,23 +290,19 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
     pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -bounds.origin.x / perPixel, -bounds.origin.y / perPixel};
     const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key);
     const dispatch::MainTask rendering = m.renderThumbnailPass(
         {.size = *size,
          .resources = resources,
-         .renderData = set,
-         .projectId = project->id(),
-         .services = services,
-         .maxIterations = 16,
-         .render = pass,
-         .thumbnailIsStillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key)},
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 16,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded}},
         rendered);
     co_await rendering;
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::incomplete)
-        drawings.thumbnailsToCheckForRefresh.push_back(key);
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::rendered) {
-        thumbnail->setImage(std::move(rendered->picture));
-        thumbnail->setLastModifiedDate(Date::now());
-    }
+    thumbnailpublish::takeRenderedPicture(drawings, key, *thumbnail, *rendered, Date::now());
     finish();
 }
 

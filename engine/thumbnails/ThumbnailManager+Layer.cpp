@@ -169,24 +169,20 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
     pass.frame = drawing->start;
     const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key);
     const dispatch::MainTask rendering = m.renderThumbnailPass(
         {.size = *size,
          .resources = resources,
-         .renderData = set,
-         .projectId = project->id(),
-         .services = services,
-         .maxIterations = 16,
-         .render = pass,
-         .thumbnailIsStillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key),
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 16,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded},
          .mayGoOn = LayerRefreshMayGoOn{key, type, clip}},
         rendered);
     co_await rendering;
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::incomplete)
-        layers.thumbnailsToCheckForRefresh.push_back(key);
-    if (rendered->outcome == ThumbnailManager::ThumbnailPassOutcome::rendered) {
-        thumbnail->setImage(std::move(rendered->picture));
-        thumbnail->setLastModifiedDate(Date::now());
-    }
+    thumbnailpublish::takeRenderedPicture(layers, key, *thumbnail, *rendered, Date::now());
     finish();
 }
 

@@ -93,13 +93,12 @@ dispatch::MainTask renderPass(std::shared_ptr<ThumbnailManager> self, ThumbnailM
         setUp.resources->release(*texture);
         co_return;
     }
-    ThumbnailManager::PendingRender job{setUp.renderData,    texture,           setUp.projectId,
-                                        setUp.services,      setUp.maxIterations, setUp.aaQuality,
-                                        setUp.render,        setUp.thumbnailIsStillNeeded};
+    ThumbnailManager::PendingRender job = setUp.render;
+    job.texture = texture;
     const auto completed = std::make_shared<bool>(false);
     const dispatch::MainTask rendering = self->renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
     co_await rendering;
-    if (!mayGoOn() || !setUp.thumbnailIsStillNeeded()) {
+    if (!mayGoOn() || !setUp.render.thumbnailIsStillNeeded()) {
         setUp.resources->release(*texture);
         co_return;
     }

@@ -138,19 +138,13 @@ public:
     // short. *completed ends true when the last render was complete or an attempt had nothing to
     // draw; false for fewer than 1 attempt (neither closure called) or when giving up.
     dispatch::MainTask renderThumbnailWithPotentiallyPendingResources(PendingRender job, std::shared_ptr<bool> completed);
-    // What a kind gives the shared render of its picture: the picture's size and the pending
-    // render's parts (its texture is captured by renderThumbnailPass), and mayGoOn, the kind's own
-    // reasons to stop (unset: none).
+    // What a kind gives the shared render of its picture: the picture's size, the pending render
+    // (its texture is captured by renderThumbnailPass) and mayGoOn, the kind's own reasons to stop
+    // (unset: none).
     struct ThumbnailPassSetUp {
         Int2 size;
         std::shared_ptr<ResourceManager> resources;
-        std::shared_ptr<RenderDataSet> renderData;
-        GUID projectId;
-        RenderDataServices services;
-        int64_t maxIterations = 0;
-        TSSAContext::AAQuality aaQuality = TSSAContext::AAQuality::low;
-        ThumbnailRenderPass render;
-        std::function<bool()> thumbnailIsStillNeeded;
+        PendingRender render;
         std::function<bool()> mayGoOn;
     };
     enum class ThumbnailPassOutcome : uint8_t {
