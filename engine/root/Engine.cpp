@@ -68,7 +68,7 @@ Engine::Engine(Passkey)
     mThumbnailManager = ThumbnailManager::make();
     mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
     mThumbnailManager->setEngine(mThumbnailServices);
-    mToolFactory = std::make_unique<StandardToolFactory>();
+    mToolFactory = std::make_unique<StandardToolFactory>(mBrushManager);
 }
 
 Engine::~Engine() {

@@ -109,6 +109,9 @@ public:
         bool operator==(const OwnedPixels&) const = default;
     };
     std::optional<OwnedPixels> ownedPixels(const GUID& id) {
+        // The running brush tool may hold the layer in its surfaces: they reach the layer's texture
+        // when the editor flushes.
+        ed().flush();
         const auto& textures = ed().projectResources()->sharedTextures;
         const auto shared = textures.read([&](const auto& map) -> std::optional<SharedTexture> {
             const auto it = map.find(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, id});
