@@ -1,6 +1,6 @@
 #include "engine/core/FileIO.hpp"
 
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "engine/foundation/Logger.hpp"
 
 #include "platform/system/Bundle.hpp"

@@ -22,7 +22,7 @@
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

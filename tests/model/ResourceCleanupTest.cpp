@@ -5,9 +5,9 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

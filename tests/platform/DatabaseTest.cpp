@@ -1,7 +1,7 @@
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 
-#include "TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

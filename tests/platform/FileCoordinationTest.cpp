@@ -1,7 +1,7 @@
 #include "platform/foundation/FileCoordination.hpp"
 
-#include "TempDirectory.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -9,7 +9,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

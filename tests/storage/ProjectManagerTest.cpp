@@ -11,7 +11,7 @@
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 using librarytest::setModifiedDate;
@@ -48,7 +49,7 @@ protected:
         auto editor = std::make_shared<HeadlessProjectEditor>(presenter);
         const size_t alerts = presenter->alerts.size();
         library().backupProject(project, editor);
-        EXPECT_TRUE(drainMainQueueUntil([&] { return presenter->alerts.size() > alerts; }));
+        EXPECT_TRUE(drainUntil([&] { return presenter->alerts.size() > alerts; }));
         const Damaged damaged{project->id(), name,
                               ProjectManager::projectBackupFolderPath(project->id(), name) / "Backup 1.fmproj"};
         EXPECT_TRUE(FileIO::fileExists(damaged.backup));
@@ -69,7 +70,7 @@ protected:
             completed = true;
             library().loadProjects();
         });
-        ASSERT_TRUE(drainMainQueueUntil([&] { return completed; }));
+        ASSERT_TRUE(drainUntil([&] { return completed; }));
     }
 
     std::shared_ptr<HeadlessScreenPresenter> presenter;
@@ -179,7 +180,7 @@ TEST_F(ProjectRestoreTest, TheCompletionRunsWhenTheScreenIsGone) {
     library().restoreCorruptedProjectFromBackup(damaged.id, librarytest::testRoot() / "none.fmproj", presenter,
                                                 [&] { completed = true; });
     presenter.reset();  // the screen closed meanwhile: nothing to present the alert on
-    ASSERT_TRUE(drainMainQueueUntil([&] { return completed; }));
+    ASSERT_TRUE(drainUntil([&] { return completed; }));
 }
 
 }  // namespace
