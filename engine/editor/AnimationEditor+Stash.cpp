@@ -108,9 +108,9 @@ bool exportResourceSubsetStandIn(StashCollection& collected, const Project& proj
 
 bool stashCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
     (void)FileIO::createDirectory(to.parent_path());
-    if (FileIO::copy(from, to)) return true;
-    stashLog("cannot copy " + from.string() + " to " + to.string());
-    return false;
+    const Status copied = FileIO::copy(from, to);
+    if (!copied) stashLog(copied.error().message);
+    return copied.ok();
 }
 
 // Copies a medium stored under two names (without and with an extension): each that exists;
@@ -207,11 +207,11 @@ bool AnimationEditor::stashClipboard(const Project& project, const Clipboard& cl
     if (clipboard.isEmpty() || clipboard.isStashed) return true;
     const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
     std::error_code error;
-    if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+    if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     if (!FileIO::createDirectory(folder) || !writeStash(project, clipboard, engine, folder)) {
         stashLog("the clipboard is not kept for the next project");
         engine.stashedClipboard.reset();
-        if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+        if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
         (void)FileIO::createDirectory(folder);
         return false;
     }

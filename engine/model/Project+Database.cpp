@@ -190,7 +190,7 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
 
     std::filesystem::path temporary = location;
     temporary += ".tmp";
-    if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+    if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
     if (FileIO::isWritable(temporary) && FileIO::isWritable(location)) {
         const bool temporaryExists = FileIO::fileExists(temporary);
         (void)FileIO::createAllIntermediateDirectories(temporary);
@@ -199,11 +199,11 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         });
         // The old file is replaced only by a complete new database.
         if (written && written->ok()) {
-            (void)FileIO::safeMoveAndReplace(temporary, location);
+            FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, location));
         } else {
             printLine("Failed to convert the project at " + location.string() + ": " +
                       (written ? written->error().message : std::string("no file access")));
-            if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+            if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
     }
     progressUntil(progress, 1.0f);
@@ -228,7 +228,7 @@ Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlre
     auto queue = db::DatabaseQueue::open(location, configuration);
     if (!queue) {
         // A file SQLite cannot open is replaced by a new database: the project is written whole.
-        (void)FileIO::deleteFileUncoordinated(location);
+        FileIO::printIfFailed(FileIO::deleteFileUncoordinated(location));
         dbAlreadyExists = false;
         queue = db::DatabaseQueue::open(location, configuration);
         if (!queue) return queue.error();

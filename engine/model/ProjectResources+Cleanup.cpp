@@ -37,7 +37,7 @@ std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& p
 void deleteResourceFile(const std::optional<std::filesystem::path>& file) {
     std::error_code error;
     if (file && (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)))
-        (void)FileIO::deleteFile(*file);
+        FileIO::printIfFailed(FileIO::deleteFile(*file));
 }
 
 // Lets go of the loaded resource of a handle: what loads it finishes first, a loaded resource is
@@ -275,7 +275,7 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             continue;
         printLine("[WARNING]: texture " + name + " in project folder is not known by project.");
         if (repair)
-            (void)FileIO::deleteFile(entry);
+            FileIO::printIfFailed(FileIO::deleteFile(entry));
     }
 }
 

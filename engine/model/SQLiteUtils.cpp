@@ -49,13 +49,14 @@ std::filesystem::path SQLiteUtils::journalPath(const std::filesystem::path& data
 
 void SQLiteUtils::preserveDatabaseForRecovery(const std::filesystem::path& database) {
     if (FileIO::fileExists(database)) {
-        // FileIO::copy prints its own failure; an existing recovery copy makes it fail and stay.
+        // An existing recovery copy makes the copy fail and stay.
         const std::filesystem::path copy = recoveryCopyPath(database);
-        (void)FileIO::copy(database, copy);
-        if (FileIO::fileExists(journalPath(database))) (void)FileIO::copy(journalPath(database), journalPath(copy));
+        FileIO::printIfFailed(FileIO::copy(database, copy));
+        if (FileIO::fileExists(journalPath(database)))
+            FileIO::printIfFailed(FileIO::copy(journalPath(database), journalPath(copy)));
         return;
     }
-    (void)FileIO::safeWrite({}, missingMarkerPath(database));
+    FileIO::printIfFailed(FileIO::safeWrite({}, missingMarkerPath(database)));
 }
 
 std::string SQLiteUtils::fatalMessage(const Error& error) {

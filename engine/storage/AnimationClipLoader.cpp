@@ -209,9 +209,9 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
 }
 
 void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
-    (void)FileIO::deleteFileUncoordinated(url);
+    FileIO::printIfFailed(FileIO::deleteFileUncoordinated(url));
     const std::filesystem::path journal = SQLiteUtils::journalPath(url);
-    if (FileIO::fileExists(journal)) (void)FileIO::deleteFileUncoordinated(journal);
+    if (FileIO::fileExists(journal)) FileIO::printIfFailed(FileIO::deleteFileUncoordinated(journal));
 }
 
 // The clip files of the projects library.
@@ -365,14 +365,14 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     clipProgressUntil(progress, 0.95f);
     std::filesystem::path temporary = url;
     temporary += ".tmp";
-    if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+    if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
     if (FileIO::isWritable(temporary) && FileIO::isWritable(url)) {
         // The old file is replaced only by a complete database.
         if (Status status = save(*clip, temporary); status) {
-            (void)FileIO::safeMoveAndReplace(temporary, url);
+            FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, url));
         } else {
             printLine("Failed to convert the clip file " + url.string() + ": " + status.error().message);
-            if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+            if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
     }
     clipProgressUntil(progress, 1.0f);

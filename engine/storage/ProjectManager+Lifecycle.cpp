@@ -44,7 +44,7 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 
 void deleteIfExists(const std::filesystem::path& folder) {
-    if (FileIO::fileExists(folder)) (void)FileIO::deleteDirectory(folder);
+    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
 }
 
 void unloadCachedResources(ResourceManager& resources) {
@@ -89,7 +89,7 @@ void ProjectManager::loadProjects() {
                 if (const std::optional<GUID> copy = duplicateProject(entry, &progress, false)) {
                     seen.insert(*copy);
                     if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
-                    (void)FileIO::deleteDirectory(entry);
+                    FileIO::printIfFailed(FileIO::deleteDirectory(entry));
                 }
                 continue;
             }
@@ -209,7 +209,7 @@ void ProjectManager::renameProject(const GUID& id, std::string newName) {
     (void)saveProjectAndLibraries(*project, *requireEngine());
     const std::filesystem::path from = projectBackupFolderPath(id, oldName);
     const std::filesystem::path to = projectBackupFolderPath(id, newName);
-    if (FileIO::fileExists(from) && !FileIO::fileExists(to)) (void)FileIO::move(from, to);
+    if (FileIO::fileExists(from) && !FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::move(from, to));
 }
 
 void ProjectManager::copyDefaultProjectsToDisk() {
@@ -217,7 +217,7 @@ void ProjectManager::copyDefaultProjectsToDisk() {
     if (ExternalSettings::Recovery::hideDemoProject()) return;
     const std::filesystem::path installed = projectFolderPath(demoProjectId);
     if (FileIO::fileExists(installed)) return;
-    (void)FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed);
+    FileIO::printIfFailed(FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed));
 }
 
 }  // namespace pemlark

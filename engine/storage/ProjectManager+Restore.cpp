@@ -23,13 +23,13 @@ bool replacePackageFromBackup(const GUID& id, const std::filesystem::path& backu
     const std::filesystem::path setAside = ProjectManager::tempProjectImportDir() / (id.text() + " - corrupted") / "";
     if (FileIO::fileExists(unpacked) && !FileIO::deleteFile(unpacked) && FileIO::fileExists(unpacked)) return false;
     if (Zip::unzip(backupURL, ProjectManager::tempProjectImportDir(), progress)) return false;
-    if (FileIO::fileExists(setAside)) (void)FileIO::deleteFile(setAside);
+    if (FileIO::fileExists(setAside)) FileIO::printIfFailed(FileIO::deleteFile(setAside));
     if (!FileIO::move(package, setAside)) return false;
     if (FileIO::move(unpacked, package)) {
-        (void)FileIO::deleteFile(setAside);
+        FileIO::printIfFailed(FileIO::deleteFile(setAside));
         return true;
     }
-    (void)FileIO::move(setAside, package);
+    FileIO::printIfFailed(FileIO::move(setAside, package));
     return false;
 }
 

@@ -27,8 +27,8 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
 
     if (const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources()))
         registry->cleanup(resources, clips, project.editState(), package);
-    bool saved = FileIO::createDirectory(package);
-    saved = FileIO::createAllIntermediateDirectories(package / "Videos" / "") && saved;
+    bool saved = FileIO::createDirectory(package).ok();
+    saved = FileIO::createAllIntermediateDirectories(package / "Videos" / "").ok() && saved;
     resources.saveLoadedResources();
     saved = clips.saveAllChanges(project.id()) && saved;
     {

@@ -231,7 +231,10 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Di
             (void)FileIO::createDirectory(destination);
             return std::nullopt;
         }
-        if (!FileIO::safeWrite({}, destination)) return ZipError::failedToAccessFile;
+        if (Status written = FileIO::safeWrite({}, destination); !written) {
+            printLine(written.error().message);
+            return ZipError::failedToAccessFile;
+        }
         return std::nullopt;
     }
     // The bytes go to the destination in pieces, never whole in memory; the file is replaced only
@@ -241,7 +244,10 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Di
     if (!isOutURL && !isFolder) {
         (void)FileIO::createAllIntermediateDirectories(destination);
         Result<AtomicFileWriter> begun = FileIO::beginSafeWrite(destination);
-        if (!begun) return ZipError::failedToAccessFile;
+        if (!begun) {
+            printLine(begun.error().message);
+            return ZipError::failedToAccessFile;
+        }
         writer.emplace(std::move(*begun));
     }
     uint32_t crc = 0;
@@ -325,7 +331,7 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
     std::vector<std::filesystem::path> extracted;
     const auto cleanUp = [&] {
         for (const std::filesystem::path& destination : extracted)
-            if (destination != root && fs::itemExists(destination)) (void)FileIO::deleteFile(destination);
+            if (destination != root && fs::itemExists(destination)) FileIO::printIfFailed(FileIO::deleteFile(destination));
     };
     const size_t n = entries.size();
     const auto advance = [&](size_t i) {
@@ -333,7 +339,7 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
     };
     for (size_t i = 0; i < n; ++i) {
         if (progress && progress->isCancelled()) {
-            (void)FileIO::deleteDirectory(outURL);
+            FileIO::printIfFailed(FileIO::deleteDirectory(outURL));
             advance(i);
             cleanUp();
             return finishClosed(ZipError::cancelled);

@@ -265,7 +265,7 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     // Every failure takes the archive written so far with it, as a cancellation does.
     const auto fail = [&](ZipError error, float reached) {
         writer.close();
-        (void)FileIO::deleteFile(outURL);
+        FileIO::printIfFailed(FileIO::deleteFile(outURL));
         setProgress(progress, reached);
         return finishWith(error);
     };

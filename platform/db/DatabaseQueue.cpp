@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseQueue.hpp"
 
+#include "platform/db/FileCallsVfs.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <sqlite3.h>
@@ -18,7 +19,7 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     const int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, fileCallsVfsName());
     if (code != SQLITE_OK) {
         const int extended = handle ? sqlite3_extended_errcode(handle) : code;
         std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);

@@ -1,5 +1,8 @@
 #include "platform/foundation/FileCoordination.hpp"
 
+#include "platform/foundation/FileCalls.hpp"
+#include "platform/foundation/FileSystem.hpp"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -79,7 +82,7 @@ Error coordinationError(const std::filesystem::path& path, const char* step, int
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = pemlark::fs::opensForChange(flags) ? pemlark::fs::calls().open(path, flags | O_CLOEXEC, mode) : ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -88,7 +91,7 @@ bool writeAll(int fd, std::span<const std::byte> data) {
     const auto* p = reinterpret_cast<const char*>(data.data());
     size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = pemlark::fs::calls().write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -153,7 +156,7 @@ void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
             ::lstat(entry.path().c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino)
-            ::unlink(entry.path().c_str());
+            (void)pemlark::fs::calls().unlink(entry.path().c_str());
         ::close(fd);
     }
 }
@@ -218,9 +221,8 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const std::filesystem::path& pa
     auto coordination = std::make_unique<FileCoordination>(path);
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return coordinationError(path, "creating its folder", ec.value());
+    if (Status made = pemlark::fs::makeFolders(folder); !made)
+        return Error::io("cannot write " + path.string() + ": creating its folder: " + made.error().message);
 
     sweepOnce(folder);
 
@@ -254,7 +256,7 @@ void AtomicFileWriter::discard() {
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
     }
 }
 
@@ -270,7 +272,7 @@ Status AtomicFileWriter::append(std::span<const std::byte> data) {
 
 Status AtomicFileWriter::commit() {
     if (mFd < 0) return Error::io("cannot write " + mPath.string() + ": the writer is closed");
-    if (::fsync(mFd) != 0) {
+    if (pemlark::fs::calls().fsync(mFd) != 0) {
         const int code = errno;
         discard();
         return coordinationError(mPath, "flushing to disk", code);
@@ -278,19 +280,19 @@ Status AtomicFileWriter::commit() {
     const int fd = std::exchange(mFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
         const int code = errno;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
         return coordinationError(mPath, "closing", code);
     }
-    if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+    if (pemlark::fs::calls().rename(mTemporary.c_str(), mPath.c_str(), 0) != 0) {
         const int code = errno;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
         return coordinationError(mPath, "replacing the file", code);
     }
     // The rename is durable once the folder is flushed.
     const std::filesystem::path folder = mPath.has_parent_path() ? mPath.parent_path() : std::filesystem::path(".");
     const int dirFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0) return coordinationError(mPath, "opening its folder", errno);
-    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
+    const bool flushed = pemlark::fs::calls().fsync(dirFd) == 0 || errno == EINVAL;
     const int code = errno;
     ::close(dirFd);
     if (!flushed) return coordinationError(mPath, "flushing its folder", code);
@@ -303,17 +305,17 @@ Result<bool> renameWithoutReplacing(const std::filesystem::path& from, const std
         if (code == ENOENT) return Error::notFound(std::move(message));
         return Error::io(std::move(message));
     };
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (pemlark::fs::calls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return failure(errno);
     // A file system without the flag: a hard link never replaces either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (pemlark::fs::calls().link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
         return failure(errno);
     }
-    if (::unlink(from.c_str()) != 0) {
+    if (pemlark::fs::calls().unlink(from.c_str()) != 0) {
         const int code = errno;
-        ::unlink(to.c_str());
+        (void)pemlark::fs::calls().unlink(to.c_str());
         return failure(code);
     }
     return true;
