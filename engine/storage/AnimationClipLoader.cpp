@@ -11,6 +11,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 namespace pemlark {
 namespace {
@@ -214,7 +215,9 @@ void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
     if (FileIO::fileExists(journal)) FileIO::printIfFailed(FileIO::deleteFileUncoordinated(journal));
 }
 
-// The clip files of the projects library.
+// The clip files of the projects library. A clip is read from its newest file and written, as
+// the next save of its project takes it, beside the package's own (ProjectManager::stagedPath): a
+// copy of the current file, flushed, with the changed rows written into it.
 class ProjectLibraryClipStore final : public AnimationClipManager::Store {
 public:
     std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID& projectId,
@@ -225,18 +228,26 @@ public:
                                    " is not loaded: " + url.error().message);
             return nullptr;
         }
-        return AnimationClipLoader::load(*url, progress);
+        return AnimationClipLoader::load(ProjectManager::currentPath(*url, projectId), progress);
     }
 
     Status write(AnimationClip& clip, const GUID& projectId) override {
         auto url = fileOf(clip.id(), projectId);
         if (!url) return url.error();
-        bool fileExisted = FileIO::fileExists(*url);
-        (void)FileIO::createAllIntermediateDirectories(*url);
-        auto written = FileIO::coordinatedFileWriteAccess(*url, [&](const std::filesystem::path& file) {
+        const std::filesystem::path staged = ProjectManager::stagedPath(*url, projectId);
+        PEMLARK_TRY(FileIO::createAllIntermediateDirectories(staged));
+        if (!FileIO::fileExists(staged)) {
+            const std::filesystem::path current = ProjectManager::currentPath(*url, projectId);
+            if (FileIO::fileExists(current)) {
+                FileCoordination coordination(current);
+                PEMLARK_TRY(fs::copyItem(current, staged, true));
+            }
+        }
+        bool fileExisted = FileIO::fileExists(staged);
+        auto written = FileIO::coordinatedFileWriteAccess(staged, [&](const std::filesystem::path& file) {
             return AnimationClipLoader::writeDatabase(clip, file, fileExisted, nullptr);
         });
-        if (!written) return Error::io("no write access to " + url->string());
+        if (!written) return Error::io("no write access to " + staged.string());
         return *written;
     }
 

@@ -493,6 +493,18 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
         steps.fail("cannot copy the package to " + copy.string());
         return fail();
     }
+    // The copy is of the last save: its committed files in place, nothing staged for a later one.
+    if (Status complete = completeCommittedSave(*project, copy); !complete) {
+        steps.fail("cannot finish the last save in the copy: " + complete.error().message);
+        return fail();
+    }
+    if (const std::filesystem::path staging = copy / std::string(stagingFolderName); FileIO::fileExists(staging))
+        if (Status removed = FileIO::deleteDirectory(staging); !removed) {
+            steps.fail(removed.error().message);
+            return fail();
+        }
+    project->setSaveCommit({project->saveCommit().generation, {}, {}});
+    setSavedGeneration(newId, project->saveCommit().generation);
     setProgress(progress, 0.2f);
     if (!steps.textures()) return fail();
     setProgress(progress, 0.4f);

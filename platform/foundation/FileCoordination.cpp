@@ -4,6 +4,7 @@
 #include "platform/foundation/FileSystem.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -127,28 +129,38 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// True for the names temporaryPathBeside makes.
-bool isTemporaryName(std::string_view name) {
-    if (name.size() < 2 || name[0] != '.') return false;
+// The writer's process id of a name temporaryPathBeside makes; none for any other name.
+std::optional<pid_t> temporaryWriter(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return std::nullopt;
     const size_t mark = name.rfind(TEMPORARY_MARK);
-    if (mark == std::string_view::npos || mark < 2) return false;
+    if (mark == std::string_view::npos || mark < 2) return std::nullopt;
     const std::string_view tail = name.substr(mark + TEMPORARY_MARK.size());
     const size_t dash = tail.find('-');
-    return dash != std::string_view::npos && allDigits(tail.substr(0, dash)) && allDigits(tail.substr(dash + 1));
+    if (dash == std::string_view::npos || !allDigits(tail.substr(0, dash)) || !allDigits(tail.substr(dash + 1)) ||
+        dash > 9)
+        return std::nullopt;
+    return pid_t(std::stol(std::string(tail.substr(0, dash))));
 }
 
-// Removes the temporary files that killed writers left in folder: our names only, untouched for
-// STALE_TEMPORARY_AGE, and only when no writer holds the lock every writer keeps on its file.
-void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+// Whether no process has the id (a writer killed: its files are left over at once).
+bool processIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::directory_iterator entries(folder, ec);
     if (ec) return;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (!isTemporaryName(name) || !entry.is_regular_file(ec)) continue;
+        const std::optional<pid_t> writer = temporaryWriter(name);
+        if (!writer || !entry.is_regular_file(ec)) continue;
+        // A writer of this process may be between creating its file and locking it: only age
+        // tells its files from left-overs.
         const auto modified = entry.last_write_time(ec);
-        if (ec || now - modified < STALE_TEMPORARY_AGE) continue;
+        const bool old = !ec && now - modified >= STALE_TEMPORARY_AGE;
+        if (!old && (*writer == ::getpid() || !processIsGone(*writer))) continue;
         const int fd = openRetrying(entry.path().c_str(), O_RDONLY | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat opened {}, named {};
@@ -161,6 +173,8 @@ void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
     }
 }
 
+namespace {
+
 // Sweeps each folder once per run, before the first write into it.
 void sweepOnce(const std::filesystem::path& folder) {
     static std::mutex mutex;
@@ -169,7 +183,7 @@ void sweepOnce(const std::filesystem::path& folder) {
         std::lock_guard lock(mutex);
         if (!swept.insert(lockKey(folder)).second) return;
     }
-    removeStaleTemporaryFiles(folder);
+    removeLeftoverTemporaryFiles(folder);
 }
 
 }  // namespace

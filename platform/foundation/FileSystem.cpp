@@ -292,6 +292,11 @@ Status moveItem(const std::filesystem::path& from, const std::filesystem::path& 
     return {};
 }
 
+Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (calls().rename(from.c_str(), to.c_str(), 0) == 0) return {};
+    return systemError("cannot move " + from.string() + " to", to, errno);
+}
+
 Status removeItem(const std::filesystem::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return systemError("cannot delete", path, errno);

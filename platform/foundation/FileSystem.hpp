@@ -54,6 +54,8 @@ Status copyItem(const std::filesystem::path& from, const std::filesystem::path& 
 // Moves an item in one step when both lie on one volume, else by copying and removing the source;
 // fails when something stands at to.
 Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames from onto to in one step, replacing a file that stands there (both on one volume).
+Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file, a link or a folder with its contents.
 Status removeItem(const std::filesystem::path& path);
 
