@@ -10,8 +10,11 @@
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/PrivateMounts.hpp"
+#include "tests/testkit/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -253,6 +256,68 @@ TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) 
     EXPECT_EQ(full.lost, 0);
     EXPECT_EQ(full.retriesFailed, 0);
     EXPECT_GT(full.failedSaves, 0);
+}
+
+// Opening a project, once its last save is whole, removes what no save names: the files of an
+// unfinished save, temporary files of writers that are gone and texture files no texture names.
+// Every file a save names stays byte for byte, and so does what is not ours.
+TEST_F(SaveTransactionTest, OpeningRemovesWhatNoSaveNamesAndKeepsEverythingElse) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    // Kept: ours that a save names, a writer's file while it may be at work, and what is not ours.
+    write(package() / "notes.txt", "the user's");
+    write(package() / "Textures" / (".film.texture.0.tmp-" + alive + "-1"), "a writer at work");
+    const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    const std::vector<std::string> planted{
+        ".pending/7/Textures/film.texture.9",
+        ".pending/7/Animations/X.fmanim",
+        "Textures/STRAY",
+        "Textures/.film.texture.0.tmp-" + dead + "-1",
+        "Animations/.X.fmanim.tmp-" + dead + "-2",
+        ".data.tmp-" + dead + "-3",
+    };
+    for (const std::string& file : planted) write(package() / file, "left over");
+
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    EXPECT_EQ(after, kept) << testkit::differences(kept, after);
+    EXPECT_EQ(savetest::leftoversOf(**project),
+              std::vector<std::string>{"Textures/.film.texture.0.tmp-" + alive + "-1"})
+        << "only the file of a writer that may be at work";
+    Result<FilmState> state = savetest::stateOf(**project, *engine);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, last);
+}
+
+// A save whose files cannot all be moved into place after its commit is saved: its files are read
+// where they are, and the next listing moves them; nothing of it is taken for a leftover.
+TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNextListing) {
+    measure();
+    const std::shared_ptr<Project> project = editedFilm();
+    ASSERT_TRUE(project);
+    {
+        FaultyFileSystem readOnly(FaultyFileSystem::failingUnder(package() / "Textures", EROFS));
+        EXPECT_TRUE(library().save(*project, services())) << "committed";
+    }
+    const std::filesystem::path staged = ProjectManager::stagingFolderPath(id, generationOfTheEdit);
+    EXPECT_TRUE(std::filesystem::exists(staged / "Textures" / "film.texture.0"));
+    Result<FilmState> inPlace = savetest::stateOf(*project, *engine);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(*inPlace, edited) << "read from beside the package";
+
+    Result<FilmState> reopened = savetest::reopened(engine, id);
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_EQ(*reopened, edited);
+    EXPECT_FALSE(std::filesystem::exists(staged));
+    EXPECT_FALSE(std::filesystem::exists(ProjectManager::stagingRootPath(id)));
 }
 
 }  // namespace
