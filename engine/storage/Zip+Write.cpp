@@ -309,6 +309,11 @@ std::string_view toString(ZipError error) {
     case ZipError::failedToReadFileToBeZipped: return "failedToReadFileToBeZipped";
     case ZipError::failedToDecompress: return "failedToDecompress";
     case ZipError::cancelled: return "cancelled";
+    case ZipError::overlappingEntries: return "overlappingEntries";
+    case ZipError::tooManyEntries: return "tooManyEntries";
+    case ZipError::beyondSizeLimit: return "beyondSizeLimit";
+    case ZipError::notEnoughSpace: return "notEnoughSpace";
+    case ZipError::underSymbolicLink: return "underSymbolicLink";
     }
     return "unknown";
 }

@@ -24,6 +24,7 @@ public:
     virtual std::ptrdiff_t write(int fd, const void* data, size_t size);
     virtual std::ptrdiff_t pwrite(int fd, const void* data, size_t size, int64_t offset);
     virtual int fsync(int fd);
+    virtual int syncfs(int fd);  // the whole volume the descriptor's file is on
     virtual int ftruncate(int fd, int64_t size);
     virtual int rename(const char* from, const char* to, unsigned flags);
     virtual int link(const char* from, const char* to);

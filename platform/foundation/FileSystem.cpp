@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,6 +262,26 @@ Status syncFile(const std::filesystem::path& path) { return syncOpened(path, O_R
 
 Status syncFolder(const std::filesystem::path& folder) {
     return syncOpened(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY, "cannot flush the folder");
+}
+
+Status syncVolume(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return systemError("cannot flush the volume of", path, errno);
+    const bool flushed = calls().syncfs(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!flushed) return systemError("cannot flush the volume of", path, code);
+    return {};
+}
+
+Result<uint64_t> freeBytes(const std::filesystem::path& path) {
+    struct statvfs volume {};
+    if (::statvfs(path.empty() ? "." : path.c_str(), &volume) != 0)
+        return systemError("cannot tell the free space of", path, errno);
+    return uint64_t(volume.f_bavail) * uint64_t(volume.f_frsize);
 }
 
 Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to, bool sync) {

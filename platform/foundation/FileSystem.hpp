@@ -46,6 +46,10 @@ Status makeFolders(const std::filesystem::path& folder);
 // Flushes a file's data, or a folder's entries, to the disk.
 Status syncFile(const std::filesystem::path& path);
 Status syncFolder(const std::filesystem::path& folder);
+// Flushes everything written to the volume the item is on (one call for many new files).
+Status syncVolume(const std::filesystem::path& path);
+// The bytes the process may still write to the volume the item is on.
+[[nodiscard]] Result<uint64_t> freeBytes(const std::filesystem::path& path);
 
 // Copies a file, or a folder with everything in it (links as links); fails when something stands
 // at to, and then changes nothing. A copy that fails part way removes what it made. With sync,

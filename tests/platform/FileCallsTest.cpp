@@ -85,6 +85,7 @@ std::vector<SeamCase> seamCases() {
         {"move", [](const auto& f) { return fs::moveItem(f / "old", f / "moved"); }},
         {"remove", [](const auto& f) { return fs::removeItem(f / "old"); }},
         {"sync", [](const auto& f) { return fs::syncFile(f / "old"); }},
+        {"sync the volume", [](const auto& f) { return fs::syncVolume(f / "old"); }},
         {"rename without replacing",
          [](const auto& f) -> Status {
              auto renamed = renameWithoutReplacing(f / "old", f / "renamed");
@@ -144,8 +145,8 @@ TEST(FileCalls, ReadOnlyAndFullVolumesFailTheSameChangesAndKeepTheFolder) {
         testkit::bindReadOnly(readOnly.path());
         const Status status = c.change(readOnly.path());
         testkit::unmount(readOnly.path());
-        // Only the flush of a file changes nothing, and a read-only volume lets it pass.
-        if (std::string_view(c.label) != "sync") {
+        // Only the flushes change nothing, and a read-only volume lets them pass.
+        if (std::string_view(c.label) != "sync" && std::string_view(c.label) != "sync the volume") {
             EXPECT_FALSE(status);
         }
         EXPECT_EQ(testkit::differences(before, testkit::snapshotTree(readOnly.path())), "");
