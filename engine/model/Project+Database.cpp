@@ -191,8 +191,25 @@ ProjectReadResult Project::readDatabase(const std::filesystem::path& location, P
     if (!queue) return classifyReadError(queue.error());
     auto outcome = (*queue)->read(
         [&](db::Database& database) { return decodeProjectDatabase(database, progress, registries); });
+    const Status whole = outcome && outcome->kind == ProjectReadResult::Kind::success
+                             ? SQLiteUtils::checkOnOpen(**queue)
+                             : Status();
     closeDatabaseConnection(**queue);
     if (!outcome) return classifyReadError(outcome.error());
+    if (whole) return std::move(*outcome);
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Project& project = **outcome->value;
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        location, [&](const std::filesystem::path& fresh) { return writeDatabase(fresh, false, project); });
+    if (!recovered) {
+        Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
+        return ProjectReadResult::decodeError();
+    }
+    Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     return std::move(*outcome);
 }
 

@@ -63,8 +63,9 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     if (!*clipRow) return Error::notFound("clip database: no clip row");
     auto record = AnimationClipLoader::AnimationClipRecord::fromRow(**clipRow);
     if (!record) return record.error();
-    auto document = Serialization::parseJson(record->data);
-    if (!document) return document.error();
+    const json::ParseLimits limits{AnimationClipLoader::MAX_RECORD_STRING_BYTES};
+    auto document = Serialization::parseJson(record->data, limits);
+    if (!document) return Error(document.error().code, "clip database: the clip row: " + document.error().message);
     if (document->isNull()) return Error::notFound("clip database: the clip row is empty");
     auto decoded = AnimationClipCoding::decode(*document);
     if (!decoded) return decoded.error();
@@ -78,8 +79,10 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
         "SELECT \"id\", \"type\", \"data\" FROM \"layers\"", {}, [&](const db::Row& row) -> Status {
             auto layerRecord = AnimationClipLoader::LayerRecord::fromRow(row);
             if (!layerRecord) return layerRecord.error();
-            auto value = Serialization::parseJson(layerRecord->data);
-            if (!value) return value.error();
+            auto value = Serialization::parseJson(layerRecord->data, limits);
+            if (!value)
+                return Error(value.error().code,
+                             "clip database: layer " + layerRecord->id.text() + ": " + value.error().message);
             auto layer = getLayerClass(layerRecord->type).decode(*value);
             if (!layer) return layer.error();
             clip->layers.add(std::move(*layer));
@@ -94,8 +97,10 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     PEMLARK_TRY(database.forEachRow("SELECT \"id\", \"data\" FROM \"drawings\"", {}, [&](const db::Row& row) -> Status {
         auto drawingRecord = AnimationClipLoader::DrawingRecord::fromRow(row);
         if (!drawingRecord) return drawingRecord.error();
-        auto value = Serialization::parseJson(drawingRecord->data);
-        if (!value) return value.error();
+        auto value = Serialization::parseJson(drawingRecord->data, limits);
+        if (!value)
+            return Error(value.error().code,
+                         "clip database: drawing " + drawingRecord->id.text() + ": " + value.error().message);
         auto drawing = AnimationDrawing::fromJson(*value);
         if (!drawing) return drawing.error();
         clip->drawings.addOrReplace(std::move(*drawing));
@@ -205,6 +210,9 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
     PEMLARK_TRY(writeChangedRows(database, clip, *rows, progress));
     auto document = encodeClipJson(AnimationClipCoding::encode(clip));
     if (!document) return Error(document.error().code, "Failed to serialize animation clip: " + document.error().message);
+    // One clip row: a row under another id (a clip that took its file's id) goes.
+    const db::Value id[] = {db::Value(clip.id().text())};
+    PEMLARK_TRY(database.execute("DELETE FROM \"animationClip\" WHERE \"id\" <> ?", id));
     return db::insert(database, AnimationClipLoader::AnimationClipRecord{clip.id(), std::move(*document)},
                       db::Conflict::replace);
 }
@@ -228,7 +236,15 @@ public:
                                    " is not loaded: " + url.error().message);
             return nullptr;
         }
-        return AnimationClipLoader::load(ProjectManager::currentPath(*url, projectId), progress);
+        const std::filesystem::path file = ProjectManager::currentPath(*url, projectId);
+        std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(file, progress);
+        if (clip && clip->id() != handle.id) {
+            // The file's name wins: the clip saves back into its own file, never another's.
+            Logger::shared().error("The clip database " + file.string() + " holds the id " + clip->id().text() +
+                                   "; the clip takes its file's id " + handle.id.text());
+            clip->setId(handle.id);
+        }
+        return clip;
     }
 
     Status write(AnimationClip& clip, const GUID& projectId) override {
@@ -328,8 +344,22 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) return ClipReadResult::fromReadError(queue.error());
     auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress); });
+    const Status whole = clip ? SQLiteUtils::checkOnOpen(**queue) : Status();
     closeDatabaseConnection(**queue);
     if (!clip) return ClipReadResult::fromReadError(clip.error());
+    if (whole) return ClipReadResult::success(std::move(*clip));
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        url, [&](const std::filesystem::path& fresh) { return save(**clip, fresh); });
+    if (!recovered) {
+        Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
+                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
+        return ClipReadResult::decodeError();
+    }
+    Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     return ClipReadResult::success(std::move(*clip));
 }
 

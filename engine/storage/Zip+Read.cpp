@@ -5,13 +5,11 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/compression/Compression.hpp"
+#include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <system_error>
 
 namespace pemlark::Zip {
@@ -383,13 +381,12 @@ private:
     std::vector<Step> mSteps;
 };
 
-// A staging folder's name beside the destination: hidden, and this run's own.
+// A staging folder's name beside the destination: hidden, and this run's own
+// (".<name>.unpacking.tmp-<process>-<counter>").
 std::filesystem::path stagingFolderFor(const std::filesystem::path& root) {
-    static std::atomic<uint64_t> counter{0};
-    std::string name = ".";
-    name += root.filename().string();
-    name += ".unpacking-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    return root.parent_path() / name;
+    std::filesystem::path named = root;
+    named += ".unpacking";
+    return temporaryPathBeside(named);
 }
 
 }  // namespace

@@ -110,21 +110,6 @@ constexpr int MAX_TEMPORARY_ATTEMPTS = 1000;
 // A temporary file untouched for this long whose writer holds no lock on it is left over.
 constexpr auto STALE_TEMPORARY_AGE = std::chrono::minutes(15);
 
-// "." name ".tmp-" process id "-" counter, beside path; every call gives a new counter.
-std::filesystem::path temporaryPathBeside(const std::filesystem::path& path) {
-    static std::atomic<uint64_t> counter{0};
-    const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-    std::string name(1, '.');
-    name.append(path.filename().string());
-    name.append(TEMPORARY_MARK);
-    name.append(std::to_string(::getpid()));
-    name.push_back('-');
-    name.append(std::to_string(n));
-    std::filesystem::path tmp = path;
-    tmp.replace_filename(name);
-    return tmp;
-}
-
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -145,7 +130,25 @@ std::optional<pid_t> temporaryWriter(std::string_view name) {
 // Whether no process has the id (a writer killed: its files are left over at once).
 bool processIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The journal SQLite keeps beside a database.
+constexpr std::string_view JOURNAL_SUFFIX = "-journal";
+
 }  // namespace
+
+// Every call gives a new counter.
+std::filesystem::path temporaryPathBeside(const std::filesystem::path& path) {
+    static std::atomic<uint64_t> counter{0};
+    const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+    std::string name(1, '.');
+    name.append(path.filename().string());
+    name.append(TEMPORARY_MARK);
+    name.append(std::to_string(::getpid()));
+    name.push_back('-');
+    name.append(std::to_string(n));
+    std::filesystem::path tmp = path;
+    tmp.replace_filename(name);
+    return tmp;
+}
 
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -154,7 +157,10 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        const std::optional<pid_t> writer = temporaryWriter(name);
+        const std::string_view base = std::string_view(name).ends_with(JOURNAL_SUFFIX)
+                                          ? std::string_view(name).substr(0, name.size() - JOURNAL_SUFFIX.size())
+                                          : std::string_view(name);
+        const std::optional<pid_t> writer = temporaryWriter(base);
         if (!writer || !entry.is_regular_file(ec)) continue;
         // A writer of this process may be between creating its file and locking it: only age
         // tells its files from left-overs.

@@ -66,8 +66,13 @@ private:
     int mFd = -1;
 };
 
+// A new temporary name beside path, as the atomic writes give: "." name ".tmp-" process id "-"
+// counter. Nothing is made.
+[[nodiscard]] std::filesystem::path temporaryPathBeside(const std::filesystem::path& path);
+
 // Removes the temporary files of the atomic writes into folder whose writer is gone: not locked
-// by a writer, and either untouched for 15 minutes or named by a process that no longer runs.
+// by a writer, and either untouched for 15 minutes or named by a process that no longer runs. A
+// temporary's "-journal" beside it (a database written under a temporary name) goes the same way.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 // Renames from to to in one step unless something exists at to: true when renamed, false when to

@@ -284,6 +284,9 @@ TEST(FileCoordination, TheFirstWriteIntoAFolderRemovesStaleTemporaryFiles) {
         {".drawing.tmp-" + alive + "-8", false, false, true},  // a writer may be at work
         {".drawing.tmp-" + ours + "-8", false, false, true},   // one of ours, maybe not locked yet
         {".drawing.tmp-" + std::to_string(gone) + "-8", false, false, false},
+        {".data.tmp-" + std::to_string(gone) + "-3-journal", false, false, false},  // its database's journal
+        {".data.tmp-" + alive + "-3-journal", false, false, true},
+        {"data-journal", true, false, true},
         {".drawing.tmp-4242-9", true, true, true},
         {"drawing.tmp-4242-7", true, false, true},    // not our name: no leading dot
         {".drawing.tmp-x-7", true, false, true},

@@ -15,6 +15,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/Files.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -262,7 +263,7 @@ int runTrials(int trials, uint32_t seed) {
     }
 
     int unsound = 0, databases = 0;
-    for (const std::filesystem::path& database : savetest::databasesBelow(root / "Documents")) {
+    for (const std::filesystem::path& database : testkit::databasesBelow(root / "Documents")) {
         ++databases;
         if (!sound(database)) {
             ++unsound;

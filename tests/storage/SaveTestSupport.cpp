@@ -161,6 +161,22 @@ std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved) {
     return project;
 }
 
+Result<SavedFilm> makeSavedFilm(Engine& engine, const std::filesystem::path& copy) {
+    bool saved = false;
+    const std::shared_ptr<Project> project = makeFilm(engine, saved);
+    if (!saved) return Error::io("the film's first save failed");
+    SavedFilm film;
+    film.id = project->id();
+    for (const AnimationClipHandle& scene : project->scenes()) film.scenes.push_back(scene.id);
+    Result<FilmState> state = stateOf(*project, engine);
+    if (!state) return state.error();
+    film.state = std::move(*state);
+    engine.projectManager()->closeProject(*project, engine.projectLibraryServices());
+    film.copy = copy;
+    std::filesystem::copy(ProjectManager::rootProjectsDir(), film.copy, std::filesystem::copy_options::recursive);
+    return film;
+}
+
 void editFilm(Project& project, Engine& engine, int step) {
     ResourceManager& manager = *engine.resourceManager();
     const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
@@ -242,21 +258,6 @@ Result<FilmState> reopened(std::shared_ptr<Engine>& engine, const GUID& projectI
     Result<FilmState> state = stateOf(**project, *engine);
     engine->projectManager()->closeProject(**project, engine->projectLibraryServices());
     return state;
-}
-
-std::vector<std::filesystem::path> databasesBelow(const std::filesystem::path& folder) {
-    static constexpr char HEADER[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        char head[sizeof HEADER] = {};
-        if (in.read(head, sizeof head) && std::memcmp(head, HEADER, sizeof HEADER) == 0) out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 std::vector<std::string> leftoversOf(const Project& project) {

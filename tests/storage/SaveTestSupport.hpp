@@ -37,6 +37,15 @@ inline constexpr int64_t FILM_TEXTURE_SIDE = 512;
 // Makes a project of two scenes, the first with a drawing holding a pixel layer "paint" that owns
 // a 512 × 512 texture, saves it (true when the save said so) and leaves it open.
 std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved);
+// A film made and saved by makeFilm, then closed: its id, its scenes' ids, its state as saved, and a
+// copy of the projects folder as the save left it, made at copy.
+struct SavedFilm {
+    GUID id;
+    std::vector<GUID> scenes;
+    FilmState state;
+    std::filesystem::path copy;
+};
+[[nodiscard]] Result<SavedFilm> makeSavedFilm(Engine& engine, const std::filesystem::path& copy);
 // Edit number step (from 1): the texture of "paint" repainted in place, on odd steps a new pixel
 // layer with a new texture, a vector layer renamed, the project renamed. The dates are the step's,
 // each after the last save.
@@ -50,8 +59,6 @@ void editFilm(Project& project, Engine& engine, int step);
 // The project as a fresh engine opens it, then closed; an error when it cannot be read whole.
 [[nodiscard]] Result<FilmState> reopened(std::shared_ptr<Engine>& engine, const GUID& projectId);
 
-// Every SQLite database below the folder (by its header).
-[[nodiscard]] std::vector<std::filesystem::path> databasesBelow(const std::filesystem::path& folder);
 // The files below the package that no save of the project needs: the staging folders, temporary
 // files of writers and texture files no texture of the project names; relative paths.
 [[nodiscard]] std::vector<std::string> leftoversOf(const Project& project);

@@ -8,7 +8,9 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/storage/LibraryTestSupport.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
+#include "tests/storage/SavedFilmFixture.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/Files.hpp"
 #include "tests/testkit/PrivateMounts.hpp"
 #include "tests/testkit/TreeSnapshot.hpp"
 
@@ -46,30 +48,19 @@ struct Outcomes {
     }
 };
 
-class SaveTransactionTest : public librarytest::LibraryFixture {
+class SaveTransactionTest : public savetest::SavedFilmFixture {
 protected:
     void SetUp() override {
-        LibraryFixture::SetUp();
-        bool saved = false;
-        const std::shared_ptr<Project> project = savetest::makeFilm(*engine, saved);
-        ASSERT_TRUE(saved);
-        id = project->id();
-        Result<FilmState> state = savetest::stateOf(*project, *engine);
-        ASSERT_TRUE(state) << state.error().message;
-        last = *state;
-        library().closeProject(*project, services());
-        savedFolder = librarytest::testRoot() / "saved-projects";
-        std::filesystem::copy(ProjectManager::rootProjectsDir(), savedFolder, std::filesystem::copy_options::recursive);
+        SavedFilmFixture::SetUp();
+        if (HasFatalFailure()) return;
         Result<FilmState> back = savetest::reopened(engine, id);
         ASSERT_TRUE(back) << back.error().message;
         ASSERT_EQ(*back, last);
     }
 
-    [[nodiscard]] std::filesystem::path package() const { return ProjectManager::projectFolderPath(id).parent_path(); }
-
     // The last save on disk again, opened in a fresh engine and edited once.
     std::shared_ptr<Project> editedFilm() {
-        savetest::replaceFolder(ProjectManager::rootProjectsDir(), savedFolder);
+        restoreTheSave();
         Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
         if (!project) {
             ADD_FAILURE() << project.error().message;
@@ -138,7 +129,7 @@ protected:
         if (*reopened != last && *reopened != edited) ++outcomes.lost;
         if (saved) EXPECT_EQ(*reopened, edited) << "said saved";
         else EXPECT_TRUE(*reopened == last || *reopened == edited) << ::testing::PrintToString(*reopened);
-        for (const std::filesystem::path& database : savetest::databasesBelow(ProjectManager::rootProjectsDir()))
+        for (const std::filesystem::path& database : testkit::databasesBelow(ProjectManager::rootProjectsDir()))
             EXPECT_TRUE(librarytest::passesIntegrityCheck(database)) << database;
     }
 
@@ -163,9 +154,7 @@ protected:
         return folders;
     }
 
-    GUID id;
-    FilmState last, edited;
-    std::filesystem::path savedFolder;
+    FilmState edited;
     int64_t callsOfASave = 0;
     int64_t generationOfTheEdit = 0;  // the generation a save of the edit commits
 };
@@ -212,14 +201,7 @@ TEST_F(SaveTransactionTest, EveryFolderReadOnlyInTurnLosesNothing) {
 // The same on real mounts, as root: each folder bound read-only in turn, then the documents folder
 // a tmpfs with 0 to 512 KB left free.
 TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) {
-    if (!testkit::runsAsRoot()) {
-        std::printf("skipped: needs root\n");
-        return;
-    }
-    if (!testkit::inPrivateMounts()) {
-        EXPECT_EQ(testkit::rerunCurrentTestInPrivateMounts(), 0);
-        return;
-    }
+    if (!testkit::runsHereInPrivateMounts()) return;
     measure();
     Outcomes readOnly;
     for (const std::filesystem::path& folder : foldersOfASave()) {

@@ -330,14 +330,7 @@ TEST_F(ZipUnpackTest, AFaultAtAnyCallLeavesTheDestinationWholeOrAsItWas) {
 // As root, on a small real disk: an archive larger than the free space is refused before a byte
 // is written, and one that fits unpacks.
 TEST_F(ZipUnpackTest, OnASmallDiskAnArchivePastTheFreeSpaceIsRefused) {
-    if (!testkit::runsAsRoot()) {
-        std::printf("skipped: needs root\n");
-        return;
-    }
-    if (!testkit::inPrivateMounts()) {
-        EXPECT_EQ(testkit::rerunCurrentTestInPrivateMounts(), 0);
-        return;
-    }
+    if (!testkit::runsHereInPrivateMounts()) return;
     const auto disk = dir.path() / "disk";
     std::filesystem::create_directories(disk);
     testkit::mountTmpfs(disk, 4 << 20);

@@ -1,5 +1,6 @@
 #include "tests/testkit/FaultyFileSystem.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -50,6 +51,12 @@ FaultyFileSystem::Plan FaultyFileSystem::failingUnder(const std::filesystem::pat
     return plan;
 }
 
+FaultyFileSystem::Plan FaultyFileSystem::fullUnder(const std::filesystem::path& folder) {
+    Plan plan = failingUnder(folder, ENOSPC);
+    plan.opensOfExistingFiles = false;
+    return plan;
+}
+
 FaultyFileSystem::Plan FaultyFileSystem::killingAt(int64_t n) {
     Plan plan;
     plan.action = Action::kill;
@@ -67,8 +74,9 @@ FaultyFileSystem::FaultyFileSystem(Plan plan) : mPlan(std::move(plan)) {
 
 FaultyFileSystem::~FaultyFileSystem() { fs::installCalls(mPrevious); }
 
-bool FaultyFileSystem::faulty(const std::filesystem::path& first, const std::filesystem::path& second) {
+bool FaultyFileSystem::faulty(const std::filesystem::path& first, const std::filesystem::path& second, bool mayFail) {
     const int64_t n = mCalls.fetch_add(1);
+    if (!mayFail) return false;
     bool hit = mPlan.first >= 0 && n >= mPlan.first && n - mPlan.first < mPlan.count;
     if (mUnder && (isAtOrBelow(first, *mUnder) || isAtOrBelow(second, *mUnder))) hit = true;
     if (!hit) return false;
@@ -81,7 +89,10 @@ bool FaultyFileSystem::faulty(const std::filesystem::path& first, const std::fil
 bool FaultyFileSystem::faultyAt(int fd) { return faulty(mUnder ? pathOf(fd) : std::filesystem::path()); }
 
 int FaultyFileSystem::open(const char* path, int flags, unsigned mode) {
-    if (fs::opensForChange(flags) && faulty(path)) return -1;
+    std::error_code ec;
+    const bool createsOrTruncates =
+        (flags & O_TRUNC) != 0 || ((flags & O_CREAT) != 0 && !std::filesystem::exists(path, ec));
+    if (fs::opensForChange(flags) && faulty(path, {}, mPlan.opensOfExistingFiles || createsOrTruncates)) return -1;
     return FileCalls::open(path, flags, mode);
 }
 std::ptrdiff_t FaultyFileSystem::write(int fd, const void* data, size_t size) {

@@ -27,12 +27,18 @@ public:
         int64_t count = std::numeric_limits<int64_t>::max();
         // Every call on a path at or below this folder is faulty (both paths of a rename or link).
         std::optional<std::filesystem::path> under;
+        // Whether an open for writing that neither creates nor truncates is faulty too (a full
+        // disk lets it through; a read-only one does not).
+        bool opensOfExistingFiles = true;
     };
 
     // The nth call fails, and with sticky every call after it too (a disk that stays full).
     static Plan failingCall(int64_t n, int error, bool sticky = false);
     // Every call on a path below folder fails.
     static Plan failingUnder(const std::filesystem::path& folder, int error);
+    // A full disk below folder: every call there fails with ENOSPC but the opening of a file that
+    // is there for writing.
+    static Plan fullUnder(const std::filesystem::path& folder);
     // The process is killed at the nth call.
     static Plan killingAt(int64_t n);
     // Counts the calls and fails none.
@@ -59,7 +65,8 @@ public:
 
 private:
     // Counts the call; true when it is to fail (errno is then set). Kills the process when asked.
-    bool faulty(const std::filesystem::path& first, const std::filesystem::path& second = {});
+    // mayFail false counts the call only.
+    bool faulty(const std::filesystem::path& first, const std::filesystem::path& second = {}, bool mayFail = true);
     bool faultyAt(int fd);
 
     Plan mPlan;

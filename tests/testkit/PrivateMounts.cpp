@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,16 @@ constexpr const char* CHILD_MARK = "PEMLARK_TESTKIT_PRIVATE_MOUNTS";
 bool runsAsRoot() { return ::geteuid() == 0; }
 
 bool inPrivateMounts() { return std::getenv(CHILD_MARK) != nullptr; }
+
+bool runsHereInPrivateMounts() {
+    if (!runsAsRoot()) {
+        std::printf("skipped: needs root\n");
+        return false;
+    }
+    if (inPrivateMounts()) return true;
+    EXPECT_EQ(rerunCurrentTestInPrivateMounts(), 0);
+    return false;
+}
 
 int rerunCurrentTestInPrivateMounts() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -15,6 +15,10 @@ namespace pemlark::testkit {
 // Runs the current test again in a child with private mounts and gives its exit status (0: the
 // test passed there); -1 when the child could not be made.
 [[nodiscard]] int rerunCurrentTestInPrivateMounts();
+// The opening of a test of real mounts: true in the child with private mounts, where the test goes
+// on; false elsewhere, once "skipped: needs root" is printed or the test has run in such a child
+// (its failure failing this test too).
+[[nodiscard]] bool runsHereInPrivateMounts();
 
 // In a child with private mounts only. Each fails the calling test (through gtest) when the
 // system refuses.
