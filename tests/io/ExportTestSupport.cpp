@@ -15,7 +15,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <cmath>
 #include <fstream>

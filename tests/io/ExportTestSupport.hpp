@@ -11,7 +11,7 @@
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/Project.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <cstddef>
 #include <cstdint>

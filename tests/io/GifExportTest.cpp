@@ -3,7 +3,7 @@
 #include "engine/io/export/GifExporter.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/io/ExportTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

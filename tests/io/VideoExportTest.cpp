@@ -5,7 +5,7 @@
 #include "engine/io/export/VideoExporter.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "tests/io/ExportTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

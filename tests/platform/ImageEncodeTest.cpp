@@ -2,8 +2,8 @@
 // alpha and the pixels of each file, tiffinfo the associated alpha; the TGA header byte for byte;
 // the first frame of a GIF made by giflib.
 #include "platform/image/Image.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // bases, frame counts and the sound track; a writer that fails or is dropped leaves nothing under
 // the file's name.
 #include "platform/media/VideoWriter.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
