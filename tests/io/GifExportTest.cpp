@@ -134,6 +134,18 @@ TEST_F(GifExportTest, ARangeOutsideEveryClipWritesAFramelessGif) {
     EXPECT_TRUE(bytes.ends_with(";"));
 }
 
+TEST_F(GifExportTest, AFirstFramePastTheLastWritesAFramelessGifWithFiniteProgress) {
+    addInk(*scene(0), "Ink", {{1, 24}});
+    GifExportSettings s = settings(3);
+    s.firstFrame = 7;
+    const ExportResult result = run(GifExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(result.isSuccess());
+    const GifInfo info = gifInfo(*result.url());
+    EXPECT_LE(info.images, 0);
+    EXPECT_TRUE(info.delays.empty());
+    expectProgressWithinUnitRange();
+}
+
 TEST_F(GifExportTest, AnEmptyClipListExportsNothingAndLeavesNoFile) {
     const std::filesystem::path older = exportsDirectory() / "Loop.gif";
     std::filesystem::create_directories(older.parent_path());

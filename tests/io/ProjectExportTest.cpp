@@ -97,9 +97,16 @@ TEST_F(ProjectExportTest, APartialPackageHoldsOnlyTheSubsetAndNoScenes) {
     makeProject();
     const std::vector<AnyProjectResourceHandle> chosen{{AnimationClipHandle{a->id()}}};
     const std::shared_ptr<ProjectResources> subset = exportResourceSubset(chosen, {}, *project, clips());
+    // A texture outside the subset whose id climbs out of the working copy names no file to delete.
+    resources().textures.update(
+        [](auto& set) { set.insert(TextureHandle(GUID("../../Outside"), {8, 8}, TexturePixelFormat::bgra8)); });
+    const std::filesystem::path outside = exportsDirectory() / "Outside";
+    std::filesystem::create_directories(exportsDirectory());
+    std::ofstream(outside) << "not the package's";
     const ProjectExporter exporter(ProjectExportSettings{project->id(), "Part", subset, std::nullopt});
     const ExportResult result = run(exporter, context(clipsContext({1})));
     ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_EQ(result.url()->filename(), "Part.fmproj");
     const std::string top = project->id().text() + "/";
     const std::set<std::string> names = archiveEntries(*result.url());

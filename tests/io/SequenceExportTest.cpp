@@ -146,6 +146,14 @@ TEST_F(SequenceExportTest, NothingToPlanStillArchivesTheEmptyFolder) {
     EXPECT_TRUE(entries(*result.url()).empty());
 }
 
+TEST_F(SequenceExportTest, AFirstFramePastTheLastArchivesNoImageWithFiniteProgress) {
+    addInk(*scene(0), "Ink", {{1, 24}});
+    const ExportResult result = run(ImageSequenceExporter(settings("back", 7, 3)), context(clipsContext({24})));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(entries(*result.url()).empty());
+    expectProgressWithinUnitRange();
+}
+
 TEST_F(SequenceExportTest, TheFirstImageInNoClipEndsTheExportWithoutAnArchive) {
     addInk(*scene(0), "Ink", {{1, 5}});
     const ExportResult result = run(ImageSequenceExporter(settings("walk", 1, 10)), context(clipsContext({5})));
