@@ -91,6 +91,9 @@ protected:
 TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName) {
     MersenneTwisterRandomSource source(7321);
     for (const Kind& kind : kinds({W, H})) {
+        // How many drains a run takes depends on the export queue's pace: a cancel drawn past the
+        // end never comes, but the one before the first drain always does.
+        int failedRuns = 0;
         for (int trial = 0; trial < 4; ++trial) {
             const int64_t at = int64_t(uniformBelow(trial == 0 ? 1 : 40, [&] { return source.nextBits(); }));
             SCOPED_TRACE(testing::Message() << kind.label << " cancelled after " << at << " drains");
@@ -102,13 +105,14 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
                 if (drains++ == at) progress->cancel();
             });
             expectProgressWithinUnitRange();
-            if (result.isSuccess()) {
-                EXPECT_GT(drains, at) << "a run that finished before the cancel";
-                continue;
-            }
+            if (result.isSuccess()) continue;
+            ++failedRuns;
             expectFailedCleanly(kind, result);
-            if (kind.label != "sequence" && result.error()) EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+            if (kind.label != "sequence" && result.error()) {
+                EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+            }
         }
+        EXPECT_GE(failedRuns, 1) << kind.label << " was never cancelled";
     }
 }
 
@@ -162,7 +166,9 @@ TEST_F(ExportFailureTest, DISABLED_OnAFullDisk) {
     for (const Kind& kind : kinds({512, 384})) {
         const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
         expectFailedCleanly(kind, result);
-        if (result.error()) EXPECT_NE(*result.error(), ExportError::exportCancelled) << kind.label;
+        if (result.error()) {
+            EXPECT_NE(*result.error(), ExportError::exportCancelled) << kind.label;
+        }
     }
     // The failed movie lowered the decoder limit and was tried once more.
     EXPECT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::low);
