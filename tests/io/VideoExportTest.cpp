@@ -254,6 +254,22 @@ TEST_F(VideoExportTest, AClipOfLengthZeroAndAnEmptySceneListExportNothing) {
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
 }
 
+TEST_F(VideoExportTest, AnOddSizedH264MovieFailsWithoutAFileAndProResTakesIt) {
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.resolution = {W + 1, H};
+    const ExportResult failed = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_NE(failed.error(), nullptr);
+    EXPECT_EQ(*failed.error(), ExportError::unknown);
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
+    expectProgressWithinUnitRange();
+    s.fileType = ExportVideoFileType::mov;
+    s.includeAlpha = true;
+    s.codec = ExportVideoCodec::proRes4444;
+    const ExportResult written = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(written.isSuccess());
+    EXPECT_EQ(probe(*written.url())[0].at("width"), std::to_string(W + 1));
+}
+
 TEST_F(VideoExportTest, FirstFramePastTheLastIsExportedAloneWithFiniteProgress) {
     VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
     s.firstFrame = 7;
