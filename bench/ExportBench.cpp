@@ -12,7 +12,6 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
 #include "engine/io/export/GifExporter.hpp"
@@ -23,14 +22,12 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "engine/render/RenderQueue.hpp"
-#include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/ExportFrameSupport.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -154,24 +151,15 @@ struct Stage {
         double seconds = 0;
         for (int64_t frame = 1; frame <= FRAMES; ++frame) {
             std::vector<std::byte> pixels;
-            seconds += bench::secondsOnce([&] {
-                RenderQueue queue;
-                ExportFrameRender render;
-                render.clip = clip;
-                render.frame = frame;
-                render.resolution = {W, H};
-                render.background = background;
-                render.target = texture;
-                render.aaQuality = quality;
-                render.keepPremultiplied = keepPremultiplied;
-                render.engine = engine;
-                render.projectResources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
-                render.projectId = project->id();
-                (void)renderExportFrame(render, queue);
-                engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear),
-                                           RenderMode::export_, false);
-                pixels = Texture::getPixelData(*texture, std::nullopt, 0);
-            });
+            ExportFrameRender render;
+            render.clip = clip;
+            render.frame = frame;
+            render.resolution = {W, H};
+            render.background = background;
+            render.target = texture;
+            render.aaQuality = quality;
+            render.keepPremultiplied = keepPremultiplied;
+            seconds += bench::secondsOnce([&] { pixels = testing::renderedExportFrame(render, engine, *project); });
             out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
         }
         resources.release(*texture);

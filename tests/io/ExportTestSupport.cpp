@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/ExportFrameSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <cmath>
@@ -212,7 +213,6 @@ std::vector<std::byte> ExportFixture::reference(const std::shared_ptr<AnimationC
                                                 ExportAntialiasingQuality quality, Resolution size,
                                                 ExportResamplingBehaviour resampling) {
     const std::shared_ptr<Texture> texture = captureExportTexture(*engine->resourceManager(), size);
-    RenderQueue queue;
     ExportFrameRender render;
     render.clip = clip;
     render.frame = frame;
@@ -222,12 +222,7 @@ std::vector<std::byte> ExportFixture::reference(const std::shared_ptr<AnimationC
     render.target = texture;
     render.aaQuality = quality;
     render.keepPremultiplied = keepPremultiplied;
-    render.engine = engine;
-    render.projectResources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
-    render.projectId = project->id();
-    (void)renderExportFrame(render, queue);
-    engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::export_, false);
-    std::vector<std::byte> pixels = Texture::getPixelData(*texture, std::nullopt, 0);
+    std::vector<std::byte> pixels = testing::renderedExportFrame(std::move(render), engine, *project);
     engine->resourceManager()->release(*texture);
     return pixels;
 }

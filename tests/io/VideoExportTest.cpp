@@ -165,7 +165,9 @@ TEST_F(VideoExportTest, FilesOfEverySettingReadBackWithTheirCodecRateAndTags) {
         EXPECT_EQ(video.at("height"), "48");
         // The decoder reports ProRes 4444 with alpha in its 12-bit form of what was written as 10-bit.
         EXPECT_TRUE(video.at("pix_fmt").starts_with(c.pixelFormat)) << video.at("pix_fmt");
-        if (c.codecName == std::string("prores")) EXPECT_EQ(video.at("profile"), "4444");
+        if (c.codecName == std::string("prores")) {
+            EXPECT_EQ(video.at("profile"), "4444");
+        }
         EXPECT_EQ(video.at("time_base"), c.timeBase);
         EXPECT_EQ(video.at("nb_read_frames"), std::to_string(videoFrameVisits(1, 24, c.fps, 24).size()));
         EXPECT_DOUBLE_EQ(rational(video.at("r_frame_rate")), VideoExporter::mediaTimeScale(c.fps) / 100.0);
