@@ -185,6 +185,30 @@ std::vector<std::string> ffmpegMovie(const std::filesystem::path& raw, const std
     return argv;
 }
 
+// Rounds of the export beside the peer program, in turn; the size of the exported file. False
+// (the benchmark skipped) when either fails.
+bool exportBesidePeer(benchmark::State& state, const Stage& stage, const IExporter& exporter,
+                      const std::vector<std::string>& peer, bench::Rounds& rounds, double& exportMB) {
+    for (auto _ : state) {
+        ExportResult result{ExportError::unknown};
+        rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(exporter); }));
+        if (!result.isSuccess()) {
+            state.SkipWithError("the export failed");
+            return false;
+        }
+        exportMB = fileMB(*result.url());
+        std::filesystem::remove(*result.url());
+        const bench::ChildRun run = tool(peer);
+        if (!run.ok) {
+            state.SkipWithError("the peer program failed");
+            return false;
+        }
+        rounds.peers[0].push_back(run.seconds);
+        state.SetIterationTime(rounds.work.back());
+    }
+    return true;
+}
+
 void movieBesideFfmpeg(benchmark::State& state, ExportVideoFileType type, ExportVideoCodec codec, bool alpha,
                        const std::vector<std::string>& ffmpegCodec) {
     const Stage stage;
@@ -205,17 +229,7 @@ void movieBesideFfmpeg(benchmark::State& state, ExportVideoFileType type, Export
     const double renderSeconds = stage.renderFrames(background, !alpha, settings.aaQuality, raw);
     bench::Rounds rounds(1);
     double ownMB = 0;
-    for (auto _ : state) {
-        ExportResult result{ExportError::unknown};
-        rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(exporter); }));
-        if (!result.isSuccess()) return state.SkipWithError("the export failed");
-        ownMB = fileMB(*result.url());
-        std::filesystem::remove(*result.url());
-        const bench::ChildRun peer = tool(ffmpegMovie(raw, ffmpegCodec, peerOut));
-        if (!peer.ok) return state.SkipWithError("ffmpeg failed");
-        rounds.peers[0].push_back(peer.seconds);
-        state.SetIterationTime(rounds.work.back());
-    }
+    if (!exportBesidePeer(state, stage, exporter, ffmpegMovie(raw, ffmpegCodec, peerOut), rounds, ownMB)) return;
     state.counters["export_ms"] = rounds.workSeconds() * 1e3;
     state.counters["ffmpeg_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["export_vs_ffmpeg"] = rounds.ratio(0);
@@ -263,17 +277,9 @@ void gifBesideGifsicle(benchmark::State& state) {
     std::filesystem::remove(raw);
     bench::Rounds rounds(1);
     double ownMB = 0;
-    for (auto _ : state) {
-        ExportResult result{ExportError::unknown};
-        rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(exporter); }));
-        if (!result.isSuccess()) return state.SkipWithError("the export failed");
-        ownMB = fileMB(*result.url());
-        std::filesystem::remove(*result.url());
-        const bench::ChildRun peer = tool({"gifsicle", "-O3", plain.string(), "-o", optimised.string()});
-        if (!peer.ok) return state.SkipWithError("gifsicle failed");
-        rounds.peers[0].push_back(peer.seconds);
-        state.SetIterationTime(rounds.work.back());
-    }
+    if (!exportBesidePeer(state, stage, exporter, {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, rounds,
+                          ownMB))
+        return;
     state.counters["export_ms"] = rounds.workSeconds() * 1e3;
     state.counters["gifsicle_O3_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["export_vs_gifsicle_O3"] = rounds.ratio(0);
