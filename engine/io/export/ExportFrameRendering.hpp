@@ -79,6 +79,17 @@ struct ExportPreviewComposition {
     ExportResamplingBehaviour resampling = ExportResamplingBehaviour::standard;
     std::optional<int64_t> frame;  // none: the context's
     bool unpremultiply = false;    // the canvas ends with straight alpha (GIF)
+
+    // The range, size and resampling of an exporter's settings, on the background.
+    template <class Settings>
+    static ExportPreviewComposition of(const Settings& settings, RGBAColor background) {
+        ExportPreviewComposition composition;
+        composition.range = settings.range;
+        composition.resolution = settings.resolution;
+        composition.background = background;
+        composition.resampling = settings.resampling;
+        return composition;
+    }
 };
 RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& context,
                                               const ExportPreviewComposition& composition, RenderQueue& queue);

@@ -234,11 +234,7 @@ dispatch::MainTask GifExporter::export_(ExportContext context, std::shared_ptr<E
 }
 
 RenderedExportContentInfo GifExporter::renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const {
-    ExportPreviewComposition composition;
-    composition.range = settings().range;
-    composition.resolution = settings().resolution;
-    composition.background = RGBAColor::clear;
-    composition.resampling = settings().resampling;
+    ExportPreviewComposition composition = ExportPreviewComposition::of(settings(), RGBAColor::clear);
     composition.unpremultiply = true;
     return renderExportPreview(context, composition, queue);
 }

@@ -85,12 +85,8 @@ dispatch::MainTask ImageExporter::export_(ExportContext context, std::shared_ptr
 
 RenderedExportContentInfo ImageExporter::renderImagePreview(const ExportPreviewContext& context,
                                                             const ImageExportSettings& settings, RenderQueue& queue) {
-    ExportPreviewComposition composition;
-    composition.range = settings.range;
-    composition.resolution = settings.resolution;
-    composition.background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
-    composition.resampling = settings.resampling;
-    return renderExportPreview(context, composition, queue);
+    const RGBAColor background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+    return renderExportPreview(context, ExportPreviewComposition::of(settings, background), queue);
 }
 
 RenderedExportContentInfo ImageExporter::renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const {

@@ -23,14 +23,15 @@
 
 namespace pemlark {
 
-namespace {
-
 // What a partial package drops from the copy of the project folder: its paths below the folder.
-struct Pruning {
+// Outside the anonymous namespace: the export task's frame holds one.
+struct PartialPackagePruning {
     std::vector<std::string> files;
     std::shared_ptr<ProjectResources> subset;
     std::optional<std::string> name;
 };
+
+namespace {
 
 template <class Handle>
 std::vector<Handle> difference(const Atomic<std::unordered_set<Handle>>& all, const Atomic<std::unordered_set<Handle>>& kept) {
@@ -71,7 +72,7 @@ std::vector<std::string> filesOutsideSubset(const ProjectResources& project, con
 
 // Deletes the files outside the subset from the copy and rewrites its database for the subset.
 struct PrunePartialCopy {
-    std::shared_ptr<Pruning> pruning;
+    std::shared_ptr<PartialPackagePruning> pruning;
     bool operator()(const std::filesystem::path& copy) const {
         const std::filesystem::path data = copy / "data";
         const std::shared_ptr<Project> loaded = Project::load(data, nullptr, ProjectResources::registryFactory());
@@ -89,7 +90,7 @@ struct WriteArchive {
     GUID projectId;
     std::filesystem::path archive;
     std::shared_ptr<ExportProgressRelay> relay;
-    std::shared_ptr<Pruning> pruning;  // none: the whole project
+    std::shared_ptr<PartialPackagePruning> pruning;  // none: the whole project
     ExportResult operator()() const {
         if (!pruning) return writeBackupArchive(projectId, archive, relay->progress());
         return writeBackupArchive(projectId, archive, relay->progress(), PrunePartialCopy{pruning});
@@ -121,9 +122,9 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
     }
     const std::filesystem::path archive =
         toURL ? *toURL : makeExportFileURL(name.value_or(project->name()), ProjectManager::projectFileExtension);
-    std::shared_ptr<Pruning> pruning;
+    std::shared_ptr<PartialPackagePruning> pruning;
     if (resourceSubset) {
-        pruning = std::make_shared<Pruning>();
+        pruning = std::make_shared<PartialPackagePruning>();
         if (const auto live = std::dynamic_pointer_cast<ProjectResources>(project->resources()))
             pruning->files = filesOutsideSubset(*live, *resourceSubset);
         pruning->subset = resourceSubset;

@@ -276,12 +276,8 @@ dispatch::MainTask VideoExporter::export_(ExportContext context, std::shared_ptr
 }
 
 RenderedExportContentInfo VideoExporter::renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const {
-    ExportPreviewComposition composition;
-    composition.range = settings().range;
-    composition.resolution = settings().resolution;
-    composition.background = settings().supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
-    composition.resampling = settings().resampling;
-    return renderExportPreview(context, composition, queue);
+    const RGBAColor background = settings().supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+    return renderExportPreview(context, ExportPreviewComposition::of(settings(), background), queue);
 }
 
 bool VideoExporter::canWriteVideo(media::VideoEncoder encoder) { return media::VideoWriter::canEncode(encoder); }
