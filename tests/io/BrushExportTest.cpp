@@ -87,6 +87,13 @@ TEST_F(BrushExportTest, ABrushInNoCollectionIsAnUnknownErrorAtOnce) {
     ASSERT_TRUE(called) << "on the caller's thread, before returning";
     ASSERT_NE(got.error(), nullptr);
     EXPECT_EQ(*got.error(), ExportError::unknown);
+    // A collection that cannot be loaded: unknown as well, from the export queue, with no archive.
+    const ExportResult missing = awaitCompletion([&](BrushExportCompletion done) {
+        exportBrushCollection(GUID("no.such.collection"), std::nullopt, engine->brushManager(), engine->resourceManager(),
+                              std::move(done));
+    });
+    ASSERT_NE(missing.error(), nullptr);
+    EXPECT_EQ(*missing.error(), ExportError::unknown);
 }
 
 }  // namespace
