@@ -7,9 +7,9 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 
-#include <cstdio>
 #include <vector>
 
 namespace pemlark {
@@ -58,7 +58,7 @@ void writeBrushPackage(const GUID& collectionId, const std::optional<GUID>& only
     source.texturesDir = BrushManager::texturesDir();
     const std::filesystem::path archive = makeExportFileURL(name, extension);
     const Status written = BrushPackage::write(source, exportsDirectory(), archive);
-    if (!written) std::fprintf(stderr, "Brush export: %s\n", written.error().message.c_str());
+    if (!written) printLine("Brush export: " + written.error().message);
     completion(written ? ExportResult{archive} : ExportResult{ExportError::failedToWriteFile});
     release();
 }

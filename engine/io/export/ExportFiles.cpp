@@ -21,7 +21,7 @@ std::filesystem::path makeExportFileURL(std::string_view name, std::string_view 
     file.append(".").append(fileExtension);
     const std::filesystem::path url = exportsDirectory() / FileIO::sanitized(file);
     (void)FileIO::createAllIntermediateDirectories(url);
-    if (FileIO::fileExists(url)) (void)FileIO::deleteFile(url);
+    if (FileIO::fileExists(url)) FileIO::printIfFailed(FileIO::deleteFile(url));
     return url;
 }
 

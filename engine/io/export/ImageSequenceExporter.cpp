@@ -88,7 +88,7 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     Progress& progress = *context.progress;
     const std::string base = FileIO::sanitized(settings.name);
     const std::filesystem::path folder = exportsDirectory() / base;
-    if (FileIO::fileExists(folder)) (void)FileIO::deleteFile(folder);
+    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteFile(folder));
     (void)FileIO::createAllIntermediateDirectories(folder / "");
     const std::filesystem::path archive = makeExportFileURL(settings.name, "zip");
     progress.beginLocalRanges(std::nullopt);

@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
@@ -16,7 +17,6 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 
-#include <cstdio>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -49,7 +49,7 @@ std::vector<std::string> filesOutsideSubset(const ProjectResources& project, con
     const auto add = [&](std::string_view folder, const GUID& id, std::initializer_list<std::string_view> extensions) {
         const Result<std::string> file = FileIO::fileNameForId(id.text());
         if (!file) {
-            std::fprintf(stderr, "Project export: no file for the resource id %s\n", id.text().c_str());
+            printLine("Project export: no file for the resource id " + id.text() + ": " + file.error().message);
             return;
         }
         for (const std::string_view extension : extensions) {
@@ -77,11 +77,12 @@ struct PrunePartialCopy {
         const std::filesystem::path data = copy / "data";
         const std::shared_ptr<Project> loaded = Project::load(data, nullptr, ProjectResources::registryFactory());
         if (!loaded) return false;
+        // Not every name is there (a medium stored without its extension's copy): no failure.
         for (const std::string& file : pruning->files) (void)FileIO::deleteFile(copy / file);
         Project::Metadata metadata(*loaded);
         if (pruning->name) metadata.name = *pruning->name;
         const Project partial(metadata, {}, pruning->subset, ProjectEditState{}, loaded->drawingGuidesState());
-        (void)FileIO::deleteFile(data);
+        FileIO::printIfFailed(FileIO::deleteFile(data));
         return bool(partial.save(data));
     }
 };
@@ -118,7 +119,7 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
     (void)ProjectManager::saveProjectAndLibraries(*project, engine->projectLibraryServices());
     if (toURL) {
         (void)FileIO::createAllIntermediateDirectories(*toURL);
-        if (FileIO::fileExists(*toURL)) (void)FileIO::deleteFile(*toURL);
+        if (FileIO::fileExists(*toURL)) FileIO::printIfFailed(FileIO::deleteFile(*toURL));
     }
     const std::filesystem::path archive =
         toURL ? *toURL : makeExportFileURL(name.value_or(project->name()), ProjectManager::projectFileExtension);
