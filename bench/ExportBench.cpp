@@ -51,7 +51,8 @@ const std::filesystem::path& benchRoot() {
     return root;
 }
 
-// A program run from an argument vector in the bench's folder; its time, or a skip when it failed.
+// A program run from an argument vector in the bench's folder (by default): its time and whether
+// it succeeded.
 bench::ChildRun tool(std::vector<std::string> argv, const std::filesystem::path& folder = benchRoot()) {
     return bench::command(folder, std::move(argv));
 }
