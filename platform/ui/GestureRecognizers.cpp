@@ -222,8 +222,11 @@ void PinchGestureRecognizer::reset() {
 
 LongPressGestureRecognizer::LongPressGestureRecognizer() = default;
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() {
+LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopTimer(); }
+
+void LongPressGestureRecognizer::stopTimer() {
     if (mTimer) mTimer->invalidate();
+    mTimer.reset();
 }
 
 void LongPressGestureRecognizer::pressed() {
@@ -238,8 +241,8 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&
     }
     if (numberOfTouches() != numberOfTouchesRequired) return;
     mStart = centroidOf(touches());
-    if (mTimer) mTimer->invalidate();
-    mTimer.reset();
+    stopTimer();
+    if (inTaps()) return;  // a tap: counted when it lifts
     if (minimumPressDuration <= 0) {
         setState(State::began);
         return;
@@ -259,7 +262,17 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&
     }
 }
 
-void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+void LongPressGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+    if (state() == State::possible && inTaps()) {
+        // The touches still listed include the lifting ones.
+        if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
+        ++mTapsDone;
+        std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+        mTimer = Timer::scheduledTimer(MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
+            if (auto self = weak.lock(); self && self->state() == State::possible) self->setState(State::failed);
+        });
+        return;
+    }
     setState(running(state()) ? State::ended : State::failed);
 }
 
@@ -268,9 +281,9 @@ void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEv
 }
 
 void LongPressGestureRecognizer::reset() {
-    if (mTimer) mTimer->invalidate();
-    mTimer.reset();
+    stopTimer();
     mStart = {};
+    mTapsDone = 0;
 }
 
 // Hover.

@@ -79,14 +79,20 @@ private:
 };
 
 // numberOfTouchesRequired touches held for minimumPressDuration without moving allowableMovement:
-// begins then (at once for a duration of 0), changes with moves, ends when a touch lifts.
+// begins then (at once for a duration of 0), changes with moves, ends when a touch lifts. With
+// numberOfTapsRequired, that many taps (touches down and up again without moving
+// allowableMovement, each within MAXIMUM_TAP_INTERVAL of the last) come first, and the touch
+// after them is the press.
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
+    static constexpr double MAXIMUM_TAP_INTERVAL = 0.35;  // seconds from one lift to the next touch
+
     LongPressGestureRecognizer();
     ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration = 0.5;  // seconds
     int64_t numberOfTouchesRequired = 1;
+    int64_t numberOfTapsRequired = 0;
     double allowableMovement = 10;  // points
 
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
@@ -97,8 +103,11 @@ public:
 
 private:
     void pressed();
+    void stopTimer();
+    [[nodiscard]] bool inTaps() const { return mTapsDone < numberOfTapsRequired; }
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
+    int64_t mTapsDone = 0;
 };
 
 // A stylus or pointer hovering over the view: begins when it comes over the view, changes as it
