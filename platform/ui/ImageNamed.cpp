@@ -1,7 +1,8 @@
 // Named and symbol images: the bundle's icon table "Icons.json" gives each name a freedesktop
 // icon name ("icon"), found in the current icon theme, and or an SVG of the bundle's "icons"
 // folder ("file"), used when the theme has no such icon; "size" is a named image's natural size
-// in points (16 when absent). A theme's SVG is preferred while a rasteriser is installed; bitmaps
+// in points (16 when absent); "template": true makes a named image a template (shown in its
+// tint), as symbol images always are. A theme's SVG is preferred while a rasteriser is installed; bitmaps
 // are decoded at the size they have; SVGs are drawn at the image's scale and again for others.
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
@@ -24,6 +25,7 @@ struct IconRow {
     std::string icon;  // a freedesktop icon name
     std::string file;  // an SVG under the bundle's icons folder
     double size = 16;
+    bool isTemplate = false;
 };
 
 using IconTable = std::map<std::string, IconRow, std::less<>>;
@@ -57,6 +59,7 @@ IconTable readIconTable() {
             const auto points = size->toDouble();
             if (points.ok() && *points > 0 && std::isfinite(*points)) row.size = *points;
         }
+        if (const json::Value* t = value.find("template"); t && t->isBool()) row.isTemplate = *t->toBool();
         if (row.icon.empty() && row.file.empty()) {
             logWrite({"ui", "look"}, LogType::error, "Icons.json: \"" + name + "\" names neither an icon nor a file");
             continue;
@@ -147,6 +150,7 @@ public:
             if (const auto file = Bundle::main().path(row->second.file, "", "icons")) image = load(*file, points, scale);
         if (!image) return nullptr;  // not kept: a rasteriser or theme may come later
         if (symbol) image = ImageCache::symbol(image);
+        else if (row->second.isTemplate) image = image->withRenderingMode(ImageRenderingMode::alwaysTemplate);
         cache.emplace(key, image);
         return image;
     }
