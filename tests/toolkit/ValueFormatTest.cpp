@@ -3,6 +3,8 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 
 #include "platform/foundation/NumberFormatter.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -254,64 +256,58 @@ TEST(ValueFormatDeath, TheBaseHasNoText) {
     EXPECT_DEATH((void)base.format(1.0f), "base format");
 }
 
-// The decimal text of the float's value as a double, rounded half to even to `decimals`
-// fraction digits, trailing zeros and a bare point dropped; a negative value keeps its sign.
-std::string roundedDecimal(float value, int decimals) {
-    char buffer[512];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed).ptr;
-    std::string text(buffer, end);
-    const bool negative = text.front() == '-';
-    if (negative) text.erase(0, 1);
-    const size_t point = text.find('.');
-    std::string whole = point == std::string::npos ? text : text.substr(0, point);
-    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (fraction.size() > size_t(decimals)) {
-        const char next = fraction[size_t(decimals)];
-        const bool restNonZero = fraction.find_first_not_of('0', size_t(decimals) + 1) != std::string::npos;
-        std::string kept = whole + fraction.substr(0, size_t(decimals));
-        const bool up = next > '5' || (next == '5' && (restNonZero || (kept.back() - '0') % 2 == 1));
-        if (up) {
-            size_t i = kept.size();
-            while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-            if (i == 0) kept.insert(kept.begin(), '1');
-            else ++kept[i - 1];
-        }
-        whole = kept.substr(0, kept.size() - size_t(decimals));
-        fraction = kept.substr(kept.size() - size_t(decimals));
-    }
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
-}
+// Reads lines "value decimals shown": value the shortest text of a double (Python's repr), shown
+// what the format showed. Prints each line whose text is not the value rounded half to even by
+// Python's decimal module, with trailing zeros and a bare point dropped.
+const char* HALF_EVEN_CHECK = R"PY(
+import sys
+from decimal import Decimal, ROUND_HALF_EVEN
+wrong = 0
+for line in open(sys.argv[1]):
+    value, decimals, shown = line.split()
+    exact = Decimal(repr(float(value))).quantize(Decimal(1).scaleb(-int(decimals)), rounding=ROUND_HALF_EVEN)
+    text = format(exact, "f")
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
+    if text != shown:
+        wrong += 1
+        if wrong <= 5:
+            print(value, "at", decimals, "decimals shows", shown, "not", text)
+print(wrong, "wrong")
+sys.exit(1 if wrong else 0)
+)PY";
 
 TEST_F(ValueFormats, SeededValuesRoundHalfToEvenAndReadBackWithinHalfAStep) {
+    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "python3 is needed";
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> uniform(-1000.0f, 1000.0f);
     std::uniform_int_distribution<int> eighths(-8000, 8000);
+    std::string lines;
+    int farOff = 0;
     for (int decimals = 0; decimals <= 4; ++decimals) {
         AbsoluteFloatFormat format(AbsoluteFloatFormatOptions{.decimals = decimals});
-        int failures = 0;
-        for (int i = 0; i < 10000 && failures < 5; ++i) {
+        for (int i = 0; i < 10000; ++i) {
             // Every fourth value an exact binary fraction, many of them halves of a last digit.
             const float value = i % 4 == 0 ? float(eighths(random)) / 8.0f / float(1 << (i % 3)) : uniform(random);
             const std::string text = format.format(value);
-            const std::string expected = roundedDecimal(value, decimals);
-            if (text != expected) {
-                ++failures;
-                ADD_FAILURE() << value << " at " << decimals << " decimals: " << text << ", not " << expected;
-            }
+            char repr[64];
+            const auto end = std::to_chars(repr, repr + sizeof repr, static_cast<double>(value)).ptr;
+            lines += std::string(repr, end) + " " + std::to_string(decimals) + " " + text + "\n";
             const auto read = format.parse(text);
-            if (!read) {
-                ++failures;
-                ADD_FAILURE() << text << " does not read";
-                continue;
-            }
             const double step = std::pow(10.0, -decimals);
-            if (std::abs(double(*read) - double(value)) > step / 2 * (1 + 1e-6) + 1e-4) {
-                ++failures;
-                ADD_FAILURE() << text << " reads as " << *read << ", more than half a step from " << value;
+            if (!read || std::abs(double(*read) - double(value)) > step / 2 * (1 + 1e-6) + 1e-4) {
+                if (++farOff <= 5) ADD_FAILURE() << text << " does not read back within half a step of " << value;
             }
         }
     }
+    EXPECT_EQ(farOff, 0);
+    testing::TempDirectory dir;
+    const auto table = dir.write("shown.txt", lines);
+    const auto script = dir.write("half_even.py", HALF_EVEN_CHECK);
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 " + test::shellQuoted(script.string()) + " " + test::shellQuoted(table.string()), &out), 0)
+        << out;
+    EXPECT_NE(out.find("0 wrong"), std::string::npos) << out;
 }
 
 }  // namespace
