@@ -41,7 +41,8 @@ AffineTransform ThumbnailManager::cameraTransform(const AnimationClip& clip, Ren
 Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, const GUID& clipId, const GUID& projectId) {
     if (const std::shared_ptr<AnimationClip> cached = clips.getIfLoaded(AnimationClipHandle{clipId}))
         return cached->lastModifiedDate();
-    if (const std::optional<Date> file = FileIO::lastModifiedDate(ProjectManager::pathForAnimation(clipId, projectId)))
+    if (const std::optional<Date> file = FileIO::lastModifiedDate(
+            ProjectManager::currentPath(ProjectManager::pathForAnimation(clipId, projectId), projectId)))
         return Date{file->timeIntervalSince1970 - 1};
     return Date::now();
 }
