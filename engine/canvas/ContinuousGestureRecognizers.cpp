@@ -1,5 +1,6 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 
+#include "engine/core/UIGlobals.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/View.hpp"
 
@@ -126,6 +127,29 @@ void SinglePressAndDragRecognizer::touchesCancelled(const ui::TouchSet& touches,
 void SinglePressAndDragRecognizer::reset() {
     ui::LongPressGestureRecognizer::reset();
     numberOfTrackedTouches = 0;
+}
+
+// Tap.
+
+TapGestureRecognizer::TapGestureRecognizer(OnTap onTap) : onTap(std::move(onTap)) {
+    addTarget([this](ui::GestureRecognizer&) {
+        if (this->onTap) this->onTap(*this);
+    });
+}
+
+TapGestureRecognizer::TapGestureRecognizer(std::function<void()> onTap)
+    : TapGestureRecognizer(OnTap([onTap = std::move(onTap)](TapGestureRecognizer&) {
+          if (onTap) onTap();
+      })) {}
+
+void TapGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
+    ui::TapGestureRecognizer::touchesBegan(touches, event);
+    for (const auto& touch : touches) {
+        if (!UIGlobals::isValidTouch(*touch)) {
+            setState(State::failed);
+            return;
+        }
+    }
 }
 
 // Pinch.

@@ -20,6 +20,21 @@ namespace ui {
 class View;
 }
 
+// The interface's tap: the platform's tap calling a closure. A finger contact larger than
+// UIGlobals allows (a palm) fails it at once; stylus and indirect touches always count.
+class TapGestureRecognizer : public ui::TapGestureRecognizer {
+public:
+    using OnTap = std::function<void(TapGestureRecognizer&)>;
+
+    explicit TapGestureRecognizer(OnTap onTap = {});
+    // A closure that does not look at the recogniser.
+    explicit TapGestureRecognizer(std::function<void()> onTap);
+
+    OnTap onTap;
+
+    void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
+};
+
 class PanGestureRecognizer : public ContinuousGesture<ui::PanGestureRecognizer> {
 public:
     using OnPan = std::function<void(PanGestureRecognizer&)>;

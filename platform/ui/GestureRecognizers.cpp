@@ -286,6 +286,64 @@ void LongPressGestureRecognizer::reset() {
     mTapsDone = 0;
 }
 
+// Tap.
+
+TapGestureRecognizer::TapGestureRecognizer() = default;
+
+TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
+
+void TapGestureRecognizer::stopTimer() {
+    if (mTimer) mTimer->invalidate();
+    mTimer.reset();
+}
+
+void TapGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
+    if (state() != State::possible) return;
+    stopTimer();
+    mMostTouches = std::max(mMostTouches, numberOfTouches());
+    if (numberOfTouches() > numberOfTouchesRequired) {
+        setState(State::failed);
+        return;
+    }
+    if (numberOfTouches() == numberOfTouchesRequired) mStart = centroidOf(touches());
+}
+
+void TapGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
+    if (state() == State::possible && numberOfTouches() == numberOfTouchesRequired &&
+        distance(centroidOf(touches()), mStart) > allowableMovement)
+        setState(State::failed);
+}
+
+void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+    if (state() != State::possible) return;
+    // The touches still listed include the lifting ones.
+    if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
+    if (mMostTouches != numberOfTouchesRequired || distance(centroidOf(this->touches()), mStart) > allowableMovement) {
+        setState(State::failed);
+        return;
+    }
+    mMostTouches = 0;
+    if (++mTapsDone >= numberOfTapsRequired) {
+        setState(State::ended);
+        return;
+    }
+    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    mTimer = Timer::scheduledTimer(LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
+        if (auto self = weak.lock(); self && self->state() == State::possible) self->setState(State::failed);
+    });
+}
+
+void TapGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+    if (state() == State::possible) setState(State::failed);
+}
+
+void TapGestureRecognizer::reset() {
+    stopTimer();
+    mStart = {};
+    mTapsDone = 0;
+    mMostTouches = 0;
+}
+
 // Hover.
 
 graphics::Point HoverGestureRecognizer::location(const View* view) const {
