@@ -5,6 +5,7 @@
 #include "platform/foundation/NumberFormatter.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/toolkit/LocaleScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,9 @@
 namespace pemlark {
 namespace {
 
-// Sets LC_ALL for the scope of a test and restores what was there.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* locale) {
-        if (const char* old = std::getenv("LC_ALL")) mOld = old;
-        setenv("LC_ALL", locale, 1);
-    }
-    ~LocaleScope() {
-        if (mOld) setenv("LC_ALL", mOld->c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-
-private:
-    std::optional<std::string> mOld;
-};
-
 class ValueFormats : public ::testing::Test {
 protected:
-    LocaleScope english{"en_US.UTF-8"};
+    test::LocaleScope english{"en_US.UTF-8"};
 };
 
 std::optional<float> none() { return std::nullopt; }
@@ -124,7 +109,7 @@ TEST_F(ValueFormats, MemoryInBytesKilobytesMegabytesAndGigabytes) {
                          Case{INT64_MAX, "8589934592 GB", "8589934592 GB"}}) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(MemoryFormat().format(c.bytes), c.english);
-        LocaleScope german("de_DE.UTF-8");
+        test::LocaleScope german("de_DE.UTF-8");
         EXPECT_EQ(MemoryFormat().format(c.bytes), c.german);
     }
     EXPECT_EQ(MemoryFormat().parse("+7"), 7);
@@ -229,7 +214,7 @@ TEST_F(ValueFormats, ReadingNumbers) {
 }
 
 TEST_F(ValueFormats, ADecimalCommaIsShownButNotRead) {
-    LocaleScope german("de_DE.UTF-8");
+    test::LocaleScope german("de_DE.UTF-8");
     AbsoluteFloatFormat local(AbsoluteFloatFormatOptions{.decimals = 1});
     EXPECT_EQ(local.format(0.5f), "0,5");
     EXPECT_EQ(local.parse("0,5"), none()) << "the field keeps its old value";
