@@ -7,6 +7,7 @@
 // - an icon drawn the first time (its SVG read and rasterised at 2×) beside drawing it again from the
 //   cache, and beside rsvg-convert rendering the same SVG file.
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
@@ -59,47 +60,10 @@ struct Setup {
         shown = surface;
         window->setFrameBuffer(surface.data(), width, height, width * 4);
     }
-    void show(const std::vector<ui::DamageRect>& damage) {
-        for (const auto& r : damage)
-            for (int64_t y = r.y0; y < r.y1; ++y)
-                std::memcpy(shown.data() + (y * width + r.x0) * 4, surface.data() + (y * width + r.x0) * 4,
-                            size_t(r.width() * 4));
-    }
-    static int64_t area(const std::vector<ui::DamageRect>& damage) {
-        int64_t a = 0;
-        for (const auto& r : damage) a += r.width() * r.height();
-        return a;
-    }
-    // Times change (composed and shown) against a full redraw plus a copy of its damage, and
-    // against the copy alone.
     void compare(benchmark::State& state, const std::function<void()>& change) {
-        std::vector<ui::DamageRect> damage;
-        const auto ours = [&] {
-            change();
-            damage = window->update();
-            show(damage);
-        };
-        ours();
-        ours();
-        const int64_t dirty = std::max<int64_t>(area(damage), 1);
-        std::vector<std::byte> from(size_t(dirty * 4)), to(size_t(dirty * 4));
-        const auto copyDirty = [&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
-        };
-        Rounds rounds(2);
-        for (auto _ : state) {
-            rounds.work.push_back(secondsOnce(ours));
-            const double full = secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); });
-            const double copy = secondsOnce(copyDirty);
-            rounds.peers[0].push_back(full + copy);
-            rounds.peers[1].push_back(copy);
-        }
-        state.counters["change_ms"] = rounds.workSeconds() * 1e3;
-        state.counters["dirty_pixels"] = double(dirty);
-        state.counters["full_and_copy_ms"] = rounds.peerSeconds(0) * 1e3;
-        state.counters["x_full_redraw_and_copy"] = rounds.ratio(0);
-        state.counters["x_memcpy_dirty"] = rounds.ratio(1);
+        bench::compareChangeWithFullRedraw(state, *window, change, [this](const auto& damage) {
+            bench::showDamage(damage, surface, shown, width);
+        });
     }
 };
 
