@@ -23,10 +23,6 @@
 namespace pemlark {
 namespace {
 
-class Page : public ui::ViewController {
-public:
-    explicit Page(std::string name) { title = std::move(name); }
-};
 
 class Heard : public NavigationControllerDelegate {
 public:
@@ -35,13 +31,6 @@ public:
     }
     std::string log;
 };
-
-ui::View* findView(ui::View& root, const std::string& id) {
-    if (root.accessibilityIdentifier() == id) return &root;
-    for (const auto& v : root.subviews())
-        if (auto* found = findView(*v, id)) return found;
-    return nullptr;
-}
 
 class Navigation : public ::testing::Test {
 protected:
@@ -54,7 +43,7 @@ protected:
         nav->view()->setFrame({{0, 0}, {400, 300}});
         window->addSubview(nav->view());
     }
-    std::shared_ptr<Page> page(const std::string& name) { return std::make_shared<Page>(name); }
+    std::shared_ptr<test::TitledController> page(const std::string& name) { return std::make_shared<test::TitledController>(name); }
     void wait(double seconds) { testkit::advanceAndDrainSeconds(clock, seconds); }
     double top() const { return nav->additionalSafeAreaInsets().top; }
     bool backShown() const { return !nav->backButton()->isHidden(); }
@@ -140,7 +129,7 @@ TEST_F(Navigation, TheBackButtonFoundByItsIdentifierPops) {
     nav->pushViewController(page("Layer"), false);
     nav->pushViewController(page("Fill"), false);
     window->layoutIfNeeded();
-    auto* back = findView(*window, "navigation.back");
+    auto* back = ui::test::findViewByAccessibilityIdentifier(*window, "navigation.back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->frame().origin, (graphics::Point{6, 4}));
     EXPECT_EQ(back->frame().size.height, 44);

@@ -6,6 +6,7 @@
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
+#include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -50,5 +51,11 @@ inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& 
         EXPECT_EQ(runShell("pngcheck -q " + shellQuoted(file.string()), &out), 0) << out;
     }
 }
+
+// A plain controller with a title, as a page of a navigation stack.
+class TitledController : public ui::ViewController {
+public:
+    explicit TitledController(std::string name) { title = std::move(name); }
+};
 
 }  // namespace pemlark::test
