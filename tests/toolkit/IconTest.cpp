@@ -1,10 +1,14 @@
 // The named icons and pattern tiles: every one resolves, each is made once, asset names follow
 // their folders, a missing bundle icon ends the program, tinted tiles keep the image's way up,
-// and a contact sheet of all of them in light and dark at scales 1 and 2.
+// our own SVGs drawn as rsvg-convert draws them, and a contact sheet of all of them in light and
+// dark at scales 1 and 2.
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 
+#include "engine/root/EngineSvgRasterizer.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/system/Bundle.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
@@ -12,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -179,6 +187,41 @@ TEST_F(Icons, AContactSheetOfEveryIconAndTileInLightAndDark) {
             }
             EXPECT_EQ(blank, 0);
         }
+}
+
+// Each of our SVGs at 48 × 48 pixels beside rsvg-convert's drawing: pixels that differ by more
+// than a fifth of the range stay few (edges antialias a little differently).
+TEST_F(Icons, OurSvgsDrawAsRsvgConvertDrawsThem) {
+    if (test::runShell("command -v rsvg-convert && command -v compare") != 0)
+        GTEST_SKIP() << "rsvg-convert and ImageMagick are needed";
+    testing::TempDirectory temp;
+    const EngineSvgRasterizer rasterizer;
+    const auto root = Bundle::main().resourcePath() / "icons";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".svg") files.push_back(entry.path());
+    ASSERT_GT(files.size(), 100u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.lexically_relative(root).string());
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto ours = rasterizer.rasterize(std::as_bytes(std::span(text)), {48, 48}, 1);
+        ASSERT_TRUE(ours.ok()) << ours.error().message;
+        auto png = image::encodePNG(*ours);
+        ASSERT_TRUE(png.ok());
+        const auto oursFile = temp.path() / "ours.png", theirsFile = temp.path() / "theirs.png";
+        std::ofstream(oursFile, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        ASSERT_EQ(test::runShell("rsvg-convert -w 48 -h 48 -o " + test::shellQuoted(theirsFile.string()) + " " +
+                                 test::shellQuoted(file.string())),
+                  0);
+        std::string out;
+        // compare prints the count of differing pixels on its error stream and exits 1 when any differ.
+        test::runShell("compare -metric AE -fuzz 20% " + test::shellQuoted(oursFile.string()) + " " +
+                           test::shellQuoted(theirsFile.string()) + " null: 2>&1",
+                       &out);
+        const double differing = std::strtod(out.c_str(), nullptr);
+        EXPECT_LE(differing, 48 * 48 * 0.03) << out;
+    }
 }
 
 }  // namespace
