@@ -1,0 +1,121 @@
+#pragma once
+// What the collection view tests share: a data source of sections of identified items with
+// fixed sizes, a cell that records what it was told and shows its title, and a collection view
+// in a headless window on the stepped clock.
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark::collectiontest {
+
+struct Item {
+    GUID id;
+    graphics::Size size{100, 40};
+    std::string title;
+};
+
+// Cells show their title on a tinted ground; selection turns them to the accent colour.
+class TestCell : public CollectionViewProCell {
+public:
+    explicit TestCell(graphics::Rect frame = {}) : CollectionViewProCell(frame) {
+        label = std::make_shared<ui::Label>();
+        addSubview(label);
+        setBackgroundColor(ui::Color::pair(ui::Color::white(0.92), ui::Color::white(0.22)));
+        label->setTextColor(ui::Color::pair(ui::Color::white(0.1), ui::Color::white(0.9)));
+    }
+    void layoutSubviews() override {
+        CollectionViewProCell::layoutSubviews();
+        label->setFrame({{8, 0}, {bounds().size.width - 16, bounds().size.height}});
+    }
+    void setSelected(bool s, bool secondary) override {
+        selected = s;
+        this->secondary = secondary;
+        ++selectionCalls;
+        setBackgroundColor(s ? ui::Color(0.25, 0.5, 0.95, secondary ? 0.5 : 1.0)
+                             : ui::Color::pair(ui::Color::white(0.92), ui::Color::white(0.22)));
+    }
+    void refresh() override { ++refreshes; }
+    std::shared_ptr<ui::Label> label;
+    bool selected = false, secondary = false;
+    int selectionCalls = 0, refreshes = 0;
+};
+
+class SwipeCell : public TestCell {
+public:
+    using TestCell::TestCell;
+    [[nodiscard]] bool supportsSwipeActions() const override { return true; }
+};
+
+class Model : public CollectionViewProDataSource, public CollectionFlowLayoutDelegate {
+public:
+    std::vector<std::vector<Item>> sections;
+    std::string reuseIdentifier = "cell";
+    double itemSpacingValue = 0, rowSpacingValue = 0;
+    bool identified = true;  // false: the data source supplies no identifiers
+
+    Item& at(PMIndexPath p) { return sections[size_t(p.section)][size_t(p.item)]; }
+    int64_t numberOfSections(CollectionViewPro&) override { return int64_t(sections.size()); }
+    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t section) override {
+        return section < int64_t(sections.size()) ? int64_t(sections[size_t(section)].size()) : 0;
+    }
+    GUID collectionViewProIdForItemAt(CollectionViewPro& view, PMIndexPath p) override {
+        if (!identified) return CollectionViewProDataSource::collectionViewProIdForItemAt(view, p);
+        return at(p).id;
+    }
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& view,
+                                                                         PMIndexPath p) override {
+        auto c = view.dequeueReusableCell(reuseIdentifier, p);
+        if (auto t = std::dynamic_pointer_cast<TestCell>(c)) {
+            t->label->setText(at(p).title);
+            t->setAccessibilityIdentifier("list.cell." + at(p).title);
+        }
+        return c;
+    }
+    graphics::Size sizeForItem(PMIndexPath p) override { return at(p).size; }
+    double itemSpacing(CollectionFlowLayout&) override { return itemSpacingValue; }
+    double rowSpacing(CollectionFlowLayout&) override { return rowSpacingValue; }
+
+    // n items of size in a new section, titled prefix0, prefix1 ...
+    void addSection(int n, graphics::Size size, const std::string& prefix) {
+        auto& s = sections.emplace_back();
+        for (int i = 0; i < n; ++i) s.push_back({GUID(prefix + std::to_string(i)), size, prefix + std::to_string(i)});
+    }
+};
+
+// A collection view filling a headless window, its model as data source and layout delegate.
+struct Fixture {
+    explicit Fixture(graphics::Size size = {300, 400}) {
+        dispatch::drainMainQueue();
+        window = std::make_shared<ui::Window>(size, 1);
+        view = CollectionViewPro::make({{0, 0}, size});
+        view->setAccessibilityIdentifier("list");
+        window->addSubview(view);
+        view->registerCell<TestCell>("cell");
+        view->registerCell<SwipeCell>("swipe");
+        model = std::make_shared<Model>();
+        view->dataSource = model;
+        flow().delegate = model;
+    }
+    CollectionFlowLayout& flow() { return static_cast<CollectionFlowLayout&>(view->layout()); }
+    void wait(double seconds) { testkit::advanceAndDrainSeconds(clock, seconds); }
+    std::shared_ptr<TestCell> cell(const std::string& id) {
+        return std::dynamic_pointer_cast<TestCell>(view->cell(GUID(id)));
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<CollectionViewPro> view;
+    std::shared_ptr<Model> model;
+};
+
+}  // namespace pemlark::collectiontest
