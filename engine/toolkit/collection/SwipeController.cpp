@@ -7,7 +7,6 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -44,21 +43,24 @@ public:
         b->setBackgroundColor(action->backgroundColor);
         b->layer().setCornerRadius(action->cornerRadius);
         b->layer().setMasksToBounds(true);
-        b->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(b);
-        const ui::EdgeInsets m = action->margin;
-        ui::LayoutConstraint::activate({b->leftAnchor().constraint(leftAnchor(), m.left),
-                                        b->topAnchor().constraint(topAnchor(), m.top),
-                                        b->rightAnchor().constraint(rightAnchor(), -m.right),
-                                        b->bottomAnchor().constraint(bottomAnchor(), -m.bottom)});
+        margin = action->margin;
         b->addAction(ui::CONTROL_EVENT_TOUCH_UP_INSIDE, [this](ui::Control&) {
             if (onPress && swipeAction) onPress(*swipeAction);
         });
         b->setAccessibilityIdentifier("swipe.action." + action->title.value_or(""));
         button = b;
     }
+    // The button fills the view inset by the action's margin.
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        if (auto b = button.lock())
+            b->setFrame({{margin.left, margin.top},
+                         {bounds().size.width - margin.left - margin.right, bounds().size.height - margin.top - margin.bottom}});
+    }
     std::function<void(SwipeAction&)> onPress;
     std::shared_ptr<SwipeAction> swipeAction;
+    ui::EdgeInsets margin;
     std::weak_ptr<ui::Button> button;
 };
 
