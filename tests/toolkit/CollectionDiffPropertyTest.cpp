@@ -19,14 +19,14 @@ namespace {
 using collectiontest::Fixture;
 using collectiontest::Item;
 
-struct Program {
+struct DiffProgram {
     bool grid;
     uint64_t seed;
 };
 
 class DiffRun : public Fixture {
 public:
-    explicit DiffRun(Program p) : Fixture({320, 400}), rng(p.seed), grid(p.grid) {
+    explicit DiffRun(DiffProgram p) : Fixture({320, 400}), rng(p.seed), grid(p.grid) {
         view->options.maxPooledCellsPerType = 8;
         view->registerCell<collectiontest::TestCell>("cell");
         for (int s = 0; s < 3; ++s) model->addSection(int(rng() % 25), itemSize(), "s" + std::to_string(s) + "-");

@@ -17,7 +17,7 @@ using collectiontest::Fixture;
 using collectiontest::TestCell;
 
 // A delegate that writes what it hears.
-class Recorder : public CollectionViewProDelegate {
+class ListRecorder : public CollectionViewProDelegate {
 public:
     std::string log;
     void collectionViewProDidTap(CollectionViewPro&, CollectionViewProCell& c) override { log += "tap " + c.id.text() + ";"; }
@@ -42,7 +42,7 @@ struct Lists : ::testing::Test, Fixture {
         for (const auto& [id, c] : view->cells()) ids.insert(id.text());
         return ids;
     }
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ListRecorder> recorder = std::make_shared<ListRecorder>();
 };
 
 TEST_F(Lists, LiveCellsAreTheVisibleAreaGrownByThePaddingPlusTheSelection) {
