@@ -108,8 +108,11 @@ void CollectionViewPro::reloadData(bool animated) {
     }
 
     updateVisibleCells(visibleItemIds(mLayoutState, &u));
-    if (mLayoutState.dropPlaceholderFrame && mDragSession)
-        mDragSession->dropPlaceholderFrame = *mLayoutState.dropPlaceholderFrame;
+    // A drag handed over from another collection view keeps this view's placeholder too, so that
+    // hovering over it and dropping to it use where it stands here.
+    if (CollectionDragSession* s = mDragSession ? mDragSession.get() : forwardedSession();
+        s && mLayoutState.dropPlaceholderFrame)
+        s->dropPlaceholderFrame = *mLayoutState.dropPlaceholderFrame;
 
     const double D = updateDuration();
     const auto lengthOf = [this](int64_t section) -> int64_t {
