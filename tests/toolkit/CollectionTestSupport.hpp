@@ -30,9 +30,10 @@ public:
     explicit TestCell(graphics::Rect frame = {}) : CollectionViewProCell(frame) {
         label = std::make_shared<ui::Label>();
         addSubview(label);
-        setBackgroundColor(ui::Color::pair(ui::Color::white(0.92), ui::Color::white(0.22)));
-        label->setTextColor(ui::Color::pair(ui::Color::white(0.1), ui::Color::white(0.9)));
+        setBackgroundColor(ground());
     }
+    static ui::Color ground() { return ui::Color::pair(ui::Color::white(1), ui::Color::white(0.3)); }
+    static ui::Color ink() { return ui::Color::pair(ui::Color::white(0.1), ui::Color::white(0.92)); }
     void layoutSubviews() override {
         CollectionViewProCell::layoutSubviews();
         label->setFrame({{8, 0}, {bounds().size.width - 16, bounds().size.height}});
@@ -42,9 +43,13 @@ public:
         this->secondary = secondary;
         ++selectionCalls;
         setBackgroundColor(s ? ui::Color(0.25, 0.5, 0.95, secondary ? 0.5 : 1.0)
-                             : ui::Color::pair(ui::Color::white(0.92), ui::Color::white(0.22)));
+                             : ground());
     }
-    void refresh() override { ++refreshes; }
+    // The ink as this cell's look resolves it, once it is in its window.
+    void refresh() override {
+        ++refreshes;
+        label->setTextColor(resolvedColor(ink()));
+    }
     std::shared_ptr<ui::Label> label;
     bool selected = false, secondary = false;
     int selectionCalls = 0, refreshes = 0;
@@ -94,9 +99,9 @@ public:
 
 // A collection view filling a headless window, its model as data source and layout delegate.
 struct Fixture {
-    explicit Fixture(graphics::Size size = {300, 400}) {
+    explicit Fixture(graphics::Size size = {300, 400}, double scale = 1) {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(size, 1);
+        window = std::make_shared<ui::Window>(size, scale);
         view = CollectionViewPro::make({{0, 0}, size});
         view->setAccessibilityIdentifier("list");
         window->addSubview(view);

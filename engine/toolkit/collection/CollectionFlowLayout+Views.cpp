@@ -5,7 +5,6 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 
 namespace pemlark {
 
@@ -28,7 +27,12 @@ void CollectionFlowLayout::SectionBackground::attributesDidChange() {
 CollectionFlowLayout::SectionTitle::SectionTitle(graphics::Rect frame)
     : CollectionViewProSupplementaryCell(frame), label(std::make_shared<ui::Label>()) {}
 
-void CollectionFlowLayout::SectionTitle::setUp() { ui::fill(shared_from_this(), label); }
+void CollectionFlowLayout::SectionTitle::setUp() { addSubview(label); }
+
+void CollectionFlowLayout::SectionTitle::layoutSubviews() {
+    CollectionViewProSupplementaryCell::layoutSubviews();
+    label->setFrame(bounds());  // the label fills the title
+}
 
 void CollectionFlowLayout::SectionTitle::attributesDidChange() {
     auto* a = dynamic_cast<const SectionTitleAttributes*>(attributes().get());

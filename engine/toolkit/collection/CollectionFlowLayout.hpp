@@ -136,6 +136,7 @@ public:
     std::shared_ptr<ui::Button> button;  // the one shown
     std::function<void(ui::View&)> onTap;
     void attributesDidChange() override;
+    void layoutSubviews() override;
     std::shared_ptr<ui::View> hitTest(graphics::Point p) override;
     bool pointInside(graphics::Point p) const override;
 
