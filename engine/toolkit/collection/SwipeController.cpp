@@ -109,6 +109,8 @@ const std::shared_ptr<PanGestureRecognizer>& SwipeController::panGestureRecogniz
         });
         mPan->doesNotGenerateHistoryEdits();
         mPan->setDelegate(weak);
+        // A wheel over a row scrolls its list: the row's recognisers would otherwise take it first.
+        mPan->pansWithScrollWheel = false;
     }
     return mPan;
 }
@@ -133,6 +135,7 @@ const std::shared_ptr<PanGestureRecognizer>& SwipeController::cancelPanRecognize
         });
         mCancelPan->doesNotGenerateHistoryEdits();
         mCancelPan->setDelegate(weak);
+        mCancelPan->pansWithScrollWheel = false;
     }
     return mCancelPan;
 }
