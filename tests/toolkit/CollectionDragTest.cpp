@@ -21,19 +21,20 @@ using collectiontest::TestCell;
 
 // The owner of one list: drags any row it is not told to refuse, proposes insertion above or
 // below the hovered row, and moves the dragged rows where the drop says.
-class ListOwner : public CollectionViewProDragDelegate, public CollectionViewProDropDelegate {
+class ListOwner : public collectiontest::InsertingOwner {
 public:
     explicit ListOwner(std::shared_ptr<Model> model) : model(std::move(model)) {}
     std::shared_ptr<Model> model;
+    std::shared_ptr<Model> source;  // the other list's rows, for drops handed over
     std::unordered_set<GUID> refuse;
     bool forbidAll = false;
     std::weak_ptr<CollectionViewPro> other;  // takes drops right of x = 300 in the window
     std::string log;
 
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
-                                                           graphics::Point) override {
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& view, CollectionViewProCell& cell,
+                                                           graphics::Point p) override {
         if (refuse.contains(cell.id)) return nullptr;
-        return std::make_shared<DragData>(cell.id.text());
+        return InsertingOwner::collectionViewProDragDataFor(view, cell, p);
     }
     void collectionViewProDidCancelDragWith(CollectionViewPro&, CollectionDragSession*) override { log += "cancel;"; }
     void collectionViewProDidFinishDragSession(CollectionViewPro&) override { log += "finish;"; }
@@ -50,35 +51,18 @@ public:
                                                                                 CollectionDragSession& s) override {
         if (forbidAll || view.isDraggedOrAssociated(cell.id))
             return CollectionViewProDropDelegate::collectionViewProDropProposalFor(view, cell, s);
-        return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
+        return InsertingOwner::collectionViewProDropProposalFor(view, cell, s);
     }
-    void collectionViewProPerformDropWith(CollectionViewPro& view, CollectionViewProDropCoordinator& c) override {
+    void collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& c) override {
         log += "drop " + std::to_string(int(c.dropIntent)) + " " + (c.destinationCellId ? c.destinationCellId->text() : "-") +
                " s" + std::to_string(c.destinationSection) + ";";
-        // The dragged rows leave wherever they are (this list or the one the drag came from).
-        std::vector<Item> moved;
-        for (const auto& d : c.dragSession.dragItems)
-            for (auto* m : {model.get(), source.get()})
-                if (m)
-                    for (auto& s : m->sections)
-                        for (auto it = s.begin(); it != s.end(); ++it)
-                            if (it->id == d->id) {
-                                moved.push_back(*it);
-                                s.erase(it);
-                                break;
-                            }
-        auto& section = model->sections[size_t(c.destinationSection)];
-        auto at = section.end();
-        if (c.destinationCellId) {
-            at = std::find_if(section.begin(), section.end(), [&](const Item& i) { return i.id == *c.destinationCellId; });
-            if (at != section.end() && c.dropIntent == CollectionViewDropIntent::insertAfter) ++at;
-        }
-        section.insert(at, moved.begin(), moved.end());
+        if (source)
+            collectiontest::moveDraggedRows(c, *model, {model.get(), source.get()});
+        else
+            collectiontest::moveDraggedRows(c, *model, {model.get()});
         c.dropAutomatic();
         c.dropAutomatic();
-        (void)view;
     }
-    std::shared_ptr<Model> source;  // the other list's rows, for drops handed over
 };
 
 std::string order(const Model& m, size_t section = 0) {

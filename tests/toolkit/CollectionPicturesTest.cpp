@@ -41,19 +41,9 @@ public:
     double collectionFlowLayoutSeparatorPaddingAfterSection(int64_t) override { return 6; }
 };
 
-class PictureOwner : public CollectionViewProDragDelegate,
-                     public CollectionViewProDropDelegate,
-                     public CollectionViewProDelegate {
+class PictureOwner : public collectiontest::InsertingOwner, public CollectionViewProDelegate {
 public:
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell&,
-                                                           graphics::Point) override {
-        return std::make_shared<DragData>();
-    }
-    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro&,
-                                                                                CollectionViewProCell&,
-                                                                                CollectionDragSession&) override {
-        return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::horizontal);
-    }
+    PictureOwner() { axis = CollectionViewInsertAtProposal::Axis::horizontal; }
     void collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& c) override {
         c.dropAutomatic();
     }

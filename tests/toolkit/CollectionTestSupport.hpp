@@ -2,6 +2,7 @@
 // What the collection view tests share: a data source of sections of identified items with
 // fixed sizes, a cell that records what it was told and shows its title, and a collection view
 // in a headless window on the stepped clock.
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
@@ -12,6 +13,8 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +99,42 @@ public:
         for (int i = 0; i < n; ++i) s.push_back({GUID(prefix + std::to_string(i)), size, prefix + std::to_string(i)});
     }
 };
+
+// Drags every row and proposes insertion in front of or after the hovered row along axis; the
+// drop is the deriving owner's.
+class InsertingOwner : public CollectionViewProDragDelegate, public CollectionViewProDropDelegate {
+public:
+    CollectionViewInsertAtProposal::Axis axis = CollectionViewInsertAtProposal::Axis::vertical;
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
+                                                           graphics::Point) override {
+        return std::make_shared<DragData>(cell.id.text());
+    }
+    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro&,
+                                                                                CollectionViewProCell&,
+                                                                                CollectionDragSession&) override {
+        return std::make_shared<CollectionViewInsertAtProposal>(axis);
+    }
+};
+
+// The dragged rows leave whichever of the models holds them and go where the drop says in `to`:
+// in front of or after the destination row, else at the end of the destination section.
+inline void moveDraggedRows(const CollectionViewProDropCoordinator& c, Model& to, std::initializer_list<Model*> from) {
+    std::vector<Item> moved;
+    for (const auto& d : c.dragSession.dragItems)
+        for (Model* m : from)
+            for (auto& s : m->sections)
+                if (auto it = std::find_if(s.begin(), s.end(), [&](const Item& i) { return i.id == d->id; }); it != s.end()) {
+                    moved.push_back(*it);
+                    s.erase(it);
+                }
+    auto& section = to.sections[size_t(c.destinationSection)];
+    auto at = section.end();
+    if (c.destinationCellId) {
+        at = std::find_if(section.begin(), section.end(), [&](const Item& i) { return i.id == *c.destinationCellId; });
+        if (at != section.end() && c.dropIntent == CollectionViewDropIntent::insertAfter) ++at;
+    }
+    section.insert(at, moved.begin(), moved.end());
+}
 
 // A collection view filling a headless window, its model as data source and layout delegate.
 struct Fixture {

@@ -245,5 +245,37 @@ TEST_F(Lists, AutoScrollVelocityAndTicks) {
     EXPECT_FALSE(view->isAutoScrolling());
 }
 
+class UntappableCell final : public CollectionViewProCell {
+public:
+    using CollectionViewProCell::CollectionViewProCell;
+    [[nodiscard]] bool handlesTaps() const override { return false; }
+};
+
+TEST_F(Lists, CellsWithoutTapsOrSwipesInstallNothing) {
+    view->registerCell<UntappableCell>("plain");
+    auto plain = view->dequeueReusableCell("plain", {0, 0});
+    EXPECT_FALSE(plain->tapRec());
+    EXPECT_FALSE(plain->getTapLocation());
+    EXPECT_FALSE(plain->swipeController());
+    EXPECT_TRUE(cell("r0")->tapRec());
+    EXPECT_EQ(plain->id, GUID("r0")) << "dequeueing gives the cell its identity";
+}
+
+TEST(CollectionViewDeathTest, ProgrammingErrorsStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Fixture f;
+            f.view->dequeueReusableCell("unknown", {0, 0});
+        },
+        "No cell type is registered for the identifier unknown!");
+    EXPECT_DEATH(
+        {
+            CollectionLayout base;
+            (void)base.supplementaryCell(nullptr);
+        },
+        "Abstract function");
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -26,9 +26,7 @@ using collectiontest::Item;
 using collectiontest::Model;
 
 // Moves dragged rows to the drop, deletes swiped rows, and prints what it did.
-class WindowListOwner : public CollectionViewProDragDelegate,
-                        public CollectionViewProDropDelegate,
-                        public CollectionViewProDelegate {
+class WindowListOwner : public collectiontest::InsertingOwner, public CollectionViewProDelegate {
 public:
     explicit WindowListOwner(std::shared_ptr<Model> model) : model(std::move(model)) {}
     std::shared_ptr<Model> model;
@@ -39,30 +37,8 @@ public:
         for (size_t i = 0; i < n; ++i) s += model->sections[0][i].title + " ";
         return s;
     }
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell&,
-                                                           graphics::Point) override {
-        return std::make_shared<DragData>();
-    }
-    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro&,
-                                                                                CollectionViewProCell&,
-                                                                                CollectionDragSession&) override {
-        return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
-    }
     void collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& c) override {
-        auto& rows = model->sections[0];
-        std::vector<Item> moved;
-        for (const auto& d : c.dragSession.dragItems)
-            if (auto it = std::find_if(rows.begin(), rows.end(), [&](const Item& i) { return i.id == d->id; });
-                it != rows.end()) {
-                moved.push_back(*it);
-                rows.erase(it);
-            }
-        auto at = rows.end();
-        if (c.destinationCellId) {
-            at = std::find_if(rows.begin(), rows.end(), [&](const Item& i) { return i.id == *c.destinationCellId; });
-            if (at != rows.end() && c.dropIntent == CollectionViewDropIntent::insertAfter) ++at;
-        }
-        rows.insert(at, moved.begin(), moved.end());
+        collectiontest::moveDraggedRows(c, *model, {model.get()});
         events.push_back("order " + order(6));
         c.dropAutomatic();
     }

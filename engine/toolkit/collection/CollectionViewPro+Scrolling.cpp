@@ -88,9 +88,4 @@ void CollectionViewPro::endAutoScroll() {
 
 bool CollectionViewPro::isAutoScrolling() const { return mAutoScrollContext != nullptr; }
 
-ui::GestureRecognizer* CollectionViewPro::autoScrollRecognizer() const {
-    if (!mAutoScrollContext) return nullptr;
-    return mAutoScrollContext->rec.lock().get();
-}
-
 }  // namespace pemlark

@@ -265,7 +265,6 @@ private:
     void clearForwardedSession(bool reloadSource);
     [[nodiscard]] int64_t numberOfSections() const;
     [[nodiscard]] std::shared_ptr<CollectionViewPro> sharedSelf();
-    [[nodiscard]] ui::GestureRecognizer* autoScrollRecognizer() const;
     void handleHover(DragAndDropController& controller, graphics::Point location, ui::View& window,
                      DragSession& session);
 

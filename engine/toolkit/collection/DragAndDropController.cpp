@@ -234,40 +234,30 @@ void DragAndDropController::liftView(ui::View& view) {
         if (keeps && !keeps->shouldCancelGestureRecognizerOnLift(*r)) continue;
         cancelRecognizer(*r);
     }
-    if (d->animator) d->animator->stopAnimation(true);
-    std::weak_ptr<ui::View> weakView = d->view;
-    const double s = options.liftScale;
-    auto animator = ViewAnimator::make(options.animationDuration, ui::AnimationCurve::easeInOut, [weakView, s] {
-        if (auto v = weakView.lock()) v->setTransform(scale(s));
-    });
-    std::weak_ptr<DragAndDropController> weak = weak_from_this();
-    const ui::View* key = &view;
-    animator->animator().addCompletion([weak, key, weakView](ui::AnimatingPosition) {
-        if (auto self = weak.lock())
-            if (auto v = weakView.lock())
-                if (ViewData* data = self->data(*key)) data->animator.reset();
-    });
-    d->animator = animator;
-    animator->startAnimation();
+    animateTransform(*d, scale(options.liftScale), nullptr);
 }
 
 void DragAndDropController::unliftView(ui::View& view, const std::shared_ptr<ViewAnimatorGroup>& group) {
-    ViewData* d = data(view);
-    if (!d) return;
-    if (d->animator) d->animator->stopAnimation(true);
-    std::weak_ptr<ui::View> weakView = d->view;
-    auto animator = ViewAnimator::make(options.animationDuration, ui::AnimationCurve::easeInOut, [weakView] {
-        if (auto v = weakView.lock()) v->setTransform(graphics::AffineTransform::identity);
+    if (ViewData* d = data(view)) animateTransform(*d, graphics::AffineTransform::identity, group);
+}
+
+void DragAndDropController::animateTransform(ViewData& d, const graphics::AffineTransform& transform,
+                                             const std::shared_ptr<ViewAnimatorGroup>& group) {
+    if (d.animator) d.animator->stopAnimation(true);
+    std::weak_ptr<ui::View> weakView = d.view;
+    auto animator = ViewAnimator::make(options.animationDuration, ui::AnimationCurve::easeInOut, [weakView, transform] {
+        if (auto v = weakView.lock()) v->setTransform(transform);
     });
+    // The record drops its animator once it ends, if view and record are still there.
     std::weak_ptr<DragAndDropController> weak = weak_from_this();
-    const ui::View* key = &view;
-    animator->animator().addCompletion([weak, key, weakView](ui::AnimatingPosition) {
-        if (auto self = weak.lock())
-            if (auto v = weakView.lock())
-                if (ViewData* data = self->data(*key)) data->animator.reset();
+    animator->animator().addCompletion([weak, weakView](ui::AnimatingPosition) {
+        auto self = weak.lock();
+        auto v = weakView.lock();
+        if (self && v)
+            if (ViewData* data = self->data(*v)) data->animator.reset();
     });
-    animator->add(group);
-    d->animator = animator;
+    if (group) animator->add(group);
+    d.animator = animator;
     animator->startAnimation();
 }
 

@@ -179,6 +179,9 @@ private:
     void cancelled(ui::GestureRecognizer& recognizer);
     void liftView(ui::View& view);
     void unliftView(ui::View& view, const std::shared_ptr<ViewAnimatorGroup>& group);
+    // The lift and unlift: the view's transform animated there, in the group when one is given.
+    void animateTransform(ViewData& data, const graphics::AffineTransform& transform,
+                          const std::shared_ptr<ViewAnimatorGroup>& group);
     void createPreviews(ui::Window& window);
     void createDragCounter(ui::Window& window);
     void resetLiftedViews();
