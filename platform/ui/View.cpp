@@ -8,6 +8,7 @@
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Responder+Private.hpp"
 #include "platform/ui/View+Private.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
@@ -49,20 +50,31 @@ View::~View() {
 graphics::Rect View::frame() const { return mLayer->frame(); }
 
 void View::setFrame(graphics::Rect frame) {
-    const graphics::Size old = mLayer->bounds().size;
-    graphics::Rect b = mLayer->bounds();
+    const graphics::Rect old = mLayer->bounds();
+    graphics::Rect b = old;
     b.size = layoutSize(frame);
     mLayer->setPosition({frame.minX() + b.size.width / 2, frame.minY() + b.size.height / 2});
     mLayer->setBounds(b);
-    if (old != b.size) boundsSizeChanged(old);
+    if (old.size != b.size) boundsSizeChanged(old.size);
+    if (old != mLayer->bounds() && !mBoundsObservers.isEmpty()) mBoundsObservers.notify(mLayer->bounds());
 }
 
 graphics::Rect View::bounds() const { return mLayer->bounds(); }
 
 void View::setBounds(graphics::Rect bounds) {
-    const graphics::Size old = mLayer->bounds().size;
+    const graphics::Rect old = mLayer->bounds();
     mLayer->setBounds(bounds);
-    if (old != mLayer->bounds().size) boundsSizeChanged(old);
+    if (old.size != mLayer->bounds().size) boundsSizeChanged(old.size);
+    if (old != mLayer->bounds() && !mBoundsObservers.isEmpty()) mBoundsObservers.notify(mLayer->bounds());
+}
+
+Observation View::observeBounds(std::function<void(const graphics::Rect&)> callback) {
+    return mBoundsObservers.add(std::move(callback));
+}
+
+Responder* View::nextResponder() const {
+    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) return c.get();
+    return mSuperview.lock().get();
 }
 
 graphics::Point View::center() const { return mLayer->position(); }
@@ -399,6 +411,10 @@ void View::notifyMovedToWindow() {
     didMoveToWindow();
     updateTraits(false);
     if (w) setNeedsLayout();
+    // A first responder that left its window is one no more.
+    if (isFirstResponder() && !(w && Responder::firstResponder(*w) == this))
+        if (!resignFirstResponder()) dropFirstResponder(*this);
+    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) c->viewMovedToWindow(w != nullptr);
     for (const auto& v : mSubviews) v->notifyMovedToWindow();
 }
 
@@ -428,16 +444,16 @@ graphics::Rect View::convertFromView(graphics::Rect r, const View* from) const {
     return detail::boundingBox(r, t);
 }
 
-std::shared_ptr<View> View::hitTest(graphics::Point p) {
-    if (isHidden() || alpha() < 0.01 || !mUserInteractionEnabled || !pointInside(p)) return nullptr;
+std::shared_ptr<View> View::hitTest(graphics::Point p, const Event* event) {
+    if (isHidden() || alpha() < 0.01 || !mUserInteractionEnabled || !pointInside(p, event)) return nullptr;
     for (auto it = mSubviews.rbegin(); it != mSubviews.rend(); ++it) {
         const auto& sub = *it;
-        if (auto hit = sub->hitTest(inverted(sub->transformToSuperview()).apply(p))) return hit;
+        if (auto hit = sub->hitTest(inverted(sub->transformToSuperview()).apply(p), event)) return hit;
     }
     return shared_from_this();
 }
 
-bool View::pointInside(graphics::Point p) const {
+bool View::pointInside(graphics::Point p, const Event*) const {
     const graphics::Rect b = bounds();
     return p.x >= b.minX() && p.x < b.maxX() && p.y >= b.minY() && p.y < b.maxY();
 }

@@ -485,6 +485,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     upper->opacity = 0.5f;
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     mergeAnimationLayersWithProgressScreen(editor(), action());
+    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(shown);
@@ -496,7 +497,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     mergeAnimationLayersWithProgressScreen(editor(), action());
     rasterizeAnimationLayersWithProgressScreen(editor(), {{upper->id()}});
     EXPECT_EQ(screen->host->presentedViewController(), shown) << "no second screen";
-    for (int i = 0; i < 1000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+    for (int i = 0; i < 1000 && editor().currentAsyncEditTask(); ++i) wait(1.0 / 60);  // the screen slides out
 
     EXPECT_FALSE(editor().currentAsyncEditTask());
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";

@@ -70,7 +70,8 @@ protected:
     }
     // Drives the asynchronous edit to its end on the main queue.
     void finishAsyncEdit() {
-        for (int i = 0; i < 10000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+        // The edit ends once its screen has slid out.
+        for (int i = 0; i < 10000 && editor().currentAsyncEditTask(); ++i) wait(1.0 / 60);
         ASSERT_FALSE(editor().currentAsyncEditTask()) << "the asynchronous edit did not end";
     }
     // The frame-by-frame layer the animation-layer rasterization added: the selected one.
@@ -327,6 +328,7 @@ TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     square("a", Rect(4, 4, 16, 16));
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     rasterizeAnimationLayersWithProgressScreen(editor(), {{GUID("paint")}});
+    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(progressScreen);

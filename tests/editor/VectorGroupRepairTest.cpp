@@ -84,7 +84,7 @@ protected:
     void repair() {
         const dispatch::MainTask task =
             convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
-        for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+        for (int i = 0; i < 10000 && !task.isDone(); ++i) wait(1.0 / 60);
         ASSERT_TRUE(task.isDone());
     }
     [[nodiscard]] ProjectResources& resources() const {
@@ -235,7 +235,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     EXPECT_FALSE(progressScreen->canCancel());
     EXPECT_FALSE(editor().editor()->active());
     EXPECT_FALSE(screen->editContext->savingEnabled);
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    for (int i = 0; i < 10000 && !task.isDone(); ++i) wait(1.0 / 60);
     ASSERT_TRUE(task.isDone());
 
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";
