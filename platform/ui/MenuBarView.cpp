@@ -272,7 +272,7 @@ void MenuBarView::handleKey(const Key& key) {
     };
     if (k == KEY_INPUT_DOWN_ARROW) step(1);
     else if (k == KEY_INPUT_UP_ARROW) step(-1);
-    else if (key.keyCode == KEYBOARD_RETURN || key.keyCode == KEYPAD_ENTER) {
+    else if (key.keyCode == KEYBOARD_RETURN || key.keyCode == KEYPAD_ENTER || k == "\r") {
         if (mHighlighted >= 0) perform(size_t(mHighlighted));
     } else if (k == KEY_INPUT_LEFT_ARROW || k == KEY_INPUT_RIGHT_ARROW) {
         const auto it = std::find(mIdentifiers.begin(), mIdentifiers.end(), mOpen);

@@ -188,9 +188,7 @@ bool sendAction(std::string_view action, Responder* target, const Command* sende
     const std::shared_ptr<Window> key = window ? nullptr : Window::keyWindow();
     const Window* w = window ? window : key.get();
     if (!w) return false;
-    Responder* first = Responder::firstResponder(*w);
-    if (!first) return false;
-    Responder* t = first->targetForAction(action, sender);
+    Responder* t = const_cast<Window*>(w)->actionChainStart()->targetForAction(action, sender);
     return t && t->performAction(action, sender);
 }
 

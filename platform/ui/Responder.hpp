@@ -180,7 +180,8 @@ public:
 };
 
 // Sends an action to the target, or without one to the first responder of the window (the key
-// window when none is given) and on along its chain; false when nobody performed it.
+// window when none is given; without a first responder, its top view controller) and on along
+// its chain; false when nobody performed it.
 bool sendAction(std::string_view action, Responder* target, const Command* sender, const Window* window = nullptr);
 
 }  // namespace pemlark::ui

@@ -74,6 +74,8 @@ void WindowScene::becomeActive() {
 void WindowScene::disconnect() {
     if (mState == SceneActivationState::unattached) return;
     const auto keep = shared_from_this();
+    // A scene closed while shown goes through the background first.
+    enterBackground();
     mState = SceneActivationState::unattached;
     Application::sceneDisconnected(*this);
     if (mDelegate) mDelegate->sceneDidDisconnect(*this);

@@ -76,7 +76,7 @@ public:
     void enterBackground();
     // Restored or shown: enter the foreground and become active; nothing when active already.
     void becomeActive();
-    // Closed: disconnect (once).
+    // Closed: resign active and enter the background if shown, then disconnect (once).
     void disconnect();
     void openURLContexts(const std::vector<OpenURLContext>& contexts);
     void coordinateSpaceDidChange(graphics::Rect previousBounds);

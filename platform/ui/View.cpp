@@ -414,7 +414,11 @@ void View::notifyMovedToWindow() {
     // A first responder that left its window is one no more.
     if (isFirstResponder() && !(w && Responder::firstResponder(*w) == this))
         if (!resignFirstResponder()) dropFirstResponder(*this);
-    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) c->viewMovedToWindow(w != nullptr);
+    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) {
+        // So does a controller whose view left.
+        if (!w && c->isFirstResponder() && !c->resignFirstResponder()) dropFirstResponder(*c);
+        c->viewMovedToWindow(w != nullptr);
+    }
     for (const auto& v : mSubviews) v->notifyMovedToWindow();
 }
 

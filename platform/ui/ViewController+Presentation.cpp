@@ -336,9 +336,11 @@ std::shared_ptr<View> PresentationContainer::hitTest(graphics::Point p, const Ev
     return View::hitTest(p, event);
 }
 
-void PresentationContainer::touchesBegan(const TouchSet&, const TouchEvent& event) {
-    // Only a touch begun after the presentation showed: the one that opened it does not close it.
-    if (event.timestamp() < mPresentedAt) return;
+void PresentationContainer::touchesBegan(const TouchSet& touches, const TouchEvent& event) {
+    // Only a touch outside the card (the presented views pass theirs up to here), and begun after
+    // the presentation showed: the one that opened it does not close it.
+    const bool outside = std::any_of(touches.begin(), touches.end(), [this](const auto& t) { return t->view().get() == this; });
+    if (!outside || event.timestamp() < mPresentedAt) return;
     dismissFromOutside();
 }
 

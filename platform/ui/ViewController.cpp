@@ -175,9 +175,10 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
 void ViewController::finishPresentation(bool animated, bool presenterDisappears, const std::function<void()>& completion) {
     const std::shared_ptr<ViewController> keep = shared_from_this();
     mBeingPresented = false;
-    appearanceDid(animated);
+    // The controller leaving the screen ends first.
     if (presenterDisappears)
         if (const auto presenter = presentingViewController()) contextOf(presenter.get())->appearanceDid(animated);
+    appearanceDid(animated);
     if (completion) completion();
 }
 
@@ -208,8 +209,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
         if (self && self->mPresented == gone) self->mPresented.reset();
         gone->mPresenting.reset();
         if (container) {
-            if (presenterAppears && self) contextOf(self.get())->appearanceDid(animated);
             gone->appearanceDid(animated);
+            if (presenterAppears && self) contextOf(self.get())->appearanceDid(animated);
         }
         gone->setBeingDismissed(false);
         if (completion) completion();

@@ -158,10 +158,11 @@ public:
     void layoutIfNeeded();
 
     // Appearance: around the view entering the screen (presented, added in a window, the window
-    // shown) and leaving it. For a transition: will, then (after any animation) did; presenting
-    // over the full screen the presenter disappears (its will before the presented one's, its
-    // did after), the other styles leave it on screen and it hears nothing. Children whose views
-    // are in the view's tree hear their parent's calls after it.
+    // shown) and leaving it. For a transition: will, then (after any animation) did, the
+    // controller leaving before the one arriving each time; presenting over the full screen the
+    // presenter disappears (and appears again at the dismissal), the other styles leave it on
+    // screen and it hears nothing. Children whose views are in the view's tree hear their
+    // parent's calls after it.
     virtual void viewWillAppear(bool animated) { (void)animated; }
     virtual void viewDidAppear(bool animated) { (void)animated; }
     virtual void viewWillDisappear(bool animated) { (void)animated; }
