@@ -491,6 +491,7 @@ TEST_F(UiResponders, TheSceneLifeCycleAndItsDelegate) {
     EXPECT_EQ(Device::userInterfaceIdiom(), UserInterfaceIdiom::pad);
     EXPECT_EQ(Device::systemMajorVersion(), 26);
     EXPECT_TRUE(Device::isPadAppOnDesktop());
+    Application::setState(ApplicationState::active);  // as the other tests expect it
 }
 
 TEST_F(UiResponders, MemoryWarningsOncePerCrossing) {
