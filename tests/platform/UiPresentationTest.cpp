@@ -5,6 +5,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/Compositor.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/SystemColors.hpp"

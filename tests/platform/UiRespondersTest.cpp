@@ -4,6 +4,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Menu.hpp"
 #include "platform/ui/MenuBarView.hpp"
