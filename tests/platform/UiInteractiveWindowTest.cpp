@@ -8,8 +8,8 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/ScrollView.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

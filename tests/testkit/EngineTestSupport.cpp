@@ -1,4 +1,4 @@
-#include "EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/UIGlobals.hpp"

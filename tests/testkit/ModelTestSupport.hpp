@@ -3,7 +3,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/video/VideoLayer.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <memory>
 

@@ -22,8 +22,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/root/Engine.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -170,8 +171,7 @@ struct BrushFixture {
         for (const auto& s : surfaces) manager->release(*s);
         for (const auto& d : documents) manager->release(*d);
         manager->waitForAllResourceSaveTasks();
-        while (dispatch::drainMainQueue() > 0) {
-        }
+        testkit::drainAll();
     }
     BrushFixture(const BrushFixture&) = delete;
     BrushFixture& operator=(const BrushFixture&) = delete;

@@ -1,4 +1,4 @@
-#include "ImageTestFiles.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 
 #include <png.h>
 

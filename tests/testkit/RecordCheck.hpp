@@ -1,6 +1,6 @@
 #pragma once
 // Records the tests write are collected and, once every test has run, read back by python3's
-// json module (tests/model/check_records.py), which also checks their outer shape by kind.
+// json module (tests/testkit/check_records.py), which also checks their outer shape by kind.
 #include "engine/foundation/GUID.hpp"
 #include "platform/json/Forward.hpp"
 

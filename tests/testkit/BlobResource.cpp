@@ -1,8 +1,9 @@
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include "engine/core/Threads.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/FileCoordination.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -368,9 +369,6 @@ ManagerFixture::~ManagerFixture() {
     manager.reset();
 }
 
-void ManagerFixture::drainMain() {
-    while (dispatch::drainMainQueue() > 0) {
-    }
-}
+void ManagerFixture::drainMain() { testkit::drainAll(); }
 
 }  // namespace pemlark::test

@@ -1,11 +1,11 @@
 #pragma once
 // Shared by the tests of the projects library and the clip database. A LibraryFixture test is an
-// Engine test (tests/root/EngineTestSupport.hpp): the user's folders redirected into one temporary
+// Engine test (tests/testkit/EngineTestSupport.hpp): the user's folders redirected into one temporary
 // folder, empty at its start, and a fresh Engine.
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/root/EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "tests/storage/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
 
 #include "engine/foundation/Progress.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <chrono>
 #include <sstream>
@@ -100,15 +100,6 @@ void HeadlessProjectEditor::setSavingEnabled(bool enabled) {
 
 void HeadlessProjectEditor::resetHistory() {
     if (hasHistory) calls.emplace_back("history reset");
-}
-
-bool drainMainQueueUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
-    }
-    return true;
 }
 
 void setModifiedDate(const std::filesystem::path& url, Date date) {

@@ -1,4 +1,4 @@
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 
@@ -28,7 +28,7 @@ public:
     void TearDown() override {
         const std::filesystem::path path = recordFile();
         if (gCount == 0) return;
-        const std::string command = "python3 '" PEMLARK_MODEL_TEST_DIR "/check_records.py' '" + path.string() + "'";
+        const std::string command = "python3 '" PEMLARK_TESTKIT_DIR "/check_records.py' '" + path.string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(status, 0) << "python3 rejected records in " << path;
         if (status == 0) std::filesystem::remove(path);

@@ -9,9 +9,9 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
-#include "tests/media/MediaTestSupport.hpp"
-#include "tests/model/KindsTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -89,8 +89,6 @@ public:
     std::vector<std::string> calls;
 };
 
-// Drains the main queue until done() holds; false when it never does (a lost completion).
-bool drainMainQueueUntil(const std::function<bool()>& done);
 // Sets a file's modification date.
 void setModifiedDate(const std::filesystem::path& url, Date date);
 // `unzip -t` of the archive passes, and the names of its entries.

@@ -1,4 +1,4 @@
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -2,7 +2,7 @@
 // The Engine tests' fixture. The documents, data, cache, config and temporary folders of the whole
 // test binary are redirected into one temporary folder before the first test runs (the folders
 // are worked out once per process); each test starts with them empty and gets a fresh Engine.
-#include "tests/core/BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
