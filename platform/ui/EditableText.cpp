@@ -202,32 +202,37 @@ Responder::ActionHandler EditableText::editingHandler(std::string_view action, s
 }
 
 int64_t EditableText::lineStart(int64_t i) {
-    for (const Line& l : editableLines())
-        if (i >= l.start && i <= l.end) return l.start;
-    return 0;
+    const std::vector<Line> lines = editableLines();
+    return lines.empty() ? 0 : lines[lineIndexOf(lines, i)].start;
 }
 
 int64_t EditableText::lineEnd(int64_t i) {
-    for (const Line& l : editableLines())
-        if (i >= l.start && i <= l.end) return l.end;
-    return int64_t(mText.size());
+    const std::vector<Line> lines = editableLines();
+    if (lines.empty()) return int64_t(mText.size());
+    const size_t k = lineIndexOf(lines, i);
+    // A line wrapped at a space ends before it: its end is the next line's start.
+    const bool wrapped = k + 1 < lines.size() && lines[k + 1].start == lines[k].end && lines[k].end > lines[k].start;
+    return wrapped ? previousBoundary(lines[k].end) : lines[k].end;
+}
+
+size_t EditableText::lineIndexOf(const std::vector<Line>& lines, int64_t i) {
+    // An index where a wrapped line ends is the next line's start.
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (i >= lines[k].start && i <= lines[k].end &&
+            (i < lines[k].end || k + 1 == lines.size() || lines[k + 1].start != i))
+            return k;
+    return i <= 0 ? 0 : lines.size() - 1;
 }
 
 int64_t EditableText::verticalMove(int64_t i, int lines) {
     const std::vector<Line> all = editableLines();
     if (all.empty()) return i;
-    size_t at = 0;
-    for (size_t k = 0; k < all.size(); ++k)
-        if (i >= all[k].start && i <= all[k].end) {
-            at = k;
-            if (i < all[k].end || k + 1 == all.size() || all[k + 1].start != i) break;
-        }
-    const int64_t target = int64_t(at) + lines;
+    const int64_t target = int64_t(lineIndexOf(all, i)) + lines;
     if (target < 0) return 0;
     if (target >= int64_t(all.size())) return int64_t(mText.size());
     const graphics::Rect caret = caretRectAt(i);
     const Line& l = all[size_t(target)];
-    return indexAt({caret.minX(), l.top + l.height / 2});
+    return indexAt({caret.minX() + CARET_WIDTH / 2, l.top + l.height / 2});
 }
 
 bool EditableText::handleEditingKey(const Key& key) {
@@ -483,14 +488,9 @@ void EditableText::setBaseWritingDirection(WritingDirection, const TextRange&) {
 graphics::Rect EditableText::caretRectAt(int64_t index) {
     const std::vector<Line> lines = editableLines();
     if (lines.empty()) return {{0, 0}, {CARET_WIDTH, 0}};
-    const Line* line = &lines.back();
-    for (const Line& l : lines)
-        if (index >= l.start && index <= l.end) {
-            line = &l;
-            break;
-        }
+    const Line* line = &lines[lineIndexOf(lines, index)];
     double x = line->x;
-    if (line->typeset) x += line->typeset->offsetForStringIndex(index - line->start).first;
+    if (line->typeset) x += line->typeset->offsetForStringIndex(index).first;
     return {{x - CARET_WIDTH / 2, line->top}, {CARET_WIDTH, line->height}};
 }
 
@@ -518,8 +518,8 @@ std::vector<TextSelectionRect> EditableText::selectionRects(const TextRange& ran
         if (a > b || (a == b && r.length > 0 && !(l.start == l.end && a == l.start))) continue;
         double xa = l.x, xb = l.x;
         if (l.typeset) {
-            xa += l.typeset->offsetForStringIndex(a - l.start).first;
-            xb += l.typeset->offsetForStringIndex(b - l.start).first;
+            xa += l.typeset->offsetForStringIndex(a).first;
+            xb += l.typeset->offsetForStringIndex(b).first;
         }
         TextSelectionRect s;
         s.rect = {{std::min(xa, xb), l.top}, {std::abs(xb - xa), l.height}};

@@ -170,6 +170,7 @@ private:
     [[nodiscard]] int64_t previousBoundary(int64_t i) const;
     [[nodiscard]] int64_t lineStart(int64_t i);
     [[nodiscard]] int64_t lineEnd(int64_t i);
+    [[nodiscard]] static size_t lineIndexOf(const std::vector<Line>& lines, int64_t i);
     [[nodiscard]] int64_t verticalMove(int64_t i, int lines);
     [[nodiscard]] int64_t indexAt(graphics::Point p);
     [[nodiscard]] graphics::Rect caretRectAt(int64_t index);

@@ -94,6 +94,12 @@ void TextView::editableNeedsDisplay() {
     if (mContent) mContent->setNeedsDisplay();
 }
 
+void TextView::traitCollectionDidChange(const TraitCollection& previous) {
+    ScrollView::traitCollectionDidChange(previous);
+    // The lines hold their colour resolved.
+    editableNeedsDisplay();
+}
+
 graphics::Size TextView::sizeThatFits(graphics::Size size) const {
     auto& self = const_cast<TextView&>(*this);
     const double lineHeight = std::ceil(mFont->ascender() - mFont->descender() + std::max(0.0, mFont->leading()));

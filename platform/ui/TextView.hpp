@@ -67,6 +67,7 @@ protected:
     void textDidChangeByEditing() override;
     void selectionDidChangeByEditing() override;
     void editableNeedsDisplay() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
 
 private:
     friend class TextViewContent;
