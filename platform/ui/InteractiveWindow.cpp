@@ -1,11 +1,13 @@
 #include "platform/ui/InteractiveWindow.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
 #include "platform/ui/InteractiveWindow+Private.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/PointerEvents.hpp"
 #include "platform/ui/Scene.hpp"
 
@@ -150,6 +152,7 @@ struct InteractiveWindow::Sdl {
     uint64_t nextFinger = FINGER_POINTERS;
     std::shared_ptr<WindowScene> scene;
     Observation minimumSize;
+    bool clipboard = false;  // this window connected the pasteboard to its display
     bool textInput = false;
     // The drop under way: its items so far.
     bool dropping = false;
@@ -296,6 +299,8 @@ InteractiveWindow::InteractiveWindow() = default;
 
 InteractiveWindow::~InteractiveWindow() {
     if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
+    // The clipboard's connection goes with the window's display.
+    if (mSdl && mSdl->clipboard) Pasteboard::disconnectFromDesktop();
     if (mWindow) {
         mWindow->setPresenter(nullptr);
         mWindow->setFrameBuffer(nullptr, 0, 0, 0);
@@ -407,6 +412,13 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     if (!self->attachSurface()) return sdlError("Cannot draw into the window");
     sdl.clockOffset = mediaTime() - SDL_GetTicks() / 1000.0;
     sdl.listenToValuators();
+    // On an X display the pasteboard is the desktop's clipboard.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::string_view(driver) == "x11" && !Pasteboard::isConnectedToDesktop()) {
+        const auto connected = Pasteboard::connectToDesktop();
+        if (connected.ok()) sdl.clipboard = true;
+        else logWrite({"ui", "clipboard"}, LogType::error, "The desktop's clipboard is not used: " + connected.error().message);
+    }
     sdl.appearance = std::make_unique<DesktopAppearanceFollower>();
     // Text input is off until a text input becomes first responder.
     SDL_StopTextInput();
