@@ -3,6 +3,7 @@
 #include "platform/ui/FileChooser.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/SessionBus+Private.hpp"
 
 #include <gio/gio.h>
 #include <libportal/portal.h>
@@ -18,11 +19,8 @@ constexpr const char* PORTAL_NAME = "org.freedesktop.portal.Desktop";
 // Whether the session bus has the portal running or can start it.
 bool portalOnBus() {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
+    GDBusConnection* bus = connectToSessionBus();
+    if (!bus) return false;
     bool found = false;
     for (const char* method : {"NameHasOwner", "ListActivatableNames"}) {
         const bool has = std::string_view(method) == "NameHasOwner";
@@ -66,6 +64,12 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
 Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& request) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
+    // The library talks on GLib's shared connection: a bus that goes away ends the request,
+    // not the program.
+    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(shared, FALSE);
+        g_object_unref(shared);
+    }
     XdpPortal* portal = xdp_portal_new();
     Pending pending;
     const bool save = request.mode == FileChooserMode::save;
