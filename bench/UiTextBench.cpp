@@ -84,7 +84,7 @@ image::Image grainyPicture(int64_t side) {
 }
 
 void uiClipboardPng(benchmark::State& state) {
-    ui::VirtualDisplay display;
+    ui::test::VirtualDisplay display;
     if (display.name().empty() || test::runShell("command -v xclip") != 0) {
         state.SkipWithError("Xvfb and xclip are needed");
         return;
