@@ -87,16 +87,13 @@ std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
-// zenity's file filter of the request's types: their extensions, none when a type has none.
+// zenity's file filter of the request's types; none for any file.
 std::optional<std::string> zenityFilter(const std::vector<std::string>& types) {
-    std::string patterns;
-    for (const std::string& id : types) {
-        const auto t = UniformType::withIdentifier(id);
-        if (!t || t->filenameExtensions().empty()) return std::nullopt;
-        for (const std::string& e : t->filenameExtensions()) patterns += (patterns.empty() ? "*." : " *.") + e;
-    }
+    const std::vector<std::string> patterns = filePatterns(types);
     if (patterns.empty()) return std::nullopt;
-    return "--file-filter=" + patterns;
+    std::string filter = "--file-filter=";
+    for (size_t i = 0; i < patterns.size(); ++i) filter += (i ? " " : "") + patterns[i];
+    return filter;
 }
 
 class ZenityChooser final : public FileChooser {
@@ -159,6 +156,16 @@ void ScriptedFileChooser::choose(const FileChooserRequest& request, FileChooserC
         answers.erase(answers.begin());
     }
     dispatch::Queue::main().async([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
+}
+
+std::vector<std::string> filePatterns(const std::vector<std::string>& types) {
+    std::vector<std::string> patterns;
+    for (const std::string& id : types) {
+        const auto t = UniformType::withIdentifier(id);
+        if (!t || t->filenameExtensions().empty()) return {};
+        for (const std::string& e : t->filenameExtensions()) patterns.push_back("*." + e);
+    }
+    return patterns;
 }
 
 bool takesPath(const std::filesystem::path& path, FileChooserMode mode) {

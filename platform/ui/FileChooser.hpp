@@ -58,6 +58,8 @@ public:
 // zenity's answer (the paths joined by newlines): split into paths the mode takes (a path may
 // hold a newline: the split that gives existing paths wins); an error when none does.
 [[nodiscard]] Result<std::vector<std::filesystem::path>> pathsFromZenityAnswer(std::string_view answer, FileChooserMode mode);
+// The glob patterns ("*.png") of the types' extensions; none when some type has none (any file).
+[[nodiscard]] std::vector<std::string> filePatterns(const std::vector<std::string>& types);
 // Whether a chosen path is one the mode takes: an existing file (open), an existing folder
 // (folder), a name in an existing folder that is not itself a folder (save).
 [[nodiscard]] bool takesPath(const std::filesystem::path& path, FileChooserMode mode);

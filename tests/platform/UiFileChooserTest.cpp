@@ -10,6 +10,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,102 @@ TEST_F(FakeZenity, TheChooserIsAskedWithArgumentsAndItsAnswerTaken) {
     EXPECT_TRUE(cancelled->empty());
     EXPECT_FALSE(ask(open, "", 5).ok());
     EXPECT_FALSE(ask(open, root.string() + "/a b.png|" + root.string() + "/line\n").ok());
+}
+
+// The portal's file chooser alone: each request prints its method and title (and "folder" for
+// a folder), then answers, after a moment, with the code and URIs of a line from standard input.
+constexpr const char* FAKE_FILE_CHOOSER = R"PY(
+import sys, dbus, dbus.service, dbus.mainloop.glib
+from gi.repository import GLib
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+class Request(dbus.service.Object):
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
+    def Response(self, code, results): pass
+    @dbus.service.method("org.freedesktop.portal.Request")
+    def Close(self): pass
+class FileChooser(dbus.service.Object):
+    def answer(self, sender, options, method, title):
+        token = options.get("handle_token", "t")
+        path = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender[1:].replace(".", "_"), token)
+        request = Request(bus, path)
+        folder = " folder" if options.get("directory", False) else ""
+        print(method + " " + title + folder, flush=True)
+        words = sys.stdin.readline().split()
+        code, uris = int(words[0]), words[1:]
+        def respond():
+            request.Response(dbus.UInt32(code), {"uris": dbus.Array(uris, signature="s")})
+            return False
+        GLib.timeout_add(50, respond)
+        return dbus.ObjectPath(path)
+    @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}", out_signature="o", sender_keyword="sender")
+    def OpenFile(self, parent, title, options, sender=None): return self.answer(sender, options, "open", title)
+    @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}", out_signature="o", sender_keyword="sender")
+    def SaveFile(self, parent, title, options, sender=None): return self.answer(sender, options, "save", title)
+name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
+FileChooser(bus, "/org/freedesktop/portal/desktop")
+print("ready", flush=True)
+GLib.MainLoop().run()
+)PY";
+
+TEST_F(ChooserFiles, ThePortalsChooserAnswersWithPercentEncodedUris) {
+    if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
+        GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
+    test::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.started());
+    const std::string address = bus.readLine();
+    ASSERT_FALSE(address.empty());
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string previous = saved ? saved : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    EXPECT_FALSE(FileChooser::portal()) << "no portal on the bus yet";
+    const auto script = root / "portal.py";
+    writeText(script, FAKE_FILE_CHOOSER);
+    test::ChildProcess portal({"/usr/bin/python3", script.string()});
+    ASSERT_EQ(portal.readLine(), "ready");
+    const auto chooser = FileChooser::portal();
+    ASSERT_TRUE(chooser);
+    std::string asked;
+    const auto ask = [&](const FileChooserRequest& request, const std::string& answer) {
+        std::optional<Result<Paths>> out;
+        chooser->choose(request, [&](Result<Paths> r) { out = std::move(r); });
+        asked = portal.readLine();
+        portal.writeLine(answer);
+        EXPECT_TRUE(testkit::drainUntil([&] { return out.has_value(); }));
+        return out ? *out : Result<Paths>(Error::general("no answer"));
+    };
+    const std::string r = "file://" + root.string();
+    FileChooserRequest open;
+    open.title = "Import";
+    open.multiple = true;
+    const auto picked = ask(open, "0 " + r + "/a%20b.png " + r + "/line%0Abreak.png");
+    EXPECT_EQ(asked, "open Import");
+    ASSERT_TRUE(picked.ok()) << picked.error().message;
+    EXPECT_EQ(*picked, (Paths{root / "a b.png", root / "line\nbreak.png"}));
+    FileChooserRequest save;
+    save.mode = FileChooserMode::save;
+    save.title = "Export";
+    save.suggestedName = "clip.flm";
+    const auto written = ask(save, "0 " + r + "/my%20folder/clip.flm");
+    EXPECT_EQ(asked, "save Export");
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(*written, Paths{root / "my folder" / "clip.flm"});
+    FileChooserRequest folder;
+    folder.mode = FileChooserMode::folder;
+    folder.title = "Export to";
+    const auto chosen = ask(folder, "0 " + r + "/my%20folder");
+    EXPECT_EQ(asked, "open Export to folder");
+    ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+    EXPECT_EQ(*chosen, Paths{root / "my folder"});
+    // Cancelled (code 1): nothing; another host's file or one that is not there: refused.
+    const auto cancelled = ask(open, "1");
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_TRUE(cancelled->empty());
+    EXPECT_FALSE(ask(open, "0 http://example.com/a.png").ok());
+    EXPECT_FALSE(ask(open, "0 " + r + "/gone.png").ok());
+    EXPECT_FALSE(ask(open, "2").ok()) << "the portal ended the request";
+    if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
+    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 class LoggedPicks final : public DocumentPickerDelegate {
