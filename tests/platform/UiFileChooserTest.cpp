@@ -203,13 +203,8 @@ GLib.MainLoop().run()
 TEST_F(ChooserFiles, ThePortalsChooserAnswersWithPercentEncodedUris) {
     if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
         GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
-    test::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.started());
-    const std::string address = bus.readLine();
-    ASSERT_FALSE(address.empty());
-    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string previous = saved ? saved : "";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const test::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
     EXPECT_FALSE(FileChooser::portal()) << "no portal on the bus yet";
     const auto script = root / "portal.py";
     writeText(script, FAKE_FILE_CHOOSER);
@@ -256,8 +251,6 @@ TEST_F(ChooserFiles, ThePortalsChooserAnswersWithPercentEncodedUris) {
     EXPECT_FALSE(ask(open, "0 http://example.com/a.png").ok());
     EXPECT_FALSE(ask(open, "0 " + r + "/gone.png").ok());
     EXPECT_FALSE(ask(open, "2").ok()) << "the portal ended the request";
-    if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 class LoggedPicks final : public DocumentPickerDelegate {

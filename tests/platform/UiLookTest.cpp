@@ -261,13 +261,8 @@ TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
         GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
     dispatch::drainMainQueue();
     setSystemInterfaceStyle(UserInterfaceStyle::light);
-    test::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.started());
-    const std::string address = bus.readLine();
-    ASSERT_FALSE(address.empty());
-    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string previous = saved ? saved : "";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const test::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
     EXPECT_FALSE(readDesktopColorScheme(std::chrono::milliseconds(500))) << "no portal yet";
 
     testing::TempDirectory dir;
@@ -304,8 +299,6 @@ TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     dispatch::drainMainQueue();
     EXPECT_EQ(window->traitCollection().userInterfaceStyle, UserInterfaceStyle::light);
-    if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setSystemInterfaceStyle(UserInterfaceStyle::light);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +66,28 @@ public:
 private:
     pid_t mPid = -1;
     int mIn = -1, mOut = -1;
+};
+
+// A session bus of the test's own (dbus-daemon), named in DBUS_SESSION_BUS_ADDRESS for its life;
+// the address the process had before comes back after.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() : mDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
+        if (const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS")) mPrevious = saved;
+        if (mDaemon.started()) mAddress = mDaemon.readLine();
+        if (!mAddress.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", mAddress.c_str(), 1);
+    }
+    ~PrivateSessionBus() {
+        if (mPrevious) ::setenv("DBUS_SESSION_BUS_ADDRESS", mPrevious->c_str(), 1);
+        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    // Empty when the daemon did not start.
+    [[nodiscard]] const std::string& address() const { return mAddress; }
+
+private:
+    ChildProcess mDaemon;
+    std::string mAddress;
+    std::optional<std::string> mPrevious;
 };
 
 }  // namespace pemlark::ui::test
