@@ -12,8 +12,8 @@
 // region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
 // memcpy of the bytes each step moves; 10,000 float edits of one layer property merged in one group
 // beside plain member writes; 100 frames of a timeline layer rasterized beside a plain render
-// each. The user's folders are redirected into a temporary folder before a benchmark opens a
-// project.
+// each, still and moving. The user's folders are redirected into a temporary folder before a
+// benchmark opens a project.
 #include "EditorBenchSetup.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -46,6 +46,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -611,11 +612,14 @@ BENCHMARK(pickIdPassBesidePlainFrame)->Iterations(9)->UseManualTime()->Unit(benc
 
 // ---- rasterizing a timeline layer -----------------------------------------------------------
 
-// 100 frames of 1920 x 1080 rasterized into a new frame-by-frame layer (17 anti-aliasing passes a
-// frame, content bounds and crop, the undo records), undone after each round, beside one plain
-// render of the clip per frame into a 1920 x 1080 texture.
+// 100 frames of 1920 x 1080 of 40 slanted shapes rasterized into a new frame-by-frame layer (17
+// anti-aliasing passes for each frame rendered, content bounds and crop, the undo records),
+// undone after each round, beside one plain render of the clip per frame into a 1920 x 1080
+// texture. Arg 0: the shapes stand still, so every frame after the first draws what the one
+// before drew; 1: they move a unit a frame, so every frame is rendered.
 void rasterizeAnimationLayerFrames(benchmark::State& state) {
     constexpr int64_t FRAMES = 100;
+    const bool moving = state.range(0) == 1;
     editorBenchRoot();
     RefreshBenchEditor setup(0);
     AnimationEditor& editor = *setup.editor;
@@ -637,6 +641,13 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
         shape.path.subpaths.push_back(std::move(sub));
         shape.fill = Fill::color({0.2f, 0.4f, float(i % 10) / 10, 0.8f});
         shapes->shapes.push_back(std::move(shape));
+    }
+    if (moving) {
+        KeyframeChannelData x;
+        x.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{0.0f}, 0);
+        x.insertKeyframe(FRAMES - 1, EasingCurve::linear(), KeyframeSingleValue{float(FRAMES - 1)}, 1);
+        shapes->keyframes = KeyframeData{};
+        shapes->keyframes->set(KeyframeChannel::channel("x"), std::move(x));
     }
     drawing->add(*shapes);
     clip.layers.add(shapes);
@@ -685,7 +696,7 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     state.counters["plain_render_ms_per_frame"] = rounds.peerSeconds(0) * 1e3 / double(FRAMES);
     state.counters["vs_plain_render"] = rounds.ratio(0);
 }
-BENCHMARK(rasterizeAnimationLayerFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(rasterizeAnimationLayerFrames)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the selection mask -------------------------------------------------------------------
 
