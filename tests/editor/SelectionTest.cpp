@@ -6,8 +6,8 @@
 #include "engine/gpu/SelectionMask.hpp"
 #include "engine/render/BlurNodes.hpp"
 #include "platform/image/Image.hpp"
-#include "tests/render/RendererTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

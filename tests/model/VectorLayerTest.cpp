@@ -6,7 +6,7 @@
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/TSSAContext.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
