@@ -246,7 +246,7 @@ TEST_F(SelectionCutTest, ASoftCutSplitsThePixelsBetweenClipboardAndLayerAndUndoR
     soft.softEdge = 6;
     ed().setSelection(soft);
 
-    copyPasteSelection(editor(), true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
     const LayerImage kept = imageOf(layer->id());
     const LayerImage went = clipboardImage();
