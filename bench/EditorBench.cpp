@@ -499,8 +499,8 @@ void showFrameOnCanvas(Canvas& canvas, Int2 size) {
 constexpr int SYMBOLS_TIMELINE_LAYERS = 40, SYMBOLS_DRAWINGS = 12;
 
 // The clip of the benchmarks below on a 1920 x 1080 canvas, its top layer selected, as while
-// drawing.
-void addSymbolsThreeDeepClip(RefreshBenchEditor& setup) {
+// drawing; a captured texture of the canvas's size and format to render into.
+std::shared_ptr<Texture> addSymbolsThreeDeepClip(RefreshBenchEditor& setup) {
     constexpr int LEVEL_LAYERS = 8, DEPTH = 3;
     AnimationEditor& editor = *setup.editor;
     AnimationClip& clip = *editor.currentClip();
@@ -511,6 +511,9 @@ void addSymbolsThreeDeepClip(RefreshBenchEditor& setup) {
     showFrameOnCanvas(*setup.canvas, {1920, 1080});
     takeInAddedLayers(*editor.editor());
     editor.selectLayer(GUID("top.t" + std::to_string(SYMBOLS_TIMELINE_LAYERS - 1)), true);
+    const Canvas& canvas = *setup.canvas;
+    return getAndCaptureTexture(*setup.engine->resourceManager(),
+                                TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
 }
 
 // The editor's frame as the canvas records it at the first step of anti-aliasing, into the
@@ -533,11 +536,9 @@ void frameChangeSymbolsThreeDeep(benchmark::State& state) {
     const bool keepRenderData = state.range(0) == 1;
     editorBenchRoot();
     RefreshBenchEditor setup(0);
-    addSymbolsThreeDeepClip(setup);
+    const auto texture = addSymbolsThreeDeepClip(setup);
     AnimationEditor& editor = *setup.editor;
-    Canvas& canvas = *setup.canvas;
     ResourceManager& manager = *setup.engine->resourceManager();
-    const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
     Editor& host = *editor.editor();
     // Each step selects the top layer's drawing at the new frame.
     editor.setCurrentFrame(FRAMES);  // so that the first step moves the playhead too
@@ -582,11 +583,9 @@ void drawingOnTopLayerSymbolsThreeDeep(benchmark::State& state) {
     constexpr int STEPS = 48;
     editorBenchRoot();
     RefreshBenchEditor setup(0);
-    addSymbolsThreeDeepClip(setup);
+    const auto texture = addSymbolsThreeDeepClip(setup);
     AnimationEditor& editor = *setup.editor;
-    Canvas& canvas = *setup.canvas;
     ResourceManager& manager = *setup.engine->resourceManager();
-    const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
     Editor& host = *editor.editor();
     editor.setCurrentFrame(1);
     host.refresh();
