@@ -1,12 +1,16 @@
 // The app's window: pointer samples gathered into one touch event per pointer and turn, stylus
-// tilt, and, under a virtual X server, a drag made by xdotool arriving as one pencil stroke.
+// tilt, and, under a virtual X server, xdotool's drags, clicks, wheels, keys and typing, a menu
+// command clicked in the bar, and the desktop's clipboard both ways.
 #include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/PointerEvents.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/Menu.hpp"
+#include "platform/ui/MenuBarView.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/TextField.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -447,6 +451,10 @@ public:
     [[nodiscard]] std::vector<KeyCommand> keyCommands() override {
         return {KeyCommand{"n", KEY_MODIFIER_COMMAND, {}, [this] { openSheet(); }, "New"}};
     }
+    [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override {
+        if (action == "openSheet") return [this](const Command*) { openSheet(); };
+        return ViewController::handlerForAction(action);
+    }
     void openSheet() {
         sheet = std::make_shared<EscapableSheet>();
         sheet->modalPresentationStyle = ModalPresentationStyle::formSheet;
@@ -462,6 +470,16 @@ public:
             return {KeyCommand{std::string(KEY_INPUT_ESCAPE), 0, {}, [this] { dismiss(false); }, "Close"}};
         }
     };
+};
+
+// The File menu gains "Open Sheet".
+class SheetMenu final : public ApplicationDelegate {
+public:
+    void buildMenu(MenuBuilder& builder) override {
+        builder.insertChildAtStart(Menu::make("", nullptr, "test.sheet", MENU_OPTION_DISPLAY_INLINE,
+                                              {Command::make("Open Sheet", nullptr, "openSheet")}),
+                                   MenuIdentifier::file);
+    }
 };
 
 TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClipboard) {
@@ -521,6 +539,24 @@ TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClip
     EXPECT_FALSE(window.isTextInputActive());
     xdotool("key --window " + id + " Escape");
     EXPECT_TRUE(turnUntil([&] { return screen->presentedViewController() == nullptr; })) << "Escape closed the sheet";
+
+    // The menu bar: a click on File, then on its command, opens the sheet again.
+    Application::setDelegate(std::make_shared<SheetMenu>());
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    const auto click = [&](std::string_view identifier) {
+        const auto v = window.window()->find(identifier);
+        if (!v) return false;
+        const graphics::Rect r = v->convertToView(v->bounds(), nullptr);
+        xdotool("mousemove --sync --window " + id + " " + std::to_string(int(r.minX() + 6)) + " " +
+                std::to_string(int(r.minY() + r.height() / 2)) + " click 1");
+        return true;
+    };
+    ASSERT_TRUE(click("ui/menubar/menu.file")) << "the bar shows File";
+    ASSERT_TRUE(turnUntil([&] { return window.window()->menuBar() && window.window()->menuBar()->isOpen(); }));
+    for (int i = 0; i < 5; ++i) window.turn(0.01);
+    ASSERT_TRUE(click("ui/menu/openSheet"));
+    EXPECT_TRUE(turnUntil([&] { return screen->presentedViewController() != nullptr; })) << "the command opened the sheet";
+    Application::setDelegate(nullptr);
 }
 
 }  // namespace
