@@ -145,7 +145,7 @@ LongPressGestureRecognizer::LongPressGestureRecognizer(OnChange onChange) : onCh
 }
 
 void LongPressGestureRecognizer::handleAction() {
-    continuousAction(*this, continuousGestureHistoryContext, false, nullptr, [&] {
+    continuousAction(*this, continuousGestureHistoryContext, false, &tempData, [&] {
         if (onChange) onChange(*this);
     });
 }

@@ -111,6 +111,8 @@ public:
     // Media-clock seconds and view location of the first touch of the gesture.
     double firstTouchDate = 0;
     graphics::Point firstTouchLocation;
+    // Scratch storage of the closure for one gesture; cleared when the gesture is over.
+    std::any tempData;
 
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
 

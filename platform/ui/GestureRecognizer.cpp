@@ -79,8 +79,10 @@ void GestureRecognizer::requireToFail(const std::shared_ptr<GestureRecognizer>& 
 
 graphics::Point GestureRecognizer::location(const View* view) const {
     if (mTouches.empty()) {
-        if (!mScrollLocation) return {};
-        return view ? view->convertFromView(*mScrollLocation, nullptr) : *mScrollLocation;
+        // After a scroll step its pointer; after the last touch lifted, where it lifted.
+        const auto& last = mScrollLocation ? mScrollLocation : mLiftLocation;
+        if (!last) return {};
+        return view ? view->convertFromView(*last, nullptr) : *last;
     }
     graphics::Point sum;
     for (const auto& t : mTouches) {
@@ -164,11 +166,13 @@ void GestureArena::stateDidChange(GestureRecognizer& recognizer) {
 void GestureArena::addTouch(GestureRecognizer& recognizer, const std::shared_ptr<Touch>& touch) {
     if (std::find(recognizer.mTouches.begin(), recognizer.mTouches.end(), touch) == recognizer.mTouches.end())
         recognizer.mTouches.push_back(touch);
+    recognizer.mLiftLocation.reset();
     join(recognizer);
 }
 
 void GestureArena::removeTouch(GestureRecognizer& recognizer, const Touch& touch) {
     std::erase_if(recognizer.mTouches, [&](const std::shared_ptr<Touch>& t) { return t.get() == &touch; });
+    if (recognizer.mTouches.empty()) recognizer.mLiftLocation = touch.location(nullptr);
 }
 
 void GestureArena::setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window) {
@@ -226,6 +230,7 @@ void GestureArena::resetRecognizer(GestureRecognizer& r) {
     if (auto w = r.mWindow.lock()) w->detach(r);
     r.mTouches.clear();
     r.mScrollLocation.reset();
+    r.mLiftLocation.reset();
     r.mState = State::possible;
     r.mReportedState = State::possible;
     r.mChangedAgain = false;

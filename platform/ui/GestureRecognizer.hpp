@@ -110,7 +110,8 @@ public:
     // The touches of the gesture still down.
     [[nodiscard]] const TouchSet& touches() const { return mTouches; }
     [[nodiscard]] int64_t numberOfTouches() const { return static_cast<int64_t>(mTouches.size()); }
-    // The centroid of the touches in a view's coordinates (null: the window's).
+    // The centroid of the touches in a view's coordinates (null: the window's); once the last
+    // touch lifted, where it lifted, until the recogniser resets.
     [[nodiscard]] virtual graphics::Point location(const View* view) const;
     [[nodiscard]] graphics::Point locationOfTouch(int64_t index, const View* view) const;
 
@@ -159,6 +160,7 @@ private:
     bool mCancelsTouchesInView = true;
     bool mDelaysTouchesBegan = false;
     std::optional<graphics::Point> mScrollLocation;  // window points, during a scroll
+    std::optional<graphics::Point> mLiftLocation;    // window points, once the last touch lifted
     std::weak_ptr<View> mView;
     std::weak_ptr<GestureRecognizerDelegate> mDelegate;
     std::vector<std::pair<uint64_t, Action>> mTargets;

@@ -2,6 +2,7 @@
 // The program's popover: a content controller shown next to a source view, with the arrow
 // directions it may point in. Presented like any controller; dismissing it takes it away from
 // its presenter. Main thread only.
+#include "engine/toolkit/popovers/PopoverOutline.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -14,7 +15,7 @@ namespace pemlark {
 
 class Popover : public ui::ViewController {
 public:
-    enum class ArrowDirection : uint8_t { down = 0, up = 1, left = 2, right = 3, none = 4 };
+    using ArrowDirection = PopoverArrowDirection;
     struct Options {
         std::vector<ArrowDirection> permittedArrowDirections{ArrowDirection::up, ArrowDirection::down,
                                                              ArrowDirection::left, ArrowDirection::right};
