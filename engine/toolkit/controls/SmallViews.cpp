@@ -52,7 +52,8 @@ DisclosureTriangleView::DisclosureTriangleView() : mButton(std::make_shared<ui::
     mButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     setBackgroundColor(ui::Color::clear());
     mButton->setBackgroundColor(ui::Color::clear());
-    mButton->setImage(ui::Image::named("layer_controls/closed_arrow"));
+    if (const auto arrow = ui::Image::named("layer_controls/closed_arrow"))
+        mButton->setImage(arrow->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate));
     mButton->imageView()->setContentMode(ui::ContentMode::scaleAspectFill);
     mButton->setTintColor(theme::colors().foreground);
     mButton->setClipsToBounds(true);
@@ -129,6 +130,7 @@ void ColorButtonView::setGradient(const std::vector<RGBAColor>& colors) {
         gradient->setStartPoint({0.1465, 0.1465});
         gradient->setEndPoint({0.8535, 0.8535});
         gradient->setCornerRadius(bounds().size.width / 2);
+        gradient->setMasksToBounds(true);
         layer().addSublayer(gradient);
         mGradientLayer = gradient;
     }

@@ -105,7 +105,8 @@ void Popover::makeFloatingPanelControls() {
 
     mPanelCloseButton = Button::make(ui::ButtonType::custom);
     mPanelCloseButton->setAccessibilityIdentifier("popover.floatingPanel.close");
-    mPanelCloseButton->setImage(ui::Image::named("general/close_button"));
+    if (const auto close = ui::Image::named("general/close_button"))
+        mPanelCloseButton->setImage(close->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate));
     mPanelCloseButton->setTintColor(theme::colors().foreground_20);
     mPanelCloseButton->setHidden(true);
     mPanelCloseButton->setTranslatesAutoresizingMaskIntoConstraints(false);
