@@ -186,6 +186,11 @@ void ListCellView::geometryDidChange() {
     if (mIconWidth && mIconWidth->constant() != bounds().size.height) mIconWidth->setConstant(bounds().size.height);
 }
 
+void ListCellView::setStackMargins(ui::EdgeInsets margins) {
+    mStack->setLayoutMarginsRelativeArrangement(true);
+    mStack->setLayoutMargins(margins);
+}
+
 void ListCellView::saveDefaultBackground() {
     if (!mDefaultBackgroundColor) mDefaultBackgroundColor = backgroundColor();
 }

@@ -83,6 +83,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageView() const { return mImageView; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& label() const { return mLabel; }
+    // The stack arranges its views within these margins.
+    void setStackMargins(ui::EdgeInsets margins);
 
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
@@ -90,10 +92,11 @@ public:
 
 protected:
     void geometryDidChange() override;
+    // Adds the stack of icon and title; once the cell is shared (make does it).
+    void buildStack();
 
 private:
     void saveDefaultBackground();
-    void buildStack();
 
     std::shared_ptr<ui::ImageView> mImageView;
     std::shared_ptr<ui::Label> mLabel;
