@@ -13,8 +13,8 @@
 // brushes fed the transformed samples. Times are taken in turn in each round; ratios (x_…: our time over the other's) are
 // medians of the rounds' ratios.
 #include "bench/Rounds.hpp"
-#include "tests/brush/BrushNodesTestSupport.hpp"
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
 #include "engine/render/BrushNodes.hpp"
 #include "engine/render/TargetNodes.hpp"

@@ -68,6 +68,7 @@
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -674,7 +675,7 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     for (auto _ : state) {
         rounds.work.push_back(bench::secondsOnce([&] {
             dispatch::MainTask task = rasterizeAnimationLayers(editor, {layer->id()}, std::make_shared<Progress>());
-            while (!task.isDone()) dispatch::drainMainQueue();
+            testkit::drainUntil([&] { return task.isDone(); });
         }));
         rounds.peers[0].push_back(bench::secondsOnce(plainRenders));
         if (!setup.history->canUndo()) state.SkipWithError("nothing was recorded");

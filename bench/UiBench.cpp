@@ -19,7 +19,7 @@
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Label.hpp"
 #include "tests/platform/UiTestScreen.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

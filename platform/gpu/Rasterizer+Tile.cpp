@@ -158,13 +158,13 @@ class [[gnu::visibility("hidden")]] SpanRasterizer final : public SpanTarget {
 public:
     // entries: storage for the tile's row lists, kept by the caller across tiles.
     SpanRasterizer(const PassContext& pass, uint32_t tile, Scratch& scratch, std::vector<const Primitive*>& entries)
-        : P(pass), S(scratch), mTile(tile), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH),
+        : mPass(pass), mScratch(scratch), mTile(tile), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH),
           mEntries(entries) {
         tw = std::min<int32_t>(T, int32_t(pass.width) - tx);
         th = std::min<int32_t>(TH, int32_t(pass.height) - ty);
         for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-            mOut[i] = {S.out[i][0], S.out[i][1], S.out[i][2], S.out[i][3]};
-        mSink = {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
+            mOut[i] = {mScratch.out[i][0], mScratch.out[i][1], mScratch.out[i][2], mScratch.out[i][3]};
+        mSink = {mScratch.sink[0], mScratch.sink[1], mScratch.sink[2], mScratch.sink[3]};
         binRows();
     }
 
@@ -191,11 +191,11 @@ public:
 
 private:
     ColorPlanes rowPlanes(int i, uint32_t s, int32_t x) const {
-        float* b = &S.color[i][s][0][x - tx];
+        float* b = &mScratch.color[i][s][0][x - tx];
         return {b, b + T, b + 2 * T, b + 3 * T};
     }
     const ColorPlanes& spanPlanes(int i) const { return mSpan[i]; }
-    int32_t* spanInts(int i) const { return &S.ints[i][mSpanSample][mSpanX - tx]; }
+    int32_t* spanInts(int i) const { return &mScratch.ints[i][mSpanSample][mSpanX - tx]; }
     const ColorPlanes& outPlanes(int i) const { return mOut[i]; }
     static const float* const* constant(const ColorPlanes& p) { return p.planes(); }
 
@@ -207,7 +207,7 @@ private:
     void shadeDirect(const Primitive& prim, int32_t x0, int32_t x1);
     // The load action in effect for attachment i of the row: load once a direct primitive has
     // stored the row.
-    [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
+    [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : mPass.color[i].load; }
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
     [[nodiscard]] const std::byte* copiedTexels(const FragmentSpan& span) const;
@@ -225,15 +225,15 @@ private:
     void ensureStencil();
     void finishRow();
     void finishDepthStencil() {
-        if (P.depth.present() || P.stencil.present())
+        if (mPass.depth.present() || mPass.stencil.present())
             storeDepthStencil();
     }
     void storeDepthStencil();
     void fillClear(int i, int32_t x0, int32_t x1) const;
     void resolveRow(int i);
 
-    const PassContext& P;
-    Scratch& S;
+    const PassContext& mPass;
+    Scratch& mScratch;
     uint32_t mTile;
     int32_t tx, ty, tw = 0, th = 0;
     // The primitives of each row of the tile, in submission order: row r's are
@@ -264,14 +264,14 @@ private:
 
 void SpanRasterizer::binRows() {
     uint32_t* start = mRowStart;
-    const uint32_t begin = P.tileStart[mTile], end = P.tileStart[mTile + 1];
+    const uint32_t begin = mPass.tileStart[mTile], end = mPass.tileStart[mTile + 1];
     auto rows = [&](const Primitive& p, int32_t& r0, int32_t& r1) {
         r0 = std::max(p.y0, ty) - ty;
         r1 = std::min(p.y1, ty + th) - ty;
     };
     for (uint32_t k = begin; k < end; ++k) {
         int32_t r0, r1;
-        rows(P.primitives[P.tileEntries[k]], r0, r1);
+        rows(mPass.primitives[mPass.tileEntries[k]], r0, r1);
         for (int32_t r = r0; r < r1; ++r)
             ++start[r + 1];
     }
@@ -281,7 +281,7 @@ void SpanRasterizer::binRows() {
     uint32_t fill[TH];
     std::copy_n(start, TH, fill);
     for (uint32_t k = begin; k < end; ++k) {
-        const Primitive& p = P.primitives[P.tileEntries[k]];
+        const Primitive& p = mPass.primitives[mPass.tileEntries[k]];
         int32_t r0, r1;
         rows(p, r0, r1);
         for (int32_t r = r0; r < r1; ++r)
@@ -298,13 +298,13 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
     for (bool& loaded : mLoaded)
         loaded = false;
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
-    if (last - first == 1 && P.states[mEntries[first]->state].direct) {
+    if (last - first == 1 && mPass.states[mEntries[first]->state].direct) {
         directRow(*mEntries[first]);
         return 0;
     }
-    if (last - first > 1 && P.directSequences &&
+    if (last - first > 1 && mPass.directSequences &&
         std::all_of(&mEntries[first], &mEntries[first] + (last - first),
-                    [&](const Primitive* p) { return P.states[p->state].direct; })) {
+                    [&](const Primitive* p) { return mPass.states[p->state].direct; })) {
         mSequence = first;
         prefetchSequence(first, last);
         return last - first;
@@ -319,7 +319,7 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
 // scattered places, and asking for all their lines at once overlaps the memory's latency.
 void SpanRasterizer::prefetchSequence(uint32_t first, uint32_t last) const {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.texels || a.isInteger || loadOf(i) != LoadAction::load)
             continue;
         for (uint32_t k = first; k < last; ++k) {
@@ -341,13 +341,13 @@ void SpanRasterizer::ensureColor(int i) {
     if (mReady[i])
         return;
     mReady[i] = true;
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     // Direct rows need only the span, tile rows the whole row.
     const int32_t x0 = mDirect ? mSpanX : tx;
     const uint32_t n = mDirect ? mSpanCount : uint32_t(tw);
-    for (uint32_t s = 0; s < P.samples; ++s) {
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
         if (a.isInteger) {
-            int32_t* row = &S.ints[i][s][x0 - tx];
+            int32_t* row = &mScratch.ints[i][s][x0 - tx];
             if (loadOf(i) == LoadAction::load) {
                 std::memcpy(row, texelAt(*a.texture, a.level, s, x0, mY), size_t(n) * 4);
             } else if (loadOf(i) == LoadAction::clear) {
@@ -374,16 +374,16 @@ void SpanRasterizer::ensureDepth() {
     if (mReady[DEPTH])
         return;
     mReady[DEPTH] = true;
-    const PassAttachment& a = P.depth;
-    for (uint32_t s = 0; s < P.samples; ++s) {
-        float* row = S.depth[s];
+    const PassAttachment& a = mPass.depth;
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
+        float* row = mScratch.depth[s];
         if (a.load == LoadAction::load) {
             const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
             const size_t bpp = bytesPerPixel(a.format);
             for (int32_t x = 0; x < tw; ++x)
                 std::memcpy(row + x, src + size_t(x) * bpp, 4);
         } else if (a.load == LoadAction::clear) {
-            std::fill_n(row, tw, P.clearDepth);
+            std::fill_n(row, tw, mPass.clearDepth);
         }
     }
 }
@@ -392,26 +392,26 @@ void SpanRasterizer::ensureStencil() {
     if (mReady[STENCIL])
         return;
     mReady[STENCIL] = true;
-    const PassAttachment& a = P.stencil;
+    const PassAttachment& a = mPass.stencil;
     const size_t at = a.format == PixelFormat::depth32Float_stencil8 ? 4 : 0;
-    for (uint32_t s = 0; s < P.samples; ++s) {
-        uint8_t* row = S.stencil[s];
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
+        uint8_t* row = mScratch.stencil[s];
         if (a.load == LoadAction::load) {
             const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
             const size_t bpp = bytesPerPixel(a.format);
             for (int32_t x = 0; x < tw; ++x)
                 row[x] = uint8_t(src[size_t(x) * bpp + at]);
         } else if (a.load == LoadAction::clear) {
-            std::fill_n(row, tw, P.clearStencil);
+            std::fill_n(row, tw, mPass.clearStencil);
         }
     }
 }
 
 ColorPlanes SpanRasterizer::color(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present())
+    if (!mPass.color[i].present())
         return mSink;
-    precondition(!P.color[i].isInteger, "fragment: colour access to an integer attachment");
+    precondition(!mPass.color[i].isInteger, "fragment: colour access to an integer attachment");
     mTouched[i] = true;
     if (mState->blended[i] || mState->discards) {
         // Direct rows blend into the texture itself; tile rows into loaded storage.
@@ -426,9 +426,9 @@ ColorPlanes SpanRasterizer::color(int i) {
 
 ConstColorPlanes SpanRasterizer::destination(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present() || P.color[i].isInteger) {
-        std::fill_n(&S.sink[0][0], 4 * MAX_SPAN_LENGTH, 0.0f);
-        return {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
+    if (!mPass.color[i].present() || mPass.color[i].isInteger) {
+        std::fill_n(&mScratch.sink[0][0], 4 * MAX_SPAN_LENGTH, 0.0f);
+        return {mScratch.sink[0], mScratch.sink[1], mScratch.sink[2], mScratch.sink[3]};
     }
     ensureColor(i);
     ConstColorPlanes p;
@@ -438,25 +438,25 @@ ConstColorPlanes SpanRasterizer::destination(int i) {
 
 int32_t* SpanRasterizer::integer(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present())
-        return S.sinkInt;
-    precondition(P.color[i].isInteger, "fragment: integer access to a colour attachment");
+    if (!mPass.color[i].present())
+        return mScratch.sinkInt;
+    precondition(mPass.color[i].isInteger, "fragment: integer access to a colour attachment");
     ensureColor(i);
     int32_t* tile = spanInts(i);
     if (!mState->discards)
         return tile;
     if (!mWrote[i]) {
-        std::copy_n(tile, mSpanCount, S.outInt[i]);
+        std::copy_n(tile, mSpanCount, mScratch.outInt[i]);
         mWrote[i] = true;
     }
-    return S.outInt[i];
+    return mScratch.outInt[i];
 }
 
 bool SpanRasterizer::spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const {
     const int64_t cx0 = std::max(prim.x0, tx), cx1 = std::min(prim.x1, tx + tw);
     if (cx0 >= cx1)
         return false;
-    const SamplePosition sp = P.samplePositions[sample];
+    const SamplePosition sp = mPass.samplePositions[sample];
     const int64_t Y = int64_t(mY) * SUBPIXEL + sp.y;
     int64_t xl = cx0, xr = cx1;
     if (prim.isRect) {
@@ -482,8 +482,8 @@ bool SpanRasterizer::spanOf(const Primitive& prim, uint32_t sample, int32_t& x0,
 }
 
 void SpanRasterizer::drawPrimitiveRow(const Primitive& prim) {
-    mState = &P.states[prim.state];
-    for (uint32_t s = 0; s < P.samples; ++s) {
+    mState = &mPass.states[prim.state];
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
         int32_t x0, x1;
         if (spanOf(prim, s, x0, x1))
             rasterRow(prim, s, x0, x1);
@@ -491,7 +491,7 @@ void SpanRasterizer::drawPrimitiveRow(const Primitive& prim) {
 }
 
 void SpanRasterizer::directRow(const Primitive& prim) {
-    mState = &P.states[prim.state];
+    mState = &mPass.states[prim.state];
     int32_t x0, x1;
     if (!spanOf(prim, 0, x0, x1)) {
         finishRow();
@@ -517,7 +517,7 @@ void SpanRasterizer::shadeDirect(const Primitive& prim, int32_t x0, int32_t x1) 
 
 void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     const Primitive& prim = *mEntries[mSequence + e];
-    mState = &P.states[prim.state];
+    mState = &mPass.states[prim.state];
     int32_t x0, x1;
     if (!spanOf(prim, 0, x0, x1))
         return;
@@ -526,11 +526,11 @@ void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     shadeDirect(prim, x0, x1);
     // Every colour attachment is stored: the row's texels now hold them all.
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        mLoaded[i] = P.color[i].present();
+        mLoaded[i] = mPass.color[i].present();
 }
 
 bool SpanRasterizer::blendsTexelRuns(const ResolvedState& rs) const {
-    const PixelFormat f = P.color[0].format;
+    const PixelFormat f = mPass.color[0].format;
     return rs.direct && (f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm) &&
            ((rs.overTexels && rs.overAttachment == 0) || rs.texelOver);
 }
@@ -541,8 +541,8 @@ bool SpanRasterizer::blendsTexelRuns(const ResolvedState& rs) const {
 // same in every row they cover, worked out at the first row and kept in the run's record.
 const std::byte* SpanRasterizer::texelRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run,
                                           int32_t& x0, int32_t& x1) {
-    const PassContext& P = tiles[0].P;
-    const ResolvedState& rs = P.states[prim.state];
+    const PassContext& pass = tiles[0].mPass;
+    const ResolvedState& rs = pass.states[prim.state];
     if (!prim.isRect || !prim.affine || !tiles[0].blendsTexelRuns(rs))
         return nullptr;
     const int32_t y = tiles[0].mY;
@@ -553,7 +553,7 @@ const std::byte* SpanRasterizer::texelRun(SpanRasterizer* tiles, uint32_t count,
         if (tiles[t].loadOf(0) != LoadAction::load)
             return nullptr;
     const auto& c = rs.copied;
-    const float* planes = &P.planes[prim.planes] + 3;  // affine: the varyings follow depth
+    const float* planes = &pass.planes[prim.planes] + 3;  // affine: the varyings follow depth
     const float ys = float(y) + 0.5f - prim.oy;
     if (run.primitive != &prim) {
         run.primitive = &prim;
@@ -601,9 +601,9 @@ bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primit
     const std::byte* texels = texelRun(tiles, count, prim, run, x0, x1);
     if (!texels)
         return false;
-    const ResolvedState& rs = tiles[0].P.states[prim.state];
+    const ResolvedState& rs = tiles[0].mPass.states[prim.state];
     const uint32_t n = uint32_t(x1 - x0);
-    std::byte* row = tiles[0].P.color[0].texel(x0, tiles[0].mY);
+    std::byte* row = tiles[0].mPass.color[0].texel(x0, tiles[0].mY);
     if (rs.overTexels)
         rs.overTexels(texels, row, n);
     else if (rs.texelOverOpacity == 255)
@@ -650,7 +650,7 @@ bool SpanRasterizer::drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequenc
         return false;
     for (uint32_t t = 0; t < count; ++t)
         for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-            tiles[t].mLoaded[i] = tiles[t].P.color[i].present();
+            tiles[t].mLoaded[i] = tiles[t].mPass.color[i].present();
     return true;
 }
 
@@ -672,22 +672,22 @@ void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x
     uint8_t* stencil = nullptr;
     if (rs.depthTest) {
         ensureDepth();
-        depth = S.depth[sample] + (x0 - tx);
+        depth = mScratch.depth[sample] + (x0 - tx);
     }
     const StencilDescriptor& sd = prim.frontFacing ? rs.front : rs.back;
     const uint8_t reference = uint8_t(rs.state->stencilReference & 0xFF);
     if (rs.stencil) {
         ensureStencil();
-        stencil = S.stencil[sample] + (x0 - tx);
+        stencil = mScratch.stencil[sample] + (x0 - tx);
     }
     // Depth at each sample position.
-    const SamplePosition sp = P.samplePositions[sample];
-    const float* zp = &P.planes[prim.planes + PLANE_DEPTH];
+    const SamplePosition sp = mPass.samplePositions[sample];
+    const float* zp = &mPass.planes[prim.planes + PLANE_DEPTH];
     const float zx = float(x0) + float(sp.x) / SUBPIXEL - prim.ox, zy = float(mY) + float(sp.y) / SUBPIXEL - prim.oy;
     const float z0 = zp[0] + zp[1] * zx + zp[2] * zy;
     for (uint32_t i = 0; i < n; ++i) {
         const float z = std::clamp(z0 + zp[1] * float(i), rs.depthMin, rs.depthMax);
-        S.z[i] = z;
+        mScratch.z[i] = z;
         bool pass = true;
         if (stencil) {
             const uint8_t mask = uint8_t(sd.readMask & 0xFF);
@@ -701,24 +701,24 @@ void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x
                 applyStencil(stencil[i], sd.depthFailureOperation, sd, reference);
             pass = false;
         }
-        S.passed[i] = pass;
+        mScratch.passed[i] = pass;
     }
     // Shade each run of passing pixels; only pixels the fragment keeps write depth and stencil.
     for (uint32_t i = 0; i < n;) {
-        if (!S.passed[i]) {
+        if (!mScratch.passed[i]) {
             ++i;
             continue;
         }
         uint32_t end = i;
-        while (end < n && S.passed[end] && end - i < MAX_SPAN_LENGTH)
+        while (end < n && mScratch.passed[end] && end - i < MAX_SPAN_LENGTH)
             ++end;
         const uint32_t count = end - i;
         shade(prim, sample, x0 + int32_t(i), count);
         for (uint32_t k = 0; k < count; ++k) {
-            if (rs.discards && S.discarded[k])
+            if (rs.discards && mScratch.discarded[k])
                 continue;
             if (depth && rs.depthWrite)
-                depth[i + k] = S.z[i + k];
+                depth[i + k] = mScratch.z[i + k];
             if (stencil)
                 applyStencil(stencil[i + k], sd.depthStencilPassOperation, sd, reference);
         }
@@ -732,11 +732,11 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         mWrote[i] = mTouched[i] = false;
     if (rs.discards)
-        std::memset(S.discarded, 0, n);
+        std::memset(mScratch.discarded, 0, n);
     if (!entry)
         return;
     // Varyings are worked out by the span when the fragment function asks for them.
-    const float* planes = &P.planes[prim.planes];
+    const float* planes = &mPass.planes[prim.planes];
     mSpanX = x;
     mSpanSample = sample;
     mSpanCount = n;
@@ -750,10 +750,10 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mBindings = &rs.fragment;
         span.mPlanes = planes + (prim.affine ? 3 : 6);
         span.mInverseWPlane = planes + PLANE_INVERSE_W;
-        span.mVaryings = S.varyings;
-        span.mW = S.w;
+        span.mVaryings = mScratch.varyings;
+        span.mW = mScratch.w;
         span.mTarget = this;
-        span.mDiscarded = S.discarded;
+        span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
     }
     span.x = x;
@@ -770,7 +770,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         // The function's sample reads whole texels: blend them in as they are.
         if (const std::byte* texels = copiedTexels(span)) {
             const int k = rs.overAttachment;
-            const PassAttachment& a = P.color[k];
+            const PassAttachment& a = mPass.color[k];
             std::byte* row = a.texel(x, mY);
             const uint32_t done = rs.overTexels(texels, row, n);
             if (done < n) {
@@ -788,7 +788,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     if (mDirect && rs.texelOver && prim.affine && loadOf(0) == LoadAction::load) {
         // The function blends whole texels in place: blend them in as they are.
         if (const std::byte* texels = copiedTexels(span)) {
-            std::byte* row = P.color[0].texel(x, mY);
+            std::byte* row = mPass.color[0].texel(x, mY);
             if (rs.texelOverOpacity == 255)
                 rs.texelOver(texels, row, n);
             else
@@ -803,11 +803,11 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     const uint8_t* keep = nullptr;
     if (rs.discards && span.mAnyDiscarded) {
         for (uint32_t i = 0; i < n; ++i)
-            S.keep[i] = !S.discarded[i];
-        keep = S.keep;
+            mScratch.keep[i] = !mScratch.discarded[i];
+        keep = mScratch.keep;
     } else if (rs.discards) {
-        std::fill_n(S.keep, n, uint8_t(1));
-        keep = S.keep;
+        std::fill_n(mScratch.keep, n, uint8_t(1));
+        keep = mScratch.keep;
     }
     commitSpan(n, keep);
 }
@@ -826,12 +826,12 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         if (!mWrote[i])
             continue;
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (a.isInteger) {
             int32_t* tile = spanInts(i);
             for (uint32_t k = 0; k < n; ++k)
                 if (keep[k])
-                    tile[k] = S.outInt[i][k];
+                    tile[k] = mScratch.outInt[i][k];
             continue;
         }
         const ColorPlanes src = outPlanes(i);
@@ -851,7 +851,7 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
         }
     }
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        if (mTouched[i] && P.color[i].isUnorm)
+        if (mTouched[i] && mPass.color[i].isUnorm)
             clampSpan(spanPlanes(i), n);
 }
 
@@ -861,7 +861,7 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
 void SpanRasterizer::commitDirect(uint32_t n) {
     const ResolvedState& rs = *mState;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.present())
             continue;
         bool stored = false;
@@ -903,7 +903,7 @@ void SpanRasterizer::commitDirect(uint32_t n) {
 // Direct rows of a state whose only output is source-over onto loaded texels: the fused kernel
 // does the whole vectors, commitDirect's general blend the rest.
 void SpanRasterizer::commitOver(int i, uint32_t n) {
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     std::byte* texels = a.texel(mSpanX, mY);
     const ColorPlanes& s = outPlanes(i);
     const uint32_t done = mState->overRow(s.planes(), texels, nullptr, n);
@@ -917,10 +917,10 @@ void SpanRasterizer::commitOver(int i, uint32_t n) {
 void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
     if (x0 >= x1)
         return;
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     const size_t n = size_t(x1 - x0);
     if (a.stores())
-        for (uint32_t s = 0; s < P.samples; ++s)
+        for (uint32_t s = 0; s < mPass.samples; ++s)
             fillTexels(texelAt(*a.texture, a.level, s, x0, mY), n, a.clearTexel, bytesPerPixel(a.format));
     if (a.resolves())
         fillTexels(texelAt(*a.resolve, a.resolveLevel, 0, x0, mY), n, a.resolveClearTexel,
@@ -928,32 +928,32 @@ void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
 }
 
 void SpanRasterizer::resolveRow(int i) {
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     std::byte* dst = texelAt(*a.resolve, a.resolveLevel, 0, tx, mY);
     if (a.isInteger) {
-        std::memcpy(dst, S.ints[i][0], size_t(tw) * 4);
+        std::memcpy(dst, mScratch.ints[i][0], size_t(tw) * 4);
         return;
     }
-    const float scale = 1.0f / float(P.samples);
+    const float scale = 1.0f / float(mPass.samples);
     for (int c = 0; c < 4; ++c) {
-        float* out = S.rows[c];
+        float* out = mScratch.rows[c];
         std::fill_n(out, tw, 0.0f);
-        for (uint32_t s = 0; s < P.samples; ++s) {
-            const float* src = S.color[i][s][c];
+        for (uint32_t s = 0; s < mPass.samples; ++s) {
+            const float* src = mScratch.color[i][s][c];
             for (int32_t x = 0; x < tw; ++x)
                 out[x] += src[x];
         }
         for (int32_t x = 0; x < tw; ++x)
             out[x] *= scale;
     }
-    const float* planes[4] = {S.rows[0], S.rows[1], S.rows[2], S.rows[3]};
+    const float* planes[4] = {mScratch.rows[0], mScratch.rows[1], mScratch.rows[2], mScratch.rows[3]};
     convertPlanesToRow(a.resolve->pixelFormat(), planes, size_t(tw), dst);
 }
 
 // Tile rows: stores or resolves the row storage; untouched cleared rows get the clear value.
 void SpanRasterizer::finishRow() {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.present())
             continue;
         if (!mReady[i] && loadOf(i) == LoadAction::clear) {
@@ -965,10 +965,10 @@ void SpanRasterizer::finishRow() {
         if (!mReady[i])
             continue;
         if (a.stores()) {
-            for (uint32_t s = 0; s < P.samples; ++s) {
+            for (uint32_t s = 0; s < mPass.samples; ++s) {
                 std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
                 if (a.isInteger)
-                    std::memcpy(dst, S.ints[i][s], size_t(tw) * 4);
+                    std::memcpy(dst, mScratch.ints[i][s], size_t(tw) * 4);
                 else
                     convertPlanesToRow(a.texture->planesToRow(), a.format, constant(rowPlanes(i, s, tx)), size_t(tw),
                                        dst);
@@ -981,7 +981,7 @@ void SpanRasterizer::finishRow() {
 }
 
 void SpanRasterizer::storeDepthStencil() {
-    const PassAttachment* ds[2] = {&P.depth, &P.stencil};
+    const PassAttachment* ds[2] = {&mPass.depth, &mPass.stencil};
     for (int k = 0; k < 2; ++k) {
         const PassAttachment& a = *ds[k];
         if (!a.present() || !a.stores())
@@ -992,14 +992,14 @@ void SpanRasterizer::storeDepthStencil() {
         const bool ready = mReady[isDepth ? DEPTH : STENCIL];
         if (!ready && a.load != LoadAction::clear)
             continue;
-        for (uint32_t s = 0; s < P.samples; ++s) {
+        for (uint32_t s = 0; s < mPass.samples; ++s) {
             std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
             for (int32_t x = 0; x < tw; ++x) {
                 if (isDepth) {
-                    const float v = ready ? S.depth[s][x] : P.clearDepth;
+                    const float v = ready ? mScratch.depth[s][x] : mPass.clearDepth;
                     std::memcpy(dst + size_t(x) * bpp, &v, 4);
                 } else {
-                    const uint8_t v = ready ? S.stencil[s][x] : P.clearStencil;
+                    const uint8_t v = ready ? mScratch.stencil[s][x] : mPass.clearStencil;
                     dst[size_t(x) * bpp + at] = std::byte(v);
                 }
             }

@@ -48,9 +48,9 @@ public:
 
     void layoutSubviews() override;
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
-    void touchesMoved(const TouchSet& touches, const TouchEvent& event) override {}
-    void touchesEnded(const TouchSet& touches, const TouchEvent& event) override {}
-    void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override {}
+    void touchesMoved(const TouchSet&, const TouchEvent&) override {}
+    void touchesEnded(const TouchSet&, const TouchEvent&) override {}
+    void touchesCancelled(const TouchSet&, const TouchEvent&) override {}
 
 private:
     friend class MenuDropDown;

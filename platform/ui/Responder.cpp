@@ -52,6 +52,12 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 bool KeyCommand::matches(const Key& key) const {
     if (input.empty()) return false;
+    // Delete is either key: backspace or forward delete.
+    if (input == KEY_INPUT_DELETE && key.charactersIgnoringModifiers == "\b") {
+        Key forward = key;
+        forward.charactersIgnoringModifiers = std::string(KEY_INPUT_DELETE);
+        return matches(forward);
+    }
     const uint32_t held = key.modifierFlags & KEY_MODIFIER_COMMAND_MASK;
     const uint32_t wanted = modifierFlags & KEY_MODIFIER_COMMAND_MASK;
     // The key itself: letters match in either case ("z" with Shift is Shift+"z").

@@ -111,7 +111,8 @@ private:
 // A key with its modifiers that acts on its responder: performs the handler, or sends the action
 // along the chain from the responder that offered it. With priority it acts before the first
 // responder sees the press (so before text editing); without, only on presses nobody took.
-// An input that is a shifted character ("{") matches its key with Shift held.
+// An input that is a shifted character ("{") matches its key with Shift held; the delete input
+// matches both backspace and forward delete.
 struct KeyCommand {
     std::string input;
     uint32_t modifierFlags = KEY_MODIFIER_NONE;

@@ -5,6 +5,7 @@
 #include "platform/ui/Geometry+Private.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Image.hpp"
+#include "platform/ui/Interaction.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -41,6 +42,7 @@ View::View(graphics::Rect frame, std::shared_ptr<Layer> layer) : mLayer(layer ? 
 
 View::~View() {
     for (const auto& r : mGestureRecognizers) r->mView.reset();
+    for (const auto& i : mInteractions) i->mView.reset();
     for (const auto& v : mSubviews) v->mSuperview.reset();
     mLayer->attachView(nullptr);
 }
@@ -291,6 +293,26 @@ void View::updateTraits(bool force) {
 }
 
 // Accessibility.
+
+void View::addInteraction(std::shared_ptr<Interaction> interaction) {
+    if (!interaction || interaction->view().get() == this) return;
+    if (const auto old = interaction->view()) old->removeInteraction(*interaction);
+    interaction->willMoveToView(this);
+    interaction->mView = weak_from_this();
+    mInteractions.push_back(interaction);
+    interaction->didMoveToView(this);
+}
+
+void View::removeInteraction(const Interaction& interaction) {
+    const auto it = std::find_if(mInteractions.begin(), mInteractions.end(),
+                                 [&](const auto& i) { return i.get() == &interaction; });
+    if (it == mInteractions.end()) return;
+    const std::shared_ptr<Interaction> keep = *it;
+    keep->willMoveToView(nullptr);
+    mInteractions.erase(it);
+    keep->mView.reset();
+    keep->didMoveToView(nullptr);
+}
 
 std::shared_ptr<View> View::find(std::string_view identifier) {
     if (mAccessibilityIdentifier == identifier) return shared_from_this();

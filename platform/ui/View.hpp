@@ -39,6 +39,7 @@ class LayoutGuide;
 class LayoutXAxisAnchor;
 class LayoutYAxisAnchor;
 class LayoutDimension;
+class Interaction;
 class ViewController;
 class Window;
 
@@ -172,6 +173,11 @@ public:
     void setAccessibilityTraits(uint32_t traits) { mAccessibilityTraits = traits; }
     [[nodiscard]] bool isAccessibilityElement() const { return mAccessibilityElement; }
     void setIsAccessibilityElement(bool element) { mAccessibilityElement = element; }
+    // Interactions, held by the view in the order added.
+    void addInteraction(std::shared_ptr<Interaction> interaction);
+    void removeInteraction(const Interaction& interaction);
+    [[nodiscard]] const std::vector<std::shared_ptr<Interaction>>& interactions() const { return mInteractions; }
+
     // The first view with the identifier in this tree, depth first, front to back order aside.
     [[nodiscard]] std::shared_ptr<View> find(std::string_view identifier);
 
@@ -350,6 +356,7 @@ private:
 
     std::weak_ptr<View> mSuperview;
     std::vector<std::shared_ptr<View>> mSubviews;
+    std::vector<std::shared_ptr<Interaction>> mInteractions;
     std::vector<std::shared_ptr<GestureRecognizer>> mGestureRecognizers;
     ObserverList<graphics::Rect> mBoundsObservers;
 };

@@ -12,7 +12,9 @@
 // it, text from the input method the first responder's text input. Main thread only.
 #include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/ui/Drop.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/Pencil.hpp"
 #include "platform/ui/View.hpp"
 
 #include <cstddef>
@@ -124,6 +126,13 @@ public:
     // Text inputs and responders report changes.
     void textInputCaretDidChange();
     void firstResponderDidChange();
+
+    // A drop from another program at the location (window points): the drop interactions of
+    // the views under it, frontmost first, else the scene opens its files (see Drop.hpp).
+    DropOutcome sendDrop(std::vector<DragItem> items, graphics::Point location);
+    // The pencil's barrel buttons, for the enabled pencil interactions of the window's views.
+    void sendPencilTap(const PencilTap& tap);
+    void sendPencilSqueeze(const PencilSqueeze& squeeze);
 
     // The bar of the main menu, while shown.
     [[nodiscard]] const std::shared_ptr<MenuBarView>& menuBar() const { return mMenuBar; }

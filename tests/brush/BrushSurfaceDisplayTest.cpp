@@ -1,8 +1,8 @@
 // The live display of a stroke: the nodes that show the surface with each pair's stroke texture
 // and predicted marks, the cursor outline, and the picture they make on the software GPU.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
-#include "tests/brush/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
 #include "engine/render/CompositeOperation.hpp"

@@ -13,8 +13,9 @@
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/canvas/TestCanvasEngine.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,13 +136,11 @@ protected:
     // Steps the clock by whole 60 Hz refreshes and runs what became due.
     void refresh(int refreshes = 1) {
         for (int i = 0; i < refreshes; ++i) {
-            clock.advance(std::chrono::nanoseconds(16'666'667));
-            dispatch::drainMainQueue();
+            testkit::advanceAndDrain(clock, std::chrono::nanoseconds(16'666'667));
         }
     }
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     dispatch::ManualClock clock;

@@ -2,6 +2,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 
 #include "tests/platform/DispatchTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,8 @@ namespace pemlark::dispatch {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DEADLOCK_LIMIT;
 using testing::expectCompletes;
-
-// Drains until done() holds; gives up after DEADLOCK_LIMIT.
-template <class Done>
-bool drainUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + DEADLOCK_LIMIT;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        if (drainMainQueue() == 0) std::this_thread::yield();
-    }
-    return true;
-}
+using testkit::drainUntil;
 
 class DispatchMainQueue : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 // texels in as they are against calling the function, in each format that has a texel kernel;
 // runs of tiles blended in one span against tile by tile; and both against pixman's OVER
 // composite of the same 8-bit images.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"

@@ -15,8 +15,8 @@
 #include "platform/ui/ProgressView.hpp"
 #include "platform/ui/StackView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

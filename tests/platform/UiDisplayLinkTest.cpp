@@ -2,6 +2,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ protected:
     void SetUp() override { dispatch::drainMainQueue(); }  // this thread is the main thread
     // Steps the clock by whole refreshes of the 60 Hz display and runs what became due.
     void refresh(int refreshes = 1) {
-        clock.advance(refreshes * std::chrono::nanoseconds(16'666'667));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrain(clock, refreshes * std::chrono::nanoseconds(16'666'667));
     }
 
     dispatch::ManualClock clock;

@@ -5,7 +5,8 @@
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Timer.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,7 @@ protected:
         sendTouch(*window, id, TouchPhase::ended, {50, 10}, t0 + 0.03, type);
     }
     void refreshClock(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     dispatch::ManualClock clock;

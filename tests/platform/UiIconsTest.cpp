@@ -2,7 +2,7 @@
 // inheritance with a cycle, hicolor, unthemed icons, GTK's symbolic bitmaps) and on Adwaita; the
 // desktop's theme name from GTK's settings; named and symbol images from the icon table, drawn by
 // an installed SVG rasteriser, decoded from a theme's bitmaps, cached, and tinted as templates.
-#include "TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"

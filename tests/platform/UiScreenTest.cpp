@@ -1,11 +1,11 @@
 // The typical screen drawn headless in light and dark at scales 1 and 2: PNGs that pngcheck
 // finds clean, of the scale's size, light or dark as asked, the same picture at both scales. The
 // pictures are kept in $PEMLARK_UI_SCREEN_DIR when it is set (for looking at them).
-#include "UiTestScreen.hpp"
+#include "tests/platform/UiTestScreen.hpp"
 
-#include "TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // both rates, animated offsets, scroll-to-visible, the directional lock, delayed and cancelled
 // content touches, the wheel under the pointer (nested views, the end passed on), the wheel as a
 // two-finger pan and Ctrl+wheel as a pinch at the pointer, and the one overridable offset setter.
-#include "UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/GestureRecognizers.hpp"

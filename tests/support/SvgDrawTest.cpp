@@ -3,7 +3,7 @@
 // ImageMagick (pixels that differ by more than the fuzz, as a share of all).
 #include "engine/support/SvgDraw.hpp"
 
-#include "TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "platform/system/Bundle.hpp"
 
 #include <gtest/gtest.h>

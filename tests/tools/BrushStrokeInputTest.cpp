@@ -2,7 +2,7 @@
 // the canvas's pencil recogniser and the running brush tool, leave one undo step painted along
 // the drag, and undo and redo through the editor; the frames and the layer are read back and
 // compared by ImageMagick as well as pixel for pixel.
-#include "tests/editor/FrameCompareSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/tools/BrushToolTestSupport.hpp"
 
 #include "platform/ui/Window.hpp"

@@ -34,10 +34,13 @@ std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& p
     return projectFolder / folder / file;
 }
 
-void deleteResourceFile(const std::optional<std::filesystem::path>& file) {
+// The file goes once a save has committed that its resource left: until then the last save may
+// still name it.
+void queueRemoval(std::vector<std::filesystem::path>& queue, const std::optional<std::filesystem::path>& file) {
     std::error_code error;
-    if (file && (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)))
-        (void)FileIO::deleteFile(*file);
+    if (file && (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)) &&
+        std::find(queue.begin(), queue.end(), *file) == queue.end())
+        queue.push_back(*file);
 }
 
 // Lets go of the loaded resource of a handle: what loads it finishes first, a loaded resource is
@@ -96,9 +99,10 @@ void ProjectResources::onProjectWasSaved() {
 
 void ProjectResources::cleanup(ResourceManager& resourceManager, AnimationClipManager& clips,
                                ProjectEditState& editState, const std::filesystem::path& projectFolder) {
+    std::vector<std::filesystem::path>& queue = filesToRemoveAfterSave;
     for (const TextureHandle& texture : texturesSafeToDelete) {
         releaseLoadedProjectResource(resourceManager, texture);
-        deleteResourceFile(resourceFile(projectFolder, "Textures", texture.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Textures", texture.id()));
         texturesToDelete.erase(texture);
     }
     texturesSafeToDelete.clear();
@@ -106,25 +110,23 @@ void ProjectResources::cleanup(ResourceManager& resourceManager, AnimationClipMa
     for (const AnimationClipHandle& clip : animationsToDelete) {
         (void)clips.removeCached(clip);
         editState.perClipState.erase(clip.id);
-        deleteResourceFile(resourceFile(projectFolder, "Animations", clip.id, "fmanim"));
-        deleteResourceFile(resourceFile(projectFolder, "Thumbnails", clip.id, "png"));
+        queueRemoval(queue, resourceFile(projectFolder, "Animations", clip.id, "fmanim"));
+        queueRemoval(queue, resourceFile(projectFolder, "Thumbnails", clip.id, "png"));
     }
     animationsToDelete.clear();
 
     for (const VideoClipHandle& video : videosToDelete) {
         releaseLoadedProjectResource(resourceManager, video);
-        deleteResourceFile(resourceFile(projectFolder, "Videos", video.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Videos", video.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Videos", video.id(), "mov"));
     }
-    for (const VideoClipHandle& video : videosToDelete)
-        deleteResourceFile(resourceFile(projectFolder, "Videos", video.id(), "mov"));
     videosToDelete.clear();
 
     for (const AudioClipHandle& audio : audioClipsToDelete) {
         releaseLoadedProjectResource(resourceManager, audio);
-        deleteResourceFile(resourceFile(projectFolder, "Audio", audio.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Audio", audio.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Audio", audio.id(), toString(audio.fileType())));
     }
-    for (const AudioClipHandle& audio : audioClipsToDelete)
-        deleteResourceFile(resourceFile(projectFolder, "Audio", audio.id(), toString(audio.fileType())));
     audioClipsToDelete.clear();
 }
 
@@ -275,7 +277,7 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             continue;
         printLine("[WARNING]: texture " + name + " in project folder is not known by project.");
         if (repair)
-            (void)FileIO::deleteFile(entry);
+            FileIO::printIfFailed(FileIO::deleteFile(entry));
     }
 }
 
