@@ -1,7 +1,7 @@
 // The device model against uname -m, and a controller that reports its view's loading.
 #include "engine/toolkit/AppUtilities.hpp"
 
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

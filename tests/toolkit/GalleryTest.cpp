@@ -3,9 +3,9 @@
 // (ImageMagick's compare). Kept in $PEMLARK_GALLERY_DIR when it is set, for looking at them.
 #include "ToolkitGallery.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
