@@ -117,4 +117,8 @@ const std::shared_ptr<const text::PlatformFont>& fontPrimaryBold() {
     return f;
 }
 
+std::shared_ptr<const text::PlatformFont> sized(const std::shared_ptr<const text::PlatformFont>& font, double size) {
+    return font ? font->withSize(size) : nullptr;
+}
+
 }  // namespace pemlark::theme

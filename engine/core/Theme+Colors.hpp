@@ -67,6 +67,9 @@ inline constexpr RGBColor textFrameColor{0, 0, 0};
 [[nodiscard]] const std::shared_ptr<const text::PlatformFont>& fontPrimaryMedium();
 [[nodiscard]] const std::shared_ptr<const text::PlatformFont>& fontPrimarySemibold();
 [[nodiscard]] const std::shared_ptr<const text::PlatformFont>& fontPrimaryBold();
+// One of them at another size; none when it is none.
+[[nodiscard]] std::shared_ptr<const text::PlatformFont> sized(const std::shared_ptr<const text::PlatformFont>& font,
+                                                              double size);
 
 // Radii and widths in points, times in seconds.
 inline constexpr double cornerRadius = 2;

@@ -8,8 +8,7 @@ namespace pemlark {
 RGBColor themeSnappingLineColor() { return theme::snappingLineColor; }
 
 std::shared_ptr<const text::PlatformFont> themeFontPrimary(double size) {
-    const auto& font = theme::fontPrimary();
-    return font ? font->withSize(size) : nullptr;
+    return theme::sized(theme::fontPrimary(), size);
 }
 
 }  // namespace pemlark

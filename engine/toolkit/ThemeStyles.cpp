@@ -14,10 +14,6 @@
 namespace pemlark {
 namespace {
 
-std::shared_ptr<const text::PlatformFont> sized(const std::shared_ptr<const text::PlatformFont>& font, double size) {
-    return font ? font->withSize(size) : nullptr;
-}
-
 void styleSliderThumb(Slider& slider, double thumb) {
     slider.setBackgroundColor(ui::Color::clear());
     slider.setTintColor(theme::colors().slider);
@@ -37,13 +33,13 @@ void styleFormSheet(ui::ViewController& controller) {
 }
 
 void styleFormLabel(ui::Label& label) {
-    label.setFont(sized(theme::fontPrimary(), 14));
+    label.setFont(theme::sized(theme::fontPrimary(), 14));
     label.setTextColor(theme::colors().formLabelColor);
     label.setNumberOfLines(2);
 }
 
 void styleCTAButton(Button& button) {
-    if (button.currentTitle()) button.titleLabel()->setFont(sized(theme::fontPrimary(), 20));
+    if (button.currentTitle()) button.titleLabel()->setFont(theme::sized(theme::fontPrimary(), 20));
     button.setTintColor(theme::colors().selectedForeground_90);
     button.layer().setCornerRadius(theme::cornerRadius_3);
     button.setBackgroundColor(theme::colors().accent_3);
@@ -54,23 +50,23 @@ void styleSlider(Slider& slider) { styleSliderThumb(slider, 12); }
 void styleSliderWithBigThumb(Slider& slider) { styleSliderThumb(slider, 30); }
 
 void stylePropertyCellLabel(ui::Label& label, bool selected) {
-    label.setFont(sized(theme::fontPrimary(), 12));
+    label.setFont(theme::sized(theme::fontPrimary(), 12));
     styleCellLabel(label, selected);
 }
 
 void stylePropertyCellHeadingLabel(ui::Label& label, bool selected) {
-    label.setFont(sized(theme::fontPrimarySemibold(), 13));
+    label.setFont(theme::sized(theme::fontPrimarySemibold(), 13));
     styleCellLabel(label, selected);
 }
 
 void styleTitleLabel(ui::Label& label) {
-    label.setFont(sized(theme::fontPrimarySemibold(), 20));
+    label.setFont(theme::sized(theme::fontPrimarySemibold(), 20));
     label.setTextAlignment(ui::TextAlignment::left);
     label.setTextColor(theme::colors().foreground);
 }
 
 void styleLargeTitleLabel(ui::Label& label) {
-    label.setFont(sized(theme::fontPrimaryBold(), 34));
+    label.setFont(theme::sized(theme::fontPrimaryBold(), 34));
     label.setTextAlignment(ui::TextAlignment::left);
     label.setTextColor(theme::colors().foreground);
 }

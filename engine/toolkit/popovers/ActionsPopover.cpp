@@ -18,10 +18,6 @@ constexpr double DESCRIPTION_GAP = 2;
 constexpr double DESCRIPTION_HEIGHT = 20;
 constexpr double ROW_SIDE_MARGIN_WITHOUT_ICON = 8;
 
-std::shared_ptr<const text::PlatformFont> sized(const std::shared_ptr<const text::PlatformFont>& font, double size) {
-    return font ? font->withSize(size) : nullptr;
-}
-
 // Taps on a row reach the menu through the row's index.
 class ActionRow final : public ListCellView {
 public:
@@ -89,7 +85,7 @@ std::shared_ptr<ui::View> ActionsPopover::loadView() {
     if (options.title) {
         auto title = std::make_shared<ui::Label>();
         title->setText(localized(*options.title));
-        title->setFont(options.titleFont ? options.titleFont : sized(theme::fontPrimarySemibold(), 19));
+        title->setFont(options.titleFont ? options.titleFont : theme::sized(theme::fontPrimarySemibold(), 19));
         title->setTextColor(options.titleColor.value_or(c.foreground));
         title->setTextAlignment(options.textAlignment);
         title->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -103,7 +99,7 @@ std::shared_ptr<ui::View> ActionsPopover::loadView() {
         if (options.description) {
             auto description = std::make_shared<ui::Label>();
             description->setText(localized(*options.description));
-            description->setFont(options.descriptionFont ? options.descriptionFont : sized(theme::fontPrimary(), 14));
+            description->setFont(options.descriptionFont ? options.descriptionFont : theme::sized(theme::fontPrimary(), 14));
             description->setTextColor(options.descriptionColor.value_or(c.foreground_80));
             description->setTextAlignment(options.textAlignment);
             description->setNumberOfLines(2);
