@@ -13,6 +13,12 @@ ui::UserInterfaceStyle uiStyle(Theme theme) {
     return theme == Theme::dark ? ui::UserInterfaceStyle::dark : ui::UserInterfaceStyle::light;
 }
 
+std::optional<Theme> themeForDesktopColorScheme(std::optional<int64_t> colorScheme) {
+    if (colorScheme == 1) return Theme::dark;
+    if (colorScheme == 2) return Theme::light;
+    return std::nullopt;
+}
+
 NotificationManager& themeNotifications() {
     static NotificationManager manager;
     return manager;

@@ -6,6 +6,8 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/ui/Traits.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace pemlark {
@@ -28,6 +30,9 @@ public:
 inline constexpr std::string_view THEME_DID_CHANGE_NOTIFICATION = "com.vantorel.pemlark.editor.themeDidChange";
 
 [[nodiscard]] ui::UserInterfaceStyle uiStyle(Theme theme);
+// The theme a first start takes from the desktop's dark-style setting (the portal's colour
+// scheme: 1 dark, 2 light); none without a setting or with no preference.
+[[nodiscard]] std::optional<Theme> themeForDesktopColorScheme(std::optional<int64_t> colorScheme);
 // The theme's own manager (not the process-wide one), made on first use.
 [[nodiscard]] NotificationManager& themeNotifications();
 // The colour resolved under the style of the theme in force, whatever the caller's traits.

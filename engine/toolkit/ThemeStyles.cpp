@@ -1,6 +1,8 @@
 #include "engine/toolkit/ThemeStyles.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
@@ -89,5 +91,12 @@ void styleDrawingCellCornerRadius(ui::View& view) {
     const double r = std::min({s.width / 2, s.height / 2, theme::cornerRadius_2});
     if (view.layer().cornerRadius() != r) view.layer().setCornerRadius(r);
 }
+
+RGBAColor canvasClearColor(Theme theme) {
+    const float grey = (theme == Theme::light ? 180 : 20) / 255.0f;
+    return {grey, grey, grey, 1};
+}
+
+void setCanvasClearColor(Canvas& canvas) { canvas.setClearColor(canvasClearColor(currentTheme())); }
 
 }  // namespace pemlark

@@ -3,9 +3,13 @@
 // each sets a fixed set of the theme's fonts, colours and radii, makes no views, keeps no state
 // and may be called again at any time. Main thread only.
 
+#include "engine/core/Theme.hpp"
+#include "engine/foundation/Color.hpp"
+
 namespace pemlark {
 
 class Button;
+class Canvas;
 class Slider;
 
 namespace ui {
@@ -31,5 +35,9 @@ void styleLikePopover(ui::View& view);
 void styleLikePopoverWithoutBorder(ui::View& view);
 // Radius min(width / 2, height / 2, 4), set only when it changed (cheap on every layout).
 void styleDrawingCellCornerRadius(ui::View& view);
+// The canvas's clear colour under a theme: grey 180/255 in light, 20/255 in dark.
+[[nodiscard]] RGBAColor canvasClearColor(Theme theme);
+// Sets it for the theme in force.
+void setCanvasClearColor(Canvas& canvas);
 
 }  // namespace pemlark

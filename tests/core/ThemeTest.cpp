@@ -40,6 +40,13 @@ TEST(Theme, CasesRawValuesAndNames) {
     EXPECT_STREQ(themeDisplayNameKey(Theme::light), "settings.theme.light");
 }
 
+TEST(Theme, AFirstStartTakesTheDesktopsDarkStyleWhereItHasOne) {
+    EXPECT_EQ(themeForDesktopColorScheme(1), Theme::dark);
+    EXPECT_EQ(themeForDesktopColorScheme(2), Theme::light);
+    EXPECT_EQ(themeForDesktopColorScheme(0), std::nullopt) << "no preference: the default stays";
+    EXPECT_EQ(themeForDesktopColorScheme(std::nullopt), std::nullopt) << "no portal";
+}
+
 TEST(Theme, NamedColoursComeFromTheTableAndAMissingOneIsMagenta) {
     const auto magenta = theme::missingAssetColor().resolved(DARK);
     EXPECT_EQ(magenta, (graphics::Color{1, 0, 1, 1}));

@@ -112,6 +112,9 @@ TEST(ThemeStyles, FixedSettingsFromTheTheme) {
         EXPECT_EQ(cell.layer().cornerRadius(), c.radius);
     }
 
+    EXPECT_EQ(canvasClearColor(Theme::light), RGBAColor(180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1));
+    EXPECT_EQ(canvasClearColor(Theme::dark), RGBAColor(20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 1));
+
     setCurrentTheme(Theme::dark);
     ui::View panel;
     panel.setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::light);
