@@ -6,6 +6,7 @@
 #include "engine/canvas/ContinuousGesture.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/SwipeGestureRecognizer.hpp"
 
 #include <any>
 #include <cstdint>
@@ -96,6 +97,14 @@ public:
 
 private:
     void handleAction();
+};
+
+// The program's swipe recogniser: its closure runs when the swipe is recognised.
+class SwipeGestureRecognizer : public ContinuousGesture<ui::SwipeGestureRecognizer> {
+public:
+    explicit SwipeGestureRecognizer(std::function<void()> onSwipe = {});
+
+    std::function<void()> onSwipe;
 };
 
 // The program's long-press recogniser, with the family's edit group.

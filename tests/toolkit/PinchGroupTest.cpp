@@ -59,3 +59,41 @@ TEST(PinchGroup, OnePinchIsOneEditGroupWithOrWithoutNestedEdits) {
 
 }  // namespace
 }  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST(SwipeRecognizer, AQuickStrokeThePermittedWayCallsOnceAndOthersNever) {
+    struct Case {
+        const char* label;
+        graphics::Point to;
+        double seconds;
+        int expected;
+    };
+    const Case cases[] = {
+        {"right, quick", {180, 100}, 0.2, 1},
+        {"left: not permitted", {20, 100}, 0.2, 0},
+        {"too slow", {180, 100}, 0.8, 0},
+        {"too short", {130, 100}, 0.2, 0},
+        {"diagonal", {160, 160}, 0.2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        toolkittest::TouchWindow screen;
+        auto target = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {400, 300}});
+        screen.window->addSubview(target);
+        int swipes = 0;
+        target->addGestureRecognizer(std::make_shared<SwipeGestureRecognizer>([&] { ++swipes; }));
+        double t = 1;
+        ui::test::sendTouch(*screen.window, 1, ui::TouchPhase::began, {100, 100}, t);
+        for (int i = 1; i <= 4; ++i) {
+            const graphics::Point p{100 + (c.to.x - 100) * i / 4, 100 + (c.to.y - 100) * i / 4};
+            ui::test::sendTouch(*screen.window, 1, ui::TouchPhase::moved, p, t + c.seconds * i / 4);
+        }
+        ui::test::sendTouch(*screen.window, 1, ui::TouchPhase::ended, c.to, t + c.seconds + 0.01);
+        EXPECT_EQ(swipes, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace pemlark
