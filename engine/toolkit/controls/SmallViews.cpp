@@ -48,7 +48,8 @@ std::shared_ptr<DisclosureTriangleView> DisclosureTriangleView::make() {
     return view;
 }
 
-DisclosureTriangleView::DisclosureTriangleView() : mButton(std::make_shared<ui::Button>(ui::ButtonType::custom)) {
+// A system button: it shows the template arrow in its tint (a custom one in its title colour).
+DisclosureTriangleView::DisclosureTriangleView() : mButton(std::make_shared<ui::Button>(ui::ButtonType::system)) {
     mButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     setBackgroundColor(ui::Color::clear());
     mButton->setBackgroundColor(ui::Color::clear());
