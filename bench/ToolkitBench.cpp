@@ -1,28 +1,41 @@
-// The toolkit's widgets on a 1920 × 1080-point window at scales 1 and 2, headless:
-// - a slider step and a button's press colour composed over their dirty rectangles, beside a full
-//   redraw and beside a memcpy of the window's pixels;
-// - a 20-action menu presented (placement, outline, first draw) beside a full redraw;
-// - a slider drag's touch to its composed frame, beside a full redraw;
-// - idle: 1,000 turns of update with nothing changed, and the frames they drew (goal 0);
-// - a theme walk over 2,000 views beside a plain walk of the same tree.
+// The widget set at work on a 1920 × 1080 window, headless:
+// - a 20-item toolbar refreshed with one item's highlight changed, composed and shown, beside a
+//   full redraw of the window plus a memcpy of the dirty area, and beside that memcpy alone;
+// - one drag step of a toggle (the handle slid a frame on), the same way;
+// - a value shown by the float format and read back, beside ICU's unum_formatDouble with the same
+//   fraction digits and strtod alone;
+// - an icon drawn the first time (its SVG read and rasterised at 2×) beside drawing it again from the
+//   cache, and beside rsvg-convert rendering the same SVG file.
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/core/Theme+Refresh.hpp"
+#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "engine/toolkit/controls/Slider.hpp"
-#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/controls/Toggle.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/system/Bundle.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <benchmark/benchmark.h>
+#include <unicode/unum.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,169 +46,130 @@ using bench::secondsOnce;
 
 constexpr graphics::Size SCREEN{1920, 1080};
 
-// A window of rows of buttons and sliders over the theme's ground.
-struct Screen {
+// A window composing into a surface, shown by copying the damage as the window system would.
+struct Setup {
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
-    std::vector<std::shared_ptr<Button>> buttons;
-    std::vector<std::shared_ptr<Slider>> sliders;
+    int64_t width = int64_t(SCREEN.width), height = int64_t(SCREEN.height);
+    std::vector<std::byte> surface, shown;
 
-    explicit Screen(double scale) : window(std::make_shared<ui::Window>(SCREEN, scale)) {
-        window->setRootViewController(root);
-        root->view()->setFrame({{0, 0}, SCREEN});
-        root->view()->setBackgroundColor(theme::colors().background_1);
-        for (int row = 0; row < 12; ++row)
-            for (int column = 0; column < 6; ++column) {
-                auto button = Button::make();
-                button->setTitle("Export");
-                button->setBackgroundColor(theme::colors().accent_3);
-                button->pressBackgroundColor = theme::colors().accent_2;
-                button->setFrame({{40.0 + 310 * column, 30.0 + 85 * row}, {140, 40}});
-                root->view()->addSubview(button);
-                buttons.push_back(button);
-                auto slider = Slider::make({{190.0 + 310 * column, 30.0 + 85 * row}, {140, 40}});
-                slider->setValue(0.3f);
-                root->view()->addSubview(slider);
-                sliders.push_back(slider);
-            }
-        window->update();
+    Setup() {
+        dispatch::drainMainQueue();
+        window = std::make_shared<ui::Window>(SCREEN, 1);
+        window->setBackgroundColor(themeBackground_2());
+        surface.assign(size_t(width * height * 4), std::byte{0});
+        shown = surface;
+        window->setFrameBuffer(surface.data(), width, height, width * 4);
     }
-    [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t windowBytes() const {
-        return size_t(SCREEN.width * window->screenScale() * SCREEN.height * window->screenScale() * 4);
+    void compare(benchmark::State& state, const std::function<void()>& change) {
+        bench::compareChangeWithFullRedraw(state, *window, change, [this](const auto& damage) {
+            bench::showDamage(damage, surface, shown, width);
+        });
     }
 };
 
-void toolkitChange(benchmark::State& state) {
-    Screen s(double(state.range(0)));
-    const bool slider = state.range(1) == 0;
-    std::vector<std::byte> from(s.windowBytes()), to(s.windowBytes());
+void toolbarRefresh(benchmark::State& state) {
+    Setup setup;
+    auto bar = Toolbar::make(Toolbar::Direction::horizontal);
+    bar->view()->setFrame({{0, 0}, {SCREEN.width, 52}});
+    setup.window->addSubview(bar->view());
+    bool on = false;
+    std::vector<std::shared_ptr<ToolbarItem>> items;
+    for (int i = 0; i < 20; ++i) {
+        ToolbarItem::TitleOptions options;
+        if (i == 7) options.highlighted = [&] { return ToolbarItem::HighlightStyleConditionResult::highlightedIf(on); };
+        items.push_back(ToolbarItem::title("Item " + std::to_string(i), std::move(options)));
+    }
+    bar->setGroups({ToolbarItemGroup::make({}, std::move(items))});
+    setup.compare(state, [&] {
+        on = !on;
+        bar->refresh();
+    });
+}
+BENCHMARK(toolbarRefresh)->Name("toolkit/toolbar_refresh_one_change")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void toggleDragStep(benchmark::State& state) {
+    Setup setup;
+    dispatch::ManualClock clock;
+    auto toggle = Toggle::make({{100, 100}, {51, 31}});
+    toggle->setOnTintColor(ui::Color(0.3, 0.8, 0.4));
+    setup.window->addSubview(toggle);
+    setup.window->layoutIfNeeded();
     int step = 0;
-    const auto change = [&] {
-        ++step;
-        if (slider) {
-            s.sliders[40]->setValue(step % 2 ? 0.7f : 0.2f);
-        } else {
-            Button& b = *s.buttons[40];
-            b.setBackgroundColor(step % 2 ? b.pressBackgroundColor : std::optional<ui::Color>(theme::colors().accent_3));
-        }
-        (void)s.window->update();
-    };
-    change();
+    setup.compare(state, [&] {
+        // Each step starts a slide to the other side and moves the clock one frame into it.
+        if (step++ % 8 == 0) toggle->setOn(!toggle->isOn(), true, false);
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+}
+BENCHMARK(toggleDragStep)->Name("toolkit/toggle_drag_step")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void formatAndParse(benchmark::State& state) {
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    const AbsoluteFloatFormat format({.decimals = 2});
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* icu = unum_open(UNUM_DECIMAL, nullptr, 0, "en_US", nullptr, &status);
+    unum_setAttribute(icu, UNUM_MAX_FRACTION_DIGITS, 2);
+    unum_setAttribute(icu, UNUM_GROUPING_USED, 0);
+    unum_setAttribute(icu, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFEVEN);
+    std::vector<float> values;
+    for (int i = 0; i < 1000; ++i) values.push_back(float(i) * 1.37f - 400.25f);
+    std::vector<std::string> texts;
+    for (float v : values) texts.push_back(format.format(v));
     Rounds rounds(2);
     for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(change));
-        rounds.peers[0].push_back(s.fullRedraw());
+        rounds.work.push_back(secondsOnce([&] {
+            for (float v : values) {
+                auto read = format.parse(format.format(v));
+                benchmark::DoNotOptimize(read);
+            }
+        }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            UChar buffer[64];
+            for (float v : values) {
+                UErrorCode s = U_ZERO_ERROR;
+                benchmark::DoNotOptimize(unum_formatDouble(icu, double(v), buffer, 64, nullptr, &s));
+            }
+        }));
         rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
+            for (const auto& t : texts) benchmark::DoNotOptimize(std::strtod(t.c_str(), nullptr));
         }));
     }
-    state.counters["change_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+    unum_close(icu);
+    state.counters["per_value_ns"] = rounds.workSeconds() / double(values.size()) * 1e9;
+    state.counters["x_unum_formatDouble"] = rounds.ratio(0);
+    state.counters["x_strtod"] = rounds.ratio(1);
 }
-BENCHMARK(toolkitChange)
-    ->Name("toolkit/change")
-    ->ArgNames({"scale", "button"})
-    ->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})
-    ->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(formatAndParse)->Name("toolkit/format_and_parse_1000")->Iterations(30)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void toolkitMenu(benchmark::State& state) {
-    Screen s(double(state.range(0)));
-    Rounds rounds(1);
+void iconDraw(benchmark::State& state) {
+    const auto rasterizer = std::make_shared<EngineSvgRasterizer>();
+    ui::installSvgRasterizer(rasterizer);
+    const std::filesystem::path svg = Bundle::main().resourcePath() / "icons/tools/bone.svg";
+    const std::string tmp = (std::filesystem::temp_directory_path() / "toolkit-bench-icon.png").string();
+    const graphics::Size size{28, 28};
+    Rounds rounds(2);
     for (auto _ : state) {
-        auto menu = std::make_shared<ActionsPopover>();
-        for (int g = 0; g < 4; ++g) {
-            std::vector<ActionsPopover::Action> group;
-            for (int i = 0; i < 5; ++i) group.push_back({"Action " + std::to_string(g * 5 + i), nullptr, [] {}});
-            menu->addGroupIfNotEmpty(std::move(group));
-        }
-        std::shared_ptr<Popover> popover;
+        std::shared_ptr<const ui::Image> image;
         rounds.work.push_back(secondsOnce([&] {
-            popover = present(*s.root, menu, s.buttons[20], std::nullopt, {PopoverArrowDirection::down, PopoverArrowDirection::up}, true);
-            (void)s.window->update();
+            std::ifstream in(svg, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto pixels = rasterizer->rasterize(std::as_bytes(std::span(text)), size, 2);
+            if (!pixels.ok()) std::abort();  // the bundle's icon must draw
+            image = ui::Image::make(std::move(*pixels), 2)->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate);
+            benchmark::DoNotOptimize(image->displayedPixels(graphics::Color{1, 1, 1, 1}));
         }));
-        rounds.peers[0].push_back(s.fullRedraw());
-        popover->dismiss(false);
-        (void)s.window->update();
-    }
-    state.counters["present_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-}
-BENCHMARK(toolkitMenu)->Name("toolkit/menu_20_actions")->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void toolkitSliderDrag(benchmark::State& state) {
-    Screen s(double(state.range(0)));
-    const graphics::Rect f = s.sliders[40]->frame();
-    double t = ui::mediaTime();
-    const double y = f.origin.y + f.size.height / 2;
-    double x = f.origin.x + 0.3 * (f.size.width - 30) + 15;
-    ui::test::sendTouch(*s.window, 1, ui::TouchPhase::began, {x, y}, t);
-    (void)s.window->update();
-    Rounds rounds(1);
-    int step = 0;
-    for (auto _ : state) {
-        x += (++step % 2) ? 3 : -2;
-        rounds.work.push_back(secondsOnce([&] {
-            ui::test::sendTouch(*s.window, 1, ui::TouchPhase::moved, {x, y}, t += 1.0 / 120);
-            (void)s.window->update();
+        rounds.peers[0].push_back(
+            secondsOnce([&] { benchmark::DoNotOptimize(image->displayedPixels(graphics::Color{1, 1, 1, 1})); }));
+        rounds.peers[1].push_back(secondsOnce([&] {
+            test::runShell("rsvg-convert -w 56 -h 56 -o " + test::shellQuoted(tmp) + " " + test::shellQuoted(svg.string()));
         }));
-        rounds.peers[0].push_back(s.fullRedraw());
     }
-    ui::test::sendTouch(*s.window, 1, ui::TouchPhase::ended, {x, y}, t += 1.0 / 120);
-    state.counters["touch_to_frame_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
+    std::filesystem::remove(tmp);
+    state.counters["first_draw_us"] = rounds.workSeconds() * 1e6;
+    state.counters["x_cached_draw"] = rounds.ratio(0);
+    state.counters["x_rsvg_convert"] = rounds.ratio(1);
 }
-BENCHMARK(toolkitSliderDrag)->Name("toolkit/slider_drag_touch_to_frame")->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void toolkitIdle(benchmark::State& state) {
-    Screen s(1);
-    int64_t drawn = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
-            dispatch::drainMainQueue();
-            if (!s.window->update().empty()) ++drawn;
-        }
-    }
-    state.counters["frames_drawn"] = double(drawn);  // goal: 0
-}
-BENCHMARK(toolkitIdle)->Name("toolkit/idle_1000_turns")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 2,000 views, a fifth of them refreshing their theme colours.
-class Refreshing final : public ui::View, public ThemeRefreshing {
-public:
-    void refreshTheme() override { layer().setBackgroundColor(themeCGColor(theme::colors().panelBackground)); }
-};
-
-void toolkitThemeWalk(benchmark::State& state) {
-    auto root = std::make_shared<ui::ViewController>();
-    for (int i = 0; i < 200; ++i) {
-        auto group = std::make_shared<ui::View>();
-        for (int j = 0; j < 9; ++j)
-            group->addSubview(j % 2 ? std::static_pointer_cast<ui::View>(std::make_shared<Refreshing>()) : std::make_shared<ui::View>());
-        root->view()->addSubview(group);
-    }
-    const auto plainWalk = [&] {
-        size_t n = 0;
-        std::vector<std::shared_ptr<ui::View>> stack(root->view()->subviews().begin(), root->view()->subviews().end());
-        while (!stack.empty()) {
-            auto v = std::move(stack.back());
-            stack.pop_back();
-            n += dynamic_cast<ThemeRefreshing*>(v.get()) != nullptr;
-            stack.insert(stack.end(), v->subviews().begin(), v->subviews().end());
-        }
-        benchmark::DoNotOptimize(n);
-    };
-    Rounds rounds(1);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce([&] { benchmark::DoNotOptimize(applyThemeForTraitCollection(*root)); }));
-        rounds.peers[0].push_back(secondsOnce(plainWalk));
-    }
-    state.counters["walk_us"] = rounds.workSeconds() * 1e6;
-    state.counters["x_plain_walk"] = rounds.ratio(0);
-}
-BENCHMARK(toolkitThemeWalk)->Name("toolkit/theme_walk_2000_views")->Iterations(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(iconDraw)->Name("toolkit/icon_first_draw")->Iterations(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -122,3 +122,22 @@ std::shared_ptr<const text::PlatformFont> sized(const std::shared_ptr<const text
 }
 
 }  // namespace pemlark::theme
+
+namespace pemlark {
+
+ui::Color themeAssetColor(std::string_view name) { return theme::assetColor(name); }
+const ui::Color& themeForeground() { return theme::colors().foreground; }
+const ui::Color& themeSelectedForeground() { return theme::colors().selectedForeground; }
+const ui::Color& themeBackground_2() { return theme::colors().background_2; }
+const ui::Color& themeForeground_20() { return theme::colors().foreground_20; }
+const ui::Color& themeForeground_10() { return theme::colors().foreground_10; }
+const ui::Color& themeForeground_5() { return theme::colors().foreground_5; }
+const ui::Color& themeForeground_2() { return theme::colors().foreground_2; }
+const ui::Color& themeFormLabelColor() { return theme::colors().formLabelColor; }
+const ui::Color& themeToggleOffTint() { return theme::colors().toggleOffTint; }
+const ui::Color& themeToolbarItemHighlight() { return theme::colors().toolbarItemHighlight; }
+std::shared_ptr<const text::PlatformFont> themeFontPrimaryMedium(double size) {
+    return theme::sized(theme::fontPrimaryMedium(), size);
+}
+
+}  // namespace pemlark

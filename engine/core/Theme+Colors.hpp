@@ -85,3 +85,23 @@ inline constexpr double mediumAlertAutoDismiss = 2.0;
 inline constexpr bool hideStatusBar = true;
 
 }  // namespace pemlark::theme
+
+namespace pemlark {
+
+// Short names for the colours and font the toolbar, toggle and navigation read; each is the
+// palette's own.
+[[nodiscard]] ui::Color themeAssetColor(std::string_view name);
+[[nodiscard]] const ui::Color& themeForeground();
+[[nodiscard]] const ui::Color& themeSelectedForeground();
+[[nodiscard]] const ui::Color& themeBackground_2();
+[[nodiscard]] const ui::Color& themeForeground_20();
+[[nodiscard]] const ui::Color& themeForeground_10();
+[[nodiscard]] const ui::Color& themeForeground_5();
+[[nodiscard]] const ui::Color& themeForeground_2();
+[[nodiscard]] const ui::Color& themeFormLabelColor();
+[[nodiscard]] const ui::Color& themeToggleOffTint();
+[[nodiscard]] const ui::Color& themeToolbarItemHighlight();
+// The primary font in its medium weight at a size in points.
+[[nodiscard]] std::shared_ptr<const text::PlatformFont> themeFontPrimaryMedium(double size);
+
+}  // namespace pemlark

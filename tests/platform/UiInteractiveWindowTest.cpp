@@ -14,10 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -32,6 +28,9 @@
 
 namespace pemlark::ui {
 namespace {
+
+using test::SystemLibraryAllocations;
+using test::VirtualDisplay;
 
 TouchSample pointerSample(double x, double t) {
     TouchSample s;

@@ -2,7 +2,7 @@
 // before the menu fades.
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 

@@ -1,7 +1,7 @@
 // The push button's callbacks, press colour and finger-size check, driven by touches.
 #include "engine/toolkit/controls/Button.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/core/UIGlobals.hpp"
 
 #include <gtest/gtest.h>

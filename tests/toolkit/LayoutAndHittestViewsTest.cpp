@@ -4,7 +4,7 @@
 #include "engine/toolkit/views/HittestViews.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "platform/ui/Layer.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A pinch is one edit group of a connected history, its callback's own nested edits inside it;
 // without a history the callback still runs.
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

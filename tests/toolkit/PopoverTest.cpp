@@ -2,7 +2,7 @@
 // taps, the opening touch, double dismissal, the dismiss request, tear-off.
 #include "engine/toolkit/popovers/Popover.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"

@@ -2,7 +2,7 @@
 // with no travel, the phases and one edit group per drag.
 #include "engine/toolkit/controls/Slider.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"

@@ -1,7 +1,7 @@
 // The disclosure triangle, the colour button, the list cell and the theme's style functions.
 #include "engine/toolkit/controls/SmallViews.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"

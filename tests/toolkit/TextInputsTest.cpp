@@ -3,7 +3,7 @@
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 
-#include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/dispatch/Dispatch.hpp"

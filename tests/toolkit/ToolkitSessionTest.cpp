@@ -22,10 +22,10 @@
 namespace pemlark {
 namespace {
 
-using ui::VirtualDisplay;
+using ui::test::VirtualDisplay;
 
 TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
-    [[maybe_unused]] const ui::SystemLibraryAllocations untracked;
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
