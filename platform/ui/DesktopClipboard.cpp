@@ -38,6 +38,7 @@ struct Outgoing {
 // The read under way.
 struct Incoming {
     Atom target = None;
+    Atom property = None;  // ours, that the owner writes
     bool incremental = false;
     bool overflow = false;
     std::vector<std::byte> data;
@@ -53,7 +54,10 @@ struct DesktopClipboard::State {
     int wake[2] = {-1, -1};
     size_t chunk = 0;  // bytes of one property write
     size_t maxBytes = MAX_BYTES;
-    Atom clipboard{}, targets{}, incr{}, timestamp{}, property{}, utf8{}, png{};
+    Atom clipboard{}, targets{}, incr{}, timestamp{}, utf8{}, png{};
+    // The properties reads take turns with: an abandoned transfer's owner writes to its own.
+    std::vector<Atom> properties;
+    size_t reads = 0;
     std::vector<Atom> textTargets;
 
     std::thread thread;
@@ -110,7 +114,8 @@ struct DesktopClipboard::State {
                 XNextEvent(display, &e);
                 handle(e);
             }
-            XFlush(display);
+            // Events read meanwhile (during a round trip) wait in Xlib's queue, not the socket.
+            if (XEventsQueued(display, QueuedAfterFlush) > 0) continue;
             if (incoming &&
                 std::chrono::steady_clock::now() - incoming->lastHeard > std::chrono::duration<double>(READ_TIMEOUT))
                 finishRead(Error::io("The clipboard's owner did not answer"));
@@ -218,7 +223,7 @@ struct DesktopClipboard::State {
     }
 
     void propertyChanged(const XPropertyEvent& p) {
-        if (p.window == window && p.atom == property && p.state == PropertyNewValue && incoming && incoming->incremental) {
+        if (incoming && incoming->incremental && p.window == window && p.atom == incoming->property && p.state == PropertyNewValue) {
             readChunk();
             return;
         }
@@ -247,7 +252,7 @@ struct DesktopClipboard::State {
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, property, offset, long(chunk / 4 + 1), False, AnyPropertyType, &actual,
+            if (XGetWindowProperty(display, window, incoming->property, offset, long(chunk / 4 + 1), False, AnyPropertyType, &actual,
                                    &format, &items, &after, &data) != Success) {
                 return any;
             }
@@ -265,7 +270,7 @@ struct DesktopClipboard::State {
             offset += long(size_t(items) * (format == 32 ? 4 : format == 16 ? 2 : 1) / 4);
             if (after == 0 || items == 0) break;
         }
-        XDeleteProperty(display, window, property);
+        XDeleteProperty(display, window, incoming->property);
         return any;
     }
 
@@ -333,7 +338,8 @@ Result<std::unique_ptr<DesktopClipboard>> DesktopClipboard::connect(const std::s
     s->targets = XInternAtom(display, "TARGETS", False);
     s->incr = XInternAtom(display, "INCR", False);
     s->timestamp = XInternAtom(display, "TIMESTAMP", False);
-    s->property = XInternAtom(display, "PEMLARK_CLIPBOARD", False);
+    for (int i = 0; i < 8; ++i)
+        s->properties.push_back(XInternAtom(display, ("PEMLARK_CLIPBOARD_" + std::to_string(i)).c_str(), False));
     s->utf8 = XInternAtom(display, "UTF8_STRING", False);
     s->png = XInternAtom(display, PNG_TARGET, False);
     for (const char* t : TEXT_TARGETS) s->textTargets.push_back(XInternAtom(display, t, False));
@@ -394,9 +400,10 @@ Result<std::vector<std::byte>> DesktopClipboard::read(std::string_view target) {
     s.post([&s, name] {
         s.incoming.emplace();
         s.incoming->target = XInternAtom(s.display, name.c_str(), False);
+        s.incoming->property = s.properties[s.reads++ % s.properties.size()];
         s.incoming->lastHeard = std::chrono::steady_clock::now();
-        XDeleteProperty(s.display, s.window, s.property);
-        XConvertSelection(s.display, s.clipboard, s.incoming->target, s.property, s.window, CurrentTime);
+        XDeleteProperty(s.display, s.window, s.incoming->property);
+        XConvertSelection(s.display, s.clipboard, s.incoming->target, s.incoming->property, s.window, CurrentTime);
         XFlush(s.display);
     });
     // The thread tells the end of the read.
