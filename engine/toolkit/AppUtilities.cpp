@@ -41,6 +41,16 @@ std::string deviceModelIdentifier() {
     return first < last ? std::string(first, last) : std::string();
 }
 
+void DocumentPickerViewController::viewDidLoad() {
+    ui::DocumentPickerViewController::viewDidLoad();
+    setDelegate(std::static_pointer_cast<DocumentPickerViewController>(shared_from_this()));
+}
+
+void DocumentPickerViewController::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
+                                                                  const std::vector<std::filesystem::path>& urls) {
+    if (onDocumentsPicked) onDocumentsPicked(urls);
+}
+
 void ViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     if (onViewDidLoad) onViewDidLoad();
