@@ -69,20 +69,20 @@ void CollectionFlowLayout::SectionTitle::attributesDidChange() {
     }
 }
 
-bool CollectionFlowLayout::SectionTitle::pointInside(graphics::Point p) const {
+bool CollectionFlowLayout::SectionTitle::pointInside(graphics::Point p, const ui::Event* event) const {
     if (button && button->frame().size.width > 0) {
         const graphics::Rect f = button->frame();
         if (p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY()) return true;
     }
-    return CollectionViewProSupplementaryCell::pointInside(p);
+    return CollectionViewProSupplementaryCell::pointInside(p, event);
 }
 
-std::shared_ptr<ui::View> CollectionFlowLayout::SectionTitle::hitTest(graphics::Point p) {
+std::shared_ptr<ui::View> CollectionFlowLayout::SectionTitle::hitTest(graphics::Point p, const ui::Event* event) {
     if (button) {
         const graphics::Rect f = button->frame();
         if (p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY()) return button;
     }
-    return CollectionViewProSupplementaryCell::hitTest(p);
+    return CollectionViewProSupplementaryCell::hitTest(p, event);
 }
 
 }  // namespace pemlark

@@ -137,8 +137,8 @@ public:
     std::function<void(ui::View&)> onTap;
     void attributesDidChange() override;
     void layoutSubviews() override;
-    std::shared_ptr<ui::View> hitTest(graphics::Point p) override;
-    bool pointInside(graphics::Point p) const override;
+    std::shared_ptr<ui::View> hitTest(graphics::Point p, const ui::Event* event = nullptr) override;
+    bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
 private:
     std::weak_ptr<TapGestureRecognizer> mTapRec;

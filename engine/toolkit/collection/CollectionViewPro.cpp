@@ -80,7 +80,7 @@ void CollectionViewPro::setUp() {
     mLayout->setCollectionView(self);
     mLayout->registerSupplementaryCells();
 
-    auto scroll = ui::ScrollView::make(bounds());
+    auto scroll = SynchronizedScrollView::make(bounds());
     scroll->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
     scroll->setAlwaysBounceVertical(true);
     scroll->setDelaysContentTouches(false);
@@ -280,7 +280,7 @@ void CollectionViewPro::layoutSubviews() {
 }
 
 void CollectionViewPro::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    requireScrollView();
+    (void)requireScrollView();
     windowPass(scrollView);
 }
 

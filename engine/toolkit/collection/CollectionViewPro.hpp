@@ -15,6 +15,7 @@
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/toolkit/collection/IndexPath.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
+#include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/View.hpp"
 
@@ -122,7 +123,7 @@ public:
     // Kept free around the content by the layout; not applied to the scroll view.
     ui::EdgeInsets contentInset;
 
-    [[nodiscard]] std::shared_ptr<ui::ScrollView> scrollView() const { return mScrollView.lock(); }
+    [[nodiscard]] std::shared_ptr<SynchronizedScrollView> scrollView() const { return mScrollView.lock(); }
     [[nodiscard]] CollectionLayout& layout() const { return *mLayout; }
     [[nodiscard]] const CollectionViewProAnimation& animation() const { return *mAnimation; }
     [[nodiscard]] bool bounceHorizontal() const;
@@ -269,7 +270,7 @@ private:
                      DragSession& session);
 
 private:
-    std::weak_ptr<ui::ScrollView> mScrollView;
+    std::weak_ptr<SynchronizedScrollView> mScrollView;
     std::map<std::string, CellFactory> mRegisteredCellTypes;
     std::map<std::string, SupplementaryCellFactory> mRegisteredSupplementaryCellTypes;
     std::map<GUID, std::shared_ptr<CollectionViewProCell>> mCells;

@@ -22,8 +22,7 @@ constexpr double VERTICAL_RATIO = 1.6;    // |ty| × this against |tx|
 class BlockingView final : public ui::View {
 public:
     using ui::View::View;
-    std::shared_ptr<ui::View> hitTest(graphics::Point p) override {
-        (void)p;
+    std::shared_ptr<ui::View> hitTest(graphics::Point, const ui::Event* = nullptr) override {
         return shared_from_this();
     }
 };
