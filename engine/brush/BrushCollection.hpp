@@ -6,6 +6,7 @@
 // the resource manager's streaming threads write the document.
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 

@@ -23,7 +23,7 @@
 #include "engine/brush/BrushLibrary.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/core/BrushHandles.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
 
 #include <cstdint>
 #include <filesystem>

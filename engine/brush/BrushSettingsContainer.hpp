@@ -5,6 +5,7 @@
 // where "dualBrushSettings" is written and read only for pixel brushes.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 

@@ -5,6 +5,7 @@
 // style label ("System Font Bold Italic"). A name no installed font has falls back to the system
 // font.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/FontHandle.hpp"
 
 #include <array>

@@ -15,7 +15,10 @@
 // waits for a background task gives back only resourceMapLockForStreamingTask while it waits.
 // The locks are not reentrant. Loaders, pools and resolvers are registered before resources are used and take
 // no lock.
+#include "engine/core/MemoryResourcePool.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
 #include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/NotificationManager.hpp"

@@ -10,6 +10,7 @@
 // resourceMapLockForStreamingTask, the manager's memoryUsageLock, the pool's mutex, the device
 // mutex.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 #include "platform/gpu/Forward.hpp"
 

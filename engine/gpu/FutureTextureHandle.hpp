@@ -5,7 +5,7 @@
 // the texture's handle on the rendering queue. Its id (a fresh GUID) stays the same before and
 // after resolution and is never the texture's own id. The resolved handle sits behind a mutex:
 // the thread that built the queue may look at it while the rendering queue resolves it.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 

@@ -4,7 +4,7 @@
 // dropped (reported by the next deallocation), and making memory once more after emptying the
 // pool. A pool supplies its own free lists through availableBytes() and dropAvailable().
 #include "engine/foundation/PrintLine.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/MemoryResourcePool.hpp"
 
 #include <cstdint>
 #include <mutex>

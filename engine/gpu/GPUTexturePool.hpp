@@ -17,7 +17,7 @@
 // Any thread: one mutex serialises every operation that touches the pool's state, for its whole
 // duration; device calls take the device mutex inside it. Lock order: resource manager locks, the
 // pool's mutex, the device mutex.
-#include "engine/core/Resource.hpp"
+#include "engine/core/MemoryResourcePool.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 #include "engine/gpu/GPUTexture.hpp"
 #include "platform/gpu/Forward.hpp"

@@ -5,7 +5,7 @@
 //
 // Stored form: {"v": 1, "id": GUID, "sz": {"x", "y"}} and, for a format other than bgra8, "pf"
 // with the format's raw value (documents without it name bgra8 textures).
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"

@@ -8,7 +8,7 @@
 // Threads: create() and serialize() run on the manager's streaming threads (or the caller's, for
 // synchronous loads) and touch only the texture they fill or read; the pool serialises itself.
 #include "engine/core/EngineTextureFile.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 
 #include <any>

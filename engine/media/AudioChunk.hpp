@@ -4,6 +4,7 @@
 // manager's streaming threads. Chunks are cached and evicted like other resources and never
 // saved. A chunk's buffer is read by other threads up to its published validFrameCount.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
 

@@ -3,7 +3,7 @@
 // a streaming thread, takes the playback's decoder from the pool, seeks it to the frame's time,
 // copies the picture out and wraps it in a video texture. While the program plays back it never
 // waits for a busy decoder and polls for a picture for at most 100 ms.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "platform/media/MediaTypes.hpp"
 
