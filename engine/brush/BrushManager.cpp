@@ -224,11 +224,11 @@ std::optional<std::filesystem::path> BrushManager::persistentWritePathForResourc
         case ResourceType::brush:
             return brushstore::fileFor(brushesDir(), handle.id());
         case ResourceType::brushThumbnail:
-            if (const auto* thumbnail = dynamic_cast<const BrushThumbnailHandle*>(&handle))
+            if (const auto* thumbnail = handleAs<BrushThumbnailHandle>(handle))
                 return brushstore::fileFor(brushThumbnailsDir(), thumbnail->brushId, "png");
             return std::nullopt;
         case ResourceType::brushTextureThumbnail:
-            if (const auto* thumbnail = dynamic_cast<const BrushTextureThumbnailHandle*>(&handle))
+            if (const auto* thumbnail = handleAs<BrushTextureThumbnailHandle>(handle))
                 return brushstore::fileFor(brushTextureThumbnailsDir(), thumbnail->brushTextureId, "png");
             return std::nullopt;
         default:

@@ -1,13 +1,12 @@
 #pragma once
 // A per-type reservoir of reusable memory for the resource manager.
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/core/ResourceType.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace pemlark {
-
-class ResourceHandle;
 
 // Pool handles are opaque to the manager: it passes them unchanged to the loader's creation
 // calls. Called under the manager's locks from any thread; the pool serialises itself.
@@ -25,6 +24,25 @@ public:
     virtual int64_t deallocateAll() = 0;
     // For inspection only.
     [[nodiscard]] virtual int64_t debug_getPooledSize() const = 0;
+};
+
+// The pool of the resources named by handles of class H: a handle of another type or class gets
+// nothing, and the pool's overrides receive an H.
+template <TypedHandle H>
+class TypedMemoryResourcePool : public MemoryResourcePool {
+public:
+    virtual std::optional<int64_t> tryReuseMemory(const H& handle) = 0;
+    virtual std::optional<int64_t> tryReserve(const H& handle) = 0;
+
+    // MemoryResourcePool
+    std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) final {
+        const H* typed = handleAs<H>(handle);
+        return typed ? tryReuseMemory(*typed) : std::nullopt;
+    }
+    std::optional<int64_t> tryReserve(const ResourceHandle& handle) final {
+        const H* typed = handleAs<H>(handle);
+        return typed ? tryReserve(*typed) : std::nullopt;
+    }
 };
 
 }  // namespace pemlark

@@ -17,15 +17,15 @@ namespace pemlark {
 
 class Texture;
 
-class UnsizedFutureTextureHandle : public ResourceHandle, public virtual UnsizedTextureHandle {
+class UnsizedFutureTextureHandle : public TextureResourceHandle {
 public:
     UnsizedFutureTextureHandle() = default;
     UnsizedFutureTextureHandle(const UnsizedFutureTextureHandle&) = delete;
     UnsizedFutureTextureHandle& operator=(const UnsizedFutureTextureHandle&) = delete;
 
     [[nodiscard]] const GUID& id() const override { return mSafeId; }
-    [[nodiscard]] ResourceType type() const override { return ResourceType::texture; }
     [[nodiscard]] std::optional<TextureHandle> resolvedHandle() const override { return mHandle.value(); }
+    [[nodiscard]] const SizedTextureHandle* sizedHandle() const override { return nullptr; }
     [[nodiscard]] bool isInitialized() const { return mHandle.value().has_value(); }
 
     // Resolves to the texture's handle (its id, its descriptor's size and format), replacing an
@@ -49,6 +49,7 @@ public:
 
     [[nodiscard]] Int2 size() const override { return mSize; }
     [[nodiscard]] TexturePixelFormat pixelFormat() const override { return mPixelFormat; }
+    [[nodiscard]] const SizedTextureHandle* sizedHandle() const override { return this; }
 
     // Ends the program with "Handle size needs to match the texture size!" unless the texture's
     // descriptor has this size and pixel format.

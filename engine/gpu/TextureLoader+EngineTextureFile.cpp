@@ -20,7 +20,7 @@ constexpr size_t COMPRESSION_OFFSET = 5;
 
 }  // namespace
 
-std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
+std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, const TextureResourceHandle& handle,
                                                 std::shared_ptr<Resource> existing,
                                                 std::optional<int64_t> reusedMemory) {
     std::shared_ptr<Texture> texture;

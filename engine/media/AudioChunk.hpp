@@ -51,7 +51,7 @@ private:
     std::shared_ptr<AudioBuffer> mAudioBuffer;
 };
 
-class AudioChunkLoader final : public ResourceLoader {
+class AudioChunkLoader final : public TypedResourceLoader<AudioChunkHandle> {
 public:
     // The same video clip loader that the engine registers for type 9.
     explicit AudioChunkLoader(std::shared_ptr<VideoClipLoader> videoClipLoader);
@@ -67,11 +67,10 @@ public:
     static bool readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
 
     // ResourceLoader
-    [[nodiscard]] ResourceType type() const override { return ResourceType::audioChunk; }
     // (last − first + 1) frames × channels × 2 bytes, from the handle alone.
-    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    [[nodiscard]] int64_t getRequiredMemory(const AudioChunkHandle& handle) const override;
     // The empty chunk and its decoding task.
-    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+    std::optional<PartialResource> createPartial(const std::shared_ptr<const AudioChunkHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
 
 private:

@@ -332,9 +332,10 @@ void ImportResourcesFromStashedClipboardAction::dispose(const UndoDisposeContext
             continue;
         }
         const auto& resource = std::get<std::shared_ptr<const ResourceHandle>>(entry.handle);
-        if (const auto* video = dynamic_cast<const VideoClipHandle*>(resource.get()))
+        if (!resource) continue;
+        if (const auto* video = handleAs<VideoClipHandle>(*resource))
             context.resources->remove(*video);
-        else if (const auto* audio = dynamic_cast<const AudioClipHandle*>(resource.get()))
+        else if (const auto* audio = handleAs<AudioClipHandle>(*resource))
             context.resources->remove(*audio);
     }
 }
