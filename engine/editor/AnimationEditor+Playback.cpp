@@ -69,7 +69,7 @@ void AnimationEditor::fitCanvasToVisibleArea(Canvas& canvas) {
 }
 
 void AnimationEditor::goToPreviousDrawing() {
-    const auto* layer = dynamic_cast<const StandardAnimationLayer*>(getSelectedAnimationLayer().get());
+    const auto* layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer().get());
     if (!layer) {
         setCurrentFrame(currentFrame() - 1);
         return;
@@ -79,7 +79,7 @@ void AnimationEditor::goToPreviousDrawing() {
 }
 
 void AnimationEditor::goToNextDrawing() {
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(getSelectedAnimationLayer());
+    const auto layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer());
     if (!layer) {
         setCurrentFrame(currentFrame() + 1);
         return;
@@ -108,7 +108,7 @@ void AnimationEditor::tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLa
 
 std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
     const GUID& layerId, const std::shared_ptr<PlaceholderLayer>& placeholder) {
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
+    const auto layer = layerAs<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
     if (!layer || layer->isAudioLayer) return nullptr;
     const int64_t frame = currentFrame();
     // The new drawing ends before the next one starts.

@@ -61,8 +61,8 @@ struct SnapshotApplier {
     void putLayer(std::shared_ptr<BaseLayer> layer, bool added) {
         const GUID id = layer->id();
         // A group is not folded or unfolded by the undo of a change to it.
-        if (auto* group = dynamic_cast<GroupLayer*>(layer.get()))
-            if (const auto current = std::dynamic_pointer_cast<GroupLayer>(clip.layers[id]))
+        if (auto* group = layerAs<GroupLayer>(layer.get()))
+            if (const auto current = layerAs<GroupLayer>(clip.layers[id]))
                 group->collapsed = current->collapsed;
         sets.removeLayerEntryFromAllRenderDataSets(id);
         clip.layers.addOrReplace(std::move(layer));

@@ -58,7 +58,7 @@ AnimationEditor::~AnimationEditor() {
 ProjectEditState& AnimationEditor::editState() { return mProject->editState(); }
 
 std::shared_ptr<ProjectResources> AnimationEditor::projectResources() const {
-    return std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+    return mProject->resources();
 }
 
 void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewController,
@@ -285,7 +285,7 @@ void AnimationEditor::updateEditorSelectedLayer() {
     const auto animationLayer = getSelectedAnimationLayer();
     if (animationLayer) {
         std::shared_ptr<AnimationDrawing> drawing;
-        if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(animationLayer.get()))
+        if (const auto* standard = layerAs<StandardAnimationLayer>(animationLayer.get()))
             drawing = exposedDrawing(*standard, state.currentFrame);
         state.selectedDrawing = drawing ? std::optional(drawing->id()) : std::nullopt;
         if (drawing) {

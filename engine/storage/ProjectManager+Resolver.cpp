@@ -16,7 +16,7 @@ namespace {
 bool isPathComponent(const GUID& id) { return FileIO::fileNameForId(id.text()).ok(); }
 
 std::shared_ptr<ProjectResources> resourcesOf(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 bool holdsTexture(const ProjectResources& resources, const GUID& id) {

@@ -25,7 +25,7 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     ResourceManager& resources = engine.resourceManager();
     AnimationClipManager& clips = engine.animationClips();
 
-    if (const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources()))
+    if (const auto registry = project.resources())
         registry->cleanup(resources, clips, project.editState(), package);
     bool saved = FileIO::createDirectory(package);
     saved = FileIO::createAllIntermediateDirectories(package / "Videos" / "") && saved;

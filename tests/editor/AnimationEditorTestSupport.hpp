@@ -127,7 +127,7 @@ public:
 
     // HistoryManagerDelegate
     UndoDisposeContext createDisposeContext() override {
-        return {std::dynamic_pointer_cast<ProjectResources>(project->resources()), engine->resourceManager(),
+        return {project->resources(), engine->resourceManager(),
                 engine->animationClips(), project->id()};
     }
     ProjectEditState getCurrentEditState() override { return project->editState(); }

@@ -70,7 +70,7 @@ void DeleteAudioVideoClipAction::dispose(const UndoDisposeContext& context) {
 namespace {
 
 std::shared_ptr<ProjectResources> clipsResourcesOf(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 // Puts an item back into its folder when that folder still exists.

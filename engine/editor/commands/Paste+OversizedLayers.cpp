@@ -66,17 +66,17 @@ void collectStashResources(const DuplicationResult& result, const ProjectResourc
     for (const auto& [_, layer] : result.layers) {
         switch (layer->type()) {
         case LayerType::audioClip:
-            if (const auto* audio = dynamic_cast<const AudioClipLayer*>(layer.get())) {
+            if (const auto* audio = layerAs<AudioClipLayer>(layer.get())) {
                 if (audio->audioClip) handles.push_back(oversizedResourceHandle(*audio->audioClip));
                 if (audio->videoClip) handles.push_back(oversizedResourceHandle(*audio->videoClip));
             }
             break;
         case LayerType::video:
-            if (const auto* video = dynamic_cast<const VideoLayer*>(layer.get()))
+            if (const auto* video = layerAs<VideoLayer>(layer.get()))
                 handles.push_back(oversizedResourceHandle(video->clip));
             break;
         case LayerType::symbol:
-            if (const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get()))
+            if (const auto* symbol = layerAs<SymbolLayer>(layer.get()))
                 handles.push_back(AnyProjectResourceHandle{symbol->clip});
             break;
         default:
@@ -118,7 +118,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
 
     for (const auto& [_, candidate] : layers) {
         if (candidate->type() != LayerType::pixel) continue;
-        const auto pixel = std::dynamic_pointer_cast<PixelLayer>(clip.layers[candidate->id()]);
+        const auto pixel = layerAs<PixelLayer>(clip.layers[candidate->id()]);
         if (!pixel) continue;
         const std::optional<SharedTexture> texture = pixel->getTexture(*resources);
         if (!texture) continue;
@@ -147,7 +147,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
         std::shared_ptr<StandardAnimationLayer> sequence;
         for (const GUID& id : newClip->data.animationLayerOrder)
             if (const auto layer = newClip->layers[id]; layer && layer->type() == LayerType::standard) {
-                sequence = std::dynamic_pointer_cast<StandardAnimationLayer>(layer);
+                sequence = layerAs<StandardAnimationLayer>(layer);
                 if (!sequence) fatalError("");
                 break;
             }
@@ -171,7 +171,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
         TransformChannels::copyTransformKeyframes(keyframes, symbol->keyframes);
         symbol->name = newClip->name();
 
-        const auto group = pixel->parentGroupId ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[*pixel->parentGroupId])
+        const auto group = pixel->parentGroupId ? layerAs<GroupLayer>(clip.layers[*pixel->parentGroupId])
                                                 : nullptr;
         if (group) {
             const int64_t index = oversizedIndexOf(group->children, pixel->id());

@@ -134,14 +134,14 @@ std::shared_ptr<PixelLayer> rasterizeLayerCore(AnimationEditor& editor, BaseLaye
         layer.locked = source.locked;
         layer.maskingData = source.maskingData;
         if (keepTransform)
-            if (auto* pixel = dynamic_cast<PixelLayer*>(&layer)) pixel->transform = localToWorld.decompose();
+            if (auto* pixel = layerAs<PixelLayer>(&layer)) pixel->transform = localToWorld.decompose();
     };
     const std::optional<GUID> added =
         source.drawingId
             ? addLayer(editor,
                        AddLayerAction{LayerType::pixel, configure, source.drawingId, groupId, insertionIndex, true})
             : addLayer(editor, AddLayerInDrawingAction{LayerType::pixel, configure, groupId, insertionIndex, true});
-    const auto layer = added ? std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
+    const auto layer = added ? layerAs<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
     if (!layer) {
         rasterizeDiscard(manager, *rendered);
         close();
@@ -212,7 +212,7 @@ bool canRasterizeEffectsOn(const AnimationEditor& editor, const BaseLayer& layer
     if (!layer.drawingId || !layer.effects || layer.effects->empty()) return false;
     const auto drawing = editor.currentClip()->getDrawing(*layer.drawingId);
     if (!drawing || !drawing->layerId) return false;
-    const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(
+    const auto timeline = layerAs<StandardAnimationLayer>(
         editor.currentClip()->layers[*drawing->layerId]);
     if (!timeline || timeline->isAudioLayer) return false;
     return layer.type() != LayerType::background;

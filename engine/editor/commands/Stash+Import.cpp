@@ -226,17 +226,17 @@ private:
         auto copy = std::make_shared<AnimationClip>(map(handle.id), source->name(), source->data.fps, source->resolution);
         source->duplicate(*copy, mStash, nullptr);
         for (const auto& [id, layer] : copy->layers) {
-            if (auto* symbol = dynamic_cast<SymbolLayer*>(layer.get())) {
+            if (auto* symbol = layerAs<SymbolLayer>(layer.get())) {
                 if (const auto found = mappedIDs.find(symbol->clip.id); found != mappedIDs.end())
                     symbol->clip = AnimationClipHandle{found->second};
-            } else if (auto* audio = dynamic_cast<AudioClipLayer*>(layer.get())) {
+            } else if (auto* audio = layerAs<AudioClipLayer>(layer.get())) {
                 if (audio->audioClip)
                     if (const auto found = mappedIDs.find(audio->audioClip->id()); found != mappedIDs.end())
                         audio->audioClip = AudioClipHandle(found->second, audio->audioClip->fileType());
                 if (audio->videoClip)
                     if (const auto found = mappedIDs.find(audio->videoClip->id()); found != mappedIDs.end())
                         audio->videoClip = VideoClipHandle(found->second);
-            } else if (auto* video = dynamic_cast<VideoLayer*>(layer.get())) {
+            } else if (auto* video = layerAs<VideoLayer>(layer.get())) {
                 if (const auto found = mappedIDs.find(video->clip.id()); found != mappedIDs.end())
                     video->clip = VideoClipHandle(found->second);
             } else if (layer->type() == LayerType::pixel) {
@@ -301,7 +301,7 @@ StashedClipboardImport importStashedClipboardResources(AnimationEditor& editor) 
 
     const auto stash =
         Project::load(ProjectManager::tempClipboardDir() / "data", nullptr, ProjectResources::registryFactory());
-    const auto stashResources = stash ? std::dynamic_pointer_cast<ProjectResources>(stash->resources()) : nullptr;
+    const auto stashResources = stash ? stash->resources() : nullptr;
     if (!stashResources) {
         stashImportLog("the stash's project cannot be read");
         return fail();

@@ -59,12 +59,12 @@ struct StashCollection {
     std::unordered_set<GUID> seen;
 
     void addLayer(const BaseLayer& layer) {
-        if (const auto* symbol = dynamic_cast<const SymbolLayer*>(&layer)) {
+        if (const auto* symbol = layerAs<SymbolLayer>(&layer)) {
             if (seen.insert(symbol->clip.id).second) clips.push_back(symbol->clip);
-        } else if (const auto* audio = dynamic_cast<const AudioClipLayer*>(&layer)) {
+        } else if (const auto* audio = layerAs<AudioClipLayer>(&layer)) {
             if (audio->audioClip && seen.insert(audio->audioClip->id()).second) audioClips.push_back(*audio->audioClip);
             if (audio->videoClip && seen.insert(audio->videoClip->id()).second) videos.push_back(*audio->videoClip);
-        } else if (const auto* video = dynamic_cast<const VideoLayer*>(&layer)) {
+        } else if (const auto* video = layerAs<VideoLayer>(&layer)) {
             if (seen.insert(video->clip.id()).second) videos.push_back(video->clip);
         }
     }
@@ -160,7 +160,7 @@ bool copyStashFiles(const ProjectResources& resources, const std::filesystem::pa
 // Builds the stash in the emptied folder; false when something it needs cannot be written.
 bool writeStash(const Project& project, const Clipboard& clipboard, EditorEngine& engine,
                 const std::filesystem::path& folder) {
-    const auto sourceResources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto sourceResources = project.resources();
     if (!sourceResources) return false;
     const TextureMap snapshot = sourceResources->sharedTextures.value();
 

@@ -156,7 +156,7 @@ void applyTransformEditsAs(const TransformChange& change, BaseLayer& layer, int6
                            bool useCurrentLocalFrame, const std::optional<TransformDiff>& diff,
                            const std::optional<Transform>& oldTransform, bool applyEditToAllTransformKeyframes,
                            Editor& editor) {
-    auto* typedLayer = dynamic_cast<L*>(&layer);
+    auto* typedLayer = layerAs<L>(&layer);
     if (!typedLayer) fatalError("TransformEdits: a layer whose class does not match its kind");
     L& typed = *typedLayer;
     if (applyEditToAllTransformKeyframes && diff && oldTransform) {

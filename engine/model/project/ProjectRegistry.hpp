@@ -14,6 +14,8 @@
 
 namespace pemlark {
 
+class ProjectResources;
+
 class ProjectRegistry {
 public:
     virtual ~ProjectRegistry() = default;
@@ -36,6 +38,10 @@ public:
 
     // The registry document of the older single-document project form.
     [[nodiscard]] virtual json::Value toJson() const = 0;
+
+    // The registry as the project's resources, which the project hands its callers; none for a
+    // registry of another class.
+    [[nodiscard]] virtual std::shared_ptr<ProjectResources> projectResources() { return nullptr; }
 };
 
 // How projects make their registries: empty, read from a project database (texture handles get

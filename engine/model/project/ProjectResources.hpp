@@ -85,7 +85,7 @@ struct AnyProjectResourceHandle {
     [[nodiscard]] const GUID& id() const;
 };
 
-class ProjectResources final : public ProjectRegistry {
+class ProjectResources final : public ProjectRegistry, public std::enable_shared_from_this<ProjectResources> {
 public:
     using Owner = SharedTexture::Owner;
     using OwnerLists = std::unordered_map<GUID, std::vector<Owner>>;
@@ -151,6 +151,7 @@ public:
     void saveCommitted() override { didCommitEncode(); }
     void addAnimationClip(const GUID& clipId) override { add(AnimationClipHandle{clipId}); }
     [[nodiscard]] std::vector<GUID> animationClipIds() const override;
+    [[nodiscard]] std::shared_ptr<ProjectResources> projectResources() override { return shared_from_this(); }
 
     // --- Deferred deletion (ProjectResources+Cleanup.cpp) -------------------------------------
     void markAsDeleted(const AnimationClipHandle& resource);
