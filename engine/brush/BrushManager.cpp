@@ -197,13 +197,10 @@ void BrushManager::load() {
     mSharedLibrary->brushLibrary.set(std::move(library));
 }
 
-bool BrushManager::save() {
+Status BrushManager::save() {
     auto bytes = Serialization::toBytes(mSharedLibrary->brushLibrary.value().toJson());
-    if (!bytes) {
-        printLine("Failed to encode the brush library: " + bytes.error().message);
-        return false;
-    }
-    return FileIO::safeWrite(*bytes, libraryFile()).ok();
+    if (!bytes) return Error(bytes.error().code, "Failed to encode the brush library: " + bytes.error().message);
+    return FileIO::safeWrite(*bytes, libraryFile());
 }
 
 std::optional<std::filesystem::path> BrushManager::persistentReadPathForResource(const ResourceHandle& handle) const {

@@ -80,7 +80,7 @@ std::optional<int64_t> GPUTexturePool::reuseLocked(const TextureDescriptor& d, c
     if (key.has_value()) {
         const VectorNodeKey* wanted = std::any_cast<VectorNodeKey>(&key);
         if (!wanted || !*wanted)
-            fatalError("Failed precondition");
+            fatalError("GPUTexturePool::tryReuseMemory: the key is not a vector render node: Failed precondition");
         for (auto t = textures.begin(); t != textures.end(); ++t) {
             const VectorNodeKey* held = std::any_cast<VectorNodeKey>(&t->cgContextCacheKey);
             if (held && *held && (*held)->isEqual(**wanted)) {

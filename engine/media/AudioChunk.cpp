@@ -1,4 +1,6 @@
 #include "engine/media/AudioChunk.hpp"
+
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -78,7 +80,11 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
         return;
     }
     const std::shared_ptr<media::Asset> asset = videoClipLoader->getAsset(chunk.clipId(), *url);
-    if (asset && readAudioTrack(*asset, chunk)) chunk.setLastModifiedDate(Date::now());
+    if (!asset) return;
+    if (Status read = readAudioTrack(*asset, chunk); !read)
+        Logger::shared().error("The sound of video " + url->string() + " is not read: " + read.error().message);
+    else
+        chunk.setLastModifiedDate(Date::now());
 }
 
 }  // namespace pemlark

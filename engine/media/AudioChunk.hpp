@@ -62,9 +62,10 @@ public:
     // the file is missing, unreadable or of a layout other than 16-bit integer or 32-bit float
     // PCM. Statuses go to the logger.
     static void readAudioFile(const std::filesystem::path& url, AudioChunk& chunk);
-    // Decodes the chunk's stretch of the asset's first audio track; false (buffer reset) when the
-    // track cannot be read. An asset without sound leaves the buffer empty and succeeds.
-    static bool readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
+    // Decodes the chunk's stretch of the asset's first audio track; the error (buffer reset) when
+    // the track cannot be read. An asset without sound leaves the buffer empty and succeeds. A read
+    // that breaks off keeps the sound read so far and is logged.
+    static Status readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
 
     // ResourceLoader
     // (last − first + 1) frames × channels × 2 bytes, from the handle alone.

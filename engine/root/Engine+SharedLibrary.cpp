@@ -6,6 +6,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/text/FontRegistry.hpp"
 
 #include <system_error>
@@ -25,7 +26,9 @@ void Engine::loadSharedLibrary() {
 }
 
 bool Engine::saveSharedLibrary() {
-    const bool brushes = mBrushManager->save();
+    const Status brushes = mBrushManager->save();
+    if (!brushes) Logger::shared().error(brushes.error().message);
+    // Preferences::save logs its own failures.
     const bool preferences = Preferences::save(*mPreferences).ok();
     return brushes && preferences;
 }

@@ -461,7 +461,7 @@ void registerClipHandlers(AnimationEditor& editor) {
         [](AnimationEditor& self, const auto& r) { duplicateAnimationClip(self, r); });
 
     clipsOnUndo<EditClipAction>(h, weakSelf, EditorActionType::editClip, [](AnimationEditor& self, const auto& r) {
-             if (!r->edit) fatalError("");
+             if (!r->edit) fatalError("EditClipAction: a clip edit undone without its generic edit");
              const auto clip = self.engine()->animationClips()->get(r->clip, self.project()->id());
              if (!clip) fatalError("Clip for editClip could not be loaded!");
              undoGenericEditBody(self, *r->edit, *clip);

@@ -46,7 +46,8 @@ void removeTransformChannels(std::optional<KeyframeData>& keyframes) {
 // The index of id in list; a missing id ends the program.
 std::ptrdiff_t oversizedIndexOf(const std::vector<GUID>& list, const GUID& id) {
     const auto at = std::find(list.begin(), list.end(), id);
-    if (at == list.end()) fatalError("");
+    if (at == list.end())
+        fatalError("wrapOversizedPixelLayersInSymbols: a pixel layer is missing from its group or drawing");
     return at - list.begin();
 }
 
@@ -140,18 +141,15 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
         config.workflow = SmartSetupWorkflow::traditional;
         config.pixelFormat = TexturePixelFormat::bgra8;
         const auto added = addClip(editor, std::make_shared<AddAnimationClipAction>(config, std::nullopt));
-        if (!added->newClipHandle) fatalError("");
+        if (!added->newClipHandle)
+            fatalError("wrapOversizedPixelLayersInSymbols: adding the symbol's clip gave no clip handle");
         const AnimationClipHandle newHandle = *added->newClipHandle;
         const auto newClip = editor.engine()->animationClips()->get(newHandle, editor.project()->id());
-        if (!newClip) fatalError("");
+        if (!newClip) fatalError("wrapOversizedPixelLayersInSymbols: the symbol's new clip is not in the clip cache");
         std::shared_ptr<StandardAnimationLayer> sequence;
         for (const GUID& id : newClip->data.animationLayerOrder)
-            if (const auto layer = newClip->layers[id]; layer && layer->type() == LayerType::standard) {
-                sequence = layerAs<StandardAnimationLayer>(layer);
-                if (!sequence) fatalError("");
-                break;
-            }
-        if (!sequence) fatalError("");
+            if ((sequence = layerAs<StandardAnimationLayer>(newClip->layers[id]))) break;
+        if (!sequence) fatalError("wrapOversizedPixelLayersInSymbols: the symbol's new clip has no animation layer");
 
         // The layer moves with its id, so its texture ownership goes along: a transfer.
         if (history && !replaying) {

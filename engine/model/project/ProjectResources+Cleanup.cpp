@@ -16,16 +16,14 @@ namespace pemlark {
 
 namespace {
 
-// The file in folder of the project named by id and extension, or none for an id that is not one
+// The file in folder of the project named by id and extension; an error for an id that is not one
 // plain name component ("", ".", "..", a "/" or a NUL byte): such an id never becomes a path.
-std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& projectFolder, std::string_view folder,
-                                                  const GUID& id, std::string_view extension = {}) {
+Result<std::filesystem::path> resourceFile(const std::filesystem::path& projectFolder, std::string_view folder,
+                                           const GUID& id, std::string_view extension = {}) {
     auto name = FileIO::fileNameForId(id.text());
-    if (!name) {
-        Logger::shared().warning("project resources: the file of resource id \"" + id.text() + "\" in " +
-                                 std::string(folder) + " is skipped: " + name.error().message);
-        return std::nullopt;
-    }
+    if (!name)
+        return Error(name.error().code, "project resources: the file of resource id \"" + id.text() + "\" in " +
+                                            std::string(folder) + " is skipped: " + name.error().message);
     std::string file = std::move(*name);
     if (!extension.empty()) {
         file.push_back('.');
@@ -34,9 +32,14 @@ std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& p
     return projectFolder / folder / file;
 }
 
-void deleteResourceFile(const std::optional<std::filesystem::path>& file) {
+// Deletes the file when it is there; a file that has no path is logged and skipped.
+void deleteResourceFile(const Result<std::filesystem::path>& file) {
+    if (!file) {
+        Logger::shared().warning(file.error().message);
+        return;
+    }
     std::error_code error;
-    if (file && (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)))
+    if (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error))
         (void)FileIO::deleteFile(*file);
 }
 
