@@ -34,7 +34,7 @@
 #include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/canvas/TestCanvasEngine.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
 
 #include "bench/Rounds.hpp"
 

@@ -163,7 +163,7 @@ void pixelCutSoftEllipse(benchmark::State& state) {
         ed.setSelectedLayer(layer->id());
         ed.setSelection(soft);
         cut.work.push_back(bench::secondsOnce([&] {
-            copyPasteSelection(editor, true, false, true);
+            copyPasteSelection(editor, {.cut = true, .addToClipboard = true});
             setup.canvas->flush();
         }));
         if (!setup.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was cut");
@@ -254,7 +254,7 @@ void vectorCutShapes(benchmark::State& state) {
     for (auto _ : state) {
         ed.setSelectedLayer(group->id());
         ed.setSelection(selection);
-        cut.work.push_back(bench::secondsOnce([&] { copyPasteSelection(editor, true, false, true); }));
+        cut.work.push_back(bench::secondsOnce([&] { copyPasteSelection(editor, {.cut = true, .addToClipboard = true}); }));
         if (!setup.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was cut");
         setup.history->undo();
         setup.history->reset();

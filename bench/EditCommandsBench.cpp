@@ -39,6 +39,7 @@
 #include "engine/render/TargetNodes.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -373,7 +374,7 @@ void mergeAnimationLayersRaster(benchmark::State& state) {
     for (auto _ : state) {
         merge.work.push_back(bench::secondsOnce([&] {
             const auto task = mergeAnimationLayers(setup.editor, {upper->id(), bottom->id()}, progress);
-            while (!task.isDone()) dispatch::drainMainQueue();
+            testkit::drainUntil([&] { return task.isDone(); });
         }));
         if (clip.data.animationLayerOrder.size() + 1 != layersBefore) return state.SkipWithError("the layers did not merge");
         setup.history->undo();

@@ -68,6 +68,7 @@
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -674,7 +675,7 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     for (auto _ : state) {
         rounds.work.push_back(bench::secondsOnce([&] {
             dispatch::MainTask task = rasterizeAnimationLayers(editor, {layer->id()}, std::make_shared<Progress>());
-            while (!task.isDone()) dispatch::drainMainQueue();
+            testkit::drainUntil([&] { return task.isDone(); });
         }));
         rounds.peers[0].push_back(bench::secondsOnce(plainRenders));
         if (!setup.history->canUndo()) state.SkipWithError("nothing was recorded");
@@ -800,59 +801,9 @@ BENCHMARK(selectionMaskBesideCairo)->Iterations(7)->UseManualTime()->Unit(benchm
 constexpr int64_t LAYER_SIDE = 4096;
 constexpr int64_t BYTES_PER_PIXEL = 8;  // rgba16Float
 
-class BenchLayers final : public LayerResolver {
-public:
-    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return id == layer->id() ? layer : nullptr; }
-    std::shared_ptr<PixelLayer> layer = std::make_shared<PixelLayer>(GUID("bench pixel layer"));
-};
-
-class PixelEditDelegate final : public HistoryManagerDelegate {
-public:
-    UndoDisposeContext createDisposeContext() override { return {resources, resourceManager, nullptr, GUID("bench")}; }
-    ProjectEditState getCurrentEditState() override { return {}; }
-    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
-    void switchToClipBeforeUndoRedo(const GUID&) override {}
-    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
-    void didAddUndoableAction() override {}
-    void didUndoCurrentEdits() override {}
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<ProjectResources> resources;
-    std::shared_ptr<ResourceManager> resourceManager;
-};
-
 // An Editor of one rgba16Float pixel layer on the software GPU, with a history, over the Engine.
-struct PixelEditBench {
-    std::shared_ptr<Engine> engine = Engine::make();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
-    std::shared_ptr<ui::MetalView> view =
-        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<BenchLayers> layers = std::make_shared<BenchLayers>();
-    std::shared_ptr<ProjectResources> resources = std::make_shared<ProjectResources>();
-    std::shared_ptr<PixelEditDelegate> delegate = std::make_shared<PixelEditDelegate>();
-    std::shared_ptr<HistoryManager> history;
-    std::shared_ptr<Editor> editor;
-
-    PixelEditBench() {
-        CanvasEngine::IS_TESTING = true;  // the canvas's queue runs before flush() returns
-        window->addSubview(view);
-        canvas = Canvas::make(view, engine, {});
-        canvas->debug_disableTimersForBenchmark();
-        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), delegate);
-        delegate->canvas = canvas;
-        delegate->resources = resources;
-        delegate->resourceManager = engine->resourceManager();
-        EditorOptions options;
-        options.history = history;
-        options.pixelFormat = TexturePixelFormat::rgba16;
-        editor = Editor::make(engine, canvas, layers, resources, std::move(options), EditorState{});
-    }
-    ~PixelEditBench() {
-        history->reset();
-        canvas->flush();
-        engine->resourceManager()->waitForAllResourceSaveTasks();
-        dispatch::drainMainQueue();
-    }
+struct PixelEditBench : bench::PixelLayerEditor {
+    PixelEditBench() : PixelLayerEditor(TexturePixelFormat::rgba16) {}
 
     // A new texture of the size, captured once.
     TextureHandle texture(Int2 size, ResourceReleasePolicy policy = ResourceReleasePolicy::unload) {

@@ -24,7 +24,8 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Codec.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -357,7 +358,7 @@ void backingUpAPackage(benchmark::State& state) {
         rounds.work.push_back(measuredSeconds(
             [&] {
                 library.backupProject(project, editor);
-                while (presenter->alerts.size() == alerts) dispatch::drainMainQueue();
+                testkit::drainUntil([&] { return presenter->alerts.size() != alerts; });
             },
             ownPeak));
         if (presenter->alerts.back().title != localized("alert.backup.success"))

@@ -10,7 +10,7 @@
 
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/renderdata/SkinningData.hpp"
-#include "tests/model/PathLayerTestSupport.hpp"
+#include "tests/testkit/PathLayerTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

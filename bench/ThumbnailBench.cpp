@@ -26,8 +26,8 @@
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -80,7 +80,7 @@ bool sameId(const ResourceHandle& handle, const GUID& id) { return handle.id() =
 
 // The file may be gone already; a failure is printed by FileIO.
 void deleteIfPresent(const std::optional<std::filesystem::path>& file) {
-    if (file && FileIO::fileExists(*file)) (void)FileIO::deleteFile(*file);
+    if (file && FileIO::fileExists(*file)) FileIO::printIfFailed(FileIO::deleteFile(*file));
 }
 
 // A deleted resource is never written again, also when it changed before its deletion.

@@ -141,7 +141,7 @@ void AnimationEditor::clearClipboard() {
     }
     const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
     std::error_code error;
-    if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+    if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     (void)FileIO::createDirectory(folder);
     if (context) context->clipboard = Clipboard{};
 }

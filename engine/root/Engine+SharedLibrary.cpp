@@ -28,8 +28,8 @@ void Engine::loadSharedLibrary() {
 bool Engine::saveSharedLibrary() {
     const Status brushes = mBrushManager->save();
     if (!brushes) Logger::shared().error(brushes.error().message);
-    // Preferences::save logs its own failures.
-    const bool preferences = Preferences::save(*mPreferences).ok();
+    const Status preferences = Preferences::save(*mPreferences);
+    if (!preferences) Logger::shared().error(preferences.error().message);
     return brushes && preferences;
 }
 

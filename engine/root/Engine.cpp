@@ -25,6 +25,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
+#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/root/EngineThumbnailServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -33,6 +34,7 @@
 #include "engine/tools/StandardToolFactory.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
+#include "platform/ui/Image.hpp"
 
 
 namespace pemlark {
@@ -50,6 +52,8 @@ Engine::Engine(Passkey)
       mLastWindowSizeChangeDate(Date::now()) {
     IS_DEINITIALIZING.store(false);
     (void)GraphicsDevice::shared();  // a machine without a GPU device ends here
+    // Named images drawn from SVGs use the engine's reader.
+    ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
     mResourceManager = ResourceManager::make();
     // Failed writes of resources are worth keeping in the log file.
     mResourceManager->setErrorHandler([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
@@ -68,7 +72,7 @@ Engine::Engine(Passkey)
     mThumbnailManager = ThumbnailManager::make();
     mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
     mThumbnailManager->setEngine(mThumbnailServices);
-    mToolFactory = std::make_unique<StandardToolFactory>();
+    mToolFactory = std::make_unique<StandardToolFactory>(mBrushManager);
 }
 
 Engine::~Engine() {

@@ -27,6 +27,9 @@ struct TableDefinition;
 class AnimationClipLoader {
 public:
     static constexpr int64_t DATABASE_VERSION = 1;
+    // The longest string a stored record may hold: a record with a longer one is damaged, and its
+    // clip does not load.
+    static constexpr size_t MAX_RECORD_STRING_BYTES = size_t(4) << 20;
 
     // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
     struct AnimationClipRecord {

@@ -48,7 +48,10 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
                                                 deletedByHistory ? &*deletedByHistory : nullptr, true);
     }
     editor.saveUnsavedChanges();
-    if (registry) registry->cleanup(engine.resourceManager(), engine.animationClips(), project.editState(), package);
+    if (!registry) return;
+    registry->cleanup(engine.resourceManager(), engine.animationClips(), project.editState(), package);
+    // The files go with a save that commits their absence.
+    if (!registry->filesToRemoveAfterSave.empty()) (void)ProjectManager::saveProjectAndLibraries(project, engine);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesyste
     (void)FileIO::createAllIntermediateDirectories(url);
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) {
-        (void)FileIO::deleteFile(url);
+        FileIO::printIfFailed(FileIO::deleteFile(url));
         fileExisted = false;
         queue = db::DatabaseQueue::open(url);
         if (!queue) {

@@ -193,7 +193,7 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)engine->animationClips().saveAllChanges(project->id());
+        (void)ProjectManager::saveProjectAndLibraries(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     editor->resetHistory();

@@ -20,9 +20,9 @@ std::vector<std::shared_ptr<Tool>> StandardToolFactory::makeTools(const std::wea
     return {
         std::make_shared<TransformTool>(editor, state.transformToolState),
         std::make_shared<SelectionTool>(editor, state.selectionToolState),
-        std::make_shared<BrushTool>(editor, ToolType::brush, state.brushToolState),
-        std::make_shared<BrushTool>(editor, ToolType::eraser, state.eraserToolState),
-        std::make_shared<BrushTool>(editor, ToolType::smudge, state.smudgeToolState),
+        std::make_shared<BrushTool>(editor, ToolType::brush, state.brushToolState, mBrushManager),
+        std::make_shared<BrushTool>(editor, ToolType::eraser, state.eraserToolState, mBrushManager),
+        std::make_shared<BrushTool>(editor, ToolType::smudge, state.smudgeToolState, mBrushManager),
         std::make_shared<FillTool>(editor, state.fillToolState),
         std::make_shared<PipetteTool>(editor),
         std::make_shared<TextTool>(editor),

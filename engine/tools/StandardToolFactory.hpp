@@ -5,10 +5,17 @@
 
 namespace pemlark {
 
+class BrushManager;
+
 class StandardToolFactory final : public ToolFactory {
 public:
+    // The brush tools choose their brushes from the manager's library.
+    explicit StandardToolFactory(std::shared_ptr<BrushManager> brushManager) : mBrushManager(std::move(brushManager)) {}
     [[nodiscard]] std::vector<std::shared_ptr<Tool>> makeTools(const std::weak_ptr<Editor>& editor,
                                                                const EditorState& state) const override;
+
+private:
+    std::shared_ptr<BrushManager> mBrushManager;
 };
 
 }  // namespace pemlark

@@ -11,7 +11,6 @@ using BrushLibraryOperations = BrushLibraryFixture;
 
 const std::string PAINTING = "pemlark.brushes.painting";
 const std::string SKETCHING = "pemlark.brushes.sketching";
-const std::string PENCIL = "pemlark.brush.pencil";
 
 // The screen's delete warning: keeps what it was asked to show, and the answer for later.
 struct RecordingPresenter final : DeleteConfirmationPresenter {

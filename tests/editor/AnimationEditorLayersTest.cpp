@@ -1,7 +1,7 @@
 // Adding and deleting layers through the animation editor on a real project: defaults, names and
 // places of new layers, what a deletion takes along, refusals, and undo and redo restoring the
 // clip's stored records exactly.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"

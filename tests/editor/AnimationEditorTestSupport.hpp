@@ -32,7 +32,8 @@
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -266,8 +267,7 @@ protected:
 
     // Steps the clock and runs what became due on the main queue.
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     // --- Content, stored as an edit would store it -----------------------------------------

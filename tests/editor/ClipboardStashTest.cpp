@@ -11,7 +11,7 @@
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

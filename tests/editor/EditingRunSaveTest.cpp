@@ -22,7 +22,8 @@
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,22 +89,6 @@ int editingRunExec(const std::vector<std::string>& argv, std::string& output) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Files that start with SQLite's header, under the folder.
-std::vector<std::filesystem::path> editingRunDatabases(const std::filesystem::path& folder) {
-    static constexpr char HEADER[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        char head[sizeof HEADER] = {};
-        if (in.read(head, sizeof head) && std::memcmp(head, HEADER, sizeof HEADER) == 0) out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // A folder of the test under the test root, removed with what it holds when the test ends.
@@ -306,7 +291,7 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
     ASSERT_TRUE(reloadedResources);
     EXPECT_EQ(layerOwners(*reloaded, *reloadedResources), ownersInMemory);
 
-    const auto databases = editingRunDatabases(librarytest::testRoot());
+    const auto databases = testkit::databasesBelow(librarytest::testRoot());
     EXPECT_GE(databases.size(), 2u) << "the project and its clip are stored in databases";
     for (const auto& database : databases) {
         SCOPED_TRACE(database.string());

@@ -6,7 +6,7 @@
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

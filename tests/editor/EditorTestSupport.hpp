@@ -12,7 +12,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

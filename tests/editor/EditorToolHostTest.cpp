@@ -92,7 +92,9 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->isUndoRedoCurrentlyAllowed());
         EXPECT_TRUE(tool->shouldEditorVisualizeSelection());
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
-        EXPECT_TRUE(tool->createControls().empty());
+        // The brush tools show their shape, size and strength groups; the others none yet.
+        const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
+        EXPECT_EQ(tool->createControls().size(), brushKind ? 3u : 0u);
     }
     // The running tool has the canvas, the others none.
     const auto* brush = dynamic_cast<BaseTool*>(e.getTool(ToolType::brush).get());

@@ -1,6 +1,6 @@
 // The snapshots of structural changes: what the history's registrations record in the group's
 // generic edit, what a dropped edit releases, and which pixel layers only the history holds.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Serialization.hpp"

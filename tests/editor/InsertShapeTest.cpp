@@ -8,7 +8,7 @@
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

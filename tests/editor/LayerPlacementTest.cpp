@@ -3,7 +3,7 @@
 // duplicates land above their sources, visibility, lock and frame rate undo, and re-parenting
 // keeps the transform hierarchy a forest and the rendered frames unchanged (ImageMagick).
 #include "tests/editor/EditorEditsTestSupport.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 
 #include "engine/editor/commands/ChangeFPSAction.hpp"
 #include "engine/editor/commands/Clips.hpp"

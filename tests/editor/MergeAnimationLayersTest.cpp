@@ -2,7 +2,7 @@
 // how the two layers' drawings are cut into the merged layer's drawings, the rendered frames
 // against the two layers' composite, undo and redo of the whole step, and the one asynchronous
 // edit at a time behind the progress screen.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -27,6 +27,7 @@
 #include "engine/render/TargetNodes.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <map>
 #include <set>
@@ -84,7 +85,7 @@ protected:
     // Runs the merge to its end on the main queue.
     void merge() {
         const auto task = mergeAnimationLayers(screen->editor, action(), progress);
-        while (!task.isDone()) dispatch::drainMainQueue();
+        testkit::drainUntil([&] { return task.isDone(); });
     }
     [[nodiscard]] std::shared_ptr<StandardAnimationLayer> mergedLayer() const {
         for (const GUID& id : clip().data.animationLayerOrder)
@@ -496,7 +497,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     mergeAnimationLayersWithProgressScreen(editor(), action());
     rasterizeAnimationLayersWithProgressScreen(editor(), {{upper->id()}});
     EXPECT_EQ(screen->host->presentedViewController(), shown) << "no second screen";
-    for (int i = 0; i < 1000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
 
     EXPECT_FALSE(editor().currentAsyncEditTask());
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";
@@ -517,7 +518,7 @@ TEST_F(MergeAnimationLayersTest, DisposingTheEditorMidRunLetsTheMergeEndItsStep)
     EXPECT_TRUE(history().currentEditContext());
     const auto merging = screen->editor;
     screen->leave();
-    while (!task.isDone()) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
 
     EXPECT_FALSE(history().currentEditContext());
     EXPECT_EQ(history().undoStack().size(), steps + 1);

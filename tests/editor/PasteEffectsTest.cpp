@@ -1,7 +1,7 @@
 // Copying and pasting effects through the animation editor on a real project: what a copy takes,
 // which layers take which copied effects, where pasted copies go in the target's list, that a
 // paste equals its source but for the ids, and undo and redo restoring the stored clip.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"

@@ -2,7 +2,7 @@
 // selected channels receive which copied tracks, where the keyframes land with and without a
 // paste frame, undo and redo restoring the stored clip, and the paste command choosing what to
 // paste from the clipboard and the selection.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"

@@ -36,8 +36,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/model/MediaLayerTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/MediaLayerTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

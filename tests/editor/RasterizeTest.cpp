@@ -10,8 +10,9 @@
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -70,7 +71,7 @@ protected:
     }
     // Drives the asynchronous edit to its end on the main queue.
     void finishAsyncEdit() {
-        for (int i = 0; i < 10000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+        testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
         ASSERT_FALSE(editor().currentAsyncEditTask()) << "the asynchronous edit did not end";
     }
     // The frame-by-frame layer the animation-layer rasterization added: the selected one.
@@ -212,7 +213,7 @@ TEST_F(RasterizeFixture, AnimationLayersBecomeOneSingleFrameDrawingPerFrameWithT
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
 
     auto task = rasterizeAnimationLayers(editor(), {GUID("paint"), GUID("top")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     ASSERT_TRUE(task.isDone());
 
     const auto result = rasterizedTimeline();
@@ -253,7 +254,7 @@ TEST_F(RasterizeFixture, AKeyframedLayerIsRasterizedAsItFadesFrameByFrame) {
     ASSERT_NE(differingPixels(before[0], before[3]), 0) << "the layer fades in";
 
     auto task = rasterizeAnimationLayers(editor(), {GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->drawings.size(), 4u);
@@ -274,7 +275,7 @@ TEST_F(RasterizeFixture, AFrameShowingNothingKeepsAPixelLayerWithoutTexture) {
     addDrawing(clip(), static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]), "paint.empty", 2, 3);
 
     auto task = rasterizeAnimationLayers(editor(), {GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->drawings.size(), 3u);
@@ -295,7 +296,7 @@ TEST_F(RasterizeFixture, SelectionsWithoutRasterizableLayersChangeNothing) {
     const size_t layers = clip().layers.count();
     const auto progress = std::make_shared<Progress>();
     auto task = rasterizeAnimationLayers(editor(), {GUID("audio"), GUID("nowhere")}, progress);
-    for (int i = 0; i < 100 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     EXPECT_TRUE(task.isDone());
     EXPECT_EQ(history().undoStack().size(), steps);
     EXPECT_EQ(clip().layers.count(), layers);
@@ -315,7 +316,7 @@ TEST_F(RasterizeFixture, AGroupAndItsChildAreRasterizedOnce) {
     const std::vector<uint32_t> before = renderClip(1);
 
     auto task = rasterizeAnimationLayers(editor(), {group->id(), GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     EXPECT_FALSE(group->visible);

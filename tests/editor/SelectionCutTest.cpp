@@ -211,7 +211,7 @@ TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRest
     const std::vector<GUID> listBefore = drawing->layers;
     const size_t stepsBefore = history().undoStack().size();
 
-    copyPasteSelection(editor(), true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
     EXPECT_FALSE(history().currentEditContext()) << "the group is closed";
     EXPECT_EQ(drawing->layers, listBefore) << "the temporary layer is gone";
@@ -241,7 +241,7 @@ TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
     ed().setSelectedLayer(layer->id());
     ed().setSelection(rectSelection(Rect{{0, 0}, {30, 20}}));
 
-    copyPasteSelection(editor(), false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
 
     EXPECT_EQ(textureOf(*layer), texture) << "the same texture at the same place";
     EXPECT_EQ(imageOf(layer->id()), source);
@@ -262,7 +262,7 @@ TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
     const size_t stepsBefore = history().undoStack().size();
     const std::vector<GUID> listBefore = drawing->layers;
 
-    copyPasteSelection(editor(), true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
     EXPECT_EQ(history().undoStack().size(), stepsBefore) << "no step remains";
     EXPECT_EQ(clip().getDrawing(drawing->id())->layers, listBefore) << "the rollback restored the drawing";
@@ -275,7 +275,7 @@ TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
 TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsTheClipboard) {
     auto whole = pixelLayer("W", source);
     ed().setSelectedLayer(whole->id());
-    copyPasteSelection(editor(), true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     EXPECT_FALSE(clip().layers[GUID("W")]);
     EXPECT_EQ(clipboardImage(), source);
 
@@ -297,7 +297,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     Selection ring = rectSelection(Rect{{8, 6}, {48, 36}});
     ring.areas.push_back(SelectionOval{false, Rect{{16, 12}, {32, 24}}});
     ed().setSelection(ring);
-    copyPasteSelection(editor(), false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage copied = clipboardImage();
     EXPECT_EQ(copied.at({32, 24}), 0u) << "the ellipse's inside is not copied";
     EXPECT_EQ(copied.at({10, 8}), source.at({10, 8}));
@@ -306,7 +306,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     soft.softEdge = 8;
     ed().setSelectedLayer(layer->id());
     ed().setSelection(soft);
-    copyPasteSelection(editor(), false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage faded = clipboardImage();
     EXPECT_TRUE(faded.area.contains(IntRect{20, 14, 20, 16}.origin));
     EXPECT_GT(faded.area.size.x, 20) << "the blur reaches past the rectangle";
@@ -363,7 +363,7 @@ TEST_F(SelectionCutTest, RectangleAndEllipseCopiesMatchImageMagickMaskingTheSame
         Selection selection;
         selection.areas.push_back(c.area);
         ed().setSelection(selection);
-        copyPasteSelection(editor(), false, false, true);
+        copyPasteSelection(editor(), {.addToClipboard = true});
         const std::filesystem::path ours = dir / (std::string(c.name) + ".pam");
         writeSelectionCutPam(ours, clipboardImage(), frame);
 

@@ -5,8 +5,8 @@
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "platform/image/Image.hpp"
-#include "tests/render/RendererTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

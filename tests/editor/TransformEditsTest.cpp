@@ -314,8 +314,11 @@ TEST_F(TransformEditsTest, TheDispatcherPicksTheDiffOnlyWithBothDiffAndOldTransf
         SCOPED_TRACE(c.name);
         path->transform.position = {1, 2};
         history().reset();
-        applyToTransformableLayer(change, *path, 0, false, c.diff, c.oldTransform, std::nullopt, false,
-                                  c.allKeyframes, ed());
+        applyToTransformableLayer(change, *path, ed(),
+                                  {.localFrame = 0,
+                                   .diff = c.diff,
+                                   .oldTransform = c.oldTransform,
+                                   .applyEditToAllTransformKeyframes = c.allKeyframes});
         EXPECT_EQ(path->transform.position, c.position);
         EXPECT_EQ(steps(), 1u);
     }
@@ -330,8 +333,8 @@ TEST_F(TransformEditsTest, TheDispatcherEditsEveryTransformableKindThroughItsOwn
         TransformChange change = moveTo({6, 7});
         change.newPivot = Float2{2, 3};
         change.newRotation = 0.75f;
-        applyToTransformableLayer(change, *layer, 0, true, std::nullopt, std::nullopt,
-                                  ContinuousInputState::ended, true, false, ed());
+        applyToTransformableLayer(change, *layer, ed(),
+                                  {.inputState = ContinuousInputState::ended, .autoAdjustParentPivots = true});
         const Transform& t = layer == group.get() ? group->transform
                              : layer == vector.get() ? vector->transform
                                                      : text->transform;
@@ -354,9 +357,9 @@ TEST_F(TransformEditsTest, TheDispatcherTakesTheCurrentLocalFrameWhenAsked) {
     ASSERT_NE(current, 4);
     TransformChange change;
     change.newRotation = 1;
-    applyToTransformableLayer(change, *path, 4, true, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    applyToTransformableLayer(change, *path, ed());  // no frame given: the current one
     change.newRotation = 2;
-    applyToTransformableLayer(change, *path, 4, false, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    applyToTransformableLayer(change, *path, ed(), {.localFrame = 4});
     std::vector<int64_t> expected{current, 4, 20};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(frames("rot"), expected);
@@ -432,8 +435,8 @@ TEST_F(TransformEditsTest, TheParentGroupsPivotFollowsOnceWhenTheGestureEnds) {
         TransformChange change;
         change.newRotation = 0.1f;
         begin();  // the gesture's group
-        applyToTransformableLayer(change, *path, 0, false, std::nullopt, std::nullopt, c.state, c.autoAdjust, false,
-                                  ed());
+        applyToTransformableLayer(change, *path, ed(),
+                                  {.localFrame = 0, .inputState = c.state, .autoAdjustParentPivots = c.autoAdjust});
         end();
         EXPECT_EQ(group->transform.pivot.has_value(), c.adjusted);
         if (c.adjusted) {

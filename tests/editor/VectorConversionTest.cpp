@@ -2,8 +2,8 @@
 // on a real project: which groups qualify, what the new layer takes over, that nothing shown or
 // hidden is lost, the picture staying as it was, and the single undo step.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/editor/commands/Conversion.hpp"

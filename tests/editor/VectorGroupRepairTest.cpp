@@ -3,7 +3,7 @@
 // was, the history left empty, the changed clips on disk, the editor put back as it started, and
 // a clip that cannot be read left alone.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -16,6 +16,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ protected:
     void repair() {
         const dispatch::MainTask task =
             convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
-        for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+        testkit::drainUntil([&] { return task.isDone(); });
         ASSERT_TRUE(task.isDone());
     }
     [[nodiscard]] ProjectResources& resources() const {
@@ -235,7 +236,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     EXPECT_FALSE(progressScreen->canCancel());
     EXPECT_FALSE(editor().editor()->active());
     EXPECT_FALSE(screen->editContext->savingEnabled);
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     ASSERT_TRUE(task.isDone());
 
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";

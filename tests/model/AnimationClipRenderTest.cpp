@@ -3,7 +3,7 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

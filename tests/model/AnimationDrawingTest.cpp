@@ -1,8 +1,8 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -12,8 +12,8 @@
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
 
 #include <memory>
 #include <optional>

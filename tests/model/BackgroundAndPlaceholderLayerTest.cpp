@@ -6,9 +6,9 @@
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/render/TargetNodes.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/render/ColorEffectNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

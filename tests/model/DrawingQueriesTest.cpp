@@ -7,7 +7,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

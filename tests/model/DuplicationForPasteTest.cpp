@@ -5,7 +5,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

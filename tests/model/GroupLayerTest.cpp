@@ -14,7 +14,7 @@
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

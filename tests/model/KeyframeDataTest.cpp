@@ -1,5 +1,5 @@
 #include "engine/model/keyframes/KeyframeData.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

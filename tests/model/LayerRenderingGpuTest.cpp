@@ -4,8 +4,8 @@
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

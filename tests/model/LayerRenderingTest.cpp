@@ -14,8 +14,8 @@
 #include "engine/render/TSSAContext.hpp"
 #include "engine/render/TargetNodes.hpp"
 
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/model/legacy/LegacyKeyframes.hpp"
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/values/Path.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Codec.hpp"
 

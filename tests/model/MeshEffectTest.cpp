@@ -5,7 +5,7 @@
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "engine/render/RenderQueue.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Codec.hpp"
-#include "tests/model/PathLayerTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/PathLayerTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Codec.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

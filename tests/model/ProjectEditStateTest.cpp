@@ -12,10 +12,10 @@
 #include "platform/json/Json.hpp"
 
 #include "tests/model/FixtureScriptTest.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

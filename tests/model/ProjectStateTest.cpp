@@ -2,7 +2,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

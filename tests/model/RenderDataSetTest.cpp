@@ -2,7 +2,7 @@
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

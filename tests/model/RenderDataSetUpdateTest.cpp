@@ -5,7 +5,7 @@
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "tests/model/AnimationLayerTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

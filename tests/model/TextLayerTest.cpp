@@ -13,7 +13,7 @@
 #include "engine/render/VectorNodes.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

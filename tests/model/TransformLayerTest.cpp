@@ -5,8 +5,8 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

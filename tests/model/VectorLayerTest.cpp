@@ -5,7 +5,7 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,9 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 
@@ -269,7 +270,7 @@ public:  // the cases' makers build with it
     // Runs the pass to its end.
     void repair() {
         const dispatch::MainTask task = library().removePartialOverlaps(project, editor, presenter);
-        ASSERT_TRUE(drainMainQueueUntil([&] { return task.isDone(); }));
+        ASSERT_TRUE(drainUntil([&] { return task.isDone(); }));
     }
     [[nodiscard]] bool updated(const GUID& layer) const {
         return clip->refreshFlags.layersUpdatedSinceLastRefresh.contains(layer);

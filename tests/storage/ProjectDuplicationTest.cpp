@@ -11,7 +11,7 @@
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -25,7 +25,7 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/thumbnails/ThumbnailTestSupport.hpp"
 
 #include <gtest/gtest.h>

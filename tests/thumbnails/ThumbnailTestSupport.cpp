@@ -6,7 +6,7 @@
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,9 @@ TEST_F(AlertBuilders, ASelfClosingAlertHasNoButtonAndClosesAfterItsWholeMillisec
     const auto alert = Alert::info("Imported", "", 1.0009, host.get());
     EXPECT_TRUE(alert->actions().empty());
     EXPECT_EQ(host->presentedViewController(), alert);
-    clock.advance(999ms);
-    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, 999ms);
     EXPECT_EQ(host->presentedViewController(), alert);
-    clock.advance(1ms);
-    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, 1ms);
     EXPECT_EQ(host->presentedViewController(), nullptr);
 }
 

@@ -150,12 +150,13 @@ std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std:
 }
 
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey) {
-    copyPasteSelection(editor, true, false, false, std::string(localizationKey));
+    copyPasteSelection(editor, {.cut = true, .localizationKey = std::string(localizationKey)});
 }
 
-void copyPasteSelection(AnimationEditor& editor, bool cut, bool paste, bool addToClipboard,
-                        const std::optional<std::string>& localizationKey) {
-    (void)paste;  // a cut is pasted as an ordinary content layer
+void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& options) {
+    // options.paste is not read: a cut is pasted as an ordinary content layer.
+    const bool cut = options.cut;
+    const std::optional<std::string>& localizationKey = options.localizationKey;
     const auto history = editor.history();
     const int64_t alreadyInGroup = history ? history->beginEdits() : 0;
     if (history) history->setEditName(localizationKey ? *localizationKey : cut ? "action.cut_selection" : "action.selection");
@@ -215,7 +216,7 @@ void copyPasteSelection(AnimationEditor& editor, bool cut, bool paste, bool addT
 
     if (transferred) {
         if (const auto selection = editor.editor()->getTool(ToolType::selection)) selection->clearSelection();
-        if (addToClipboard) copyContentLayers(editor, {*temporary});
+        if (options.addToClipboard) copyContentLayers(editor, {*temporary});
         // The deletion's snapshots go into a record of their own.
         if (history) history->forgetMergeData();
         deleteLayer(editor, DeleteLayerAction{{*temporary}});

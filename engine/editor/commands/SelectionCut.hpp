@@ -34,8 +34,13 @@ inline constexpr std::string_view EMPTY_SELECTION_AREA_EDIT = "com.vantorel.peml
 // selection the selected layer is copied whole (and deleted when cutting). When nothing lay
 // inside the selection the group is rolled back and EMPTY_SELECTION_AREA_EDIT is posted.
 // paste is always false: pasting a cut is an ordinary content-layer paste.
-void copyPasteSelection(AnimationEditor& editor, bool cut, bool paste, bool addToClipboard,
-                        const std::optional<std::string>& localizationKey = std::nullopt);
+struct SelectionCopyOptions {
+    bool cut = false;
+    bool paste = false;
+    bool addToClipboard = false;
+    std::optional<std::string> localizationKey;
+};
+void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& options);
 // The cut that clearing a layer runs: nothing reaches the clipboard.
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey);
 // Renders the source (any kind) as the canvas shows it, through the selection's mask, into

@@ -156,7 +156,7 @@ public:
                                                         mProject.pixelFormat());
                 copied = bytes && FileIO::safeWrite(*bytes, file.to);
             } else {
-                copied = FileIO::copy(file.from, file.to);
+                copied = FileIO::copy(file.from, file.to).ok();
             }
             if (!copied) {
                 stashImportLog("cannot copy " + file.from.string() + " to " + file.to.string());
@@ -262,7 +262,7 @@ private:
     }
 
     bool rollBack() {
-        for (const auto& path : mWritten) (void)FileIO::deleteFileUncoordinated(path);
+        for (const auto& path : mWritten) FileIO::printIfFailed(FileIO::deleteFileUncoordinated(path));
         mWritten.clear();
         return false;
     }

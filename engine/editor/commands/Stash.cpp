@@ -114,9 +114,9 @@ bool exportResourceSubsetStandIn(StashCollection& collected, const Project& proj
 
 bool stashCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
     (void)FileIO::createDirectory(to.parent_path());
-    if (FileIO::copy(from, to)) return true;
-    stashLog("cannot copy " + from.string() + " to " + to.string());
-    return false;
+    const Status copied = FileIO::copy(from, to);
+    if (!copied) stashLog(copied.error().message);
+    return copied.ok();
 }
 
 // Copies a medium stored under two names (without and with an extension): each that exists;
@@ -137,18 +137,19 @@ bool stashCopyMedium(const std::filesystem::path& source, const std::filesystem:
     return any;
 }
 
-// Copies the files the clipboard project's resources name; false at the first that fails.
-bool copyStashFiles(const ProjectResources& resources, const std::filesystem::path& source,
+// Copies the files the clipboard project's resources name, each from the newest version the
+// source project's saves wrote; false at the first that fails.
+bool copyStashFiles(const ProjectResources& resources, const GUID& sourceProject, const std::filesystem::path& source,
                     const std::filesystem::path& stash) {
     for (const TextureHandle& texture : resources.textures.value()) {
         const auto from = stashResourcePath(source, "Textures", texture.id());
         const auto to = stashResourcePath(stash, "Textures", texture.id());
-        if (!from || !to || !stashCopy(*from, *to)) return false;
+        if (!from || !to || !stashCopy(ProjectManager::currentPath(*from, sourceProject), *to)) return false;
     }
     for (const AnimationClipHandle& clip : resources.animations.value()) {
         const auto from = stashResourcePath(source, "Animations", clip.id, "fmanim");
         const auto to = stashResourcePath(stash, "Animations", clip.id, "fmanim");
-        if (!from || !to || !stashCopy(*from, *to)) return false;
+        if (!from || !to || !stashCopy(ProjectManager::currentPath(*from, sourceProject), *to)) return false;
     }
     for (const VideoClipHandle& video : resources.videos.value())
         if (!stashCopyMedium(source, stash, "Videos", video.id(), "mov")) return false;
@@ -187,7 +188,7 @@ bool writeStash(const Project& project, const Clipboard& clipboard, EditorEngine
         list.push_back(owner);
     }
 
-    if (!copyStashFiles(*resources, ProjectManager::projectFolderPath(project.id()), folder)) return false;
+    if (!copyStashFiles(*resources, project.id(), ProjectManager::projectFolderPath(project.id()), folder)) return false;
     if (const Status saved = stash.save(folder / "data"); !saved) {
         stashLog("cannot write the clipboard's project: " + saved.error().message);
         return false;
@@ -213,11 +214,11 @@ bool stashClipboard(const Project& project, const Clipboard& clipboard, EditorEn
     if (clipboard.isEmpty() || clipboard.isStashed) return true;
     const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
     std::error_code error;
-    if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+    if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     if (!FileIO::createDirectory(folder) || !writeStash(project, clipboard, engine, folder)) {
         stashLog("the clipboard is not kept for the next project");
         engine.stashedClipboard.reset();
-        if (std::filesystem::exists(folder, error)) (void)FileIO::deleteDirectory(folder);
+        if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
         (void)FileIO::createDirectory(folder);
         return false;
     }

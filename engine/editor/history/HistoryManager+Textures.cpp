@@ -42,7 +42,7 @@ void HistoryManager::releaseHistoryTexture(const TextureHandle& texture) {
     // unload just started): the file is only deleted once it is done.
     mResourceManager->waitForUnloadingTask(texture.id());
     if (const auto path = mProjectManager->pathFor(texture); path && FileIO::fileExists(*path))
-        FileIO::deleteFile(*path);
+        FileIO::printIfFailed(FileIO::deleteFile(*path));
 }
 
 }  // namespace pemlark

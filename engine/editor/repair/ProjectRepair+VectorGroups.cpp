@@ -124,7 +124,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)engine->animationClips().saveAllChanges(project->id());
+        (void)ProjectManager::saveProjectAndLibraries(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     if (editContext->history)

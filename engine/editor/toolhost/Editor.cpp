@@ -67,6 +67,7 @@ void Editor::setUp() {
     });
     mCanvas->setBaseWorldBounds(
         Rect(Float2{0, 0}, Float2{float(mOptions.pixelLayerSize.x), float(mOptions.pixelLayerSize.y)}));
+    setColorSelectionDelegate(nullptr);
     setNeedsRender();
 }
 

@@ -6,6 +6,7 @@
 // it; the tools it holds are its own, made by the engine's ToolFactory. Main thread only.
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/core/EditorState.hpp"
+#include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/IntRect.hpp"
@@ -132,7 +133,9 @@ struct AddContentLayerPlacement {
 // Ends the program: the tool table has no tool of the expected class for the kind.
 [[noreturn]] void fatalErrorMissingTool(ToolType type);
 
-class Editor final : public CanvasDelegate, public std::enable_shared_from_this<Editor> {
+class Editor final : public CanvasDelegate,
+                     public ColorPickerDelegate,
+                     public std::enable_shared_from_this<Editor> {
     struct Passkey {};
 
 public:
@@ -147,6 +150,9 @@ public:
     static constexpr std::string_view DID_CHANGE_COLORS = "com.vantorel.pemlark.editor.didChangeColors";
     static constexpr std::string_view DID_UNDO = "com.vantorel.pemlark.editor.didUndo";
     static constexpr std::string_view DID_REDO = "com.vantorel.pemlark.editor.didRedo";
+    // Posted by the brush tool: a stroke was kept, and a stroke fell wholly outside the layer.
+    static constexpr std::string_view DID_ADD_BRUSH_STROKE = "com.vantorel.pemlark.editor.didAddBrushStroke";
+    static constexpr std::string_view DID_DRAW_OUTSIDE_OF_BOUNDS = "com.vantorel.pemlark.editor.didDrawOutsideOfBounds";
 
     // Starts active with the state's tool selected (a saved gradient or crop tool becomes the
     // brush); the canvas gets the project's world bounds and its update timer refreshes the Editor.
@@ -235,6 +241,22 @@ public:
 
     [[nodiscard]] const Colors& colors() const { return mColors; }
     void setColors(Colors colors);
+    // The colour panel's client (Editor+ColorPicker.cpp): never none. None installs a proxy to
+    // the Editor's own colours again.
+    [[nodiscard]] const std::shared_ptr<ColorPickerProxy>& colorSelectionDelegate() const {
+        return mColorSelectionDelegate;
+    }
+    void setColorSelectionDelegate(std::shared_ptr<ColorPickerProxy> delegate);
+    // ColorPickerDelegate: the brush colours, solid and opaque. A solid colour picked replaces
+    // the colour's RGB (its alpha is dropped) and posts DID_CHANGE_COLORS; a gradient is ignored;
+    // nothing is recorded for undo.
+    [[nodiscard]] ColorInfo getPrimaryColor() override;
+    [[nodiscard]] std::optional<ColorInfo> getSecondaryColor() override;
+    void colorPickerDidSelectPrimaryColor(const ContinuousValue<ColorInfo>& color) override;
+    void colorPickerDidSelectSecondaryColor(const ContinuousValue<ColorInfo>& color) override;
+    [[nodiscard]] bool colorPickerCanSelectTransparency() override { return false; }
+    [[nodiscard]] bool colorPickerCanSelectGradient() override { return false; }
+    [[nodiscard]] bool colorPickerShouldSelectInitialColorSlotBasedOnTransparency() override { return false; }
     bool snappingEnabled = true;
     bool allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
     // Off while a layer deletion commits the running tool's work, so that no merge-down starts.
@@ -475,6 +497,7 @@ private:
     NotificationManager mNotifications;
     Transform mTransformToFit;
     Colors mColors;
+    std::shared_ptr<ColorPickerProxy> mColorSelectionDelegate;
     std::optional<ToolType> mSelectedTool;
     std::optional<ToolType> mPreviouslySelectedTool = ToolType::eraser;
     bool mActive = true;

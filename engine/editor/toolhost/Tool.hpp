@@ -12,6 +12,7 @@
 #include "engine/foundation/Simd.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,15 +23,17 @@ namespace pemlark {
 class BaseLayer;
 class Canvas;
 class Editor;
+class ExpandingToolbarItem;
 class HistoryManager;
 class RenderQueue;
 struct EditorState;
 struct LayerRenderContext;
 struct LayerRenderOverrideContext;
 
-// One group of a tool's controls in the tool-options toolbar. The items themselves belong to the
-// editor screen; headless a group carries its spacing and enabling only.
+// One group of a tool's controls in the tool-options toolbar: its items in display order, their
+// spacings and the condition under which the group is enabled.
 struct ToolControls {
+    std::optional<std::vector<std::shared_ptr<ExpandingToolbarItem>>> expandingToolbarButtons;
     // Spacing after the item of that index; the toolbar's default where absent.
     std::optional<std::unordered_map<int64_t, double>> spacings;
     std::function<bool()> enabledIf = [] { return true; };

@@ -152,31 +152,23 @@ void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor
 namespace {
 
 template <class L>
-void applyTransformEditsAs(const TransformChange& change, BaseLayer& layer, int64_t localFrame,
-                           bool useCurrentLocalFrame, const std::optional<TransformDiff>& diff,
-                           const std::optional<Transform>& oldTransform, bool applyEditToAllTransformKeyframes,
+void applyTransformEditsAs(const TransformChange& change, BaseLayer& layer, const TransformApplyOptions& options,
                            Editor& editor) {
     auto* typedLayer = layerAs<L>(&layer);
     if (!typedLayer) fatalError("TransformEdits: a layer whose class does not match its kind");
     L& typed = *typedLayer;
-    if (applyEditToAllTransformKeyframes && diff && oldTransform) {
-        applyTransformEditsToAllKeyframes(*diff, typed, oldTransform->position, editor);
+    if (options.applyEditToAllTransformKeyframes && options.diff && options.oldTransform) {
+        applyTransformEditsToAllKeyframes(*options.diff, typed, options.oldTransform->position, editor);
         return;
     }
-    applyTransformEdits(change, typed, editor, useCurrentLocalFrame ? currentLocalFrameOf(editor) : localFrame);
+    applyTransformEdits(change, typed, editor, options.localFrame ? *options.localFrame : currentLocalFrameOf(editor));
 }
 
 }  // namespace
 
-void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, int64_t localFrame,
-                               bool useCurrentLocalFrame, const std::optional<TransformDiff>& diff,
-                               const std::optional<Transform>& oldTransform,
-                               std::optional<ContinuousInputState> inputState, bool autoAdjustParentPivots,
-                               bool applyEditToAllTransformKeyframes, Editor& editor) {
-    const auto apply = [&]<class L>() {
-        applyTransformEditsAs<L>(change, layer, localFrame, useCurrentLocalFrame, diff, oldTransform,
-                                 applyEditToAllTransformKeyframes, editor);
-    };
+void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, Editor& editor,
+                               const TransformApplyOptions& options) {
+    const auto apply = [&]<class L>() { applyTransformEditsAs<L>(change, layer, options, editor); };
     switch (layer.type()) {
         case LayerType::pixel: apply.template operator()<PixelLayer>(); break;
         case LayerType::vector: apply.template operator()<VectorLayer>(); break;
@@ -189,7 +181,8 @@ void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, 
         default: fatalError("LayerProtocols.hpp: a transform edit of a layer that is not a TransformableLayer");
     }
     // During a gesture the parent group follows once, when it ends.
-    if (autoAdjustParentPivots && (!inputState || inputState->contains(ContinuousInputState::ended)) &&
+    const std::optional<ContinuousInputState>& inputState = options.inputState;
+    if (options.autoAdjustParentPivots && (!inputState || inputState->contains(ContinuousInputState::ended)) &&
         layer.parentGroupId) {
         if (const auto animationEditor = editor.animationEditor())
             autoAdjustPivot(*animationEditor, {*layer.parentGroupId, std::nullopt}, true, nullptr);

@@ -3,6 +3,7 @@
 // their `transform`: a TransformChange at one local frame or a TransformDiff over every keyframe.
 // Per channel the edit goes to the keyframe at the frame, to a new keyframe or to the static
 // value; one call is one undo step named "action.layer_transform". Main thread.
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/Transform.hpp"
 
 #include <cstdint>
@@ -21,7 +22,6 @@ class SymbolLayer;
 class TextLayer;
 class TransformLayer;
 class VectorLayer;
-struct ContinuousInputState;
 
 inline constexpr std::string_view LAYER_TRANSFORM_EDIT_NAME = "action.layer_transform";
 
@@ -33,13 +33,25 @@ void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor
 
 // The diff on every keyframe is applyTransformEditsToAllKeyframes (TransformDiffEdits.hpp).
 
-// Picks the instance for the layer's kind (any kind outside the eight ends the program): the diff
-// on all keyframes when asked for and both diff and oldTransform are given, else the change at
-// localFrame (the current local frame with useCurrentLocalFrame). Ends with a whole-canvas render.
-void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, int64_t localFrame,
-                               bool useCurrentLocalFrame, const std::optional<TransformDiff>& diff,
-                               const std::optional<Transform>& oldTransform,
-                               std::optional<ContinuousInputState> inputState, bool autoAdjustParentPivots,
-                               bool applyEditToAllTransformKeyframes, Editor& editor);
+// How applyToTransformableLayer writes a change.
+struct TransformApplyOptions {
+    // The layer-local frame the change is written at; the animation editor's current local frame
+    // (0 without one) when absent.
+    std::optional<int64_t> localFrame;
+    // With applyEditToAllTransformKeyframes and both given, the diff goes to every keyframe,
+    // rotating and scaling about oldTransform's position, in place of the change.
+    std::optional<TransformDiff> diff;
+    std::optional<Transform> oldTransform;
+    bool applyEditToAllTransformKeyframes = false;
+    // The gesture's phase; the parent group's pivot follows (autoAdjustParentPivots) only when it
+    // is absent or ended.
+    std::optional<ContinuousInputState> inputState;
+    bool autoAdjustParentPivots = false;
+};
+
+// Picks the instance for the layer's kind (any kind outside the eight ends the program) and writes
+// the change as the options say. Ends with a whole-canvas render.
+void applyToTransformableLayer(const TransformChange& change, BaseLayer& layer, Editor& editor,
+                               const TransformApplyOptions& options = {});
 
 }  // namespace pemlark

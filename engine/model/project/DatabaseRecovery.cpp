@@ -4,6 +4,8 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 #include <string>
 
@@ -49,13 +51,43 @@ std::filesystem::path SQLiteUtils::journalPath(const std::filesystem::path& data
 
 void SQLiteUtils::preserveDatabaseForRecovery(const std::filesystem::path& database) {
     if (FileIO::fileExists(database)) {
-        // FileIO::copy prints its own failure; an existing recovery copy makes it fail and stay.
+        // An existing recovery copy makes the copy fail and stay.
         const std::filesystem::path copy = recoveryCopyPath(database);
-        (void)FileIO::copy(database, copy);
-        if (FileIO::fileExists(journalPath(database))) (void)FileIO::copy(journalPath(database), journalPath(copy));
+        FileIO::printIfFailed(FileIO::copy(database, copy));
+        if (FileIO::fileExists(journalPath(database)))
+            FileIO::printIfFailed(FileIO::copy(journalPath(database), journalPath(copy)));
         return;
     }
-    (void)FileIO::safeWrite({}, missingMarkerPath(database));
+    FileIO::printIfFailed(FileIO::safeWrite({}, missingMarkerPath(database)));
+}
+
+Status SQLiteUtils::checkOnOpen(db::DatabaseQueue& queue) {
+    return queue.check(FileIO::isWritable(queue.path()));
+}
+
+Result<std::filesystem::path> SQLiteUtils::recoverIntoFreshFile(const std::filesystem::path& database,
+                                         const std::function<Status(const std::filesystem::path&)>& writeFresh) {
+    const std::filesystem::path fresh = temporaryPathBeside(database);
+    const auto removeFresh = [&] {
+        for (const std::filesystem::path& file : {fresh, journalPath(fresh)})
+            if (fs::itemExists(file)) FileIO::printIfFailed(FileIO::deleteFileUncoordinated(file));
+    };
+    Status status = writeFresh(fresh);
+    if (status) status = fs::syncFile(fresh);
+    std::filesystem::path aside = recoveryCopyPath(database);
+    if (status) {
+        for (int n = 2; fs::itemExists(aside); ++n) {
+            std::string suffix = "-";
+            suffix += std::to_string(n);
+            aside = withSuffix(recoveryCopyPath(database), suffix);
+        }
+        status = fs::copyItem(database, aside, true);
+    }
+    if (status) status = fs::renameReplacing(fresh, database);
+    removeFresh();  // on success only the fresh file's journal, if its writer left one
+    if (!status) return status.error();
+    PEMLARK_TRY(fs::syncFolder(database.parent_path()));
+    return aside;
 }
 
 std::string SQLiteUtils::fatalMessage(const Error& error) {

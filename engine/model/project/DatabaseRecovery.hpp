@@ -6,6 +6,7 @@
 #include "platform/foundation/Result.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,19 @@ struct SQLiteUtils {
     // Copies an existing file (and its rollback journal) to its recovery copy, else writes the
     // missing marker. Never fails: a failure is printed, and an earlier recovery copy stays.
     static void preserveDatabaseForRecovery(const std::filesystem::path& database);
+
+    // The check of a database as it opens (db::DatabaseQueue::check): whether it can be trusted
+    // with the edits of the program. Writes are probed only where its folder lets the process
+    // write, since elsewhere no save can take them anyway.
+    static Status checkOnOpen(db::DatabaseQueue& queue);
+    // Puts a fresh file in place of a damaged database, holding what was read from it:
+    // writeFresh writes the whole content into a new temporary file beside it; the damaged file
+    // is copied aside first (recoveryCopyPath, or that name with "-2", "-3"... when taken) and
+    // the fresh file then takes its name in one step, with its folder flushed: the path of the
+    // damaged copy. A failure leaves the damaged file in place and removes the fresh one. The
+    // caller holds the database's coordination and has closed its connections.
+    static Result<std::filesystem::path> recoverIntoFreshFile(const std::filesystem::path& database,
+                                       const std::function<Status(const std::filesystem::path&)>& writeFresh);
 
     // "sqlite err <extended code> ext <code text> - <message> <statement>" for a database error,
     // else the error's message.

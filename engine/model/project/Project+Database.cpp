@@ -18,6 +18,8 @@ constexpr int64_t DATABASE_SUB_VERSION = 2;
 
 using ProjectReadResult = DBDecodeResult<std::shared_ptr<Project>>;
 
+constexpr std::string_view SAVE_COMMIT_KEY = "sC";
+
 const db::TableDefinition& scenesTable() {
     static const db::TableDefinition definition{
         "scenes", {{"id", db::ColumnType::text, true, true}, {"index", db::ColumnType::integer, false, true}}};
@@ -88,13 +90,25 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
             guides = std::move(*decoded);
     }
 
+    // The save that wrote the database: a row that does not decode is a damaged project.
+    Project::SaveCommit commit;
+    auto commitRow = fetchMetaBlob(database, SAVE_COMMIT_KEY);
+    if (!commitRow) return commitRow.error();
+    if (*commitRow) {
+        auto decoded = projectDecodeBlob<Project::SaveCommit>((*commitRow)->value);
+        if (!decoded) return decoded.error();
+        commit = std::move(*decoded);
+    }
+
     if (!registries.fetch) return Error::unsupported("Project: no registry reader");
     auto resources = registries.fetch(database, metadata->pixelFormat);
     if (!resources) return resources.error();
     if (rebuildOwners && *resources) (*resources)->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
 
-    return ProjectReadResult::success(std::make_shared<Project>(*metadata, std::move(scenes), std::move(*resources),
-                                                                std::move(editState), std::move(guides)));
+    auto project = std::make_shared<Project>(*metadata, std::move(scenes), std::move(*resources), std::move(editState),
+                                             std::move(guides));
+    project->setSaveCommit(std::move(commit));
+    return ProjectReadResult::success(std::move(project));
 }
 
 Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const Project& project) {
@@ -125,6 +139,14 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
         PEMLARK_TRY(db::insert(database, MetaDRecord{"gS", std::move(*guides)}, db::Conflict::replace));
     }
 
+    // A project no transaction saved yet (generation 0) has no such row.
+    if (project.saveCommit().generation > 0) {
+        auto commit = projectEncode(project.saveCommit().toJson());
+        if (!commit) return commit.error();
+        PEMLARK_TRY(
+            db::insert(database, MetaDRecord{std::string(SAVE_COMMIT_KEY), std::move(*commit)}, db::Conflict::replace));
+    }
+
     PEMLARK_TRY(db::deleteAll<Project::SceneRecord>(database));
     int64_t index = 0;
     for (const AnimationClipHandle& scene : project.scenes())
@@ -136,6 +158,30 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
 
 }  // namespace
 
+json::Value Project::SaveCommit::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("g", generation);
+    o.set("mv", json::encode(moved));
+    o.set("rm", json::encode(removed));
+    return o;
+}
+
+Result<Project::SaveCommit> Project::SaveCommit::fromJson(const json::Value& value) {
+    if (!value.isObject()) return Error::invalid("SaveCommit: expected an object");
+    SaveCommit commit;
+    auto generation = json::field<int64_t>(value, "g");
+    if (!generation) return generation.error();
+    if (*generation < 0) return Error::invalid("SaveCommit: a negative generation");
+    commit.generation = *generation;
+    auto moved = json::field<std::vector<std::string>>(value, "mv");
+    if (!moved) return moved.error();
+    commit.moved = std::move(*moved);
+    auto removed = json::field<std::vector<std::string>>(value, "rm");
+    if (!removed) return removed.error();
+    commit.removed = std::move(*removed);
+    return commit;
+}
+
 ProjectReadResult Project::classifyReadError(const Error& error) { return ProjectReadResult::fromReadError(error); }
 
 ProjectReadResult Project::readDatabase(const std::filesystem::path& location, Progress* progress,
@@ -145,8 +191,25 @@ ProjectReadResult Project::readDatabase(const std::filesystem::path& location, P
     if (!queue) return classifyReadError(queue.error());
     auto outcome = (*queue)->read(
         [&](db::Database& database) { return decodeProjectDatabase(database, progress, registries); });
+    const Status whole = outcome && outcome->kind == ProjectReadResult::Kind::success
+                             ? SQLiteUtils::checkOnOpen(**queue)
+                             : Status();
     closeDatabaseConnection(**queue);
     if (!outcome) return classifyReadError(outcome.error());
+    if (whole) return std::move(*outcome);
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Project& project = **outcome->value;
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        location, [&](const std::filesystem::path& fresh) { return writeDatabase(fresh, false, project); });
+    if (!recovered) {
+        Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
+        return ProjectReadResult::decodeError();
+    }
+    Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     return std::move(*outcome);
 }
 
@@ -190,7 +253,7 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
 
     std::filesystem::path temporary = location;
     temporary += ".tmp";
-    if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+    if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
     if (FileIO::isWritable(temporary) && FileIO::isWritable(location)) {
         const bool temporaryExists = FileIO::fileExists(temporary);
         (void)FileIO::createAllIntermediateDirectories(temporary);
@@ -199,11 +262,11 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         });
         // The old file is replaced only by a complete new database.
         if (written && written->ok()) {
-            (void)FileIO::safeMoveAndReplace(temporary, location);
+            FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, location));
         } else {
             printLine("Failed to convert the project at " + location.string() + ": " +
                       (written ? written->error().message : std::string("no file access")));
-            if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+            if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
     }
     progressUntil(progress, 1.0f);
@@ -228,7 +291,7 @@ Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlre
     auto queue = db::DatabaseQueue::open(location, configuration);
     if (!queue) {
         // A file SQLite cannot open is replaced by a new database: the project is written whole.
-        (void)FileIO::deleteFileUncoordinated(location);
+        FileIO::printIfFailed(FileIO::deleteFileUncoordinated(location));
         dbAlreadyExists = false;
         queue = db::DatabaseQueue::open(location, configuration);
         if (!queue) return queue.error();

@@ -71,6 +71,20 @@ public:
         static Result<SceneRecord> fromRow(const db::Row& row);
     };
 
+    // The save that wrote the database, the row "sC" of "meta_d": its generation (0 before the
+    // first save) and, as paths relative to the package, the files whose versions it wrote beside
+    // the package's ("Textures/<id>", "Animations/<id>.fmanim") and the files it removes. The
+    // database is the save's commit point: a package file it names is complete once the row is
+    // written; what it does not name is not part of the project.
+    struct SaveCommit {
+        int64_t generation = 0;
+        std::vector<std::string> moved;
+        std::vector<std::string> removed;
+        bool operator==(const SaveCommit&) const = default;
+        [[nodiscard]] json::Value toJson() const;
+        static Result<SaveCommit> fromJson(const json::Value& value);
+    };
+
     // A new project with no scene, a new empty registry and the default edit state.
     Project(GUID id, std::string name, float fps, Resolution resolution, TexturePixelFormat pixelFormat,
             std::shared_ptr<ProjectRegistry> resources);
@@ -133,6 +147,8 @@ public:
     void setEditState(ProjectEditState state) { mEditState = std::move(state); }
     [[nodiscard]] const std::optional<GuidesAndRulerState>& drawingGuidesState() const { return mDrawingGuidesState; }
     void setDrawingGuidesState(std::optional<GuidesAndRulerState> state) { mDrawingGuidesState = std::move(state); }
+    [[nodiscard]] const SaveCommit& saveCommit() const { return mSaveCommit; }
+    void setSaveCommit(SaveCommit commit) { mSaveCommit = std::move(commit); }
 
     // The steps of load and save, open for the tests of damaged files.
     static DBDecodeResult<std::shared_ptr<Project>> readDatabase(const std::filesystem::path& location,
@@ -160,6 +176,7 @@ private:
     std::shared_ptr<ProjectResources> mResources;  // mRegistry's, when it is a ProjectResources
     ProjectEditState mEditState;
     std::optional<GuidesAndRulerState> mDrawingGuidesState;
+    SaveCommit mSaveCommit;
 };
 
 }  // namespace pemlark

@@ -32,15 +32,17 @@ Result<std::filesystem::path> resourceFile(const std::filesystem::path& projectF
     return projectFolder / folder / file;
 }
 
-// Deletes the file when it is there; a file that has no path is logged and skipped.
-void deleteResourceFile(const Result<std::filesystem::path>& file) {
+// The file goes once a save has committed that its resource left: until then the last save may
+// still name it. A file that has no path is logged and skipped.
+void queueRemoval(std::vector<std::filesystem::path>& queue, const Result<std::filesystem::path>& file) {
     if (!file) {
         Logger::shared().warning(file.error().message);
         return;
     }
     std::error_code error;
-    if (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error))
-        (void)FileIO::deleteFile(*file);
+    if ((std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)) &&
+        std::find(queue.begin(), queue.end(), *file) == queue.end())
+        queue.push_back(*file);
 }
 
 // Lets go of the loaded resource of a handle: what loads it finishes first, a loaded resource is
@@ -99,9 +101,10 @@ void ProjectResources::onProjectWasSaved() {
 
 void ProjectResources::cleanup(ResourceManager& resourceManager, AnimationClipManager& clips,
                                ProjectEditState& editState, const std::filesystem::path& projectFolder) {
+    std::vector<std::filesystem::path>& queue = filesToRemoveAfterSave;
     for (const TextureHandle& texture : texturesSafeToDelete) {
         releaseLoadedProjectResource(resourceManager, texture);
-        deleteResourceFile(resourceFile(projectFolder, "Textures", texture.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Textures", texture.id()));
         texturesToDelete.erase(texture);
     }
     texturesSafeToDelete.clear();
@@ -109,25 +112,23 @@ void ProjectResources::cleanup(ResourceManager& resourceManager, AnimationClipMa
     for (const AnimationClipHandle& clip : animationsToDelete) {
         (void)clips.removeCached(clip);
         editState.perClipState.erase(clip.id);
-        deleteResourceFile(resourceFile(projectFolder, "Animations", clip.id, "fmanim"));
-        deleteResourceFile(resourceFile(projectFolder, "Thumbnails", clip.id, "png"));
+        queueRemoval(queue, resourceFile(projectFolder, "Animations", clip.id, "fmanim"));
+        queueRemoval(queue, resourceFile(projectFolder, "Thumbnails", clip.id, "png"));
     }
     animationsToDelete.clear();
 
     for (const VideoClipHandle& video : videosToDelete) {
         releaseLoadedProjectResource(resourceManager, video);
-        deleteResourceFile(resourceFile(projectFolder, "Videos", video.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Videos", video.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Videos", video.id(), "mov"));
     }
-    for (const VideoClipHandle& video : videosToDelete)
-        deleteResourceFile(resourceFile(projectFolder, "Videos", video.id(), "mov"));
     videosToDelete.clear();
 
     for (const AudioClipHandle& audio : audioClipsToDelete) {
         releaseLoadedProjectResource(resourceManager, audio);
-        deleteResourceFile(resourceFile(projectFolder, "Audio", audio.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Audio", audio.id()));
+        queueRemoval(queue, resourceFile(projectFolder, "Audio", audio.id(), toString(audio.fileType())));
     }
-    for (const AudioClipHandle& audio : audioClipsToDelete)
-        deleteResourceFile(resourceFile(projectFolder, "Audio", audio.id(), toString(audio.fileType())));
     audioClipsToDelete.clear();
 }
 
@@ -278,7 +279,7 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             continue;
         printLine("[WARNING]: texture " + name + " in project folder is not known by project.");
         if (repair)
-            (void)FileIO::deleteFile(entry);
+            FileIO::printIfFailed(FileIO::deleteFile(entry));
     }
 }
 

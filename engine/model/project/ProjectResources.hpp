@@ -162,11 +162,10 @@ public:
     [[nodiscard]] bool isMarkedAsDeleted(const ResourceHandle& resource) const;
     // After a successful save of the open project: pending textures become safe to delete.
     void onProjectWasSaved();
-    // Deletes from the project folder, and lets go of the loaded resources of, what left the
-    // registry: the textures safe to delete, then the queued clips (out of the clip cache, with
-    // their edit state, database and thumbnail), video clips and audio clips. Empties those
-    // queues, whether a deletion failed or not (a failure is printed); an id that is not one plain
-    // file name is logged and never joined into a path.
+    // Lets go of the loaded resources of what left the registry, and queues their files in
+    // filesToRemoveAfterSave: the textures safe to delete, then the queued clips (out of the clip
+    // cache, with their edit state, database and thumbnail), video clips and audio clips. Empties
+    // those queues; an id that is not one plain file name is logged and never joined into a path.
     void cleanup(ResourceManager& resourceManager, AnimationClipManager& clips, ProjectEditState& editState,
                  const std::filesystem::path& projectFolder);
     // When a project opens, its deletion marks can no longer be undone: the marked clips (with
@@ -193,6 +192,9 @@ public:
     std::unordered_set<AnimationClipHandle> animationsToDelete;
     std::unordered_set<VideoClipHandle> videosToDelete;
     std::unordered_set<AudioClipHandle> audioClipsToDelete;
+    // Files of the project folder that cleanup took out of the registry: the save that commits
+    // their absence removes them (the last save may name them until then).
+    std::vector<std::filesystem::path> filesToRemoveAfterSave;
     Folders folders;
     FolderStack folderStack;
     Atomic<ProjectResourcesChangeFlags> changeFlags;
