@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"

@@ -12,6 +12,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 

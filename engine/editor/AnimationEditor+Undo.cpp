@@ -6,6 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"

@@ -18,12 +18,14 @@
 //   AnimationEditor+Playback.cpp   playback and moving the playhead by drawings
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
 #include "engine/editor/AnimationPlaybackController.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/model/values/LayerType.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/graphics/Geometry.hpp"
 
@@ -40,6 +42,9 @@ namespace pemlark {
 
 class AnimationClip;
 class AnimationDrawing;
+class AnimationRenderContext;
+class Editor;
+class EditorEngine;
 class BaseLayer;
 class HistoryManager;
 class PlaceholderLayer;
@@ -184,7 +189,7 @@ public:
     [[nodiscard]] AnimationRenderContext makeEditorRenderContext() const;
     CanvasDelegateRenderResultInfo editorRender(
         Canvas& canvas, RenderQueue& queue,
-        const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) override;
+        const std::optional<AnimationRenderOverride>& layerRenderOverride) override;
     void renderSymbolBackgroundContextIfNecessary(LayerRenderContext& context, RenderMode renderMode,
                                                   RenderQueue& queue) override;
     [[nodiscard]] std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) override;

@@ -11,6 +11,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"

@@ -9,6 +9,7 @@
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/RenderTarget.hpp"
@@ -21,6 +22,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 

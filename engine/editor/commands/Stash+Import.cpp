@@ -10,6 +10,7 @@
 #include "engine/editor/commands/Stash+Private.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"

@@ -7,6 +7,7 @@
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/IntRect.hpp"
@@ -78,17 +79,6 @@ template <class E>
 struct EditArrayOperation;
 template <class L, class V>
 class LayerProperty;
-
-// What the Editor's owner provides: the drawing the tools work in, the render of the clip and a
-// drawing for a tool that starts where there is none.
-class EditorDelegate {
-public:
-    virtual ~EditorDelegate() = default;
-    [[nodiscard]] virtual std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) = 0;
-    virtual CanvasDelegateRenderResultInfo editorRender(
-        Canvas& canvas, RenderQueue& queue, const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) = 0;
-    virtual void tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLayer>& placeholder) = 0;
-};
 
 // Optional features of the editor screen; the project's Editor has the four lowest bits.
 struct EditorFeature {

@@ -74,14 +74,18 @@ public:
     [[nodiscard]] bool isDirty(const BaseLayer& layer) const;
 };
 
+// What a render draws in place of some layers (AnimationRenderContext.RenderOverride); top-level so
+// that interfaces taking one need not include this header.
+struct AnimationRenderOverride {
+    std::optional<GUID> contentLayerToReplace;
+    std::optional<std::unordered_set<GUID>> contentLayersToReplace;
+    std::optional<GUID> animationLayer;
+    std::function<void(const BaseLayer*, RenderQueue&, LayerRenderContext&, const LayerRenderOverrideContext*)> render;
+};
+
 class AnimationRenderContext {
 public:
-    struct RenderOverride {
-        std::optional<GUID> contentLayerToReplace;
-        std::optional<std::unordered_set<GUID>> contentLayersToReplace;
-        std::optional<GUID> animationLayer;
-        std::function<void(const BaseLayer*, RenderQueue&, LayerRenderContext&, const LayerRenderOverrideContext*)> render;
-    };
+    using RenderOverride = AnimationRenderOverride;
 
     // currentFrame is the floor of frame and at least 1; the audio start frame is
     // (frame - 1) × samplingRate ÷ the clip's frames per second, truncated.
