@@ -4,6 +4,7 @@
 // clips are made here; a save writes each clip changed since its last write or load. Any thread:
 // a get holds the mutex across its load, so loads are serialised; a save of all changes holds it
 // only to copy the dictionary.
+#include "engine/foundation/Forward.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "platform/foundation/Result.hpp"
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class Progress;
 
 class AnimationClipManager {
 public:

@@ -10,10 +10,12 @@
 // Runs on the thread of its owner (the main thread for edits); takes no lock.
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/PropertyModification.hpp"
 #include "engine/model/values/LayerMaskingData.hpp"
 #include "engine/model/values/LayerType.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/foundation/Date.hpp"
 
 #include <functional>
@@ -25,23 +27,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class ClipDataProvider;
-class LayerStorage;
-class DuplicationResult;
-struct DuplicateOptions;
-class KeyframePropertyRef;
-class LayerResolver;
-class LayerUpdateContext;
-class RenderDataSet;
-class RenderQueue;
-struct BoundsQueryContext;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
-struct EffectOutputBoundsQueryContext;
-struct SkinningData;
-struct SmartBoneActionProgress;
 
 class BaseLayer {
 public:

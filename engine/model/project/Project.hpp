@@ -6,8 +6,10 @@
 // library, the editor and the save path; its own fields carry no lock.
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/MetaTables.hpp"
@@ -23,10 +25,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationClipManager;
-class Progress;
 
 class Project {
 public:

@@ -4,6 +4,7 @@
 // its rows. Database calls run inside the project database's open read or write transaction.
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/db/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class ProjectResources;
 
 class ProjectRegistry {
 public:

@@ -5,6 +5,8 @@
 #include "engine/core/OnionSkin.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/media/AudioOutputSettings.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -15,15 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class BaseLayer;
-class ProjectResources;
-class RenderDataSet;
-class RenderQueue;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
-struct RenderDataServices;
 
 enum class RenderMode : uint8_t;
 

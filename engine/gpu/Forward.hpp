@@ -1,0 +1,14 @@
+#pragma once
+// Declarations of the engine GPU area's types, for headers that only name them.
+
+namespace pemlark {
+
+class MaskRenderNodeList;
+class SizedFutureTextureHandle;
+class Texture;
+class TextureHandle;
+struct OverlayRenderContext;
+struct SelectionMaskSource;
+struct TextureDescriptor;
+
+}  // namespace pemlark
