@@ -1,6 +1,8 @@
 #pragma once
 // Declarations of the model's types, for headers that only name them.
 
+#include <cstdint>
+
 namespace pemlark {
 
 class AnimationClip;
@@ -58,5 +60,6 @@ struct SmartActionHandle;
 struct SmartBoneActionProgress;
 template <class L, class V>
 class LayerProperty;
+enum class LayerType : int64_t;
 
 }  // namespace pemlark

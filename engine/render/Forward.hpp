@@ -1,6 +1,8 @@
 #pragma once
 // Declarations of the render area's types, for headers that only name them.
 
+#include <cstdint>
+
 namespace pemlark {
 
 class GPUVectorBufferManager;
@@ -10,5 +12,7 @@ class RenderTimer;
 class Renderer;
 struct MeshData;
 struct TSSAContext;
+enum class BlendMode : uint8_t;
+enum class RenderMode : uint8_t;
 
 }  // namespace pemlark

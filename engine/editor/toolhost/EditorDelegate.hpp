@@ -3,18 +3,15 @@
 // drawing for a tool that starts where there is none. A header of its own, so that the owner
 // (AnimationEditor) need not include the Editor.
 #include "engine/canvas/CanvasDelegate.hpp"
+#include "engine/canvas/Forward.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class Canvas;
-class Editor;
-class PlaceholderLayer;
-class RenderQueue;
-struct AnimationRenderOverride;
 
 class EditorDelegate {
 public:

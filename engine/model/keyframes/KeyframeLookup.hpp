@@ -3,6 +3,7 @@
 // the loop rule. Pure functions, allocation-free. Frames that do not ascend (damaged data) give
 // indices inside the array, never a fault.
 #include "engine/core/Forward.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>

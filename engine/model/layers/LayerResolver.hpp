@@ -2,6 +2,7 @@
 // How layers are found by id: a clip answers from its layer storage, editors from theirs.
 #include "engine/foundation/Forward.hpp"
 #include "engine/model/Forward.hpp"
+
 #include <memory>
 
 namespace pemlark {

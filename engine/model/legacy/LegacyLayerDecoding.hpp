@@ -8,6 +8,7 @@
 #include "engine/foundation/Forward.hpp"
 #include "engine/geometry/Forward.hpp"
 #include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -16,8 +17,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-enum class BlendMode : uint8_t;
 
 // The required keyframed property under key applied to value with the plain channel.
 Status applyLegacyProperty(const json::Value& object, std::string_view key, float& value, std::string_view channel,

@@ -18,8 +18,6 @@
 
 namespace pemlark {
 
-enum class RenderMode : uint8_t;
-
 class LayerUpdateContext {
 public:
     struct ParallaxEntry {

@@ -2,6 +2,7 @@
 // Helpers shared by the symbol layer's files.
 #include "engine/core/Forward.hpp"
 #include "engine/model/Forward.hpp"
+
 #include <cstdint>
 
 namespace pemlark {
