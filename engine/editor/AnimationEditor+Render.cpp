@@ -5,6 +5,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"

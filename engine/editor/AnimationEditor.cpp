@@ -9,6 +9,7 @@
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
