@@ -8,6 +8,7 @@
 #include "UserFolders.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioManager.hpp"

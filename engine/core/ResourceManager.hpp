@@ -20,6 +20,7 @@
 #include "engine/core/Resource.hpp"
 #include "engine/core/ResourceLoader.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
+#include "engine/core/StartOfDrawingRequest.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "platform/dispatch/FairMutex.hpp"
@@ -59,14 +60,6 @@ public:
 
 private:
     std::shared_ptr<ThreadPool> mPool;
-};
-
-// Implemented by video frames: eviction of type 13 takes frames that are not wanted for the start
-// of drawing first.
-class StartOfDrawingRequest {
-public:
-    virtual ~StartOfDrawingRequest() = default;
-    [[nodiscard]] virtual bool isRequestedForStartOfDrawing() const = 0;
 };
 
 class ResourceManager;

@@ -4,7 +4,7 @@
 // texture cache on a streaming thread while renderers read them: all of them sit behind the
 // frame's lock, and a reader that sees `loaded` sees the texture stored with it.
 #include "engine/core/BasicResource.hpp"
-#include "engine/core/ResourceManager.hpp"
+#include "engine/core/StartOfDrawingRequest.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/VideoFrameHandle.hpp"

@@ -12,6 +12,7 @@
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -24,6 +25,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer+Capture.hpp"
 #include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -158,7 +160,7 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         if (videoClip) {
             clip = clips->get(*videoClip, editor.project()->id());
         } else {
-            auto captured = VideoLayer::captureVideoClip(*video, *editor.engine()->resourceManager());
+            auto captured = captureVideoClip(*video, *editor.engine()->resourceManager());
             if (captured.value() && !captured->isPlaceholder()) {
                 clip = resourcesCreateClipForVideo(*captured.value());
                 clips->add(clip);
