@@ -26,6 +26,7 @@ class FlattenedHierarchy;
 class GenericEdit;
 class Hierarchy;
 class HistoryManager;
+class LayersBelowCache;
 class PixelLayerEditDelegate;
 class PixelLayerTextureEditAction;
 class ProjectEditContext;
