@@ -3,6 +3,7 @@
 
 namespace pemlark {
 
+class IRenderTarget;
 class MaskRenderNodeList;
 class SizedFutureTextureHandle;
 class Texture;

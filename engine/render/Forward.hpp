@@ -5,6 +5,7 @@
 
 namespace pemlark {
 
+class AnyRenderNode;
 class GPUVectorBufferManager;
 class RealtimeThread;
 class RenderQueue;
