@@ -4,7 +4,7 @@ namespace pemlark {
 
 Popover::Popover(std::shared_ptr<ui::ViewController> content) : mContent(std::move(content)) {
     modalPresentationStyle = ui::ModalPresentationStyle::popover;
-    preferredContentSize = mContent->preferredContentSize;
+    setPreferredContentSize(mContent->preferredContentSize());
 }
 
 void Popover::dismiss(bool animated) {
