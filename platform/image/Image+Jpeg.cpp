@@ -3,6 +3,8 @@
 // whose frame holds no objects with destructors; a file that ends early is an error too.
 #include "platform/image/Image.hpp"
 
+#include "platform/image/Image+Private.hpp"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +141,39 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
     return true;
 }
 
+// The frame header's size; false with errors.message set when the headers cannot be read. Only
+// plain values live in this frame, as in decodeInto.
+bool readHeaderInto(std::span<const std::byte> data, ErrorManager& errors, int64_t& width, int64_t& height) {
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.emit_message = emitMessage;
+    errors.truncated = false;
+    errors.message[0] = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    (void)jpeg_read_header(&cinfo, TRUE);
+    width = cinfo.image_width;
+    height = cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 }  // namespace
+
+Result<ImageInfo> readJPEGInfo(std::span<const std::byte> data) {
+    ErrorManager errors{};
+    ImageInfo info{FileFormat::jpeg, 0, 0};
+    if (!readHeaderInto(data, errors, info.width, info.height))
+        return Error::invalid(std::string("JPEG: ") + errors.message);
+    if (info.width < 1 || info.height < 1)
+        return Error::invalid("JPEG: the file has no frame header");
+    return info;
+}
 
 std::optional<Orientation> exifOrientation(std::span<const std::byte> tiff) {
     // TIFF header: byte order "II" or "MM", 42, offset of the first directory.
