@@ -48,10 +48,11 @@ struct Decoded {
     std::optional<Orientation> orientation;
 };
 
-// Fills out, sized by grow once the header is known. False with errors.message set on failure.
-// Only plain values live in this frame: a longjmp back here skips no destructor.
+// Fills out, sized by grow once the header is known; headerOnly: reads the headers' size alone.
+// False with errors.message set on failure. Only plain values live in this frame: a longjmp back
+// here skips no destructor.
 bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& decoded, std::vector<std::byte>& out,
-                std::vector<std::byte>& row) {
+                std::vector<std::byte>& row, bool headerOnly = false) {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = errorExit;
@@ -71,6 +72,10 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
 
     decoded.width = cinfo.image_width;
     decoded.height = cinfo.image_height;
+    if (headerOnly) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
     if (decoded.width < 1 || decoded.height < 1 || decoded.width > MAX_SIDE || decoded.height > MAX_SIDE ||
         decoded.width * decoded.height > MAX_PIXEL_COUNT) {
         std::snprintf(errors.message, sizeof errors.message, "image of %lld x %lld pixels is beyond the limits",
@@ -141,38 +146,17 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
     return true;
 }
 
-// The frame header's size; false with errors.message set when the headers cannot be read. Only
-// plain values live in this frame, as in decodeInto.
-bool readHeaderInto(std::span<const std::byte> data, ErrorManager& errors, int64_t& width, int64_t& height) {
-    jpeg_decompress_struct cinfo;
-    cinfo.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = errorExit;
-    errors.manager.emit_message = emitMessage;
-    errors.truncated = false;
-    errors.message[0] = 0;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
-    (void)jpeg_read_header(&cinfo, TRUE);
-    width = cinfo.image_width;
-    height = cinfo.image_height;
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
 }  // namespace
 
 Result<ImageInfo> readJPEGInfo(std::span<const std::byte> data) {
     ErrorManager errors{};
-    ImageInfo info{FileFormat::jpeg, 0, 0};
-    if (!readHeaderInto(data, errors, info.width, info.height))
+    Decoded decoded;
+    std::vector<std::byte> none;
+    if (!decodeInto(data, errors, decoded, none, none, true))
         return Error::invalid(std::string("JPEG: ") + errors.message);
-    if (info.width < 1 || info.height < 1)
+    if (decoded.width < 1 || decoded.height < 1)
         return Error::invalid("JPEG: the file has no frame header");
-    return info;
+    return ImageInfo{FileFormat::jpeg, decoded.width, decoded.height};
 }
 
 std::optional<Orientation> exifOrientation(std::span<const std::byte> tiff) {
