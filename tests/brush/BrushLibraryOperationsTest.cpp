@@ -27,8 +27,8 @@ struct OperationsFixture : BrushLibraryFixture {
         if (prefix.empty()) prefix = id;
         const BrushCollectionHandle handle = brushes().addBrushCollection(GUID(id), id, resources());
         for (int i = count - 1; i >= 0; --i) {
-            BrushSettings settings(GUID(std::string(BrushManager::fallbackShapeTexture)),
-                                   GUID(std::string(BrushManager::fallbackGrainTexture)));
+            BrushSettings settings{GUID(std::string(BrushManager::fallbackShapeTexture)),
+                                   GUID(std::string(BrushManager::fallbackGrainTexture))};
             settings.name = prefix + std::to_string(i);
             (void)brushes().addBrush(resources(), handle, settings, std::nullopt, 0, false);
         }

@@ -48,7 +48,7 @@ TEST(BrushDocument, MinimalDocumentReadsDefaultsAndGainsTheWrittenKeys) {
     EXPECT_EQ(brush->releasePolicy(), ResourceReleasePolicy::cache);
     EXPECT_EQ(brush->sizeInBytes(), 0);
     EXPECT_FALSE(brush->isDeleted());
-    BrushSettings expected(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+    BrushSettings expected{GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE)};
     expected.name = "Ink";
     EXPECT_EQ(brush->settingsValue(), expected);
     EXPECT_FALSE(brush->hasDualBrushSettings());
