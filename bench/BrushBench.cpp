@@ -8,13 +8,13 @@
 // the surface and the live stroke shown on a screen of the surface's size, and the stroke
 // committed at the end, beside libmypaint drawing the same samples onto its tiled surface (its
 // dabs rendered into the tiles at end_atomic, once a frame; it shows nothing). The same frames for
-// a wet stroke (picked-up paint, chunked) at growing lengths, beside libmypaint's smudge; and an
-// octagon with a dual brush (16 contexts), beside 16 libmypaint brushes fed the transformed
-// samples. Times are taken in turn in each round; ratios (x_…: our time over the other's) are
+// a wet stroke (picked-up paint, chunked) at growing lengths, beside libmypaint's smudge; and
+// four-way and octagonal symmetry with a dual brush (8 and 16 contexts), beside as many libmypaint
+// brushes fed the transformed samples. Times are taken in turn in each round; ratios (x_…: our time over the other's) are
 // medians of the rounds' ratios.
 #include "bench/Rounds.hpp"
-#include "tests/brush/BrushNodesTestSupport.hpp"
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
 #include "engine/render/BrushNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -327,21 +327,22 @@ void wetChunksOverStrokeLength(benchmark::State& state) {
     state.counters["chunks_per_frame"] = double(stamps) / double(frames);
 }
 
-// Octagon symmetry with a dual brush: 16 contexts stamped, shown and committed a frame, beside
-// one plain brush and beside 16 libmypaint brushes fed the samples through the same transforms.
-void octagonWithDualBrush(benchmark::State& state) {
+// Symmetry with a dual brush, four-way (8 contexts) and octagonal (16): every context stamped,
+// shown and committed a frame, beside one plain brush and beside as many libmypaint brushes fed
+// the samples through the same transforms.
+void symmetryWithDualBrush(benchmark::State& state, SymmetryDrawingGuideMode mode, int64_t symmetryCopies) {
     BrushFixture f;
     BrushSettings dual = benchSettings();
     dual.shapeTexture = OTHER_SHAPE_ID;
     dual.blendMode = BlendMode::multiply;
-    auto octagon = f.brush(benchSettings(), dual);
+    auto symmetric = f.brush(benchSettings(), dual);
     auto single = f.brush(benchSettings());
-    octagon->size = single->size = BRUSH_SIZE;
-    const GuidesAndRulerState guides =
-        symmetryGuide(SymmetryDrawingGuideMode::octagon, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
-    octagon->guideState = guides;
+    symmetric->size = single->size = BRUSH_SIZE;
+    const GuidesAndRulerState guides = symmetryGuide(mode, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
+    symmetric->guideState = guides;
     std::vector<AffineTransform> copies{AffineTransform::identity};
-    for (int64_t k = 0; k < 7; ++k) copies.push_back(determineSymmetryTransform(guides, k, AffineTransform::identity));
+    for (int64_t k = 0; k < symmetryCopies; ++k)
+        copies.push_back(determineSymmetryTransform(guides, k, AffineTransform::identity));
     std::vector<AffineTransform> peerBrushes = copies;
     peerBrushes.insert(peerBrushes.end(), copies.begin(), copies.end());  // the dual brush of each copy
     RenderedCanvas canvas(f);
@@ -349,18 +350,18 @@ void octagonWithDualBrush(benchmark::State& state) {
     // Samples in the canvas's upper left quarter, so the copies stay on it.
     std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
     for (PencilInput& input : inputs) input.position = input.screenPosition = input.position * 0.45f + Float2(20, 20);
-    size_t stamps = canvas.draw(*octagon, inputs);
+    size_t stamps = canvas.draw(*symmetric, inputs);
     (void)canvas.draw(*single, inputs);
     peer.draw(inputs);
     Rounds rounds(2);
     for (auto _ : state) {
-        const double s = secondsOnce([&] { stamps = canvas.draw(*octagon, inputs); });
+        const double s = secondsOnce([&] { stamps = canvas.draw(*symmetric, inputs); });
         state.SetIterationTime(s);
         rounds.work.push_back(s);
         rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*single, inputs); }));
         rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
     }
-    state.counters["contexts"] = double(octagon->brushes().size());
+    state.counters["contexts"] = double(symmetric->brushes().size());
     state.counters["ms_per_frame"] = msPerFrame(rounds.workSeconds(), inputs.size());
     state.counters["single_ms_per_frame"] = msPerFrame(rounds.peerSeconds(0), inputs.size());
     state.counters["mypaint_ms_per_frame"] = msPerFrame(rounds.peerSeconds(1), inputs.size());
@@ -389,7 +390,12 @@ BENCHMARK(wetChunksOverStrokeLength)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
-BENCHMARK(octagonWithDualBrush)
+BENCHMARK_CAPTURE(symmetryWithDualBrush, quadrant, SymmetryDrawingGuideMode::quadrant, 3)
+    ->Name("brush_stroke/quadrant_dual_brush")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(symmetryWithDualBrush, octagon, SymmetryDrawingGuideMode::octagon, 7)
     ->Name("brush_stroke/octagon_dual_brush")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -24,7 +24,7 @@
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -34,7 +34,7 @@
 #include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/canvas/TestCanvasEngine.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
 
 #include "bench/Rounds.hpp"
 

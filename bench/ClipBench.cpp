@@ -1,12 +1,12 @@
 // Render data set updates of a 200-layer clip, everything dirty against one changed layer, and
 // the set manager's get at 1,000 cached sets, hit against miss. Items are updates or gets.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // opacities, a few multiply and overlay layers, two groups drawn through temporary targets) in
 // milliseconds, beside pixman compositing the same layers (banded over the worker pool) and a
 // memcpy of the layers' bytes; and one full-target composite for each of the 32 blend modes (five
-// rounds each) in megapixels per second at 2048² and 4096², bgra8 and rgba16Float, beside a memcpy
-// of the target's bytes and, for 8-bit targets of the modes pixman has, its composite of the same
-// images. Each round times the work and its peers one after another, so that all see the same
+// rounds each, at opacity 0.8) in megapixels per second at 2048² and 4096², bgra8 and rgba16Float,
+// beside a memcpy of the target's bytes and, for 8-bit targets of the modes pixman has, its
+// composite of the same images, plain and through a solid mask of the same opacity. Each round times the work and its peers one after another, so that all see the same
 // load of a shared machine; ratios are medians of the rounds' ratios.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
@@ -161,33 +161,43 @@ void blendModeBench(benchmark::State& state, BlendMode mode, TexturePixelFormat 
     std::vector<uint32_t> pixSrc = src, pixDst = dst;
     pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), pixSrc.data(), int(size * 4));
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), pixDst.data(), int(size * 4));
+    // The same opacity for pixman: a solid mask of it in 8 bits.
+    const pixman_color_t opacity{0, 0, 0, uint16_t(std::lround(node.opacity * 255) * 257)};
+    pixman_image_t* pm = pixman_image_create_solid_fill(&opacity);
     const std::optional<pixman_op_t> op = format == TexturePixelFormat::bgra8 ? pixmanOp(mode) : std::nullopt;
+    const auto pixman = [&](pixman_image_t* mask) {
+        pixman_image_composite32(*op, ps, mask, pd, 0, 0, 0, 0, 0, 0, int(size), int(size));
+    };
 
     once();
-    Rounds rounds(2), cpu(1);
+    Rounds rounds(3), cpu(1);
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce(once));
         if (op) {
             cpu.work.push_back(processCpuSecondsOnce(once));
-            cpu.peers[0].push_back(processCpuSecondsOnce(
-                [&] { pixman_image_composite32(*op, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, int(size), int(size)); }));
+            cpu.peers[0].push_back(processCpuSecondsOnce([&] { pixman(nullptr); }));
         }
         rounds.peers[0].push_back(secondsOnce([&] {
             std::memcpy(c.data(), a.data(), bytes);
             benchmark::DoNotOptimize(c.data());
         }));
-        if (op)
-            rounds.peers[1].push_back(secondsOnce(
-                [&] { pixman_image_composite32(*op, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, int(size), int(size)); }));
+        if (op) {
+            rounds.peers[1].push_back(secondsOnce([&] { pixman(nullptr); }));
+            rounds.peers[2].push_back(secondsOnce([&] { pixman(pm); }));
+        }
     }
     pixman_image_unref(ps);
     pixman_image_unref(pd);
+    pixman_image_unref(pm);
     const double pixels = double(n);
     state.counters["MP/s"] = pixels / rounds.workSeconds() / 1e6;
     state.counters["x_memcpy_time"] = rounds.ratio(0);  // goal: at most 2
     if (op) {
         state.counters["pixman_MP/s"] = pixels / rounds.peerSeconds(1) / 1e6;
         state.counters["x_pixman_speed"] = 1.0 / rounds.ratio(1);  // goal: at least 1
+        // Beside pixman given the same opacity (the same operation).
+        state.counters["pixman_masked_MP/s"] = pixels / rounds.peerSeconds(2) / 1e6;
+        state.counters["x_pixman_masked_speed"] = 1.0 / rounds.ratio(2);
         // pixman runs on the calling thread alone; the composite's CPU time over all threads
         // compares their cost on one thread.
         state.counters["x_pixman_cpu_speed"] = 1.0 / cpu.ratio(0);  // goal: at least 1

@@ -10,14 +10,20 @@
 #include "Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "platform/json/Json.hpp"
 
 #include <benchmark/benchmark.h>
@@ -70,10 +76,10 @@ void copyPasteLayerTree(benchmark::State& state) {
     size_t pasted = 0;
     bench::Rounds copy(1), paste(1);
     for (auto _ : state) {
-        copy.work.push_back(bench::secondsOnce([&] { editor.copyAnimationLayers({group}); }));
+        copy.work.push_back(bench::secondsOnce([&] { copyAnimationLayers(editor, {group}); }));
         if (!setup.editContext->clipboard.copiedAnimationLayers) return state.SkipWithError("nothing was copied");
         setup.project->editState().selectedAnimationLayer = group;
-        paste.work.push_back(bench::secondsOnce([&] { editor.pasteAnimationLayers(false); }));
+        paste.work.push_back(bench::secondsOnce([&] { pasteAnimationLayers(editor, false); }));
         if (size_t(clip.layers.count()) <= layersBefore) return state.SkipWithError("the tree was not pasted");
         pasted = size_t(clip.layers.count()) - layersBefore;
         setup.history->undo();
@@ -157,7 +163,7 @@ void pixelCutSoftEllipse(benchmark::State& state) {
         ed.setSelectedLayer(layer->id());
         ed.setSelection(soft);
         cut.work.push_back(bench::secondsOnce([&] {
-            editor.copyPasteSelection(true, false, true);
+            copyPasteSelection(editor, {.cut = true, .addToClipboard = true});
             setup.canvas->flush();
         }));
         if (!setup.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was cut");
@@ -248,7 +254,7 @@ void vectorCutShapes(benchmark::State& state) {
     for (auto _ : state) {
         ed.setSelectedLayer(group->id());
         ed.setSelection(selection);
-        cut.work.push_back(bench::secondsOnce([&] { editor.copyPasteSelection(true, false, true); }));
+        cut.work.push_back(bench::secondsOnce([&] { copyPasteSelection(editor, {.cut = true, .addToClipboard = true}); }));
         if (!setup.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was cut");
         setup.history->undo();
         setup.history->reset();
@@ -351,7 +357,7 @@ void stashAndPasteLayers(benchmark::State& state) {
         a.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
         a.project->editState().selectedDrawing = drawing->id();
         a.editor->editor()->refresh();
-        a.editor->copyContentLayers(layers);
+        copyContentLayers(*a.editor, layers);
         if (!a.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was copied");
         if (!a.editor->saveUnsavedChanges()) return state.SkipWithError("project A was not saved");
         copied = a.editContext->clipboard;
@@ -374,17 +380,17 @@ void stashAndPasteLayers(benchmark::State& state) {
         std::filesystem::remove_all(stash, ignored);
         std::filesystem::remove_all(plainCopy, ignored);
         bool kept = false;
-        stashing.work.push_back(bench::secondsOnce([&] { kept = AnimationEditor::stashClipboard(*source, copied, *engine); }));
+        stashing.work.push_back(bench::secondsOnce([&] { kept = stashClipboard(*source, copied, *engine); }));
         stashed = filesUnder(stash / "Textures");
         if (!kept || !engine->stashedClipboard || stashed.count != size_t(STASHED_LAYERS))
             return state.SkipWithError("the stash lacks the textures");
 
-        AnimationEditor::takeStashedClipboard(*b.editContext, *engine);
+        takeStashedClipboard(*b.editContext, *engine);
         b.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
         b.project->editState().selectedDrawing = target()->id();
         b.project->editState().selectedDrawingLayer.reset();
         const size_t before = target()->layers.size();
-        pasting.work.push_back(bench::secondsOnce([&] { b.editor->pasteContentLayers(); }));
+        pasting.work.push_back(bench::secondsOnce([&] { pasteContentLayers(*b.editor); }));
         pasted = target()->layers.size() - before;
         if (pasted != size_t(STASHED_LAYERS)) return state.SkipWithError("the stash was not pasted");
         // The dropped step leaves the imported texture files to the project's cleanup: B's

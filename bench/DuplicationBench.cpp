@@ -4,11 +4,11 @@
 // of nested groups, cold and cached, beside a loop reading one field of each layer.
 #include "Rounds.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/json/Json.hpp"
 
 #include <simdjson.h>

@@ -13,26 +13,33 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/editor/GenericEdit.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/KeyframesMoveData.hpp"
-#include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/SymbolRecords.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/SymbolRecords.hpp"
+#include "engine/editor/commands/Symbols.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -93,7 +100,7 @@ void deleteGroupUndoRedo(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<json::Value> records = clipRecords(clip, true);
         double copy = 0;
-        del.work.push_back(bench::secondsOnce([&] { editor.deleteLayer(DeleteLayerAction{{group}}); }));
+        del.work.push_back(bench::secondsOnce([&] { deleteLayer(editor, DeleteLayerAction{{group}}); }));
         if (size_t(clip.layers.count()) + 1001 != layersBefore) return state.SkipWithError("the group was not deleted");
         undo.work.push_back(bench::secondsOnce([&] { setup.history->undo(); }));
         if (size_t(clip.layers.count()) != layersBefore) return state.SkipWithError("the undo lost layers");
@@ -199,12 +206,12 @@ void duplicateAndSymbol(benchmark::State& state) {
     editor.editor()->refresh();
     bench::Rounds duplicate(1), symbol(1);
     for (auto _ : state) {
-        duplicate.work.push_back(bench::secondsOnce([&] { editor.duplicateLayer({{group}}); }));
+        duplicate.work.push_back(bench::secondsOnce([&] { duplicateLayer(editor, {{group}}); }));
         if (size_t(clip.layers.count()) != layersBefore + TREE) return state.SkipWithError("the tree was not duplicated");
         setup.history->undo();
         setup.history->reset();
         symbol.work.push_back(bench::secondsOnce([&] {
-            editor.createSymbolFromLayers(std::make_shared<CreateSymbolFromLayersAction>(std::unordered_set{group}));
+            createSymbolFromLayers(editor, std::make_shared<CreateSymbolFromLayersAction>(std::unordered_set{group}));
         }));
         if (clip.layers[group]) return state.SkipWithError("the tree did not move into a symbol");
         setup.history->undo();
@@ -257,7 +264,7 @@ void keyframeDragHover(benchmark::State& state) {
         for (int i = 0; i < KEYFRAMES; ++i) items.push_back({x, {path->id(), 2 * i, 2 * i}});
         const auto data = std::make_shared<KeyframesMoveData>(std::move(items), 0);
         hover.work.push_back(bench::secondsOnce([&] {
-            for (int h = 0; h < HOVERS; ++h) editor.moveKeyframesAndUpdateMoveData({1 + h % 2, data});
+            for (int h = 0; h < HOVERS; ++h) moveKeyframesAndUpdateMoveData(editor, {1 + h % 2, data});
         }) / HOVERS);
         if (data->moves.size() != size_t(KEYFRAMES)) return state.SkipWithError("the keyframes did not move");
         std::vector<std::vector<int64_t>> shuffled(HOVERS, frames);
@@ -268,7 +275,7 @@ void keyframeDragHover(benchmark::State& state) {
                 benchmark::DoNotOptimize(f.data());
             }
         }) / HOVERS);
-        editor.finalizeKeyframesMove(*data);
+        finalizeKeyframesMove(editor, *data);
         while (setup.history->undo()) {
         }
         setup.history->reset();
@@ -366,8 +373,8 @@ void mergeAnimationLayersRaster(benchmark::State& state) {
     bench::Rounds merge(1);
     for (auto _ : state) {
         merge.work.push_back(bench::secondsOnce([&] {
-            const auto task = AnimationEditor::mergeAnimationLayers(setup.editor, {upper->id(), bottom->id()}, progress);
-            while (!task.isDone()) dispatch::drainMainQueue();
+            const auto task = mergeAnimationLayers(setup.editor, {upper->id(), bottom->id()}, progress);
+            testkit::drainUntil([&] { return task.isDone(); });
         }));
         if (clip.data.animationLayerOrder.size() + 1 != layersBefore) return state.SkipWithError("the layers did not merge");
         setup.history->undo();
@@ -421,7 +428,7 @@ void mergeAllVisible(benchmark::State& state) {
     bench::Rounds mergeAll(1), undo(1), redo(1);
     for (auto _ : state) {
         const size_t before = clip.getDrawing(drawing->id())->layers.size();
-        mergeAll.work.push_back(bench::secondsOnce([&] { editor.mergeAllVisibleLayers({anchor}); }));
+        mergeAll.work.push_back(bench::secondsOnce([&] { mergeAllVisibleLayers(editor, {anchor}); }));
         if (clip.getDrawing(drawing->id())->layers.size() != before + 1) return state.SkipWithError("nothing was merged");
         undo.work.push_back(bench::secondsOnce([&] { setup.history->undo(); }));
         if (clip.getDrawing(drawing->id())->layers.size() != before) return state.SkipWithError("the undo kept the merge");
@@ -487,7 +494,7 @@ void drawingDragHover(benchmark::State& state) {
         for (const GUID& id : source->drawings) items.push_back({id, source->id(), {0, sourceRow}, 0});
         DrawingsMoveData data(std::move(items), 0);
         hover.work.push_back(bench::secondsOnce([&] {
-            for (int h = 0; h < HOVERS; ++h) editor.updateMoveData(2 + h % 2, targetRow, true, rows, data);
+            for (int h = 0; h < HOVERS; ++h) updateMoveData(editor, 2 + h % 2, targetRow, true, rows, data);
         }) / HOVERS);
         if (data.moves.size() < size_t(DRAWINGS)) return state.SkipWithError("the drawings did not move");
         std::vector<std::vector<int64_t>> shuffled(HOVERS, frames);

@@ -20,52 +20,55 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
+#include "engine/core/EasingCurve.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/HistoryManager.hpp"
+#include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/SelectionMaskQueue.hpp"
+#include "engine/editor/commands/Picking.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
+#include "engine/foundation/Progress.hpp"
 #include "engine/gpu/BufferHeap.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/RenderTarget.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/KeyframeChannel.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/core/EasingCurve.hpp"
-#include "engine/editor/RefreshFlags.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/keyframes/KeyframeChannel.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/render/TargetNodes.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/dispatch/MainTask.hpp"
+#include "platform/json/Json.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
-#include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/gpu/Texture.hpp"
-#include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
-#include "platform/json/Json.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/editor/EditorRendering.hpp"
-#include "engine/foundation/Progress.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/render/TargetNodes.hpp"
-#include "platform/dispatch/MainTask.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -594,7 +597,7 @@ void pickIdPassBesidePlainFrame(benchmark::State& state) {
     bench::Rounds rounds(1);
     for (auto _ : state) {
         std::unordered_map<GUID, int64_t> counts;
-        rounds.work.push_back(bench::secondsOnce([&] { counts = editor.countLayerIdsAround(point); }));
+        rounds.work.push_back(bench::secondsOnce([&] { counts = countLayerIdsAround(editor, point); }));
         rounds.peers[0].push_back(bench::secondsOnce(plainFrame));
         if (counts.size() != 1 || counts.begin()->first != top.back())
             return state.SkipWithError("the id pass did not find the top layer alone under the point");
@@ -671,8 +674,8 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     bench::Rounds rounds(1);
     for (auto _ : state) {
         rounds.work.push_back(bench::secondsOnce([&] {
-            dispatch::MainTask task = editor.rasterizeAnimationLayers({layer->id()}, std::make_shared<Progress>());
-            while (!task.isDone()) dispatch::drainMainQueue();
+            dispatch::MainTask task = rasterizeAnimationLayers(editor, {layer->id()}, std::make_shared<Progress>());
+            testkit::drainUntil([&] { return task.isDone(); });
         }));
         rounds.peers[0].push_back(bench::secondsOnce(plainRenders));
         if (!setup.history->canUndo()) state.SkipWithError("nothing was recorded");
@@ -798,59 +801,9 @@ BENCHMARK(selectionMaskBesideCairo)->Iterations(7)->UseManualTime()->Unit(benchm
 constexpr int64_t LAYER_SIDE = 4096;
 constexpr int64_t BYTES_PER_PIXEL = 8;  // rgba16Float
 
-class BenchLayers final : public LayerResolver {
-public:
-    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return id == layer->id() ? layer : nullptr; }
-    std::shared_ptr<PixelLayer> layer = std::make_shared<PixelLayer>(GUID("bench pixel layer"));
-};
-
-class PixelEditDelegate final : public HistoryManagerDelegate {
-public:
-    UndoDisposeContext createDisposeContext() override { return {resources, resourceManager, nullptr, GUID("bench")}; }
-    ProjectEditState getCurrentEditState() override { return {}; }
-    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
-    void switchToClipBeforeUndoRedo(const GUID&) override {}
-    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
-    void didAddUndoableAction() override {}
-    void didUndoCurrentEdits() override {}
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<ProjectResources> resources;
-    std::shared_ptr<ResourceManager> resourceManager;
-};
-
 // An Editor of one rgba16Float pixel layer on the software GPU, with a history, over the Engine.
-struct PixelEditBench {
-    std::shared_ptr<Engine> engine = Engine::make();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
-    std::shared_ptr<ui::MetalView> view =
-        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<BenchLayers> layers = std::make_shared<BenchLayers>();
-    std::shared_ptr<ProjectResources> resources = std::make_shared<ProjectResources>();
-    std::shared_ptr<PixelEditDelegate> delegate = std::make_shared<PixelEditDelegate>();
-    std::shared_ptr<HistoryManager> history;
-    std::shared_ptr<Editor> editor;
-
-    PixelEditBench() {
-        CanvasEngine::IS_TESTING = true;  // the canvas's queue runs before flush() returns
-        window->addSubview(view);
-        canvas = Canvas::make(view, engine, {});
-        canvas->debug_disableTimersForBenchmark();
-        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), delegate);
-        delegate->canvas = canvas;
-        delegate->resources = resources;
-        delegate->resourceManager = engine->resourceManager();
-        EditorOptions options;
-        options.history = history;
-        options.pixelFormat = TexturePixelFormat::rgba16;
-        editor = Editor::make(engine, canvas, layers, resources, std::move(options), EditorState{});
-    }
-    ~PixelEditBench() {
-        history->reset();
-        canvas->flush();
-        engine->resourceManager()->waitForAllResourceSaveTasks();
-        dispatch::drainMainQueue();
-    }
+struct PixelEditBench : bench::PixelLayerEditor {
+    PixelEditBench() : PixelLayerEditor(TexturePixelFormat::rgba16) {}
 
     // A new texture of the size, captured once.
     TextureHandle texture(Int2 size, ResourceReleasePolicy policy = ResourceReleasePolicy::unload) {

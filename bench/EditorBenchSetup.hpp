@@ -7,19 +7,23 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -115,6 +119,69 @@ struct RefreshBenchEditor {
         dispatch::drainMainQueue();
         CanvasEngine::IS_TESTING = false;
     }
+};
+
+// One pixel layer, for an Editor without a project.
+class BenchLayers final : public LayerResolver {
+public:
+    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return id == layer->id() ? layer : nullptr; }
+    std::shared_ptr<PixelLayer> layer = std::make_shared<PixelLayer>(GUID("bench pixel layer"));
+};
+
+// The history's host for an Editor without a project: records are disposed with its resources.
+class PixelEditDelegate final : public HistoryManagerDelegate {
+public:
+    UndoDisposeContext createDisposeContext() override { return {resources, resourceManager, nullptr, GUID("bench")}; }
+    ProjectEditState getCurrentEditState() override { return {}; }
+    std::shared_ptr<Canvas> getCurrentCanvas() override { return canvas; }
+    void switchToClipBeforeUndoRedo(const GUID&) override {}
+    void setEditStateAfterUndoRedo(const ProjectEditState&) override {}
+    void didAddUndoableAction() override {}
+    void didUndoCurrentEdits() override {}
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<ProjectResources> resources;
+    std::shared_ptr<ResourceManager> resourceManager;
+};
+
+// An Editor of one pixel layer on the software GPU, with a history, over the Engine, without a
+// project: its layers edited in the format given, pixel layers of the size given.
+struct PixelLayerEditor {
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{8, 8}, 1);
+    std::shared_ptr<ui::MetalView> view =
+        std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {8, 8}}, GraphicsDevice::shared().device().value());
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<BenchLayers> layers = std::make_shared<BenchLayers>();
+    std::shared_ptr<ProjectResources> resources = std::make_shared<ProjectResources>();
+    std::shared_ptr<PixelEditDelegate> delegate = std::make_shared<PixelEditDelegate>();
+    std::shared_ptr<HistoryManager> history;
+    std::shared_ptr<Editor> editor;
+
+    explicit PixelLayerEditor(TexturePixelFormat format, Int2 pixelLayerSize = {},
+                              std::shared_ptr<Engine> withEngine = Engine::make())
+        : engine(std::move(withEngine)) {
+        CanvasEngine::IS_TESTING = true;  // the canvas's queue runs before flush() returns
+        window->addSubview(view);
+        canvas = Canvas::make(view, engine, {});
+        canvas->debug_disableTimersForBenchmark();
+        history = std::make_shared<HistoryManager>(engine->resourceManager(), engine->projectManager(), delegate);
+        delegate->canvas = canvas;
+        delegate->resources = resources;
+        delegate->resourceManager = engine->resourceManager();
+        EditorOptions options;
+        options.history = history;
+        options.pixelFormat = format;
+        options.pixelLayerSize = pixelLayerSize;
+        editor = Editor::make(engine, canvas, layers, resources, std::move(options), EditorState{});
+    }
+    ~PixelLayerEditor() {
+        history->reset();
+        canvas->flush();
+        engine->resourceManager()->waitForAllResourceSaveTasks();
+        dispatch::drainMainQueue();
+    }
+    PixelLayerEditor(const PixelLayerEditor&) = delete;
+    PixelLayerEditor& operator=(const PixelLayerEditor&) = delete;
 };
 
 // A top-level group of `timelineLayers` frame-by-frame layers, each with one drawing holding

@@ -2,12 +2,12 @@
 // (first target, the blur's grown output, the pixelate pass, releases and the composite), beside
 // the same layers drawn without effects and the masked walk over them. items_per_second is
 // layers per second.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
 

@@ -9,21 +9,23 @@
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/root/Engine.hpp"
-#include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/LegacyValues.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Codec.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -356,7 +358,7 @@ void backingUpAPackage(benchmark::State& state) {
         rounds.work.push_back(measuredSeconds(
             [&] {
                 library.backupProject(project, editor);
-                while (presenter->alerts.size() == alerts) dispatch::drainMainQueue();
+                testkit::drainUntil([&] { return presenter->alerts.size() != alerts; });
             },
             ownPeak));
         if (presenter->alerts.back().title != localized("alert.backup.success"))

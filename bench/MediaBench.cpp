@@ -12,7 +12,7 @@
 #include "platform/gpu/TextureCache.hpp"
 #include "platform/media/Asset.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

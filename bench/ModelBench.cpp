@@ -1,9 +1,9 @@
 // Keyframe lookup plus tween at frames spread over the channel, for 2, 100 and 10,000 keyframes;
 // items_per_second is lookups per second. The baselines do the same binary search over the
 // frames, then ease with GLM's curve and mix with glm::mix: the cost of a bare search and mix.
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "platform/json/Json.hpp"
 
 #include <simdjson.h>

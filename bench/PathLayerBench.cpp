@@ -8,9 +8,9 @@
 //   smooth mode (one frame's deformation), beside skinning its anchors alone with skinPoint.
 #include "Rounds.hpp"
 
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/SkinningData.hpp"
-#include "tests/model/PathLayerTestSupport.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
+#include "tests/testkit/PathLayerTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

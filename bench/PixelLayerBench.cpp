@@ -3,8 +3,8 @@
 // round; times are per call. items_per_second is getTexture calls per second.
 #include "Rounds.hpp"
 
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,11 @@
 // (1,500 texture rows and 1,500 owner rows).
 #include "Rounds.hpp"
 
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/MetaTables.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/MetaTables.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/db/Database.hpp"
 #include "platform/json/Json.hpp"
 

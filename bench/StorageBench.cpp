@@ -1,5 +1,6 @@
 // Storage: ZIP packing and unpacking of a 200 MiB tree (96 files of 2 MiB and 2048 of 4 KiB, in
-// folders of 64) beside libzip and Info-ZIP's `zip -0` / `unzip`, each run in a child process for
+// folders of 64) beside libzip and Info-ZIP's `zip -0` / `unzip` (also over a folder holding the
+// tree, beside `unzip -o`), each run in a child process for
 // its wall time and peak RSS; StreamReader reads from memory beside memcpy; safeWrite of 10,000
 // small files and of one 256 MiB file beside a plain write + fsync + rename; sniffing beside
 // libmagic. Every benchmark prints ours over the others as *_vs_* ratios of time (below 1: ours
@@ -164,6 +165,7 @@ void zipUnpack(benchmark::State& state) {
     ChildRun ours, libzip, infozip;
     for (auto _ : state) {
         for (const char* out : {"out-ours", "out-libzip", "out-infozip"}) std::filesystem::remove_all(work / out);
+        ::sync();
         ours = inChild([&] { return !Zip::unzip(work / "ours.zip", work / "out-ours", nullptr); });
         libzip = inChild([&] { return libzipUnpack(work / "ours.zip", work / "out-libzip"); });
         infozip = command(work, {"unzip", "-q", "ours.zip", "-d", "out-infozip"});
@@ -177,6 +179,34 @@ void zipUnpack(benchmark::State& state) {
     state.counters["rss_vs_unzip"] = ours.peakMiB / infozip.peakMiB;
 }
 BENCHMARK(zipUnpack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same archive unpacked over a folder that holds the tree already (every file replaced, the
+// user's other files kept) beside `unzip -o`.
+void zipUnpackOverAFolder(benchmark::State& state) {
+    const std::filesystem::path work = workFolder();
+    if (!std::filesystem::exists(work / "ours.zip") && Zip::zip(work / "Tree", work / "ours.zip", true, nullptr))
+        state.SkipWithError("cannot pack");
+    ChildRun ours, infozip;
+    for (auto _ : state) {
+        for (const char* out : {"over-ours", "over-infozip"}) {
+            std::filesystem::remove_all(work / out);
+            std::filesystem::create_directories(work / out);
+            std::filesystem::copy(work / "Tree", work / out / "Tree", std::filesystem::copy_options::recursive);
+            writeFile(work / out / "mine.txt", noise(4096, 9));
+        }
+        ::sync();  // the copies above are no part of what is timed (our unpack flushes the volume)
+        ours = inChild([&] { return !Zip::unzip(work / "ours.zip", work / "over-ours", nullptr); });
+        infozip = command(work, {"unzip", "-o", "-q", "ours.zip", "-d", "over-infozip"});
+        if (!ours.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
+        state.SetIterationTime(ours.seconds);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * TREE_BYTES));
+    state.counters["ours_MiB_per_s"] = TREE_BYTES / double(1 << 20) / ours.seconds;
+    state.counters["infozip_MiB_per_s"] = TREE_BYTES / double(1 << 20) / infozip.seconds;
+    state.counters["time_vs_unzip"] = ours.seconds / infozip.seconds;
+    state.counters["rss_vs_unzip"] = ours.peakMiB / infozip.peakMiB;
+}
+BENCHMARK(zipUnpackOverAFolder)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typed 32-bit reads over 64 MiB in memory, and 64 KiB runs, beside memcpy of the same bytes.
 void streamReaderReads(benchmark::State& state) {

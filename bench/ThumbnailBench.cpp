@@ -12,10 +12,11 @@
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/media/WaveformRenderer.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
@@ -25,8 +26,8 @@
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 

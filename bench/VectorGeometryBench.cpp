@@ -5,7 +5,7 @@
 // "clipper_ms", "area_ratio" (the area of the cubic result over Clipper's) and the CPUs the
 // process may run on. Both are timed by the thread's CPU clock, which other work on a busy
 // machine disturbs far less than the wall clock; the reported time is the cubic one.
-#include "tests/geometry/GeometryTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
 
 #include "engine/geometry/Bezier64+Intersection.hpp"
 #include "engine/geometry/PathBoolean.hpp"

@@ -58,7 +58,8 @@ function(pemlark_link_library)
 endfunction()
 
 # pemlark_test(<area> [BELOW <engine areas...>] SOURCES <files...>): one GoogleTest binary per
-# area, one ctest entry. With BELOW the binary links the platform layers and the named engine
+# area, one ctest entry, linked with the test kit (tests/testkit) and compiling only its own area's
+# files. With BELOW the binary links the platform layers and the named engine
 # areas themselves instead of the whole library, so building it (the sanitizer build of CI)
 # compiles no more than it tests.
 function(pemlark_test area)
@@ -83,9 +84,9 @@ function(pemlark_test area)
                 list(APPEND linked ${a})
             endif()
         endforeach()
-        target_link_libraries(${area}_tests PRIVATE ${linked} GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${area}_tests PRIVATE pemlark_testkit ${linked} GTest::gtest GTest::gmock GTest::gtest_main)
     else()
-        target_link_libraries(${area}_tests PRIVATE pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${area}_tests PRIVATE pemlark_testkit pemlark GTest::gtest GTest::gmock GTest::gtest_main)
     endif()
     # Test code itself needs no more than light optimisation (the library keeps its own level);
     # -O3 made a test file's compile a third longer.
@@ -115,6 +116,6 @@ function(pemlark_bench name)
     find_package(benchmark REQUIRED)
     add_executable(${name} ${PB_SOURCES})
     pemlark_apply_common(${name})
-    target_link_libraries(${name} PRIVATE pemlark benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE pemlark_testkit pemlark benchmark::benchmark)
     set_property(GLOBAL APPEND PROPERTY PEMLARK_BENCHES ${name})
 endfunction()

@@ -3,7 +3,7 @@
 // the far past to the far future.
 #include "fuzz/FuzzSupport.hpp"
 
-#include "engine/model/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <limits>
 

@@ -5,9 +5,9 @@
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
 
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/TransformHierarchy.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/values/TransformHierarchy.hpp"
 #include "platform/json/Json.hpp"
 
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
 
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 #include "platform/json/Json.hpp"
 
 #include <string_view>

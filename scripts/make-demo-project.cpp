@@ -2,8 +2,8 @@
 // project. Built and run by scripts/make-demo-project against the release library.
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 

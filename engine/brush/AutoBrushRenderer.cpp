@@ -9,7 +9,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"

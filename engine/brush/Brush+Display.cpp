@@ -42,10 +42,19 @@ void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queu
     queue.push(std::move(node));
 }
 
-void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLockOn,
-                                 bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
-                                 const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
-                                 TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip) {
+Rect Brush::displayedArea(const SingleBrushContext& context) const {
+    Rect area = context.strokeTexture ? context.strokeTextureArea : Rect::zero;
+    if (hasPredictedMarks(context))
+        for (const BrushMark& mark : context.predictedStroke->marks) area = area.unionWith(markArea(context, mark));
+    return area;
+}
+
+void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
+                                 const StrokeDisplayOptions& options, std::vector<AnyRenderNode>& nodes) {
+    const AffineTransform& surfaceToScreen = space.surfaceToScreen;
+    const AffineTransform& quadToClip = space.quadToClip;
+    const AffineTransform& surfaceToClip = space.surfaceToClip;
+    const TextureFilteringMode textureFiltering = space.textureFiltering;
     ResourceManager& manager = *mServices.resourceManager;
     const bool predicted = hasPredictedMarks(context) && brushMode() != BrushMode::vectorStroke;
     const AffineTransform screenToSurface = surfaceToScreen.inverted();
@@ -75,7 +84,8 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     const TextureHandle strokeTexture = *context.strokeTexture;
     captureForNodes(manager, strokeTexture);
     const PerStrokeGrain grain = perStrokeGrain(context, screenToSurface);
-    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
+    const StrokeBlending blending{options.opacity, options.blendMode, linearBlend(), options.alphaLock,
+                                  options.dualBrushComposite};
     if (!stampsPredicted) {
         CompositeNode composite = displayComposite(strokeTexture, quadToClip, textureFiltering);
         blending.applyTo(composite);
@@ -90,6 +100,7 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, float opacity, Ble
     CompositeGroupNode group;
     blending.applyTo(group);
     grain.applyTo(group);
+    group.clipBounds = options.clipBounds;
     group.children.push_back(displayComposite(strokeTexture, quadToClip, textureFiltering));
     group.children.push_back(releaseNode(strokeTexture));
     group.children.push_back(predictedNode());
@@ -125,21 +136,40 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         if (!behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
         const float strokeAlpha = strokeOpacity();
         const BlendMode strokeBlend = effectiveBlendMode();
+        const StrokeDisplaySpace space{.surfaceToScreen = surfaceToScreen,
+                                       .quadToClip = quadToClip,
+                                       .surfaceToClip = surfaceToClip,
+                                       .textureFiltering = textureFiltering};
+        // Where a pair's groups draw: the surface pixels both of its strokes show, with two
+        // texels for the filtering, into clip space. Outside it their textures are transparent
+        // black and the groups leave the target as it is.
+        const auto clipBoundsOf = [&](const Rect& surfaceArea) {
+            return surfaceArea.expanded(2).aabbAfterTransform(surfaceToClip);
+        };
         auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
             const float pairOpacity =
                 brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
             if (!secondary || primary.stroke->wetMixed) {
-                pushStrokeForDisplay(primary, pairOpacity, strokeBlend, alphaLock, false, layer.nodes, surfaceToScreen,
-                                     quadToClip, textureFiltering, surfaceToClip);
+                pushStrokeForDisplay(primary, space,
+                                     {.opacity = pairOpacity,
+                                      .blendMode = strokeBlend,
+                                      .alphaLock = alphaLock,
+                                      .clipBounds = clipBoundsOf(displayedArea(primary))},
+                                     layer.nodes);
                 return;
             }
+            // The pair shows the secondary stroke where the primary covers it: nothing outside
+            // the area both show.
+            const Rect bounds = clipBoundsOf(displayedArea(primary).intersect(displayedArea(*secondary)));
             std::vector<AnyRenderNode> children;
-            pushStrokeForDisplay(*secondary, 1, BlendMode::normal, false, false, children, surfaceToScreen, quadToClip,
-                                 textureFiltering, surfaceToClip);
-            pushStrokeForDisplay(primary, 1, secondary->settings.blendMode, false, true, children, surfaceToScreen,
-                                 quadToClip, textureFiltering, surfaceToClip);
+            pushStrokeForDisplay(*secondary, space, {.clipBounds = bounds}, children);
+            pushStrokeForDisplay(
+                primary, space,
+                {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true, .clipBounds = bounds},
+                children);
             CompositeGroupNode group(std::move(children));
             StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
+            group.clipBounds = bounds;
             layer.push(std::move(group));
         };
         showPair(*mPrimaryBrush, mSecondaryBrush.get());

@@ -362,7 +362,8 @@ struct BrushMarkGeneration {
         segment.from = stroke.lastPositionOnPath;
         segment.to = target;
         const float d = distance(segment.from, target);
-        if (!(d > 0)) return;
+        // A segment of no or of unmeasurable length places nothing.
+        if (!(d > 0) || !std::isfinite(d)) return;
 
         const std::vector<PencilInput>& previous =
             predicted && stroke.inputs.size() == 1 ? context.stroke->inputs : stroke.inputs;
@@ -404,6 +405,7 @@ struct BrushMarkGeneration {
             const float e = std::max(1.0f, settings.spacing * (half + step.halfSize)) / d;
             if (!std::isfinite(e)) break;
             const float next = t + e;
+            if (!(next > t)) break;  // a step too small to advance along a very long segment
             // A short move during which the mark grew by a quarter of the brush size still stamps.
             const bool grew = d < 3 && (2 * step.halfSize - 2 * half) / baseSize >= 0.25f;
             if (next > 1 && !grew) break;

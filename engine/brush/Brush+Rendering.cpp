@@ -233,6 +233,7 @@ bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue)
     BrushStroke& stroke = *context.stroke;
     const auto n = int64_t(stroke.marks.size());
     const int64_t first = context.lastPathData.lastRenderedMarkIndex + 1;
+    if (context.strokeTextureNeedsClear) context.strokeTextureArea = Rect::zero;
     if (n - first < 1) {
         if (context.strokeTexture && context.strokeTextureNeedsClear)
             queue.pushAndRestoreRenderTarget(
@@ -244,6 +245,10 @@ bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue)
     const std::optional<TextureHandle> target = intoSurface ? mSurfaceTexture : context.strokeTexture;
     if (!target) return false;
     gpu::LoadAction load = !intoSurface && context.strokeTextureNeedsClear ? gpu::LoadAction::clear : gpu::LoadAction::load;
+    if (!intoSurface)
+        for (int64_t i = first; i < n; ++i)
+            context.strokeTextureArea = context.strokeTextureArea.unionWith(
+                markArea(context, stroke.marks[size_t(i)]).aabbAfterTransform(stroke.symmetryTransform));
 
     if (mDuringShapeAssist && context.settings.autoFill && n > 2) {
         captureForNodes(manager, *target);

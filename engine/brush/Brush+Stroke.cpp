@@ -6,6 +6,7 @@
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -282,14 +283,14 @@ Rect Brush::endStroke(RenderQueue& queue) {
     }
 
     ResourceManager& manager = *mServices.resourceManager;
-    if (mPrimaryBrush->strokeTexture && mSurfaceTexture) {
+    // Marks placed by a damaged transform may cover no representable pixel rectangle: nothing is
+    // committed then.
+    const std::optional<IntRect> covered = IntRect::tryContaining(area);
+    if (!covered && mSurfaceTexture)
+        Logger::shared().error("Brush: the stroke's area " + area.description() + " covers no pixel rectangle; not committed");
+    if (mPrimaryBrush->strokeTexture && mSurfaceTexture && covered) {
         const TextureHandle surface = *mSurfaceTexture;
-        const auto x0 = static_cast<int64_t>(std::floor(area.minX()));
-        const auto y0 = static_cast<int64_t>(std::floor(area.minY()));
-        const auto x1 = static_cast<int64_t>(std::ceil(area.maxX()));
-        const auto y1 = static_cast<int64_t>(std::ceil(area.maxY()));
-        const IntRect region =
-            IntRect(x0, y0, x1 - x0, y1 - y0).intersect(IntRect(0, 0, surface.size().x, surface.size().y));
+        const IntRect region = covered->intersect(IntRect(0, 0, surface.size().x, surface.size().y));
         const std::shared_ptr<Texture> texture = manager.getAndCapture(std::make_shared<TextureHandle>(surface), false);
         const BlendMode blendMode = drawsBehind() ? BlendMode::invertedNormal : effectiveBlendMode();
         queue.pushAndRestoreRenderTarget([&] { commitStroke(queue, texture, region, surface, blendMode); });

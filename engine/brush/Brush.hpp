@@ -18,8 +18,8 @@
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
+#include "engine/model/values/Path.hpp"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +40,25 @@ class Texture;
 struct BrushNode;
 struct VectorShapeNode;
 enum class TextureFilteringMode : uint8_t;
+
+// How the live display shows one context's stroke: its composite's opacity, blend mode and flags.
+struct StrokeDisplayOptions {
+    float opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    bool alphaLock = false;
+    bool dualBrushComposite = false;
+    // Where the group may draw in clip space: what it shows and all it is blended with.
+    Rect clipBounds;
+};
+
+// Where the live display draws: surface pixels into the target's pixels and into clip space, the
+// shared unit quad into clip space, and the filtering of the stroke textures.
+struct StrokeDisplaySpace {
+    AffineTransform surfaceToScreen;
+    AffineTransform quadToClip;
+    AffineTransform surfaceToClip;
+    TextureFilteringMode textureFiltering;
+};
 
 class Brush : public std::enable_shared_from_this<Brush> {
     struct Passkey {};
@@ -177,13 +196,10 @@ public:
     // The surface, captured, composited plainly (normal, opacity 1) through mvp.
     void pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queue, const AffineTransform& mvp,
                               TextureFilteringMode textureFiltering);
-    // The display of one context's stroke: its stroke texture (in a group under its predicted
-    // marks when it has any) or, without one, its predicted marks alone. quadToClip: the unit
-    // quad into clip space; surfaceToClip: surface pixels into clip space.
-    void pushStrokeForDisplay(SingleBrushContext& context, float opacity, BlendMode blendMode, bool alphaLock,
-                              bool dualBrushComposite, std::vector<AnyRenderNode>& nodes,
-                              const AffineTransform& surfaceToScreen, const AffineTransform& quadToClip,
-                              TextureFilteringMode textureFiltering, const AffineTransform& surfaceToClip);
+    // The display of one context's stroke, appended to nodes: its stroke texture (in a group under
+    // its predicted marks when it has any) or, without one, its predicted marks alone.
+    void pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
+                              const StrokeDisplayOptions& options, std::vector<AnyRenderNode>& nodes);
     // The outline of the primary brush's shape at the mark, turned and mirrored like its stamp.
     void pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
                                  float opacity);
@@ -281,6 +297,8 @@ private:
     void copyFromSymmetrySource(SingleBrushContext& copy, const SingleBrushContext& source);
     void placeStashedMarkAtStrokeEnd(SingleBrushContext& context);
     [[nodiscard]] Rect markArea(const SingleBrushContext& context, const BrushMark& mark) const;
+    // The surface pixels a context's display shows: its stamped marks and its predicted ones.
+    [[nodiscard]] Rect displayedArea(const SingleBrushContext& context) const;
 
     std::shared_ptr<BrushSettingsContainer> mSettingsContainer;
     BrushServices mServices;

@@ -29,7 +29,7 @@ Status writeDocument(const json::Value& document, const std::filesystem::path& f
 
 void copyIfMissing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (FileIO::fileExists(to)) return;
-    if (!FileIO::copy(from, to)) printLine("Failed to copy " + from.string() + " to " + to.string());
+    if (Status copied = FileIO::copy(from, to); !copied) printLine("Failed to copy: " + copied.error().message);
 }
 
 // The built-in brushes of the default collection the user's collection (or a new one of its id
@@ -151,7 +151,7 @@ void installUpdatedResetCopies() {
         if (number == recorded.end()) continue;
         text += std::string(entry.id) + " " + std::to_string(number->second) + "\n";
     }
-    (void)FileIO::safeWrite(std::as_bytes(std::span(text)), BrushManager::updatedBrushesMetaFile());
+    FileIO::printIfFailed(FileIO::safeWrite(std::as_bytes(std::span(text)), BrushManager::updatedBrushesMetaFile()));
 }
 
 }  // namespace

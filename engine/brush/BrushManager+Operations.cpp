@@ -80,19 +80,13 @@ bool sameId(const ResourceHandle& handle, const GUID& id) { return handle.id() =
 
 // The file may be gone already; a failure is printed by FileIO.
 void deleteIfPresent(const std::optional<std::filesystem::path>& file) {
-    if (file && FileIO::fileExists(*file)) (void)FileIO::deleteFile(*file);
+    if (file && FileIO::fileExists(*file)) FileIO::printIfFailed(FileIO::deleteFile(*file));
 }
 
 // A deleted resource is never written again, also when it changed before its deletion.
 void forgetChanges(Resource& resource) {
     resource.setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
     resource.setLastPersistedDate(std::max(Date::now(), resource.lastModifiedDate()));
-}
-
-// The text with its first "%@" replaced by the argument.
-std::string formatted(std::string format, std::string_view argument) {
-    if (const size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, argument);
-    return format;
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ void keepDamagedCopy(const std::filesystem::path& file, std::string_view kind, s
                            "); a copy is kept in " + BrushManager::damagedDir().string());
     const std::filesystem::path copy = BrushManager::damagedDir() / kind / file.filename();
     (void)FileIO::createDirectory(copy.parent_path());
-    if (!FileIO::safeCopyAndReplace(file, copy)) printLine("Failed to keep a copy of " + file.string());
+    if (Status kept = FileIO::safeCopyAndReplace(file, copy); !kept)
+        printLine("Failed to keep a copy of " + file.string() + ": " + kept.error().message);
 }
 
 BrushLibrary defaultLibrary() {
@@ -203,7 +204,9 @@ bool BrushManager::save() {
         printLine("Failed to encode the brush library: " + bytes.error().message);
         return false;
     }
-    return FileIO::safeWrite(*bytes, libraryFile()).ok();
+    const Status written = FileIO::safeWrite(*bytes, libraryFile());
+    FileIO::printIfFailed(written);
+    return written.ok();
 }
 
 std::optional<std::filesystem::path> BrushManager::persistentReadPathForResource(const ResourceHandle& handle) const {

@@ -39,6 +39,7 @@ public:
     TextureHandle grainTexture;  // held
     std::optional<TextureHandle> strokeTexture;  // what a non-wet pixel stroke is stamped into; held
     bool strokeTextureNeedsClear = false;
+    Rect strokeTextureArea;  // the surface pixels the marks stamped into the stroke texture cover
     std::optional<std::vector<TextureHandle>> colorTextures;  // the wet-mix paint pair; held
     bool needsFirstColorTransfer = false;
     PencilInputSmoothingFilter inputFilter;

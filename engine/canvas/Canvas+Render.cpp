@@ -160,7 +160,9 @@ void Canvas::renderFrame() {
         }
     }
 
-    // The blit into the drawable, with what is drawn over it.
+    // The blit into the drawable, with what is drawn over it: only what changed since the
+    // drawable last received the target, where that is known.
+    mDrawableDamage.frameRendered(mNeedsRefreshRect);
     std::shared_ptr<Texture> wrapper;
     const std::shared_ptr<ui::Drawable> drawable = mView->currentDrawable();
     const bool usable = drawable && drawable->texture() &&
@@ -170,18 +172,37 @@ void Canvas::renderFrame() {
         printLine("Could not retrieve current drawable from view. Skipping blit into screen.");
     } else {
         wrapper = mDrawableTexturePool.texture(*drawable, *engine->resourceManager());
-        mRenderQueue.push(SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt));
-        if (mTSSAContext.currentAAStep != 0 || done || !mAAEnabled) {
-            mRenderQueue.push(BlitNode(mainTarget.texture->handle()));
-        } else {
-            mRenderQueue.push(FXAABlitNode(mainTarget.texture->handle()));
-        }
+        const bool fxaa = mTSSAContext.currentAAStep == 0 && !done && mAAEnabled;
+        // Pixel for pixel only when the drawable has the target's size; else it is stretched whole.
+        const gpu::Texture& shown = *drawable->texture();
+        const Int2 size = mainTarget.texture->descriptor().size;
+        const std::optional<IntRect> region =
+            int64_t(shown.width()) == size.x && int64_t(shown.height()) == size.y
+                ? mDrawableDamage.blitRegion(drawable->texture(), fxaa, IntRect(Int2::zero, size))
+                : std::nullopt;
+        const auto blit = [&]() -> AnyRenderNode {
+            if (fxaa) return FXAABlitNode(mainTarget.texture->handle());
+            return BlitNode(mainTarget.texture->handle());
+        };
+        const size_t targetNode = mRenderQueue.nodes.size();
+        mRenderQueue.push(
+            SetRenderTargetNode(wrapper->handle(), region ? gpu::LoadAction::load : gpu::LoadAction::dontCare, region));
+        const bool blitted = !region || region->width() > 0;
+        if (blitted) mRenderQueue.push(blit());
+        const size_t overlayNodes = mRenderQueue.nodes.size();
         if (delegate) delegate->renderTemporaryOverlays(mRenderQueue);
         if (mRefreshGizmosOnNextRender) {
             for (const GizmoEntry& g : mGizmos) g.gizmo->refresh();
             mRefreshGizmosOnNextRender = false;
         }
         for (const GizmoEntry& g : mGizmos) g.gizmo->render(mRenderQueue);
+        const bool drawnOver = mRenderQueue.nodes.size() != overlayNodes;
+        if (drawnOver && region) {
+            // What is drawn over the target may go anywhere: the drawable receives all of it.
+            mRenderQueue.nodes[targetNode] = SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt);
+            if (!blitted) mRenderQueue.nodes.insert(mRenderQueue.nodes.begin() + ptrdiff_t(targetNode) + 1, blit());
+        }
+        mDrawableDamage.blitted(drawable->texture(), fxaa, drawnOver);
         mRenderQueue.push(PresentDrawableNode(drawable));
     }
 
@@ -245,6 +266,7 @@ void Canvas::flush() {
     if (mLastRenderExceededMemoryLimit) engine->renderer()->waitForLastCommandBuffer();
     engine->renderer()->render(mRenderQueue.graph(), renderTarget(), RenderMode::editing, false);
     mRenderQueue.nodes.clear();
+    mDrawableDamage.invalidate();  // the nodes may have drawn anywhere in the target
 }
 
 }  // namespace pemlark

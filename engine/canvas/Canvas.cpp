@@ -170,6 +170,7 @@ void Canvas::releaseRenderTargets() {
     if (mTempAARenderTarget) engine->resourceManager()->release(*mTempAARenderTarget->texture);
     mRenderTarget.reset();
     mTempAARenderTarget.reset();
+    mDrawableDamage.invalidate();
 }
 
 void Canvas::recreateRenderTargets() {

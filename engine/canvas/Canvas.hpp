@@ -14,6 +14,7 @@
 // engine outlives it. Main thread only; frames run on the renderer's queue.
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
+#include "engine/canvas/DrawableDamage.hpp"
 #include "engine/canvas/DrawableTexturePool.hpp"
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
@@ -264,6 +265,7 @@ private:
     RGBAColor mClearColor{RGBColor(20.0f / 255, 20.0f / 255, 20.0f / 255), 1};
     RenderCompletion mOnRenderCompletion;
     DrawableTexturePool mDrawableTexturePool;
+    DrawableDamage mDrawableDamage;
     int64_t mInFlightRendersCount = 0;
     bool mLastRenderExceededMemoryLimit = false;
     double mNeedsAudioDuration = 0;

@@ -120,8 +120,11 @@ DrawingGuideGizmo::~DrawingGuideGizmo() = default;
 void DrawingGuideGizmo::setUp() {
     const auto self = std::static_pointer_cast<DrawingGuideGizmo>(shared_from_this());
     for (int64_t id = 0; id < HANDLE_COUNT; ++id) {
-        mHandles[id] = GizmoHandle::make(id, nullptr, self, false, false, HANDLE_ANCHORS[id].idX, HANDLE_ANCHORS[id].idY,
-                                         HANDLE_SIZE);
+        mHandles[id] = GizmoHandle::make({.id = id,
+                                          .idX = HANDLE_ANCHORS[id].idX,
+                                          .idY = HANDLE_ANCHORS[id].idY,
+                                          .size = HANDLE_SIZE,
+                                          .parent = self});
         mHandles[id]->setHidden(true);
     }
     const std::weak_ptr<DrawingGuideGizmo> weak = self;

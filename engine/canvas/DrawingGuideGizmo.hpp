@@ -11,7 +11,7 @@
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/foundation/Int2.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 #include "platform/ui/View.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/canvas/DrawingGuides.hpp"
 
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 
 #include <algorithm>
 #include <cmath>

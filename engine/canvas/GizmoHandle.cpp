@@ -21,10 +21,10 @@ ContinuousInputState dragPhase(ui::GestureRecognizer::State state) {
 
 }  // namespace
 
-std::shared_ptr<GizmoHandle> GizmoHandle::make(int64_t id, const std::shared_ptr<EditHistory>& history,
-                                               const std::shared_ptr<ui::View>& parent, bool tappable,
-                                               bool defaultAppearance, double idX, double idY, double size) {
-    auto handle = std::make_shared<GizmoHandle>(Passkey{}, id, tappable, defaultAppearance, idX, idY, size);
+std::shared_ptr<GizmoHandle> GizmoHandle::make(const GizmoHandleOptions& options) {
+    auto handle = std::make_shared<GizmoHandle>(Passkey{}, options);
+    const std::shared_ptr<EditHistory>& history = options.history;
+    const std::shared_ptr<ui::View>& parent = options.parent;
     const std::weak_ptr<GizmoHandle> weak = handle;
     handle->mDragRec = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
         if (auto self = weak.lock()) self->handleDrag(rec);
@@ -39,13 +39,13 @@ std::shared_ptr<GizmoHandle> GizmoHandle::make(int64_t id, const std::shared_ptr
     return handle;
 }
 
-GizmoHandle::GizmoHandle(Passkey, int64_t id, bool tappable, bool defaultAppearance, double idX, double idY, double size)
-    : View({{0, 0}, {size, size}}),
-      mId(id),
-      mTappable(tappable),
-      mDefaultAppearance(defaultAppearance),
-      mIdX(idX),
-      mIdY(idY) {}
+GizmoHandle::GizmoHandle(Passkey, const GizmoHandleOptions& options)
+    : View({{0, 0}, {options.size, options.size}}),
+      mId(options.id),
+      mTappable(options.tappable),
+      mDefaultAppearance(options.defaultAppearance),
+      mIdX(options.idX),
+      mIdY(options.idY) {}
 
 GizmoHandle::~GizmoHandle() = default;
 

@@ -23,18 +23,29 @@ public:
     virtual void gizmoHandleMoved(GizmoHandle& handle) = 0;
 };
 
+// What a new handle is: the owner's ids, its size and where it goes.
+struct GizmoHandleOptions {
+    int64_t id = 0;
+    // Where on the gizmo the handle sits, in fractions of its width and height (for the owner).
+    double idX = 0, idY = 0;
+    double size = 0;  // points, both sides
+    // The parent it is added to, whose delegate the parent becomes when it is a
+    // GizmoHandleDelegate; the history its drags open edit groups in.
+    std::shared_ptr<ui::View> parent;
+    std::shared_ptr<EditHistory> history;
+    bool tappable = false;
+    bool defaultAppearance = false;
+};
+
 class GizmoHandle : public ui::View {
     struct Passkey {};
 
 public:
     static constexpr double HITBOX_PADDING = 12;  // points around the frame that still hit
 
-    // A handle of size × size points, added to parent, whose delegate the parent becomes when it
-    // is a GizmoHandleDelegate; its drags open edit groups in history when one is given.
-    static std::shared_ptr<GizmoHandle> make(int64_t id, const std::shared_ptr<EditHistory>& history,
-                                             const std::shared_ptr<ui::View>& parent, bool tappable,
-                                             bool defaultAppearance, double idX, double idY, double size);
-    GizmoHandle(Passkey, int64_t id, bool tappable, bool defaultAppearance, double idX, double idY, double size);
+    // A handle of size × size points, added to its parent when one is given.
+    static std::shared_ptr<GizmoHandle> make(const GizmoHandleOptions& options);
+    GizmoHandle(Passkey, const GizmoHandleOptions& options);
     ~GizmoHandle() override;
 
     [[nodiscard]] int64_t id() const { return mId; }

@@ -1,7 +1,7 @@
 #include "engine/canvas/PageFlipGesture.hpp"
 
 #include "engine/core/Theme+Style.hpp"
-#include "engine/model/KeyframeLookup.hpp"
+#include "engine/model/keyframes/KeyframeLookup.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/ui/Label.hpp"
 

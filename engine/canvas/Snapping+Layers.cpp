@@ -1,10 +1,10 @@
 // The snapping targets of the other layers and of the canvas, in screen space.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/Snapping.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
 namespace pemlark {
 

@@ -4,6 +4,7 @@
 // one; the editor builds it from its tools and hands it back to them.
 #include "engine/core/BrushHandles.hpp"
 #include "engine/core/Resource.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/geometry/PathStroke.hpp"
@@ -16,13 +17,6 @@
 #include <unordered_map>
 
 namespace pemlark {
-
-// The tool kinds, stored as their raw integers.
-enum class ToolType : int64_t {
-    brush = 0, eraser = 1, selection = 2, transform = 3, fill = 4, pipette = 5, text = 6, path = 7,
-    gradient = 8, smudge = 9, crop = 10, bone = 11, mesh = 12, toolbox = 13,
-};
-[[nodiscard]] std::optional<ToolType> toolTypeFromRaw(int64_t raw);
 
 // Vector stroke and fill options of the path and fill tools, stored as their raw integers (the
 // stroke enumerations are the vector shapes' own).

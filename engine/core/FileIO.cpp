@@ -32,11 +32,6 @@ std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& url)
     return url.parent_path();
 }
 
-bool report(const Status& status) {
-    if (!status) printLine(status.error().message);
-    return status.ok();
-}
-
 }  // namespace
 
 const std::filesystem::path& documentsDir() {
@@ -176,81 +171,77 @@ std::optional<std::string> readTextFile(const std::filesystem::path& url) {
 Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& url) {
     FileCoordination coordination(url);
     (void)createAllIntermediateDirectories(url);
-    Status status = writeFileAtomically(url, data);
-    if (!status) printLine(status.error().message);
-    return status;
+    return writeFileAtomically(url, data);
 }
 
 Result<AtomicFileWriter> beginSafeWrite(const std::filesystem::path& url) {
     FileCoordination coordination(url);
     (void)createAllIntermediateDirectories(url);
-    Result<AtomicFileWriter> writer = AtomicFileWriter::begin(url);
-    if (!writer) printLine(writer.error().message);
-    return writer;
+    return AtomicFileWriter::begin(url);
 }
 
 void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url) {
     if (Status status = safeWrite(data, url); !status) fatalError(status.error().message);
 }
 
-bool createAllIntermediateDirectories(const std::filesystem::path& url) {
-    if (fs::itemExists(url)) return true;
+Status createAllIntermediateDirectories(const std::filesystem::path& url) {
+    if (fs::itemExists(url)) return {};
     const std::filesystem::path folder = url.has_filename() ? url.parent_path() : url;
-    if (folder.empty()) return true;
+    if (folder.empty()) return {};
     return createDirectory(folder);
 }
 
-bool createDirectory(const std::filesystem::path& url) {
-    std::error_code ec;
-    std::filesystem::create_directories(url, ec);
-    if (!ec) return true;
-    return std::filesystem::is_directory(url, ec);
+Status createDirectory(const std::filesystem::path& url) { return fs::makeFolders(url); }
+
+Status copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return fs::copyItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to));
 }
 
-bool copy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return report(fs::copyItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to)));
-}
-
-bool move(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status move(const std::filesystem::path& from, const std::filesystem::path& to) {
     FileCoordination coordination(from, to);
-    return report(fs::moveItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to)));
+    return fs::moveItem(withoutTrailingSeparator(from), withoutTrailingSeparator(to));
 }
 
-bool deleteDirectory(const std::filesystem::path& url) { return deleteFile(url); }
+Status deleteDirectory(const std::filesystem::path& url) { return deleteFile(url); }
 
-bool deleteFile(const std::filesystem::path& url) {
+Status deleteFile(const std::filesystem::path& url) {
     FileCoordination coordination(url);
     return deleteFileUncoordinated(url);
 }
 
-bool deleteFileUncoordinated(const std::filesystem::path& url) {
-    return report(fs::removeItem(withoutTrailingSeparator(url)));
-}
+Status deleteFileUncoordinated(const std::filesystem::path& url) { return fs::removeItem(withoutTrailingSeparator(url)); }
 
 namespace {
 
-bool safeReplace(const std::filesystem::path& from, const std::filesystem::path& to, const char* extension,
-                 bool (*transfer)(const std::filesystem::path&, const std::filesystem::path&)) {
+Status safeReplace(const std::filesystem::path& from, const std::filesystem::path& to, const char* extension,
+                   Status (*transfer)(const std::filesystem::path&, const std::filesystem::path&)) {
     const std::filesystem::path destination = withoutTrailingSeparator(to);
     if (!fs::itemExists(destination)) return transfer(from, destination);
     std::filesystem::path temporary = destination;
     temporary.replace_extension(extension);
-    if (fs::itemExists(destination) && move(destination, temporary) && transfer(from, destination)) {
-        (void)deleteFile(temporary);
-        return true;
+    Status setAside = move(destination, temporary);
+    if (!setAside) return setAside;
+    Status transferred = transfer(from, destination);
+    if (transferred) {
+        printIfFailed(deleteFile(temporary));
+        return transferred;
     }
-    if (fs::itemExists(temporary) && !fs::itemExists(destination)) (void)move(temporary, destination);
-    return false;
+    if (fs::itemExists(temporary) && !fs::itemExists(destination)) printIfFailed(move(temporary, destination));
+    return transferred;
 }
 
 }  // namespace
 
-bool safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     return safeReplace(from, to, "cptmp", &copy);
 }
 
-bool safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     return safeReplace(from, to, "mvtmp", &move);
+}
+
+void printIfFailed(const Status& status) {
+    if (!status) printLine(status.error().message);
 }
 
 std::optional<std::filesystem::path> resourceURL(std::string_view name, const Bundle& bundle) {

@@ -1,7 +1,8 @@
 #pragma once
 // File operations of the engine: its one gateway to the file system. A namespace: later areas add
-// their own functions to it. Failures are printed (one line on the standard output) where a
-// function reports only success. Any thread.
+// their own functions to it. A change that can fail returns a Status whose error names the path and
+// the system's reason; nothing here prints it (printIfFailed is for callers that only log). Every
+// change goes through the file-system seam (platform/foundation/FileCalls.hpp). Any thread.
 //
 // Coordination is a lock per path within the process (FileCoordination), re-entrant on its thread:
 // writes, deletes, moves, safe replaces, coordinated reads and the coordinated accessors take it;
@@ -71,33 +72,38 @@ void setLastModifiedDateToNow(const std::filesystem::path& url);
 [[nodiscard]] std::optional<std::string> readTextFile(const std::filesystem::path& url);
 
 // Writes data atomically under file coordination, creating the missing folders first; the file
-// keeps its previous contents when the write fails. A failure is printed and returned.
+// keeps its previous contents when the write fails. The file and its folder entry are on the disk
+// when it succeeds.
 Status safeWrite(std::span<const std::byte> data, const std::filesystem::path& url);
 // safeWrite in pieces, for data too large to hold at once: the file is replaced at the writer's
-// commit(). A failure to begin is printed and returned.
+// commit().
 [[nodiscard]] Result<AtomicFileWriter> beginSafeWrite(const std::filesystem::path& url);
 // safeWrite that ends the program when the write fails.
 void safeWriteOrCrashOnFailure(std::span<const std::byte> data, const std::filesystem::path& url);
 
-// True at once when something exists at url; otherwise creates the folder (for a file path, the
+// Success at once when something exists at url; otherwise creates the folder (for a file path, the
 // one that will contain it) with its missing parents.
-bool createAllIntermediateDirectories(const std::filesystem::path& url);
-// Creates the folder with every missing parent; an existing folder counts. Silent.
-bool createDirectory(const std::filesystem::path& url);
+Status createAllIntermediateDirectories(const std::filesystem::path& url);
+// Creates the folder with every missing parent; an existing folder counts.
+Status createDirectory(const std::filesystem::path& url);
 
 // Copies a file or a folder with its contents; uncoordinated. Fails when the destination exists.
-bool copy(const std::filesystem::path& from, const std::filesystem::path& to);
+Status copy(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves an item under the coordination of both paths. Fails when the destination exists.
-bool move(const std::filesystem::path& from, const std::filesystem::path& to);
-// Delete a directory with its contents, or one file, under file coordination; a failure is
-// printed.
-bool deleteDirectory(const std::filesystem::path& url);
-bool deleteFile(const std::filesystem::path& url);
-bool deleteFileUncoordinated(const std::filesystem::path& url);
+Status move(const std::filesystem::path& from, const std::filesystem::path& to);
+// Delete a directory with its contents, or one file, under file coordination.
+Status deleteDirectory(const std::filesystem::path& url);
+Status deleteFile(const std::filesystem::path& url);
+Status deleteFileUncoordinated(const std::filesystem::path& url);
 // Copy or move onto to, replacing what stands there: the old item is set aside as to with the
 // extension "cptmp" / "mvtmp", removed after the transfer and put back when the transfer fails.
-bool safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
-bool safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The error is the transfer's (or the set-aside move's).
+Status safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+Status safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Prints a failure's message as one line on the standard output: for callers that go on whatever
+// the outcome.
+void printIfFailed(const Status& status);
 
 // Runs access once, on this thread, while url's coordination lock is held, and gives its value.
 template <class Access>

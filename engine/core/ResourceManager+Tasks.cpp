@@ -6,6 +6,7 @@
 #include "engine/foundation/ThreadPool.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace pemlark {
@@ -132,6 +133,10 @@ void ResourceManager::runWrite(const std::shared_ptr<WriteJob>& job) {
                                                        job->path->string() + ": " + status.error().message};
             Logger::shared().error(error.message);
             if (job->errorHandler) job->errorHandler(error);
+            if (const std::shared_ptr<ResourceManager> manager = job->manager.lock())
+                manager->mFailedWrites.update([&](auto& failed) { failed.insert_or_assign(resource.id(), error); });
+        } else if (const std::shared_ptr<ResourceManager> manager = job->manager.lock()) {
+            manager->mFailedWrites.update([&](auto& failed) { failed.erase(resource.id()); });
         }
     }
 
@@ -205,6 +210,27 @@ void ResourceManager::waitForAllUnloadingTasks() {
     }
 }
 
+Status ResourceManager::unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types) {
+    checkHeld(held);
+    const auto check = [&](const std::shared_ptr<Resource>& resource) -> Status {
+        if (std::find(types.begin(), types.end(), resource->type()) == types.end()) return {};
+        if (!resource->hasChangedSincePersisted()) return {};
+        const std::shared_ptr<ResourceLoader> loader = getLoader(resource->type());
+        if (!loader || !loader->canSerialize()) return {};
+        const std::optional<std::filesystem::path> path = persistentWritePath(*resource->getHandle());
+        if (!path) return {};
+        const std::optional<Error> failure = mFailedWrites.read([&](const auto& failed) -> std::optional<Error> {
+            const auto it = failed.find(resource->id());
+            return it == failed.end() ? std::nullopt : std::optional<Error>(it->second);
+        });
+        if (failure) return *failure;
+        return Error::io("resource " + resource->id().text() + " is not written to " + path->string());
+    };
+    for (const auto& [id, entry] : mCachedResources) PEMLARK_TRY(check(entry.resource));
+    for (const auto& [id, resource] : mCapturedResources) PEMLARK_TRY(check(resource));
+    return {};
+}
+
 void ResourceManager::waitForLoadingTask(const GUID& id) {
     MapLock lock(*this);
     const auto task = mLoadingResources.find(id);
@@ -236,14 +262,23 @@ std::shared_ptr<ResourceLoadingTask> ResourceManager::makeStoredFileLoadingTask(
             const std::shared_ptr<ResourceLoader> loader = manager->getLoader(handle->type());
             if (!loader) fatalError("ResourceManager: no loader for type " + std::to_string(static_cast<int>(handle->type())));
             std::shared_ptr<Resource> resource;
-            if (Result<std::vector<std::byte>> bytes = readFileCoordinated(path); bytes)
-                resource = loader->create(*bytes, *handle, nullptr, reusedMemory);
+            std::filesystem::path from = path;
+            Result<std::vector<std::byte>> bytes = readFileCoordinated(from);
+            if (!bytes && bytes.error().code == ErrorCode::notFound) {
+                // A save may have moved the file into its place since the path was resolved.
+                if (std::optional<std::filesystem::path> again = manager->persistentReadPath(*handle);
+                    again && *again != from) {
+                    from = std::move(*again);
+                    bytes = readFileCoordinated(from);
+                }
+            }
+            if (bytes) resource = loader->create(*bytes, *handle, nullptr, reusedMemory);
             if (resource) {
                 resource->setLastPersistedDate(Date::now());
-                resource->setLoadedFrom(path);
+                resource->setLoadedFrom(from);
             } else if (placeholderIfUnavailable) {
                 resource = loader->createPlaceholder(*handle, reusedMemory);
-                resource->setLoadedFrom(path);
+                resource->setLoadedFrom(from);
             } else if (reusedMemory) {
                 manager->giveBackReservedMemory(*loader, *handle, *reusedMemory);
             } else {

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -329,6 +330,10 @@ public:
     void saveIfNeeded(const std::shared_ptr<Resource>& resource);
     // Both map locks held: returns once no unloading or saving task is left.
     void waitForAllUnloadingTasks();
+    // Both map locks held, once the writes are done (waitForAllUnloadingTasks): success when every
+    // loaded resource of the types that has a write path is saved, else the error of the first
+    // one still unsaved (the reason its last write failed).
+    [[nodiscard]] Status unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types);
     void waitForAllResourceSaveTasks();
     // Both map locks held: starts a task on a streaming thread.
     void startTask(const std::shared_ptr<ResourceStreamingTask>& task);
@@ -476,6 +481,8 @@ private:
     NotificationManager mNotifications;
     Atomic<std::optional<Date>> mDateOfPreviousMemoryWarning;
     std::function<void(const Error&)> mErrorHandler;
+    // The error of each resource's last write, while that write is the last one and failed.
+    Atomic<std::unordered_map<GUID, Error>> mFailedWrites;
     std::function<uint64_t()> mAvailableMemory;
     // Last: stopped first when the manager goes.
     ResourceStreamingTaskQueue mStreamingTaskQueue;

@@ -165,7 +165,9 @@ void SettingsAppStore::set(std::string_view key, const json::Value& value) {
     cache.values.set(key, value);
     auto bytes = Serialization::toBytes(cache.values);
     if (!bytes) return;
-    if (FileIO::safeWrite(*bytes, mFile)) cache.stamp = stampOf(mFile);
+    const Status written = FileIO::safeWrite(*bytes, mFile);
+    FileIO::printIfFailed(written);
+    if (written) cache.stamp = stampOf(mFile);
 }
 
 }  // namespace pemlark

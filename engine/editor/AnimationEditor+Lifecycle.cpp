@@ -1,20 +1,25 @@
 // AnimationEditor: saving, disposal, the app's background and foreground, the audio output, the
 // clipboard check and the content age of thumbnails.
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/Timer.hpp"
@@ -43,7 +48,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mIsDisposed) return;
     stopPlayback();
     if (mBackupTimer) mBackupTimer->invalidate();
-    const std::shared_ptr<EditorViewController>& controller = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& controller = mEditor->viewController();
     if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
     controller->backupReminderView.reset();
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
@@ -125,6 +130,20 @@ void AnimationEditor::clearClipboardIfSystemPasteboardChanged() {
     if (context && context->lastPasteboardChangeCount == count) return;
     if (context) context->lastPasteboardChangeCount = count;
     if (pasteboard.hasImages()) clearClipboard();
+}
+
+void AnimationEditor::clearClipboard() {
+    const auto context = editContext();
+    if (context) {
+        if (const auto resources = projectResources())
+            for (const SharedTexture::Owner& owner : context->clipboard.textureOwners())
+                resources->removeSharedOwner(owner);
+    }
+    const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
+    std::error_code error;
+    if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
+    (void)FileIO::createDirectory(folder);
+    if (context) context->clipboard = Clipboard{};
 }
 
 }  // namespace pemlark

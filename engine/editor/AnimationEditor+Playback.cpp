@@ -2,14 +2,15 @@
 // on an empty frame.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>

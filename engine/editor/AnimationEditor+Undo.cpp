@@ -2,18 +2,20 @@
 // data of a structural change back as they were before (or after) it.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/GenericEdit.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {
@@ -166,66 +168,61 @@ void redoSnapshotEdit(GenericEdit& edit, AnimationClip& clip, RenderDataSetManag
 
 }  // namespace
 
-void AnimationEditor::undoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
-    undoSnapshotEdit(edit, clip, *mEngine->renderDataSets());
-    finishGenericEdit(clip);
+void undoGenericEditBody(AnimationEditor& editor, GenericEdit& edit, AnimationClip& clip) {
+    undoSnapshotEdit(edit, clip, *editor.engine()->renderDataSets());
+    finishGenericEdit(editor, clip);
 }
 
-void AnimationEditor::redoGenericEditBody(GenericEdit& edit, AnimationClip& clip) {
-    redoSnapshotEdit(edit, clip, *mEngine->renderDataSets());
-    finishGenericEdit(clip);
+void redoGenericEditBody(AnimationEditor& editor, GenericEdit& edit, AnimationClip& clip) {
+    redoSnapshotEdit(edit, clip, *editor.engine()->renderDataSets());
+    finishGenericEdit(editor, clip);
 }
 
-void AnimationEditor::finishGenericEdit(AnimationClip& clip) {
+void finishGenericEdit(AnimationEditor& editor, AnimationClip& clip) {
     clip.cachedData.reset();
     clip.setLastModifiedDate(Date::now());
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
+    editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
 }
 
-std::shared_ptr<AnimationClip> AnimationEditor::clipOfGenericEdit(const GenericEdit& edit) {
-    if (!edit.clipId || *edit.clipId == mCurrentClip->id()) return mCurrentClip;
-    return mEngine->animationClips()->get({*edit.clipId}, mProject->id());
+std::shared_ptr<AnimationClip> clipOfGenericEdit(AnimationEditor& editor, const GenericEdit& edit) {
+    if (!edit.clipId || *edit.clipId == editor.currentClip()->id()) return editor.currentClip();
+    return editor.engine()->animationClips()->get({*edit.clipId}, editor.project()->id());
 }
 
 // Undo and redo load the clips a step names before they run it (Editor::loadClipsOfNextStep), so
 // a clip missing here is an invariant break.
-void AnimationEditor::undoGenericEdit(GenericEdit& edit) {
-    const auto clip = clipOfGenericEdit(edit);
+void undoGenericEdit(AnimationEditor& editor, GenericEdit& edit) {
+    const auto clip = clipOfGenericEdit(editor, edit);
     if (!clip) fatalError("Clip for undo could not be loaded!. " + edit.localizationKey());
     if (edit.requiresEditorFlush)
-        if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
-    undoGenericEditBody(edit, *clip);
+        if (const auto& tool = editor.editor()->activeTool()) tool->flushTemporaryEdits();
+    undoGenericEditBody(editor, edit, *clip);
 }
 
-void AnimationEditor::redoGenericEdit(GenericEdit& edit) {
-    const auto clip = clipOfGenericEdit(edit);
+void redoGenericEdit(AnimationEditor& editor, GenericEdit& edit) {
+    const auto clip = clipOfGenericEdit(editor, edit);
     if (!clip) fatalError("Clip for redo could not be loaded!. " + edit.localizationKey());
     if (edit.requiresEditorFlush)
-        if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
-    redoGenericEditBody(edit, *clip);
+        if (const auto& tool = editor.editor()->activeTool()) tool->flushTemporaryEdits();
+    redoGenericEditBody(editor, edit, *clip);
 }
 
 void AnimationEditor::registerUndoRedoCallbacks() {
     const auto history = this->history();
     if (!history) return;
-    registerDrawingHandlers();
-    registerPlacementHandlers();
     std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
     history->register_(int64_t(EditorActionType::genericEdit),
                        HistoryManager::wrapU<GenericEdit>([weakSelf](const std::shared_ptr<GenericEdit>& edit) {
-                           if (const auto self = weakSelf.lock()) self->undoGenericEdit(*edit);
+                           if (const auto self = weakSelf.lock()) undoGenericEdit(*self, *edit);
                            return std::static_pointer_cast<RedoableAction>(edit);
                        }));
     history->register_(int64_t(EditorActionType::genericEdit),
                        HistoryManager::wrapR<GenericEdit>([weakSelf](const std::shared_ptr<GenericEdit>& edit) {
-                           if (const auto self = weakSelf.lock()) self->redoGenericEdit(*edit);
+                           if (const auto self = weakSelf.lock()) redoGenericEdit(*self, *edit);
                            return std::static_pointer_cast<UndoableAction>(edit);
                        }));
-    registerSymbolHandlers();
-    registerClipHandlers();
-    registerClearHandlers();
-    registerStashHandlers();
+    registerCommandHandlers(*this);
 }
 
 }  // namespace pemlark

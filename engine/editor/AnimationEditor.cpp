@@ -7,17 +7,21 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/TimelineViewController.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
@@ -126,7 +130,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mCanvas->setPixelFormat(mProject->pixelFormat());
 
     // The Editor's view fills the host's.
-    const std::shared_ptr<EditorViewController>& editorController = mEditor->viewController();
+    const std::shared_ptr<EditorScreen>& editorController = mEditor->viewController();
     viewController->addChild(editorController);
     viewController->view()->addSubview(editorController->view());
     ui::fill(viewController->view(), editorController->view());
@@ -438,16 +442,6 @@ void AnimationEditor::focus(const BaseLayer& layer) {
     context.services = &mServices;
     if (const auto bounds = layer.calculateBoundsInWorldSpace(context, std::nullopt))
         mEditor->bringIntoView(*bounds, true);
-}
-
-void AnimationEditor::benchmark_addAnimationLayer() {
-    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-    mCurrentClip->layers.add(layer);
-    mCurrentClip->data.animationLayerOrder.push_back(layer->id());
-    mCurrentClip->markLayerAsAdded(layer->id());
-    markClipModified(*mCurrentClip);
-    selectLayer(layer->id(), true);
-    mEditor->setNeedsRefresh(RefreshFlags::addLayer | RefreshFlags::modifyAnimation);
 }
 
 }  // namespace pemlark

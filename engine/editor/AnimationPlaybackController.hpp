@@ -12,7 +12,7 @@
 // output's lock is held around taking a buffer, moving the play cursor and emptying the queue.
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/foundation/AffineTransform.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,31 +1,41 @@
 #pragma once
 // What the animation editor and its tool host reach of the Engine: what playback reaches, the
-// renderer, the projects library and its services, and the backup reminder. The Engine implements it and outlives every
-// editor. Main thread.
+// renderer, the projects library and its services, the tool factory, the backup reminder and
+// the editor screen. The Engine implements it and outlives every editor. Main thread.
 #include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "platform/graphics/Geometry.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace pemlark {
 
 class AnimationEditor;
 class CanvasEngine;
 struct Clipboard;
+class Editor;
+class EditorScreen;
 class ProjectLibraryServices;
 class ProjectManager;
 class Renderer;
+class ToolFactory;
 
 class EditorEngine : public AnimationPlaybackEngine {
 public:
     [[nodiscard]] virtual const std::shared_ptr<Renderer>& renderer() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ProjectManager>& projectManager() const = 0;
     [[nodiscard]] virtual ProjectLibraryServices& projectLibraryServices() const = 0;
+    // Fills the tool table of every Editor.
+    [[nodiscard]] virtual const ToolFactory& toolFactory() const = 0;
     // Shows the backup reminder in the editor when the project has been open long enough since
     // the last one; the projects library decides. Nothing by default.
     virtual void showBackupNotificationIfNeeded(const GUID& projectId, AnimationEditor& editor) {
         (void)projectId, (void)editor;
     }
+    // The screen of a tool host, made on its first use (the screens sit above the editor).
+    [[nodiscard]] virtual std::shared_ptr<EditorScreen> makeEditorScreen(
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const = 0;
 
     // The clipboard of the last closed project, whose files wait in the temporary clipboard
     // folder; none until a project with a copy closes.

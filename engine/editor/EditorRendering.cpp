@@ -4,9 +4,9 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 

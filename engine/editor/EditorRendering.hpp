@@ -5,8 +5,8 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -65,4 +65,9 @@ private:
     std::vector<GUID> mRoots;
 };
 
+// The layers a tap can select among the ids: timeline layers give way to the content of
+// their drawing at the frame, groups follow their members. Without the editor, the ids.
+[[nodiscard]] std::vector<GUID> selectableLayers(const std::vector<GUID>& ids, int64_t frame,
+                                                 const AnimationEditor* editor);
+
 }  // namespace pemlark

@@ -1,7 +1,7 @@
 #pragma once
 // Deleting control points of a path, as the path tools do: the points go with their corner radii,
 // and a subpath left with fewer than two points goes with it.
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 
 #include <span>
 

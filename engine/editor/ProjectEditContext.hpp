@@ -3,11 +3,11 @@
 // it: the undo history, the editor of the clip being edited, the stack of entered clips, whether
 // saving is allowed, the in-app clipboard and the system pasteboard's change count when last
 // looked at. Data only; the editor screen owns it, the others hold it weakly. Main thread.
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Transform.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 // in the reference square (0, 0) to (100, 100), one closed subpath; users scale and place that
 // square where the shape goes. The presets are immutable values, looked up through one table.
 #include "engine/foundation/Rect.hpp"
-#include "engine/model/LegacyValues.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/values/Path.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
 
-#include "engine/editor/Editor.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerResolver.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 namespace pemlark {
 namespace {

@@ -3,6 +3,7 @@
 #include "engine/foundation/Rect.hpp"
 #include "platform/json/Codec.hpp"
 
+#include <cmath>
 #include <limits>
 
 namespace pemlark {
@@ -11,6 +12,22 @@ IntRect IntRect::containing(const Rect& r) {
     Int2 lo(floor(r.origin));
     Int2 hi(ceil(r.origin + r.size));
     return {lo, hi - lo};
+}
+
+std::optional<IntRect> IntRect::tryContaining(const Rect& r) {
+    // Corners in double: a float sum past the 64-bit range still compares as such.
+    const double corners[4] = {std::floor(double(r.origin.x)), std::floor(double(r.origin.y)),
+                               std::ceil(double(r.origin.x) + double(r.size.x)),
+                               std::ceil(double(r.origin.y) + double(r.size.y))};
+    int64_t v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!(corners[i] >= -9223372036854775808.0 && corners[i] < 9223372036854775808.0)) return std::nullopt;
+        v[i] = static_cast<int64_t>(corners[i]);
+    }
+    int64_t w = 0;
+    int64_t h = 0;
+    if (__builtin_sub_overflow(v[2], v[0], &w) || __builtin_sub_overflow(v[3], v[1], &h)) return std::nullopt;
+    return IntRect(v[0], v[1], w, h);
 }
 
 gpu::Region IntRect::mtlRegion() const {

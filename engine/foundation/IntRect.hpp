@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace pemlark {
@@ -24,6 +25,9 @@ struct IntRect {
     constexpr IntRect(int64_t x, int64_t y, int64_t width, int64_t height) : origin(x, y), size(width, height) {}
     // floor(origin) to ceil(origin + size), converted like Int2 from a Float vector.
     static IntRect containing(const Rect& r);
+    // The same, or nothing when a corner is not finite or outside the 64-bit range, or the size
+    // overflows.
+    static std::optional<IntRect> tryContaining(const Rect& r);
 
     static const IntRect zero;
 

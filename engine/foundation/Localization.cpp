@@ -24,4 +24,9 @@ std::optional<std::string> localizedString(std::string_view key, std::string_vie
     return text;
 }
 
+std::string formatted(std::string format, std::string_view argument) {
+    if (const size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, argument);
+    return format;
+}
+
 }  // namespace pemlark

@@ -18,6 +18,9 @@ class Bundle;
 [[nodiscard]] std::optional<std::string> localizedString(std::string_view key, std::string_view language,
                                                          const Bundle& bundle);
 
+// The localised format with its first "%@" replaced by the argument; unchanged without one.
+[[nodiscard]] std::string formatted(std::string format, std::string_view argument);
+
 struct Localization {
     // The same as localized(key).
     static std::string localize(std::string_view key) { return localized(key); }

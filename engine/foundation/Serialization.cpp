@@ -69,7 +69,11 @@ Result<json::Value> Serialization::readJsonFile(const std::filesystem::path& pat
 }
 
 Result<json::Value> Serialization::parseJson(std::span<const std::byte> data) {
-    return json::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return parseJson(data, json::ParseLimits());
+}
+
+Result<json::Value> Serialization::parseJson(std::span<const std::byte> data, const json::ParseLimits& limits) {
+    return json::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
 }
 
 Result<std::vector<std::byte>> Serialization::toBytes(const json::Value& value) {

@@ -75,6 +75,7 @@ public:
     // The untyped halves of the operations above.
     static Result<json::Value> readJsonFile(const std::filesystem::path& path);
     static Result<json::Value> parseJson(std::span<const std::byte> data);
+    static Result<json::Value> parseJson(std::span<const std::byte> data, const json::ParseLimits& limits);
     static Result<std::vector<std::byte>> toBytes(const json::Value& value);
 };
 

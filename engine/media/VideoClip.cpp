@@ -41,8 +41,26 @@ Result<VideoClipHandle> VideoClipHandle::fromJson(const json::Value& value) {
 VideoClip::VideoClip(GUID id, std::string name, float fps, double duration, Resolution resolution)
     : NamedResource(std::move(name)), mId(std::move(id)), mResolution(resolution), mFps(fps), mDuration(duration) {}
 
-std::shared_ptr<VideoClip> VideoClip::fromAsset(GUID id, std::string name, Resolution resolution,
-                                                const media::Asset& asset) {
+namespace {
+
+Error frameSizeError(Resolution resolution) {
+    const bool negative = resolution.width < 0 || resolution.height < 0;
+    return Error::invalid("VideoClip: resolution " + std::to_string(resolution.width) + " x " +
+                          std::to_string(resolution.height) +
+                          (negative ? " is not a frame size" : " is too large for a frame"));
+}
+
+}  // namespace
+
+std::optional<int64_t> VideoClip::frameByteCount(Resolution r) {
+    if (r.width < 0 || r.height < 0) return std::nullopt;
+    if (r.width > 0 && r.height > std::numeric_limits<int64_t>::max() / 4 / r.width) return std::nullopt;
+    return r.width * 4 * r.height;
+}
+
+Result<std::shared_ptr<VideoClip>> VideoClip::fromAsset(GUID id, std::string name, Resolution resolution,
+                                                        const media::Asset& asset) {
+    if (!frameByteCount(resolution)) return frameSizeError(resolution);
     const auto tracks = asset.tracks(media::MediaType::video);
     const float fps = tracks.empty() ? 30.0f : tracks.front().nominalFrameRate;
     return std::make_shared<VideoClip>(std::move(id), std::move(name), fps, asset.duration().seconds(), resolution);
@@ -93,9 +111,7 @@ Result<std::shared_ptr<VideoClip>> VideoClip::fromJson(const json::Value& value)
     Result<Resolution> resolution = json::field<Resolution>(value, "re");
     if (!resolution) return resolution.error();
     // A frame of the clip is a BGRA picture of this size: its byte count must be a number.
-    if (resolution->width > 0 && resolution->height > std::numeric_limits<int64_t>::max() / 4 / resolution->width)
-        return Error::invalid("VideoClip: resolution " + std::to_string(resolution->width) + " x " +
-                              std::to_string(resolution->height) + " is too large for a frame");
+    if (!frameByteCount(*resolution)) return frameSizeError(*resolution);
     Result<float> fps = json::field<float>(value, "fr");
     if (!fps) return fps.error();
     Result<double> duration = json::field<double>(value, "du");

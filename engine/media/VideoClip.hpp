@@ -54,9 +54,13 @@ public:
 
     VideoClip(GUID id, std::string name, float fps, double duration, Resolution resolution);
     // fps and duration read from the movie: the first video track's nominal rate (30 without a
-    // video track) and the asset's length.
-    static std::shared_ptr<VideoClip> fromAsset(GUID id, std::string name, Resolution resolution,
-                                                const media::Asset& asset);
+    // video track) and the asset's length. A resolution whose frames have no byte count
+    // (frameByteCount) is refused.
+    static Result<std::shared_ptr<VideoClip>> fromAsset(GUID id, std::string name, Resolution resolution,
+                                                        const media::Asset& asset);
+    // The bytes of one BGRA frame of the resolution; none for a negative side or an area whose
+    // byte count overflows.
+    [[nodiscard]] static std::optional<int64_t> frameByteCount(Resolution resolution);
     VideoClip(const VideoClip&) = delete;
     VideoClip& operator=(const VideoClip&) = delete;
 

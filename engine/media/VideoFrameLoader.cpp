@@ -252,11 +252,10 @@ std::optional<int64_t> VideoFrameLoader::getSuggestedMemoryLimit(int64_t totalLi
 }
 
 int64_t VideoFrameLoader::getRequiredMemory(const ResourceHandle& handle) const {
-    const Resolution r = frameHandleOf(handle).resolution();
-    precondition(r.width >= 0 && r.height >= 0 &&
-                     (r.width == 0 || r.height <= std::numeric_limits<int64_t>::max() / 4 / r.width),
-                 "VideoFrameLoader: frame size overflows");
-    return r.width * 4 * r.height;
+    // Clips refuse sizes without a byte count when they are read or made.
+    const std::optional<int64_t> bytes = VideoClip::frameByteCount(frameHandleOf(handle).resolution());
+    precondition(bytes.has_value(), "VideoFrameLoader: frame size overflows");
+    return *bytes;
 }
 
 ResourceHandlePtr VideoFrameLoader::getDependentResource(const ResourceHandle& handle) const {

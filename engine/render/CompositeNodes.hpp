@@ -144,12 +144,16 @@ struct CompositeGroupNode final : RenderNodeOf<CompositeGroupNode, RenderNodeTyp
     std::optional<CompositeGrainUniforms> grainUniforms;
     BlendMode grainBlendMode = BlendMode::normal;
     std::vector<AnyRenderNode> children;
+    // Where the producer knows it: the part of the target, in clip space, outside which the
+    // group as a whole changes nothing (its children leave transparent black there).
+    std::optional<Rect> clipBounds;
 
     CompositeGroupNode();
     explicit CompositeGroupNode(std::vector<AnyRenderNode> children);
 
-    // The part of the screen the children can touch, within the screen: the union of what they
-    // report, a child that cannot tell counting as the whole screen.
+    // The part of the screen the children can touch, within the screen: the pixels of the clip
+    // bounds where given, else the union of what the children report, a child that cannot tell
+    // counting as the whole screen.
     [[nodiscard]] std::optional<IntRect> getSafeAABB(const IntRect& screenSize) const override;
     bool operator==(const CompositeGroupNode& other) const { return id == other.id; }
 };

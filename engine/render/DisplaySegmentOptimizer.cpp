@@ -223,18 +223,18 @@ Optimizer::Next Optimizer::groupRules(GroupContext& t, size_t& i) {
     }
 
     // D: draw the children into a temporary target of the segment's size, limited to the area
-    // they can touch.
+    // they can touch. Only that area is cleared (by the clear node that opens it) and read.
     if (!g.children.empty()) {
         const IntRect screen{0, 0, mTargetSize.x, mTargetSize.y};
         IntRect area = g.getSafeAABB(screen).value_or(screen);
         if (const auto scissor = mTarget->targetScissorRect()) area = area.intersect(*scissor);
         auto handle = std::make_shared<SizedFutureTextureHandle>(mTargetSize, mPixelFormat);
         auto context = std::make_shared<GroupContext>();
-        context->target = std::make_shared<FutureRenderTarget>(handle, gpu::LoadAction::clear, area);
+        context->target = std::make_shared<FutureRenderTarget>(handle, gpu::LoadAction::dontCare, area);
         context->futureHandle = std::move(handle);
         context->remaining = g.children;
         context->needsTempRenderTarget = true;
-        context->nextLoadAction = gpu::LoadAction::clear;
+        context->nextLoadAction = gpu::LoadAction::dontCare;
         context->groupId = g.id;
         mContexts[g.id] = context;
         mStack.push_back(std::move(context));

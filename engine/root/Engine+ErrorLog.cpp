@@ -65,8 +65,8 @@ void Engine::saveErrorLogsIfNecessary() {
             text += "\n\n";
         text += lines[i];
     }
-    // Creates the folders and replaces the file atomically; a failure is printed by safeWrite.
-    (void)FileIO::safeWrite(std::as_bytes(std::span(text.data(), text.size())), logFileURL());
+    // Creates the folders and replaces the file atomically.
+    FileIO::printIfFailed(FileIO::safeWrite(std::as_bytes(std::span(text.data(), text.size())), logFileURL()));
 }
 
 }  // namespace pemlark

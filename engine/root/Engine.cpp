@@ -19,18 +19,22 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
+#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/root/EngineThumbnailServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/tools/StandardToolFactory.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
+#include "platform/ui/Image.hpp"
 
 
 namespace pemlark {
@@ -48,6 +52,8 @@ Engine::Engine(Passkey)
       mLastWindowSizeChangeDate(Date::now()) {
     IS_DEINITIALIZING.store(false);
     (void)GraphicsDevice::shared();  // a machine without a GPU device ends here
+    // Named images drawn from SVGs use the engine's reader.
+    ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
     mResourceManager = ResourceManager::make();
     // Failed writes of resources are worth keeping in the log file.
     mResourceManager->setErrorHandler([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
@@ -66,6 +72,7 @@ Engine::Engine(Passkey)
     mThumbnailManager = ThumbnailManager::make();
     mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
     mThumbnailManager->setEngine(mThumbnailServices);
+    mToolFactory = std::make_unique<StandardToolFactory>(mBrushManager);
 }
 
 Engine::~Engine() {
@@ -130,6 +137,11 @@ const std::filesystem::path& Engine::logFileURL() {
 }
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
+
+std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
+                                                       std::optional<graphics::Rect> initialViewFrame) const {
+    return std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+}
 
 void Engine::copyDefaultResourcesToDisk() {
     BrushManager::copyDefaultBrushResourcesToDisk();

@@ -34,6 +34,7 @@ class Renderer;
 class ResourceManager;
 class SharedLibrary;
 class ThumbnailManager;
+class ToolFactory;
 struct Error;
 
 class Engine : public CanvasEngine, public EditorEngine, public std::enable_shared_from_this<Engine> {
@@ -109,6 +110,11 @@ public:
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
+    // The editor screen of engine/ui.
+    [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
+    // The tools area's factory, which fills every Editor's tool table.
+    [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }
     // One line per error logged since launch; only grows.
     [[nodiscard]] Atomic<std::vector<std::string>>& errorOutputBuffer() const { return *mErrorOutputBuffer; }
     // The last change of the window's size; the construction time at first.
@@ -172,6 +178,7 @@ private:
     std::shared_ptr<EngineProjectLibraryServices> mProjectLibraryServices;
     std::shared_ptr<ThumbnailManager> mThumbnailManager;
     std::shared_ptr<EngineThumbnailServices> mThumbnailServices;
+    std::unique_ptr<ToolFactory> mToolFactory;
     // Shared with the resource manager's error handler, which holds it weakly.
     std::shared_ptr<Atomic<std::vector<std::string>>> mErrorOutputBuffer;
     Date mLastWindowSizeChangeDate;

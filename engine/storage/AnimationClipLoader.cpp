@@ -5,12 +5,13 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/MetaTables.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/MetaTables.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 namespace pemlark {
 namespace {
@@ -62,8 +63,9 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     if (!*clipRow) return Error::notFound("clip database: no clip row");
     auto record = AnimationClipLoader::AnimationClipRecord::fromRow(**clipRow);
     if (!record) return record.error();
-    auto document = Serialization::parseJson(record->data);
-    if (!document) return document.error();
+    const json::ParseLimits limits{AnimationClipLoader::MAX_RECORD_STRING_BYTES};
+    auto document = Serialization::parseJson(record->data, limits);
+    if (!document) return Error(document.error().code, "clip database: the clip row: " + document.error().message);
     if (document->isNull()) return Error::notFound("clip database: the clip row is empty");
     auto decoded = AnimationClipCoding::decode(*document);
     if (!decoded) return decoded.error();
@@ -77,8 +79,10 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
         "SELECT \"id\", \"type\", \"data\" FROM \"layers\"", {}, [&](const db::Row& row) -> Status {
             auto layerRecord = AnimationClipLoader::LayerRecord::fromRow(row);
             if (!layerRecord) return layerRecord.error();
-            auto value = Serialization::parseJson(layerRecord->data);
-            if (!value) return value.error();
+            auto value = Serialization::parseJson(layerRecord->data, limits);
+            if (!value)
+                return Error(value.error().code,
+                             "clip database: layer " + layerRecord->id.text() + ": " + value.error().message);
             auto layer = getLayerClass(layerRecord->type).decode(*value);
             if (!layer) return layer.error();
             clip->layers.add(std::move(*layer));
@@ -93,8 +97,10 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     PEMLARK_TRY(database.forEachRow("SELECT \"id\", \"data\" FROM \"drawings\"", {}, [&](const db::Row& row) -> Status {
         auto drawingRecord = AnimationClipLoader::DrawingRecord::fromRow(row);
         if (!drawingRecord) return drawingRecord.error();
-        auto value = Serialization::parseJson(drawingRecord->data);
-        if (!value) return value.error();
+        auto value = Serialization::parseJson(drawingRecord->data, limits);
+        if (!value)
+            return Error(value.error().code,
+                         "clip database: drawing " + drawingRecord->id.text() + ": " + value.error().message);
         auto drawing = AnimationDrawing::fromJson(*value);
         if (!drawing) return drawing.error();
         clip->drawings.addOrReplace(std::move(*drawing));
@@ -204,17 +210,22 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
     PEMLARK_TRY(writeChangedRows(database, clip, *rows, progress));
     auto document = encodeClipJson(AnimationClipCoding::encode(clip));
     if (!document) return Error(document.error().code, "Failed to serialize animation clip: " + document.error().message);
+    // One clip row: a row under another id (a clip that took its file's id) goes.
+    const db::Value id[] = {db::Value(clip.id().text())};
+    PEMLARK_TRY(database.execute("DELETE FROM \"animationClip\" WHERE \"id\" <> ?", id));
     return db::insert(database, AnimationClipLoader::AnimationClipRecord{clip.id(), std::move(*document)},
                       db::Conflict::replace);
 }
 
 void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
-    (void)FileIO::deleteFileUncoordinated(url);
+    FileIO::printIfFailed(FileIO::deleteFileUncoordinated(url));
     const std::filesystem::path journal = SQLiteUtils::journalPath(url);
-    if (FileIO::fileExists(journal)) (void)FileIO::deleteFileUncoordinated(journal);
+    if (FileIO::fileExists(journal)) FileIO::printIfFailed(FileIO::deleteFileUncoordinated(journal));
 }
 
-// The clip files of the projects library.
+// The clip files of the projects library. A clip is read from its newest file and written, as
+// the next save of its project takes it, beside the package's own (ProjectManager::stagedPath): a
+// copy of the current file, flushed, with the changed rows written into it.
 class ProjectLibraryClipStore final : public AnimationClipManager::Store {
 public:
     std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID& projectId,
@@ -225,18 +236,34 @@ public:
                                    " is not loaded: " + url.error().message);
             return nullptr;
         }
-        return AnimationClipLoader::load(*url, progress);
+        const std::filesystem::path file = ProjectManager::currentPath(*url, projectId);
+        std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(file, progress);
+        if (clip && clip->id() != handle.id) {
+            // The file's name wins: the clip saves back into its own file, never another's.
+            Logger::shared().error("The clip database " + file.string() + " holds the id " + clip->id().text() +
+                                   "; the clip takes its file's id " + handle.id.text());
+            clip->setId(handle.id);
+        }
+        return clip;
     }
 
     Status write(AnimationClip& clip, const GUID& projectId) override {
         auto url = fileOf(clip.id(), projectId);
         if (!url) return url.error();
-        bool fileExisted = FileIO::fileExists(*url);
-        (void)FileIO::createAllIntermediateDirectories(*url);
-        auto written = FileIO::coordinatedFileWriteAccess(*url, [&](const std::filesystem::path& file) {
+        const std::filesystem::path staged = ProjectManager::stagedPath(*url, projectId);
+        PEMLARK_TRY(FileIO::createAllIntermediateDirectories(staged));
+        if (!FileIO::fileExists(staged)) {
+            const std::filesystem::path current = ProjectManager::currentPath(*url, projectId);
+            if (FileIO::fileExists(current)) {
+                FileCoordination coordination(current);
+                PEMLARK_TRY(fs::copyItem(current, staged, true));
+            }
+        }
+        bool fileExisted = FileIO::fileExists(staged);
+        auto written = FileIO::coordinatedFileWriteAccess(staged, [&](const std::filesystem::path& file) {
             return AnimationClipLoader::writeDatabase(clip, file, fileExisted, nullptr);
         });
-        if (!written) return Error::io("no write access to " + url->string());
+        if (!written) return Error::io("no write access to " + staged.string());
         return *written;
     }
 
@@ -317,8 +344,22 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) return ClipReadResult::fromReadError(queue.error());
     auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress); });
+    const Status whole = clip ? SQLiteUtils::checkOnOpen(**queue) : Status();
     closeDatabaseConnection(**queue);
     if (!clip) return ClipReadResult::fromReadError(clip.error());
+    if (whole) return ClipReadResult::success(std::move(*clip));
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        url, [&](const std::filesystem::path& fresh) { return save(**clip, fresh); });
+    if (!recovered) {
+        Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
+                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
+        return ClipReadResult::decodeError();
+    }
+    Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     return ClipReadResult::success(std::move(*clip));
 }
 
@@ -365,14 +406,14 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     clipProgressUntil(progress, 0.95f);
     std::filesystem::path temporary = url;
     temporary += ".tmp";
-    if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+    if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
     if (FileIO::isWritable(temporary) && FileIO::isWritable(url)) {
         // The old file is replaced only by a complete database.
         if (Status status = save(*clip, temporary); status) {
-            (void)FileIO::safeMoveAndReplace(temporary, url);
+            FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, url));
         } else {
             printLine("Failed to convert the clip file " + url.string() + ": " + status.error().message);
-            if (FileIO::fileExists(temporary)) (void)FileIO::deleteFile(temporary);
+            if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
     }
     clipProgressUntil(progress, 1.0f);

@@ -6,9 +6,9 @@
 // is written whole. An older clip file, one JSON document of the whole clip, is converted into a
 // database at its first load. No state; any thread (callers serialise the writes of one clip,
 // which hold the clip's change-flag mutex and the file's coordination while they run).
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerType.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/values/LayerType.hpp"
 #include "platform/db/Value.hpp"
 
 #include <filesystem>
@@ -27,6 +27,9 @@ struct TableDefinition;
 class AnimationClipLoader {
 public:
     static constexpr int64_t DATABASE_VERSION = 1;
+    // The longest string a stored record may hold: a record with a longer one is damaged, and its
+    // clip does not load.
+    static constexpr size_t MAX_RECORD_STRING_BYTES = size_t(4) << 20;
 
     // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
     struct AnimationClipRecord {

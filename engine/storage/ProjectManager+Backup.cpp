@@ -7,7 +7,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ExportResult.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
@@ -86,10 +86,10 @@ BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep)
 // Copies the package into the export folder and packs the copy into the archive.
 ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::path& archive, Progress* progress) {
     (void)FileIO::createAllIntermediateDirectories(archive.parent_path() / "");
-    if (FileIO::fileExists(archive)) (void)FileIO::deleteFile(archive);
+    if (FileIO::fileExists(archive)) FileIO::printIfFailed(FileIO::deleteFile(archive));
     const std::filesystem::path copy = FileIO::tempDir() / "Exports" / projectId.text();
     (void)FileIO::createAllIntermediateDirectories(copy / "");
-    if (FileIO::fileExists(copy)) (void)FileIO::deleteFile(copy);
+    if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
     const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
     if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
     const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
@@ -124,10 +124,10 @@ dispatch::MainTask runBackup(BackupJob job) {
         // A failed deletion or long-term copy is printed and leaves the backup a success.
         if (result.isSuccess() && project) {
             if (job.plan.deleteOldest && job.plan.oldest && *job.plan.oldest != *result.url())
-                (void)FileIO::deleteFile(*job.plan.oldest);
+                FileIO::printIfFailed(FileIO::deleteFile(*job.plan.oldest));
             const Date reference = job.plan.longTermDate.value_or(project->createdDate());
             const double minutes = (job.now.timeIntervalSince1970 - reference.timeIntervalSince1970) / 60.0;
-            if (!(minutes < job.longIntervalMinutes)) (void)FileIO::safeCopyAndReplace(*result.url(), job.plan.longTermURL);
+            if (!(minutes < job.longIntervalMinutes)) FileIO::printIfFailed(FileIO::safeCopyAndReplace(*result.url(), job.plan.longTermURL));
         }
     }
 
@@ -243,7 +243,7 @@ void ProjectManager::purgeBackupFoldersOfDeletedProjects() {
         double newest = -std::numeric_limits<double>::infinity();
         for (const std::filesystem::path& entry : entries)
             newest = std::max(newest, FileIO::lastModifiedDate(entry).value_or(Date{}).timeIntervalSince1970);
-        if (entries.empty() || std::abs(today - newest) > PURGE_AGE_SECONDS) (void)FileIO::deleteDirectory(folder);
+        if (entries.empty() || std::abs(today - newest) > PURGE_AGE_SECONDS) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     }
 }
 

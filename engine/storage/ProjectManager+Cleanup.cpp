@@ -7,9 +7,9 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/AnimationClipHandle.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
@@ -48,7 +48,10 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
                                                 deletedByHistory ? &*deletedByHistory : nullptr, true);
     }
     editor.saveUnsavedChanges();
-    if (registry) registry->cleanup(engine.resourceManager(), engine.animationClips(), project.editState(), package);
+    if (!registry) return;
+    registry->cleanup(engine.resourceManager(), engine.animationClips(), project.editState(), package);
+    // The files go with a save that commits their absence.
+    if (!registry->filesToRemoveAfterSave.empty()) (void)ProjectManager::saveProjectAndLibraries(project, engine);
 }
 
 }  // namespace

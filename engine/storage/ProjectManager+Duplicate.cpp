@@ -8,14 +8,14 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "platform/json/Json.hpp"
@@ -134,8 +134,8 @@ bool PackageCopy::rewriteDescription(const std::filesystem::path& from, const st
     (*clip)->setId(fresh);
     auto encoded = Serialization::toBytes((*clip)->toJson());
     if (!encoded) return fail(to.string() + ": " + encoded.error().message);
-    if (!FileIO::safeWrite(*encoded, to)) return fail("cannot write " + to.string());
-    (void)FileIO::deleteFile(from);
+    if (Status written = FileIO::safeWrite(*encoded, to); !written) return fail(written.error().message);
+    FileIO::printIfFailed(FileIO::deleteFile(from));
     return true;
 }
 
@@ -280,9 +280,9 @@ bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     remapData(*clip);
 
     const std::filesystem::path to = ProjectManager::pathForAnimation(fresh, mCopy);
-    if (FileIO::fileExists(to)) (void)FileIO::deleteFile(to);
+    if (FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::deleteFile(to));
     if (Status saved = AnimationClipLoader::save(*clip, to); !saved) return fail(to.string() + ": " + saved.error().message);
-    (void)FileIO::deleteFile(from);
+    FileIO::printIfFailed(FileIO::deleteFile(from));
     return true;
 }
 
@@ -445,7 +445,7 @@ bool PackageCopy::thumbnails() const {
     }
     for (const std::filesystem::path& entry : entries)
         if (isFolder(entry) && entry.lexically_normal() != base && FileIO::getURLs(entry).empty())
-            (void)FileIO::deleteDirectory(entry);
+            FileIO::printIfFailed(FileIO::deleteDirectory(entry));
     return true;
 }
 
@@ -482,17 +482,29 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     PackageCopy steps(*project, *resources, projectFolder, copy);
     if (!steps.enter(oldId, newId)) return finish(std::nullopt);
 
-    if (FileIO::fileExists(tempProjectDuplicateDir())) (void)FileIO::deleteDirectory(tempProjectDuplicateDir());
+    if (FileIO::fileExists(tempProjectDuplicateDir())) FileIO::printIfFailed(FileIO::deleteDirectory(tempProjectDuplicateDir()));
     (void)FileIO::createDirectory(tempProjectDuplicateDir());
     // From here on every failure removes the copy.
     auto fail = [&] {
-        (void)FileIO::deleteDirectory(copy);
+        FileIO::printIfFailed(FileIO::deleteDirectory(copy));
         return finish(std::nullopt);
     };
     if (!FileIO::copy(projectFolder, copy)) {
         steps.fail("cannot copy the package to " + copy.string());
         return fail();
     }
+    // The copy is of the last save: its committed files in place, nothing staged for a later one.
+    if (Status complete = completeCommittedSave(*project, copy); !complete) {
+        steps.fail("cannot finish the last save in the copy: " + complete.error().message);
+        return fail();
+    }
+    if (const std::filesystem::path staging = copy / std::string(stagingFolderName); FileIO::fileExists(staging))
+        if (Status removed = FileIO::deleteDirectory(staging); !removed) {
+            steps.fail(removed.error().message);
+            return fail();
+        }
+    project->setSaveCommit({project->saveCommit().generation, {}, {}});
+    setSavedGeneration(newId, project->saveCommit().generation);
     setProgress(progress, 0.2f);
     if (!steps.textures()) return fail();
     setProgress(progress, 0.4f);
@@ -509,7 +521,7 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     setProgress(progress, 0.9f);
 
     if (addPostfixToName) project->setName(project->name() + " " + localized("action.duplicate_item.postfix"));
-    (void)FileIO::deleteFile(copy / "data");
+    FileIO::printIfFailed(FileIO::deleteFile(copy / "data"));
     if (Status saved = project->save(copy / "data"); !saved) {
         steps.fail("cannot write the project database: " + saved.error().message);
         return fail();

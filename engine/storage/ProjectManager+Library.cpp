@@ -4,8 +4,8 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/MetaTables.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/project/MetaTables.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
@@ -56,7 +56,7 @@ bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesyste
     (void)FileIO::createAllIntermediateDirectories(url);
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) {
-        (void)FileIO::deleteFile(url);
+        FileIO::printIfFailed(FileIO::deleteFile(url));
         fileExisted = false;
         queue = db::DatabaseQueue::open(url);
         if (!queue) {

@@ -7,11 +7,12 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 
 #include <system_error>
@@ -44,7 +45,7 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 
 void deleteIfExists(const std::filesystem::path& folder) {
-    if (FileIO::fileExists(folder)) (void)FileIO::deleteDirectory(folder);
+    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
 }
 
 void unloadCachedResources(ResourceManager& resources) {
@@ -89,7 +90,7 @@ void ProjectManager::loadProjects() {
                 if (const std::optional<GUID> copy = duplicateProject(entry, &progress, false)) {
                     seen.insert(*copy);
                     if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
-                    (void)FileIO::deleteDirectory(entry);
+                    FileIO::printIfFailed(FileIO::deleteDirectory(entry));
                 }
                 continue;
             }
@@ -100,6 +101,11 @@ void ProjectManager::loadProjects() {
             }
         }
         if (!seen.insert(project->id()).second) continue;
+        setSavedGeneration(project->id(), project->saveCommit().generation);
+        // A save killed after its commit is finished: its files are moved into place.
+        if (Status complete = completeCommittedSave(*project); !complete)
+            Logger::shared().error("Project " + project->id().text() +
+                                   ": the files of its last save are not all in place: " + complete.error().message);
         listed.append(std::move(project));
     }
 
@@ -129,6 +135,10 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     engine.preferences().setFlipCanvasX(false);
     engine.preferences().setFlipCanvasY(false);
     if (resources) resources->removeResourcesMarkedAsDeletedWhenAppWasQuit(engine.animationClips(), project->id());
+    // Once the last save is whole, what no save names goes: unfinished saves, temporaries and
+    // texture files no texture of the project names.
+    setSavedGeneration(project->id(), project->saveCommit().generation);
+    if (completeCommittedSave(*project)) removeLeftovers(*project);
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);
 }
@@ -154,6 +164,7 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
         project->editState().onionSkin = *onionSkin;
 
     projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
+    setSavedGeneration(project->id(), 0);
     (void)engine.animationClips().saveAllChanges(project->id());
     if (inFolder) folders.update([&](Folders& tree) { tree.add(project->id(), *inFolder); });
     (void)saveProjectAndLibraries(*project, engine);
@@ -209,7 +220,7 @@ void ProjectManager::renameProject(const GUID& id, std::string newName) {
     (void)saveProjectAndLibraries(*project, *requireEngine());
     const std::filesystem::path from = projectBackupFolderPath(id, oldName);
     const std::filesystem::path to = projectBackupFolderPath(id, newName);
-    if (FileIO::fileExists(from) && !FileIO::fileExists(to)) (void)FileIO::move(from, to);
+    if (FileIO::fileExists(from) && !FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::move(from, to));
 }
 
 void ProjectManager::copyDefaultProjectsToDisk() {
@@ -217,7 +228,7 @@ void ProjectManager::copyDefaultProjectsToDisk() {
     if (ExternalSettings::Recovery::hideDemoProject()) return;
     const std::filesystem::path installed = projectFolderPath(demoProjectId);
     if (FileIO::fileExists(installed)) return;
-    (void)FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed);
+    FileIO::printIfFailed(FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed));
 }
 
 }  // namespace pemlark

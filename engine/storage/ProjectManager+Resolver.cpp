@@ -4,8 +4,8 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ThumbnailHandles.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -45,6 +45,10 @@ bool holdsAnimationClip(const ProjectResources& resources, const GUID& id) {
 }  // namespace
 
 std::optional<std::filesystem::path> ProjectManager::persistentReadPathForResource(const ResourceHandle& handle) const {
+    return resolvePath(handle, false);
+}
+
+std::optional<std::filesystem::path> ProjectManager::resolvePath(const ResourceHandle& handle, bool forWriting) const {
     using Holds = bool (*)(const ProjectResources&, const GUID&);
     // The open project alone, else the first listed project that holds the id.
     const auto searchProjects = [&](const GUID& id, Holds holds) -> std::optional<GUID> {
@@ -70,8 +74,12 @@ std::optional<std::filesystem::path> ProjectManager::persistentReadPathForResour
     switch (handle.type()) {
     case ResourceType::texture: {
         if (!usable({&handle.id()})) return std::nullopt;
-        if (const auto project = searchProjects(handle.id(), holdsTexture); project && usable({&*project}))
-            return pathForTexture(handle.id(), *project);
+        // A texture of a package is written for the next save beside the package's own file and
+        // read from the newest version there is.
+        if (const auto project = searchProjects(handle.id(), holdsTexture); project && usable({&*project})) {
+            const std::filesystem::path file = pathForTexture(handle.id(), *project);
+            return forWriting ? stagedPath(file, *project) : currentPath(file, *project);
+        }
         const bool inHistory =
             historyTextures.read([&](const std::unordered_set<GUID>& ids) { return ids.contains(handle.id()); });
         if (inHistory) return mHistoryDir / handle.id().text();
@@ -115,7 +123,7 @@ std::optional<std::filesystem::path> ProjectManager::persistentReadPathForResour
 }
 
 std::optional<std::filesystem::path> ProjectManager::persistentWritePathForResource(const ResourceHandle& handle) const {
-    return persistentReadPathForResource(handle);
+    return resolvePath(handle, true);
 }
 
 }  // namespace pemlark

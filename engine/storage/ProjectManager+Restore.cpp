@@ -1,36 +1,82 @@
-// ProjectManager: the damaged project's package replaced by the one in one of its backups.
+// ProjectManager: the damaged project's package replaced by the one in one of its backups, once
+// that one is unpacked whole and opens as the project.
 #include "engine/storage/ProjectManager.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
 
 namespace pemlark {
 namespace {
 
-// The archive's package folder takes the damaged one's place; the damaged package is set aside
-// meanwhile and put back when the new one cannot move in. Nothing inside is checked: the next
-// listing tells whether the package reads.
-bool replacePackageFromBackup(const GUID& id, const std::filesystem::path& backupURL, Progress* progress) {
-    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
-    const std::filesystem::path unpacked = ProjectManager::tempProjectImportDir() / id.text() / "";
-    const std::filesystem::path setAside = ProjectManager::tempProjectImportDir() / (id.text() + " - corrupted") / "";
-    if (FileIO::fileExists(unpacked) && !FileIO::deleteFile(unpacked) && FileIO::fileExists(unpacked)) return false;
-    if (Zip::unzip(backupURL, ProjectManager::tempProjectImportDir(), progress)) return false;
-    if (FileIO::fileExists(setAside)) (void)FileIO::deleteFile(setAside);
-    if (!FileIO::move(package, setAside)) return false;
-    if (FileIO::move(unpacked, package)) {
-        (void)FileIO::deleteFile(setAside);
-        return true;
-    }
-    (void)FileIO::move(setAside, package);
-    return false;
+// The most entries a backup may hold: far more than a package has, far fewer than a hostile
+// archive would make.
+constexpr uint64_t MAX_BACKUP_ENTRIES = 1'000'000;
+
+// Whether the package at folder opens as the project id: its database reads and names that id.
+Status opensAs(const std::filesystem::path& folder, const GUID& id) {
+    const std::shared_ptr<Project> project =
+        Project::load(folder / "data", nullptr, ProjectResources::registryFactory());
+    if (!project) return Error::invalid("the backup's project cannot be read");
+    if (project->id() != id)
+        return Error::invalid("the backup holds another project (" + project->id().text().substr(0, 64) + ")");
+    return {};
+}
+
+// The archive's package folder takes the damaged one's place. The damaged package is moved aside,
+// never deleted, until the restored one is in place and opens; on any failure it is put back. A
+// package that is no folder is left where it is.
+Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& backupURL, Progress* progress) {
+    if (!FileIO::fileNameForId(id.text())) return Error::invalid("the project's id is no folder name");
+    const std::filesystem::path package = ProjectManager::projectFolderPath(id).parent_path();  // no separator
+    if (const Result<fs::FileInfo> info = fs::fileInfo(package); info && info->kind != fs::FileKind::directory)
+        return Error::invalid("the package " + package.string() + " is no folder; it is left as it is");
+
+    // Unpacked into a folder of this restore's own, removed again whatever happens.
+    const std::filesystem::path unpacked = ProjectManager::tempProjectImportDir() / id.text();
+    if (fs::itemExists(unpacked)) PEMLARK_TRY(fs::removeItem(unpacked));
+    struct RemovedAtEnd {
+        const std::filesystem::path& folder;
+        ~RemovedAtEnd() {
+            if (fs::itemExists(folder)) FileIO::printIfFailed(fs::removeItem(folder));
+        }
+    } removedAtEnd{unpacked};
+    if (const std::optional<Zip::ZipError> error =
+            Zip::unzip(backupURL, unpacked, progress, Zip::UnpackLimits{.maxEntries = MAX_BACKUP_ENTRIES}))
+        return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + std::string(Zip::toString(*error)));
+    const std::filesystem::path restored = unpacked / id.text();
+    if (const Result<fs::FileInfo> info = fs::fileInfo(restored); !info || info->kind != fs::FileKind::directory)
+        return Error::invalid("the backup " + backupURL.string() + " holds no package of this project");
+    PEMLARK_TRY(opensAs(restored, id));
+
+    const std::filesystem::path aside = ProjectManager::tempProjectImportDir() / (id.text() + " - damaged");
+    if (fs::itemExists(aside)) PEMLARK_TRY(fs::removeItem(aside));
+    const bool hadPackage = fs::itemExists(package);
+    if (hadPackage) PEMLARK_TRY(FileIO::move(package, aside));
+    const auto putBack = [&](Error error) -> Status {
+        if (hadPackage) {
+            if (fs::itemExists(package)) FileIO::printIfFailed(FileIO::move(package, unpacked / "not restored"));
+            if (Status back = FileIO::move(aside, package); !back)
+                return Error(error.code, error.message + "; the damaged package stays at " + aside.string() + ": " +
+                                             back.error().message);
+        }
+        return error;
+    };
+    if (Status moved = FileIO::move(restored, package); !moved) return putBack(moved.error());
+    if (Status opens = opensAs(package, id); !opens) return putBack(opens.error());
+    // The restored package opens: the damaged one may go.
+    if (hadPackage) FileIO::printIfFailed(FileIO::deleteDirectory(aside));
+    return {};
 }
 
 }  // namespace
@@ -64,18 +110,21 @@ void ProjectManager::restoreCorruptedProjectFromBackup(const GUID& id, const std
     const auto progress = std::make_shared<Progress>();
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     auto screen = std::make_shared<std::weak_ptr<ProgressScreen>>();
-    const auto finish = [presenter, screen, onCompletion = std::move(onCompletion)](bool restored) {
+    const auto finish = [presenter, screen, onCompletion = std::move(onCompletion)](const Status& restored) {
         if (const std::shared_ptr<ProgressScreen> shown = screen->lock()) shown->dismiss(false, [] {});
-        if (!restored)
+        if (!restored) {
+            Logger::shared().error("The project is not restored: " + restored.error().message);
             if (const std::shared_ptr<ScreenPresenter> alerting = presenter.lock())
-                alerting->showInfoAlert(InfoAlert{localized("alert.backup.failed_to_restore"), "", 2.0});
+                alerting->showInfoAlert(
+                    InfoAlert{localized("alert.backup.failed_to_restore"), restored.error().message, 2.0});
+        }
         if (onCompletion) onCompletion();
     };
     *screen = viewController->presentProgress(
         progress, ProgressScreenOptions{.taskName = localized("progress.restoring_from_backup"), .autoDismiss = false},
         false, [id, backupURL, progress, finish] {
             Threads::async(Threads::export_(), [id, backupURL, progress, finish] {
-                const bool restored = replacePackageFromBackup(id, backupURL, progress.get());
+                const Status restored = replacePackageFromBackup(id, backupURL, progress.get());
                 dispatch::Queue::main().async([finish, restored] { finish(restored); });
             });
         });

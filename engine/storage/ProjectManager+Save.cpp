@@ -1,15 +1,56 @@
-// ProjectManager: the full save of a project with the libraries it shares.
+// ProjectManager: the full save of a project with the libraries it shares, as one transaction over
+// the files of its package (ProjectManager+Transaction.cpp).
 #include "engine/storage/ProjectManager.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "platform/foundation/FileSystem.hpp"
+
+#include <algorithm>
 
 namespace pemlark {
+namespace {
+
+// The resources whose files are the project's own: a save that could not write one is no save.
+constexpr ResourceType PACKAGE_RESOURCE_TYPES[] = {ResourceType::texture, ResourceType::audioClip,
+                                                   ResourceType::videoClip};
+
+// The files written below the staging folder, relative to it, with every folder they are in;
+// an error when one of them is unfinished (a database with its rollback journal).
+Status stagedFiles(const std::filesystem::path& staging, std::vector<std::string>& files,
+                   std::vector<std::filesystem::path>& folders) {
+    for (const std::filesystem::path& entry : FileIO::getURLsRecursive(staging, true)) {
+        const Result<fs::FileInfo> info = fs::fileInfo(entry);
+        if (!info) return info.error();
+        const std::filesystem::path plain = entry.has_filename() ? entry : entry.parent_path();
+        if (info->kind == fs::FileKind::directory) {
+            folders.push_back(plain);
+            continue;
+        }
+        const std::string name = plain.filename().string();
+        if (name.ends_with("-journal"))
+            return Error::io("the database " + plain.string() + " of the save is unfinished (it has a rollback journal)");
+        if (name.starts_with(".")) continue;  // a temporary file of a write that failed
+        files.push_back(plain.lexically_relative(staging).generic_string());
+    }
+    folders.push_back(staging);
+    std::sort(files.begin(), files.end());
+    return {};
+}
+
+// Logs why the project is not saved; false.
+bool saveFailed(const Project& project, ProjectLibraryServices& engine, const Error& error) {
+    engine.logError(Error(error.code, "Project " + project.id().text() + " is not saved: " + error.message));
+    return false;
+}
+
+}  // namespace
 
 bool ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
     return saveProjectAndLibraries(project, engine);
@@ -17,29 +58,87 @@ bool ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
 
 bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {
     const std::filesystem::path package = projectFolderPath(project.id());
-    const std::filesystem::path data = package / "data";
     if (!FileIO::fileNameForId(project.id().text())) {
         Logger::shared().error("Project \"" + project.id().text() + "\" is not saved: its id is no folder name");
         return false;
     }
     ResourceManager& resources = engine.resourceManager();
     AnimationClipManager& clips = engine.animationClips();
+    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
 
-    if (const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources()))
-        registry->cleanup(resources, clips, project.editState(), package);
-    bool saved = FileIO::createDirectory(package);
-    saved = FileIO::createAllIntermediateDirectories(package / "Videos" / "") && saved;
+    // The files of this save go to the generation after the last committed one, which must be
+    // whole first: its files are moved into place, or this save would leave them behind.
+    setSavedGeneration(project.id(), project.saveCommit().generation);
+    if (Status complete = completeCommittedSave(project); !complete) return fail(complete.error());
+
+    if (registry) registry->cleanup(resources, clips, project.editState(), package);
+    bool written = true;
+    if (Status made = FileIO::createDirectory(package); !made) written = fail(made.error());
+    if (Status made = FileIO::createAllIntermediateDirectories(package / "Videos" / ""); !made) written = fail(made.error());
     resources.saveLoadedResources();
-    saved = clips.saveAllChanges(project.id()) && saved;
-    {
+    if (!clips.saveAllChanges(project.id())) written = fail(Error::io("a clip could not be written (logged above)"));
+
+    if (!written) {
+        // No write of this save goes on once it has said it failed.
         ResourceMapLock lock(resources);
         resources.waitForAllUnloadingTasks();
+        return false;
     }
-    if (Status written = project.save(data); !written) {
-        engine.logError(written.error());
-        saved = false;
+    if (!commitSave(project, engine)) return false;
+    return engine.saveSharedLibraries();
+}
+
+bool ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {
+    ResourceManager& resources = engine.resourceManager();
+    const std::filesystem::path package = projectFolderPath(project.id());
+    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
+    // Nothing may write into the package between the last written file and the commit: the map
+    // locks are held until the committed files are in place.
+    ResourceMapLock lock(resources);
+    resources.waitForAllUnloadingTasks();
+    if (Status saved = resources.unsavedResourcesAssumingLock(lock, PACKAGE_RESOURCE_TYPES); !saved)
+        return fail(saved.error());
+
+    const Project::SaveCommit previous = project.saveCommit();
+    Project::SaveCommit commit{previous.generation + 1, {}, {}};
+    const std::filesystem::path staging = stagingFolderPath(project.id(), commit.generation);
+    if (FileIO::fileExists(staging)) {
+        std::vector<std::filesystem::path> folders;
+        if (Status listed = stagedFiles(staging, commit.moved, folders); !listed) return fail(listed.error());
+        // Every staged file is on the disk already; so must their names be.
+        for (const std::filesystem::path& folder : folders)
+            if (Status synced = fs::syncFolder(folder); !synced) return fail(synced.error());
     }
-    return engine.saveSharedLibraries() && saved;
+    const std::vector<std::filesystem::path> removals =
+        registry ? registry->filesToRemoveAfterSave : std::vector<std::filesystem::path>();
+    for (const std::filesystem::path& file : removals) {
+        const std::string relative = file.lexically_normal().lexically_relative(package.parent_path()).generic_string();
+        if (isCommittablePackageFile(relative)) commit.removed.push_back(relative);
+    }
+
+    // The commit point: the database names the files of this save.
+    project.setSaveCommit(commit);
+    if (Status committed = project.save(package / "data"); !committed) {
+        project.setSaveCommit(previous);
+        return fail(committed.error());
+    }
+    setSavedGeneration(project.id(), commit.generation);
+    if (registry)
+        std::erase_if(registry->filesToRemoveAfterSave, [&](const std::filesystem::path& file) {
+            return std::find(removals.begin(), removals.end(), file) != removals.end();
+        });
+    // The database's journal is gone: the folder's entries make the commit durable. Until they
+    // are, nothing is moved: the next save or listing moves the files once they are.
+    if (Status synced = fs::syncFolder(package); !synced) return fail(synced.error());
+    // Committed: a file that cannot be moved into place now is read where it is and moved by the
+    // next save or listing of the project.
+    if (Status complete = completeCommittedSave(project); !complete)
+        engine.logError(Error(complete.error().code, "Project " + project.id().text() +
+                                                         ": the saved files are not all in place yet: " +
+                                                         complete.error().message));
+    return true;
 }
 
 }  // namespace pemlark

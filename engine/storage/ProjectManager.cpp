@@ -3,7 +3,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "platform/foundation/Fatal.hpp"
 

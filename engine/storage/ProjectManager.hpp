@@ -14,7 +14,7 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/model/Folders.hpp"
+#include "engine/model/project/Folders.hpp"
 #include "engine/storage/PartialOverlapRepair.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
@@ -173,18 +173,58 @@ public:
     // Textures, audio and video clips and clip thumbnails of the open project, or of the first
     // listed project holding them when none is open (textures held by no project fall back to the
     // history folder); layer and drawing thumbnails of listed projects. None for any other handle,
-    // a marker thumbnail, or an id that is not one plain file name.
+    // a marker thumbnail, or an id that is not one plain file name. A texture of a package is
+    // written where the next save takes it from (stagedPath) and read from currentPath; every
+    // other resource is written where it is read.
     [[nodiscard]] std::optional<std::filesystem::path> persistentReadPathForResource(
         const ResourceHandle& handle) const override;
     [[nodiscard]] std::optional<std::filesystem::path> persistentWritePathForResource(
         const ResourceHandle& handle) const override;
 
     // --- Saving (ProjectManager+Save.cpp) -------------------------------------------------------
-    // Writes the project whole with the shared libraries: the cleanup of deleted resources, the
-    // package folders, the changed resources and clips, the project database, then the palette
-    // and brush libraries and the preferences. Every step runs; false when one failed.
+    // Writes the project whole with the shared libraries, as one transaction over the package's
+    // files (below): the cleanup of deleted resources, the package folders, the changed resources
+    // and clips (into the staging folder), then, when every one of them is on the disk, the project
+    // database as the commit point, the staged files moved into place and the removed ones gone;
+    // then the palette and brush libraries and the preferences. True only when all of it is written
+    // and flushed; a failure is logged with its path and reason, keeps every unsaved change in
+    // memory for the next save and leaves the last save whole.
     bool save(Project& project, ProjectLibraryServices& engine);
     static bool saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
+
+    // --- Save transaction (ProjectManager+Transaction.cpp) --------------------------------------
+    // A save writes every package file it changes (textures, clip databases) beside the package's
+    // own, with the same relative path below "<package>/.pending/<generation>/", the generation
+    // after the project's last committed one. The project database, written last, commits them by
+    // naming them (Project::SaveCommit); they are then moved into place. Listing a project finishes
+    // the moves and removals a kill interrupted; opening it removes what no committed save names.
+    //
+    // The generation of the project's last committed save as this process knows it (0 before the
+    // first), set when a project is read, made or saved. Any thread.
+    [[nodiscard]] static int64_t savedGeneration(const GUID& projectId);
+    static void setSavedGeneration(const GUID& projectId, int64_t generation);
+    static constexpr std::string_view stagingFolderName = ".pending";
+    // "<package>/.pending/" and "<package>/.pending/<generation>/".
+    [[nodiscard]] static std::filesystem::path stagingRootPath(const GUID& projectId);
+    [[nodiscard]] static std::filesystem::path stagingFolderPath(const GUID& projectId, int64_t generation);
+    // Where the next save of the project writes a file of its package.
+    [[nodiscard]] static std::filesystem::path stagedPath(const std::filesystem::path& file, const GUID& projectId);
+    // The file that holds a package file's contents now: the version written for the next save,
+    // else the committed version not moved into place yet, else the file itself. Any thread.
+    [[nodiscard]] static std::filesystem::path currentPath(const std::filesystem::path& file, const GUID& projectId);
+    // The package files of a commit that may be acted on: "<folder>/<one plain name>" of the
+    // package's folders; false for anything else a damaged database might name.
+    [[nodiscard]] static bool isCommittablePackageFile(std::string_view relative);
+    // Moves the staged files of the project's committed save into place and removes the files it
+    // removes, flushing the folders; a file already moved or removed is skipped. The first failure
+    // is returned; the rest still runs.
+    static Status completeCommittedSave(const Project& project);
+    // The same in a copy of the project's package at packageFolder.
+    static Status completeCommittedSave(const Project& project, const std::filesystem::path& packageFolder);
+    // Once the last save is complete, at open: removes the staging folders (what they hold was
+    // never committed), the temporary files that killed writers left in the package's folders,
+    // and the texture files no texture of the project names. Logs what it removes.
+    static void removeLeftovers(const Project& project);
 
     // --- Lifecycle (ProjectManager+Lifecycle.cpp) -----------------------------------------------
     // Lists the packages again: a folder already listed keeps its Project object; a folder whose
@@ -334,6 +374,9 @@ public:
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> engine() const { return mEngine.lock(); }
 
 private:
+    [[nodiscard]] std::optional<std::filesystem::path> resolvePath(const ResourceHandle& handle, bool forWriting) const;
+    // The last steps of a save whose files are written: the commit and the moves into place.
+    static bool commitSave(Project& project, ProjectLibraryServices& engine);
     // The engine, which outlives the manager's use; its absence is a fault of the caller.
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> requireEngine() const;
     void sortProjects();

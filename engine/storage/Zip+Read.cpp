@@ -1,11 +1,12 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/storage/Zip+Private.hpp"
 
-#include "engine/core/FileIO.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/compression/Compression.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ struct Entry {
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     uint64_t localHeaderOffset = 0;
+    uint64_t dataAt = 0;  // where the stored bytes begin, from the local header
+    CompressionMethod method = CompressionMethod::store;
 };
 
 struct Directory {
@@ -203,10 +206,9 @@ std::filesystem::path normalFolder(const std::filesystem::path& path) {
     return absolute;
 }
 
-// Extracts one entry; its destination is already in the clean-up list.
-std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Directory& directory,
-                                const std::filesystem::path& destination, bool isFolder, bool isOutURL) {
-    // The local header, whose method decides how the bytes are stored.
+// Where an entry's stored bytes are, from its local header; the header and the bytes lie before
+// the central directory.
+std::optional<ZipError> locateData(StreamReader& file, Entry& entry, const Directory& directory) {
     const uint64_t headerAt = entry.localHeaderOffset;
     if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return ZipError::invalidFormat;
     file.seek(int64_t(headerAt));
@@ -219,52 +221,48 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Di
     const uint16_t nameLength = file.readUI16();
     const uint16_t extraLength = file.readUI16();
     const uint64_t dataAt = headerAt + LOCAL_FILE_HEADER_SIZE + nameLength + extraLength;
-    // The bytes lie before the central directory.
     if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return ZipError::invalidFormat;
     if (method == uint16_t(CompressionMethod::store) && entry.compressedSize != entry.uncompressedSize)
         return ZipError::invalidFormat;
+    entry.dataAt = dataAt;
+    entry.method = CompressionMethod(method);
+    return std::nullopt;
+}
 
-    if (entry.uncompressedSize == 0) {
-        if (entry.record.crc32 != 0) return ZipError::invalidFormat;
-        if (isOutURL) return std::nullopt;
-        if (isFolder) {
-            (void)FileIO::createDirectory(destination);
-            return std::nullopt;
-        }
-        if (!FileIO::safeWrite({}, destination)) return ZipError::failedToAccessFile;
-        return std::nullopt;
+// Writes an entry's checked bytes to a new file of the staging folder, in pieces, never whole in
+// memory. No flush: the unpack flushes the volume once.
+std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
+    if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return ZipError::invalidFormat;
+    if (Status made = fs::makeFolders(destination.parent_path()); !made) {
+        printLine(made.error().message);
+        return ZipError::failedToAccessFile;
     }
-    // The bytes go to the destination in pieces, never whole in memory; the file is replaced only
-    // once every byte has been checked against the declared size and the CRC-32.
-    std::optional<AtomicFileWriter> writer;
-    bool writeFailed = false;
-    if (!isOutURL && !isFolder) {
-        (void)FileIO::createAllIntermediateDirectories(destination);
-        Result<AtomicFileWriter> begun = FileIO::beginSafeWrite(destination);
-        if (!begun) return ZipError::failedToAccessFile;
-        writer.emplace(std::move(*begun));
+    Result<FileHandle> out = FileHandle::creatingForWriting(destination);
+    if (!out) {
+        printLine(out.error().message);
+        return ZipError::failedToAccessFile;
     }
     uint32_t crc = 0;
     uint64_t produced = 0;
+    bool writeFailed = false;
     const auto deliver = [&](std::span<const std::byte> chunk) {
         crc = compression::crc32(chunk, crc);
         produced += chunk.size();
-        if (writer && !writeFailed) {
-            if (Status written = writer->append(chunk); !written) {
-                printLine(written.error().message);
-                writeFailed = true;
-            }
+        if (writeFailed) return;
+        if (Status written = out->write(chunk); !written) {
+            printLine(written.error().message);
+            writeFailed = true;
         }
     };
     std::optional<compression::RawInflater> inflater;
-    if (method == uint16_t(CompressionMethod::deflate)) {
+    if (entry.method == CompressionMethod::deflate) {
         Result<compression::RawInflater> made = compression::RawInflater::create();
         if (!made) return ZipError::failedToDecompress;
         inflater.emplace(std::move(*made));
     }
     bool tooLong = false;
     uint64_t left = entry.compressedSize;
-    file.seek(int64_t(dataAt));
+    file.seek(int64_t(entry.dataAt));
     while (left > 0) {
         const int64_t take = int64_t(std::min<uint64_t>(left, READ_CHUNK));
         const std::optional<std::vector<std::byte>> piece = file.readData(take);
@@ -289,18 +287,112 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const Di
     if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
         return ZipError::failedToDecompress;
     if (crc != entry.record.crc32) return ZipError::invalidFormat;
-    if (writer) {
-        if (Status committed = writer->commit(); !committed) {
-            printLine(committed.error().message);
-            return ZipError::failedToAccessFile;
-        }
+    if (Status closed = out->close(); !closed) {
+        printLine(closed.error().message);
+        return ZipError::failedToAccessFile;
     }
     return std::nullopt;
 }
 
+// Whether the entry's path, or a folder on the way to it, is a symbolic link that stands in the
+// destination.
+bool reachesALink(const std::filesystem::path& root, const std::filesystem::path& relative) {
+    std::filesystem::path at = root;
+    for (const std::filesystem::path& part : relative) {
+        if (part.empty()) continue;
+        at /= part;
+        const Result<fs::FileInfo> info = fs::fileInfo(at);
+        if (!info) return false;  // nothing stands there: nor below
+        if (info->kind == fs::FileKind::symlink) return true;
+    }
+    return false;
+}
+
+// The staged tree merged into an existing destination, each step undone in reverse when one fails:
+// a file of the archive replaces the file at its name (set aside into the staging folder until
+// the merge is done), a folder is moved in whole or merged.
+class Merge {
+public:
+    Merge(std::filesystem::path staging, std::filesystem::path aside) : mStaging(std::move(staging)), mAside(std::move(aside)) {}
+
+    // What would stand in the way, checked before anything moves: a file where a folder goes, or
+    // the other way round.
+    [[nodiscard]] bool fits(const std::filesystem::path& from, const std::filesystem::path& to) const {
+        Result<std::vector<std::string>> names = fs::listFolder(from);
+        if (!names) return false;
+        for (const std::string& name : *names) {
+            if (from / name == mAside) continue;
+            const Result<fs::FileInfo> staged = fs::fileInfo(from / name);
+            const Result<fs::FileInfo> there = fs::fileInfo(to / name);
+            if (!staged) return false;
+            if (!there) continue;
+            const bool folder = staged->kind == fs::FileKind::directory;
+            if (folder != (there->kind == fs::FileKind::directory) || there->kind == fs::FileKind::symlink) {
+                printLine("cannot unpack " + (to / name).string() + ": a " + (folder ? "file" : "folder") +
+                          " stands where the archive has a " + (folder ? "folder" : "file"));
+                return false;
+            }
+            if (folder && !fits(from / name, to / name)) return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] Status into(const std::filesystem::path& from, const std::filesystem::path& to) {
+        Result<std::vector<std::string>> names = fs::listFolder(from);
+        if (!names) return names.error();
+        for (const std::string& name : *names) {
+            const std::filesystem::path staged = from / name, there = to / name;
+            if (staged == mAside) continue;
+            Result<fs::FileInfo> info = fs::fileInfo(staged);
+            if (!info) return info.error();
+            if (!fs::itemExists(there)) {
+                PEMLARK_TRY(fs::moveItem(staged, there));
+                mSteps.push_back({staged, there, {}});
+            } else if (info->kind == fs::FileKind::directory) {
+                PEMLARK_TRY(into(staged, there));
+            } else {
+                const std::filesystem::path aside = mAside / std::to_string(mSteps.size());
+                PEMLARK_TRY(fs::moveItem(there, aside));
+                mSteps.push_back({{}, there, aside});
+                PEMLARK_TRY(fs::renameReplacing(staged, there));
+                mSteps.push_back({staged, there, {}});
+            }
+        }
+        return {};
+    }
+
+    // Every step taken, undone from the last.
+    void undo() {
+        for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step) {
+            Status undone = step->setAside.empty() ? fs::moveItem(step->to, step->from) : fs::moveItem(step->setAside, step->to);
+            if (!undone) printLine(undone.error().message);
+        }
+        mSteps.clear();
+    }
+
+private:
+    struct Step {
+        std::filesystem::path from;      // moved from the staging folder to `to`
+        std::filesystem::path to;
+        std::filesystem::path setAside;  // or: what stood at `to`, moved here
+    };
+    std::filesystem::path mStaging;
+    std::filesystem::path mAside;
+    std::vector<Step> mSteps;
+};
+
+// A staging folder's name beside the destination: hidden, and this run's own
+// (".<name>.unpacking.tmp-<process>-<counter>").
+std::filesystem::path stagingFolderFor(const std::filesystem::path& root) {
+    std::filesystem::path named = root;
+    named += ".unpacking";
+    return temporaryPathBeside(named);
+}
+
 }  // namespace
 
-std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress) {
+std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
+                              const UnpackLimits& limits) {
     const auto finishWith = [&](std::optional<ZipError> result) {
         if (progress) progress->setValue(1.0f);
         return result;
@@ -314,46 +406,110 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
         return finishWith(result);
     };
 
+    // The whole archive is checked before anything is written.
     Directory directory;
     if (std::optional<ZipError> error = findDirectory(file, file.getByteCount(), directory)) return finishClosed(error);
+    if (limits.maxEntries && directory.count > *limits.maxEntries) return finishClosed(ZipError::tooManyEntries);
     std::vector<Entry> entries;
     if (std::optional<ZipError> error = readDirectory(file, directory, entries)) return finishClosed(error);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.localHeaderOffset < b.localHeaderOffset; });
-
     const std::filesystem::path root = normalFolder(outURL);
-    std::vector<std::filesystem::path> extracted;
-    const auto cleanUp = [&] {
-        for (const std::filesystem::path& destination : extracted)
-            if (destination != root && fs::itemExists(destination)) (void)FileIO::deleteFile(destination);
+    uint64_t total = 0;
+    for (const Entry& entry : entries)
+        total = entry.uncompressedSize > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressedSize;
+    if (limits.maxBytes && total > *limits.maxBytes) return finishClosed(ZipError::beyondSizeLimit);
+    // The volume the staging folder goes on: the nearest folder that stands on the way to it.
+    std::filesystem::path volume = root.parent_path();
+    while (!fs::itemExists(volume) && volume.has_relative_path()) volume = volume.parent_path();
+    if (const Result<uint64_t> free = fs::freeBytes(volume); free && total > *free)
+        return finishClosed(ZipError::notEnoughSpace);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (std::optional<ZipError> error = locateData(file, entries[i], directory)) return finishClosed(error);
+        // Each entry's bytes end where the next entry's header begins, at the latest.
+        if (i + 1 < entries.size() && entries[i].dataAt + entries[i].compressedSize > entries[i + 1].localHeaderOffset)
+            return finishClosed(ZipError::overlappingEntries);
+    }
+
+    std::vector<std::filesystem::path> names(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].record.filename;
+        const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
+        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(ZipError::invalidFormat);
+        names[i] = destination.lexically_relative(root);
+        if (names[i] == ".") names[i].clear();
+        if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(ZipError::underSymbolicLink);
+    }
+    if (Status made = fs::makeFolders(root.parent_path()); !made) {
+        printLine(made.error().message);
+        return finishClosed(ZipError::failedToAccessFile);
+    }
+
+    // Unpacked beside the destination, on its volume.
+    const std::filesystem::path staging = stagingFolderFor(root);
+    if (fs::itemExists(staging)) (void)fs::removeItem(staging);
+    if (Status made = fs::makeFolders(staging); !made) {
+        printLine(made.error().message);
+        return finishClosed(ZipError::failedToAccessFile);
+    }
+    const auto failWith = [&](ZipError error) {
+        if (Status removed = fs::removeItem(staging); !removed) printLine(removed.error().message);
+        return finishClosed(error);
     };
     const size_t n = entries.size();
-    const auto advance = [&](size_t i) {
-        if (progress) progress->setValue(std::max(progress->value(), float(i + 1) / float(n)));
-    };
     for (size_t i = 0; i < n; ++i) {
-        if (progress && progress->isCancelled()) {
-            (void)FileIO::deleteDirectory(outURL);
-            advance(i);
-            cleanUp();
-            return finishClosed(ZipError::cancelled);
-        }
-        const std::string& name = entries[i].record.filename;
-        const bool isFolder = !name.empty() && name.back() == '/';
-        const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
+        if (progress && progress->isCancelled()) return failWith(ZipError::cancelled);
+        const bool isFolder = entries[i].record.filename.ends_with('/');
         std::optional<ZipError> error;
-        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) {
-            error = ZipError::invalidFormat;
+        if (names[i].empty()) {
+            // The destination itself.
+        } else if (isFolder) {
+            if (Status made = fs::makeFolders(staging / names[i]); !made) {
+                printLine(made.error().message);
+                error = ZipError::failedToAccessFile;
+            }
         } else {
-            extracted.push_back(destination);
-            error = extract(file, entries[i], directory, destination, isFolder, destination == root);
+            error = extract(file, entries[i], staging / names[i]);
         }
-        advance(i);
-        if (error) {
-            cleanUp();
-            return finishClosed(error);
-        }
+        if (error) return failWith(*error);
+        // The last hundredth is the move into place.
+        if (progress) progress->setValue(std::max(progress->value(), 0.99f * float(i + 1) / float(n)));
     }
+    if (progress && progress->isCancelled()) return failWith(ZipError::cancelled);
+    // Once, for every file unpacked.
+    if (Status synced = fs::syncVolume(staging); !synced) {
+        printLine(synced.error().message);
+        return failWith(ZipError::failedToAccessFile);
+    }
+
+    if (!fs::itemExists(root)) {
+        if (Status moved = fs::moveItem(staging, root); !moved) {
+            printLine(moved.error().message);
+            return failWith(ZipError::failedToAccessFile);
+        }
+        if (Status synced = fs::syncFolder(root.parent_path()); !synced) printLine(synced.error().message);
+        return finishClosed(std::nullopt);
+    }
+    const Result<fs::FileInfo> there = fs::fileInfo(root);
+    if (!there || there->kind != fs::FileKind::directory) {
+        printLine("cannot unpack into " + root.string() + ": it is no folder");
+        return failWith(ZipError::failedToAccessFile);
+    }
+    const std::filesystem::path aside = staging / ".replaced";
+    Merge merge(staging, aside);
+    if (!merge.fits(staging, root)) return failWith(ZipError::failedToAccessFile);
+    if (Status made = fs::makeFolders(aside); !made) {
+        printLine(made.error().message);
+        return failWith(ZipError::failedToAccessFile);
+    }
+    Status merged = merge.into(staging, root);
+    if (merged) merged = fs::syncVolume(root);
+    if (!merged) {
+        printLine(merged.error().message);
+        merge.undo();
+        return failWith(ZipError::failedToAccessFile);
+    }
+    if (Status removed = fs::removeItem(staging); !removed) printLine(removed.error().message);
     return finishClosed(std::nullopt);
 }
 

@@ -265,7 +265,7 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     // Every failure takes the archive written so far with it, as a cancellation does.
     const auto fail = [&](ZipError error, float reached) {
         writer.close();
-        (void)FileIO::deleteFile(outURL);
+        FileIO::printIfFailed(FileIO::deleteFile(outURL));
         setProgress(progress, reached);
         return finishWith(error);
     };
@@ -309,6 +309,11 @@ std::string_view toString(ZipError error) {
     case ZipError::failedToReadFileToBeZipped: return "failedToReadFileToBeZipped";
     case ZipError::failedToDecompress: return "failedToDecompress";
     case ZipError::cancelled: return "cancelled";
+    case ZipError::overlappingEntries: return "overlappingEntries";
+    case ZipError::tooManyEntries: return "tooManyEntries";
+    case ZipError::beyondSizeLimit: return "beyondSizeLimit";
+    case ZipError::notEnoughSpace: return "notEnoughSpace";
+    case ZipError::underSymbolicLink: return "underSymbolicLink";
     }
     return "unknown";
 }

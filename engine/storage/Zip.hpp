@@ -21,6 +21,12 @@ enum class ZipError {
     failedToReadFileToBeZipped,    // a file below the packed folder cannot be read
     failedToDecompress,            // an entry does not inflate to its declared size
     cancelled,
+    // Refusals of an unpack, before anything is written.
+    overlappingEntries,   // an entry's bytes run into the next entry's
+    tooManyEntries,       // more entries than the caller allows
+    beyondSizeLimit,      // the entries' sizes together pass the caller's limit
+    notEnoughSpace,       // the entries' sizes together pass the destination volume's free space
+    underSymbolicLink,    // an entry would be written at or through a symbolic link in the destination
 };
 [[nodiscard]] std::string_view toString(ZipError error);
 
@@ -68,10 +74,22 @@ struct CentralDirectoryEntry {
 std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
                             Progress* progress);
 
-// Unpacks the archive url into the folder outURL (created as needed). Entries are checked against
-// their CRC-32 and declared sizes and must land inside outURL; after a failure what was extracted
-// is removed again, after a cancellation the whole of outURL.
-std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress);
+// What an unpack may hold at most; none: no limit of the caller's.
+struct UnpackLimits {
+    std::optional<uint64_t> maxBytes;    // the entries' uncompressed sizes together
+    std::optional<uint64_t> maxEntries;  // the central directory's entries
+};
+
+// Unpacks the archive url into the folder outURL. Refused before anything is written (see
+// ZipError): overlapping entries, more entries or more bytes than the limits allow, more bytes
+// than the volume holds free, an entry at or below a symbolic link that stands in outURL. The
+// entries are unpacked into a staging folder beside outURL, each checked against its CRC-32 and
+// declared sizes and required to land inside; the volume is flushed once; then the staging folder
+// becomes outURL, or, when outURL exists, the entries are merged into it (a file of the archive
+// replaces the file standing at its name, a folder is merged). A failure or a cancellation
+// removes the staging folder and leaves outURL byte for byte as it was.
+std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
+                              const UnpackLimits& limits = {});
 
 }  // namespace Zip
 }  // namespace pemlark

@@ -92,10 +92,12 @@ GradientPaintPtr createGradient(NSVGparseState* p, const GradientIndex& index, c
     float ox, oy, sw, sh;
     const bool objectSpace = data->gradientUnits == OBJECT_SPACE;
     if (objectSpace) {
-        ox = bounds[0];
-        oy = bounds[1];
-        sw = bounds[2] - bounds[0];
-        sh = bounds[3] - bounds[1];
+        // The geometry and the gradient transform are in the unit box, which the bounding box
+        // then maps onto the shape: a circle on a wide box is an ellipse.
+        ox = 0;
+        oy = 0;
+        sw = 1;
+        sh = 1;
     } else {
         ox = actualOrigX(p);
         oy = actualOrigY(p);
@@ -136,6 +138,10 @@ GradientPaintPtr createGradient(NSVGparseState* p, const GradientIndex& index, c
         }
     }
     xformMultiply(grad->xform, data->xform);
+    if (objectSpace) {
+        const float box[6] = {bounds[2] - bounds[0], 0, 0, bounds[3] - bounds[1], bounds[0], bounds[1]};
+        xformMultiply(grad->xform, box);
+    }
     xformMultiply(grad->xform, shape->xform);
     grad->spread = char(data->spread);
     grad->stopCount = int32_t(nstops);

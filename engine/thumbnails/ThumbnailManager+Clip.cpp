@@ -4,14 +4,14 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -41,7 +41,8 @@ AffineTransform ThumbnailManager::cameraTransform(const AnimationClip& clip, Ren
 Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, const GUID& clipId, const GUID& projectId) {
     if (const std::shared_ptr<AnimationClip> cached = clips.getIfLoaded(AnimationClipHandle{clipId}))
         return cached->lastModifiedDate();
-    if (const std::optional<Date> file = FileIO::lastModifiedDate(ProjectManager::pathForAnimation(clipId, projectId)))
+    if (const std::optional<Date> file = FileIO::lastModifiedDate(
+            ProjectManager::currentPath(ProjectManager::pathForAnimation(clipId, projectId), projectId)))
         return Date{file->timeIntervalSince1970 - 1};
     return Date::now();
 }
@@ -154,14 +155,6 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         finish();
         co_return;
     }
-    auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
-    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
-    const auto finishWithTexture = [&] {
-        resources->release(*texture);
-        finish();
-    };
-
     // Render: camera, then canvas to pixels.
     const float w = float(size->x), h = float(size->y);
     const float perPixel = region.size.x / w;
@@ -174,26 +167,22 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -region.origin.x / perPixel,
                                 -region.origin.y / perPixel} *
                 ThumbnailManager::cameraTransform(*clip, *set);
-    const TSSAContext::AAQuality quality =
-        key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high;
-    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 30, quality, pass,
-                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key)};
-    const auto completed = std::make_shared<bool>(false);
-    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key);
+    const dispatch::MainTask rendering = m.renderThumbnailPass(
+        {.size = *size,
+         .resources = resources,
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 30,
+                    .aaQuality = key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded}},
+        rendered);
     co_await rendering;
-    if (!clips.entry(key)) {
-        finishWithTexture();
-        co_return;
-    }
-    if (!*completed) {
-        clips.thumbnailsToCheckForRefresh.push_back(key);
-        finishWithTexture();
-        co_return;
-    }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
-    thumbnail->setImage(co_await reading);
-    thumbnail->setLastModifiedDate(reference);
-    finishWithTexture();
+    thumbnailpublish::takeRenderedPicture(clips, key, *thumbnail, *rendered, reference);
+    finish();
 }
 
 }  // namespace

@@ -5,18 +5,18 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -278,14 +278,6 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         finishEmpty();
         co_return;
     }
-    auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
-    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
-    const auto finishWithTexture = [&] {
-        resources->release(*texture);
-        finish();
-    };
-
     // Render: world to pixels, (p − B.origin) / f.
     const float w = float(size->x), h = float(size->y);
     const float perPixel = bounds.size.x / w;
@@ -297,24 +289,21 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     pass.services = services;
     pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
     pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -bounds.origin.x / perPixel, -bounds.origin.y / perPixel};
-    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
-                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key)};
-    const auto completed = std::make_shared<bool>(false);
-    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::drawingThumbnails, key);
+    const dispatch::MainTask rendering = m.renderThumbnailPass(
+        {.size = *size,
+         .resources = resources,
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 16,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded}},
+        rendered);
     co_await rendering;
-    if (!drawings.entry(key)) {
-        finishWithTexture();
-        co_return;
-    }
-    if (!*completed) {
-        drawings.thumbnailsToCheckForRefresh.push_back(key);
-        finishWithTexture();
-        co_return;
-    }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
-    thumbnail->setImage(co_await reading);
-    thumbnail->setLastModifiedDate(Date::now());
-    finishWithTexture();
+    thumbnailpublish::takeRenderedPicture(drawings, key, *thumbnail, *rendered, Date::now());
+    finish();
 }
 
 }  // namespace

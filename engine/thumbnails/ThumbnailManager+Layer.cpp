@@ -2,15 +2,15 @@
 // into 80 × 80 pixels, opaque and normal whatever its visibility, opacity and blend mode.
 #include "engine/core/FileIO.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
@@ -41,6 +41,14 @@ bool layerRefreshMayGoOn(const LayerThumbnailHandle& key, LayerType type, const 
     const std::shared_ptr<BaseLayer> layer = clip.layers[key.layerId];
     return layer && layer->type() == type;
 }
+
+// The same question as a named callable, for the shared render (its frame holds no lambdas).
+struct LayerRefreshMayGoOn {
+    LayerThumbnailHandle key;
+    LayerType type;
+    std::shared_ptr<AnimationClip> clip;
+    bool operator()() const { return layerRefreshMayGoOn(key, type, *clip); }
+};
 
 
 // One pass of the layer's picture (the render closure of the pending-resources loop).
@@ -148,18 +156,6 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
         finish();
         co_return;
     }
-    auto acquiringTexture =
-        dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::CaptureTexture{resources, *size});
-    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
-    const auto finishWithTexture = [&] {
-        resources->release(*texture);
-        finish();
-    };
-    if (!layerRefreshMayGoOn(key, type, *clip)) {
-        finishWithTexture();
-        co_return;
-    }
-
     // Render.
     const float w = float(size->x), h = float(size->y);
     LayerPass pass;
@@ -172,27 +168,22 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     pass.view = AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} * layer->getLocalToWorld(*set).inverted();
     pass.scale = AffineTransform{w / bounds.size.x, 0, 0, h / bounds.size.y, 0, 0};
     pass.frame = drawing->start;
-    ThumbnailManager::PendingRender job{set, texture, project->id(), services, 16, TSSAContext::AAQuality::low, pass,
-                                        thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key)};
-    const auto completed = std::make_shared<bool>(false);
-    const dispatch::MainTask rendering = m.renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
+    const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::layerThumbnails, key);
+    const dispatch::MainTask rendering = m.renderThumbnailPass(
+        {.size = *size,
+         .resources = resources,
+         .render = {.renderData = set,
+                    .projectId = project->id(),
+                    .services = services,
+                    .maxIterations = 16,
+                    .render = pass,
+                    .thumbnailIsStillNeeded = stillNeeded},
+         .mayGoOn = LayerRefreshMayGoOn{key, type, clip}},
+        rendered);
     co_await rendering;
-    if (!layerRefreshMayGoOn(key, type, *clip) || !layers.entry(key)) {
-        finishWithTexture();
-        co_return;
-    }
-    if (!*completed) {
-        layers.thumbnailsToCheckForRefresh.push_back(key);
-        finishWithTexture();
-        co_return;
-    }
-    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
-    ThumbnailImage picture = co_await reading;
-    if (layerRefreshMayGoOn(key, type, *clip)) {
-        thumbnail->setImage(std::move(picture));
-        thumbnail->setLastModifiedDate(Date::now());
-    }
-    finishWithTexture();
+    thumbnailpublish::takeRenderedPicture(layers, key, *thumbnail, *rendered, Date::now());
+    finish();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Rendering a thumbnail again and again until no video frame it shows was still pending.
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -10,6 +11,7 @@
 #include "engine/render/TargetNodes.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
 
 namespace pemlark {
 
@@ -78,7 +80,48 @@ dispatch::MainTask renderUntilComplete(std::shared_ptr<ThumbnailManager> self, T
     }
 }
 
+// The shared render of a picture (internal linkage: the frame holds lambdas).
+dispatch::MainTask renderPass(std::shared_ptr<ThumbnailManager> self, ThumbnailManager::ThumbnailPassSetUp setUp,
+                              std::shared_ptr<ThumbnailManager::ThumbnailPassResult> result) {
+    using Outcome = ThumbnailManager::ThumbnailPassOutcome;
+    result->outcome = Outcome::dropped;
+    const auto mayGoOn = [&setUp] { return !setUp.mayGoOn || setUp.mayGoOn(); };
+    auto acquiringTexture = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
+                                                   thumbnailrender::CaptureTexture{setUp.resources, setUp.size});
+    const std::shared_ptr<Texture> texture = co_await acquiringTexture;
+    if (!mayGoOn()) {
+        setUp.resources->release(*texture);
+        co_return;
+    }
+    ThumbnailManager::PendingRender job = setUp.render;
+    job.texture = texture;
+    const auto completed = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = self->renderThumbnailWithPotentiallyPendingResources(std::move(job), completed);
+    co_await rendering;
+    if (!mayGoOn() || !setUp.render.thumbnailIsStillNeeded()) {
+        setUp.resources->release(*texture);
+        co_return;
+    }
+    if (!*completed) {
+        result->outcome = Outcome::incomplete;
+        setUp.resources->release(*texture);
+        co_return;
+    }
+    auto reading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::ReadBackImage{texture});
+    ThumbnailImage picture = co_await reading;
+    if (mayGoOn()) {
+        result->outcome = Outcome::rendered;
+        result->picture = std::move(picture);
+    }
+    setUp.resources->release(*texture);
+}
+
 }  // namespace
+
+dispatch::MainTask ThumbnailManager::renderThumbnailPass(ThumbnailPassSetUp setUp,
+                                                         std::shared_ptr<ThumbnailPassResult> result) {
+    return renderPass(shared_from_this(), std::move(setUp), std::move(result));
+}
 
 void ThumbnailManager::fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
                                                 RenderQueue& queue, const ThumbnailRenderPass& render) {

@@ -89,6 +89,18 @@ std::function<bool()> keyStillActive(const std::shared_ptr<ThumbnailManager>& se
     };
 }
 
+// What a kind does with the shared render's result: an incomplete render has the key checked
+// again later, a rendered picture becomes the thumbnail's, dated date.
+template <class Data, class Thumb>
+void takeRenderedPicture(Data& data, const typename Data::KeyType& key, Thumb& thumbnail,
+                         ThumbnailManager::ThumbnailPassResult& result, Date date) {
+    if (result.outcome == ThumbnailManager::ThumbnailPassOutcome::incomplete)
+        data.thumbnailsToCheckForRefresh.push_back(key);
+    if (result.outcome != ThumbnailManager::ThumbnailPassOutcome::rendered) return;
+    thumbnail.setImage(std::move(result.picture));
+    thumbnail.setLastModifiedDate(date);
+}
+
 // A picture read from the thumbnail's stored file: both dates now, so it is not written back.
 template <class Thumb>
 void storeReadPicture(Thumb& thumbnail, ThumbnailImage picture) {

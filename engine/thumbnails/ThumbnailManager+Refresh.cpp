@@ -1,4 +1,4 @@
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/dispatch/Clock.hpp"

@@ -13,7 +13,7 @@
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/LRUCache.hpp"
 #include "engine/media/VideoClip.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/render/TSSAContext.hpp"
 #include "engine/thumbnails/ThumbnailKeys.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -138,6 +138,29 @@ public:
     // short. *completed ends true when the last render was complete or an attempt had nothing to
     // draw; false for fewer than 1 attempt (neither closure called) or when giving up.
     dispatch::MainTask renderThumbnailWithPotentiallyPendingResources(PendingRender job, std::shared_ptr<bool> completed);
+    // What a kind gives the shared render of its picture: the picture's size, the pending render
+    // (its texture is captured by renderThumbnailPass) and mayGoOn, the kind's own reasons to stop
+    // (unset: none).
+    struct ThumbnailPassSetUp {
+        Int2 size;
+        std::shared_ptr<ResourceManager> resources;
+        PendingRender render;
+        std::function<bool()> mayGoOn;
+    };
+    enum class ThumbnailPassOutcome : uint8_t {
+        dropped,     // the kind may not go on, or the key went away during the render
+        incomplete,  // the render was given up: the kind checks the key again later
+        rendered,
+    };
+    struct ThumbnailPassResult {
+        ThumbnailPassOutcome outcome = ThumbnailPassOutcome::dropped;
+        ThumbnailImage picture;  // when rendered
+    };
+    // The skeleton of the layer, drawing and clip refreshes: captures a texture of the size in the
+    // background, asks mayGoOn, renders with pending resources, asks mayGoOn and whether the key is
+    // still needed, reads the picture back in the background, asks mayGoOn once more and releases
+    // the texture.
+    dispatch::MainTask renderThumbnailPass(ThumbnailPassSetUp setUp, std::shared_ptr<ThumbnailPassResult> result);
     // The nodes of one attempt. Low quality: a segment on the texture, cleared, holding the pass
     // (which an FXAA pass through a temporary target of the texture's size wraps when it asks for
     // it). Other qualities: the supersampling passes, each a segment of its own.

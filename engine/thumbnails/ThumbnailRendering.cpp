@@ -6,7 +6,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/foundation/Shared.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/render/RenderQueue.hpp"

@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseQueue.hpp"
 
+#include "platform/db/FileCallsVfs.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <sqlite3.h>
@@ -18,13 +19,15 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     const int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, fileCallsVfsName());
     if (code != SQLITE_OK) {
         const int extended = handle ? sqlite3_extended_errcode(handle) : code;
         std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
         sqlite3_close_v2(handle);
         return Error(ErrorCode::database, message + " (opening " + path.string() + ")", extended, "");
     }
+    // Before the header is read: whether the file itself opened for writing.
+    const bool openedForWriting = sqlite3_db_readonly(handle, "main") == 0;
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
     std::unique_ptr<Database> database(new Database(handle));
@@ -32,11 +35,11 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     PEMLARK_TRY(database->execute("SELECT count(*) FROM sqlite_master"));
     if (configuration.prepareDatabase)
         PEMLARK_TRY(configuration.prepareDatabase(*database));
-    return std::unique_ptr<DatabaseQueue>(new DatabaseQueue(path, std::move(database)));
+    return std::unique_ptr<DatabaseQueue>(new DatabaseQueue(path, std::move(database), openedForWriting));
 }
 
-DatabaseQueue::DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database)
-    : mPath(std::move(path)), mDatabase(std::move(database)) {}
+DatabaseQueue::DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting)
+    : mPath(std::move(path)), mOpenedForWriting(openedForWriting), mDatabase(std::move(database)) {}
 
 DatabaseQueue::~DatabaseQueue() = default;
 
@@ -84,6 +87,43 @@ Status DatabaseQueue::perform(Access access, const std::function<Status(Database
 
 Status DatabaseQueue::vacuum() {
     return inDatabase([](Database& database) { return database.vacuum(); });
+}
+
+Status DatabaseQueue::check(bool probeWrites) {
+    return inDatabase([&](Database& database) -> Status {
+        auto rows = database.fetchRows("PRAGMA quick_check");
+        if (!rows)
+            return Error(rows.error().code, "the database " + mPath.string() + " is damaged: " + rows.error().message,
+                         rows.error().libraryCode, rows.error().statement);
+        std::string finding = "no answer";
+        if (!rows->empty()) {
+            auto first = rows->front().text("quick_check");
+            if (!first) return first.error();
+            finding = std::move(*first);
+        }
+        if (rows->size() != 1 || finding != "ok")
+            return Error(ErrorCode::database, "the database " + mPath.string() + " is damaged: " + finding,
+                         SQLITE_CORRUPT, "PRAGMA quick_check");
+        if (!probeWrites || !mOpenedForWriting) return {};
+        // A write of page 1 as it stands, rolled back: the library refuses it where the file
+        // takes no writes (beginning the transaction alone is not refused once a read has run).
+        auto version = database.fetchRow("PRAGMA user_version");
+        if (!version) return version.error();
+        auto number = *version ? (*version)->integer("user_version") : Result<int64_t>(int64_t(0));
+        if (!number) return number.error();
+        Status status = database.execute("BEGIN IMMEDIATE");
+        if (status) {
+            status = database.execute("PRAGMA user_version = " + std::to_string(*number));
+            (void)database.execute("ROLLBACK");
+        }
+        // Only the file's own refusal counts: a journal that cannot be made (a full disk, a folder
+        // that takes no files) is the save's to meet and report.
+        if (!status && status.error().libraryCode == SQLITE_READONLY)
+            return Error(status.error().code,
+                         "the database " + mPath.string() + " takes no writes: " + status.error().message,
+                         status.error().libraryCode, status.error().statement);
+        return {};
+    });
 }
 
 Status DatabaseQueue::close() {

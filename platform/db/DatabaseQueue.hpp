@@ -49,6 +49,13 @@ public:
         return run(Access::plain, body);
     }
     Status vacuum();
+    // Whether the file is whole: SQLite's quick check finds nothing wrong and, with probeWrites,
+    // it takes a write (one whose header forbids writing does not): a write of the first page as
+    // it stands, rolled back, so that the file is left as it was. A file the process could open
+    // only for reading is not probed, and a probe that fails for want of room or of a journal's
+    // folder passes: neither is a fault of the file, and a save meets and reports them. The
+    // error names the file and the first fault found.
+    Status check(bool probeWrites);
 
     // Closes the connection; a failure leaves the queue closed and is returned. Every operation
     // after it fails.
@@ -58,7 +65,7 @@ public:
 
 private:
     enum class Access { read, write, plain };
-    DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database);
+    DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting);
     Status perform(Access access, const std::function<Status(Database&)>& body);
 
     template <class Body>
@@ -77,6 +84,7 @@ private:
     }
 
     std::filesystem::path mPath;
+    bool mOpenedForWriting = true;  // false when the file itself could only be opened for reading
     std::mutex mMutex;
     std::atomic<std::thread::id> mOwner{};
     std::unique_ptr<Database> mDatabase;  // null once closed

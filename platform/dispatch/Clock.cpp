@@ -57,7 +57,7 @@ void wakeQueues() {
     std::lock_guard coresLock(s.coresMutex);
     for (detail::QueueCore* core : s.cores) {
         { std::lock_guard lock(core->mutex); }  // a queue between its time check and its wait is waiting after this
-        core->changed.notify_all();
+        core->notify();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -153,5 +154,24 @@ void runMainLoop();
 void stopMainLoop();
 size_t drainMainQueue();
 [[nodiscard]] bool isMainThread();
+
+// How the main run loop sleeps when no work is due: by default on a condition variable; a window
+// system installs its own (sleeping in its event wait), so that its events wake the loop too.
+class IdleWait {
+public:
+    virtual ~IdleWait() = default;
+    // On the main thread as the loop is about to sleep, nothing due: takes the window system's
+    // events. Work it submits runs before the loop sleeps.
+    virtual void prepare() {}
+    // On the main thread: sleeps until wake(), the deadline (none: no delayed work waits, or a
+    // ManualClock lives) or an event of its own. It may return early.
+    virtual void wait(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
+    // From any thread: ends the wait in progress, or makes the next one return at once.
+    virtual void wake() = 0;
+};
+// Installs the main loop's idle wait (null: the default). Main thread.
+void setMainIdleWait(std::shared_ptr<IdleWait> wait);
+// Times the main run loop went to sleep since the process started.
+[[nodiscard]] uint64_t mainLoopSleepCount();
 
 }  // namespace pemlark::dispatch

@@ -94,7 +94,25 @@ public:
                 runFront(lock);
                 continue;
             }
-            mCore.waitForWork(lock);
+            std::shared_ptr<IdleWait> idle = mCore.idle;
+            if (!idle) {
+                ++mSleeps;
+                mCore.waitForWork(lock);
+                continue;
+            }
+            lock.unlock();
+            idle->prepare();
+            lock.lock();
+            mCore.promoteDue(dispatch::now());
+            if (!mCore.items.empty() || mStopRequested) continue;
+            std::optional<std::chrono::steady_clock::time_point> deadline;
+            if (!mCore.timers.empty() && !detail::clockIsManual())
+                deadline = detail::systemTimePoint(mCore.timers.front().due);
+            ++mSleeps;
+            lock.unlock();
+            // Work pushed from here on wakes the wait (or makes it return at once).
+            idle->wait(deadline);
+            lock.lock();
         }
     }
 
@@ -103,7 +121,17 @@ public:
             std::lock_guard lock(mCore.mutex);
             mStopRequested = true;
         }
-        mCore.changed.notify_all();
+        mCore.notify();
+    }
+
+    void setIdleWait(std::shared_ptr<IdleWait> wait) {
+        std::lock_guard lock(mCore.mutex);
+        mCore.idle = std::move(wait);
+    }
+
+    uint64_t sleeps() {
+        std::lock_guard lock(mCore.mutex);
+        return mSleeps;
     }
 
     size_t drain() {
@@ -133,6 +161,7 @@ private:
     const std::string mLabel = "main";
     QueueCore mCore;
     bool mStopRequested = false;  // guarded by mCore.mutex
+    uint64_t mSleeps = 0;         // guarded by mCore.mutex
 };
 
 // Never destroyed: threads may still post to the main queue while the process exits.
@@ -161,5 +190,7 @@ Queue& Queue::main() { return mainQueue(); }
 void runMainLoop() { mainQueue().run(); }
 void stopMainLoop() { mainQueue().stop(); }
 size_t drainMainQueue() { return mainQueue().drain(); }
+void setMainIdleWait(std::shared_ptr<IdleWait> wait) { mainQueue().setIdleWait(std::move(wait)); }
+uint64_t mainLoopSleepCount() { return mainQueue().sleeps(); }
 
 }  // namespace pemlark::dispatch

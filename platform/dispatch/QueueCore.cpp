@@ -23,7 +23,17 @@ void QueueCore::push(Item item) {
         std::lock_guard lock(mutex);
         items.push_back(std::move(item));
     }
+    notify();
+}
+
+void QueueCore::notify() {
     changed.notify_all();
+    std::shared_ptr<IdleWait> wait;
+    {
+        std::lock_guard lock(mutex);
+        wait = idle;
+    }
+    if (wait) wait->wake();
 }
 
 void QueueCore::pushAfter(std::chrono::nanoseconds delay, Work work) {
@@ -33,7 +43,7 @@ void QueueCore::pushAfter(std::chrono::nanoseconds delay, Work work) {
         timers.push_back(Timer{due, nextSequence++, std::move(work)});
         std::push_heap(timers.begin(), timers.end(), later);
     }
-    changed.notify_all();
+    notify();
 }
 
 void QueueCore::promoteDue(std::chrono::nanoseconds now) {

@@ -44,6 +44,10 @@ struct QueueCore {
     std::deque<Item> items;       // guarded by mutex
     std::vector<Timer> timers;    // guarded by mutex; a heap, earliest (due, sequence) on top
     uint64_t nextSequence = 0;    // guarded by mutex
+    std::shared_ptr<IdleWait> idle;  // guarded by mutex; the main queue's, woken with changed
+
+    // Wakes what waits for this queue: the condition variable and the idle wait.
+    void notify();
 
     void push(Item item);
     void pushAfter(std::chrono::nanoseconds delay, Work work);

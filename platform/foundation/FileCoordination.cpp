@@ -1,6 +1,10 @@
 #include "platform/foundation/FileCoordination.hpp"
 
+#include "platform/foundation/FileCalls.hpp"
+#include "platform/foundation/FileSystem.hpp"
+
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -79,7 +84,7 @@ Error coordinationError(const std::filesystem::path& path, const char* step, int
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = pemlark::fs::opensForChange(flags) ? pemlark::fs::calls().open(path, flags | O_CLOEXEC, mode) : ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -88,7 +93,7 @@ bool writeAll(int fd, std::span<const std::byte> data) {
     const auto* p = reinterpret_cast<const char*>(data.data());
     size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = pemlark::fs::calls().write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -105,7 +110,32 @@ constexpr int MAX_TEMPORARY_ATTEMPTS = 1000;
 // A temporary file untouched for this long whose writer holds no lock on it is left over.
 constexpr auto STALE_TEMPORARY_AGE = std::chrono::minutes(15);
 
-// "." name ".tmp-" process id "-" counter, beside path; every call gives a new counter.
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer's process id of a name temporaryPathBeside makes; none for any other name.
+std::optional<pid_t> temporaryWriter(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return std::nullopt;
+    const size_t mark = name.rfind(TEMPORARY_MARK);
+    if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+    const std::string_view tail = name.substr(mark + TEMPORARY_MARK.size());
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || !allDigits(tail.substr(0, dash)) || !allDigits(tail.substr(dash + 1)) ||
+        dash > 9)
+        return std::nullopt;
+    return pid_t(std::stol(std::string(tail.substr(0, dash))));
+}
+
+// Whether no process has the id (a writer killed: its files are left over at once).
+bool processIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The journal SQLite keeps beside a database.
+constexpr std::string_view JOURNAL_SUFFIX = "-journal";
+
+}  // namespace
+
+// Every call gives a new counter.
 std::filesystem::path temporaryPathBeside(const std::filesystem::path& path) {
     static std::atomic<uint64_t> counter{0};
     const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
@@ -120,32 +150,23 @@ std::filesystem::path temporaryPathBeside(const std::filesystem::path& path) {
     return tmp;
 }
 
-bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// True for the names temporaryPathBeside makes.
-bool isTemporaryName(std::string_view name) {
-    if (name.size() < 2 || name[0] != '.') return false;
-    const size_t mark = name.rfind(TEMPORARY_MARK);
-    if (mark == std::string_view::npos || mark < 2) return false;
-    const std::string_view tail = name.substr(mark + TEMPORARY_MARK.size());
-    const size_t dash = tail.find('-');
-    return dash != std::string_view::npos && allDigits(tail.substr(0, dash)) && allDigits(tail.substr(dash + 1));
-}
-
-// Removes the temporary files that killed writers left in folder: our names only, untouched for
-// STALE_TEMPORARY_AGE, and only when no writer holds the lock every writer keeps on its file.
-void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::directory_iterator entries(folder, ec);
     if (ec) return;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (!isTemporaryName(name) || !entry.is_regular_file(ec)) continue;
+        const std::string_view base = std::string_view(name).ends_with(JOURNAL_SUFFIX)
+                                          ? std::string_view(name).substr(0, name.size() - JOURNAL_SUFFIX.size())
+                                          : std::string_view(name);
+        const std::optional<pid_t> writer = temporaryWriter(base);
+        if (!writer || !entry.is_regular_file(ec)) continue;
+        // A writer of this process may be between creating its file and locking it: only age
+        // tells its files from left-overs.
         const auto modified = entry.last_write_time(ec);
-        if (ec || now - modified < STALE_TEMPORARY_AGE) continue;
+        const bool old = !ec && now - modified >= STALE_TEMPORARY_AGE;
+        if (!old && (*writer == ::getpid() || !processIsGone(*writer))) continue;
         const int fd = openRetrying(entry.path().c_str(), O_RDONLY | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat opened {}, named {};
@@ -153,10 +174,12 @@ void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
             ::lstat(entry.path().c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino)
-            ::unlink(entry.path().c_str());
+            (void)pemlark::fs::calls().unlink(entry.path().c_str());
         ::close(fd);
     }
 }
+
+namespace {
 
 // Sweeps each folder once per run, before the first write into it.
 void sweepOnce(const std::filesystem::path& folder) {
@@ -166,7 +189,7 @@ void sweepOnce(const std::filesystem::path& folder) {
         std::lock_guard lock(mutex);
         if (!swept.insert(lockKey(folder)).second) return;
     }
-    removeStaleTemporaryFiles(folder);
+    removeLeftoverTemporaryFiles(folder);
 }
 
 }  // namespace
@@ -218,9 +241,8 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const std::filesystem::path& pa
     auto coordination = std::make_unique<FileCoordination>(path);
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return coordinationError(path, "creating its folder", ec.value());
+    if (Status made = pemlark::fs::makeFolders(folder); !made)
+        return Error::io("cannot write " + path.string() + ": creating its folder: " + made.error().message);
 
     sweepOnce(folder);
 
@@ -254,7 +276,7 @@ void AtomicFileWriter::discard() {
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
     }
 }
 
@@ -270,7 +292,7 @@ Status AtomicFileWriter::append(std::span<const std::byte> data) {
 
 Status AtomicFileWriter::commit() {
     if (mFd < 0) return Error::io("cannot write " + mPath.string() + ": the writer is closed");
-    if (::fsync(mFd) != 0) {
+    if (pemlark::fs::calls().fsync(mFd) != 0) {
         const int code = errno;
         discard();
         return coordinationError(mPath, "flushing to disk", code);
@@ -278,19 +300,19 @@ Status AtomicFileWriter::commit() {
     const int fd = std::exchange(mFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
         const int code = errno;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
         return coordinationError(mPath, "closing", code);
     }
-    if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+    if (pemlark::fs::calls().rename(mTemporary.c_str(), mPath.c_str(), 0) != 0) {
         const int code = errno;
-        ::unlink(mTemporary.c_str());
+        (void)pemlark::fs::calls().unlink(mTemporary.c_str());
         return coordinationError(mPath, "replacing the file", code);
     }
     // The rename is durable once the folder is flushed.
     const std::filesystem::path folder = mPath.has_parent_path() ? mPath.parent_path() : std::filesystem::path(".");
     const int dirFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0) return coordinationError(mPath, "opening its folder", errno);
-    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
+    const bool flushed = pemlark::fs::calls().fsync(dirFd) == 0 || errno == EINVAL;
     const int code = errno;
     ::close(dirFd);
     if (!flushed) return coordinationError(mPath, "flushing its folder", code);
@@ -303,17 +325,17 @@ Result<bool> renameWithoutReplacing(const std::filesystem::path& from, const std
         if (code == ENOENT) return Error::notFound(std::move(message));
         return Error::io(std::move(message));
     };
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (pemlark::fs::calls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return failure(errno);
     // A file system without the flag: a hard link never replaces either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (pemlark::fs::calls().link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
         return failure(errno);
     }
-    if (::unlink(from.c_str()) != 0) {
+    if (pemlark::fs::calls().unlink(from.c_str()) != 0) {
         const int code = errno;
-        ::unlink(to.c_str());
+        (void)pemlark::fs::calls().unlink(to.c_str());
         return failure(code);
     }
     return true;

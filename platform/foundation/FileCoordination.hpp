@@ -37,7 +37,7 @@ private:
 // file at path is untouched and the temporary file is removed; the error names the step and the
 // system's reason. The temporary file is "." name ".tmp-" process id "-" counter; a name that is
 // taken is skipped. The first write into a folder in a run removes the temporary files there that
-// killed writers left: untouched for 15 minutes and not locked by a writer.
+// killed writers left (removeLeftoverTemporaryFiles).
 Status writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> data);
 
 // writeFileAtomically in pieces: the file at path is replaced by the bytes appended, in one step
@@ -65,6 +65,15 @@ private:
     std::filesystem::path mTemporary;
     int mFd = -1;
 };
+
+// A new temporary name beside path, as the atomic writes give: "." name ".tmp-" process id "-"
+// counter. Nothing is made.
+[[nodiscard]] std::filesystem::path temporaryPathBeside(const std::filesystem::path& path);
+
+// Removes the temporary files of the atomic writes into folder whose writer is gone: not locked
+// by a writer, and either untouched for 15 minutes or named by a process that no longer runs. A
+// temporary's "-journal" beside it (a database written under a temporary name) goes the same way.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 // Renames from to to in one step unless something exists at to: true when renamed, false when to
 // was taken (nothing changed), an error when the rename failed otherwise. Never replaces a file,

@@ -1,5 +1,7 @@
 #include "platform/foundation/FileHandle.hpp"
 
+#include "platform/foundation/FileCalls.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,8 @@ Error fileHandleError(const char* what, const std::string& where, int code) {
 Result<int> openFile(const std::filesystem::path& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        fd = pemlark::fs::opensForChange(flags) ? pemlark::fs::calls().open(path.c_str(), flags | O_CLOEXEC, 0644)
+                                       : ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return fileHandleError("cannot open", path.string(), errno);
     return fd;
@@ -70,7 +73,8 @@ Status FileHandle::write(std::span<const std::byte> data) {
     const auto* p = reinterpret_cast<const char*>(data.data());
     size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(mFd, p, left);
+        // A borrowed descriptor (standard output, a pipe) is no file of ours: it bypasses the seam.
+        const ssize_t n = mOwned ? pemlark::fs::calls().write(mFd, p, left) : ::write(mFd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fileHandleError("write failed", {}, errno);
@@ -102,7 +106,7 @@ Status FileHandle::writeAt(uint64_t offset, std::span<const std::byte> data) {
     if (offset > uint64_t(INT64_MAX) - data.size()) return Error::invalid("FileHandle: write offset past the largest file");
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::pwrite(mFd, data.data() + done, data.size() - done, off_t(offset + done));
+        const ssize_t n = pemlark::fs::calls().pwrite(mFd, data.data() + done, data.size() - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return fileHandleError("write failed", {}, errno);

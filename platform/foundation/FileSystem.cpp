@@ -1,8 +1,11 @@
 #include "platform/foundation/FileSystem.hpp"
 
+#include "platform/foundation/FileCalls.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +20,6 @@ namespace {
 Error systemError(const std::string& what, const std::filesystem::path& path, int code) {
     std::string message = what + " " + path.string() + ": " + std::strerror(code);
     if (code == ENOENT || code == ENOTDIR) return Error::notFound(std::move(message));
-    return Error::io(std::move(message));
-}
-
-Error systemError(const std::string& what, const std::filesystem::path& path, const std::error_code& ec) {
-    std::string message = what + " " + path.string() + ": " + ec.message();
-    if (ec == std::errc::no_such_file_or_directory) return Error::notFound(std::move(message));
     return Error::io(std::move(message));
 }
 
@@ -141,41 +138,170 @@ Status touch(const std::filesystem::path& path) {
     return {};
 }
 
-Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (itemExists(to)) return Error::io("cannot copy " + from.string() + " to " + to.string() + ": the destination exists");
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(from, ec);
-    if (ec) return systemError("cannot copy", from, ec);
-    if (std::filesystem::is_directory(status)) {
-        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
-        if (ec) {
-            std::error_code ignored;
-            std::filesystem::remove_all(to, ignored);
-            return systemError("cannot copy", from, ec);
+Status makeFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) return {};
+    // A failure to make a folder is the system's refusal, whatever the reason: never notFound.
+    const auto failure = [](const std::filesystem::path& at, int code) {
+        return Error::io("cannot make the folder " + at.string() + ": " + std::strerror(code));
+    };
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return failure(folder, ENOTDIR);
+    }
+    const std::filesystem::path plain = folder.has_filename() ? folder : folder.parent_path();
+    if (plain.has_parent_path() && plain.parent_path() != plain)
+        if (Status parent = makeFolders(plain.parent_path()); !parent) return parent;
+    if (calls().mkdir(plain.c_str(), 0777) == 0 || errno == EEXIST) {
+        if (::stat(plain.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+        return failure(plain, ENOTDIR);
+    }
+    return failure(plain, errno);
+}
+
+namespace {
+
+Status syncOpened(const std::filesystem::path& path, int flags, const char* what) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return systemError(what, path, errno);
+    // A file system that cannot flush folders says EINVAL: nothing more can be done there.
+    const bool flushed = calls().fsync(fd) == 0 || errno == EINVAL;
+    const int code = errno;
+    ::close(fd);
+    if (!flushed) return systemError(what, path, code);
+    return {};
+}
+
+bool writeAllThrough(int fd, const std::byte* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = calls().write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
         }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+Status copyFile(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode, bool sync) {
+    int in;
+    do {
+        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (in < 0 && errno == EINTR);
+    if (in < 0) return systemError("cannot copy", from, errno);
+    int out;
+    do {
+        out = calls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    } while (out < 0 && errno == EINTR);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        return systemError("cannot copy " + from.string() + " to", to, code);
+    }
+    std::vector<std::byte> buffer(256 * 1024);
+    int code = 0;
+    bool readFailed = false;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
+            readFailed = true;
+            break;
+        }
+        if (n == 0) break;
+        if (!writeAllThrough(out, buffer.data(), static_cast<size_t>(n))) {
+            code = errno;
+            break;
+        }
+    }
+    if (code == 0 && sync && calls().fsync(out) != 0) code = errno;
+    ::close(in);
+    if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
+    if (code != 0) {
+        (void)calls().unlink(to.c_str());
+        if (readFailed) return systemError("cannot read", from, code);
+        return systemError("cannot copy " + from.string() + " to", to, code);
+    }
+    return {};
+}
+
+Status copyTree(const std::filesystem::path& from, const std::filesystem::path& to, bool sync) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return systemError("cannot copy", from, errno);
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
+        if (n < 0) return systemError("cannot copy", from, errno);
+        target.resize(static_cast<size_t>(n));
+        if (calls().symlink(target.c_str(), to.c_str()) != 0)
+            return systemError("cannot copy " + from.string() + " to", to, errno);
         return {};
     }
-    if (std::filesystem::is_symlink(status)) {
-        std::filesystem::copy_symlink(from, to, ec);
-    } else {
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-        if (ec) {
-            std::error_code ignored;
-            if (!std::filesystem::equivalent(from, to, ignored)) std::filesystem::remove(to, ignored);
-        }
+    // Pipes, sockets and devices are no files to copy: opening a pipe would wait for a writer.
+    if (S_ISREG(st.st_mode)) return copyFile(from, to, st.st_mode, sync);
+    if (!S_ISDIR(st.st_mode)) return Error::io("cannot copy " + from.string() + ": not a file, folder or link");
+    if (calls().mkdir(to.c_str(), st.st_mode & 07777) != 0)
+        return systemError("cannot copy " + from.string() + " to", to, errno);
+    Result<std::vector<std::string>> names = listFolder(from);
+    if (!names) return names.error();
+    for (const std::string& name : *names)
+        if (Status copied = copyTree(from / name, to / name, sync); !copied) return copied;
+    if (sync) return syncFolder(to);
+    return {};
+}
+
+}  // namespace
+
+Status syncFile(const std::filesystem::path& path) { return syncOpened(path, O_RDONLY, "cannot flush"); }
+
+Status syncFolder(const std::filesystem::path& folder) {
+    return syncOpened(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY, "cannot flush the folder");
+}
+
+Status syncVolume(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return systemError("cannot flush the volume of", path, errno);
+    const bool flushed = calls().syncfs(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!flushed) return systemError("cannot flush the volume of", path, code);
+    return {};
+}
+
+Result<uint64_t> freeBytes(const std::filesystem::path& path) {
+    struct statvfs volume {};
+    if (::statvfs(path.empty() ? "." : path.c_str(), &volume) != 0)
+        return systemError("cannot tell the free space of", path, errno);
+    return uint64_t(volume.f_bavail) * uint64_t(volume.f_frsize);
+}
+
+Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to, bool sync) {
+    if (itemExists(to)) return Error::io("cannot copy " + from.string() + " to " + to.string() + ": the destination exists");
+    if (Status copied = copyTree(from, to, sync); !copied) {
+        if (itemExists(to)) (void)removeItem(to);
+        return copied;
     }
-    if (ec) return systemError("cannot copy", from, ec);
+    if (sync) return syncFolder(to.has_parent_path() ? to.parent_path() : std::filesystem::path("."));
     return {};
 }
 
 Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (calls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return {};
     int code = errno;
     if (code == EEXIST) return Error::io("cannot move " + from.string() + " to " + to.string() + ": the destination exists");
     if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
         // A file system without the flag.
         if (itemExists(to)) return Error::io("cannot move " + from.string() + " to " + to.string() + ": the destination exists");
-        if (::rename(from.c_str(), to.c_str()) == 0) return {};
+        if (calls().rename(from.c_str(), to.c_str(), 0) == 0) return {};
         code = errno;
     }
     if (code != EXDEV) return systemError("cannot move " + from.string() + " to", to, code);
@@ -187,15 +313,23 @@ Status moveItem(const std::filesystem::path& from, const std::filesystem::path& 
     return {};
 }
 
+Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (calls().rename(from.c_str(), to.c_str(), 0) == 0) return {};
+    return systemError("cannot move " + from.string() + " to", to, errno);
+}
+
 Status removeItem(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(path, ec);
-    if (ec) return systemError("cannot delete", path, ec);
-    if (std::filesystem::is_directory(status))
-        std::filesystem::remove_all(path, ec);
-    else
-        std::filesystem::remove(path, ec);
-    if (ec) return systemError("cannot delete", path, ec);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return systemError("cannot delete", path, errno);
+    if (S_ISDIR(st.st_mode)) {
+        Result<std::vector<std::string>> names = listFolder(path);
+        if (!names) return systemError("cannot delete", path, ENOTEMPTY);
+        for (const std::string& name : *names)
+            if (Status removed = removeItem(path / name); !removed) return removed;
+        if (calls().rmdir(path.c_str()) != 0) return systemError("cannot delete", path, errno);
+        return {};
+    }
+    if (calls().unlink(path.c_str()) != 0) return systemError("cannot delete", path, errno);
     return {};
 }
 

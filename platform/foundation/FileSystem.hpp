@@ -1,6 +1,7 @@
 #pragma once
 // POSIX file-system queries and changes the engine's file layer is built on, and the decoding of
-// text files. Any thread; nothing is cached.
+// text files. Every change is made through the installed FileCalls (FileCalls.hpp). Any thread;
+// nothing is cached.
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 
@@ -38,12 +39,27 @@ struct FileInfo {
 // Sets the item's modification time to now.
 Status touch(const std::filesystem::path& path);
 
-// Copies a file, or a folder with everything in it; fails when something stands at to, and then
-// changes nothing. A folder copy that fails part way removes what it made.
-Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Creates the folder with every missing parent; an existing folder counts. The error names the
+// folder that could not be made and the system's reason.
+Status makeFolders(const std::filesystem::path& folder);
+
+// Flushes a file's data, or a folder's entries, to the disk.
+Status syncFile(const std::filesystem::path& path);
+Status syncFolder(const std::filesystem::path& folder);
+// Flushes everything written to the volume the item is on (one call for many new files).
+Status syncVolume(const std::filesystem::path& path);
+// The bytes the process may still write to the volume the item is on.
+[[nodiscard]] Result<uint64_t> freeBytes(const std::filesystem::path& path);
+
+// Copies a file, or a folder with everything in it (links as links); fails when something stands
+// at to, and then changes nothing. A copy that fails part way removes what it made. With sync,
+// every file and folder made is flushed to the disk before the copy reports success.
+Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to, bool sync = false);
 // Moves an item in one step when both lie on one volume, else by copying and removing the source;
 // fails when something stands at to.
 Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames from onto to in one step, replacing a file that stands there (both on one volume).
+Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file, a link or a folder with its contents.
 Status removeItem(const std::filesystem::path& path);
 

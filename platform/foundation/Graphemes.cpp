@@ -1,10 +1,12 @@
 #include "platform/foundation/Graphemes.hpp"
 
 #include <unicode/ubrk.h>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace pemlark {
 namespace {
@@ -24,7 +26,53 @@ UBreakIterator* threadBreakIterator() {
     return iterator.get();
 }
 
+std::optional<std::u16string> utf16(std::string_view text) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> utf8(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+    std::string out(static_cast<size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::u16string> upperCased(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strToUpper(nullptr, 0, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strToUpper(out.data(), length, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return out;
+}
+
 }  // namespace
+
+std::string upperCasingFirstCharacter(std::string_view text) {
+    const std::optional<std::u16string> wide = utf16(text);
+    if (!wide || wide->empty()) return std::string(text);
+    const size_t first = graphemeBoundaries(*wide)[1];
+    const std::optional<std::u16string> upper = upperCased(std::u16string_view(*wide).substr(0, first));
+    if (!upper) return std::string(text);
+    const std::optional<std::string> out = utf8(*upper + wide->substr(first));
+    return out ? *out : std::string(text);
+}
 
 std::vector<size_t> graphemeBoundaries(std::u16string_view text) {
     std::vector<size_t> boundaries{0};

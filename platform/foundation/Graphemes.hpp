@@ -1,6 +1,7 @@
 #pragma once
 // Extended grapheme cluster boundaries (what a reader sees as one character). Any thread.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,5 +10,9 @@ namespace pemlark {
 // Offsets in UTF-16 code units of every character boundary of text, from 0 to text.size()
 // inclusive (just {0} for the empty text). Unpaired surrogates count as characters of their own.
 [[nodiscard]] std::vector<size_t> graphemeBoundaries(std::u16string_view text);
+
+// The UTF-8 text with its first character upper-cased by the full case mapping of the root locale
+// ("ß" becomes "SS"); the rest unchanged. Text that is not valid UTF-8 comes back unchanged.
+[[nodiscard]] std::string upperCasingFirstCharacter(std::string_view text);
 
 }  // namespace pemlark

@@ -147,46 +147,42 @@ HWY_INLINE uint32_t overTexels8(const std::byte* src, std::byte* dst, uint32_t n
     const size_t bytes = size_t(n) * 4;
     size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
+    // Each 16-bit lane holds two channels of one texel (alpha in the high byte of its second
+    // lane); the low and the high channels are worked on as lanes of their own and put back
+    // together, so that nothing moves across lanes or blocks.
     const hn::ScalableTag<uint8_t> d8;
-    const hn::Half<decltype(d8)> dh8;
-    const hn::Rebind<uint16_t, decltype(dh8)> d16;
-    const hn::RebindToSigned<decltype(d16)> di16;
+    const hn::Repartition<uint16_t, decltype(d8)> d16;
     const size_t lanes = hn::Lanes(d8);
-    alignas(16) static constexpr uint8_t ALPHA[16] = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+    const auto low = hn::Set(d16, uint16_t(0xFF)), bias = hn::Set(d16, uint16_t(0x80));
+    const auto scale = hn::Set(d16, uint16_t(0x0101));
+    // x a / 255 rounded, for 8-bit x and a in 16-bit lanes: t = x a + 128, then (t * 257) >> 16.
+    auto product = [&](auto x, auto a) { return hn::MulHigh(hn::Add(hn::Mul(x, a), bias), scale); };
+    // The texel's alpha byte into both its lanes, zero-extended (index bytes of 0x80 give 0).
+    alignas(16) static constexpr uint8_t ALPHA[16] = {3, 0x80, 3, 0x80, 7, 0x80, 7, 0x80,
+                                                      11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80};
     const auto alphaIndex = hn::LoadDup128(d8, ALPHA);
-    const auto bias = hn::Set(d16, uint16_t(0x80)), scale = hn::Set(d16, uint16_t(0x0101));
-    // x a / 255 rounded, for 8-bit x and a: t = x a + 128, then (t * 257) >> 16.
-    auto product = [&](auto x, auto a) {
-        const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, x), hn::PromoteTo(d16, a)), bias);
-        return hn::DemoteTo(dh8, hn::BitCast(di16, hn::MulHigh(t, scale)));
-    };
+    // The high channel of the texel's second lane (its alpha) into both its lanes.
+    alignas(16) static constexpr uint8_t SECOND[16] = {2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15};
+    [[maybe_unused]] const auto secondIndex = hn::LoadDup128(d8, SECOND);
     [[maybe_unused]] const auto opacity = hn::Set(d16, uint16_t(m));
-    alignas(16) static constexpr uint8_t ALPHA16[16] = {6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
-    [[maybe_unused]] const auto alphaIndex16 = hn::LoadDup128(hn::Repartition<uint8_t, decltype(d16)>(), ALPHA16);
-    [[maybe_unused]] const auto full = hn::Set(d16, uint16_t(255));
-    // The scaled source and the product in 16-bit lanes, half a vector of texels at a time.
-    [[maybe_unused]] auto scaledOver = [&](auto sh, auto dh) {
-        auto s16 = hn::PromoteTo(d16, sh);
-        s16 = hn::MulHigh(hn::Add(hn::Mul(s16, opacity), bias), scale);
-        const hn::Repartition<uint8_t, decltype(d16)> db;
-        const auto a16 = hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(db, s16), alphaIndex16));
-        const auto t = hn::Add(hn::Mul(hn::PromoteTo(d16, dh), hn::Sub(full, a16)), bias);
-        return hn::DemoteTo(dh8, hn::BitCast(di16, hn::Add(s16, hn::MulHigh(t, scale))));
-    };
     for (; i + lanes <= bytes; i += lanes) {
         const auto sv = hn::LoadU(d8, s + i);
-        const auto dv = hn::LoadU(d8, o + i);
+        const auto dv = hn::BitCast(d16, hn::LoadU(d8, o + i));
+        const auto dLow = hn::And(dv, low), dHigh = hn::ShiftRight<8>(dv);
         if constexpr (SCALED) {
-            // 16-bit lanes never exceed 510: the demotion saturates as the 8-bit sum does.
-            const auto lo = scaledOver(hn::LowerHalf(dh8, sv), hn::LowerHalf(dh8, dv));
-            const auto hi = scaledOver(hn::UpperHalf(dh8, sv), hn::UpperHalf(dh8, dv));
-            hn::StoreU(hn::Combine(d8, hi, lo), d8, o + i);
+            // Sums never exceed 510: clamped as the 8-bit sum saturates.
+            const auto s16 = hn::BitCast(d16, sv);
+            const auto sLow = product(hn::And(s16, low), opacity), sHigh = product(hn::ShiftRight<8>(s16), opacity);
+            const auto inverse =
+                hn::Sub(low, hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(d8, sHigh), secondIndex)));
+            const auto rLow = hn::Min(hn::Add(sLow, product(dLow, inverse)), low);
+            const auto rHigh = hn::Min(hn::Add(sHigh, product(dHigh, inverse)), low);
+            hn::StoreU(hn::BitCast(d8, hn::Or(rLow, hn::ShiftLeft<8>(rHigh))), d8, o + i);
             continue;
         }
-        const auto inverse = hn::Not(hn::TableLookupBytes(sv, alphaIndex));
-        const auto lo = product(hn::LowerHalf(dh8, dv), hn::LowerHalf(dh8, inverse));
-        const auto hi = product(hn::UpperHalf(dh8, dv), hn::UpperHalf(dh8, inverse));
-        hn::StoreU(hn::SaturatedAdd(sv, hn::Combine(d8, hi, lo)), d8, o + i);
+        const auto inverse = hn::Xor(hn::BitCast(d16, hn::TableLookupBytesOr0(sv, alphaIndex)), low);
+        const auto blended = hn::Or(product(dLow, inverse), hn::ShiftLeft<8>(product(dHigh, inverse)));
+        hn::StoreU(hn::SaturatedAdd(sv, hn::BitCast(d8, blended)), d8, o + i);
     }
 #endif
     const auto scaled = [m](uint32_t x) {

@@ -12,7 +12,10 @@
 // colour attachment is stored: each primitive then blends onto the texels the one before it
 // wrote, in the attachment's format, as if each drew in a pass of its own. Source-over
 // of a fragment function that copies texels of the target's own 8-bit format blends them
-// without converting them, with the same bits.
+// without converting them, with the same bits. Where every tile of a worker's run has the same
+// such primitive at the same place in a row, and their spans meet edge to edge over one run of
+// source texels, the row of the run is blended by one call of the texel kernel: it works pixel
+// by pixel, so one call over the run gives the bits of one call per tile.
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include "platform/foundation/Fatal.hpp"
@@ -121,20 +124,47 @@ void fillTexels(std::byte* p, size_t count, const std::byte* texel, size_t bpp) 
     }
 }
 
+// The texels a state's texture copy samples whole along count pixels of the line from (u0, v0)
+// stepping (du, dv) a pixel, as sampleTexture of an affine span does; null where it samples
+// otherwise.
+inline const std::byte* copiedTexelsAlong(const ResolvedState& rs, float u0, float v0, float du, float dv,
+                                          uint32_t count) {
+    const auto& c = rs.copied;
+    if (!c.normalized) {
+        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
+    }
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, count, x0, y0, fx, fy) || fx != 0.0f || fy != 0.0f)
+        return nullptr;
+    if (x0 < 0 || x0 + int64_t(count) > c.width || y0 < 0 || y0 >= c.height)
+        return nullptr;
+    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
+}
+
 }  // namespace
 
-// Draws one tile. Also the SpanTarget of the fragment spans it makes.
-class SpanRasterizer final : public SpanTarget {
+// What a run of tiles keeps of the primitive it last drew as one texel span along a row.
+struct TexelRun {
+    const Primitive* primitive = nullptr;
+    bool fits = false;        // the tiles' spans make one span over one run of texel columns
+    int32_t x0 = 0, x1 = 0;   // that span
+    int64_t column = 0;       // the texel column x0 reads
+};
+
+// Draws one tile. Also the SpanTarget of the fragment spans it makes. Hidden from the library's
+// interface, so that its members call one another directly and inline.
+class [[gnu::visibility("hidden")]] SpanRasterizer final : public SpanTarget {
 public:
     // entries: storage for the tile's row lists, kept by the caller across tiles.
     SpanRasterizer(const PassContext& pass, uint32_t tile, Scratch& scratch, std::vector<const Primitive*>& entries)
-        : P(pass), S(scratch), mTile(tile), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH),
+        : mPass(pass), mScratch(scratch), mTile(tile), tx(int32_t(tile % pass.tilesX) * T), ty(int32_t(tile / pass.tilesX) * TH),
           mEntries(entries) {
         tw = std::min<int32_t>(T, int32_t(pass.width) - tx);
         th = std::min<int32_t>(TH, int32_t(pass.height) - ty);
         for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-            mOut[i] = {S.out[i][0], S.out[i][1], S.out[i][2], S.out[i][3]};
-        mSink = {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
+            mOut[i] = {mScratch.out[i][0], mScratch.out[i][1], mScratch.out[i][2], mScratch.out[i][3]};
+        mSink = {mScratch.sink[0], mScratch.sink[1], mScratch.sink[2], mScratch.sink[3]};
         binRows();
     }
 
@@ -146,6 +176,14 @@ public:
     uint32_t beginRow(int32_t r);
     void drawSequenceEntry(uint32_t e);
     void endSequence();
+    // Row r of a run of tiles along a band (in order) as one texel-kernel span, in place of
+    // beginRow (which then returns 0) for every tile; entry e of the row's direct sequences
+    // likewise, in place of drawSequenceEntry. False, having drawn nothing, where the row or
+    // entry does not fit one span. run: the record of the primitive last drawn so, kept by the
+    // caller for the row (or entry) across the band's rows.
+    static bool drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r, TexelRun& run);
+    static bool drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t e,
+                             TexelRun& run);
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
@@ -153,11 +191,11 @@ public:
 
 private:
     ColorPlanes rowPlanes(int i, uint32_t s, int32_t x) const {
-        float* b = &S.color[i][s][0][x - tx];
+        float* b = &mScratch.color[i][s][0][x - tx];
         return {b, b + T, b + 2 * T, b + 3 * T};
     }
     const ColorPlanes& spanPlanes(int i) const { return mSpan[i]; }
-    int32_t* spanInts(int i) const { return &S.ints[i][mSpanSample][mSpanX - tx]; }
+    int32_t* spanInts(int i) const { return &mScratch.ints[i][mSpanSample][mSpanX - tx]; }
     const ColorPlanes& outPlanes(int i) const { return mOut[i]; }
     static const float* const* constant(const ColorPlanes& p) { return p.planes(); }
 
@@ -169,10 +207,15 @@ private:
     void shadeDirect(const Primitive& prim, int32_t x0, int32_t x1);
     // The load action in effect for attachment i of the row: load once a direct primitive has
     // stored the row.
-    [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : P.color[i].load; }
+    [[nodiscard]] LoadAction loadOf(int i) const { return mLoaded[i] ? LoadAction::load : mPass.color[i].load; }
     void rasterRow(const Primitive& prim, uint32_t sample, int32_t x0, int32_t x1);
     void shade(const Primitive& prim, uint32_t sample, int32_t x, uint32_t n);
     [[nodiscard]] const std::byte* copiedTexels(const FragmentSpan& span) const;
+    // The state blends whole 8-bit texels by a kernel that does every pixel of a direct span.
+    [[nodiscard]] bool blendsTexelRuns(const ResolvedState& rs) const;
+    static const std::byte* texelRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run,
+                                     int32_t& x0, int32_t& x1);
+    static bool drawRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run);
     void commitSpan(uint32_t n, const uint8_t* keep);
     void commitDirect(uint32_t n);
     void commitOver(int i, uint32_t n);
@@ -182,15 +225,15 @@ private:
     void ensureStencil();
     void finishRow();
     void finishDepthStencil() {
-        if (P.depth.present() || P.stencil.present())
+        if (mPass.depth.present() || mPass.stencil.present())
             storeDepthStencil();
     }
     void storeDepthStencil();
     void fillClear(int i, int32_t x0, int32_t x1) const;
     void resolveRow(int i);
 
-    const PassContext& P;
-    Scratch& S;
+    const PassContext& mPass;
+    Scratch& mScratch;
     uint32_t mTile;
     int32_t tx, ty, tw = 0, th = 0;
     // The primitives of each row of the tile, in submission order: row r's are
@@ -221,14 +264,14 @@ private:
 
 void SpanRasterizer::binRows() {
     uint32_t* start = mRowStart;
-    const uint32_t begin = P.tileStart[mTile], end = P.tileStart[mTile + 1];
+    const uint32_t begin = mPass.tileStart[mTile], end = mPass.tileStart[mTile + 1];
     auto rows = [&](const Primitive& p, int32_t& r0, int32_t& r1) {
         r0 = std::max(p.y0, ty) - ty;
         r1 = std::min(p.y1, ty + th) - ty;
     };
     for (uint32_t k = begin; k < end; ++k) {
         int32_t r0, r1;
-        rows(P.primitives[P.tileEntries[k]], r0, r1);
+        rows(mPass.primitives[mPass.tileEntries[k]], r0, r1);
         for (int32_t r = r0; r < r1; ++r)
             ++start[r + 1];
     }
@@ -238,7 +281,7 @@ void SpanRasterizer::binRows() {
     uint32_t fill[TH];
     std::copy_n(start, TH, fill);
     for (uint32_t k = begin; k < end; ++k) {
-        const Primitive& p = P.primitives[P.tileEntries[k]];
+        const Primitive& p = mPass.primitives[mPass.tileEntries[k]];
         int32_t r0, r1;
         rows(p, r0, r1);
         for (int32_t r = r0; r < r1; ++r)
@@ -255,13 +298,13 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
     for (bool& loaded : mLoaded)
         loaded = false;
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
-    if (last - first == 1 && P.states[mEntries[first]->state].direct) {
+    if (last - first == 1 && mPass.states[mEntries[first]->state].direct) {
         directRow(*mEntries[first]);
         return 0;
     }
-    if (last - first > 1 && P.directSequences &&
+    if (last - first > 1 && mPass.directSequences &&
         std::all_of(&mEntries[first], &mEntries[first] + (last - first),
-                    [&](const Primitive* p) { return P.states[p->state].direct; })) {
+                    [&](const Primitive* p) { return mPass.states[p->state].direct; })) {
         mSequence = first;
         prefetchSequence(first, last);
         return last - first;
@@ -276,7 +319,7 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
 // scattered places, and asking for all their lines at once overlaps the memory's latency.
 void SpanRasterizer::prefetchSequence(uint32_t first, uint32_t last) const {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.texels || a.isInteger || loadOf(i) != LoadAction::load)
             continue;
         for (uint32_t k = first; k < last; ++k) {
@@ -298,13 +341,13 @@ void SpanRasterizer::ensureColor(int i) {
     if (mReady[i])
         return;
     mReady[i] = true;
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     // Direct rows need only the span, tile rows the whole row.
     const int32_t x0 = mDirect ? mSpanX : tx;
     const uint32_t n = mDirect ? mSpanCount : uint32_t(tw);
-    for (uint32_t s = 0; s < P.samples; ++s) {
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
         if (a.isInteger) {
-            int32_t* row = &S.ints[i][s][x0 - tx];
+            int32_t* row = &mScratch.ints[i][s][x0 - tx];
             if (loadOf(i) == LoadAction::load) {
                 std::memcpy(row, texelAt(*a.texture, a.level, s, x0, mY), size_t(n) * 4);
             } else if (loadOf(i) == LoadAction::clear) {
@@ -331,16 +374,16 @@ void SpanRasterizer::ensureDepth() {
     if (mReady[DEPTH])
         return;
     mReady[DEPTH] = true;
-    const PassAttachment& a = P.depth;
-    for (uint32_t s = 0; s < P.samples; ++s) {
-        float* row = S.depth[s];
+    const PassAttachment& a = mPass.depth;
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
+        float* row = mScratch.depth[s];
         if (a.load == LoadAction::load) {
             const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
             const size_t bpp = bytesPerPixel(a.format);
             for (int32_t x = 0; x < tw; ++x)
                 std::memcpy(row + x, src + size_t(x) * bpp, 4);
         } else if (a.load == LoadAction::clear) {
-            std::fill_n(row, tw, P.clearDepth);
+            std::fill_n(row, tw, mPass.clearDepth);
         }
     }
 }
@@ -349,26 +392,26 @@ void SpanRasterizer::ensureStencil() {
     if (mReady[STENCIL])
         return;
     mReady[STENCIL] = true;
-    const PassAttachment& a = P.stencil;
+    const PassAttachment& a = mPass.stencil;
     const size_t at = a.format == PixelFormat::depth32Float_stencil8 ? 4 : 0;
-    for (uint32_t s = 0; s < P.samples; ++s) {
-        uint8_t* row = S.stencil[s];
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
+        uint8_t* row = mScratch.stencil[s];
         if (a.load == LoadAction::load) {
             const std::byte* src = texelAt(*a.texture, a.level, s, tx, mY);
             const size_t bpp = bytesPerPixel(a.format);
             for (int32_t x = 0; x < tw; ++x)
                 row[x] = uint8_t(src[size_t(x) * bpp + at]);
         } else if (a.load == LoadAction::clear) {
-            std::fill_n(row, tw, P.clearStencil);
+            std::fill_n(row, tw, mPass.clearStencil);
         }
     }
 }
 
 ColorPlanes SpanRasterizer::color(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present())
+    if (!mPass.color[i].present())
         return mSink;
-    precondition(!P.color[i].isInteger, "fragment: colour access to an integer attachment");
+    precondition(!mPass.color[i].isInteger, "fragment: colour access to an integer attachment");
     mTouched[i] = true;
     if (mState->blended[i] || mState->discards) {
         // Direct rows blend into the texture itself; tile rows into loaded storage.
@@ -383,9 +426,9 @@ ColorPlanes SpanRasterizer::color(int i) {
 
 ConstColorPlanes SpanRasterizer::destination(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present() || P.color[i].isInteger) {
-        std::fill_n(&S.sink[0][0], 4 * MAX_SPAN_LENGTH, 0.0f);
-        return {S.sink[0], S.sink[1], S.sink[2], S.sink[3]};
+    if (!mPass.color[i].present() || mPass.color[i].isInteger) {
+        std::fill_n(&mScratch.sink[0][0], 4 * MAX_SPAN_LENGTH, 0.0f);
+        return {mScratch.sink[0], mScratch.sink[1], mScratch.sink[2], mScratch.sink[3]};
     }
     ensureColor(i);
     ConstColorPlanes p;
@@ -395,25 +438,25 @@ ConstColorPlanes SpanRasterizer::destination(int i) {
 
 int32_t* SpanRasterizer::integer(int i) {
     precondition(i >= 0 && i < MAX_COLOR_ATTACHMENTS, "colour attachment index out of range");
-    if (!P.color[i].present())
-        return S.sinkInt;
-    precondition(P.color[i].isInteger, "fragment: integer access to a colour attachment");
+    if (!mPass.color[i].present())
+        return mScratch.sinkInt;
+    precondition(mPass.color[i].isInteger, "fragment: integer access to a colour attachment");
     ensureColor(i);
     int32_t* tile = spanInts(i);
     if (!mState->discards)
         return tile;
     if (!mWrote[i]) {
-        std::copy_n(tile, mSpanCount, S.outInt[i]);
+        std::copy_n(tile, mSpanCount, mScratch.outInt[i]);
         mWrote[i] = true;
     }
-    return S.outInt[i];
+    return mScratch.outInt[i];
 }
 
 bool SpanRasterizer::spanOf(const Primitive& prim, uint32_t sample, int32_t& x0, int32_t& x1) const {
     const int64_t cx0 = std::max(prim.x0, tx), cx1 = std::min(prim.x1, tx + tw);
     if (cx0 >= cx1)
         return false;
-    const SamplePosition sp = P.samplePositions[sample];
+    const SamplePosition sp = mPass.samplePositions[sample];
     const int64_t Y = int64_t(mY) * SUBPIXEL + sp.y;
     int64_t xl = cx0, xr = cx1;
     if (prim.isRect) {
@@ -439,8 +482,8 @@ bool SpanRasterizer::spanOf(const Primitive& prim, uint32_t sample, int32_t& x0,
 }
 
 void SpanRasterizer::drawPrimitiveRow(const Primitive& prim) {
-    mState = &P.states[prim.state];
-    for (uint32_t s = 0; s < P.samples; ++s) {
+    mState = &mPass.states[prim.state];
+    for (uint32_t s = 0; s < mPass.samples; ++s) {
         int32_t x0, x1;
         if (spanOf(prim, s, x0, x1))
             rasterRow(prim, s, x0, x1);
@@ -448,7 +491,7 @@ void SpanRasterizer::drawPrimitiveRow(const Primitive& prim) {
 }
 
 void SpanRasterizer::directRow(const Primitive& prim) {
-    mState = &P.states[prim.state];
+    mState = &mPass.states[prim.state];
     int32_t x0, x1;
     if (!spanOf(prim, 0, x0, x1)) {
         finishRow();
@@ -474,7 +517,7 @@ void SpanRasterizer::shadeDirect(const Primitive& prim, int32_t x0, int32_t x1) 
 
 void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     const Primitive& prim = *mEntries[mSequence + e];
-    mState = &P.states[prim.state];
+    mState = &mPass.states[prim.state];
     int32_t x0, x1;
     if (!spanOf(prim, 0, x0, x1))
         return;
@@ -483,7 +526,132 @@ void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     shadeDirect(prim, x0, x1);
     // Every colour attachment is stored: the row's texels now hold them all.
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        mLoaded[i] = P.color[i].present();
+        mLoaded[i] = mPass.color[i].present();
+}
+
+bool SpanRasterizer::blendsTexelRuns(const ResolvedState& rs) const {
+    const PixelFormat f = mPass.color[0].format;
+    return rs.direct && (f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm) &&
+           ((rs.overTexels && rs.overAttachment == 0) || rs.texelOver);
+}
+
+// The run's span and texels in row mY, as each tile's shade would find them, where they make one
+// span over one run of a texture row. Only rectangles whose sample follows the texture's rows
+// (u constant down a column, v along a row) are taken: their spans and texel columns are the
+// same in every row they cover, worked out at the first row and kept in the run's record.
+const std::byte* SpanRasterizer::texelRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run,
+                                          int32_t& x0, int32_t& x1) {
+    const PassContext& pass = tiles[0].mPass;
+    const ResolvedState& rs = pass.states[prim.state];
+    if (!prim.isRect || !prim.affine || !tiles[0].blendsTexelRuns(rs))
+        return nullptr;
+    const int32_t y = tiles[0].mY;
+    const int64_t Y = int64_t(y) * SUBPIXEL + SINGLE_SAMPLE[0].y;
+    if (Y < prim.ry0 || Y >= prim.ry1)
+        return nullptr;
+    for (uint32_t t = 0; t < count; ++t)
+        if (tiles[t].loadOf(0) != LoadAction::load)
+            return nullptr;
+    const auto& c = rs.copied;
+    const float* planes = &pass.planes[prim.planes] + 3;  // affine: the varyings follow depth
+    const float ys = float(y) + 0.5f - prim.oy;
+    if (run.primitive != &prim) {
+        run.primitive = &prim;
+        run.fits = planes[3 * rs.copy.u + 2] == 0.0f && planes[3 * rs.copy.v + 1] == 0.0f;
+        for (uint32_t t = 0; t < count && run.fits; ++t) {
+            SpanRasterizer& tile = tiles[t];
+            tile.mState = &rs;
+            int32_t s0, s1;
+            float u0, v0, du, dv, fraction;
+            int64_t column = 0;
+            run.fits = tile.spanOf(prim, 0, s0, s1) && (t == 0 || s0 == run.x1);
+            if (!run.fits)
+                break;
+            FragmentSpan::affineLineOf(planes, float(s0) + 0.5f - prim.ox, ys, rs.copy.u, rs.copy.v, u0, v0, du, dv);
+            if (!c.normalized)
+                u0 /= float(c.width), du /= float(c.width);
+            const float x = u0 * float(c.width);
+            const auto n = uint32_t(s1 - s0);
+            run.fits = stepsOneTexel(c.width, du, n) && std::fabs(x) < 1e7f && fitAxis(c.filter, x, column, fraction) &&
+                       fraction == 0.0f && column >= 0 && column + int64_t(n) <= c.width &&
+                       (t == 0 || column == run.column + (s0 - run.x0));
+            if (t == 0)
+                run.x0 = s0, run.column = column;
+            run.x1 = s1;
+        }
+    }
+    if (!run.fits)
+        return nullptr;
+    // v changes down the rows only: every tile's span finds the run's row.
+    float u0, v0, du, dv, fraction;
+    FragmentSpan::affineLineOf(planes, float(run.x0) + 0.5f - prim.ox, ys, rs.copy.u, rs.copy.v, u0, v0, du, dv);
+    if (!c.normalized)
+        v0 /= float(c.height), dv /= float(c.height);
+    const float v = v0 * float(c.height);
+    int64_t row = 0;
+    if (!staysInRow(c.height, dv, size_t(run.x1 - run.x0)) || !(std::fabs(v) < 1e7f) ||
+        !fitAxis(c.filter, v, row, fraction) || fraction != 0.0f || row < 0 || row >= c.height)
+        return nullptr;
+    x0 = run.x0, x1 = run.x1;
+    return c.texels + size_t(row) * c.rowBytes + size_t(run.column) * c.bpp;
+}
+
+bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primitive& prim, TexelRun& run) {
+    int32_t x0 = 0, x1 = 0;
+    const std::byte* texels = texelRun(tiles, count, prim, run, x0, x1);
+    if (!texels)
+        return false;
+    const ResolvedState& rs = tiles[0].mPass.states[prim.state];
+    const uint32_t n = uint32_t(x1 - x0);
+    std::byte* row = tiles[0].mPass.color[0].texel(x0, tiles[0].mY);
+    if (rs.overTexels)
+        rs.overTexels(texels, row, n);
+    else if (rs.texelOverOpacity == 255)
+        rs.texelOver(texels, row, n);
+    else
+        rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+    return true;
+}
+
+bool SpanRasterizer::drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r, TexelRun& run) {
+    if (r >= tiles[0].th)
+        return false;
+    const uint32_t first = tiles[0].mRowStart[r];
+    if (tiles[0].mRowStart[r + 1] - first != 1)
+        return false;
+    const Primitive* prim = tiles[0].mEntries[first];
+    for (uint32_t t = 0; t < count; ++t) {
+        SpanRasterizer& tile = tiles[t];
+        const uint32_t k = tile.mRowStart[r];
+        if (tile.mRowStart[r + 1] - k != 1 || tile.mEntries[k] != prim)
+            return false;
+        tile.mY = tile.ty + r;
+        for (bool& ready : tile.mReady)
+            ready = false;
+        for (bool& loaded : tile.mLoaded)
+            loaded = false;
+    }
+    if (!drawRun(tiles, count, *prim, run))
+        return false;
+    for (uint32_t t = 0; t < count; ++t)
+        tiles[t].finishDepthStencil();
+    return true;
+}
+
+bool SpanRasterizer::drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t e,
+                                  TexelRun& run) {
+    if (e >= sequences[0])
+        return false;
+    const Primitive* prim = tiles[0].mEntries[tiles[0].mSequence + e];
+    for (uint32_t t = 0; t < count; ++t)
+        if (e >= sequences[t] || tiles[t].mEntries[tiles[t].mSequence + e] != prim)
+            return false;
+    if (!drawRun(tiles, count, *prim, run))
+        return false;
+    for (uint32_t t = 0; t < count; ++t)
+        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+            tiles[t].mLoaded[i] = tiles[t].mPass.color[i].present();
+    return true;
 }
 
 void SpanRasterizer::endSequence() {
@@ -504,22 +672,22 @@ void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x
     uint8_t* stencil = nullptr;
     if (rs.depthTest) {
         ensureDepth();
-        depth = S.depth[sample] + (x0 - tx);
+        depth = mScratch.depth[sample] + (x0 - tx);
     }
     const StencilDescriptor& sd = prim.frontFacing ? rs.front : rs.back;
     const uint8_t reference = uint8_t(rs.state->stencilReference & 0xFF);
     if (rs.stencil) {
         ensureStencil();
-        stencil = S.stencil[sample] + (x0 - tx);
+        stencil = mScratch.stencil[sample] + (x0 - tx);
     }
     // Depth at each sample position.
-    const SamplePosition sp = P.samplePositions[sample];
-    const float* zp = &P.planes[prim.planes + PLANE_DEPTH];
+    const SamplePosition sp = mPass.samplePositions[sample];
+    const float* zp = &mPass.planes[prim.planes + PLANE_DEPTH];
     const float zx = float(x0) + float(sp.x) / SUBPIXEL - prim.ox, zy = float(mY) + float(sp.y) / SUBPIXEL - prim.oy;
     const float z0 = zp[0] + zp[1] * zx + zp[2] * zy;
     for (uint32_t i = 0; i < n; ++i) {
         const float z = std::clamp(z0 + zp[1] * float(i), rs.depthMin, rs.depthMax);
-        S.z[i] = z;
+        mScratch.z[i] = z;
         bool pass = true;
         if (stencil) {
             const uint8_t mask = uint8_t(sd.readMask & 0xFF);
@@ -533,24 +701,24 @@ void SpanRasterizer::rasterRow(const Primitive& prim, uint32_t sample, int32_t x
                 applyStencil(stencil[i], sd.depthFailureOperation, sd, reference);
             pass = false;
         }
-        S.passed[i] = pass;
+        mScratch.passed[i] = pass;
     }
     // Shade each run of passing pixels; only pixels the fragment keeps write depth and stencil.
     for (uint32_t i = 0; i < n;) {
-        if (!S.passed[i]) {
+        if (!mScratch.passed[i]) {
             ++i;
             continue;
         }
         uint32_t end = i;
-        while (end < n && S.passed[end] && end - i < MAX_SPAN_LENGTH)
+        while (end < n && mScratch.passed[end] && end - i < MAX_SPAN_LENGTH)
             ++end;
         const uint32_t count = end - i;
         shade(prim, sample, x0 + int32_t(i), count);
         for (uint32_t k = 0; k < count; ++k) {
-            if (rs.discards && S.discarded[k])
+            if (rs.discards && mScratch.discarded[k])
                 continue;
             if (depth && rs.depthWrite)
-                depth[i + k] = S.z[i + k];
+                depth[i + k] = mScratch.z[i + k];
             if (stencil)
                 applyStencil(stencil[i + k], sd.depthStencilPassOperation, sd, reference);
         }
@@ -564,11 +732,11 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         mWrote[i] = mTouched[i] = false;
     if (rs.discards)
-        std::memset(S.discarded, 0, n);
+        std::memset(mScratch.discarded, 0, n);
     if (!entry)
         return;
     // Varyings are worked out by the span when the fragment function asks for them.
-    const float* planes = &P.planes[prim.planes];
+    const float* planes = &mPass.planes[prim.planes];
     mSpanX = x;
     mSpanSample = sample;
     mSpanCount = n;
@@ -582,10 +750,10 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mBindings = &rs.fragment;
         span.mPlanes = planes + (prim.affine ? 3 : 6);
         span.mInverseWPlane = planes + PLANE_INVERSE_W;
-        span.mVaryings = S.varyings;
-        span.mW = S.w;
+        span.mVaryings = mScratch.varyings;
+        span.mW = mScratch.w;
         span.mTarget = this;
-        span.mDiscarded = S.discarded;
+        span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
     }
     span.x = x;
@@ -602,7 +770,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         // The function's sample reads whole texels: blend them in as they are.
         if (const std::byte* texels = copiedTexels(span)) {
             const int k = rs.overAttachment;
-            const PassAttachment& a = P.color[k];
+            const PassAttachment& a = mPass.color[k];
             std::byte* row = a.texel(x, mY);
             const uint32_t done = rs.overTexels(texels, row, n);
             if (done < n) {
@@ -620,7 +788,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     if (mDirect && rs.texelOver && prim.affine && loadOf(0) == LoadAction::load) {
         // The function blends whole texels in place: blend them in as they are.
         if (const std::byte* texels = copiedTexels(span)) {
-            std::byte* row = P.color[0].texel(x, mY);
+            std::byte* row = mPass.color[0].texel(x, mY);
             if (rs.texelOverOpacity == 255)
                 rs.texelOver(texels, row, n);
             else
@@ -635,11 +803,11 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     const uint8_t* keep = nullptr;
     if (rs.discards && span.mAnyDiscarded) {
         for (uint32_t i = 0; i < n; ++i)
-            S.keep[i] = !S.discarded[i];
-        keep = S.keep;
+            mScratch.keep[i] = !mScratch.discarded[i];
+        keep = mScratch.keep;
     } else if (rs.discards) {
-        std::fill_n(S.keep, n, uint8_t(1));
-        keep = S.keep;
+        std::fill_n(mScratch.keep, n, uint8_t(1));
+        keep = mScratch.keep;
     }
     commitSpan(n, keep);
 }
@@ -647,20 +815,9 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
 // The texels the state's texture copy samples whole from one row of its texture, as
 // sampleTexture of an affine span does; null where it samples otherwise.
 const std::byte* SpanRasterizer::copiedTexels(const FragmentSpan& span) const {
-    const auto& c = mState->copied;
     float u0, v0, du, dv;
     span.affineLine(mState->copy.u, mState->copy.v, u0, v0, du, dv);
-    if (!c.normalized) {
-        u0 /= float(c.width), v0 /= float(c.height), du /= float(c.width), dv /= float(c.height);
-    }
-    int64_t x0 = 0, y0 = 0;
-    float fx = 0, fy = 0;
-    if (!fitAlongRow(c.width, c.height, c.filter, u0, v0, du, dv, span.count, x0, y0, fx, fy) || fx != 0.0f ||
-        fy != 0.0f)
-        return nullptr;
-    if (x0 < 0 || x0 + int64_t(span.count) > c.width || y0 < 0 || y0 >= c.height)
-        return nullptr;
-    return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
+    return copiedTexelsAlong(*mState, u0, v0, du, dv, span.count);
 }
 
 // Tile rows: the span's outputs go into row storage.
@@ -669,12 +826,12 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         if (!mWrote[i])
             continue;
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (a.isInteger) {
             int32_t* tile = spanInts(i);
             for (uint32_t k = 0; k < n; ++k)
                 if (keep[k])
-                    tile[k] = S.outInt[i][k];
+                    tile[k] = mScratch.outInt[i][k];
             continue;
         }
         const ColorPlanes src = outPlanes(i);
@@ -694,7 +851,7 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
         }
     }
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        if (mTouched[i] && P.color[i].isUnorm)
+        if (mTouched[i] && mPass.color[i].isUnorm)
             clampSpan(spanPlanes(i), n);
 }
 
@@ -704,7 +861,7 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
 void SpanRasterizer::commitDirect(uint32_t n) {
     const ResolvedState& rs = *mState;
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.present())
             continue;
         bool stored = false;
@@ -746,7 +903,7 @@ void SpanRasterizer::commitDirect(uint32_t n) {
 // Direct rows of a state whose only output is source-over onto loaded texels: the fused kernel
 // does the whole vectors, commitDirect's general blend the rest.
 void SpanRasterizer::commitOver(int i, uint32_t n) {
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     std::byte* texels = a.texel(mSpanX, mY);
     const ColorPlanes& s = outPlanes(i);
     const uint32_t done = mState->overRow(s.planes(), texels, nullptr, n);
@@ -760,10 +917,10 @@ void SpanRasterizer::commitOver(int i, uint32_t n) {
 void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
     if (x0 >= x1)
         return;
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     const size_t n = size_t(x1 - x0);
     if (a.stores())
-        for (uint32_t s = 0; s < P.samples; ++s)
+        for (uint32_t s = 0; s < mPass.samples; ++s)
             fillTexels(texelAt(*a.texture, a.level, s, x0, mY), n, a.clearTexel, bytesPerPixel(a.format));
     if (a.resolves())
         fillTexels(texelAt(*a.resolve, a.resolveLevel, 0, x0, mY), n, a.resolveClearTexel,
@@ -771,32 +928,32 @@ void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
 }
 
 void SpanRasterizer::resolveRow(int i) {
-    const PassAttachment& a = P.color[i];
+    const PassAttachment& a = mPass.color[i];
     std::byte* dst = texelAt(*a.resolve, a.resolveLevel, 0, tx, mY);
     if (a.isInteger) {
-        std::memcpy(dst, S.ints[i][0], size_t(tw) * 4);
+        std::memcpy(dst, mScratch.ints[i][0], size_t(tw) * 4);
         return;
     }
-    const float scale = 1.0f / float(P.samples);
+    const float scale = 1.0f / float(mPass.samples);
     for (int c = 0; c < 4; ++c) {
-        float* out = S.rows[c];
+        float* out = mScratch.rows[c];
         std::fill_n(out, tw, 0.0f);
-        for (uint32_t s = 0; s < P.samples; ++s) {
-            const float* src = S.color[i][s][c];
+        for (uint32_t s = 0; s < mPass.samples; ++s) {
+            const float* src = mScratch.color[i][s][c];
             for (int32_t x = 0; x < tw; ++x)
                 out[x] += src[x];
         }
         for (int32_t x = 0; x < tw; ++x)
             out[x] *= scale;
     }
-    const float* planes[4] = {S.rows[0], S.rows[1], S.rows[2], S.rows[3]};
+    const float* planes[4] = {mScratch.rows[0], mScratch.rows[1], mScratch.rows[2], mScratch.rows[3]};
     convertPlanesToRow(a.resolve->pixelFormat(), planes, size_t(tw), dst);
 }
 
 // Tile rows: stores or resolves the row storage; untouched cleared rows get the clear value.
 void SpanRasterizer::finishRow() {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
-        const PassAttachment& a = P.color[i];
+        const PassAttachment& a = mPass.color[i];
         if (!a.present())
             continue;
         if (!mReady[i] && loadOf(i) == LoadAction::clear) {
@@ -808,10 +965,10 @@ void SpanRasterizer::finishRow() {
         if (!mReady[i])
             continue;
         if (a.stores()) {
-            for (uint32_t s = 0; s < P.samples; ++s) {
+            for (uint32_t s = 0; s < mPass.samples; ++s) {
                 std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
                 if (a.isInteger)
-                    std::memcpy(dst, S.ints[i][s], size_t(tw) * 4);
+                    std::memcpy(dst, mScratch.ints[i][s], size_t(tw) * 4);
                 else
                     convertPlanesToRow(a.texture->planesToRow(), a.format, constant(rowPlanes(i, s, tx)), size_t(tw),
                                        dst);
@@ -824,7 +981,7 @@ void SpanRasterizer::finishRow() {
 }
 
 void SpanRasterizer::storeDepthStencil() {
-    const PassAttachment* ds[2] = {&P.depth, &P.stencil};
+    const PassAttachment* ds[2] = {&mPass.depth, &mPass.stencil};
     for (int k = 0; k < 2; ++k) {
         const PassAttachment& a = *ds[k];
         if (!a.present() || !a.stores())
@@ -835,14 +992,14 @@ void SpanRasterizer::storeDepthStencil() {
         const bool ready = mReady[isDepth ? DEPTH : STENCIL];
         if (!ready && a.load != LoadAction::clear)
             continue;
-        for (uint32_t s = 0; s < P.samples; ++s) {
+        for (uint32_t s = 0; s < mPass.samples; ++s) {
             std::byte* dst = texelAt(*a.texture, a.level, s, tx, mY);
             for (int32_t x = 0; x < tw; ++x) {
                 if (isDepth) {
-                    const float v = ready ? S.depth[s][x] : P.clearDepth;
+                    const float v = ready ? mScratch.depth[s][x] : mPass.clearDepth;
                     std::memcpy(dst + size_t(x) * bpp, &v, 4);
                 } else {
-                    const uint8_t v = ready ? S.stencil[s][x] : P.clearStencil;
+                    const uint8_t v = ready ? mScratch.stencil[s][x] : mPass.clearStencil;
                     dst[size_t(x) * bpp + at] = std::byte(v);
                 }
             }
@@ -857,14 +1014,48 @@ void SpanRasterizer::storeDepthStencil() {
 // the work balanced when a worker is held up.
 constexpr size_t TASKS_PER_WORKER = 16;
 
+namespace {
+
+// A tile without primitives does nothing when no attachment is cleared (and kept) or resolved.
+bool emptyTilesIdle(const PassContext& pass) {
+    const auto busy = [](const PassAttachment& a) {
+        return a.present() && ((a.load == LoadAction::clear && (a.stores() || a.resolves())) || a.resolves());
+    };
+    return std::none_of(std::begin(pass.color), std::end(pass.color), busy) && !busy(pass.depth) &&
+           !busy(pass.stencil);
+}
+
+// The tiles [x0, x1) x [y0, y1) that have work: every tile, or where empty tiles are idle, the
+// bounds of the tiles with primitives (a scissored pass touches few).
+struct TileBounds {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TileBounds busyTiles(const PassContext& pass) {
+    if (!emptyTilesIdle(pass))
+        return {0, 0, pass.tilesX, pass.tilesY};
+    TileBounds b{pass.tilesX, pass.tilesY, 0, 0};
+    for (const Primitive& p : pass.primitives) {
+        b.x0 = std::min(b.x0, uint32_t(p.x0 / TILE_WIDTH)), b.y0 = std::min(b.y0, uint32_t(p.y0 / TILE_HEIGHT));
+        b.x1 = std::max(b.x1, uint32_t((p.x1 - 1) / TILE_WIDTH) + 1);
+        b.y1 = std::max(b.y1, uint32_t((p.y1 - 1) / TILE_HEIGHT) + 1);
+    }
+    return b.x0 < b.x1 ? b : TileBounds{};
+}
+
+}  // namespace
+
 void drawTiles(const PassContext& pass, size_t parallelism) {
+    const TileBounds busy = busyTiles(pass);
+    const uint32_t columns = busy.x1 - busy.x0, bands = busy.y1 - busy.y0;
+    if (columns == 0 || bands == 0)
+        return;
     const size_t wanted = parallelism > 1 ? TASKS_PER_WORKER * parallelism : 1;
-    const uint32_t runsPerBand = std::min<uint32_t>(pass.tilesX, uint32_t((wanted + pass.tilesY - 1) / pass.tilesY));
-    const uint32_t runLength = (pass.tilesX + runsPerBand - 1) / runsPerBand;
-    const uint32_t runs = (pass.tilesX + runLength - 1) / runLength;
-    ParallelLoop::run(size_t(pass.tilesY) * runs, parallelism, [&](size_t task, size_t) {
-        const uint32_t band = uint32_t(task / runs), first = uint32_t(task % runs) * runLength;
-        const uint32_t count = std::min(runLength, pass.tilesX - first);
+    const uint32_t runsPerBand = std::min<uint32_t>(columns, uint32_t((wanted + bands - 1) / bands));
+    const uint32_t runLength = (columns + runsPerBand - 1) / runsPerBand;
+    const uint32_t runs = (columns + runLength - 1) / runLength;
+    ParallelLoop::run(size_t(bands) * runs, parallelism, [&](size_t task, size_t) {
+        const uint32_t band = busy.y0 + uint32_t(task / runs), first = busy.x0 + uint32_t(task % runs) * runLength;
+        const uint32_t count = std::min(runLength, busy.x1 - first);
         thread_local std::vector<std::vector<const Primitive*>> entries;
         if (entries.size() < count)
             entries.resize(count);
@@ -877,14 +1068,24 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
         // source along the whole run while the run's row of the target stays in the cache.
         thread_local std::vector<uint32_t> sequences;
         sequences.resize(count);
+        TexelRun rowRun;
+        thread_local std::vector<TexelRun> entryRuns;
+        entryRuns.clear();
         for (int32_t r = 0; r < TH; ++r) {
+            if (count > 1 && SpanRasterizer::drawRunRow(tiles.data(), count, r, rowRun))
+                continue;
             uint32_t most = 0;
             for (uint32_t t = 0; t < count; ++t)
                 most = std::max(most, sequences[t] = tiles[t].beginRow(r));
-            for (uint32_t e = 0; e < most; ++e)
+            if (entryRuns.size() < most)
+                entryRuns.resize(most);
+            for (uint32_t e = 0; e < most; ++e) {
+                if (count > 1 && SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e]))
+                    continue;
                 for (uint32_t t = 0; t < count; ++t)
                     if (e < sequences[t])
                         tiles[t].drawSequenceEntry(e);
+            }
             if (most)
                 for (uint32_t t = 0; t < count; ++t)
                     if (sequences[t])

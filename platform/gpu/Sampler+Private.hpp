@@ -22,33 +22,46 @@ inline int64_t floorOf(float x) {
 
 inline float nearTexelFraction(float f) { return f < SNAP ? 0.0f : f > 1.0f - SNAP ? 1.0f : f; }
 
+// The parts of fitAlongRow. A line of count samples stepping du (dv) a sample, in normalised
+// coordinates of a level width (height) texels across, advances one texel per sample along x
+// (stays in its row) closely enough.
+inline bool stepsOneTexel(int64_t width, float du, size_t count) {
+    return std::fabs(du * float(width) - 1.0f) * float(count) < SNAP;
+}
+inline bool staysInRow(int64_t height, float dv, size_t count) {
+    return std::fabs(dv * float(height)) * float(count) < SNAP;
+}
+// Along one axis, at c texels (|c| < 1e7): the texel a sample reads from and the fraction
+// toward the next (0 for a whole texel); false for nearest samples too close to a texel edge.
+inline bool fitAxis(SamplerMinMagFilter filter, float c, int64_t& index, float& fraction) {
+    if (filter == SamplerMinMagFilter::nearest) {
+        index = floorOf(c);
+        fraction = c - float(index);
+        if (fraction < SNAP || fraction > 1.0f - SNAP)
+            return false;
+        fraction = 0.0f;
+        return true;
+    }
+    c -= 0.5f;
+    index = floorOf(c);
+    fraction = nearTexelFraction(c - float(index));
+    if (fraction == 1.0f)
+        ++index, fraction = 0.0f;
+    return true;
+}
+
 // Where a line of count samples that advances one texel per sample along a row of a width x
 // height level reads (normalised coordinates): from texel x0 of row y0, blended with the next
 // column and row by fx and fy (0 for whole texels). False when the line does not follow the
 // grid closely enough.
 inline bool fitAlongRow(int64_t width, int64_t height, SamplerMinMagFilter filter, float u0, float v0, float du,
                         float dv, size_t count, int64_t& x0, int64_t& y0, float& fx, float& fy) {
-    const float w = float(width), h = float(height);
-    const float drift = float(count);
-    if (!(std::fabs(du * w - 1.0f) * drift < SNAP) || !(std::fabs(dv * h) * drift < SNAP))
+    if (!stepsOneTexel(width, du, count) || !staysInRow(height, dv, count))
         return false;
-    float x = u0 * w, y = v0 * h;
+    const float x = u0 * float(width), y = v0 * float(height);
     if (!(std::fabs(x) < 1e7f) || !(std::fabs(y) < 1e7f))
         return false;
-    if (filter == SamplerMinMagFilter::nearest) {
-        x0 = floorOf(x), y0 = floorOf(y);
-        fx = x - float(x0), fy = y - float(y0);
-        if (fx < SNAP || fx > 1.0f - SNAP || fy < SNAP || fy > 1.0f - SNAP)
-            return false;
-        fx = fy = 0.0f;
-        return true;
-    }
-    x -= 0.5f, y -= 0.5f;
-    x0 = floorOf(x), y0 = floorOf(y);
-    fx = nearTexelFraction(x - float(x0)), fy = nearTexelFraction(y - float(y0));
-    if (fx == 1.0f) ++x0, fx = 0.0f;
-    if (fy == 1.0f) ++y0, fy = 0.0f;
-    return true;
+    return fitAxis(filter, x, x0, fx) && fitAxis(filter, y, y0, fy);
 }
 
 }  // namespace pemlark::gpu

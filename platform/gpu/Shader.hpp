@@ -161,9 +161,14 @@ private:
     friend class SpanRasterizer;
     // The line of (u, v) varyings sampleTexture samples along in an affine span: start and step.
     void affineLine(int uVarying, int vVarying, float& u0, float& v0, float& du, float& dv) const {
-        const float* pu = mPlanes + 3 * uVarying;
-        const float* pv = mPlanes + 3 * vVarying;
-        u0 = pu[0] + pu[1] * mXs + pu[2] * mYs, v0 = pv[0] + pv[1] * mXs + pv[2] * mYs;
+        affineLineOf(mPlanes, mXs, mYs, uVarying, vVarying, u0, v0, du, dv);
+    }
+    // The same for a span whose first pixel centre lies at (xs, ys) from the planes' origin.
+    static void affineLineOf(const float* planes, float xs, float ys, int uVarying, int vVarying, float& u0, float& v0,
+                             float& du, float& dv) {
+        const float* pu = planes + 3 * uVarying;
+        const float* pv = planes + 3 * vVarying;
+        u0 = pu[0] + pu[1] * xs + pu[2] * ys, v0 = pv[0] + pv[1] * xs + pv[2] * ys;
         du = pu[1], dv = pv[1];
     }
     void computeVarying(int index) const;

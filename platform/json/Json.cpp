@@ -37,7 +37,12 @@ bool wholeInInt64(double d) {
     return std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
 }
 
-Result<Value> convert(simdjson::dom::element element, size_t depth) {
+Error tooLongString(size_t length, const ParseLimits& limits) {
+    return Error::invalid("json: a string of " + std::to_string(length) + " bytes, beyond the limit of " +
+                          std::to_string(limits.maxStringBytes));
+}
+
+Result<Value> convert(simdjson::dom::element element, size_t depth, const ParseLimits& limits) {
     if (depth > MAX_DEPTH) return Error::invalid("json: nesting deeper than " + std::to_string(MAX_DEPTH));
     using T = simdjson::dom::element_type;
     switch (element.type()) {
@@ -46,13 +51,17 @@ Result<Value> convert(simdjson::dom::element element, size_t depth) {
         case T::INT64: return Value(static_cast<long long>(element.get_int64().value_unsafe()));
         case T::UINT64: return Value(static_cast<unsigned long long>(element.get_uint64().value_unsafe()));
         case T::DOUBLE: return Value(element.get_double().value_unsafe());
-        case T::STRING: return Value(std::string_view(element.get_string().value_unsafe()));
+        case T::STRING: {
+            const std::string_view text = element.get_string().value_unsafe();
+            if (text.size() > limits.maxStringBytes) return tooLongString(text.size(), limits);
+            return Value(text);
+        }
         case T::ARRAY: {
             Array out;
             simdjson::dom::array array = element.get_array().value_unsafe();
             out.reserve(array.size());
             for (simdjson::dom::element child : array) {
-                auto v = convert(child, depth + 1);
+                auto v = convert(child, depth + 1, limits);
                 if (!v) return v.error();
                 out.push_back(std::move(*v));
             }
@@ -62,7 +71,8 @@ Result<Value> convert(simdjson::dom::element element, size_t depth) {
             Value out = Value::object();
             simdjson::dom::object object = element.get_object().value_unsafe();
             for (simdjson::dom::key_value_pair field : object) {
-                auto v = convert(field.value, depth + 1);
+                if (field.key.size() > limits.maxStringBytes) return tooLongString(field.key.size(), limits);
+                auto v = convert(field.value, depth + 1, limits);
                 if (!v) return v.error();
                 out.set(field.key, std::move(*v));
             }
@@ -311,7 +321,9 @@ bool Value::operator==(const Value& other) const {
     }
 }
 
-Result<Value> parse(std::string_view text) {
+Result<Value> parse(std::string_view text) { return parse(text, ParseLimits()); }
+
+Result<Value> parse(std::string_view text, const ParseLimits& limits) {
     // One parser per thread: parsers keep buffers between calls but are not thread-safe.
     thread_local simdjson::dom::parser parser;
     // An empty view may carry a null pointer, which the parser would copy from.
@@ -319,7 +331,7 @@ Result<Value> parse(std::string_view text) {
     simdjson::dom::element root;
     if (auto error = parser.parse(text.data(), text.size()).get(root))
         return Error::invalid(std::string("json: ") + simdjson::error_message(error));
-    return convert(root, 0);
+    return convert(root, 0, limits);
 }
 
 }  // namespace pemlark::json

@@ -106,6 +106,11 @@ private:
 // Parses a whole document. Nesting deeper than MAX_DEPTH is an error.
 constexpr size_t MAX_DEPTH = 512;
 [[nodiscard]] Result<Value> parse(std::string_view text);
+// What a document may hold: a string or member name longer than maxStringBytes is an error.
+struct ParseLimits {
+    size_t maxStringBytes = SIZE_MAX;
+};
+[[nodiscard]] Result<Value> parse(std::string_view text, const ParseLimits& limits);
 
 // Appends s as a JSON string literal (quoted, escaped) to out.
 void appendQuoted(std::string& out, std::string_view s);

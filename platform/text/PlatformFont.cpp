@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -226,6 +227,37 @@ std::shared_ptr<const PlatformFont> PlatformFont::named(std::string_view name, d
     if (const InstalledFace* face = c.nearest(requested, FontWeightTrait::regular, false, false))
         return c.make(*face, size);
     return nullptr;
+}
+
+std::vector<std::string> PlatformFont::familyNames() {
+    Catalog& c = catalog();
+    std::lock_guard lock(c.mutex);
+    c.readIfNeeded();
+    std::vector<std::string> names;
+    for (const InstalledFace& face : c.faces) names.push_back(face.families.front());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<std::string> PlatformFont::fontNames(std::string_view family) {
+    Catalog& c = catalog();
+    std::lock_guard lock(c.mutex);
+    c.readIfNeeded();
+    const std::string_view requested = c.resolveAlias(family);
+    std::vector<const InstalledFace*> faces;
+    for (const InstalledFace& face : c.faces)
+        if (!face.postscriptName.empty() &&
+            std::any_of(face.families.begin(), face.families.end(),
+                        [&](const std::string& f) { return sameNameIgnoringCase(f, requested); }))
+            faces.push_back(&face);
+    std::stable_sort(faces.begin(), faces.end(), [](const InstalledFace* a, const InstalledFace* b) {
+        return std::tuple(a->weight, a->italic, a->postscriptName) < std::tuple(b->weight, b->italic, b->postscriptName);
+    });
+    std::vector<std::string> names;
+    for (const InstalledFace* f : faces)
+        if (std::find(names.begin(), names.end(), f->postscriptName) == names.end()) names.push_back(f->postscriptName);
+    return names;
 }
 
 std::shared_ptr<const PlatformFont> PlatformFont::matching(std::string_view family, double weight, bool italic,

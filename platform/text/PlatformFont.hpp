@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pemlark::text {
 
@@ -41,6 +42,12 @@ public:
     // the family has one; none when no installed family has that name.
     static std::shared_ptr<const PlatformFont> matching(std::string_view family, double weight, bool italic,
                                                         double size);
+
+    // The installed families, each once (its first name), sorted.
+    [[nodiscard]] static std::vector<std::string> familyNames();
+    // The PostScript names of the family's faces (aliases applied), lightest first and each
+    // upright face before its italic; empty when no installed family has that name.
+    [[nodiscard]] static std::vector<std::string> fontNames(std::string_view family);
 
     // The same face at another size; sizes that are not positive and finite become 0.01.
     [[nodiscard]] std::shared_ptr<const PlatformFont> withSize(double size) const;

@@ -35,6 +35,7 @@ struct DisplayLink::State {
     std::function<void()> callback;
     bool added = false;
     bool invalidated = false;
+    bool paused = false;
     uint64_t generation = 0;
 };
 
@@ -45,11 +46,11 @@ void DisplayLink::scheduleRefresh(const std::shared_ptr<State>& s) {
     const std::chrono::nanoseconds next = (now / interval + 1) * interval;
     const uint64_t generation = s->generation;
     dispatch::Queue::main().asyncAfter(next - now, [s, generation] {
-        if (!s->added || s->generation != generation) return;
+        if (!s->added || s->paused || s->generation != generation) return;
         // The callback may invalidate the link, which drops the stored callback while it runs.
         const std::function<void()> callback = s->callback;
         if (callback) callback();
-        if (s->added && s->generation == generation) scheduleRefresh(s);
+        if (s->added && !s->paused && s->generation == generation) scheduleRefresh(s);
     });
 }
 
@@ -69,7 +70,7 @@ void DisplayLink::addToMainRunLoop() {
     if (mState->added || mState->invalidated) return;
     mState->added = true;
     ++mState->generation;
-    scheduleRefresh(mState);
+    if (!mState->paused) scheduleRefresh(mState);
 }
 
 void DisplayLink::removeFromMainRunLoop() {
@@ -84,6 +85,18 @@ void DisplayLink::invalidate() {
 
 bool DisplayLink::isAdded() const {
     return mState->added;
+}
+
+void DisplayLink::setPaused(bool paused) {
+    if (paused == mState->paused) return;
+    mState->paused = paused;
+    // A new chain of refreshes; the one waiting, if any, finds itself stale.
+    ++mState->generation;
+    if (!paused && mState->added) scheduleRefresh(mState);
+}
+
+bool DisplayLink::isPaused() const {
+    return mState->paused;
 }
 
 }  // namespace pemlark::ui

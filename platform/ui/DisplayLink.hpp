@@ -36,6 +36,10 @@ public:
     void invalidate();
 
     [[nodiscard]] bool isAdded() const;
+    // A paused link stays added but calls back no more, and keeps no refresh waiting: the run
+    // loop may sleep. Unpausing calls back from the next refresh on.
+    void setPaused(bool paused);
+    [[nodiscard]] bool isPaused() const;
 
 private:
     struct State;

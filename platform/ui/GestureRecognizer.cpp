@@ -78,7 +78,10 @@ void GestureRecognizer::requireToFail(const std::shared_ptr<GestureRecognizer>& 
 }
 
 graphics::Point GestureRecognizer::location(const View* view) const {
-    if (mTouches.empty()) return {};
+    if (mTouches.empty()) {
+        if (!mScrollLocation) return {};
+        return view ? view->convertFromView(*mScrollLocation, nullptr) : *mScrollLocation;
+    }
     graphics::Point sum;
     for (const auto& t : mTouches) {
         const graphics::Point p = t->location(view);
@@ -93,6 +96,10 @@ graphics::Point GestureRecognizer::locationOfTouch(int64_t index, const View* vi
     if (index < 0 || index >= numberOfTouches()) return {};
     return mTouches[static_cast<size_t>(index)]->location(view);
 }
+
+bool GestureRecognizer::acceptsScroll(const ScrollInput&) const { return false; }
+void GestureRecognizer::scrollMoved(const ScrollInput& input) { mScrollLocation = input.location; }
+void GestureRecognizer::scrollEnded(const ScrollInput& input) { mScrollLocation = input.location; }
 
 void GestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {}
 void GestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {}
@@ -218,6 +225,7 @@ void GestureArena::sendActions(GestureRecognizer& r) {
 void GestureArena::resetRecognizer(GestureRecognizer& r) {
     if (auto w = r.mWindow.lock()) w->detach(r);
     r.mTouches.clear();
+    r.mScrollLocation.reset();
     r.mState = State::possible;
     r.mReportedState = State::possible;
     r.mChangedAgain = false;

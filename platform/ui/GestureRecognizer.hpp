@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,20 @@ struct HoverSample {
     double altitudeAngle = 1.5707963267948966;
     double azimuthAngle = 0;  // window space
     double rollAngle = 0;
+};
+
+// A step of a mouse wheel or touchpad scroll over the window. Without zoom the window gives it to
+// the nearest view under the pointer that scrolls itself (a scroll view), else to the nearest
+// pan recogniser that takes two touches, as a two-finger pan; with zoom (Ctrl held, a touchpad
+// pinch) to the nearest pinch recogniser, as a pinch about the pointer.
+struct ScrollInput {
+    double timestamp = 0;
+    graphics::Point location;  // the pointer, window points
+    // Points to scroll by: positive y towards the content's end (the content moves up), positive
+    // x towards its right.
+    graphics::Point delta;
+    bool zoom = false;
+    double magnification = 1;  // with zoom: the factor of this step (above 1 zooms in)
 };
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
@@ -113,6 +128,21 @@ public:
     [[nodiscard]] virtual bool canPrevent(GestureRecognizer& other);
     [[nodiscard]] virtual bool canBePrevented(GestureRecognizer& by);
 
+    // While set, the view under a touch gets its began only once this recogniser has failed, the
+    // touch has lifted, or DELAY seconds have passed; a recognition first means the view never
+    // hears of the touch.
+    static constexpr double TOUCHES_BEGAN_DELAY = 0.15;
+    [[nodiscard]] bool delaysTouchesBegan() const { return mDelaysTouchesBegan; }
+    void setDelaysTouchesBegan(bool delays) { mDelaysTouchesBegan = delays; }
+
+    // Scroll steps reach recognisers that accept them (see ScrollInput); the window ends a scroll
+    // SCROLL_END_DELAY seconds after its last step, or when the next step goes elsewhere. The
+    // base keeps the pointer as the location while there are no touches.
+    static constexpr double SCROLL_END_DELAY = 0.2;
+    [[nodiscard]] virtual bool acceptsScroll(const ScrollInput& input) const;
+    virtual void scrollMoved(const ScrollInput& input);
+    virtual void scrollEnded(const ScrollInput& input);
+
     // Hovers reach only recognisers that accept them.
     [[nodiscard]] virtual bool acceptsHover() const { return false; }
     virtual void hoverMoved(const HoverSample& hover, bool entered);
@@ -127,6 +157,8 @@ private:
     bool mChangedAgain = false;
     bool mEnabled = true;
     bool mCancelsTouchesInView = true;
+    bool mDelaysTouchesBegan = false;
+    std::optional<graphics::Point> mScrollLocation;  // window points, during a scroll
     std::weak_ptr<View> mView;
     std::weak_ptr<GestureRecognizerDelegate> mDelegate;
     std::vector<std::pair<uint64_t, Action>> mTargets;

@@ -117,7 +117,52 @@ void PanGestureRecognizer::reset() {
     mTouchCount = 0;
 }
 
+bool PanGestureRecognizer::acceptsScroll(const ScrollInput& input) const {
+    return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches <= 2 && maximumNumberOfTouches >= 2 &&
+           touches().empty();
+}
+
+void PanGestureRecognizer::scrollMoved(const ScrollInput& input) {
+    GestureRecognizer::scrollMoved(input);
+    // The fingers move the content: against the scroll.
+    const graphics::Point step{-input.delta.x, -input.delta.y};
+    if (state() == State::possible) {
+        mOffset = mLastCentroid = {};
+        mLastTime = input.timestamp;
+    }
+    const double dt = input.timestamp - mLastTime;
+    if (dt > 0) mVelocity = {step.x / dt, step.y / dt};
+    mLastTime = input.timestamp;
+    mLastCentroid = {mLastCentroid.x + step.x, mLastCentroid.y + step.y};
+    setState(state() == State::possible ? State::began : State::changed);
+}
+
+void PanGestureRecognizer::scrollEnded(const ScrollInput& input) {
+    GestureRecognizer::scrollEnded(input);
+    // A wheel stops where it is.
+    mVelocity = {};
+    if (running(state())) setState(State::ended);
+}
+
 // Pinch.
+
+bool PinchGestureRecognizer::acceptsScroll(const ScrollInput& input) const { return input.zoom && touches().empty(); }
+
+void PinchGestureRecognizer::scrollMoved(const ScrollInput& input) {
+    GestureRecognizer::scrollMoved(input);
+    const double m = input.magnification > 0 && std::isfinite(input.magnification) ? input.magnification : 1;
+    if (state() == State::possible) mLastTime = input.timestamp;
+    const double dt = input.timestamp - mLastTime;
+    mVelocity = dt > 0 ? mScale * (m - 1) / dt : 0;
+    mLastTime = input.timestamp;
+    mScale *= m;
+    setState(state() == State::possible ? State::began : State::changed);
+}
+
+void PinchGestureRecognizer::scrollEnded(const ScrollInput& input) {
+    GestureRecognizer::scrollEnded(input);
+    if (running(state())) setState(State::ended);
+}
 
 double PinchGestureRecognizer::span() const {
     if (numberOfTouches() < 2) return 0;

@@ -18,6 +18,9 @@ public:
 
     int64_t minimumNumberOfTouches = 1;
     int64_t maximumNumberOfTouches = std::numeric_limits<int64_t>::max();
+    // Scroll steps count as a two-finger pan (when two touches are allowed); a scroll view
+    // turns this off for its own pan, as it scrolls by the wheel itself.
+    bool pansWithScrollWheel = true;
 
     // Movement of the centroid since the gesture began, in a view's coordinates (its linear part).
     [[nodiscard]] graphics::Point translation(const View* view) const;
@@ -30,6 +33,9 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
+    [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollMoved(const ScrollInput& input) override;
+    void scrollEnded(const ScrollInput& input) override;
 
 private:
     // Window points: centroid minus offset is the translation.
@@ -58,6 +64,10 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
+    // Zooming steps: the scale multiplies by each step's magnification, about the pointer.
+    [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollMoved(const ScrollInput& input) override;
+    void scrollEnded(const ScrollInput& input) override;
 
 private:
     double span() const;

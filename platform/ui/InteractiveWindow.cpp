@@ -2,7 +2,8 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
-#include "platform/ui/DisplayLink.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/DesktopAppearance.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/PointerEvents.hpp"
 
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <numbers>
 #include <unordered_map>
 
@@ -40,10 +45,15 @@ struct StylusState {
 
 struct InteractiveWindow::Sdl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int64_t textureWidth = 0, textureHeight = 0;
+    SDL_Surface* surface = nullptr;  // the window's, composed into; changes with the size
+    bool direct = false;             // the surface's pixels are the compositor's format
+    double scale = 1;                // pixels per point
     double clockOffset = 0;  // media time minus SDL's tick seconds
+    uint32_t wakeEvent = 0;  // the event type that wakes the idle wait
+    std::shared_ptr<std::atomic<bool>> wakePending = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<dispatch::IdleWait> idle;
+    uint64_t presents = 0;
+    std::unique_ptr<DesktopAppearanceFollower> appearance;  // the desktop's light or dark
     PointerEventQueue pointers;
     StylusState stylus;
     std::unordered_map<uint64_t, uint64_t> fingerIds;  // SDL finger to pointer
@@ -66,8 +76,6 @@ struct InteractiveWindow::Sdl {
 #ifdef PEMLARK_HAVE_XINPUT2
         if (display) XCloseDisplay(display);
 #endif
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -77,7 +85,7 @@ struct InteractiveWindow::Sdl {
     [[nodiscard]] TouchSample mouseSample(double x, double y, uint32_t ticks) const {
         TouchSample s;
         s.timestamp = seconds(ticks);
-        s.preciseLocation = {x, y};
+        s.preciseLocation = {x / scale, y / scale};
         s.type = TouchType::pencil;
         s.force = stylus.pressure.value_or(1);
         s.maximumPossibleForce = 1;
@@ -169,32 +177,171 @@ struct InteractiveWindow::Sdl {
 InteractiveWindow::InteractiveWindow() = default;
 
 InteractiveWindow::~InteractiveWindow() {
-    if (mLink) mLink->invalidate();
+    if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
+    if (mWindow) {
+        mWindow->setPresenter(nullptr);
+        mWindow->setFrameBuffer(nullptr, 0, 0, 0);
+    }
 }
+
+double InteractiveWindow::densityScale(const char* gdkScale, const char* xResources) {
+    // GDK_SCALE: a whole number of pixels per point, as GTK reads it.
+    if (gdkScale && *gdkScale) {
+        char* end = nullptr;
+        const long v = std::strtol(gdkScale, &end, 10);
+        if (end != gdkScale && *end == '\0' && v >= 1 && v <= 8) return double(v);
+    }
+    // Xft.dpi in the X resources, 96 being one pixel per point.
+    if (xResources) {
+        std::string_view text(xResources);
+        while (!text.empty()) {
+            const size_t eol = text.find('\n');
+            std::string_view line = text.substr(0, eol);
+            text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+            constexpr std::string_view KEY = "Xft.dpi:";
+            if (!line.starts_with(KEY)) continue;
+            const std::string value(line.substr(KEY.size()));
+            char* end = nullptr;
+            const double dpi = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || !std::isfinite(dpi)) continue;
+            while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+            if (*end != '\0') continue;
+            if (dpi >= 48 && dpi <= 768) return dpi / 96;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// The desktop's density: GDK_SCALE, else the X server's Xft.dpi resource, else 1.
+double desktopScale() {
+    const char* gdk = std::getenv("GDK_SCALE");
+    std::string resources;
+#ifdef PEMLARK_HAVE_XINPUT2
+    if (Display* d = XOpenDisplay(nullptr)) {
+        if (const char* r = XResourceManagerString(d)) resources = r;
+        XCloseDisplay(d);
+    }
+#endif
+    return InteractiveWindow::densityScale(gdk, resources.empty() ? nullptr : resources.c_str());
+}
+
+// Sleeps in SDL's event wait, so that window-system events wake the main loop as its work
+// does; before sleeping it hands the waiting events to the window.
+class SdlIdleWait final : public dispatch::IdleWait {
+public:
+    SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, std::function<void()> pump)
+        : mWakeEvent(wakeEvent), mPending(std::move(pending)), mPump(std::move(pump)) {}
+    void prepare() override { mPump(); }
+    void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
+        if (deadline) {
+            const auto left = *deadline - std::chrono::steady_clock::now();
+            // Whole milliseconds, rounded up: waking early would only wait again.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (ms > 0) SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(ms, INT32_MAX)));
+        } else {
+            SDL_WaitEvent(nullptr);
+        }
+        // The wake-ups are taken out first, then more may come: none is lost.
+        SDL_FlushEvent(mWakeEvent);
+        mPending->store(false, std::memory_order_release);
+    }
+    void wake() override {
+        if (mPending->exchange(true, std::memory_order_acq_rel)) return;
+        SDL_Event e{};
+        e.type = mWakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+private:
+    uint32_t mWakeEvent;
+    std::shared_ptr<std::atomic<bool>> mPending;
+    std::function<void()> mPump;
+};
+
+}  // namespace
 
 Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options& options) {
     // Touches make no mouse events and the mouse no touches: each arrives once.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The window's surface is composed into as it is; no GPU renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
     self->mSdl = std::make_unique<Sdl>();
     Sdl& sdl = *self->mSdl;
-    const int w = std::max(1, static_cast<int>(std::lround(options.size.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(options.size.height)));
-    const uint32_t flags =
-        SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    sdl.scale = desktopScale();
+    const double pw = std::max(1.0, std::round(options.size.width)), ph = std::max(1.0, std::round(options.size.height));
+    const int w = std::max(1, int(std::lround(pw * sdl.scale)));
+    const int h = std::max(1, int(std::lround(ph * sdl.scale)));
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!sdl.window) return sdlError("Cannot open a window");
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) return sdlError("Cannot draw into the window");
-    int pixelsWide = w, pixelsHigh = h;
-    SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
-    self->mWindow = std::make_shared<Window>(graphics::Size{double(w), double(h)}, double(pixelsWide) / w);
+    sdl.wakeEvent = SDL_RegisterEvents(1);
+    if (sdl.wakeEvent == uint32_t(-1)) return sdlError("No event for waking the window's loop");
+    self->mWindow = std::make_shared<Window>(graphics::Size{w / sdl.scale, h / sdl.scale}, sdl.scale);
+    InteractiveWindow* raw = self.get();
+    self->mWindow->setPresenter([raw](const std::vector<DamageRect>& damage) { raw->show(damage); });
+    if (!self->attachSurface()) return sdlError("Cannot draw into the window");
     sdl.clockOffset = mediaTime() - SDL_GetTicks() / 1000.0;
     sdl.listenToValuators();
+    sdl.appearance = std::make_unique<DesktopAppearanceFollower>();
     return self;
+}
+
+double InteractiveWindow::scale() const { return mSdl->scale; }
+
+uint64_t InteractiveWindow::presentCount() const { return mSdl->presents; }
+
+bool InteractiveWindow::attachSurface() {
+    Sdl& sdl = *mSdl;
+    sdl.surface = SDL_GetWindowSurface(sdl.window);
+    if (!sdl.surface) return false;
+    const SDL_PixelFormat* f = sdl.surface->format;
+    // Premultiplied BGRA in memory is 32-bit XRGB or ARGB on a little-endian machine.
+    sdl.direct = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu &&
+                 !SDL_MUSTLOCK(sdl.surface) && SDL_BYTEORDER == SDL_LIL_ENDIAN;
+    // The tree's size in points follows the surface's in pixels.
+    const graphics::Size points{sdl.surface->w / sdl.scale, sdl.surface->h / sdl.scale};
+    if (mWindow->bounds().size != points) mWindow->setFrame({{0, 0}, points});
+    if (sdl.direct)
+        mWindow->setFrameBuffer(static_cast<std::byte*>(sdl.surface->pixels), sdl.surface->w, sdl.surface->h, sdl.surface->pitch);
+    else
+        mWindow->setFrameBuffer(nullptr, 0, 0, 0);
+    mWindow->compositor().composeAll(mediaTime());
+    show({{0, 0, sdl.surface->w, sdl.surface->h}});
+    return true;
+}
+
+void InteractiveWindow::show(const std::vector<DamageRect>& damage) {
+    Sdl& sdl = *mSdl;
+    if (!sdl.surface || damage.empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(damage.size());
+    for (const DamageRect& d : damage) {
+        const int64_t x0 = std::clamp<int64_t>(d.x0, 0, sdl.surface->w), y0 = std::clamp<int64_t>(d.y0, 0, sdl.surface->h);
+        const int64_t x1 = std::clamp<int64_t>(d.x1, 0, sdl.surface->w), y1 = std::clamp<int64_t>(d.y1, 0, sdl.surface->h);
+        if (x1 > x0 && y1 > y0) rects.push_back({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
+    }
+    if (rects.empty()) return;
+    if (!sdl.direct) {
+        // Converted from the compositor's pixels, rectangle by rectangle.
+        const image::Image image = mWindow->compositor().image();
+        if (SDL_MUSTLOCK(sdl.surface)) SDL_LockSurface(sdl.surface);
+        for (const SDL_Rect& r : rects) {
+            if (r.x + r.w > image.width || r.y + r.h > image.height) continue;
+            const std::byte* src = image.pixels.data() + (int64_t(r.y) * image.width + r.x) * 4;
+            auto* dst = static_cast<uint8_t*>(sdl.surface->pixels) + int64_t(r.y) * sdl.surface->pitch +
+                        int64_t(r.x) * sdl.surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, src, int(image.width * 4), sdl.surface->format->format, dst,
+                              sdl.surface->pitch);
+        }
+        if (SDL_MUSTLOCK(sdl.surface)) SDL_UnlockSurface(sdl.surface);
+    }
+    SDL_UpdateWindowSurfaceRects(sdl.window, rects.data(), int(rects.size()));
+    ++sdl.presents;
 }
 
 uint64_t InteractiveWindow::nativeWindowId() const {
@@ -216,7 +363,14 @@ void InteractiveWindow::handle(const void* raw) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: mClosed = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            mWindow->setFrame({{0, 0}, {double(e.window.data1), double(e.window.data2)}});
+            // A new surface of the new size; the old one's pixels are gone.
+            attachSurface();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (sdl.surface) {
+                SDL_UpdateWindowSurface(sdl.window);
+                ++sdl.presents;
+            }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -256,6 +410,15 @@ void InteractiveWindow::handle(const void* raw) {
         }
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        const SDL_Keymod mods = SDL_GetModState();
+        const TouchSample at = sdl.mouseSample(e.wheel.mouseX, e.wheel.mouseY, e.wheel.timestamp);
+        mWindow->sendScroll(wheelScrollInput(e.wheel.preciseX * flip, e.wheel.preciseY * flip, (mods & KMOD_CTRL) != 0,
+                                             (mods & KMOD_SHIFT) != 0, at.preciseLocation, at.timestamp));
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -284,7 +447,7 @@ void InteractiveWindow::handle(const void* raw) {
     }
 }
 
-bool InteractiveWindow::turn(double timeoutSeconds) {
+void InteractiveWindow::takeEvents(double timeoutSeconds) {
     Sdl& sdl = *mSdl;
     SDL_Event e;
     bool have = timeoutSeconds > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(timeoutSeconds * 1000))) != 0
@@ -292,44 +455,33 @@ bool InteractiveWindow::turn(double timeoutSeconds) {
     // Pressure and tilt from the valuators that came with the same motion.
     sdl.readValuators();
     while (have) {
-        handle(&e);
+        if (e.type != sdl.wakeEvent) handle(&e);
         have = SDL_PollEvent(&e) != 0;
     }
     for (const std::vector<TouchInput>& event : sdl.pointers.take())
         mWindow->sendTouches(event.back().samples.back().timestamp, event);
+}
+
+bool InteractiveWindow::turn(double timeoutSeconds) {
+    takeEvents(timeoutSeconds);
     if (!mClosed) present();
     return !mClosed;
 }
 
-void InteractiveWindow::present() {
-    Sdl& sdl = *mSdl;
-    const image::Image image = mWindow->snapshot();
-    if (image.width <= 0 || image.height <= 0) return;
-    if (!sdl.texture || sdl.textureWidth != image.width || sdl.textureHeight != image.height) {
-        if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-        // Premultiplied BGRA in memory is ARGB8888 on a little-endian machine; drawn over black.
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        static_cast<int>(image.width), static_cast<int>(image.height));
-        if (!sdl.texture) return;
-        SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_NONE);
-        sdl.textureWidth = image.width;
-        sdl.textureHeight = image.height;
-    }
-    SDL_UpdateTexture(sdl.texture, nullptr, image.pixels.data(), static_cast<int>(image.bytesPerRow()));
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(sdl.renderer);
-}
+void InteractiveWindow::present() { mWindow->update(); }
 
 void InteractiveWindow::runOnMainLoop() {
-    if (mLink) return;
-    mLink = DisplayLink::make([this] {
-        if (turn()) return;
-        mLink->invalidate();
+    Sdl& sdl = *mSdl;
+    if (sdl.idle) return;
+    sdl.idle = std::make_shared<SdlIdleWait>(sdl.wakeEvent, sdl.wakePending, [this] {
+        if (mClosed) return;
+        takeEvents(0);
+        if (!mClosed) return;
+        dispatch::setMainIdleWait(nullptr);
         dispatch::stopMainLoop();
     });
-    mLink->addToMainRunLoop();
+    dispatch::setMainIdleWait(sdl.idle);
+    mWindow->setNeedsUpdate();
 }
 
 }  // namespace pemlark::ui

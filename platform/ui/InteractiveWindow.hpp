@@ -1,7 +1,7 @@
 #pragma once
 // A window on the screen for the real app, backed by SDL2: it owns a view-tree Window of its size
-// and turns SDL's events into that window's input, and shows the tree (Cairo drawing and the GPU
-// views' presented drawables) on screen. The mouse is a pencil (force 1, upright), with pressure
+// and turns SDL's events into that window's input. The tree is composed into the SDL window's
+// surface at the desktop's density, where something changed only, and those pixels are shown. The mouse is a pencil (force 1, upright), with pressure
 // and tilt from XInput2 where the pointing device reports them; fingers are direct touches. Each
 // pointer delivers one touch event per turn of the event loop, with the samples coalesced since
 // the last. Main thread only; one per process.
@@ -10,10 +10,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pemlark::ui {
 
-class DisplayLink;
+struct DamageRect;
 
 class InteractiveWindow {
 public:
@@ -36,24 +37,37 @@ public:
 
     // One turn of the event loop: takes every waiting event (waiting up to timeoutSeconds for the
     // first when none waits), delivers the pointers' touch events, follows size, focus and
-    // visibility changes, then presents the tree. False once the user closed the window.
+    // visibility changes, then composes what changed and shows it. False once the user closed
+    // the window.
     bool turn(double timeoutSeconds = 0);
-    // Draws the view tree into the window.
+    // Composes what changed into the window's surface and shows those pixels.
     void present();
-    // Runs turn() at every display refresh of the main run loop; the loop stops once the window
-    // is closed. The caller then runs dispatch::runMainLoop().
+    // Makes the main run loop sleep in the window system's event wait and take the window's
+    // events before it sleeps; the window composes once a turn when something changed, and the
+    // loop stops once the window is closed. The caller then runs dispatch::runMainLoop().
     void runOnMainLoop();
     [[nodiscard]] bool isClosed() const { return mClosed; }
+
+    // Pixels per point of the window.
+    [[nodiscard]] double scale() const;
+    // Times pixels were shown in the window.
+    [[nodiscard]] uint64_t presentCount() const;
+
+    // The desktop's density from GDK_SCALE (a whole number) or, without it, the X resources'
+    // Xft.dpi over 96; 1 without either (or for values that make no sense).
+    [[nodiscard]] static double densityScale(const char* gdkScale, const char* xResources);
 
 private:
     struct Sdl;
     InteractiveWindow();
     void handle(const void* event);
-    void readStylus();
+    void takeEvents(double timeoutSeconds);
+    // Composes into the window's surface of its present size; false when it has none.
+    bool attachSurface();
+    void show(const std::vector<DamageRect>& damage);
 
     std::unique_ptr<Sdl> mSdl;
     std::shared_ptr<Window> mWindow;
-    std::shared_ptr<DisplayLink> mLink;
     bool mClosed = false;
 };
 

@@ -4,7 +4,10 @@
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/Compositor+Private.hpp"
 #include "platform/ui/DisplayLink.hpp"
+#include "platform/ui/Layer.hpp"
 #include "platform/ui/MediaTime.hpp"
 
 #include <algorithm>
@@ -30,6 +33,11 @@ struct MetalView::Pool {
     std::shared_ptr<gpu::Texture> front;
     uint64_t frontGeneration = 0;
     uint64_t presented = 0;
+    // The layer that shows the presented picture, told on the main queue.
+    std::weak_ptr<Layer> layer;
+    // A converted copy of a presented picture whose format the window does not show as it is.
+    std::shared_ptr<image::Image> converted;
+    uint64_t convertedFor = 0;
 
     // Textures of this generation: free, in drawables and on the screen.
     [[nodiscard]] int64_t count() const {
@@ -64,6 +72,10 @@ public:
         mPool->frontGeneration = mGeneration;
         ++mPool->presented;
         mPool->freed.notify_all();
+        // The window composes the new picture at its next turn.
+        dispatch::Queue::main().async([weak = mPool->layer] {
+            if (auto layer = weak.lock()) layer->setNeedsDisplay();
+        });
     }
 
 private:
@@ -73,8 +85,63 @@ private:
     bool mPresented = false;  // under the pool's mutex
 };
 
+// The layer of the view: the presented picture as the window composes it.
+class MetalView::PictureLayer final : public Layer {
+public:
+    explicit PictureLayer(std::shared_ptr<Pool> pool) : mPool(std::move(pool)) {}
+
+    [[nodiscard]] std::optional<ExternalPixels> externalPixels() const override {
+        std::shared_ptr<gpu::Texture> texture;
+        uint64_t generation = 0;
+        {
+            const std::lock_guard lock(mPool->mutex);
+            texture = mPool->front;
+            generation = mPool->presented;
+        }
+        if (!texture || !texture->hasMemory()) return std::nullopt;
+        if (texture->pixelFormat() == gpu::PixelFormat::bgra8Unorm && texture->bytesPerRow(0) % 4 == 0)
+            return ExternalPixels{texture->texels(0), texture->width(), texture->height(),
+                                  int64_t(texture->bytesPerRow(0)), texture, generation};
+        // Other formats are converted once per picture.
+        if (!mPool->converted || mPool->convertedFor != generation) {
+            mPool->converted = std::make_shared<image::Image>(convert(*texture));
+            mPool->convertedFor = generation;
+        }
+        const auto& c = mPool->converted;
+        return ExternalPixels{c->pixels.data(), c->width, c->height, c->width * 4, c, generation};
+    }
+
+    static image::Image convert(const gpu::Texture& texture) {
+        image::Image out;
+        out.width = texture.width();
+        out.height = texture.height();
+        out.pixels.resize(size_t(out.width * out.height * 4));
+        const gpu::Region region = gpu::Region::make2D(0, 0, texture.width(), texture.height());
+        const size_t bpp = gpu::bytesPerPixel(texture.pixelFormat());
+        std::vector<std::byte> texels(size_t(out.width * out.height) * bpp);
+        texture.getBytes(texels.data(), size_t(out.width) * bpp, region, 0);
+        const auto byte = [](float v) { return std::byte(std::lround(std::clamp(std::isnan(v) ? 0.f : v, 0.f, 1.f) * 255)); };
+        for (size_t i = 0; i < size_t(out.width * out.height); ++i) {
+            const gpu::Rgba c = gpu::readTexel(texture.pixelFormat(), texels.data() + i * bpp);
+            out.pixels[i * 4 + 0] = byte(c.b);
+            out.pixels[i * 4 + 1] = byte(c.g);
+            out.pixels[i * 4 + 2] = byte(c.r);
+            out.pixels[i * 4 + 3] = byte(c.a);
+        }
+        return out;
+    }
+
+private:
+    std::shared_ptr<Pool> mPool;
+};
+
 MetalView::MetalView(graphics::Rect frame, std::shared_ptr<gpu::Device> device)
-    : View(frame), mDevice(std::move(device)), mPool(std::make_shared<Pool>()) {
+    : MetalView(frame, std::move(device), std::make_shared<Pool>()) {}
+
+MetalView::MetalView(graphics::Rect frame, std::shared_ptr<gpu::Device> device, std::shared_ptr<Pool> pool)
+    : View(frame, std::make_shared<PictureLayer>(pool)), mDevice(std::move(device)), mPool(std::move(pool)) {
+    mPool->layer = sharedLayer();
+    registerExternalLayer(layer());
     const double scale = contentScaleFactor();
     mDrawableSize = {frame.size.width * scale, frame.size.height * scale};
 }
@@ -212,31 +279,12 @@ image::Image MetalView::presentedImage() const {
     const std::shared_ptr<gpu::Texture> texture = presentedTexture();
     image::Image out;
     if (!texture || !texture->hasMemory()) return out;
+    if (texture->pixelFormat() != gpu::PixelFormat::bgra8Unorm) return PictureLayer::convert(*texture);
     out.width = texture->width();
     out.height = texture->height();
     out.pixels.resize(size_t(out.width * out.height * 4));
-    const gpu::Region region = gpu::Region::make2D(0, 0, texture->width(), texture->height());
-    if (texture->pixelFormat() == gpu::PixelFormat::bgra8Unorm) {
-        texture->getBytes(out.pixels.data(), size_t(out.width * 4), region, 0);
-        return out;
-    }
-    const size_t bpp = gpu::bytesPerPixel(texture->pixelFormat());
-    std::vector<std::byte> texels(size_t(out.width * out.height) * bpp);
-    texture->getBytes(texels.data(), size_t(out.width) * bpp, region, 0);
-    const auto byte = [](float v) { return std::byte(std::lround(std::clamp(std::isnan(v) ? 0.f : v, 0.f, 1.f) * 255)); };
-    for (size_t i = 0; i < size_t(out.width * out.height); ++i) {
-        const gpu::Rgba c = gpu::readTexel(texture->pixelFormat(), texels.data() + i * bpp);
-        out.pixels[i * 4 + 0] = byte(c.b);
-        out.pixels[i * 4 + 1] = byte(c.g);
-        out.pixels[i * 4 + 2] = byte(c.r);
-        out.pixels[i * 4 + 3] = byte(c.a);
-    }
+    texture->getBytes(out.pixels.data(), size_t(out.width * 4), gpu::Region::make2D(0, 0, texture->width(), texture->height()), 0);
     return out;
-}
-
-void MetalView::draw(graphics::BitmapContext& context) {
-    const image::Image picture = presentedImage();
-    if (picture.width > 0) context.drawImage(picture, bounds());
 }
 
 }  // namespace pemlark::ui

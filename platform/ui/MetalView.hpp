@@ -4,8 +4,8 @@
 // the screen shows until the next one is presented; the others are free or in flight. The view
 // draws when asked (draw()), at the next refresh after setNeedsDisplay(), or at every refresh
 // while not paused; the drawable size follows the bounds times the content scale unless
-// autoResizeDrawable is off. Headless, the presented picture is read back as pixels, and it is
-// what snapshots of the window show. Main thread only; drawables present on the GPU thread.
+// autoResizeDrawable is off. The window composes the presented picture as it is (its pixels,
+// blended unless the view is opaque); headless, it is read back as pixels too. Main thread only; drawables present on the GPU thread.
 #include "platform/gpu/PixelFormat.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/Drawable.hpp"
@@ -82,8 +82,6 @@ public:
     // Drawables not yet presented or dropped.
     [[nodiscard]] int64_t drawablesInUse() const;
 
-    void draw(graphics::BitmapContext& context) override;
-
 protected:
     void geometryDidChange() override;
     void didMoveToWindow() override;
@@ -91,6 +89,8 @@ protected:
 private:
     struct Pool;
     class PooledDrawable;
+    class PictureLayer;
+    MetalView(graphics::Rect frame, std::shared_ptr<gpu::Device> device, std::shared_ptr<Pool> pool);
     void updateDisplayLink();
     void resizeDrawableToBounds();
     void refresh();

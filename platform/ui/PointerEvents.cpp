@@ -57,4 +57,22 @@ StylusAngles stylusAnglesFromTilt(double tiltXDegrees, double tiltYDegrees) {
     return {std::numbers::pi / 2 - std::atan(lean), std::atan2(ty, tx)};
 }
 
+ScrollInput wheelScrollInput(double unitsX, double unitsY, bool control, bool shift, graphics::Point location,
+                             double timestamp) {
+    ScrollInput in;
+    in.timestamp = timestamp;
+    in.location = location;
+    if (!std::isfinite(unitsX)) unitsX = 0;
+    if (!std::isfinite(unitsY)) unitsY = 0;
+    if (control) {
+        in.zoom = true;
+        in.magnification = std::pow(ZOOM_STEP, unitsY);
+        return in;
+    }
+    if (shift && unitsX == 0) std::swap(unitsX, unitsY), unitsX = -unitsX;
+    // Up scrolls back towards the start; right scrolls on towards the right.
+    in.delta = {unitsX * WHEEL_STEP, -unitsY * WHEEL_STEP};
+    return in;
+}
+
 }  // namespace pemlark::ui

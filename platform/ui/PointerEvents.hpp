@@ -28,6 +28,14 @@ private:
     std::vector<uint64_t> mDown;
 };
 
+// A mouse wheel's or touchpad's scroll step as the window gives it on: wheel units (notches,
+// fractions from a touchpad) with up and right positive, as SDL reports them. A unit scrolls
+// WHEEL_STEP points; Shift turns a vertical wheel horizontal; Ctrl zooms by ZOOM_STEP a unit.
+constexpr double WHEEL_STEP = 40;
+constexpr double ZOOM_STEP = 1.1;
+[[nodiscard]] ScrollInput wheelScrollInput(double unitsX, double unitsY, bool control, bool shift,
+                                           graphics::Point location, double timestamp);
+
 // A stylus's altitude (π/2 upright) and azimuth (window space, y down) from its tilts towards x
 // and towards y, in degrees from upright.
 struct StylusAngles {

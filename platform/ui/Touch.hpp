@@ -42,6 +42,8 @@ struct TouchSample {
     double altitudeAngle = 1.5707963267948966;  // 0 flat on the screen, π/2 upright
     double azimuthAngle = 0;  // direction the stylus points, in window space
     double rollAngle = 0;     // 0 where the device reports none
+    double majorRadius = 0;   // points: the contact's radius along its major axis (fingers)
+    double majorRadiusTolerance = 0;
     uint8_t estimatedProperties = 0;
     uint8_t estimatedPropertiesExpectingUpdates = 0;
     // Set on samples whose estimated properties will be updated; the update carries it again.
@@ -76,6 +78,8 @@ public:
     // The azimuth measured in the view's coordinates (a null view: the window's).
     [[nodiscard]] double azimuthAngle(const View* view) const;
     [[nodiscard]] double rollAngle() const { return mSample.rollAngle; }
+    [[nodiscard]] double majorRadius() const { return mSample.majorRadius; }
+    [[nodiscard]] double majorRadiusTolerance() const { return mSample.majorRadiusTolerance; }
     [[nodiscard]] uint8_t estimatedProperties() const { return mSample.estimatedProperties; }
     [[nodiscard]] uint8_t estimatedPropertiesExpectingUpdates() const {
         return mSample.estimatedPropertiesExpectingUpdates;

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.hpp"
 
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ const std::shared_ptr<View>& ViewController::view() {
     if (!mView) {
         mView = loadView();
         if (!mView) mView = std::make_shared<View>();
+        mView->mController = weak_from_this();
         viewDidLoad();
     }
     return mView;
@@ -99,10 +101,34 @@ UserInterfaceSizeClass ViewController::horizontalSizeClass() const {
                                                                : UserInterfaceSizeClass::regular;
 }
 
+void ViewController::setOverrideUserInterfaceStyle(UserInterfaceStyle style) {
+    if (style == mOverrideStyle) return;
+    mOverrideStyle = style;
+    if (mView) mView->updateTraits(false);
+}
+
+TraitCollection ViewController::traitCollection() { return view()->traitCollection(); }
+
+void ViewController::setAdditionalSafeAreaInsets(EdgeInsets insets) {
+    if (insets == mAdditionalSafeAreaInsets) return;
+    mAdditionalSafeAreaInsets = insets;
+    if (mView) {
+        LayoutEngine::invalidate();
+        mView->setNeedsLayout();
+    }
+}
+
 void ViewController::layoutIfNeeded() {
-    layoutPinnedViews(*view());
-    viewDidLayoutSubviews();
-    for (const std::shared_ptr<ViewController>& child : mChildren) child->layoutIfNeeded();
+    // This controller's and its children's views are laid out once more; the pass calls each
+    // controller around its view's layout.
+    std::vector<ViewController*> stack{this};
+    while (!stack.empty()) {
+        ViewController* c = stack.back();
+        stack.pop_back();
+        c->view()->mNeedsLayout = true;
+        for (const auto& child : c->mChildren) stack.push_back(child.get());
+    }
+    view()->layoutIfNeeded();
 }
 
 }  // namespace pemlark::ui

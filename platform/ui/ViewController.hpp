@@ -6,6 +6,7 @@
 // the completion at once; nothing animates. A parent holds its children and a presenter its
 // presented controller; the back references are weak. Main thread only.
 #include "platform/graphics/Geometry.hpp"
+#include "platform/ui/Traits.hpp"
 #include "platform/ui/View.hpp"
 
 #include <functional>
@@ -16,7 +17,6 @@
 namespace pemlark::ui {
 
 enum class ModalPresentationStyle : uint8_t { automatic, fullScreen, overFullScreen, formSheet, pageSheet, popover };
-enum class UserInterfaceSizeClass : uint8_t { unspecified, compact, regular };
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
@@ -67,15 +67,29 @@ public:
     [[nodiscard]] UserInterfaceSizeClass horizontalSizeClass() const;
     void setHorizontalSizeClass(std::optional<UserInterfaceSizeClass> sizeClass) { mHorizontalSizeClass = sizeClass; }
 
-    // Applies the edge pins of the view's tree, then viewDidLayoutSubviews of this controller
-    // and of its children (the view is loaded first).
+    // The interface style of the controller's views (unspecified: the window's or the parent's).
+    [[nodiscard]] UserInterfaceStyle overrideUserInterfaceStyle() const { return mOverrideStyle; }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style);
+    // The traits of the view (loaded first).
+    [[nodiscard]] TraitCollection traitCollection();
+    // Insets added to the safe area of the view.
+    [[nodiscard]] EdgeInsets additionalSafeAreaInsets() const { return mAdditionalSafeAreaInsets; }
+    void setAdditionalSafeAreaInsets(EdgeInsets insets);
+
+    // Lays out the view's tree now, this controller's and its children's views included (the
+    // view is loaded first); each hears viewWillLayoutSubviews and viewDidLayoutSubviews.
     void layoutIfNeeded();
+
+    // After the view's traits changed.
+    virtual void traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
+    // Around the layout of the view's subviews, in each layout pass that lays it out.
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
 
 protected:
     // A plain view by default.
     virtual std::shared_ptr<View> loadView() { return std::make_shared<View>(); }
     virtual void viewDidLoad() {}
-    virtual void viewDidLayoutSubviews() {}
 
 private:
     std::shared_ptr<View> mView;
@@ -84,6 +98,8 @@ private:
     std::shared_ptr<ViewController> mPresented;
     std::weak_ptr<ViewController> mPresenting;
     std::optional<UserInterfaceSizeClass> mHorizontalSizeClass;
+    UserInterfaceStyle mOverrideStyle = UserInterfaceStyle::unspecified;
+    EdgeInsets mAdditionalSafeAreaInsets;
     bool mLastTransitionAnimated = false;
 };
 

@@ -1,7 +1,14 @@
 #include "platform/ui/Window.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/GestureRecognizer+Private.hpp"
+#include "platform/ui/Layer.hpp"
+#include "platform/ui/LayoutEngine.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Timer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +25,106 @@ bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) 
     return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
 }
 
-}  // namespace
-
-Window::Window(graphics::Size size, double screenScale)
-    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1) {
-    setContentScaleFactor(mScreenScale);
+// The live windows, for changes of the desktop's style.
+std::vector<Window*>& liveWindows() {
+    static std::vector<Window*> windows;
+    return windows;
 }
 
-Window::~Window() = default;
+UserInterfaceStyle& systemStyle() {
+    static UserInterfaceStyle style = UserInterfaceStyle::light;
+    return style;
+}
+
+}  // namespace
+
+UserInterfaceStyle systemInterfaceStyle() { return systemStyle(); }
+
+void setSystemInterfaceStyle(UserInterfaceStyle style) {
+    if (style == UserInterfaceStyle::unspecified) style = UserInterfaceStyle::light;
+    if (style == systemStyle()) return;
+    systemStyle() = style;
+    for (Window* w : liveWindows()) w->updateTraits(false);
+}
+
+Window::Window(graphics::Size size, double screenScale)
+    : View({{0, 0}, size}), mScreenScale(screenScale > 0 && std::isfinite(screenScale) ? screenScale : 1),
+      mCompositor(std::make_unique<Compositor>(layer())) {
+    setContentScaleFactor(mScreenScale);
+    mCompositor->setScale(mScreenScale);
+    resizeFrameBuffer();
+    mCompositor->setChangeHandler([this] { setNeedsUpdate(); });
+    liveWindows().push_back(this);
+}
+
+Window::~Window() {
+    std::erase(liveWindows(), this);
+    if (mAnimationLink) mAnimationLink->invalidate();
+    if (mScrollEndTimer) mScrollEndTimer->invalidate();
+    for (auto& [id, record] : mRecords)
+        if (record.holdTimer) record.holdTimer->invalidate();
+}
+
+void Window::setScreenScale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale) || scale == mScreenScale) return;
+    mScreenScale = scale;
+    setContentScaleFactor(scale);
+    mCompositor->setScale(scale);
+    resizeFrameBuffer();
+    notifyMovedToWindow();
+}
+
+void Window::geometryDidChange() {
+    resizeFrameBuffer();
+    updateTraits(false);  // the size class follows the width
+}
+
+void Window::resizeFrameBuffer() {
+    if (mExternalBuffer) return;
+    const graphics::Rect b = bounds();
+    mCompositor->useOwnBuffer(std::max<int64_t>(1, std::llround(b.width() * mScreenScale)),
+                              std::max<int64_t>(1, std::llround(b.height() * mScreenScale)));
+}
+
+void Window::setFrameBuffer(std::byte* pixels, int64_t width, int64_t height, int64_t bytesPerRow) {
+    mExternalBuffer = pixels != nullptr;
+    if (pixels) mCompositor->useExternalBuffer(pixels, width, height, bytesPerRow);
+    else resizeFrameBuffer();
+}
+
+void Window::setNeedsUpdate() {
+    if (mUpdateScheduled) return;
+    mUpdateScheduled = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    dispatch::Queue::main().async([weak] {
+        if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
+            self->mUpdateScheduled = false;
+            self->update();
+        }
+    });
+}
+
+std::vector<DamageRect> Window::update() {
+    if (LayoutEngine::requestCount() != mLayoutSeen) {
+        LayoutEngine::layout(*this);
+        mLayoutSeen = LayoutEngine::requestCount();
+    }
+    std::vector<DamageRect> damage = mCompositor->compose(mediaTime());
+    // Animations draw a frame at every refresh until they end.
+    if (mCompositor->isAnimating()) {
+        if (!mAnimationLink) {
+            std::weak_ptr<View> weak = weak_from_this();
+            mAnimationLink = DisplayLink::make([weak] {
+                if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->update();
+            });
+        }
+        mAnimationLink->addToMainRunLoop();
+    } else if (mAnimationLink) {
+        mAnimationLink->removeFromMainRunLoop();
+    }
+    if (!damage.empty() && mPresenter) mPresenter(damage);
+    return damage;
+}
 
 void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
     GestureArena::Scope scope;
@@ -51,7 +150,15 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                     if (!r->isEnabled() || !r->allows(last.type)) continue;
                     if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceive(*r, *touch)) continue;
                     record.recognizers.push_back(r);
+                    if (r->delaysTouchesBegan()) record.held = true;
                 }
+            }
+            if (record.held) {
+                std::weak_ptr<View> weak = weak_from_this();
+                const uint64_t id = in.identifier;
+                record.holdTimer = Timer::scheduledTimer(GestureRecognizer::TOUCHES_BEGAN_DELAY, false, [weak, id](Timer&) {
+                    if (auto window = std::static_pointer_cast<Window>(weak.lock())) window->releaseHeldTouch(id);
+                });
             }
             mRecords.emplace(in.identifier, std::move(record));
         } else {
@@ -107,6 +214,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         if (!cancelled.empty() && receives()) r->touchesCancelled(cancelled, *event);
         for (const auto& t : cancelled) GestureArena::removeTouch(*r, *t);
     }
+    releaseSettledHeldTouches();
     deliverToViews(*event);
     for (uint64_t id : changed) {
         TouchRecord& record = mRecords[id];
@@ -129,7 +237,7 @@ void Window::deliverToViews(const TouchEvent& event) {
         if (e.coalesced.empty()) continue;  // stationary
         const auto& record = mRecords[e.touch->identifier()];
         auto view = e.touch->view();
-        if (record.cancelledInView || !view) continue;
+        if (record.cancelledInView || record.held || !view) continue;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.view == view; });
         if (g == groups.end()) g = groups.insert(groups.end(), Group{view, {}});
         switch (e.touch->phase()) {
@@ -154,6 +262,12 @@ void Window::cancelTouchesInViews(const TouchSet& touches) {
         auto it = mRecords.find(t->identifier());
         if (it == mRecords.end() || it->second.cancelledInView || !it->second.down) continue;
         it->second.cancelledInView = true;
+        if (it->second.held) {
+            // The view never heard of the touch: nothing to cancel.
+            it->second.held = false;
+            if (it->second.holdTimer) it->second.holdTimer->invalidate();
+            continue;
+        }
         auto view = t->view();
         if (!view) continue;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == view; });
@@ -162,6 +276,74 @@ void Window::cancelTouchesInViews(const TouchSet& touches) {
     }
     if (!mLastEvent) return;
     for (const auto& [view, set] : groups) view->touchesCancelled(set, *mLastEvent);
+}
+
+void Window::releaseHeldTouch(uint64_t identifier) {
+    const auto it = mRecords.find(identifier);
+    if (it == mRecords.end() || !it->second.held) return;
+    TouchRecord& record = it->second;
+    record.held = false;
+    if (record.holdTimer) record.holdTimer->invalidate();
+    record.holdTimer.reset();
+    const auto view = record.touch->view();
+    if (record.cancelledInView || !view || !mLastEvent) return;
+    view->touchesBegan({record.touch}, *mLastEvent);
+}
+
+void Window::releaseSettledHeldTouches() {
+    std::vector<uint64_t> release;
+    for (const auto& [id, record] : mRecords) {
+        if (!record.held) continue;
+        const TouchPhase phase = record.touch->phase();
+        bool waiting = false, recognized = false;
+        for (const auto& w : record.recognizers) {
+            const auto r = w.lock();
+            if (!r || !r->delaysTouchesBegan() || !r->isEnabled() || GestureArena::isDone(*r)) continue;
+            const auto state = r->state();
+            if (state == GestureRecognizer::State::possible) waiting = true;
+            if (state == GestureRecognizer::State::began || state == GestureRecognizer::State::changed ||
+                state == GestureRecognizer::State::ended)
+                recognized = true;  // the view will never hear of it
+        }
+        if (!recognized && (!waiting || phase == TouchPhase::ended)) release.push_back(id);
+    }
+    for (uint64_t id : release) releaseHeldTouch(id);
+}
+
+void Window::sendScroll(const ScrollInput& input) {
+    GestureArena::Scope scope;
+    const auto self = std::static_pointer_cast<Window>(shared_from_this());
+    const std::shared_ptr<View> hit = hitTest(input.location);
+    for (View* v = hit.get(); v; v = v->superview().get()) {
+        if (v->scrollWheel(input)) {
+            endScroll();
+            return;
+        }
+        for (const auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled() || !r->acceptsScroll(input)) continue;
+            if (mScrolling.lock() != r) endScroll();
+            mScrolling = r;
+            mLastScroll = input;
+            GestureArena::setWindow(*r, self);
+            r->scrollMoved(input);
+            if (mScrollEndTimer) mScrollEndTimer->invalidate();
+            std::weak_ptr<View> weak = weak_from_this();
+            mScrollEndTimer = Timer::scheduledTimer(GestureRecognizer::SCROLL_END_DELAY, false, [weak](Timer&) {
+                if (auto window = std::static_pointer_cast<Window>(weak.lock())) window->endScroll();
+            });
+            return;
+        }
+    }
+}
+
+void Window::endScroll() {
+    if (mScrollEndTimer) mScrollEndTimer->invalidate();
+    mScrollEndTimer.reset();
+    const auto r = mScrolling.lock();
+    mScrolling.reset();
+    if (!r) return;
+    GestureArena::Scope scope;
+    r->scrollEnded(mLastScroll);
 }
 
 void Window::detach(const GestureRecognizer& recognizer) {
@@ -235,46 +417,9 @@ void Window::sendHover(const HoverSample& hover) {
 
 // Snapshots.
 
-namespace {
-
-void drawTree(View& view, graphics::BitmapContext& context, bool root) {
-    if (view.isHidden() || view.alpha() <= 0) return;
-    context.saveGState();
-    const graphics::Rect b = view.bounds();
-    if (root)
-        context.concatCTM({1, 0, 0, 1, -b.origin.x, -b.origin.y});
-    else
-        context.concatCTM(view.transformToSuperview());
-    if (view.clipsToBounds()) {
-        context.beginPath();
-        context.addRect(b);
-        context.clip(graphics::FillRule::winding);
-    }
-    const bool layer = view.alpha() < 1;
-    if (layer) context.beginTransparencyLayer();
-    if (const auto& color = view.backgroundColor()) {
-        context.setFillColor(*color);
-        const graphics::Rect rects[] = {b};
-        context.fill(rects);
-    }
-    view.draw(context);
-    for (const auto& sub : view.subviews()) drawTree(*sub, context, false);
-    if (layer) context.endTransparencyLayer(view.alpha());
-    context.restoreGState();
-}
-
-}  // namespace
-
 image::Image Window::snapshot() {
-    const graphics::Rect b = bounds();
-    const int64_t w = std::max<int64_t>(1, std::llround(b.width() * mScreenScale));
-    const int64_t h = std::max<int64_t>(1, std::llround(b.height() * mScreenScale));
-    auto context = graphics::BitmapContext::make(std::min(w, graphics::BitmapContext::MAX_SIDE),
-                                                 std::min(h, graphics::BitmapContext::MAX_SIDE));
-    if (!context) return {};
-    (*context)->concatCTM({mScreenScale, 0, 0, mScreenScale, 0, 0});
-    drawTree(*this, **context, true);
-    return (*context)->makeImage();
+    update();
+    return mCompositor->image();
 }
 
 Result<std::vector<std::byte>> Window::snapshotPNG() { return image::encodePNG(snapshot()); }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct TouchUpdate {
     TouchSample sample;
 };
 
+class Compositor;
+struct DamageRect;
+class DisplayLink;
+class Timer;
+
 class Window final : public View {
 public:
     // A window of the size in points on a screen of scale pixels per point.
@@ -45,28 +51,59 @@ public:
     ~Window() override;
 
     [[nodiscard]] double screenScale() const { return mScreenScale; }
+    // A new density (the window moved to another screen): everything is drawn again.
+    void setScreenScale(double scale);
 
     // Delivers one touch event. Inputs of unknown contacts (a move of a contact that never began)
     // and further begins of a contact that is down are ignored.
     void sendTouches(double timestamp, std::span<const TouchInput> inputs);
     void sendEstimatedPropertiesUpdate(std::span<const TouchUpdate> updates);
     void sendHover(const HoverSample& hover);
+    // Delivers one step of a wheel or touchpad scroll (see ScrollInput): to the nearest view under
+    // the pointer whose scrollWheel takes it, else to the nearest recogniser that accepts it.
+    void sendScroll(const ScrollInput& input);
     // The contacts that are down.
     [[nodiscard]] TouchSet activeTouches() const;
 
-    // The tree drawn at the screen's scale: backgrounds, Cairo drawing, GPU views' presented
-    // images, with transforms, clipping and alpha. Premultiplied BGRA.
+    // Once a turn of the main run loop after something changed (and at every refresh while
+    // animations run), the window lays out what asked for it, redraws the backing stores that
+    // need it and composes the damage into its pixels, then hands the damage to its presenter.
+    // setNeedsUpdate asks for that turn; update does it now and gives the damage (none when
+    // nothing changed).
+    void setNeedsUpdate();
+    std::vector<DamageRect> update();
+    // Called after each composition that drew something, with the damage (the window system's
+    // window shows those pixels).
+    void setPresenter(std::function<void(const std::vector<DamageRect>&)> presenter) { mPresenter = std::move(presenter); }
+    [[nodiscard]] Compositor& compositor() { return *mCompositor; }
+    // Composes into the caller's pixels (the window system's surface) from now on, or into
+    // pixels of the window's own (null).
+    void setFrameBuffer(std::byte* pixels, int64_t width, int64_t height, int64_t bytesPerRow);
+
+    // The composed pixels after an update, at the screen's scale. Premultiplied BGRA.
     [[nodiscard]] image::Image snapshot();
     [[nodiscard]] Result<std::vector<std::byte>> snapshotPNG();
 
+protected:
+    void geometryDidChange() override;
+
 private:
     friend class GestureArena;
+    friend void setSystemInterfaceStyle(UserInterfaceStyle style);
     struct TouchRecord {
         std::shared_ptr<Touch> touch;
         std::vector<std::weak_ptr<GestureRecognizer>> recognizers;
         bool cancelledInView = false;
         bool down = true;
+        // The view has not heard of the touch yet: a recogniser delays its began.
+        bool held = false;
+        std::shared_ptr<Timer> holdTimer;
     };
+    // The view under a held touch hears its began now.
+    void releaseHeldTouch(uint64_t identifier);
+    // Releases held touches whose delaying recognisers have failed or that lifted.
+    void releaseSettledHeldTouches();
+    void endScroll();
     // The recogniser leaves every contact's list: it gets no more of those touches.
     void detach(const GestureRecognizer& recognizer);
     // Cancels the touches for their views once a recogniser that cancels them has recognised.
@@ -74,11 +111,23 @@ private:
     void deliverToViews(const TouchEvent& event);
     void forgetFinishedContacts();
 
+    void resizeFrameBuffer();
+
     double mScreenScale;
+    std::unique_ptr<Compositor> mCompositor;
+    std::function<void(const std::vector<DamageRect>&)> mPresenter;
+    std::shared_ptr<DisplayLink> mAnimationLink;
+    bool mUpdateScheduled = false;
+    bool mExternalBuffer = false;
+    uint64_t mLayoutSeen = 0;
     std::unordered_map<uint64_t, TouchRecord> mRecords;  // down, and the last contacts that lifted
     std::vector<uint64_t> mFinished;                      // identifiers of lifted contacts, oldest first
     std::shared_ptr<TouchEvent> mLastEvent;
     std::vector<std::weak_ptr<GestureRecognizer>> mHovering;
+    // The recogniser of the scroll under way, its last step and the timer that ends it.
+    std::weak_ptr<GestureRecognizer> mScrolling;
+    ScrollInput mLastScroll;
+    std::shared_ptr<Timer> mScrollEndTimer;
 };
 
 }  // namespace pemlark::ui

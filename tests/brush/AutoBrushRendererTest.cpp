@@ -7,7 +7,7 @@
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/geometry/VectorPath.hpp"
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/image/Image.hpp"
 

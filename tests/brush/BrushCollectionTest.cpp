@@ -1,7 +1,7 @@
 #include "engine/brush/BrushCollection.hpp"
 
 #include "platform/json/Json.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

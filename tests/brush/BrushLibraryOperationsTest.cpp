@@ -9,7 +9,6 @@ using BrushLibraryOperations = BrushLibraryFixture;
 
 const std::string PAINTING = "pemlark.brushes.painting";
 const std::string SKETCHING = "pemlark.brushes.sketching";
-const std::string PENCIL = "pemlark.brush.pencil";
 
 std::vector<std::string> ids(const std::vector<BrushCollectionHandle>& handles) {
     std::vector<std::string> out;

@@ -11,7 +11,6 @@ namespace {
 
 using BrushLibraryStore = BrushLibraryFixture;
 
-const std::string PENCIL = "pemlark.brush.pencil";
 
 std::string metaOf(const std::vector<std::pair<std::string, int64_t>>& entries) {
     std::string text;

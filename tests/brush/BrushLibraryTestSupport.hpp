@@ -1,5 +1,5 @@
 #pragma once
-// The brush library tests are Engine tests (tests/root/EngineTestSupport.hpp): the user's folders
+// The brush library tests are Engine tests (tests/testkit/EngineTestSupport.hpp): the user's folders
 // redirected into one temporary folder, empty at each test's start, and a fresh Engine whose
 // brush manager resolves the library's files. Helpers read and write the library's files and
 // take snapshots of them.
@@ -10,7 +10,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "tests/root/EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace pemlark::brushlibrarytest {
+
+// The default pencil brush, which the tests of the store and of its operations both use.
+inline const std::string PENCIL = "pemlark.brush.pencil";
 
 inline std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,6 +1,6 @@
 // Mark generation: controls, spacing, sizes, opacity and load, pixel-perfect strokes, and the
 // properties that seeded strokes keep (replay, predictions, hover, symmetry).
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 #include "engine/core/ResourceManager.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ struct BrushManagerFixture {
     }
     ~BrushManagerFixture() {
         manager->waitForAllResourceSaveTasks();
-        while (dispatch::drainMainQueue() > 0) {
-        }
+        testkit::drainAll();
         manager.reset();
     }
     std::string text(const std::string& id) const { return FileIO::readTextFile(dir.path() / id).value_or(""); }

@@ -3,9 +3,9 @@
 
 #include "platform/json/Json.hpp"
 #include "platform/system/Bundle.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

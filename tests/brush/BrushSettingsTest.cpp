@@ -2,7 +2,7 @@
 #include "engine/gpu/TextureHandle.hpp"
 
 #include "platform/json/Json.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The stroke commit: the nodes that composite each pair's stroke textures into the surface, the
 // opacity and blend they carry, and the surface's pixels after the commit has run on the software
 // GPU (opacity, erasing, drawing behind, the dual brush, auto fill and the per-stroke grain).
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
-#include "tests/brush/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
 #include <gtest/gtest.h>

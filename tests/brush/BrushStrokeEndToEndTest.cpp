@@ -2,12 +2,13 @@
 // event by event, each frame stamps and shows the stroke on a screen, the end commits it into the
 // layer's shared texture on the software GPU, and the texture read back holds paint along the
 // stroke's path and its old pixels everywhere else.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/render/CompositeNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The stroke engine of a brush: its contexts, resources, the stroke cycle, guide and ruler limits,
 // predictions, paint load, shape assist and the hover preview, on a real resource manager.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
-#include "tests/brush/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
 
 #include "engine/render/TargetNodes.hpp"
 

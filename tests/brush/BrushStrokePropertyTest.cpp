@@ -2,10 +2,11 @@
 // shape assist, auto fill, per-stroke grain, masks, predictions), each drawn frame by frame as a
 // tool draws it, its nodes run on the software GPU: the rectangles addInputs returns, the holds
 // on every texture, and the bytes a seed paints.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
+#include "engine/render/CompositeNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>

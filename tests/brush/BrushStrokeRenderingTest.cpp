@@ -1,9 +1,9 @@
 // Stroke rendering: the node groups each call records per context (atlas, clear, auto fill,
 // wet-mix passes and stamps, in chunks for wet strokes), the values they carry, and where a
 // call stops. Marks are placed straight into the strokes where a case needs exact counts.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
-#include "tests/brush/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,19 @@
 // The live display of a stroke: the nodes that show the surface with each pair's stroke texture
 // and predicted marks, the cursor outline, and the picture they make on the software GPU.
-#include "tests/brush/BrushTestSupport.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 
-#include "tests/brush/BrushNodesTestSupport.hpp"
+#include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
 #include "engine/render/CompositeOperation.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
 
 namespace pemlark::brush_test {
 namespace {
@@ -343,6 +349,137 @@ TEST(BrushSurfaceDisplay, ThePictureOnScreenAndInTheSurface) {
         const Pixels surface(*f.texture(f.surfaceHandle.id()));
         for (size_t ch = 0; ch < 4; ++ch) EXPECT_NEAR(surface.at(13, 8)[ch], OPAQUE_BLACK[ch], 2);
         EXPECT_EQ(surface.at(24, 8), TRANSPARENT);
+    }
+}
+
+// The nodes with the groups' clip bounds taken out: every group drawn over the whole screen.
+int64_t dropClipBounds(std::vector<AnyRenderNode>& nodes) {
+    int64_t dropped = 0;
+    for (AnyRenderNode& node : nodes) {
+        if (node.type() != RenderNodeType::compositeGroup) continue;
+        CompositeGroupNode& group = node.mutableAs<CompositeGroupNode>();
+        dropped += group.clipBounds.has_value();
+        group.clipBounds.reset();
+        dropped += dropClipBounds(group.children);
+    }
+    return dropped;
+}
+
+TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheWholeScreen) {
+    struct Case {
+        const char* label;
+        std::function<void(BrushSettings& primary, std::optional<BrushSettings>& dual, Brush&)> set;
+        AffineTransform surfaceToScreen;
+        BlendMode displayBlend = BlendMode::normal;
+    };
+    // The surface lands past the screen's first 128 pixels, so bounds start at other tile edges.
+    const AffineTransform twice{2, 0, 0, 2, 150, 0};
+    const AffineTransform turned = AffineTransform(1, 0, 0, 1, 170, -6) * AffineTransform::forRotation(0.4f, {0, 0}) *
+                                   AffineTransform(1.7f, 0, 0, 1.7f, 0, 0);
+    const auto withDual = [](BlendMode mode) {
+        return [mode](BrushSettings&, std::optional<BrushSettings>& dual, Brush&) {
+            dual = plainSettings();
+            dual->shapeTexture = OTHER_SHAPE_ID;
+            dual->blendMode = mode;
+            dual->scatter = 1;  // its marks stray from the primary's
+        };
+    };
+    const Case cases[] = {
+        {"a plain stroke", [](BrushSettings&, std::optional<BrushSettings>&, Brush&) {}, twice},
+        {"a dual brush, multiplied", withDual(BlendMode::multiply), twice},
+        {"a dual brush under a turned and scaled view", withDual(BlendMode::screen), turned, BlendMode::multiply},
+        {"four-way symmetry with a dual brush",
+         [&](BrushSettings& p, std::optional<BrushSettings>& d, Brush& b) {
+             withDual(BlendMode::multiply)(p, d, b);
+             b.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {48, 32});
+         },
+         turned},
+        {"octagonal symmetry, screen blend, half strength",
+         [](BrushSettings& p, std::optional<BrushSettings>&, Brush& b) {
+             p.blendMode = BlendMode::screen;
+             p.minRelativeOpacity = 0.2f;
+             b.strength = 0.5f;
+             b.guideState = symmetryGuide(SymmetryDrawingGuideMode::octagon, {48, 32});
+         },
+         twice},
+        {"linear blending, per-stroke grain, a mask",
+         [](BrushSettings& p, std::optional<BrushSettings>& d, Brush&) {
+             p.linearBlend = true;
+             p.grainRenderingMode = GrainRenderingMode::perStroke;
+             d = plainSettings();
+             d->blendMode = BlendMode::overlay;
+         },
+         twice},
+        {"drawing behind", [](BrushSettings& p, std::optional<BrushSettings>&, Brush&) { p.drawBehind = true; }, turned},
+        {"erasing", [](BrushSettings&, std::optional<BrushSettings>&, Brush& b) { b.erase = true; }, twice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DisplayFixture f;
+        f.surfaceHandle = f.surface({48, 32});
+        f.screenHandle = f.surface({320, 64});
+        f.quadToSurface = {48, 0, 0, 32, 0, 0};
+        f.surfaceToScreen = c.surfaceToScreen;
+        f.projection = {2.0f / 320, 0, 0, -2.0f / 64, -1, 1};
+        std::mt19937 random(11);
+        const auto seeded = [&random](int64_t, int64_t) {
+            const auto v = uint8_t(random() % 256), a = uint8_t(std::max<uint32_t>(v, random() % 256));
+            return Bgra8{uint8_t(v / 2), v, uint8_t(v / 3), a};  // premultiplied
+        };
+        fillTexture(*f.texture(f.surfaceHandle.id()), seeded);
+        BrushSettings primary = plainSettings();
+        primary.antiAliasing = true;
+        std::optional<BrushSettings> dual;
+        auto probe = f.brush(plainSettings());  // takes the brush-level switches first
+        c.set(primary, dual, *probe);
+        auto brush = f.brush(primary, dual);
+        brush->strength = probe->strength;
+        brush->erase = probe->erase;
+        brush->guideState = probe->guideState;
+        brush->size = 5;
+        brush->generateRealTimeRenderData = true;
+        if (primary.grainRenderingMode == GrainRenderingMode::perStroke) brush->maskTexture = f.surface({48, 32});
+        if (brush->maskTexture) fillTexture(*f.texture(brush->maskTexture->id()), seeded);
+
+        brush->beginStroke(f.surfaceHandle, {});
+        std::uniform_real_distribution<float> step(-3, 3);
+        Float2 at{8, 8};
+        double t = 0;
+        int64_t bounded = 0;
+        for (int event = 0; event < 6; ++event) {
+            std::vector<PencilInput> inputs;
+            for (int i = 0; i < 4; ++i) {
+                at = Float2(std::clamp(at.x + step(random) + 1.5f, 2.0f, 22.0f), std::clamp(at.y + step(random), 2.0f, 14.0f));
+                inputs.push_back(pencilAt(at, t += 1.0 / 240, 0.5f + step(random) / 8));
+            }
+            const std::vector<PencilInput> predicted{pencilAt(at + Float2(4, 1), t + 0.01), pencilAt(at + Float2(7, -2), t + 0.02)};
+            (void)brush->addInputs(setOf(inputs, predicted));
+            f.stamp(*brush);
+            // Each picture over a seeded screen: bounded as recorded, and with every group unbounded.
+            std::array<std::optional<Pixels>, 2> pictures;
+            for (size_t way = 0; way < 2; ++way) {
+                f.queue.nodes.clear();
+                brush->renderBrushSurfaceForDisplay(f.queue, f.surfaceHandle, f.quadToSurface, f.surfaceToScreen,
+                                                    f.projection, 0.9f, c.displayBlend, TextureFilteringMode::linear);
+                if (way == 1) bounded += dropClipBounds(f.queue.nodes);
+                std::mt19937 screenRandom(5);
+                fillTexture(*f.texture(f.screenHandle.id()), [&](int64_t, int64_t) {
+                    const auto v = uint8_t(screenRandom() % 256);
+                    return Bgra8{v, uint8_t(255 - v), uint8_t(v / 2), 255};
+                });
+                RenderQueue frame;
+                frame.push(BeginDisplaySegmentNode(
+                    std::make_shared<RenderTarget>(f.texture(f.screenHandle.id()), gpu::LoadAction::load)));
+                frame.push(std::span<const AnyRenderNode>(f.queue.nodes));
+                frame.push(EndDisplaySegmentNode());
+                f.queue.nodes.clear();
+                f.run(frame, f.screenHandle);
+                pictures[way].emplace(*f.texture(f.screenHandle.id()));
+            }
+            EXPECT_EQ(pictures[0]->differences(*pictures[1]), 0) << event;
+        }
+        EXPECT_GT(bounded, 0) << "the groups were bounded";
+        f.end(*brush);
     }
 }
 

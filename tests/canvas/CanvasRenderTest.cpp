@@ -2,6 +2,8 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioManager.hpp"
+#include "engine/render/BlitNodes.hpp"
+#include "engine/render/OverlayNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -238,6 +240,63 @@ TEST_F(CanvasFrames, FramesInFlightAreSkippedAndRemarked) {
     dispatch::drainMainQueue();
     engine->resourceManager()->setMemoryLimitInBytes(limit);
     CanvasEngine::IS_TESTING = true;
+}
+
+TEST_F(CanvasFrames, TheScreenShowsTheWholeTargetAfterEverySmallRedraw) {
+    // The drawables take turns and each frame blits into one only what changed since it last
+    // showed the target; what is presented must be the whole target blitted the frame's way.
+    settle();
+    const auto reference =
+        getAndCaptureTexture(*engine->resourceManager(), TextureDescriptor::create({128, 96}, TexturePixelFormat::bgra8));
+    bool overlay = false;
+    const auto overlayNode = [&] {
+        PerCircleData circle;
+        circle.position = {100, 20};
+        circle.radius = 30;
+        return CircleNode(canvas->projectionMat() * canvas->viewMat(), {circle}, RGBAColor(RGBColor(0, 0, 1), 0.5f));
+    };
+    delegate->onOverlays = [&](RenderQueue& queue) {
+        if (overlay) queue.push(overlayNode());
+    };
+    uint32_t seed = 7;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        delegate->needsAA = next(2) == 0;    // edges: FXAA at once, then refined over frames
+        overlay = next(9) == 0;
+        if (next(3) != 0) {                  // else a frame that only goes on refining, or redraws nothing
+            const Float2 p{float(next(128)), float(next(96))};
+            delegate->worldPoints.push_back(p);
+            const float r = delegate->radius + 1;
+            canvas->setNeedsRender(Rect(p.x - r, p.y - r, 2 * r, 2 * r), false);
+        }
+        canvas->tryRenderImmediately(nullptr);
+        engine->renderer()->waitForLastCommandBuffer();
+        ASSERT_FALSE(delegate->blits.empty());
+        RenderQueue queue;
+        const TextureHandle target = canvas->renderTarget().texture->handle();
+        if (delegate->blits.back() == RenderNodeType::fxaaBlit) {
+            queue.push(FXAABlitNode(target));
+        } else {
+            queue.push(BlitNode(target));  // a frame that redrew nothing blits nothing, as the last plain one
+        }
+        if (overlay) queue.push(overlayNode());
+        engine->renderer()->render(queue.graph(), RenderTarget(reference, gpu::LoadAction::dontCare), RenderMode::editing,
+                                   false);
+        engine->renderer()->waitForLastCommandBuffer();
+        const std::vector<std::array<uint8_t, 4>> expected = test::bgraPixels(*reference);
+        const image::Image shown = view->presentedImage();
+        ASSERT_EQ(shown.pixels.size(), expected.size() * 4);
+        int64_t differing = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (size_t c = 0; c < 4; ++c) differing += uint8_t(shown.pixels[i * 4 + c]) != expected[i][c];
+        ASSERT_EQ(differing, 0);
+    }
+    EXPECT_GT(delegate->worldPoints.size(), 20u);
+    engine->resourceManager()->release(*reference);
 }
 
 // A view whose drawables come in a format other than its own.

@@ -5,7 +5,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "platform/ui/Application.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,9 @@
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/canvas/TestCanvasEngine.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,11 @@ public:
     }
     // The kind of the blit into the drawable: the last node before the overlays.
     std::vector<RenderNodeType> blits;
+    std::function<void(RenderQueue&)> onOverlays;
     void renderTemporaryOverlays(RenderQueue& queue) override {
         ++overlays;
         if (!queue.nodes.empty()) blits.push_back(queue.nodes.back().type());
+        if (onOverlays) onOverlays(queue);
     }
     void fitCanvasToVisibleArea(Canvas&) override { ++fits; }
     bool tssaEnabled() override { return tssa; }
@@ -133,13 +136,11 @@ protected:
     // Steps the clock by whole 60 Hz refreshes and runs what became due.
     void refresh(int refreshes = 1) {
         for (int i = 0; i < refreshes; ++i) {
-            clock.advance(std::chrono::nanoseconds(16'666'667));
-            dispatch::drainMainQueue();
+            testkit::advanceAndDrain(clock, std::chrono::nanoseconds(16'666'667));
         }
     }
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     dispatch::ManualClock clock;

@@ -6,7 +6,8 @@
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,7 @@ protected:
         sendTouch(*window, id, cancel ? TouchPhase::cancelled : TouchPhase::ended, {60, 10}, t0 + 0.03);
     }
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
     static double now() { return std::chrono::duration<double>(dispatch::now()).count(); }
 

@@ -5,7 +5,7 @@
 #include "engine/core/Theme+Style.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stroke limits of the drawing guides and the ruler, the moving of positions onto them and the
 // symmetry copies.
 #include "engine/canvas/DrawingGuides.hpp"
-#include "engine/model/GuidesAndRulerState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
 
 #include <gtest/gtest.h>
 

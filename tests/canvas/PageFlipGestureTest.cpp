@@ -5,8 +5,8 @@
 #include "platform/json/Json.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,7 @@ protected:
     }
     static double now() { return std::chrono::duration<double>(dispatch::now()).count(); }
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
     // A sample dt after t0; with an update index its force is an estimate awaiting correction.
     ui::TouchSample sample(double x, double dt, TouchType type = TouchType::pencil, double force = 0.5,

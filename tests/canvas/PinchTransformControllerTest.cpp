@@ -3,7 +3,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Snapping of points, points on a line, boxes and angles, the alignments it records and shows, and
 // the targets it takes from the other layers and the canvas.
 #include "engine/canvas/Snapping.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/SettingsAppStore.hpp"
 
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/json/Json.hpp"

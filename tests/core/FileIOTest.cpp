@@ -1,9 +1,11 @@
 #include "engine/core/FileIO.hpp"
 
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "engine/foundation/Logger.hpp"
 
 #include "platform/system/Bundle.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -126,10 +130,12 @@ TEST(FileIO, SafeWriteReportsAFailureAndKeepsNothingHalfWritten) {
     writeText(dir / "file", "a file");
     testing::internal::CaptureStdout();
     Status status = FileIO::safeWrite(bytesOf("x"), dir / "file" / "inside");
-    const std::string out = testing::internal::GetCapturedStdout();
+    // The failure is the caller's to report: it names the path and the reason, and nothing is printed.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().code, ErrorCode::io);
-    EXPECT_NE(out.find(status.error().message), std::string::npos);
+    EXPECT_NE(status.error().message.find((dir / "file" / "inside").string()), std::string::npos);
+    EXPECT_NE(status.error().message.find("Not a directory"), std::string::npos);
     EXPECT_EQ(fileText(dir / "file"), "a file");
 }
 
@@ -274,11 +280,17 @@ TEST(FileIO, CopiesAndMovesNeverReplace) {
     writeText(dir / "b", "B");
     writeText(dir / "folder" / "inner" / "x", "X");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(FileIO::copy(dir / "a", dir / "b"));
-    EXPECT_FALSE(FileIO::move(dir / "a", dir / "b"));
-    EXPECT_FALSE(FileIO::move(dir / "missing", dir / "c"));
-    EXPECT_FALSE(FileIO::deleteFileUncoordinated(dir / "missing"));
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    const Status copied = FileIO::copy(dir / "a", dir / "b");
+    const Status moved = FileIO::move(dir / "a", dir / "b");
+    const Status missingMoved = FileIO::move(dir / "missing", dir / "c");
+    const Status missingDeleted = FileIO::deleteFileUncoordinated(dir / "missing");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (const auto& [status, path] : {std::pair{copied, dir / "b"}, {moved, dir / "b"}, {missingMoved, dir / "c"},
+                                       {missingDeleted, dir / "missing"}}) {
+        ASSERT_FALSE(status);
+        EXPECT_NE(status.error().message.find(path.string()), std::string::npos) << status.error().message;
+    }
+    EXPECT_EQ(missingDeleted.error().code, ErrorCode::notFound);
     EXPECT_EQ(fileText(dir / "b"), "B");
     EXPECT_TRUE(FileIO::copy(dir / "folder", dir / "copy"));
     EXPECT_EQ(fileText(dir / "copy" / "inner" / "x"), "X");
@@ -325,6 +337,62 @@ TEST(FileIO, SafeReplaceSetsTheOldItemAsideAndRestoresItOnFailure) {
     EXPECT_EQ(fileText(dir / "clip.fmanim"), "copied");
     EXPECT_EQ(fileText(dir / "clip.mvtmp"), "in the way");
     EXPECT_EQ(fileText(dir / "src"), "src");
+}
+
+// Every change of FileIO fails through the seam with the system's reason and the path, prints
+// nothing, and leaves the folder as it was; a safe replace whose transfer fails puts the old item
+// back.
+TEST(FileIO, ChangesFailWithTheReasonAndLeaveTheFolderAsItWas) {
+    using testkit::FaultyFileSystem;
+    struct Case {
+        const char* label;
+        Status (*change)(const std::filesystem::path& folder);
+    };
+    const Case cases[] = {
+        {"safe write", [](const std::filesystem::path& f) { return FileIO::safeWrite(bytesOf("new"), f / "file"); }},
+        {"create folders", [](const std::filesystem::path& f) { return FileIO::createDirectory(f / "a" / "b"); }},
+        {"intermediate folders",
+         [](const std::filesystem::path& f) { return FileIO::createAllIntermediateDirectories(f / "a" / "b" / "file"); }},
+        {"copy", [](const std::filesystem::path& f) { return FileIO::copy(f / "folder", f / "copy"); }},
+        {"move", [](const std::filesystem::path& f) { return FileIO::move(f / "file", f / "moved"); }},
+        {"delete file", [](const std::filesystem::path& f) { return FileIO::deleteFile(f / "file"); }},
+        {"delete folder", [](const std::filesystem::path& f) { return FileIO::deleteDirectory(f / "folder"); }},
+        {"delete uncoordinated", [](const std::filesystem::path& f) { return FileIO::deleteFileUncoordinated(f / "file"); }},
+        {"safe copy and replace", [](const std::filesystem::path& f) { return FileIO::safeCopyAndReplace(f / "other", f / "file"); }},
+        {"safe move and replace", [](const std::filesystem::path& f) { return FileIO::safeMoveAndReplace(f / "other", f / "file"); }},
+    };
+    for (const int error : {EROFS, ENOSPC, EIO}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.label << ", " << std::strerror(error));
+            TempDir dir;
+            writeText(dir / "file", "old");
+            writeText(dir / "other", "other");
+            writeText(dir / "folder" / "inner", "inner");
+            const testkit::TreeSnapshot before = testkit::snapshotTree(dir.path());
+            Status status;
+            testing::internal::CaptureStdout();
+            {
+                FaultyFileSystem refusing(FaultyFileSystem::failingUnder(dir.path(), error));
+                status = c.change(dir.path());
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            ASSERT_FALSE(status);
+            EXPECT_NE(status.error().message.find(std::strerror(error)), std::string::npos) << status.error().message;
+            EXPECT_NE(status.error().message.find(dir.path().string()), std::string::npos) << status.error().message;
+            EXPECT_EQ(testkit::snapshotTree(dir.path()), before);
+        }
+    }
+    // The set-aside move succeeds and the transfer fails: the old file returns to its place.
+    TempDir dir;
+    writeText(dir / "file", "old");
+    writeText(dir / "other", "other");
+    {
+        FaultyFileSystem second(FaultyFileSystem::failingCall(1, EIO));
+        EXPECT_FALSE(FileIO::safeMoveAndReplace(dir / "other", dir / "file"));
+    }
+    EXPECT_EQ(fileText(dir / "file"), "old");
+    EXPECT_EQ(fileText(dir / "other"), "other");
+    EXPECT_FALSE(FileIO::fileExists(dir / "file.mvtmp"));
 }
 
 TEST(FileIO, CoordinatedAccessIsReentrantOnItsThread) {

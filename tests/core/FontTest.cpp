@@ -2,7 +2,7 @@
 // the loader, with fc-match choosing the file each name should open.
 #include "engine/core/Font.hpp"
 
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "platform/text/PlatformFont.hpp"
 

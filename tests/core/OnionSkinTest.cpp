@@ -3,7 +3,7 @@
 #include "engine/core/OnionSkin.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/core/PersistentExportSettings.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "engine/core/Preferences.hpp"
 
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A resource kind built as the engine's kinds are: a BasicResource class with its TYPE and a
 // typed handle, got and captured through the manager without casts.
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include "engine/core/BasicResource.hpp"
 
@@ -62,18 +62,18 @@ TEST(ResourceKind, TypedHandlesGiveTheirResourceClass) {
     EXPECT_EQ(m.captureCount(GUID("none")), std::nullopt);
 }
 
-struct PersistenceCase {
+struct KindPersistenceCase {
     const char* label;
     BasicResource::Persistence persistence;
     bool keepsPersistedDate;
 };
-const PersistenceCase PERSISTENCE_CASES[] = {
+const KindPersistenceCase KIND_PERSISTENCE_CASES[] = {
     {"stored kind", BasicResource::Persistence::stored, true},
     {"never-stored kind", BasicResource::Persistence::never, false},
 };
 
 TEST(ResourceKind, BookkeepingFollowsThePersistence) {
-    for (const auto& c : PERSISTENCE_CASES) {
+    for (const auto& c : KIND_PERSISTENCE_CASES) {
         SCOPED_TRACE(c.label);
         Note note(GUID("n"), c.persistence);
         EXPECT_EQ(note.releasePolicy(), ResourceReleasePolicy::cache);

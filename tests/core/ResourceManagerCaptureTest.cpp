@@ -1,4 +1,4 @@
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Writes of changed resources: failures, and the order of writes that replace each other.
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

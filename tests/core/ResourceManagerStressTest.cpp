@@ -1,6 +1,6 @@
 // Eight threads load, capture and release the same handles at once, over a budget that forces
 // evictions, while saves, cache clears and cancellations run among them.
-#include "BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,18 @@
 // Commands on whole clips, inserted resources and markers on a real project: each step undone and
 // redone, a damaged clip refused with an alert, the project saved and its clip rows read back.
-#include "engine/editor/ClipRecords.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
+#include "engine/editor/commands/MarkerRecords.hpp"
+#include "engine/editor/commands/Markers.hpp"
+#include "engine/editor/commands/ResourceRecords.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/values/FrameMarker.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <fstream>
@@ -36,7 +45,7 @@ protected:
 TEST_F(AnimationEditorClips, AddDuplicateAndDeleteAScene_EachUndoneAndRedone) {
     open();
     const GUID first = clip().id();
-    const auto added = editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    const auto added = addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     ASSERT_TRUE(added->newClipHandle);
     const GUID second = added->newClipHandle->id;
     EXPECT_TRUE(isScene(second));
@@ -50,8 +59,8 @@ TEST_F(AnimationEditorClips, AddDuplicateAndDeleteAScene_EachUndoneAndRedone) {
 
     // A layer in the source, so the copy has content of its own.
     addTimelineLayer(clip(), "Walk", {{1, 3}});
-    const auto dup = editor().duplicateAnimationClip(
-        std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{first}, true));
+    const auto dup = duplicateAnimationClip(
+        editor(), std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{first}, true));
     ASSERT_TRUE(dup->newClipHandle);
     const GUID copy = dup->newClipHandle->id;
     EXPECT_TRUE(dup->clipIsScene);
@@ -67,7 +76,7 @@ TEST_F(AnimationEditorClips, AddDuplicateAndDeleteAScene_EachUndoneAndRedone) {
     EXPECT_TRUE(isLive(copy));
     EXPECT_EQ(project->scenes()[1].id, copy);
 
-    const auto deleted = editor().deleteClip(std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{copy}));
+    const auto deleted = deleteClip(editor(), std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{copy}));
     EXPECT_EQ(deleted->sceneIndex, 1);
     EXPECT_FALSE(isScene(copy));
     undo();
@@ -90,7 +99,7 @@ TEST_F(AnimationEditorClips, DeletingTheLastSceneAddsAnEmptyOneInTheSameStep) {
     open();
     const GUID only = clip().id();
     ASSERT_EQ(project->scenes().size(), 1u);
-    editor().deleteClip(std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{only}));
+    deleteClip(editor(), std::make_shared<DeleteAnimationClipAction>(AnimationClipHandle{only}));
     ASSERT_EQ(project->scenes().size(), 1u);
     const GUID made = project->scenes()[0].id;
     EXPECT_NE(made, only);
@@ -114,13 +123,14 @@ TEST_F(AnimationEditorClips, AnUnreadableClipIsRefusedWithAnAlertAndNothingRecor
     const size_t steps = history().undoStack().size();
 
     bool performed = false;
-    editor().editClip(std::make_shared<EditClipAction>("action.rename", AnimationClipHandle{damaged},
-                                                       [&](AnimationClip&, GenericEdit&) { performed = true; }));
-    editor().duplicateAnimationClip(std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{damaged}, true));
-    editor().insertResource({"action.insert_symbol", AnimationClipHandle{damaged}});
-    editor().insertResource({"action.insert_video", VideoClipHandle(GUID("NO-VIDEO"))});
-    editor().insertResource(
-        {"action.insert_audio", AnimationEditor::InsertResourceAction::Audio{AudioClipHandle(GUID("NO-AUDIO"), AudioFileType::wav)}});
+    editClip(editor(), std::make_shared<EditClipAction>("action.rename", AnimationClipHandle{damaged},
+                                                        [&](AnimationClip&, GenericEdit&) { performed = true; }));
+    duplicateAnimationClip(editor(),
+                           std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{damaged}, true));
+    insertResource(editor(), {"action.insert_symbol", AnimationClipHandle{damaged}});
+    insertResource(editor(), {"action.insert_video", VideoClipHandle(GUID("NO-VIDEO"))});
+    insertResource(editor(), {"action.insert_audio",
+                              InsertResourceAction::Audio{AudioClipHandle(GUID("NO-AUDIO"), AudioFileType::wav)}});
     EXPECT_FALSE(performed);
     EXPECT_EQ(alerts, 5);
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -130,7 +140,7 @@ TEST_F(AnimationEditorClips, AnUnreadableClipIsRefusedWithAnAlertAndNothingRecor
 
 TEST_F(AnimationEditorClips, EditClipChangesAnotherClipAndNamesItForUndo) {
     open();
-    const auto other = editor().addClip(std::make_shared<AddAnimationClipAction>(
+    const auto other = addClip(editor(), std::make_shared<AddAnimationClipAction>(
         ProjectConfig{"Other", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt));
     const AnimationClipHandle handle = *other->newClipHandle;
     EXPECT_FALSE(isScene(handle.id)) << "a clip made from a configuration is no scene";
@@ -138,7 +148,7 @@ TEST_F(AnimationEditorClips, EditClipChangesAnotherClipAndNamesItForUndo) {
         edit.recordClipDataChange(c.data);
         c.data.markers.push_back({2, 4, "beat", std::nullopt, false});
     });
-    editor().editClip(action);
+    editClip(editor(), action);
     const auto target = engine->animationClips()->get(handle, project->id());
     ASSERT_EQ(target->data.markers.size(), 1u);
     EXPECT_TRUE(clip().data.markers.empty());
@@ -153,9 +163,9 @@ TEST_F(AnimationEditorClips, EditClipChangesAnotherClipAndNamesItForUndo) {
 
 TEST_F(AnimationEditorClips, MarkersAreAddedChangedRemovedAndUndone) {
     open();
-    using Edit = AnimationEditor::EditMarkerAction;
+    using Edit = EditMarkerAction;
     const auto marker = [](int64_t s, int64_t e) { return FrameMarker{s, e, "", std::nullopt, false}; };
-    EXPECT_TRUE(editor().editMarker({marker(8, 12), 10}));
+    EXPECT_TRUE(editMarker(editor(), {marker(8, 12), 10}));
     struct Case {
         Edit edit;
         bool accepted;
@@ -165,11 +175,11 @@ TEST_F(AnimationEditorClips, MarkersAreAddedChangedRemovedAndUndone) {
                                                           {{marker(4, 3), 1}, false},   // ends before it starts
                                                           {{marker(1, 3), -1}, false},  // negative index
                                                           {{marker(5, 7), 1}, true}})
-        EXPECT_EQ(editor().editMarker(edit), accepted) << edit.marker->startFrame << "-" << edit.marker->endFrame;
+        EXPECT_EQ(editMarker(editor(), edit), accepted) << edit.marker->startFrame << "-" << edit.marker->endFrame;
     ASSERT_EQ(clip().data.markers.size(), 2u);
-    EXPECT_TRUE(editor().editMarker({marker(9, 13), 0})) << "overlapping only its own old range";
+    EXPECT_TRUE(editMarker(editor(), {marker(9, 13), 0})) << "overlapping only its own old range";
     EXPECT_EQ(clip().data.markers[0], marker(9, 13));
-    EXPECT_TRUE(editor().editMarker({std::nullopt, 1}));
+    EXPECT_TRUE(editMarker(editor(), {std::nullopt, 1}));
     EXPECT_EQ(clip().data.markers, std::vector{marker(9, 13)});
     undo();
     EXPECT_EQ(clip().data.markers.size(), 2u);
@@ -183,9 +193,9 @@ TEST_F(AnimationEditorClips, MarkersAreAddedChangedRemovedAndUndone) {
 TEST_F(AnimationEditorClips, ThumbnailFrameOfASceneMakesItTheProjectsThumbnail) {
     open();
     const auto before = project->thumbClip();
-    editor().setThumbnailFrame(0);
+    setThumbnailFrame(editor(), 0);
     EXPECT_EQ(clip().data.thumbFrame, 1);
-    editor().setThumbnailFrame(7);
+    setThumbnailFrame(editor(), 7);
     EXPECT_EQ(clip().data.thumbFrame, 7);
     EXPECT_EQ(project->thumbClip(), clip().getHandle());
     undo();
@@ -196,10 +206,10 @@ TEST_F(AnimationEditorClips, ThumbnailFrameOfASceneMakesItTheProjectsThumbnail) 
 
 TEST_F(AnimationEditorClips, InsertingALibraryClipMakesASymbolLayer) {
     open();
-    const auto other = editor().addClip(std::make_shared<AddAnimationClipAction>(
+    const auto other = addClip(editor(), std::make_shared<AddAnimationClipAction>(
         ProjectConfig{"Loop", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt));
     const size_t layers = clip().data.animationLayerOrder.size();
-    editor().insertResource({"action.insert_symbol", *other->newClipHandle});
+    insertResource(editor(), {"action.insert_symbol", *other->newClipHandle});
     ASSERT_EQ(clip().data.animationLayerOrder.size(), layers + 1);
     const auto sequence =
         std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[clip().data.animationLayerOrder.back()]);

@@ -3,7 +3,8 @@
 // their content, and looping a span of keyframes; each undone and redone to the same clip.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/KeyframesMoveData.hpp"
+#include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ public:
         return {channel, {layer.id(), localFrame, 0}};
     }
     void hover(const std::shared_ptr<KeyframesMoveData>& data, int64_t frame) {
-        editor().moveKeyframesAndUpdateMoveData({frame, data});
+        moveKeyframesAndUpdateMoveData(editor(), {frame, data});
     }
 };
 
@@ -123,7 +124,7 @@ TEST_F(AnimationEditorKeyframesTest, AddChannelKeyframesWritesTheValueAtTheFrame
         history().reset();
         engine->preferences()->setAddKeyframeOnFirstFrame(c.firstFrameRule);
         const KeyframesClipState before = clipState();
-        editor().addChannelKeyframes({KeyframeTrack{path->id(), KF_X}}, c.frame);
+        addChannelKeyframes(editor(), {KeyframeTrack{path->id(), KF_X}}, c.frame);
         EXPECT_EQ(keys(*path), c.after);
         ASSERT_EQ(steps(), 1u) << "recorded also when the keyframe was only rewritten";
         EXPECT_EQ(lastStepName(), "action.add_keyframe");
@@ -135,8 +136,8 @@ TEST_F(AnimationEditorKeyframesTest, AddChannelKeyframesAtTheCurrentFrameOfTheLa
     const auto content = contentLayer("content", 10, 20);
     editor().setCurrentFrame(12);
     history().reset();
-    editor().addChannelKeyframes({KeyframeTrack{content->id(), KF_X}, KeyframeTrack{path->id(), KF_SCALE}},
-                                 std::nullopt);
+    addChannelKeyframes(editor(), {KeyframeTrack{content->id(), KF_X}, KeyframeTrack{path->id(), KF_SCALE}},
+                        std::nullopt);
     EXPECT_EQ(keys(*content), (Keys{{2, 0}})) << "frame 12 of a drawing starting at 10";
     EXPECT_EQ(keys(*path, KF_SX).size(), 1u);
     EXPECT_EQ(keys(*path, KF_SY).size(), 1u) << "a channel group adds to each member";
@@ -151,8 +152,8 @@ TEST_F(AnimationEditorKeyframesTest, LockedLayersRefuseTheWholeCommandWithOneAle
     history().reset();
     const KeyframesClipState before = clipState();
     const std::unordered_set<KeyframeTrack> tracks{{text->id(), KF_X}, {text->id(), KF_Y}, {path->id(), KF_X}};
-    EXPECT_EQ(countAlerts([&] { editor().addChannelKeyframes(tracks, 2); }), 1);
-    EXPECT_EQ(countAlerts([&] { editor().deleteChannelKeyframes(tracks, {1, 9}, std::nullopt); }), 1);
+    EXPECT_EQ(countAlerts([&] { addChannelKeyframes(editor(), tracks, 2); }), 1);
+    EXPECT_EQ(countAlerts([&] { deleteChannelKeyframes(editor(), tracks, {1, 9}, std::nullopt); }), 1);
     const auto data = std::make_shared<KeyframesMoveData>(std::vector{item(*path, 4), item(*text, 0)}, 0);
     EXPECT_EQ(countAlerts([&] {
                   hover(data, 3);
@@ -168,7 +169,7 @@ TEST_F(AnimationEditorKeyframesTest, LockedLayersRefuseTheWholeCommandWithOneAle
 
 TEST_F(AnimationEditorKeyframesTest, DeleteChannelKeyframesBySelectionOrRange) {
     const auto content = contentLayer("content", 10, 20);
-    using Indices = AnimationEditor::KeyframeIndicesPerTrack;
+    using Indices = KeyframeIndicesPerTrack;
     struct Case {
         const char* name;
         bool onContent;
@@ -193,7 +194,7 @@ TEST_F(AnimationEditorKeyframesTest, DeleteChannelKeyframesBySelectionOrRange) {
         history().reset();
         state().selectedKeyframeIndices = {{onPath, {1}}};
         const KeyframesClipState before = clipState();
-        editor().deleteChannelKeyframes({KeyframeTrack{layer.id(), KF_X}}, c.frames, c.indices);
+        deleteChannelKeyframes(editor(), {KeyframeTrack{layer.id(), KF_X}}, c.frames, c.indices);
         EXPECT_EQ(keys(layer), c.after);
         EXPECT_EQ(state().selectedKeyframeIndices.empty(), c.removes);
         if (keys(layer).size() == 3) {
@@ -211,7 +212,7 @@ TEST_F(AnimationEditorKeyframesTest, DeleteAppliesAGroupsSelectionToEachMember) 
     setKeys(*path, {{1, 1}, {2, 2}}, KF_SY);
     history().reset();
     const KeyframeTrack scale{path->id(), KF_SCALE};
-    editor().deleteChannelKeyframes({scale}, {1, 1}, AnimationEditor::KeyframeIndicesPerTrack{{scale, {1}}});
+    deleteChannelKeyframes(editor(), {scale}, {1, 1}, KeyframeIndicesPerTrack{{scale, {1}}});
     EXPECT_EQ(keys(*path, KF_SX), (Keys{{0, 1}, {6, 3}}));
     EXPECT_EQ(keys(*path, KF_SY), (Keys{{1, 1}}));
 }
@@ -297,7 +298,7 @@ TEST_F(AnimationEditorKeyframesTest, EachHoverIsAStepAndADragInAnOpenGroupIsOneM
     ASSERT_EQ(steps(), 1u);
     EXPECT_EQ(lastStepRecords(), 2u) << "the hovers merged into one record per channel";
     expectUndoRedo(before);
-    editor().finalizeKeyframesMove(*data);
+    finalizeKeyframesMove(editor(), *data);
     EXPECT_EQ(steps(), 1u) << "the drop records nothing";
 }
 
@@ -342,7 +343,7 @@ public:
 
 TEST_F(GroupRetimingTest, RetimingEarlierHoldsDrawingsAtFrame1AndDropsKeyframesBefore0) {
     const KeyframesClipState before = clipState();
-    editor().retimeGroupLayer(group->id(), 4, false);
+    retimeGroupLayer(editor(), group->id(), 4, false);
     EXPECT_EQ(group->startFrame, 4);
     EXPECT_EQ(group->endFrame, 20) << "the end stays without retimeEnd";
     EXPECT_EQ(nested->startFrame, 6);
@@ -364,14 +365,14 @@ TEST_F(GroupRetimingTest, RetimingEarlierHoldsDrawingsAtFrame1AndDropsKeyframesB
 
 TEST_F(GroupRetimingTest, RefusalsAndTheEnd) {
     const KeyframesClipState before = clipState();
-    editor().retimeGroupLayer(group->id(), 10, true);
-    editor().retimeGroupLayer(group->id(), 0, true);
-    editor().retimeGroupLayer(group->id(), 25, false);
-    editor().retimeGroupLayer(moved->id(), 3, true);
+    retimeGroupLayer(editor(), group->id(), 10, true);
+    retimeGroupLayer(editor(), group->id(), 0, true);
+    retimeGroupLayer(editor(), group->id(), 25, false);
+    retimeGroupLayer(editor(), moved->id(), 3, true);
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(clipState(), before);
 
-    editor().retimeGroupLayer(group->id(), 25, true);
+    retimeGroupLayer(editor(), group->id(), 25, true);
     EXPECT_EQ(std::pair(group->startFrame, group->endFrame), std::pair(std::optional<int64_t>(25), std::optional<int64_t>(35)));
     EXPECT_EQ(std::pair(nested->startFrame, nested->endFrame), std::pair(std::optional<int64_t>(27), std::optional<int64_t>(30)));
     EXPECT_EQ(keys(*moved), (Keys{{15, 0}, {22, 7}, {24, 9}}));
@@ -383,7 +384,7 @@ TEST_F(GroupRetimingTest, RefusalsAndTheEnd) {
     nested->startFrame.reset();
     history().reset();
     const KeyframesClipState unset = clipState();
-    editor().retimeGroupLayer(group->id(), 1, false);
+    retimeGroupLayer(editor(), group->id(), 1, false);
     EXPECT_EQ(group->startFrame, 1);
     EXPECT_EQ(nested->startFrame, 1);
     EXPECT_EQ(keys(*moved), (Keys{{0, 0}, {7, 7}, {9, 9}}));
@@ -392,22 +393,22 @@ TEST_F(GroupRetimingTest, RefusalsAndTheEnd) {
 
     history().reset();
     const KeyframesClipState bounded = clipState();
-    editor().extendToEnd(group->id());
+    extendToEnd(editor(), group->id());
     EXPECT_FALSE(group->endFrame);
     EXPECT_EQ(steps(), 1u);
     expectUndoRedo(bounded);
     history().reset();
-    editor().extendToEnd(moved->id());
+    extendToEnd(editor(), moved->id());
     EXPECT_EQ(steps(), 0u);
 }
 
 TEST_F(AnimationEditorKeyframesTest, RetimeGroupLayerBodyShiftsEveryChannel) {
     setKeys(*path, {{0, 0}, {2, 2}, {5, 5}});
     setKeys(*path, {{4, 1}}, KF_Y);
-    AnimationEditor::retimeGroupLayerBody(*path, -3, ed());
+    retimeGroupLayerBody(*path, -3, ed());
     EXPECT_EQ(keys(*path), (Keys{{2, 5}}));
     EXPECT_EQ(keys(*path, KF_Y), (Keys{{1, 1}}));
-    AnimationEditor::retimeGroupLayerBody(*path, 0, ed());
+    retimeGroupLayerBody(*path, 0, ed());
     EXPECT_EQ(steps(), 2u) << "recorded also for the offset 0";
 }
 
@@ -423,14 +424,14 @@ TEST_F(AnimationEditorKeyframesTest, LoopKeyframesOverTheSelectedSpan) {
 
     history().reset();
     state().selectedKeyframeIndices = {{onX, {1}}};
-    editor().loopKeyframes({onX, onY});
+    loopKeyframes(editor(), {onX, onY});
     state().selectedKeyframeIndices = {};
-    editor().loopKeyframes({onX, onY});
+    loopKeyframes(editor(), {onX, onY});
     EXPECT_EQ(steps(), 0u) << "one keyframe, or none, makes no span";
 
     const KeyframesClipState before = clipState();
     state().selectedKeyframeIndices = {{onX, {0, 1, 2}}};
-    editor().loopKeyframes({onX, onY, onText});
+    loopKeyframes(editor(), {onX, onY, onText});
     EXPECT_EQ(easingAt(KF_X, 2), EasingCurve::loop(2));
     EXPECT_EQ(keys(*path, KF_Y), (Keys{{0, 1}, {5, 1}, {20, 1}})) << "ends added";
     EXPECT_EQ(easingAt(KF_Y, 2), EasingCurve::loop(2));

@@ -1,15 +1,18 @@
 // Adding and deleting layers through the animation editor on a real project: defaults, names and
 // places of new layers, what a deletion takes along, refusals, and undo and redo restoring the
 // clip's stored records exactly.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
 #include "platform/ui/AlertController.hpp"
 
 #include <map>
@@ -36,7 +39,7 @@ protected:
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     GUID add(LayerType type, std::optional<GUID> groupId = std::nullopt, std::optional<GUID> drawingId = std::nullopt,
              int64_t index = std::numeric_limits<int64_t>::max()) {
-        const auto id = editor().addLayer(AddLayerAction{type, {}, drawingId, groupId, index, false});
+        const auto id = addLayer(editor(), AddLayerAction{type, {}, drawingId, groupId, index, false});
         EXPECT_TRUE(id);
         return id.value_or(GUID("none"));
     }
@@ -93,7 +96,7 @@ TEST_F(AnimationEditorLayersTest, ACameraTakesTheClipResolutionAndGoesLastWhatev
     clip().resolution = {1280, 720};
     const GUID group = add(LayerType::group);
     const auto before = record();
-    const auto id = editor().addLayer(AddLayerAction{LayerType::camera, {}, std::nullopt, group, 0, false});
+    const auto id = addLayer(editor(), AddLayerAction{LayerType::camera, {}, std::nullopt, group, 0, false});
     ASSERT_TRUE(id);
     const auto camera = layer<CameraLayer>(*id);
     EXPECT_EQ(camera->resolution, (Resolution{1280, 720}));
@@ -108,14 +111,14 @@ TEST_F(AnimationEditorLayersTest, ACameraTakesTheClipResolutionAndGoesLastWhatev
 TEST_F(AnimationEditorLayersTest, RefusedKindsAndMissingDrawingsLeaveNoTrace) {
     const auto before = record();
     const size_t stepsBefore = steps();
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::gaussianBlurEffect, {}, {}, {}, 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::gaussianBlurEffect, {}, {}, {}, 0, true}));
     // Symbols and videos need the clip they show.
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::symbol, {}, {}, {}, 0, true}));
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::video, {}, {}, {}, 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::symbol, {}, {}, {}, 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::video, {}, {}, {}, 0, true}));
     // The drawing is checked before anything is made: a camera does not become the clip's camera.
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::camera, {}, GUID("no drawing"), {}, 0, true}));
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::vector, {}, GUID("no drawing"), {}, 0, true}));
-    EXPECT_FALSE(editor().addLayer(AddLayerAction{LayerType::vector, {}, {}, GUID("no group"), 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::camera, {}, GUID("no drawing"), {}, 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::vector, {}, GUID("no drawing"), {}, 0, true}));
+    EXPECT_FALSE(addLayer(editor(), AddLayerAction{LayerType::vector, {}, {}, GUID("no group"), 0, true}));
     EXPECT_EQ(record(), before);
     EXPECT_EQ(steps(), stepsBefore);
     EXPECT_FALSE(history().currentEditContext());
@@ -137,7 +140,7 @@ TEST_F(AnimationEditorLayersTest, IndicesAreClampedAndNamesCountTheTarget) {
     EXPECT_EQ(clip().data.animationLayerOrder.front(), timelineLow);
 
     // A closure's name is kept.
-    const auto named = editor().addLayer(AddLayerAction{
+    const auto named = addLayer(editor(), AddLayerAction{
         LayerType::text, [](BaseLayer& l) { l.name = "Title"; }, {}, {}, 0, false});
     EXPECT_EQ(clip().layers[*named]->name, "Title");
 }
@@ -150,9 +153,9 @@ TEST_F(AnimationEditorLayersTest, ContentLayersGoIntoTheDrawingAtTheCurrentFrame
     const size_t before = drawing->layers.size();
 
     const AddLayerInDrawingAction path{LayerType::path, {}, {}, 99, true};
-    const auto a = editor().addLayer(path);
-    const auto b = editor().addLayer(path);
-    const auto c = editor().addLayer(path);
+    const auto a = addLayer(editor(), path);
+    const auto b = addLayer(editor(), path);
+    const auto c = addLayer(editor(), path);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(drawing->layers.size(), before + 3);
     EXPECT_EQ(drawing->layers.back(), *c);
@@ -165,7 +168,7 @@ TEST_F(AnimationEditorLayersTest, ContentLayersGoIntoTheDrawingAtTheCurrentFrame
     editor().setCurrentFrame(7);
     const auto recordBefore = record();
     const size_t stepsBefore = steps();
-    const auto d = editor().addLayer(AddLayerInDrawingAction{LayerType::vector, {}, {}, 0, false});
+    const auto d = addLayer(editor(), AddLayerInDrawingAction{LayerType::vector, {}, {}, 0, false});
     ASSERT_TRUE(d);
     EXPECT_EQ(steps(), stepsBefore + 1);
     ASSERT_EQ(film->drawings.size(), 2u);
@@ -180,21 +183,21 @@ TEST_F(AnimationEditorLayersTest, AddingInTheDrawingNeedsAnUnlockedFrameByFrameL
     const GUID group = add(LayerType::group);
     const AddLayerInDrawingAction action{LayerType::vector, {}, {}, 0, false};
     editor().selectLayer(group, true);
-    EXPECT_FALSE(editor().addLayer(action));
+    EXPECT_FALSE(addLayer(editor(), action));
     editor().selectLayer(film->id(), true);
     film->locked = true;
     const size_t stepsBefore = steps();
-    EXPECT_FALSE(editor().addLayer(action));
+    EXPECT_FALSE(addLayer(editor(), action));
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(steps(), stepsBefore);
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
-    EXPECT_TRUE(editor().addLayer(action));
+    EXPECT_TRUE(addLayer(editor(), action));
 }
 
 TEST_F(AnimationEditorLayersTest, SelectingTheNewTimelineLayerResetsTheSecondarySelection) {
     const auto film = addTimelineLayer(clip(), "film");
     state().secondarySelectedAnimationLayers = {film->id()};
-    const auto id = editor().addLayer(AddLayerAction{LayerType::vector, {}, {}, {}, 0, true});
+    const auto id = addLayer(editor(), AddLayerAction{LayerType::vector, {}, {}, {}, 0, true});
     EXPECT_EQ(state().selectedAnimationLayer, id);
     EXPECT_TRUE(state().secondarySelectedAnimationLayers.empty());
 }
@@ -221,7 +224,7 @@ TEST_F(AnimationEditorLayersTest, DeletingAGroupTakesEverythingInsideAndOneUndoB
     const int64_t vectors = clip().layers.typeCounts()[size_t(LayerType::vector)];
 
     const auto before = record();
-    editor().deleteLayer(DeleteLayerAction{{outer}});
+    deleteLayer(editor(), DeleteLayerAction{{outer}});
     for (const GUID& id : {outer, inner, leaf, film, content, contentGroup, nested}) EXPECT_FALSE(clip().layers[id]);
     EXPECT_FALSE(clip().getDrawing(d1->id()));
     EXPECT_FALSE(clip().getDrawing(d2->id()));
@@ -243,8 +246,8 @@ TEST_F(AnimationEditorLayersTest, AChildDeletedWithItsGroupComesBackInsideIt) {
     const auto before = record();
     // The child leaves its group first, then the group goes, in one undo step.
     history().beginEdits();
-    editor().deleteLayer(DeleteLayerAction{{a}});
-    editor().deleteLayer(DeleteLayerAction{{group}});
+    deleteLayer(editor(), DeleteLayerAction{{a}});
+    deleteLayer(editor(), DeleteLayerAction{{group}});
     history().endEdits();
     EXPECT_FALSE(clip().layers[group]);
     EXPECT_FALSE(clip().layers[b]);
@@ -257,15 +260,15 @@ TEST_F(AnimationEditorLayersTest, AttachedEffectsGoWithTheirLayerAndComeBackWith
     const GUID group = add(LayerType::group);
     const GUID inside = add(LayerType::vector, group);
     const GUID kept = add(LayerType::vector);
-    const auto onGroup = editor().addEffect(LayerType::gaussianBlurEffect, *clip().layers[group]);
-    const auto onChild = editor().addEffect(LayerType::dropShadowEffect, *clip().layers[inside]);
+    const auto onGroup = addEffect(editor(), LayerType::gaussianBlurEffect, *clip().layers[group]);
+    const auto onChild = addEffect(editor(), LayerType::dropShadowEffect, *clip().layers[inside]);
     // An effect listed by the group but handed to another layer stays with that layer.
-    const auto handedOver = editor().addEffect(LayerType::spinEffect, *clip().layers[group]);
+    const auto handedOver = addEffect(editor(), LayerType::spinEffect, *clip().layers[group]);
     ASSERT_TRUE(onGroup && onChild && handedOver);
     handedOver->effectTargetId = kept;
     clip().layers[kept]->effects = std::vector<GUID>{handedOver->id()};
     const auto before = record();
-    editor().deleteLayer(DeleteLayerAction{{group}});
+    deleteLayer(editor(), DeleteLayerAction{{group}});
     EXPECT_FALSE(clip().layers[onGroup->id()]);
     EXPECT_FALSE(clip().layers[onChild->id()]);
     EXPECT_TRUE(clip().layers[handedOver->id()]);
@@ -279,7 +282,7 @@ TEST_F(AnimationEditorLayersTest, LockedLayersRefuseTheWholeDeletionHiddenOnesDo
     clip().layers[locked]->locked = true;
     const auto before = record();
     const size_t stepsBefore = steps();
-    editor().deleteLayer(DeleteLayerAction{four});
+    deleteLayer(editor(), DeleteLayerAction{four});
     EXPECT_EQ(record(), before);
     EXPECT_EQ(steps(), stepsBefore);
     EXPECT_EQ(alerts, 1);
@@ -288,17 +291,17 @@ TEST_F(AnimationEditorLayersTest, LockedLayersRefuseTheWholeDeletionHiddenOnesDo
     const auto film = addTimelineLayer(clip(), "film", {{1, 2}});
     const GUID content = add(LayerType::vector, std::nullopt, film->drawings[0]);
     film->locked = true;
-    editor().deleteLayer(DeleteLayerAction{{content}});
+    deleteLayer(editor(), DeleteLayerAction{{content}});
     EXPECT_TRUE(clip().layers[content]);
     EXPECT_EQ(alerts, 2);
 
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
-    editor().deleteLayer(DeleteLayerAction{four});
+    deleteLayer(editor(), DeleteLayerAction{four});
     for (const GUID& id : four) EXPECT_FALSE(clip().layers[id]);
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
     const GUID hidden = add(LayerType::vector);
     clip().layers[hidden]->visible = false;
-    editor().deleteLayer(DeleteLayerAction{{hidden}});
+    deleteLayer(editor(), DeleteLayerAction{{hidden}});
     EXPECT_FALSE(clip().layers[hidden]);
     EXPECT_EQ(alerts, 2);
 }
@@ -312,7 +315,7 @@ TEST_F(AnimationEditorLayersTest, TheCameraIsClearedAndTheBackgroundStays) {
     if (!background) {
         background = add(LayerType::background);
     }
-    editor().deleteLayer(DeleteLayerAction{{camera, vector, *background}});
+    deleteLayer(editor(), DeleteLayerAction{{camera, vector, *background}});
     EXPECT_FALSE(clip().data.cameraLayer);
     EXPECT_FALSE(clip().layers[camera]);
     EXPECT_TRUE(clip().layers[*background]);
@@ -341,7 +344,7 @@ TEST_F(AnimationEditorLayersTest, ABoneBindingOfTheDeletedLayerGoesOnlyFromTheNe
     const auto far = rig(group, "far bones");
 
     const auto before = record();
-    editor().deleteLayer(DeleteLayerAction{{content}});
+    deleteLayer(editor(), DeleteLayerAction{{content}});
     for (const Bone& bone : near->bones) EXPECT_EQ(bone.boundLayers, (std::unordered_set<GUID>{kept}));
     for (const Bone& bone : far->bones) EXPECT_EQ(bone.boundLayers, (std::unordered_set<GUID>{content, kept}));
     expectUndoRedo(before);
@@ -357,7 +360,7 @@ TEST_F(AnimationEditorLayersTest, RepeatedIdsLeaveADrawingAltogetherButAGroupOnc
     const GUID sibling = add(LayerType::vector, group);
     layer<GroupLayer>(group)->children.push_back(child);
 
-    editor().deleteLayer(DeleteLayerAction{{twice, child}});
+    deleteLayer(editor(), DeleteLayerAction{{twice, child}});
     EXPECT_EQ(std::count(drawing->layers.begin(), drawing->layers.end(), twice), 0);
     EXPECT_EQ(layer<GroupLayer>(group)->children, (std::vector<GUID>{sibling, child}));
 }
@@ -366,7 +369,7 @@ TEST_F(AnimationEditorLayersTest, ADeletionThatStopsAtAMissingDrawingStillRefres
     const GUID stray = add(LayerType::vector);
     clip().layers[stray]->drawingId = GUID("gone");
     ed().refresh();
-    editor().deleteLayer(DeleteLayerAction{{stray}});
+    deleteLayer(editor(), DeleteLayerAction{{stray}});
     EXPECT_TRUE(clip().layers[stray]);
     EXPECT_TRUE(ed().needsRefreshFlags().contains(RefreshFlags::modifyAnimation));
     EXPECT_FALSE(history().currentEditContext());
@@ -382,24 +385,24 @@ TEST_F(AnimationEditorLayersTest, QuickDeleteFollowsThePreference) {
     state().selectedAnimationLayer.reset();
     state().secondarySelectedAnimationLayers.clear();
     const auto before = record();
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_EQ(record(), before);
 
     preferences->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::drawingLayer);
     state().selectedDrawingLayer = audio;
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_TRUE(clip().layers[audio]);
     state().selectedDrawingLayer = content;
     ed().setSelection(Selection{});
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_TRUE(clip().layers[content]);
     ed().setSelection(std::nullopt);
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_FALSE(clip().layers[content]);
 
     preferences->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::animationLayer);
     state().selectedAnimationLayer = film->id();
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_FALSE(clip().layers[film->id()]);
 }
 
@@ -446,9 +449,9 @@ TEST_F(AnimationEditorEffectsTest, TargetsRefuseTheKindsTheyDoNotTakeWithoutATra
     const GUID camera = add(LayerType::camera);
     const GUID audio = add(LayerType::audioClip);
     const GUID vector = add(LayerType::vector);
-    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *clip().layers[vector]);
+    const auto blur = addEffect(editor(), LayerType::gaussianBlurEffect, *clip().layers[vector]);
     ASSERT_TRUE(blur);
-    const auto bones = editor().addEffect(LayerType::boneEffect, *clip().layers[film]);
+    const auto bones = addEffect(editor(), LayerType::boneEffect, *clip().layers[film]);
     ASSERT_TRUE(bones);
     struct Case {
         GUID target;
@@ -472,7 +475,7 @@ TEST_F(AnimationEditorEffectsTest, TargetsRefuseTheKindsTheyDoNotTakeWithoutATra
         const auto before = record();
         const size_t stepsBefore = steps();
         const auto selected = state().selectedEffect;
-        const auto effect = editor().addEffect(c.effect, *clip().layers[c.target]);
+        const auto effect = addEffect(editor(), c.effect, *clip().layers[c.target]);
         EXPECT_FALSE(history().currentEditContext());
         if (c.alert) {
             EXPECT_FALSE(effect);
@@ -489,18 +492,18 @@ TEST_F(AnimationEditorEffectsTest, TargetsRefuseTheKindsTheyDoNotTakeWithoutATra
     }
     // A bone effect whose id no longer resolves does not block a new one.
     clip().layers.remove(bones->id());
-    EXPECT_TRUE(editor().addEffect(LayerType::boneEffect, *clip().layers[film]));
+    EXPECT_TRUE(addEffect(editor(), LayerType::boneEffect, *clip().layers[film]));
 }
 
 TEST_F(AnimationEditorEffectsTest, ANewEffectGoesLastIsSelectedAndIsUndoneWithTheGroupsBlendMode) {
     const auto group = layer<GroupLayer>(add(LayerType::group));
     ASSERT_EQ(group->blendMode, BlendMode::passthrough);
-    const auto first = editor().addEffect(LayerType::gaussianBlurEffect, *group);
+    const auto first = addEffect(editor(), LayerType::gaussianBlurEffect, *group);
     state().secondarySelectedEffects = {first->id()};
     group->blendMode = BlendMode::passthrough;
     const auto before = record();
     const size_t stepsBefore = steps();
-    const auto second = editor().addEffect(LayerType::dropShadowEffect, *group);
+    const auto second = addEffect(editor(), LayerType::dropShadowEffect, *group);
     EXPECT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.add_effect");
     EXPECT_EQ(group->effects, (std::vector<GUID>{first->id(), second->id()}));
@@ -515,12 +518,12 @@ TEST_F(AnimationEditorEffectsTest, AParallaxEffectBringsACameraWhenTheClipHasNon
     clip().data.cameraLayer.reset();
     const auto selected = state().selectedAnimationLayer;
     const auto before = record();
-    editor().addEffect(LayerType::parallaxEffect, *clip().layers[vector]);
+    addEffect(editor(), LayerType::parallaxEffect, *clip().layers[vector]);
     ASSERT_TRUE(clip().data.cameraLayer);
     EXPECT_EQ(clip().layers[*clip().data.cameraLayer]->type(), LayerType::camera);
     EXPECT_EQ(state().selectedAnimationLayer, selected);
     const GUID camera = *clip().data.cameraLayer;
-    editor().addEffect(LayerType::parallaxEffect, *clip().layers[vector]);
+    addEffect(editor(), LayerType::parallaxEffect, *clip().layers[vector]);
     EXPECT_EQ(clip().data.cameraLayer, camera);
     EXPECT_EQ(clip().layers.typeCounts()[size_t(LayerType::camera)], 1);
     ed().undo();
@@ -529,12 +532,12 @@ TEST_F(AnimationEditorEffectsTest, AParallaxEffectBringsACameraWhenTheClipHasNon
 
 TEST_F(AnimationEditorEffectsTest, DeletingAnEffectDetachesItAndClearsTheSelection) {
     const GUID vector = add(LayerType::vector);
-    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *clip().layers[vector]);
-    const auto shadow = editor().addEffect(LayerType::dropShadowEffect, *clip().layers[vector]);
+    const auto blur = addEffect(editor(), LayerType::gaussianBlurEffect, *clip().layers[vector]);
+    const auto shadow = addEffect(editor(), LayerType::dropShadowEffect, *clip().layers[vector]);
     state().selectedEffect = blur->id();
     state().secondarySelectedEffects = {shadow->id()};
     const auto before = record();
-    editor().deleteEffect(blur->id());
+    deleteEffect(editor(), blur->id());
     EXPECT_FALSE(clip().layers[blur->id()]);
     EXPECT_EQ(clip().layers[vector]->effects, (std::vector<GUID>{shadow->id()}));
     EXPECT_FALSE(state().selectedEffect);
@@ -546,9 +549,9 @@ TEST_F(AnimationEditorEffectsTest, DeletingAnEffectDetachesItAndClearsTheSelecti
     shadow->effectTargetId = GUID("gone");
     const auto stale = record();
     const size_t stepsBefore = steps();
-    editor().deleteEffect(shadow->id());
-    editor().deleteEffect(vector);
-    editor().deleteEffect(GUID("nothing"));
+    deleteEffect(editor(), shadow->id());
+    deleteEffect(editor(), vector);
+    deleteEffect(editor(), GUID("nothing"));
     EXPECT_EQ(record(), stale);
     EXPECT_EQ(steps(), stepsBefore);
 }
@@ -556,19 +559,19 @@ TEST_F(AnimationEditorEffectsTest, DeletingAnEffectDetachesItAndClearsTheSelecti
 TEST_F(AnimationEditorEffectsTest, QuickDeleteTakesTheSelectedEffectUnlessItIsLocked) {
     engine->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::drawingLayer);
     const GUID vector = add(LayerType::vector);
-    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *clip().layers[vector]);
+    const auto blur = addEffect(editor(), LayerType::gaussianBlurEffect, *clip().layers[vector]);
     state().selectedEffect = blur->id();
     state().selectedDrawingLayer = vector;
     blur->locked = true;
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     // The locked effect falls through to the selected layer, which takes its effects along.
     EXPECT_FALSE(clip().layers[vector]);
     blur->locked = false;
     ed().undo();
     state().selectedEffect = blur->id();
     clip().layers[blur->id()]->locked = false;
-    editor().quickLayerDelete();
+    quickLayerDelete(editor());
     EXPECT_FALSE(clip().layers[blur->id()]);
     EXPECT_TRUE(clip().layers[vector]);
 }

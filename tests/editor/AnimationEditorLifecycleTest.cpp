@@ -4,11 +4,15 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/Clipboard.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/Timer.hpp"
@@ -39,7 +43,7 @@ TEST_F(AnimationEditorLifecycleTest, EditsOfTwoClipsUndoneAcrossThemAreSavedAndR
 
     AnimationEditor& first = open(AnimationClipHandle{a});
     const GUID layerA = clip().data.animationLayerOrder.back();
-    first.changeLayerVisibility({layerA, false});
+    changeLayerVisibility(first, {layerA, false});
     first.setCurrentFrame(2);
     first.tryEditorCreateDrawing(nullptr);
     ASSERT_TRUE(state().selectedDrawing);
@@ -50,7 +54,7 @@ TEST_F(AnimationEditorLifecycleTest, EditsOfTwoClipsUndoneAcrossThemAreSavedAndR
 
     AnimationEditor& second = open(AnimationClipHandle{b});
     const GUID layerB = clip().data.animationLayerOrder.back();
-    second.changeLayerLock({{layerB}, true});
+    changeLayerLock(second, {{layerB}, true});
     ASSERT_EQ(history().undoStack().size(), 3u);
 
     // The newest step belongs to the clip shown; the next one switches to its clip first.
@@ -100,7 +104,7 @@ TEST_F(AnimationEditorLifecycleTest, AChangeMarkedWithoutStampingTheClipIsSaved)
 TEST_F(AnimationEditorLifecycleTest, AnUndoAfterASaveIsSavedToo) {
     AnimationEditor& e = open();
     const GUID id = clip().data.animationLayerOrder.back();
-    e.changeLayerLock({{id}, true});
+    changeLayerLock(e, {{id}, true});
     ASSERT_TRUE(e.saveUnsavedChanges());
     ASSERT_TRUE(clipOnDisk(clip().id())->layers[id]->locked);
     undo();
@@ -115,7 +119,7 @@ TEST_F(AnimationEditorLifecycleTest, NothingIsSavedWhileSavingIsDisabled) {
     AnimationEditor& e = open();
     ASSERT_TRUE(e.saveUnsavedChanges());
     const GUID id = clip().data.animationLayerOrder.back();
-    e.changeLayerLock({{id}, true});
+    changeLayerLock(e, {{id}, true});
     const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
     const TextureHandle dropped(GUID("dropped texture"), {4, 4}, TexturePixelFormat::bgra8);
     resources->texturesToDelete.insert(dropped);
@@ -174,7 +178,7 @@ TEST_F(AnimationEditorLifecycleTest, AnEditorLetGoUndisposedTearsItselfDown) {
 TEST_F(AnimationEditorLifecycleTest, AMemoryWarningTrimsTheHistoryToTenStepsEachWay) {
     AnimationEditor& e = open();
     const GUID id = clip().data.animationLayerOrder.back();
-    for (int i = 0; i < 16; ++i) e.changeLayerVisibility({id, i % 2 == 1});
+    for (int i = 0; i < 16; ++i) changeLayerVisibility(e, {id, i % 2 == 1});
     for (int i = 0; i < 3; ++i) undo();
     ASSERT_EQ(history().undoStack().size(), 13u);
     ASSERT_EQ(history().redoStack().size(), 3u);

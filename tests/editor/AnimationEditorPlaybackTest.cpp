@@ -2,7 +2,9 @@
 // for a tool that starts on an empty frame, and the backup timer on the stepped clock.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 

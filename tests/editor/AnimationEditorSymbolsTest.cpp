@@ -3,13 +3,15 @@
 // dropped records; and a symbol pointed at another clip with its pivot carried along.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
-#include "engine/editor/SymbolRecords.hpp"
+#include "engine/editor/commands/SymbolRecords.hpp"
+#include "engine/editor/commands/Symbols.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/BackgroundLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ protected:
         return layer;
     }
     std::shared_ptr<CreateSymbolFromLayersAction> symbolOf(std::unordered_set<GUID> layers) {
-        return editor().createSymbolFromLayers(std::make_shared<CreateSymbolFromLayersAction>(std::move(layers)));
+        return createSymbolFromLayers(editor(), std::make_shared<CreateSymbolFromLayersAction>(std::move(layers)));
     }
     // The picture on screen once the frames asked for have been drawn.
     image::Image picture() {
@@ -255,7 +257,7 @@ TEST_F(AnimationEditorSymbolsTest, ADrawingBecomesASymbolOverTheSameFrames) {
     ASSERT_GT(redPixels(before), 500);
 
     const auto action =
-        editor().createSymbolFromDrawing(std::make_shared<CreateSymbolFromDrawingAction>(drawing->id()));
+        createSymbolFromDrawing(editor(), std::make_shared<CreateSymbolFromDrawingAction>(drawing->id()));
     ASSERT_TRUE(action->newClipHandle);
     const image::Image after = picture();
     EXPECT_EQ(differingPixels(before, after), 0) << "the symbol shows the same picture";
@@ -316,7 +318,7 @@ TEST_F(AnimationEditorSymbolsTest, ADrawingBecomesASymbolOverTheSameFrames) {
 
     // A drawing that is missing does nothing.
     const size_t steps = history().undoStack().size();
-    editor().createSymbolFromDrawing(std::make_shared<CreateSymbolFromDrawingAction>(GUID("missing")));
+    createSymbolFromDrawing(editor(), std::make_shared<CreateSymbolFromDrawingAction>(GUID("missing")));
     EXPECT_EQ(history().undoStack().size(), steps);
 }
 
@@ -331,7 +333,7 @@ TEST_F(AnimationEditorSymbolsTest, ReplacingTheClipCarriesThePivotToTheSameRelat
     ASSERT_EQ(symbol->transform.pivot, (std::optional<Float2>{Float2{20, 20}}));
     const size_t steps = history().undoStack().size();
 
-    editor().replaceSymbolClip({symbol->id(), *large->newClipHandle});
+    replaceSymbolClip(editor(), {symbol->id(), *large->newClipHandle});
     EXPECT_EQ(symbol->clip, *large->newClipHandle);
     EXPECT_EQ(symbol->transform.pivot, (std::optional<Float2>{Float2{60, 40}})) << "the centre of the new content";
     ASSERT_EQ(history().undoStack().size(), steps + 1);
@@ -339,7 +341,7 @@ TEST_F(AnimationEditorSymbolsTest, ReplacingTheClipCarriesThePivotToTheSameRelat
 
     // A pivot at the origin of the old bounds goes to the origin of the new ones.
     symbol->transform.pivot = Float2{40, 30};
-    editor().replaceSymbolClip({symbol->id(), *small->newClipHandle});
+    replaceSymbolClip(editor(), {symbol->id(), *small->newClipHandle});
     EXPECT_EQ(symbol->transform.pivot, (std::optional<Float2>{Float2{10, 10}}));
     undo();
     EXPECT_EQ(symbol->clip, *large->newClipHandle);
@@ -352,11 +354,11 @@ TEST_F(AnimationEditorSymbolsTest, ReplacingTheClipCarriesThePivotToTheSameRelat
     const auto empty = symbolOf({addTimelineLayer(clip(), "empty")->id()});
     const auto emptySymbol = symbolIn(*empty);
     const std::optional<Float2> pivot = emptySymbol->transform.pivot;
-    editor().replaceSymbolClip({emptySymbol->id(), *large->newClipHandle});
+    replaceSymbolClip(editor(), {emptySymbol->id(), *large->newClipHandle});
     EXPECT_EQ(emptySymbol->clip, *large->newClipHandle);
     EXPECT_EQ(emptySymbol->transform.pivot, pivot);
     const size_t before = history().undoStack().size();
-    editor().replaceSymbolClip({*empty->symbolLayerId, *small->newClipHandle});
+    replaceSymbolClip(editor(), {*empty->symbolLayerId, *small->newClipHandle});
     EXPECT_EQ(history().undoStack().size(), before);
 }
 

@@ -3,8 +3,12 @@
 // timeline and the screen.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Tool.hpp"
-#include "engine/model/EffectLayers.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 
 #include <gtest/gtest.h>
@@ -30,7 +34,7 @@ public:
     std::vector<std::string>* log = nullptr;
 };
 
-class RefreshOrderTimeline final : public TimelineViewController {
+class RefreshOrderTimeline final : public TimelineScreen {
 public:
     void refresh(RefreshFlags flags) override {
         (void)flags;
@@ -324,7 +328,8 @@ TEST_F(AnimationEditorTest, ARefreshReachesTheEditorTheToolTheTimelineAndTheScre
     ASSERT_EQ(e.editor()->activeTool(), tool);
     auto timeline = std::make_shared<RefreshOrderTimeline>();
     timeline->log = &log;
-    const std::shared_ptr<EditorViewController>& screenView = e.editor()->viewController();
+    const auto screenView = std::dynamic_pointer_cast<EditorViewController>(e.editor()->viewController());
+    ASSERT_TRUE(screenView);
     screenView->timelineFactory = [timeline](AnimationEditor&) { return timeline; };
 
     // Without a timeline the first refresh installs it, the next one refreshes it.
@@ -363,7 +368,7 @@ TEST_F(AnimationEditorTest, AChangeOfDrawingLayerIsRememberedByTheRefresh) {
 
 TEST_F(AnimationEditorTest, TheEditorFillsTheHostAndJoinsIt) {
     AnimationEditor& e = open();
-    const std::shared_ptr<EditorViewController>& controller = e.editor()->viewController();
+    const std::shared_ptr<EditorScreen>& controller = e.editor()->viewController();
     EXPECT_EQ(controller->parent(), screen->host);
     EXPECT_EQ(controller->view()->superview(), screen->host->view());
     EXPECT_EQ(controller->view()->frame(), screen->host->view()->bounds());
@@ -383,7 +388,7 @@ TEST_F(AnimationEditorTest, AnAddedStepMarksTheClipModifiedAndCancelsTheUndoTaps
     clip().setLastModifiedDate(Date(0));
     clip().cachedData.emplace();
 
-    e.changeLayerVisibility({clip().data.animationLayerOrder.back(), false});
+    changeLayerVisibility(e, {clip().data.animationLayerOrder.back(), false});
     EXPECT_GT(clip().lastModifiedDate().timeIntervalSince1970, 0);
     EXPECT_FALSE(clip().cachedData.has_value());
     EXPECT_EQ(seen, (std::vector{ui::GestureRecognizer::State::cancelled}));

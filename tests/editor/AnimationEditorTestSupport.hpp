@@ -7,30 +7,33 @@
 // undoes, saves, and reopens the project in a fresh Engine.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/Alert.hpp"
-#include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorViewController.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/TimelineViewController.hpp"
-#include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
-#include "engine/root/Engine.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +77,7 @@ inline std::map<std::string, std::string> storedClipRecords(const AnimationClip&
 }
 
 // A timeline panel that writes down the reasons of each refresh.
-class RecordingTimeline final : public TimelineViewController {
+class RecordingTimeline final : public TimelineScreen {
 public:
     void refresh(RefreshFlags flags) override { refreshes.push_back(flags); }
     std::vector<RefreshFlags> refreshes;
@@ -264,8 +267,7 @@ protected:
 
     // Steps the clock and runs what became due on the main queue.
     void wait(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     // --- Content, stored as an edit would store it -----------------------------------------

@@ -2,11 +2,12 @@
 // clip it edits.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(AnimationEditorVectorGroupsTest, ChildrenQualifyOnlyWhenNothingOfThemWoul
         auto path = std::make_shared<PathLayer>(GUID());
         c.spoil(*path);
         const GUID id = add(path);
-        EXPECT_EQ(animationEditor.canConvertToVectorShapes({vector, id, placeholder}), c.qualifies);
+        EXPECT_EQ(canConvertToVectorShapes(animationEditor, {vector, id, placeholder}), c.qualifies);
     }
 
     struct KindCase {
@@ -76,7 +77,7 @@ TEST_F(AnimationEditorVectorGroupsTest, ChildrenQualifyOnlyWhenNothingOfThemWoul
     };
     for (const KindCase& c : kindCases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(animationEditor.canConvertToVectorShapes(c.children), c.qualifies);
+        EXPECT_EQ(canConvertToVectorShapes(animationEditor, c.children), c.qualifies);
     }
 }
 

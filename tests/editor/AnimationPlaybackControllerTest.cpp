@@ -1,7 +1,9 @@
 // The playback controller on a real canvas, renderer and resource manager: the frames it shows
 // through the timeline's loop, the sound it asks for and the play cursor it keeps, the view it
 // draws through, and its thread.
-#include "engine/model/CameraLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/render/RealtimeThread.hpp"
 #include "tests/editor/PlaybackTestSupport.hpp"
 

@@ -5,9 +5,11 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/editor/commands/Hierarchy.hpp"
+#include "engine/editor/commands/HierarchyRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ namespace pemlark {
 namespace {
 
 using KC = KeyframeChannel;
-using BoneMove = AnimationEditor::EditBoneHierarchyAction::Move;
+using BoneMove = EditBoneHierarchyAction::Move;
 
 constexpr float HALF_PI_BONES = std::numbers::pi_v<float> / 2;
 
@@ -43,7 +45,7 @@ protected:
         bones->calculateRenderData(d, clip(), frame, animated);
         return d.currentPose;
     }
-    void moveBones(std::vector<BoneMove> moves) const { editor().editBoneHierarchy({bones->id(), std::move(moves)}); }
+    void moveBones(std::vector<BoneMove> moves) const { editBoneHierarchy(editor(), {bones->id(), std::move(moves)}); }
     [[nodiscard]] std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const Bone& b : bones->bones) out.push_back(b.name);
@@ -171,7 +173,7 @@ TEST_F(BoneHierarchyTest, NothingToMoveRecordsNoStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor().editBoneHierarchy({c.effect, c.moves});
+        editBoneHierarchy(editor(), {c.effect, c.moves});
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(bones->bones, rig);
     }

@@ -1,11 +1,12 @@
 // Clearing layers through the animation editor on a real project: each kind emptied in its own
 // way as one step, pixel textures handed to the history and given back byte for byte, refusals,
 // selection areas and the tools' selected points and strokes.
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/commands/Clear.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
         return layer;
     }
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
-    void clear(const std::string& id) { editor().clearLayer({GUID(id)}); }
+    void clear(const std::string& id) { clearLayer(editor(), {GUID(id)}); }
     // The owners of the texture, of every type.
     [[nodiscard]] std::vector<Owner> ownersOf(const GUID& texture) const {
         std::vector<Owner> out;

@@ -2,13 +2,16 @@
 // projects of the library, their clip databases and texture files, the stash folder on disk.
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
-#include "engine/editor/Clipboard.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/Stash.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +86,7 @@ protected:
         const Clipboard kept = clipboard();
         (void)editor().saveUnsavedChanges();
         closeScreen();
-        const bool stashed = AnimationEditor::stashClipboard(*project, kept, *engine);
+        const bool stashed = stashClipboard(*project, kept, *engine);
         library().closeProject(*project, services());
         return stashed;
     }
@@ -96,7 +99,7 @@ protected:
         ASSERT_TRUE(project);
         library().openProject(project, services());
         makeScreen();
-        AnimationEditor::takeStashedClipboard(*screen->editContext, *engine);
+        takeStashedClipboard(*screen->editContext, *engine);
         open();
         addTimelineLayer(clip(), "row", {{1, 4}});
         drawing = clip().drawings[GUID("row.1")];
@@ -122,7 +125,7 @@ protected:
 
 TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOutlivesTheFirst) {
     makeContent();
-    editor().copyContentLayers({GUID("p"), GUID("s")});
+    copyContentLayers(editor(), {GUID("p"), GUID("s")});
     const GUID first = project->id();
     ASSERT_TRUE(closeWithStash());
 
@@ -135,9 +138,9 @@ TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOut
 
     openOther();
     ASSERT_TRUE(clipboard().isStashed);
-    ASSERT_TRUE(editor().canPasteContentLayers());
+    ASSERT_TRUE(canPasteContentLayers(editor()));
     const size_t steps = history().undoStack().size();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     ASSERT_EQ(history().undoStack().size(), steps + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_layer");
 
@@ -150,7 +153,7 @@ TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOut
     EXPECT_EQ(imageOf(pixels->id()), original);
 
     // A second paste imports another copy of the clip, its layers under ids of their own.
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     std::vector<GUID> symbolClips;
     for (const auto& layer : drawingLayers())
         if (const auto s = std::dynamic_pointer_cast<SymbolLayer>(layer)) symbolClips.push_back(s->clip.id);
@@ -180,10 +183,10 @@ TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOut
 
 TEST_F(ClipboardStashTest, UndoMarksTheImportDeletedRedoUnmarksAndDroppingTheUndoneStepRemovesIt) {
     makeContent();
-    editor().copyContentLayers({GUID("s")});
+    copyContentLayers(editor(), {GUID("s")});
     ASSERT_TRUE(closeWithStash());
     openOther();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     const AnimationClipHandle imported = pasted<SymbolLayer>()->clip;
     ed().undo();
     EXPECT_TRUE(resources().isMarkedAsDeleted(imported));
@@ -202,7 +205,7 @@ TEST_F(ClipboardStashTest, NothingIsStashedForAnEmptyClipboardOrOneCarriedInAlre
     carried.copiedEasing = std::make_shared<CopiedEasing>();
     carried.isStashed = true;
     for (const Clipboard& c : {Clipboard{}, carried}) {
-        EXPECT_TRUE(AnimationEditor::stashClipboard(*project, c, *engine));
+        EXPECT_TRUE(stashClipboard(*project, c, *engine));
         EXPECT_TRUE(fs::exists(marker));
         EXPECT_FALSE(engine->stashedClipboard);
     }
@@ -211,7 +214,7 @@ TEST_F(ClipboardStashTest, NothingIsStashedForAnEmptyClipboardOrOneCarriedInAlre
 TEST_F(ClipboardStashTest, KeyframesAloneStashOnlyTheDatabase) {
     Clipboard keyframes;
     keyframes.copiedKeyframes = std::make_shared<CopiedKeyframes>();
-    ASSERT_TRUE(AnimationEditor::stashClipboard(*project, keyframes, *engine));
+    ASSERT_TRUE(stashClipboard(*project, keyframes, *engine));
     ASSERT_TRUE(engine->stashedClipboard);
     EXPECT_EQ(filesIn(stash()), 1u);
     EXPECT_TRUE(fs::exists(stash() / "data"));
@@ -219,14 +222,14 @@ TEST_F(ClipboardStashTest, KeyframesAloneStashOnlyTheDatabase) {
 
 TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAndPastesNothing) {
     makeContent();
-    editor().copyContentLayers({GUID("p"), GUID("s")});
+    copyContentLayers(editor(), {GUID("p"), GUID("s")});
     const Clipboard kept = clipboard();
     // The clip's file is gone from the project: no stash is left.
     const fs::path clipFile = ProjectManager::pathForAnimation(GUID("inner"), project->id());
     const fs::path aside = clipFile.string() + ".aside";
     fs::rename(clipFile, aside);
     engine->animationClips()->removeCached(AnimationClipHandle{GUID("inner")});
-    EXPECT_FALSE(AnimationEditor::stashClipboard(*project, kept, *engine));
+    EXPECT_FALSE(stashClipboard(*project, kept, *engine));
     EXPECT_FALSE(engine->stashedClipboard);
     EXPECT_EQ(filesIn(stash()), 0u);
     fs::rename(aside, clipFile);
@@ -238,7 +241,7 @@ TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAn
     const fs::path folder = ProjectManager::projectFolderPath(project->id());
     const size_t filesBefore = filesIn(folder);
     const size_t layersBefore = drawing->layers.size();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     EXPECT_EQ(drawing->layers.size(), layersBefore) << "nothing is pasted";
     EXPECT_EQ(filesIn(folder), filesBefore) << "what was copied is removed";
     EXPECT_EQ(resources().animations.value().size(), 1u) << "no clip is registered";
@@ -247,7 +250,7 @@ TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAn
 TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     makeContent();
-    editor().copyContentLayers({GUID("p")});
+    copyContentLayers(editor(), {GUID("p")});
     const Clipboard kept = clipboard();
     fs::path folder = stash();
     if (!folder.has_filename()) folder = folder.parent_path();
@@ -257,7 +260,7 @@ TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact)
     const size_t files = filesIn(projectFolder);
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::remove);
-    const bool stashed = AnimationEditor::stashClipboard(*project, kept, *engine);
+    const bool stashed = stashClipboard(*project, kept, *engine);
     fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::add);
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_FALSE(stashed);
@@ -269,10 +272,10 @@ TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact)
 
 TEST_F(ClipboardStashTest, TexturesOfAnotherPixelFormatAreConvertedOnImport) {
     makeContent();
-    editor().copyContentLayers({GUID("p")});
+    copyContentLayers(editor(), {GUID("p")});
     ASSERT_TRUE(closeWithStash());
     openOther(TexturePixelFormat::rgba16);
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     const auto pixels = pasted<PixelLayer>();
     ASSERT_TRUE(pixels);
     const auto texture = textureOf(*pixels);

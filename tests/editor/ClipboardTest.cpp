@@ -4,11 +4,12 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/editor/Clipboard.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST_F(ClipboardTest, ContentLayersAreCopiedWithTheirTexturesCoOwnedUntilTheNext
     std::filesystem::create_directories(ProjectManager::tempClipboardDir());
     std::ofstream(marker) << "x";
 
-    editor().copyContentLayers({GUID("A"), GUID("G"), GUID("C")});
+    copyContentLayers(editor(), {GUID("A"), GUID("G"), GUID("C")});
     ASSERT_TRUE(clipboard().copiedContentLayers);
     const CopiedContentLayers& copied = *clipboard().copiedContentLayers;
     EXPECT_EQ(rootsOf(copied), (std::vector<GUID>{GUID("G"), GUID("A")})) << "the group carries C; top first";
@@ -139,7 +140,7 @@ TEST_F(ClipboardTest, ContentLayersAreCopiedWithTheirTexturesCoOwnedUntilTheNext
     EXPECT_EQ(clipboardOwnerCount(), 3u);
 
     // An easing copy replaces every layer entry and gives their ownerships back.
-    editor().copyEasing(EasingCurve::hold());
+    copyEasing(editor(), EasingCurve::hold());
     EXPECT_FALSE(clipboard().copiedContentLayers);
     ASSERT_TRUE(clipboard().copiedEasing);
     EXPECT_EQ(clipboardOwnerCount(), 0u);
@@ -150,11 +151,11 @@ TEST_F(ClipboardTest, AGrandchildWhoseParentIsNotCopiedIsCopiedOnItsOwn) {
     pixelLayer("side", image);
     group("inner", {GUID("leaf")});
     group("outer", {GUID("inner"), GUID("side")});
-    editor().copyContentLayers({GUID("outer"), GUID("inner")});
+    copyContentLayers(editor(), {GUID("outer"), GUID("inner")});
     ASSERT_TRUE(clipboard().copiedContentLayers);
     EXPECT_EQ(clipboard().copiedContentLayers->layers.size(), 1u) << "a child comes with its group";
 
-    editor().copyContentLayers({GUID("outer"), GUID("leaf")});
+    copyContentLayers(editor(), {GUID("outer"), GUID("leaf")});
     ASSERT_TRUE(clipboard().copiedContentLayers);
     EXPECT_EQ(clipboard().copiedContentLayers->layers.size(), 2u) << "the grandchild is copied on its own too";
     EXPECT_EQ(clipboardOwnerCount(), 3u) << "leaf twice and side; the first copy's ownerships are gone";
@@ -169,13 +170,13 @@ TEST_F(ClipboardTest, AnimationLayerCopiesLeaveCamerasAndBackgroundsOutAndConten
     drawing->add(*audio);
     clip().layers.add(audio);
 
-    editor().copyEasing(EasingCurve::hold());
-    editor().copyAnimationLayers({GUID("cam")});
+    copyEasing(editor(), EasingCurve::hold());
+    copyAnimationLayers(editor(), {GUID("cam")});
     EXPECT_TRUE(clipboard().copiedEasing) << "nothing to copy: the clipboard stays";
-    editor().copyContentLayers({GUID("audio")});
+    copyContentLayers(editor(), {GUID("audio")});
     EXPECT_TRUE(clipboard().copiedEasing);
 
-    editor().copyAnimationLayers({GUID("cam"), GUID("paint")});
+    copyAnimationLayers(editor(), {GUID("cam"), GUID("paint")});
     ASSERT_TRUE(clipboard().copiedAnimationLayers);
     EXPECT_EQ(rootsOf(*clipboard().copiedAnimationLayers), std::vector<GUID>{GUID("paint")});
     const DuplicationResult& row = clipboard().copiedAnimationLayers->layers[0].copyData;
@@ -192,18 +193,18 @@ TEST_F(ClipboardTest, CopyPicksAudioDrawingsAnimationLayersOrContentLayersBySele
     // Content and animation selections without a common id: the content layers.
     state().selectedAnimationLayer = GUID("paint");
     state().selectedDrawingLayer = GUID("P");
-    editor().copy();
+    copy(editor());
     ASSERT_TRUE(clipboard().copiedContentLayers);
 
     // A common id: the animation layers.
     state().secondarySelectedDrawingLayers = {GUID("paint")};
-    editor().copy();
+    copy(editor());
     ASSERT_TRUE(clipboard().copiedAnimationLayers);
 
     // A drawing of an audio layer wins over everything else.
     state().selectedAnimationLayer = GUID("voice");
     state().selectedDrawing = GUID("voice.1");
-    editor().copy();
+    copy(editor());
     ASSERT_TRUE(clipboard().copiedDrawings);
     ASSERT_EQ(clipboard().copiedDrawings->drawings.size(), 1u);
     EXPECT_TRUE(clipboard().copiedDrawings->drawings[0].isAudioClip);
@@ -213,7 +214,7 @@ TEST_F(ClipboardTest, CopyPicksAudioDrawingsAnimationLayersOrContentLayersBySele
 TEST_F(ClipboardTest, DrawingCopiesListTheirRowsInHierarchyOrderAndStopAtAForeignDrawing) {
     pixelLayer("P", image);
     addTimelineLayer(clip(), "upper", {{5, 6}});
-    editor().copyDrawings({GUID("upper.5"), GUID("paint.1")});
+    copyDrawings(editor(), {GUID("upper.5"), GUID("paint.1")});
     ASSERT_TRUE(clipboard().copiedDrawings);
     const CopiedDrawings& copied = *clipboard().copiedDrawings;
     EXPECT_EQ(copied.drawings.size(), 2u);
@@ -223,14 +224,14 @@ TEST_F(ClipboardTest, DrawingCopiesListTheirRowsInHierarchyOrderAndStopAtAForeig
     EXPECT_EQ(copied.animationLayerOrderTopToBottom, expected) << "in the flattened hierarchy's order";
     EXPECT_EQ(clipboard().textureOwners().size(), 1u);
 
-    editor().copyDrawings({GUID("paint.1")});
+    copyDrawings(editor(), {GUID("paint.1")});
     EXPECT_EQ(clipboard().copiedDrawings->animationLayerOrderTopToBottom, std::vector<GUID>{GUID("paint")});
 
     // A drawing whose row is missing aborts: the clipboard and the editor's state stay.
     auto stray = std::make_shared<AnimationDrawing>(GUID("stray"), GUID("no row"), 1, 1);
     clip().drawings.add(stray);
     const auto before = clipboard().copiedDrawings;
-    editor().copyDrawings({GUID("stray")});
+    copyDrawings(editor(), {GUID("stray")});
     EXPECT_EQ(clipboard().copiedDrawings, before);
     EXPECT_TRUE(ed().active());
 }
@@ -253,7 +254,7 @@ TEST_F(ClipboardTest, KeyframeCopiesSplitGroupsAndCountRangesFromTheDrawingStart
     keyed(*loose, "op", {3, 10, 14, 15});
 
     // The scale group gives its two members, each with its own keyframes.
-    editor().copyKeyframes({KeyframeTrack{GUID("P"), KeyframeChannel::channel("s")}}, std::nullopt);
+    copyKeyframes(editor(), {KeyframeTrack{GUID("P"), KeyframeChannel::channel("s")}}, std::nullopt);
     ASSERT_TRUE(clipboard().copiedKeyframes);
     std::unordered_map<std::string, std::vector<int64_t>> frames;
     for (const auto& k : clipboard().copiedKeyframes->keyframes) {
@@ -265,9 +266,9 @@ TEST_F(ClipboardTest, KeyframeCopiesSplitGroupsAndCountRangesFromTheDrawingStart
     EXPECT_EQ(frames["sY"], (std::vector<int64_t>{2}));
 
     // Absolute 11 to 15: local 0 to 4 inside the drawing, 10 to 14 outside any.
-    editor().copyKeyframes({KeyframeTrack{GUID("P"), KeyframeChannel::channel("sX")},
-                            KeyframeTrack{GUID("loose"), KeyframeChannel::channel("op")}},
-                           std::pair<int64_t, int64_t>{11, 15});
+    copyKeyframes(editor(), {KeyframeTrack{GUID("P"), KeyframeChannel::channel("sX")},
+                             KeyframeTrack{GUID("loose"), KeyframeChannel::channel("op")}},
+                  std::pair<int64_t, int64_t>{11, 15});
     frames.clear();
     for (const auto& k : clipboard().copiedKeyframes->keyframes) {
         frames[k.track.channel.name] = k.keyframes.localFrames;
@@ -278,8 +279,8 @@ TEST_F(ClipboardTest, KeyframeCopiesSplitGroupsAndCountRangesFromTheDrawingStart
 
     // No keyframe in the range: the previous clipboard stays.
     const auto before = clipboard().copiedKeyframes;
-    editor().copyKeyframes({KeyframeTrack{GUID("P"), KeyframeChannel::channel("sY")}},
-                           std::pair<int64_t, int64_t>{30, 40});
+    copyKeyframes(editor(), {KeyframeTrack{GUID("P"), KeyframeChannel::channel("sY")}},
+                  std::pair<int64_t, int64_t>{30, 40});
     EXPECT_EQ(clipboard().copiedKeyframes, before);
 }
 

@@ -2,10 +2,15 @@
 // on a real project, each undone to the clip it started from.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
-#include "engine/editor/EditProjectAction.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Clips.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +96,7 @@ TEST_F(DrawingCommandsTest, AddingAndSplittingPlaceTheNewDrawingByTheFrameArithm
         settings(c.split, c.magnetic, c.defaultDuration, c.start);
         const auto before = stored();
         AddDrawingAction action(layer->id(), c.frame, c.mode);
-        editor().addDrawing(action, false);
+        pemlark::addDrawing(editor(), action, false);
         EXPECT_EQ(ranges(*layer), c.expected);
         EXPECT_EQ(action.insertionFrame, c.insertion);
         EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), action.localizationKey());
@@ -106,7 +111,7 @@ TEST_F(DrawingCommandsTest, ASplitCopyContinuesTheKeyframesOfTheDrawingItWasCutF
     const auto layer = timeline("L", {{3, 12}});
     animatedContent(*drawing("L.3"), "content", {0, 10});
     AddDrawingAction action(layer->id(), 7, AddDrawingAction::ContentMode::copy());
-    editor().addDrawing(action, false);
+    pemlark::addDrawing(editor(), action, false);
     ASSERT_EQ(ranges(*layer), (Ranges{{3, 6}, {7, 12}}));
     const auto created = clip().getDrawing(layer->drawings[1]);
     ASSERT_EQ(created->layers.size(), 1u);
@@ -144,7 +149,7 @@ TEST_F(DrawingCommandsTest, ALockedOrHiddenLayerRefusesTheAddition) {
         layer->locked = !hidden;
         layer->visible = !hidden;
         AddDrawingAction action(layer->id(), 5, AddDrawingAction::ContentMode::empty());
-        editor().addDrawing(action, false);
+        pemlark::addDrawing(editor(), action, false);
         EXPECT_FALSE(action.insertionFrame);
         EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}}));
         EXPECT_EQ(steps(), 0u);
@@ -155,7 +160,7 @@ TEST_F(DrawingCommandsTest, AddingOnTheSelectionNamesTheNewPlaceholderAndMovesTh
     settings(true, true, 2);
     const auto layer = timeline("L", {{1, 2}});
     editor().setCurrentFrame(6);
-    editor().addDrawing();
+    pemlark::addDrawing(editor());
     ASSERT_EQ(ranges(*layer), (Ranges{{1, 5}, {6, 7}}));
     EXPECT_EQ(editor().currentFrame(), 6);
     const auto created = clip().getDrawing(layer->drawings[1]);
@@ -183,7 +188,7 @@ TEST_F(DrawingCommandsTest, ExtendingLengthensTheDrawingUnderTheFrameOrFillsTheG
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " over " << c.layout.size() << " drawings");
         const auto layer = timeline("L" + std::to_string(c.frame) + "." + std::to_string(c.layout.size()), c.layout);
         editor().setCurrentFrame(c.frame);
-        editor().extendDrawing();
+        extendDrawing(editor());
         EXPECT_EQ(ranges(*layer), c.expected);
         EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.extend_drawing");
         undo();
@@ -197,10 +202,10 @@ TEST_F(DrawingCommandsTest, DuplicatingSeveralDrawingsPutsCopiesAfterTheLastOne)
     state().selectedDrawing = GUID("L.1");
     state().secondarySelectedAnimationDrawings = {GUID("L.4")};
     // What the user copied before stays on the clipboard.
-    editor().copyDrawings({GUID("L.7")});
+    copyDrawings(editor(), {GUID("L.7")});
     const auto copied = editor().editContext()->clipboard.copiedDrawings;
     ASSERT_TRUE(copied);
-    editor().duplicateDrawing();
+    duplicateDrawing(editor());
     EXPECT_EQ(editor().editContext()->clipboard.copiedDrawings, copied);
     // The copies are pasted after the last one; the drawing they run into moves back just past them.
     EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {4, 5}, {6, 7}, {9, 10}, {11, 12}}));
@@ -216,7 +221,7 @@ TEST_F(DrawingCommandsTest, DuplicatingSeveralDrawingsPutsCopiesAfterTheLastOne)
 TEST_F(DrawingCommandsTest, ReversingMirrorsTheDrawingsAndUndoAndRedoRestoreTheStoredClip) {
     const auto layer = timeline("L", {{1, 2}, {3, 5}, {8, 8}, {10, 11}});
     const auto before = stored();
-    editor().reverseDrawings({{GUID("L.1"), GUID("L.3"), GUID("L.8")}});
+    reverseDrawings(editor(), {{GUID("L.1"), GUID("L.3"), GUID("L.8")}});
     EXPECT_EQ(ranges(*layer), (Ranges{{1, 1}, {4, 6}, {7, 8}, {10, 11}}));
     EXPECT_EQ(layer->drawings.front(), GUID("L.8"));
     const auto after = stored();
@@ -228,9 +233,9 @@ TEST_F(DrawingCommandsTest, ReversingMirrorsTheDrawingsAndUndoAndRedoRestoreTheS
     // One drawing stays; drawings of two layers change nothing.
     const auto other = timeline("M", {{1, 3}});
     const size_t count = steps();
-    editor().reverseDrawings({{GUID("L.10"), GUID("M.1")}});
+    reverseDrawings(editor(), {{GUID("L.10"), GUID("M.1")}});
     EXPECT_EQ(steps(), count);
-    editor().reverseDrawings({{GUID("M.1")}});
+    reverseDrawings(editor(), {{GUID("M.1")}});
     EXPECT_EQ(ranges(*other), (Ranges{{1, 3}}));
 }
 
@@ -258,7 +263,7 @@ TEST_F(DrawingCommandsTest, ReversingAroundADrawingLeftOutRefusesWhereTheMirrorW
         for (const int64_t start : c.reversed) action.drawings.insert(GUID(name + "." + std::to_string(start)));
         const auto before = stored();
         const size_t count = steps();
-        editor().reverseDrawings(action);
+        reverseDrawings(editor(), action);
         EXPECT_EQ(ranges(*layer), c.expected);
         EXPECT_EQ(steps(), count + (c.refused ? 0 : 1));
         if (c.refused) {
@@ -272,7 +277,7 @@ TEST_F(DrawingCommandsTest, ReversingAroundADrawingLeftOutRefusesWhereTheMirrorW
 TEST_F(DrawingCommandsTest, LoopingMovesTheDrawingsIntoAGroupThatPlaysThemTwice) {
     const auto layer = timeline("L", {{1, 3}, {5, 7}, {8, 12}});
     const auto before = stored();
-    editor().loopDrawings({GUID("L.5"), GUID("L.8")});
+    loopDrawings(editor(), {GUID("L.5"), GUID("L.8")});
     const auto group = loopGroup();
     ASSERT_TRUE(group);
     // Right above the layer the drawings came from.
@@ -300,7 +305,7 @@ TEST_F(DrawingCommandsTest, LoopingMovesTheDrawingsIntoAGroupThatPlaysThemTwice)
 
 TEST_F(DrawingCommandsTest, LoopingEveryDrawingOfALayerMovesTheLayerItself) {
     const auto layer = timeline("L", {{2, 3}, {4, 4}});
-    editor().loopDrawings({GUID("L.2"), GUID("L.4")});
+    loopDrawings(editor(), {GUID("L.2"), GUID("L.4")});
     const auto group = loopGroup();
     ASSERT_TRUE(group);
     EXPECT_EQ(std::count(clip().data.animationLayerOrder.begin(), clip().data.animationLayerOrder.end(), layer->id()), 0);
@@ -318,7 +323,7 @@ TEST_F(DrawingCommandsTest, DeletingClosesTheGapOnAMagneticTimelineAndRemovesThe
         addSquare(clip(), *drawing(middle), middle + " content");
         state().magneticTimeline = magnetic;
         const auto before = stored();
-        editor().deleteDrawing({{GUID(middle)}});
+        deleteDrawing(editor(), {{GUID(middle)}});
         EXPECT_EQ(ranges(*layer), magnetic ? (Ranges{{1, 3}, {4, 6}}) : (Ranges{{1, 3}, {7, 9}}));
         EXPECT_FALSE(drawing(middle));
         EXPECT_FALSE(clip().layers[GUID(middle + " content")]);
@@ -327,7 +332,7 @@ TEST_F(DrawingCommandsTest, DeletingClosesTheGapOnAMagneticTimelineAndRemovesThe
     }
     // One unknown drawing cancels everything.
     const size_t count = steps();
-    editor().deleteDrawing({{GUID("L.1"), GUID("unknown")}});
+    deleteDrawing(editor(), {{GUID("L.1"), GUID("unknown")}});
     EXPECT_EQ(steps(), count);
     EXPECT_TRUE(drawing("L.1"));
 }
@@ -343,7 +348,7 @@ TEST_F(DrawingCommandsTest, ClearingEmptiesTheDrawingsUnderASelectedGroupAndKeep
     clip().layers.add(group);
     clip().data.animationLayerOrder = {group->id()};
     state().selectedAnimationLayer = group->id();
-    editor().clearSelectedDrawingsAndTimelineGroups();
+    clearSelectedDrawingsAndTimelineGroups(editor());
     EXPECT_FALSE(clip().layers[GUID("a")]);
     EXPECT_FALSE(clip().layers[GUID("b")]);
     EXPECT_TRUE(drawing("L.1")->layers.empty());
@@ -358,8 +363,8 @@ TEST_F(DrawingCommandsTest, TwoProjectEditsOfOnePropertyStayTwoRecordsAndUndoTog
     const auto original = project->thumbClip();
     const AnimationClipHandle a{GUID("clip a")}, b{GUID("clip b")};
     history().beginEdits();
-    editor().editProjectBody(projectThumbClipProperty(), std::optional<AnimationClipHandle>(a));
-    editor().editProjectBody(projectThumbClipProperty(), std::optional<AnimationClipHandle>(b));
+    editProjectBody(editor(), projectThumbClipProperty(), std::optional<AnimationClipHandle>(a));
+    editProjectBody(editor(), projectThumbClipProperty(), std::optional<AnimationClipHandle>(b));
     history().endEdits();
     ASSERT_EQ(steps(), 1u);
     EXPECT_EQ(history().undoStack().back().actions.size(), 2u);

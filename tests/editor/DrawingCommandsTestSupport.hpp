@@ -4,9 +4,10 @@
 // stored form of the clip to compare before and after undo and redo.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/DrawingRecords.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <gtest/gtest.h>
 

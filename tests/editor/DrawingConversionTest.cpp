@@ -3,9 +3,10 @@
 // the clip as it was stored.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(DrawingConversionTest, EachContentLayerGetsALayerAboveTheSourceOverTheDra
     const auto before = stored();
     const size_t stepsBefore = steps();
 
-    editor().convertDrawingToAnimationLayers(target->id());
+    convertDrawingToAnimationLayers(editor(), target->id());
 
     ASSERT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey,
@@ -129,7 +130,7 @@ TEST_F(DrawingConversionTest, AContentGroupBecomesATimelineGroupOfItsChildren) {
     ASSERT_TRUE(target->containsMultipleDrawingLayers(clip())) << "one group with children is enough";
     const auto before = stored();
 
-    editor().convertDrawingToAnimationLayers(target->id());
+    convertDrawingToAnimationLayers(editor(), target->id());
 
     EXPECT_FALSE(clip().layers[g->id()]);
     ASSERT_EQ(clip().data.animationLayerOrder.size(), before.data.animationLayerOrder.size() + 1);
@@ -182,7 +183,7 @@ TEST_F(DrawingConversionTest, DrawingsThatCannotOrMayNotBeConvertedStayAsTheyAre
         c.build();
         const auto before = stored();
         const size_t stepsBefore = steps();
-        editor().convertDrawingToAnimationLayers(target->id());
+        convertDrawingToAnimationLayers(editor(), target->id());
         EXPECT_EQ(stored(), before);
         EXPECT_EQ(steps(), stepsBefore);
     }
@@ -195,7 +196,7 @@ TEST_F(DrawingConversionTest, TheStepsCopyWhatPassesToTheNewLayer) {
     content->blendMode = BlendMode::screen;
     auto drawing = std::make_shared<AnimationDrawing>(GUID("d"), std::nullopt, 1, 2);
     StandardAnimationLayer row(GUID("row"));
-    AnimationEditor::convertedDrawingLayerConfiguration(content, drawing)(row);
+    convertedDrawingLayerConfiguration(content, drawing)(row);
     EXPECT_EQ(row.name, "p");
     EXPECT_FALSE(row.keyframes);
     EXPECT_EQ(row.blendMode, BlendMode::screen);
@@ -205,10 +206,10 @@ TEST_F(DrawingConversionTest, TheStepsCopyWhatPassesToTheNewLayer) {
     // A kind without a blend mode leaves the new layer's passthrough.
     auto placeholder = std::make_shared<PlaceholderLayer>(GUID("ph"));
     StandardAnimationLayer other(GUID("other"));
-    AnimationEditor::convertedDrawingLayerConfiguration(placeholder, drawing)(other);
+    convertedDrawingLayerConfiguration(placeholder, drawing)(other);
     EXPECT_EQ(other.blendMode, BlendMode::passthrough);
 
-    AnimationEditor::blendModeEditSetter(*content, BlendMode::multiply);
+    blendModeEditSetter(*content, BlendMode::multiply);
     EXPECT_EQ(content->blendMode, BlendMode::multiply);
 }
 

@@ -4,7 +4,10 @@
 
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,7 @@ protected:
         for (const GUID& id : drawings) action.drawings.push_back({id, layer});
         action.startFrameChange = startChange;
         action.endFrameChange = endChange;
-        editor().tryRetimeDrawings(action);
+        tryRetimeDrawings(editor(), action);
     }
 };
 
@@ -85,7 +88,7 @@ TEST_F(DrawingRetimeTest, ShiftingKeyframesDropsThoseBeforeTheStart) {
     content->keyframes = KeyframeData{};
     content->keyframes->set(KeyframeChannel::channel("op"), channel);
     history().beginEdits();
-    AnimationEditor::retimeGroupLayerBody(*content, -3, *editor().editor());
+    retimeGroupLayerBody(*content, -3, *editor().editor());
     history().endEdits();
     const KeyframeChannelData* op = content->keyframes->get(KeyframeChannel::channel("op"));
     EXPECT_EQ(op->localFrames, std::vector<int64_t>{2});
@@ -117,7 +120,7 @@ protected:
     // each lookup rebuilds the hierarchy the plan reads.
     void hover(int64_t frame, const StandardAnimationLayer& over, bool magnetic, DrawingsMoveData& data) {
         const int64_t r = row(over);
-        editor().updateMoveData(frame, r, magnetic, rows(), data);
+        updateMoveData(editor(), frame, r, magnetic, rows(), data);
     }
     // Plans a drag of the items (the first under the finger) hovering at frame over the layer's row.
     DrawingsMoveData drag(std::vector<DrawingsMoveData::DragItemData> items, const StandardAnimationLayer& over,
@@ -152,7 +155,7 @@ TEST_F(DrawingMovesTest, ADragLandsInAGapLongEnoughAndTheReferenceSnapsBackBefor
     }
     // Dropped: the drawing changes layers as one step.
     const auto data = drag({item("S.20", *source)}, *target, 6, false);
-    editor().moveDrawings({data.moves});
+    moveDrawings(editor(), {data.moves});
     EXPECT_EQ(ranges(*target), (Ranges{{1, 4}, {6, 8}, {10, 12}}));
     EXPECT_TRUE(source->drawings.empty());
     EXPECT_EQ(drawing("S.20")->layerId, target->id());
@@ -170,7 +173,7 @@ TEST_F(DrawingMovesTest, OnAMagneticTimelineADropPushesTheNextDrawingUntilAGapAb
     ASSERT_EQ(data.moves.size(), 2u);
     EXPECT_EQ(data.moves.at(GUID("S.20")), (Move{source->id(), target->id(), t, 6}));
     EXPECT_EQ(data.moves.at(GUID("T.6")), (Move{target->id(), target->id(), t, 9}));
-    editor().moveDrawings({data.moves});
+    moveDrawings(editor(), {data.moves});
     EXPECT_EQ(ranges(*target), (Ranges{{1, 5}, {6, 8}, {9, 11}, {12, 15}}));
     EXPECT_EQ(target->drawings[1], GUID("S.20"));
 }
@@ -178,7 +181,7 @@ TEST_F(DrawingMovesTest, OnAMagneticTimelineADropPushesTheNextDrawingUntilAGapAb
 TEST_F(DrawingMovesTest, MovingADrawingOutOfItsRowClosesTheHoleItLeaves) {
     const auto layer = timeline("L", {{1, 2}, {3, 4}, {5, 7}});
     const auto data = drag({item("L.3", *layer)}, *layer, 6, true);
-    editor().moveDrawings({data.moves});
+    moveDrawings(editor(), {data.moves});
     EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}, {3, 5}, {6, 7}}));
     EXPECT_EQ(layer->drawings.back(), GUID("L.3"));
 }
@@ -226,19 +229,19 @@ TEST_F(DrawingMovesTest, ADropOnAPlanMadeBeforeAnUndoSkipsWhatIsGone) {
     state().magneticTimeline = false;
     const auto layer = timeline("L", {{1, 2}});
     AddDrawingAction added(layer->id(), 5, AddDrawingAction::ContentMode::empty());
-    editor().addDrawing(added, false);
+    pemlark::addDrawing(editor(), added, false);
     const GUID fresh = layer->drawings[1];
     const auto data = drag({item("L.1", *layer), item(fresh.text(), *layer)}, *layer, 10, false);
     ASSERT_EQ(data.moves.size(), 2u);
     // Undo in the middle of the drag takes the new drawing away; the drop still moves the other.
     undo();
     ASSERT_FALSE(clip().getDrawing(fresh));
-    editor().moveDrawings({data.moves});
+    moveDrawings(editor(), {data.moves});
     EXPECT_EQ(ranges(*layer), (Ranges{{10, 11}}));
     // A plan whose drawing left its layer meanwhile is skipped as well.
     MoveDrawingsAction stale;
     stale.moves[GUID("L.1")] = {GUID("elsewhere"), layer->id(), 0, 3};
-    editor().moveDrawings(stale);
+    moveDrawings(editor(), stale);
     EXPECT_EQ(ranges(*layer), (Ranges{{10, 11}}));
 }
 
@@ -246,7 +249,7 @@ TEST_F(DrawingMovesTest, AfterADropNoTwoDrawingsOfATouchedLayerOverlap) {
     const auto layer = timeline("L", {{1, 2}, {5, 6}, {7, 9}});
     MoveDrawingsAction action;
     action.moves[GUID("L.1")] = {layer->id(), layer->id(), row(*layer), 5};
-    editor().moveDrawings(action);
+    moveDrawings(editor(), action);
     const Ranges r = ranges(*layer);
     ASSERT_EQ(r.size(), 3u);
     for (size_t i = 1; i < r.size(); ++i) EXPECT_GT(r[i].first, r[i - 1].second);

@@ -7,15 +7,26 @@
 // of the clip, a clipboard copy or a live history record, also once the history is trimmed.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
-#include "engine/editor/DrawingRecords.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Clear.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "platform/ui/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
@@ -341,14 +352,14 @@ protected:
             {"add timeline layer",
              [this] {
                  const LayerType type = pick(3) == 0 ? LayerType::group : LayerType::standard;
-                 (void)editor().addLayer(AddLayerAction{type, {}, std::nullopt, std::nullopt, pick(4), pick(2) == 0});
+                 (void)addLayer(editor(), AddLayerAction{type, {}, std::nullopt, std::nullopt, pick(4), pick(2) == 0});
              }},
             {"add content layer",
              [this] {
                  const auto d = any(walk().drawings);
                  if (!d) return;
                  const LayerType types[] = {LayerType::vector, LayerType::pixel, LayerType::path, LayerType::group};
-                 (void)editor().addLayer(AddLayerAction{types[pick(4)], {}, d->id(), std::nullopt, pick(3), false});
+                 (void)addLayer(editor(), AddLayerAction{types[pick(4)], {}, d->id(), std::nullopt, pick(3), false});
              }},
             {"delete layers",
              [this] {
@@ -358,7 +369,7 @@ protected:
                      const auto layer = pick(3) == 0 ? any(w.timeline) : any(w.content);
                      if (layer) action.layers.insert(layer->id());
                  }
-                 editor().deleteLayer(action);
+                 deleteLayer(editor(), action);
              }},
             {"move layer",
              [this] {
@@ -366,7 +377,7 @@ protected:
                  if (pick(2) == 0) {
                      const auto layer = any(w.timeline);
                      if (!layer) return;
-                     editor().moveLayer({{{layer->id(), layer->parentGroupId, std::nullopt, pick(5)}}});
+                     moveLayer(editor(), {{{layer->id(), layer->parentGroupId, std::nullopt, pick(5)}}});
                      return;
                  }
                  const auto layer = any(w.content);
@@ -375,19 +386,19 @@ protected:
                  for (const auto& g : w.content)
                      if (g->type() == LayerType::group && g->drawingId == layer->drawingId && g != layer && pick(2) == 0)
                          into = g->id();
-                 editor().moveLayer({{{layer->id(), layer->parentGroupId, into, pick(4)}}});
+                 moveLayer(editor(), {{{layer->id(), layer->parentGroupId, into, pick(4)}}});
              }},
             {"duplicate layer",
              [this] {
                  const Walk w = walk();
                  const auto layer = pick(2) == 0 ? any(w.timeline) : any(w.content);
-                 if (layer) editor().duplicateLayer({{layer->id()}});
+                 if (layer) duplicateLayer(editor(), {{layer->id()}});
              }},
             {"hide or show layer",
              [this] {
                  const Walk w = walk();
                  const auto layer = pick(2) == 0 ? any(w.timeline) : any(w.content);
-                 if (layer) editor().changeLayerVisibility({layer->id(), !layer->visible});
+                 if (layer) changeLayerVisibility(editor(), {layer->id(), !layer->visible});
              }},
             {"lock or unlock layer",
              [this] {
@@ -399,11 +410,11 @@ protected:
                  for (const auto& l : w.content)
                      if (l->locked) locked.push_back(l);
                  if (!locked.empty() && pick(3) != 0) {
-                     editor().changeLayerLock({{any(locked)->id()}, false});
+                     changeLayerLock(editor(), {{any(locked)->id()}, false});
                      return;
                  }
                  const auto layer = pick(2) == 0 ? any(w.timeline) : any(w.content);
-                 if (layer) editor().changeLayerLock({{layer->id()}, true});
+                 if (layer) changeLayerLock(editor(), {{layer->id()}, true});
              }},
             {"add drawing",
              [this] {
@@ -411,21 +422,21 @@ protected:
                  if (!layer) return;
                  const int64_t frame = 1 + pick(24);
                  AddDrawingAction action(layer->id(), frame, pick(2) == 0 ? Mode::empty() : Mode::placeholder());
-                 editor().addDrawing(action, false);
+                 pemlark::addDrawing(editor(), action, false);
              }},
             {"split drawing",
              [this] {
                  const auto d = any(walk().drawings);
                  if (!d || !d->layerId) return;
                  AddDrawingAction action(*d->layerId, d->start + pick(int(d->end - d->start + 1)), Mode::copy());
-                 editor().addDrawing(action, true);
+                 pemlark::addDrawing(editor(), action, true);
              }},
             {"extend drawing",
              [this] {
                  const auto d = any(walk().drawings);
                  if (!d || !d->layerId) return;
                  focusDrawing(*d);
-                 editor().extendDrawing(ExtendDrawingAction{{*d->layerId}});
+                 extendDrawing(editor(), ExtendDrawingAction{{*d->layerId}});
              }},
             {"duplicate drawing",
              [this] {
@@ -436,7 +447,7 @@ protected:
                  if (pick(2) == 0)
                      if (const auto other = any(w.drawings); other && other != d)
                          state().secondarySelectedAnimationDrawings.insert(other->id());
-                 editor().duplicateDrawing();
+                 duplicateDrawing(editor());
              }},
             {"reverse drawings",
              [this] {
@@ -448,26 +459,26 @@ protected:
                  ReverseDrawingsAction action;
                  for (const GUID& d : layer->drawings)
                      if (pick(3) != 0) action.drawings.insert(d);
-                 editor().reverseDrawings(action);
+                 reverseDrawings(editor(), action);
              }},
             {"delete drawing",
              [this] {
                  const auto d = any(walk().drawings);
-                 if (d) editor().deleteDrawing(DeleteDrawingAction{{d->id()}});
+                 if (d) deleteDrawing(editor(), DeleteDrawingAction{{d->id()}});
              }},
             {"clear drawing",
              [this] {
                  const auto d = any(walk().drawings);
                  if (!d) return;
                  focusDrawing(*d);
-                 editor().clearSelectedDrawingsAndTimelineGroups();
+                 clearSelectedDrawingsAndTimelineGroups(editor());
              }},
             {"insert keyframe",
              [this] {
                  const auto layer = anyContent(walk());
                  if (!layer) return;
                  focusContent(*layer);
-                 editor().addChannelKeyframes({KeyframeTrack{layer->id(), EDIT_PROPERTY_X}}, pick(6));
+                 addChannelKeyframes(editor(), {KeyframeTrack{layer->id(), EDIT_PROPERTY_X}}, pick(6));
              }},
             {"delete keyframes",
              [this] {
@@ -475,8 +486,8 @@ protected:
                  if (!layer) return;
                  focusContent(*layer);
                  const int64_t first = 1 + pick(6);
-                 editor().deleteChannelKeyframes({KeyframeTrack{layer->id(), EDIT_PROPERTY_X}}, {first, first + pick(6)},
-                                                 std::nullopt);
+                 deleteChannelKeyframes(editor(), {KeyframeTrack{layer->id(), EDIT_PROPERTY_X}},
+                                        {first, first + pick(6)}, std::nullopt);
              }},
             {"retime drawing",
              [this] {
@@ -487,7 +498,7 @@ protected:
                  action.drawings.push_back({d->id(), *d->layerId});
                  if (pick(2) == 0) action.startFrameChange = pick(7) - 3;
                  else action.endFrameChange = pick(7) - 3;
-                 editor().tryRetimeDrawings(action);
+                 tryRetimeDrawings(editor(), action);
              }},
             {"drag drawing",
              [this] {
@@ -504,29 +515,29 @@ protected:
                  DrawingsMoveData data({{d->id(), *d->layerId, {0, from}, 0}}, 0);
                  const int64_t frame = 1 + pick(14);
                  const bool magnetic = pick(2) == 0;
-                 editor().updateMoveData(frame, to, magnetic, rows, data);
-                 if (data.moveIsAllowed && !data.moves.empty()) editor().moveDrawings({data.moves});
+                 updateMoveData(editor(), frame, to, magnetic, rows, data);
+                 if (data.moveIsAllowed && !data.moves.empty()) moveDrawings(editor(), {data.moves});
              }},
             {"rasterise layer",
              [this] {
                  const auto layer = anyContent(walk());
                  if (!layer || layer->type() == LayerType::pixel) return;
                  focusContent(*layer);
-                 editor().rasterizeLayer({layer->id()});
+                 rasterizeLayer(editor(), {layer->id()});
              }},
             {"merge down",
              [this] {
                  const auto layer = anyContent(walk());
                  if (!layer) return;
                  focusContent(*layer);
-                 editor().mergeDown({layer->id()});
+                 mergeDown(editor(), {layer->id()});
              }},
             {"merge visible",
              [this] {
                  const auto layer = anyContent(walk());
                  if (!layer) return;
                  focusContent(*layer);
-                 editor().mergeAllVisibleLayers({layer->id()});
+                 mergeAllVisibleLayers(editor(), {layer->id()});
              }},
             {"vector conversion",
              [this] {
@@ -535,20 +546,20 @@ protected:
                      const auto vector = anyContent<VectorLayer>(w);
                      if (!vector) return;
                      focusContent(*vector);
-                     editor().convertToVectorGroup(*vector);
+                     convertToVectorGroup(editor(), *vector);
                      return;
                  }
                  const auto g = anyContent<GroupLayer>(w);
                  if (!g) return;
                  focusContent(*g);
-                 editor().convertToVectorLayerIfPossible(*g);
+                 convertToVectorLayerIfPossible(editor(), *g);
              }},
             {"clear layer",
              [this] {
                  const auto layer = anyContent(walk());
                  if (!layer) return;
                  focusContent(*layer);
-                 editor().clearLayer({layer->id()});
+                 clearLayer(editor(), {layer->id()});
              }},
             {"copy and paste animation layer",
              [this] {
@@ -556,11 +567,11 @@ protected:
                  const auto layer = any(w.timeline);
                  const auto at = any(w.sequences);
                  if (!layer || !at) return;
-                 editor().copyAnimationLayers({layer->id()});
+                 copyAnimationLayers(editor(), {layer->id()});
                  checkpoint();
                  clearSelection();
                  state().selectedAnimationLayer = at->id();
-                 editor().pasteAnimationLayers(pick(2) == 0);
+                 pasteAnimationLayers(editor(), pick(2) == 0);
              }},
             {"copy and paste drawing",
              [this] {
@@ -568,12 +579,12 @@ protected:
                  const auto d = any(w.drawings);
                  const auto at = any(w.sequences);
                  if (!d || !at) return;
-                 editor().copyDrawings({d->id()});
+                 copyDrawings(editor(), {d->id()});
                  checkpoint();
                  clearSelection();
                  state().selectedAnimationLayer = at->id();
                  editor().setCurrentFrame(1 + pick(12));
-                 editor().pasteDrawings();
+                 pasteDrawings(editor());
              }},
             {"copy and paste content layer",
              [this] {
@@ -582,10 +593,10 @@ protected:
                  const auto d = any(w.drawings);
                  if (!layer || !d) return;
                  focusContent(*layer);
-                 editor().copyContentLayers({layer->id()});
+                 copyContentLayers(editor(), {layer->id()});
                  checkpoint();
                  focusDrawing(*d);
-                 editor().pasteContentLayers();
+                 pasteContentLayers(editor());
              }},
             {"copy and paste keyframes",
              [this] {
@@ -593,11 +604,11 @@ protected:
                  const auto from = keyed(w);
                  const auto to = anyContent(w);
                  if (!from || !to) return;
-                 editor().copyKeyframes({KeyframeTrack{from->id(), EDIT_PROPERTY_X}}, std::nullopt);
+                 copyKeyframes(editor(), {KeyframeTrack{from->id(), EDIT_PROPERTY_X}}, std::nullopt);
                  checkpoint();
                  focusContent(*to);
                  state().selectedChannelsOrGroups = {KeyframeTrack{to->id(), EDIT_PROPERTY_X}};
-                 editor().pasteKeyframes(pick(2) == 0 ? std::nullopt : std::optional<int64_t>(1 + pick(6)));
+                 pasteKeyframes(editor(), pick(2) == 0 ? std::nullopt : std::optional<int64_t>(1 + pick(6)));
              }},
         };
     }

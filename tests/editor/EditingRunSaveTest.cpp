@@ -4,14 +4,26 @@
 // recorded along the way is JSON that python3's json module reads.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/DrawingRecords.hpp"
-#include "engine/editor/GenericEdit.hpp"
-#include "engine/editor/LayerRecords.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/KeyframeTrack.hpp"
-#include "engine/model/PathLayer.hpp"
+#include "engine/editor/commands/Clear.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/ui/Pasteboard.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,22 +89,6 @@ int editingRunExec(const std::vector<std::string>& argv, std::string& output) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Files that start with SQLite's header, under the folder.
-std::vector<std::filesystem::path> editingRunDatabases(const std::filesystem::path& folder) {
-    static constexpr char HEADER[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        char head[sizeof HEADER] = {};
-        if (in.read(head, sizeof head) && std::memcmp(head, HEADER, sizeof HEADER) == 0) out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // A folder of the test under the test root, removed with what it holds when the test ends.
@@ -199,84 +195,84 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
 
     focus("paint.1", "sq.a");
     std::optional<GUID> added;
-    step("add layer", [&] { added = editor().addLayer(AddLayerAction{LayerType::standard, {}, {}, {}, 0, false}); });
+    step("add layer", [&] { added = addLayer(editor(), AddLayerAction{LayerType::standard, {}, {}, {}, 0, false}); });
     ASSERT_TRUE(added);
     step("add drawing", [&] {
         AddDrawingAction action(*added, 2, AddDrawingAction::ContentMode::placeholder());
-        editor().addDrawing(action, false);
+        pemlark::addDrawing(editor(), action, false);
     });
     step("add content layer", [&] {
         const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[*added]);
         ASSERT_TRUE(layer && !layer->drawings.empty());
-        (void)editor().addLayer(AddLayerAction{LayerType::vector, {}, layer->drawings[0], {}, 0, false});
+        (void)addLayer(editor(), AddLayerAction{LayerType::vector, {}, layer->drawings[0], {}, 0, false});
     });
     step("split drawing", [&] {
         AddDrawingAction action(GUID("ink"), 2, AddDrawingAction::ContentMode::copy());
-        editor().addDrawing(action, true);
+        pemlark::addDrawing(editor(), action, true);
     });
     step("extend drawing", [&] {
         focus("ink.6");
-        editor().extendDrawing(ExtendDrawingAction{{GUID("ink")}});
+        extendDrawing(editor(), ExtendDrawingAction{{GUID("ink")}});
     });
     step("reverse drawings", [&] {
         const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[GUID("ink")]);
         ASSERT_TRUE(layer);
-        editor().reverseDrawings({{layer->drawings.begin(), layer->drawings.end()}});
+        reverseDrawings(editor(), {{layer->drawings.begin(), layer->drawings.end()}});
     });
     step("retime drawing", [&] {
         RetimeDrawingAction action;
         action.drawings.push_back({GUID("paint.1"), GUID("paint")});
         action.endFrameChange = 2;
-        editor().tryRetimeDrawings(action);
+        tryRetimeDrawings(editor(), action);
     });
-    step("hide layer", [&] { editor().changeLayerVisibility({GUID("sq.b"), false}); });
-    step("show layer", [&] { editor().changeLayerVisibility({GUID("sq.b"), true}); });
-    step("lock layer", [&] { editor().changeLayerLock({{GUID("ink")}, true}); });
-    step("unlock layer", [&] { editor().changeLayerLock({{GUID("ink")}, false}); });
+    step("hide layer", [&] { changeLayerVisibility(editor(), {GUID("sq.b"), false}); });
+    step("show layer", [&] { changeLayerVisibility(editor(), {GUID("sq.b"), true}); });
+    step("lock layer", [&] { changeLayerLock(editor(), {{GUID("ink")}, true}); });
+    step("unlock layer", [&] { changeLayerLock(editor(), {{GUID("ink")}, false}); });
     step("insert keyframe", [&] {
         focus("paint.1", "sq.a");
-        editor().addChannelKeyframes({KeyframeTrack{GUID("sq.a"), KeyframeChannel::channel("x")}}, 1);
+        addChannelKeyframes(editor(), {KeyframeTrack{GUID("sq.a"), KeyframeChannel::channel("x")}}, 1);
     });
-    step("duplicate layer", [&] { editor().duplicateLayer({{GUID("paint")}}); });
+    step("duplicate layer", [&] { duplicateLayer(editor(), {{GUID("paint")}}); });
     step("copy and paste content layer", [&] {
         focus("paint.1", "px.a");
-        editor().copyContentLayers({GUID("px.a"), GUID("sq.b")});
+        copyContentLayers(editor(), {GUID("px.a"), GUID("sq.b")});
         focus("paint.1");
-        editor().pasteContentLayers();
+        pasteContentLayers(editor());
     });
     step("rasterise layer", [&] {
         focus("paint.1", "sq.a");
-        editor().rasterizeLayer({GUID("sq.a")});
+        rasterizeLayer(editor(), {GUID("sq.a")});
     });
     step("vector group", [&] {
         focus("paint.1", "sq.b");
         const auto vector = std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("sq.b")]);
         ASSERT_TRUE(vector);
-        editor().convertToVectorGroup(*vector);
+        convertToVectorGroup(editor(), *vector);
     });
     step("merge down", [&] {
         focus("paint.1", "px.a");
         const auto& layers = clip().getDrawing(GUID("paint.1"))->layers;
         const auto it = std::find(layers.begin(), layers.end(), GUID("px.a"));
         ASSERT_TRUE(it != layers.end() && it + 1 != layers.end()) << "px.a has a layer above it";
-        editor().mergeDown({*(it + 1)});
+        mergeDown(editor(), {*(it + 1)});
     });
     step("clear layer", [&] {
         focus("ink.1", "px.b");
-        editor().clearLayer({GUID("px.b")});
+        clearLayer(editor(), {GUID("px.b")});
     });
     step("copy and paste drawing", [&] {
-        editor().copyDrawings({GUID("ink.6")});
+        copyDrawings(editor(), {GUID("ink.6")});
         focus("paint.1");
         state().selectedDrawing.reset();
         editor().setCurrentFrame(12);
-        editor().pasteDrawings();
+        pasteDrawings(editor());
     });
-    step("delete drawing", [&] { editor().deleteDrawing({{GUID("ink.1")}}); });
+    step("delete drawing", [&] { deleteDrawing(editor(), {{GUID("ink.1")}}); });
     // An undone step is dropped by the next command, whose snapshots replace it.
     editor().editor()->undo();
-    step("delete layer", [&] { editor().deleteLayer({{*added}}); });
-    step("move layer", [&] { editor().moveLayer({{{GUID("ink"), std::nullopt, std::nullopt, 0}}}); });
+    step("delete layer", [&] { deleteLayer(editor(), {{*added}}); });
+    step("move layer", [&] { moveLayer(editor(), {{{GUID("ink"), std::nullopt, std::nullopt, 0}}}); });
     // One undone step stays for redo when the project is saved.
     editor().editor()->undo();
     collectSnapshots();
@@ -295,7 +291,7 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
     ASSERT_TRUE(reloadedResources);
     EXPECT_EQ(layerOwners(*reloaded, *reloadedResources), ownersInMemory);
 
-    const auto databases = editingRunDatabases(librarytest::testRoot());
+    const auto databases = testkit::databasesBelow(librarytest::testRoot());
     EXPECT_GE(databases.size(), 2u) << "the project and its clip are stored in databases";
     for (const auto& database : databases) {
         SCOPED_TRACE(database.string());

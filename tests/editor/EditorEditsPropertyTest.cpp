@@ -4,18 +4,18 @@
 // undone and redone.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditArrayAction.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/model/BackgroundLayer.hpp"
-#include "engine/model/CameraLayer+Properties.hpp"
-#include "engine/model/EffectLayers+Properties.hpp"
-#include "engine/model/GroupLayer+Properties.hpp"
-#include "engine/model/PixelLayer+Properties.hpp"
-#include "engine/model/SymbolLayer+Properties.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TransformLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer+Properties.hpp"
+#include "engine/model/layers/effects/EffectLayers+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/pixel/PixelLayer+Properties.hpp"
+#include "engine/model/layers/symbol/SymbolLayer+Properties.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 

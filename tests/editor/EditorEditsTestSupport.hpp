@@ -3,11 +3,11 @@
 // with layers of several kinds in its clip, and short forms of undo, redo and edit groups.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/EditAction+Kinds.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 

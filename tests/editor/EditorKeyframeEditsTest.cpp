@@ -3,8 +3,8 @@
 // the keyframes of smart bone actions.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditKeyframeAction.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Placeholder replacement and its undo, and undo and redo of steps whose clips cannot be read.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditArrayAction.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/editor/GenericEdit.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

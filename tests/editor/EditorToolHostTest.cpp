@@ -3,16 +3,19 @@
 // drawing guides, symbols and fitting the canvas.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/editor/Editor+Private.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/editor/Tools.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "engine/model/SymbolLayer.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/mesh/MeshTool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,9 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->isUndoRedoCurrentlyAllowed());
         EXPECT_TRUE(tool->shouldEditorVisualizeSelection());
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
-        EXPECT_TRUE(tool->createControls().empty());
+        // The brush tools show their shape, size and strength groups; the others none yet.
+        const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
+        EXPECT_EQ(tool->createControls().size(), brushKind ? 3u : 0u);
     }
     // The running tool has the canvas, the others none.
     const auto* brush = dynamic_cast<BaseTool*>(e.getTool(ToolType::brush).get());

@@ -2,11 +2,11 @@
 // and how undo and redo bring the values back.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/EditArrayAction.hpp"
-#include "engine/editor/EditorActiveStateActions.hpp"
-#include "engine/editor/Tool.hpp"
-#include "engine/editor/UndoableAction.hpp"
-#include "engine/model/AnimationClip.hpp"
+#include "engine/editor/history/UndoableAction.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 
 #include <gtest/gtest.h>
 

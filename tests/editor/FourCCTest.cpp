@@ -2,7 +2,7 @@
 // that ImageMagick writes.
 #include "engine/editor/FourCC.hpp"
 
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,16 @@
 // The snapshots of structural changes: what the history's registrations record in the group's
 // generic edit, what a dropped edit releases, and which pixel layers only the history holds.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/foundation/Serialization.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/DuplicationResult.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 
 namespace pemlark {
 namespace {

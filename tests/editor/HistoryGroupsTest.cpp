@@ -1,7 +1,7 @@
 // Edit groups: nesting, naming, committing, flushing, pushing, merging and the recording rules.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 
 namespace pemlark {
 namespace {

@@ -4,7 +4,8 @@
 // array from before its step and redo the one after; no record was disposed twice or while
 // reachable; the history textures are exactly the given-up contents of the live pixel edits, and
 // only they have files.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <random>
 

@@ -1,5 +1,5 @@
 // Reset, trimming and the rewritings of tool-internal steps.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
 namespace pemlark {
 namespace {

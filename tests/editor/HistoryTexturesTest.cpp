@@ -1,7 +1,7 @@
 // History textures: the pixel edits' textures pass to the project when their step is pushed and
 // leave memory and their history files when the record is dropped; what the record still owns it
 // releases itself.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
 namespace pemlark {
 namespace {

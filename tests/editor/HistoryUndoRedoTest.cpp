@@ -1,9 +1,9 @@
 // Undo, redo and rollback: order of records, clip switches, edit states, canvas flushing, the
 // rollback of an open group and the naming of steps.
-#include "EditorTestSupport.hpp"
+#include "tests/editor/EditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/GenericEdit.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/gpu/BufferHeap.hpp"
@@ -15,7 +15,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/canvas/TestCanvasEngine.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
 
 namespace pemlark {
 namespace {

@@ -1,13 +1,14 @@
 // Shape insertion on a real project: the preset table, the new path layer's outline, place, size,
 // fill and stroke for every preset, where it goes for each kind of selection, one undo step that
 // restores the stored clip, refusals, and the shape drawn on the canvas by the software GPU.
-#include "engine/editor/EditorActiveStateActions.hpp"
 #include "engine/editor/ShapePreset.hpp"
-#include "engine/editor/Tools.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         tool->setState(s);
     }
     std::optional<GUID> insert(ShapePresetType type = ShapePresetType::rectangle) {
-        return editor().insertShape({shapePreset(type)});
+        return insertShape(editor(), {shapePreset(type)});
     }
     std::shared_ptr<PathLayer> pathLayer(const std::optional<GUID>& id) {
         return id ? std::dynamic_pointer_cast<PathLayer>(clip().layers[*id]) : nullptr;
@@ -144,13 +145,13 @@ TEST_F(InsertShapeTest, AReferenceBoxTwiceAsWideAsHighFitsTheSquareByItsWidth) {
     };
     PathLayer layer(GUID("wide"));
     const Fill gradientless = Fill::color(RGBAColor(1, 0, 0, 1));
-    AnimationEditor::configureShapeLayer(layer, WidePreset(), nullptr, 200, Float2{10, 20}, Float2{NAN, 50});
+    configureShapeLayer(layer, WidePreset(), nullptr, 200, Float2{10, 20}, Float2{NAN, 50});
     EXPECT_EQ(layer.transform.pivot, (Float2{100, 50}));
     EXPECT_EQ(layer.transform.position, (Float2{10, 20}));
     EXPECT_EQ(layer.path.subpaths[0].controlPoints[2].position, (Float2{200, 200})) << "both axes scaled by width";
     EXPECT_EQ(layer.fill, PathLayer(GUID("new")).fill) << "no fill given: kept";
     EXPECT_FLOAT_EQ(layer.strokeWidth, 2) << "a side that is not a number is passed over";
-    AnimationEditor::configureShapeLayer(layer, WidePreset(), &gradientless, 200, {}, Float2{30, 50});
+    configureShapeLayer(layer, WidePreset(), &gradientless, 200, {}, Float2{30, 50});
     EXPECT_EQ(layer.fill, gradientless);
     EXPECT_FLOAT_EQ(layer.strokeWidth, 1.2f);
 }

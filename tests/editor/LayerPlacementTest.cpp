@@ -3,20 +3,24 @@
 // duplicates land above their sources, visibility, lock and frame rate undo, and re-parenting
 // keeps the transform hierarchy a forest and the rendered frames unchanged (ImageMagick).
 #include "tests/editor/EditorEditsTestSupport.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 
-#include "engine/editor/Alert.hpp"
-#include "engine/editor/HistoryManager.hpp"
-#include "engine/editor/ChangeFPSAction.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/CameraLayer.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/TransformLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/commands/ChangeFPSAction.hpp"
+#include "engine/editor/commands/Clips.hpp"
+#include "engine/editor/commands/Hierarchy.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +82,7 @@ protected:
         return layer;
     }
     void move(const GUID& layer, std::optional<GUID> from, std::optional<GUID> into, int64_t toIndex) {
-        editor().moveLayer({{{layer, std::move(from), std::move(into), toIndex}}});
+        moveLayer(editor(), {{{layer, std::move(from), std::move(into), toIndex}}});
     }
 };
 
@@ -197,7 +201,7 @@ TEST_F(LayerPlacementTest, ALockedGroupStopsTheWholeMove) {
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
     const size_t before = steps();
-    editor().moveLayer({{{a->id(), std::nullopt, open->id(), 0}, {b->id(), std::nullopt, locked->id(), 0}}});
+    moveLayer(editor(), {{{a->id(), std::nullopt, open->id(), 0}, {b->id(), std::nullopt, locked->id(), 0}}});
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(steps(), before);
     EXPECT_TRUE(open->children.empty());
@@ -213,7 +217,7 @@ TEST_F(LayerPlacementTest, ItemsEnterInAscendingIndexAfterEveryDetach) {
     const auto group = topLevel<GroupLayer>("group", placed({}, 0, {1, 1}));
     const auto a = topLevel<VectorLayer>("a", placed({}, 0, {1, 1}));
     const auto b = topLevel<VectorLayer>("b", placed({}, 0, {1, 1}));
-    editor().moveLayer({{{b->id(), std::nullopt, group->id(), 1}, {a->id(), std::nullopt, group->id(), 0}}});
+    moveLayer(editor(), {{{b->id(), std::nullopt, group->id(), 1}, {a->id(), std::nullopt, group->id(), 0}}});
     EXPECT_EQ(group->children, (std::vector<GUID>{a->id(), b->id()}));
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.move_layer");
     undo();
@@ -279,15 +283,15 @@ TEST_F(LayerPlacementTest, TheCameraOnlyReordersAtTheTopLevel) {
 TEST_F(LayerPlacementTest, AutomaticPivotsRecentreWithoutMovingTheContent) {
     auto layer = topLevel<VectorLayer>("layer", placed({100, 100}, 0, {2, 1}));
     layer->transform.autoUpdatePivot = true;
-    EXPECT_TRUE(editor().autoAdjustPivot({layer->id(), Rect{0, 10, 20, 20}}, false));
+    EXPECT_TRUE(autoAdjustPivot(editor(), {layer->id(), Rect{0, 10, 20, 20}}, false));
     EXPECT_EQ(layer->transform.pivot, (Float2{10, 20}));
     EXPECT_EQ(layer->transform.position, (Float2{120, 120}));
 
     auto turned = topLevel<VectorLayer>("turned", placed({0, 0}, std::numbers::pi_v<float> / 2, {1, 1}, Float2{0, 0}));
     turned->transform.autoUpdatePivot = true;
     begin();
-    EXPECT_TRUE(editor().autoAdjustPivot({turned->id(), Rect{5, -5, 10, 10}}, false));
-    EXPECT_TRUE(editor().autoAdjustPivot({turned->id(), Rect{5, -5, 10, 10}}, false));
+    EXPECT_TRUE(autoAdjustPivot(editor(), {turned->id(), Rect{5, -5, 10, 10}}, false));
+    EXPECT_TRUE(autoAdjustPivot(editor(), {turned->id(), Rect{5, -5, 10, 10}}, false));
     end();
     EXPECT_NEAR(turned->transform.position.x, 0, 1e-5);
     EXPECT_NEAR(turned->transform.position.y, 10, 1e-5);
@@ -298,12 +302,12 @@ TEST_F(LayerPlacementTest, AutomaticPivotsRecentreWithoutMovingTheContent) {
     // A keyframe in "rot" blocks; an empty "pos" channel does not.
     layer->keyframes.emplace();
     layer->keyframes->set(KeyframeChannel::channel("pos"), KeyframeChannelData{});
-    EXPECT_TRUE(editor().autoAdjustPivot({layer->id(), Rect{0, 0, 2, 2}}, false));
+    EXPECT_TRUE(autoAdjustPivot(editor(), {layer->id(), Rect{0, 0, 2, 2}}, false));
     KeyframeChannelData rot;
     rot.insertKeyframe(1, EasingCurve{}, KeyframeSingleValue{0.0f}, 0);
     layer->keyframes->set(KeyframeChannel::channel("rot"), rot);
     const size_t before = steps();
-    EXPECT_FALSE(editor().autoAdjustPivot({layer->id(), Rect{0, 0, 8, 8}}, false));
+    EXPECT_FALSE(autoAdjustPivot(editor(), {layer->id(), Rect{0, 0, 8, 8}}, false));
     EXPECT_EQ(steps(), before);
 }
 
@@ -324,7 +328,7 @@ TEST_F(LayerPlacementTest, ParentGroupsFollowInnermostFirstPastOnesThatDoNotQual
     inner->parentGroupId = middle->id();
     leaf->parentGroupId = inner->id();
     clip().refreshFlags.allAreDirty = true;
-    EXPECT_TRUE(editor().autoAdjustPivot({leaf->id(), Rect{10, 10, 20, 20}}, true));
+    EXPECT_TRUE(autoAdjustPivot(editor(), {leaf->id(), Rect{10, 10, 20, 20}}, true));
     EXPECT_EQ(middle->transform.pivot, (Float2{}));
     EXPECT_TRUE(inner->transform.pivot.has_value());
     EXPECT_NE(outer->transform.pivot, (Float2{}));  // the walk went past the middle group
@@ -341,7 +345,7 @@ TEST_F(LayerPlacementTest, ADuplicateLandsAboveItsSourceAndUndoesAndRedoes) {
     group->children = {a->id(), b->id()};
     const size_t layers = clip().layers.count();
 
-    editor().duplicateLayer({{a->id()}});
+    duplicateLayer(editor(), {{a->id()}});
     ASSERT_EQ(group->children.size(), 3u);
     EXPECT_EQ(group->children[0], a->id());
     EXPECT_EQ(group->children[2], b->id());
@@ -359,7 +363,7 @@ TEST_F(LayerPlacementTest, ADuplicateLandsAboveItsSourceAndUndoesAndRedoes) {
 
     // A group and its child: the group once, the camera never.
     const size_t order = clip().data.animationLayerOrder.size();
-    editor().duplicateLayer({{group->id(), a->id()}});
+    duplicateLayer(editor(), {{group->id(), a->id()}});
     EXPECT_EQ(clip().data.animationLayerOrder.size(), order + 1);
     EXPECT_EQ(group->children.size(), 3u);
 }
@@ -369,15 +373,15 @@ TEST_F(LayerPlacementTest, VisibilityAndLockAreValueEditsThatUndo) {
     const auto b = topLevel<VectorLayer>("b", Transform{});
     const auto c = topLevel<VectorLayer>("c", Transform{});
     c->locked = true;
-    editor().changeLayerVisibility({a->id(), false});
+    changeLayerVisibility(editor(), {a->id(), false});
     EXPECT_FALSE(a->visible);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_toggle_visible");
     undo();
     EXPECT_TRUE(a->visible);
 
     begin();
-    editor().changeLayerVisibility({a->id(), false});
-    editor().changeLayerVisibility({a->id(), true});
+    changeLayerVisibility(editor(), {a->id(), false});
+    changeLayerVisibility(editor(), {a->id(), true});
     end();
     ASSERT_EQ(lastStepRecords(), 1u);
     const auto* merged = dynamic_cast<const EditAction<bool>*>(history().undoStack().back().actions[0].get());
@@ -385,7 +389,7 @@ TEST_F(LayerPlacementTest, VisibilityAndLockAreValueEditsThatUndo) {
     EXPECT_TRUE(merged->oldValue());
     EXPECT_TRUE(merged->newValue());
 
-    editor().changeLayerLock({{a->id(), b->id(), c->id(), GUID("missing")}, true});
+    changeLayerLock(editor(), {{a->id(), b->id(), c->id(), GUID("missing")}, true});
     EXPECT_TRUE(a->locked && b->locked && c->locked);
     EXPECT_EQ(lastStepRecords(), 3u);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_toggle_lock");
@@ -398,9 +402,9 @@ TEST_F(LayerPlacementTest, ReparentingUnderItselfOrADescendantIsSkipped) {
     const auto a = topLevel<VectorLayer>("a", placed({10, 0}, 0, {1, 1}));
     const auto b = topLevel<VectorLayer>("b", placed({0, 10}, 0, {1, 1}));
     const auto c = topLevel<VectorLayer>("c", placed({5, 5}, 0, {1, 1}));
-    editor().editTransformHierarchy({{{a->id(), std::nullopt, std::nullopt, 0, false},
-                                     {b->id(), std::nullopt, a->id(), 0, false},
-                                     {c->id(), std::nullopt, b->id(), 0, false}}});
+    editTransformHierarchy(editor(), {{{a->id(), std::nullopt, std::nullopt, 0, false},
+                                      {b->id(), std::nullopt, a->id(), 0, false},
+                                      {c->id(), std::nullopt, b->id(), 0, false}}});
     const TransformHierarchy chain = clip().data.transformHierarchy;
     ASSERT_EQ(chain.roots, std::vector<GUID>{a->id()});
     ASSERT_EQ(chain.getAllChildren(a->id()), (std::vector<GUID>{b->id(), c->id()}));
@@ -409,12 +413,13 @@ TEST_F(LayerPlacementTest, ReparentingUnderItselfOrADescendantIsSkipped) {
     EXPECT_EQ(c->transform.position, (Float2{5, -5}));
     EXPECT_EQ(world(*c).tx, 5);
 
-    editor().editTransformHierarchy({{{a->id(), std::nullopt, c->id(), 0, false}, {b->id(), std::nullopt, b->id(), 0, false}}});
+    editTransformHierarchy(editor(),
+                           {{{a->id(), std::nullopt, c->id(), 0, false}, {b->id(), std::nullopt, b->id(), 0, false}}});
     EXPECT_EQ(clip().data.transformHierarchy, chain);
 
     // Taking the top out keeps every world placement.
     const AffineTransform worldC = world(*c);
-    editor().editTransformHierarchy({{{a->id(), std::nullopt, std::nullopt, 0, true}}});
+    editTransformHierarchy(editor(), {{{a->id(), std::nullopt, std::nullopt, 0, true}}});
     EXPECT_TRUE(clip().data.transformHierarchy.getAllItems().empty());
     expectNear(world(*c), worldC, FLOAT_TOLERANCE);
     undo();
@@ -482,9 +487,9 @@ TEST_F(LayerPlacementTest, HierarchyMovesLeaveTheFramesAsTheyWere) {
     for (const auto& f : before)
         ASSERT_GT(std::count_if(f.begin(), f.end(), [](uint32_t p) { return p != 0; }), 500);
 
-    editor().editTransformHierarchy({{{rig->id(), std::nullopt, std::nullopt, 0, false},
-                                     {ink->id(), std::nullopt, rig->id(), 0, false},
-                                     {wash->id(), std::nullopt, rig->id(), 1, false}}});
+    editTransformHierarchy(editor(), {{{rig->id(), std::nullopt, std::nullopt, 0, false},
+                                      {ink->id(), std::nullopt, rig->id(), 0, false},
+                                      {wash->id(), std::nullopt, rig->id(), 1, false}}});
     ASSERT_EQ(clip().data.transformHierarchy.roots, std::vector<GUID>{rig->id()});
     ASSERT_EQ(clip().data.transformHierarchy.getAllChildren(rig->id()), (std::vector<GUID>{ink->id(), wash->id()}));
     expectFrames(before, "under the parent");
@@ -499,8 +504,8 @@ TEST_F(LayerPlacementTest, HierarchyMovesLeaveTheFramesAsTheyWere) {
     rig->transform.position.x -= 10;
     clip().refreshFlags.allAreDirty = true;
 
-    editor().editTransformHierarchy({{{ink->id(), rig->id(), std::nullopt, 1, false},
-                                     {wash->id(), rig->id(), std::nullopt, 2, false}}});
+    editTransformHierarchy(editor(), {{{ink->id(), rig->id(), std::nullopt, 1, false},
+                                      {wash->id(), rig->id(), std::nullopt, 2, false}}});
     EXPECT_TRUE(clip().data.transformHierarchy.getAllChildren(rig->id()).empty());
     expectFrames(before, "back at the top level");
 
@@ -517,8 +522,8 @@ TEST_F(LayerPlacementTest, AFrameRateChangeReachesEveryScenesAndStampsEachClip) 
     const uint64_t stamped = first.modificationCount();
     const float old = first.data.fps;
     begin();
-    editor().changeFPS(AnimationEditor::ChangeFPSAction::make(first.getHandle(), 75, old));
-    editor().changeFPS(AnimationEditor::ChangeFPSAction::make(first.getHandle(), 30, 60));
+    changeFPS(editor(), ChangeFPSAction::make(first.getHandle(), 75, old));
+    changeFPS(editor(), ChangeFPSAction::make(first.getHandle(), 30, 60));
     end();
     EXPECT_EQ(first.data.fps, 30);
     EXPECT_EQ(project->fps(), 30);
@@ -528,7 +533,7 @@ TEST_F(LayerPlacementTest, AFrameRateChangeReachesEveryScenesAndStampsEachClip) 
     EXPECT_GT(first.modificationCount(), stamped);
     EXPECT_TRUE(other->hasChangesSincePersisted());
     EXPECT_EQ(lastStepRecords(), 1u);
-    EXPECT_EQ(AnimationEditor::ChangeFPSAction::make(first.getHandle(), -3, 1)->newFPS, 1);
+    EXPECT_EQ(ChangeFPSAction::make(first.getHandle(), -3, 1)->newFPS, 1);
     undo();
     EXPECT_EQ(first.data.fps, old);
     EXPECT_EQ(other->data.fps, old);

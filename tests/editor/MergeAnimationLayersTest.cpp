@@ -2,25 +2,32 @@
 // how the two layers' drawings are cut into the merged layer's drawings, the rendered frames
 // against the two layers' composite, undo and redo of the whole step, and the one asynchronous
 // edit at a time behind the progress screen.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
-#include "engine/editor/ProgressViewController.hpp"
-#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/MergeRecords.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PixelLayer.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <map>
 #include <set>
@@ -29,7 +36,7 @@ namespace pemlark {
 namespace {
 
 using Behaviour = Preferences::AnimationLayerMergeBehaviour;
-using Merge = AnimationEditor::DrawingMerge;
+using Merge = DrawingMerge;
 
 // A short description of a plan entry: its kind and range.
 std::string mergeEntryText(const Merge& m) {
@@ -71,14 +78,14 @@ protected:
     }
     [[nodiscard]] std::vector<std::string> plan() {
         std::vector<std::string> out;
-        for (const Merge& m : editor().planDrawingMerges(*upper, *bottom)) out.push_back(mergeEntryText(m));
+        for (const Merge& m : planDrawingMerges(editor(), *upper, *bottom)) out.push_back(mergeEntryText(m));
         return out;
     }
-    [[nodiscard]] AnimationEditor::MergeAnimationLayers action() const { return {upper->id(), bottom->id()}; }
+    [[nodiscard]] MergeAnimationLayers action() const { return {upper->id(), bottom->id()}; }
     // Runs the merge to its end on the main queue.
     void merge() {
-        const auto task = AnimationEditor::mergeAnimationLayers(screen->editor, action(), progress);
-        while (!task.isDone()) dispatch::drainMainQueue();
+        const auto task = mergeAnimationLayers(screen->editor, action(), progress);
+        testkit::drainUntil([&] { return task.isDone(); });
     }
     [[nodiscard]] std::shared_ptr<StandardAnimationLayer> mergedLayer() const {
         for (const GUID& id : clip().data.animationLayerOrder)
@@ -192,8 +199,10 @@ TEST_F(MergeAnimationLayersTest, OnlyTwoDrawingSequencesWithDrawingsAndNoSoundMe
         SCOPED_TRACE(c.label);
         makeLayers({{1, 4}}, {{1, 4}});
         c.spoil();
-        EXPECT_EQ(editor().canMergeAnimationLayers(upper->id(), bottom->id()), std::string(c.label) == "two layers with drawings");
-        EXPECT_EQ(editor().canMergeAnimationLayers(bottom->id(), upper->id()), std::string(c.label) == "two layers with drawings");
+        EXPECT_EQ(canMergeAnimationLayers(editor(), upper->id(), bottom->id()),
+                  std::string(c.label) == "two layers with drawings");
+        EXPECT_EQ(canMergeAnimationLayers(editor(), bottom->id(), upper->id()),
+                  std::string(c.label) == "two layers with drawings");
         clip().layers.remove(GUID("U"));
         clip().layers.remove(GUID("B"));
         clip().data.animationLayerOrder.clear();
@@ -203,8 +212,8 @@ TEST_F(MergeAnimationLayersTest, OnlyTwoDrawingSequencesWithDrawingsAndNoSoundMe
     auto group = std::make_shared<GroupLayer>(GUID("G"));
     clip().layers.add(group);
     clip().data.animationLayerOrder.push_back(group->id());
-    EXPECT_FALSE(editor().canMergeAnimationLayers(group->id(), bottom->id()));
-    EXPECT_FALSE(editor().canMergeAnimationLayers(upper->id(), group->id()));
+    EXPECT_FALSE(canMergeAnimationLayers(editor(), group->id(), bottom->id()));
+    EXPECT_FALSE(canMergeAnimationLayers(editor(), upper->id(), group->id()));
 }
 
 TEST_F(MergeAnimationLayersTest, DrawingsAreCutIntoSegmentsMergedAsTheirContentAllows) {
@@ -291,7 +300,8 @@ TEST_F(MergeAnimationLayersTest, DrawingsAreCutIntoSegmentsMergedAsTheirContentA
         makeLayers(c.u, c.b);
         c.prepare();
         EXPECT_EQ(plan(), c.plan);
-        for (const GUID& id : std::vector(clip().data.animationLayerOrder)) editor().deleteLayer(DeleteLayerAction{{id}});
+        for (const GUID& id : std::vector(clip().data.animationLayerOrder))
+            deleteLayer(editor(), DeleteLayerAction{{id}});
         clip().data.transformHierarchy = {};
     }
 }
@@ -452,7 +462,7 @@ TEST_F(MergeAnimationLayersTest, ALockedSourceRefusesTheMergeBeforeAnythingChang
         EXPECT_EQ(history().undoStack().size(), steps);
         EXPECT_FALSE(history().currentEditContext());
         for (const GUID& id : std::vector(clip().data.animationLayerOrder)) clip().layers[id]->locked = false;
-        for (const GUID& id : {upper->id(), bottom->id()}) editor().deleteLayer(DeleteLayerAction{{id}});
+        for (const GUID& id : {upper->id(), bottom->id()}) deleteLayer(editor(), DeleteLayerAction{{id}});
     }
 }
 
@@ -475,7 +485,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     addSquare(clip(), *drawingOf(*upper, 0), "u.v", Rect{{0, 0}, {8, 8}});
     upper->opacity = 0.5f;
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
-    editor().mergeAnimationLayersWithProgressScreen(action());
+    mergeAnimationLayersWithProgressScreen(editor(), action());
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(shown);
@@ -484,10 +494,10 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     EXPECT_FALSE(shown->canCancel());
 
     // A second merge and a rasterising asked for meanwhile are both ignored.
-    editor().mergeAnimationLayersWithProgressScreen(action());
-    editor().rasterizeAnimationLayersWithProgressScreen({{upper->id()}});
+    mergeAnimationLayersWithProgressScreen(editor(), action());
+    rasterizeAnimationLayersWithProgressScreen(editor(), {{upper->id()}});
     EXPECT_EQ(screen->host->presentedViewController(), shown) << "no second screen";
-    for (int i = 0; i < 1000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
 
     EXPECT_FALSE(editor().currentAsyncEditTask());
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";
@@ -503,12 +513,12 @@ TEST_F(MergeAnimationLayersTest, DisposingTheEditorMidRunLetsTheMergeEndItsStep)
     clip().layers[GUID("u.v")]->keyframes = animatedOpacity();
     upper->opacity = 0.5f;
     const size_t steps = history().undoStack().size();
-    const auto task = AnimationEditor::mergeAnimationLayers(screen->editor, action(), progress);
+    const auto task = mergeAnimationLayers(screen->editor, action(), progress);
     EXPECT_FALSE(task.isDone());
     EXPECT_TRUE(history().currentEditContext());
     const auto merging = screen->editor;
     screen->leave();
-    while (!task.isDone()) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
 
     EXPECT_FALSE(history().currentEditContext());
     EXPECT_EQ(history().undoStack().size(), steps + 1);

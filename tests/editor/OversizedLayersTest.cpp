@@ -4,14 +4,21 @@
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/StashResources.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "engine/model/SymbolLayer.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
-#include "engine/model/VideoLayer.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/commands/StashRecords.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/ui/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
@@ -88,11 +95,11 @@ TEST_F(OversizedLayersTest, PastedPixelLayersPastTheRightOrBottomEdgeMoveIntoCli
         key(*source, "x", 1, 5);
         key(*source, "rot", 3, 1);
         key(*source, "op", 2, 0.5f);
-        editor().copyContentLayers({source->id()});
+        copyContentLayers(editor(), {source->id()});
         state().selectedDrawingLayer = source->id();
         const std::unordered_set<GUID> before = layerIds();
 
-        editor().pasteContentLayers();
+        pasteContentLayers(editor());
         const auto added = newLayers(before);
         ASSERT_EQ(added.size(), 1u);
         const auto index = std::find(drawing->layers.begin(), drawing->layers.end(), added[0]->id());
@@ -146,9 +153,9 @@ TEST_F(OversizedLayersTest, OtherKindsAndLayersInGroupsKeepTheirPlace) {
     const auto big = pixelLayer("big", filled(IntRect{90, 90, 30, 30}, [](Int2 p) { return paintColour(p, 9); }));
     const auto high = pixelLayer("high", filled(IntRect{0, 0, 4, 4}, [](Int2) { return 0xFF00FF00u; }));
     const auto g = group("g", {low->id(), big->id(), high->id()});
-    editor().copyContentLayers({g->id(), shape->id()});
+    copyContentLayers(editor(), {g->id(), shape->id()});
     const std::unordered_set<GUID> before = layerIds();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
 
     std::shared_ptr<GroupLayer> pasted;
     int symbols = 0, vectors = 0;
@@ -172,11 +179,11 @@ TEST_F(OversizedLayersTest, OtherKindsAndLayersInGroupsKeepTheirPlace) {
 TEST_F(OversizedLayersTest, UndoRedoAndDroppingTheStepKeepClipsAndTextureOwnersRight) {
     const test::LayerImage image = filled(IntRect{10, 10, 100, 100}, [](Int2 p) { return paintColour(p, 3); });
     const auto source = pixelLayer("source", image);
-    editor().copyContentLayers({source->id()});
+    copyContentLayers(editor(), {source->id()});
     const test::StoredClip before = stored();
     const size_t steps = history().undoStack().size();
     const std::unordered_set<GUID> idsBefore = layerIds();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     ASSERT_EQ(history().undoStack().size(), steps + 1) << "one step with the paste";
     const test::StoredClip after = stored();
     const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(newLayers(idsBefore).at(0));
@@ -234,7 +241,7 @@ TEST_F(OversizedLayersTest, ResourceCollectionListsClipboardTexturesThenClipsAnd
     drawing->add(*video);
     clip().layers.add(video);
     const auto g = group("g", {a->id(), b->id(), symbol->id(), audio->id(), video->id()});
-    editor().copyContentLayers({g->id()});
+    copyContentLayers(editor(), {g->id()});
     const auto& copied = editor().editContext()->clipboard.copiedContentLayers;
     ASSERT_TRUE(copied && copied->layers.size() == 1);
     const DuplicationResult& result = copied->layers[0].duplicationData;
@@ -244,7 +251,7 @@ TEST_F(OversizedLayersTest, ResourceCollectionListsClipboardTexturesThenClipsAnd
     withStray.textures.push_back({GUID("nobody"), GUID("nobody")});
     std::vector<AnyProjectResourceHandle> handles;
     std::vector<CopiedSharedTexture> textures;
-    AnimationEditor::collectStashResources(withStray, resources(), handles, textures);
+    collectStashResources(withStray, resources(), handles, textures);
 
     ASSERT_EQ(textures.size(), 2u) << "one per entry with a clipboard owner; the stray entry is passed over";
     for (size_t i = 0; i < 2; ++i) {

@@ -5,9 +5,12 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/Tools.hpp"
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/Duplication.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/ui/Pasteboard.hpp"
@@ -149,13 +152,13 @@ TEST_F(PasteCommandsTest, ContentLayersLandAfterTheSelectedLayerInClipboardOrder
         const auto g = group("G", {id("B"), id("C")});
         vector("X")->fillReference = true;
         vector("Y");
-        editor().copyContentLayers({id("X"), id("Y")});
+        copyContentLayers(editor(), {id("X"), id("Y")});
         state().selectedDrawingLayer = c.selectedLayer ? std::optional(id(*c.selectedLayer)) : std::nullopt;
 
         std::unordered_set<GUID> existing;
         for (const auto& [layerId, _] : clip().layers) existing.insert(layerId);
-        ASSERT_TRUE(editor().canPasteContentLayers());
-        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteContentLayers(); });
+        ASSERT_TRUE(canPasteContentLayers(editor()));
+        expectOneUndoableStep("action.paste_layer", [&] { pasteContentLayers(editor()); });
         EXPECT_EQ(names(drawing->layers), c.drawingLayers);
         EXPECT_EQ(names(g->children), c.groupChildren);
         const GUID last = *ed().selectedLayer();
@@ -173,47 +176,47 @@ TEST_F(PasteCommandsTest, ContentLayersLandAfterTheSelectedLayerInClipboardOrder
 
 TEST_F(PasteCommandsTest, ContentLayerPasteIsRefusedForOtherEntriesAudioAndLockedLayers) {
     vector("A");
-    editor().copyContentLayers({id("A")});
+    copyContentLayers(editor(), {id("A")});
     const Clipboard layers = clipboard();
-    ASSERT_TRUE(editor().canPasteContentLayers());
+    ASSERT_TRUE(canPasteContentLayers(editor()));
 
     // Drawings or animation layers in the clipboard refuse it, even beside content layers.
-    editor().copyDrawings({drawing->id()});
+    copyDrawings(editor(), {drawing->id()});
     Clipboard both = clipboard();
     both.copiedContentLayers = layers.copiedContentLayers;
     clipboard() = both;
-    EXPECT_FALSE(editor().canPasteContentLayers());
+    EXPECT_FALSE(canPasteContentLayers(editor()));
     clipboard() = layers;
 
     auto& paint = static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]);
     paint.visible = false;
-    EXPECT_TRUE(editor().canPasteContentLayers()) << "a hidden layer takes the paste";
+    EXPECT_TRUE(canPasteContentLayers(editor())) << "a hidden layer takes the paste";
     paint.locked = true;
-    EXPECT_FALSE(editor().canPasteContentLayers());
+    EXPECT_FALSE(canPasteContentLayers(editor()));
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
-    EXPECT_TRUE(editor().canPasteContentLayers());
+    EXPECT_TRUE(canPasteContentLayers(editor()));
     ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
     paint.locked = false;
     paint.isAudioLayer = true;
-    EXPECT_FALSE(editor().canPasteContentLayers());
+    EXPECT_FALSE(canPasteContentLayers(editor()));
     paint.isAudioLayer = false;
 
     const size_t count = steps();
     paint.locked = true;
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     EXPECT_EQ(steps(), count) << "a refused paste records nothing";
     EXPECT_EQ(drawing->layers.size(), 1u);
 }
 
 TEST_F(PasteCommandsTest, WithoutADrawingTheEditorTriesToMakeOneAndAnEmptyStepPasses) {
     vector("A");
-    editor().copyContentLayers({id("A")});
+    copyContentLayers(editor(), {id("A")});
     state().selectedDrawing.reset();
     state().selectedDrawingLayer.reset();
     // The paint layer shows its drawing at the current frame, so no drawing is made.
     const size_t layers = clip().layers.count();
     const size_t count = steps();
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     EXPECT_EQ(clip().layers.count(), layers);
     EXPECT_EQ(steps(), count);
     EXPECT_TRUE(ed().active()) << "the editor is active again";
@@ -228,8 +231,8 @@ TEST_F(PasteCommandsTest, AutoMergeArmsTheTransformToolOnlyForOnePastedLayer) {
     for (const auto& [copied, armed] : std::vector<std::pair<std::unordered_set<GUID>, bool>>{
              {{id("A")}, true}, {{id("A"), id("B")}, false}}) {
         tool->autoMergeLayerAfterEdit.reset();
-        editor().copyContentLayers(copied);
-        editor().pasteContentLayers();
+        copyContentLayers(editor(), copied);
+        pasteContentLayers(editor());
         EXPECT_EQ(tool->autoMergeLayerAfterEdit.has_value(), armed) << copied.size() << " copied";
         if (armed) {
             EXPECT_EQ(tool->autoMergeLayerAfterEdit, ed().selectedLayer());
@@ -284,7 +287,7 @@ TEST_F(PasteCommandsTest, SeededPastesEqualTheClipboardUpToIdsAndShareNoId) {
         std::unordered_set<GUID> chosen;
         for (const GUID& id : drawing->layers)
             if (random() % 2 || chosen.empty()) chosen.insert(id);
-        editor().copyContentLayers(chosen);
+        copyContentLayers(editor(), chosen);
         ASSERT_TRUE(clipboard().copiedContentLayers);
         const CopiedContentLayers& copied = *clipboard().copiedContentLayers;
 
@@ -300,7 +303,7 @@ TEST_F(PasteCommandsTest, SeededPastesEqualTheClipboardUpToIdsAndShareNoId) {
         for (const auto& [id, _] : clip().layers) seen.insert(id);
         for (int paste = 0; paste < 2; ++paste) {
             const std::vector<GUID> beforeList = drawing->layers;
-            editor().pasteContentLayers();
+            pasteContentLayers(editor());
             const std::vector<GUID> roots(drawing->layers.begin() + int64_t(beforeList.size()), drawing->layers.end());
             ASSERT_EQ(roots.size(), copied.layers.size());
             for (size_t i = 0; i < roots.size(); ++i) {
@@ -353,8 +356,8 @@ TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelForm
                           std::vector<std::byte>(300 * 100 * 4, std::byte(255))};
         ui::Pasteboard::general().setImages({small, wide});
         state().selectedDrawingLayer = id("A");
-        ASSERT_TRUE(editor().canPasteContentLayers());
-        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteContentLayers(); });
+        ASSERT_TRUE(canPasteContentLayers(editor()));
+        expectOneUndoableStep("action.paste_layer", [&] { pasteContentLayers(editor()); });
 
         ASSERT_EQ(drawing->layers.size(), 3u);
         const auto first = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers[2]]);
@@ -394,7 +397,7 @@ TEST_F(PasteCommandsTest, UndecodableImagesAreSkipped) {
     image::Image broken{5, 5, image::PixelOrder::bgra, image::Orientation::up, std::vector<std::byte>(7)};
     image::Image empty{0, 3, image::PixelOrder::bgra, image::Orientation::up, {}};
     ui::Pasteboard::general().setImages({broken, empty});
-    editor().pasteContentLayers();
+    pasteContentLayers(editor());
     EXPECT_EQ(drawing->layers.size(), 1u);
 }
 
@@ -427,7 +430,7 @@ TEST_F(PasteCommandsTest, DrawingsLandAtThePasteFrameAndPushLaterDrawingsOnlyAsF
         std::erase(drawing->layers, id("content"));
         copiedFrom->layers.push_back(id("content"));
         clip().layers[id("content")]->fillReference = true;
-        editor().copyDrawings({copiedFrom->id()});
+        copyDrawings(editor(), {copiedFrom->id()});
 
         auto row = addTimelineLayer(clip(), prefix + "dst", c.row);
         state().selectedAnimationLayer = row->id();
@@ -435,8 +438,8 @@ TEST_F(PasteCommandsTest, DrawingsLandAtThePasteFrameAndPushLaterDrawingsOnlyAsF
         state().selectedDrawing.reset();
         editor().setCurrentFrame(c.currentFrame);
         if (c.selectedDrawing) state().selectedDrawing = row->drawings[*c.selectedDrawing];
-        ASSERT_TRUE(editor().canPasteDrawings());
-        expectOneUndoableStep("action.paste_drawing", [&] { editor().pasteDrawings(); });
+        ASSERT_TRUE(canPasteDrawings(editor()));
+        expectOneUndoableStep("action.paste_drawing", [&] { pasteDrawings(editor()); });
         EXPECT_EQ(rangesOf(*row), c.expected);
         EXPECT_EQ(editor().currentFrame(), c.frameAfter);
         EXPECT_EQ(rangesOf(*source), (test::Ranges{{3, 5}})) << "the source row stays";
@@ -465,7 +468,7 @@ TEST_F(PasteCommandsTest, DrawingsOfSeveralRowsGoToTheRowsAfterTheSelectedOneAnd
         sources.push_back(addTimelineLayer(clip(), prefix + "s" + std::to_string(i), {{2, 3}}));
         copiedDrawings.insert(sources.back()->drawings[0]);
     }
-    editor().copyDrawings(copiedDrawings);
+    copyDrawings(editor(), copiedDrawings);
     ASSERT_TRUE(clipboard().copiedDrawings);
     ASSERT_EQ(clipboard().copiedDrawings->animationLayerOrderTopToBottom.size(), 3u);
 
@@ -479,7 +482,7 @@ TEST_F(PasteCommandsTest, DrawingsOfSeveralRowsGoToTheRowsAfterTheSelectedOneAnd
     state().selectedDrawing.reset();
     state().selectedDrawingLayer.reset();
     editor().setCurrentFrame(6);
-    editor().pasteDrawings();
+    pasteDrawings(editor());
     EXPECT_EQ(rangesOf(*targets[0]), (test::Ranges{{6, 7}}));
     EXPECT_EQ(rangesOf(*targets[1]), (test::Ranges{{4, 5}, {6, 7}}));
     for (const auto& source : sources) EXPECT_EQ(rangesOf(*source), (test::Ranges{{2, 3}}));
@@ -500,21 +503,21 @@ TEST_F(PasteCommandsTest, DrawingPasteNeedsAMatchingAudioKindAndAnUnlockedRow) {
         {plain, audio, false, false}, {plain, plain, true, false},
     };
     for (const Case& c : cases) {
-        editor().copyDrawings({c.copiedFrom->drawings[0]});
+        copyDrawings(editor(), {c.copiedFrom->drawings[0]});
         state().selectedAnimationLayer = c.pastedOn->id();
         c.pastedOn->locked = c.locked;
-        EXPECT_EQ(editor().canPasteDrawings(), c.pasteable)
+        EXPECT_EQ(canPasteDrawings(editor()), c.pasteable)
             << c.copiedFrom->name << " onto " << c.pastedOn->name << (c.locked ? " (locked)" : "");
         c.pastedOn->locked = false;
     }
-    editor().copyDrawings({plain->drawings[0]});
+    copyDrawings(editor(), {plain->drawings[0]});
     Clipboard both = clipboard();
     vector("A");
-    editor().copyContentLayers({id("A")});
+    copyContentLayers(editor(), {id("A")});
     both.copiedContentLayers = clipboard().copiedContentLayers;
     clipboard() = both;
     state().selectedAnimationLayer = plain->id();
-    EXPECT_FALSE(editor().canPasteDrawings()) << "content layers beside drawings refuse it";
+    EXPECT_FALSE(canPasteDrawings(editor())) << "content layers beside drawings refuse it";
 }
 
 // --- Animation layers -------------------------------------------------------------------------
@@ -536,7 +539,7 @@ TEST_F(PasteCommandsTest, AnimationLayersLandAfterTheSelectedLayerInClipboardOrd
     clip().layers.add(g);
     clip().data.animationLayerOrder.push_back(g->id());
     clip().markLayerAsAdded(g->id());
-    editor().copyAnimationLayers({a->id(), b->id()});
+    copyAnimationLayers(editor(), {a->id(), b->id()});
     ASSERT_TRUE(clipboard().copiedAnimationLayers);
 
     struct Case {
@@ -552,8 +555,8 @@ TEST_F(PasteCommandsTest, AnimationLayersLandAfterTheSelectedLayerInClipboardOrd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state().selectedAnimationLayer = c.selected;
-        ASSERT_TRUE(editor().canPasteAnimationLayers());
-        expectOneUndoableStep("action.paste_layer", [&] { editor().pasteAnimationLayers(false); });
+        ASSERT_TRUE(canPasteAnimationLayers(editor()));
+        expectOneUndoableStep("action.paste_layer", [&] { pasteAnimationLayers(editor(), false); });
         const auto at = std::find(c.list->begin(), c.list->end(), c.selected);
         ASSERT_NE(at, c.list->end());
         std::vector<std::string> names;
@@ -580,11 +583,11 @@ TEST_F(PasteCommandsTest, PastedGroupsStartAtTheCurrentFrameOnlyWhenAsked) {
     clip().layers.add(g);
     clip().data.animationLayerOrder.push_back(g->id());
     clip().markLayerAsAdded(g->id());
-    editor().copyAnimationLayers({g->id()});
+    copyAnimationLayers(editor(), {g->id()});
     state().selectedAnimationLayer = g->id();
     editor().setCurrentFrame(9);
     for (const bool retime : {false, true}) {
-        editor().pasteAnimationLayers(retime);
+        pasteAnimationLayers(editor(), retime);
         const auto copy = std::dynamic_pointer_cast<GroupLayer>(clip().layers[*state().selectedAnimationLayer]);
         ASSERT_TRUE(copy && copy->id() != g->id());
         EXPECT_EQ(copy->startFrame, retime ? 9 : 3);

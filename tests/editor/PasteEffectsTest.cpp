@@ -1,9 +1,15 @@
 // Copying and pasting effects through the animation editor on a real project: what a copy takes,
 // which layers take which copied effects, where pasted copies go in the target's list, that a
 // paste equals its source but for the ids, and undo and redo restoring the stored clip.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/model/BaseLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 
 #include <limits>
 #include <map>
@@ -27,13 +33,13 @@ protected:
     }
 
     GUID add(LayerType type) {
-        const auto id = editor().addLayer(
-            AddLayerAction{type, {}, std::nullopt, std::nullopt, std::numeric_limits<int64_t>::max(), false});
+        const auto id = addLayer(
+            editor(), AddLayerAction{type, {}, std::nullopt, std::nullopt, std::numeric_limits<int64_t>::max(), false});
         EXPECT_TRUE(id);
         return id.value_or(GUID("none"));
     }
     GUID effect(LayerType type, const GUID& target) {
-        const auto made = editor().addEffect(type, *clip().layers[target]);
+        const auto made = addEffect(editor(), type, *clip().layers[target]);
         EXPECT_TRUE(made);
         return made ? made->id() : GUID("none");
     }
@@ -58,7 +64,7 @@ TEST_F(PasteEffectsTest, EffectsOfTwoLayersPasteOntoAThirdAsOneStepEqualToTheirS
     clip().layers[blur]->name = "soft";
     history().reset();
 
-    editor().copyEffects({shadow, blur, stroke});
+    copyEffects(editor(), {shadow, blur, stroke});
     ASSERT_TRUE(clipboard().copiedEffects);
     std::vector<LayerType> copiedKinds;
     for (const auto& e : clipboard().copiedEffects->effects) copiedKinds.push_back(e.effectType);
@@ -69,8 +75,8 @@ TEST_F(PasteEffectsTest, EffectsOfTwoLayersPasteOntoAThirdAsOneStepEqualToTheirS
     EXPECT_EQ(copiedKinds.size(), 3u);
 
     const auto before = record();
-    ASSERT_TRUE(editor().canPasteEffects(third));
-    editor().pasteEffects(third, std::nullopt);
+    ASSERT_TRUE(canPasteEffects(editor(), third));
+    pasteEffects(editor(), third, std::nullopt);
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_effect");
     const std::vector<GUID> pasted = effectsOf(third);
@@ -101,7 +107,7 @@ TEST_F(PasteEffectsTest, EffectsOfTwoLayersPasteOntoAThirdAsOneStepEqualToTheirS
     EXPECT_EQ(record(), after);
 
     // The clipboard stays: a second paste makes further copies.
-    editor().pasteEffects(third, std::nullopt);
+    pasteEffects(editor(), third, std::nullopt);
     EXPECT_EQ(effectsOf(third).size(), 6u);
 }
 
@@ -109,7 +115,7 @@ TEST_F(PasteEffectsTest, CopiesGoInAfterTheGivenIndexOrLast) {
     const GUID source = add(LayerType::vector), target = add(LayerType::vector);
     effect(LayerType::gaussianBlurEffect, source);
     effect(LayerType::dropShadowEffect, source);
-    editor().copyEffects({effectsOf(source)[0], effectsOf(source)[1]});
+    copyEffects(editor(), {effectsOf(source)[0], effectsOf(source)[1]});
     const std::vector<GUID> existing{effect(LayerType::strokeEffect, target), effect(LayerType::meshEffect, target),
                                      effect(LayerType::boneEffect, target)};
     using LT = LayerType;
@@ -127,7 +133,7 @@ TEST_F(PasteEffectsTest, CopiesGoInAfterTheGivenIndexOrLast) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = record();
-        editor().pasteEffects(target, c.index);
+        pasteEffects(editor(), target, c.index);
         EXPECT_EQ(kindsOf(effectsOf(target)), c.expected);
         editor().editor()->undo();
         EXPECT_EQ(record(), before);
@@ -186,12 +192,12 @@ TEST_F(PasteEffectsTest, OnlyUnlockedTargetsThatTakeEveryCopiedKindAccept) {
         clip().layers[content]->visible = true;
         drawn.locked = false;
         editor().editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
-        editor().copyEffects(c.copied);
+        copyEffects(editor(), c.copied);
         if (c.setUp) c.setUp();
         history().reset();
         const auto before = record();
-        EXPECT_EQ(editor().canPasteEffects(c.target), c.accepted);
-        editor().pasteEffects(c.target, std::nullopt);
+        EXPECT_EQ(canPasteEffects(editor(), c.target), c.accepted);
+        pasteEffects(editor(), c.target, std::nullopt);
         EXPECT_FALSE(history().currentEditContext());
         if (c.accepted) {
             EXPECT_EQ(steps(), 1u);
@@ -206,25 +212,25 @@ TEST_F(PasteEffectsTest, OnlyUnlockedTargetsThatTakeEveryCopiedKindAccept) {
 TEST_F(PasteEffectsTest, ACopyOfNoAttachedEffectLeavesTheClipboard) {
     const GUID vector = add(LayerType::vector);
     const GUID blur = effect(LayerType::gaussianBlurEffect, vector);
-    editor().copyEasing(EasingCurve::hold());
+    copyEasing(editor(), EasingCurve::hold());
     const auto easing = clipboard().copiedEasing;
     // A layer, an unknown id, and an effect whose target no longer lists it.
     const GUID loose = effect(LayerType::strokeEffect, vector);
     clip().layers[vector]->effects = std::vector<GUID>{blur};
-    editor().copyEffects({vector, GUID("nothing"), loose});
+    copyEffects(editor(), {vector, GUID("nothing"), loose});
     EXPECT_EQ(clipboard().copiedEasing, easing);
     EXPECT_FALSE(clipboard().copiedEffects);
-    EXPECT_FALSE(editor().canPasteEffects(vector));
+    EXPECT_FALSE(canPasteEffects(editor(), vector));
 
     // A copied entry whose root is no effect pastes nothing onto the target.
-    editor().copyEffects({blur});
+    copyEffects(editor(), {blur});
     auto notEffect = std::make_shared<CopiedEffects>();
     const auto other = clip().layers[add(LayerType::vector)];
     notEffect->effects.push_back(
         {LayerType::gaussianBlurEffect, DuplicationResult(*other, std::make_shared<VectorLayer>(GUID("copy")))});
     clipboard().copiedEffects = notEffect;
     const int64_t layers = clip().layers.count();
-    editor().pasteEffects(vector, std::nullopt);
+    pasteEffects(editor(), vector, std::nullopt);
     EXPECT_EQ(effectsOf(vector), (std::vector<GUID>{blur}));
     EXPECT_EQ(clip().layers.count(), layers);
 }

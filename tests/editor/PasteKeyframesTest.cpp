@@ -2,10 +2,14 @@
 // selected channels receive which copied tracks, where the keyframes land with and without a
 // paste frame, undo and redo restoring the stored clip, and the paste command choosing what to
 // paste from the clipboard and the selection.
-#include "AnimationEditorTestSupport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
 
-#include "engine/model/AudioClipLayer.hpp"
-#include "engine/model/BaseLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
 #include <map>
@@ -54,7 +58,7 @@ protected:
     // Each match as "target layer.target channel<-copied channel", sorted.
     [[nodiscard]] std::vector<std::string> matches() const {
         std::vector<std::string> out;
-        if (const auto result = editor().matchKeyframePasteTracks())
+        if (const auto result = matchKeyframePasteTracks(editor()))
             for (const auto& m : result->matchingCopiedKeyframes)
                 out.push_back(m.targetLayerId.text() + "." + m.targetChannel.name + "<-" +
                               m.keyframeData.track.channel.name);
@@ -95,23 +99,23 @@ TEST_F(PasteKeyframesTest, CopiedTracksMatchTheSelectedChannelsTheirTargetsHave)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor().copyKeyframes(c.copied, std::nullopt);
+        copyKeyframes(editor(), c.copied, std::nullopt);
         state().selectedChannelsOrGroups = c.selected;
         EXPECT_EQ(matches(), c.expected);
-        EXPECT_EQ(editor().canPasteKeyframes(), !c.expected.empty());
-        EXPECT_EQ(editor().canPaste(), !c.expected.empty());
+        EXPECT_EQ(canPasteKeyframes(editor()), !c.expected.empty());
+        EXPECT_EQ(canPaste(editor()), !c.expected.empty());
     }
     // The one selected row is reported with its layer.
-    editor().copyKeyframes({pasteTrack("A", "x")}, std::nullopt);
+    copyKeyframes(editor(), {pasteTrack("A", "x")}, std::nullopt);
     state().selectedChannelsOrGroups = {pasteTrack("B", "x")};
-    const auto single = editor().matchKeyframePasteTracks();
+    const auto single = matchKeyframePasteTracks(editor());
     ASSERT_TRUE(single);
     EXPECT_EQ(single->singleSelectedProperty, GUID("B"));
     EXPECT_EQ(single->singleSelectedChannel, KeyframeChannel::channel("x"));
 
     // An empty clipboard matches nothing.
     editor().clearClipboard();
-    EXPECT_FALSE(editor().matchKeyframePasteTracks());
+    EXPECT_FALSE(matchKeyframePasteTracks(editor()));
 }
 
 TEST_F(PasteKeyframesTest, KeyframesLandOnTheirFramesOrFromThePasteFrameOnInEachTargetLayer) {
@@ -145,10 +149,10 @@ TEST_F(PasteKeyframesTest, KeyframesLandOnTheirFramesOrFromThePasteFrameOnInEach
             keyed("A", channel, frames);
             tracks.insert(pasteTrack("A", channel));
         }
-        editor().copyKeyframes(tracks, std::nullopt);
+        copyKeyframes(editor(), tracks, std::nullopt);
         state().selectedChannelsOrGroups = c.selected;
         const size_t before = steps();
-        editor().pasteKeyframes(c.frame);
+        pasteKeyframes(editor(), c.frame);
         EXPECT_EQ(steps(), before + 1);
         EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_keyframes");
         for (const auto& [layer, channel, frames] : c.expected) EXPECT_EQ(framesOf(layer, channel), frames) << layer;
@@ -158,10 +162,10 @@ TEST_F(PasteKeyframesTest, KeyframesLandOnTheirFramesOrFromThePasteFrameOnInEach
 TEST_F(PasteKeyframesTest, APasteIsOneStepThatUndoAndRedoRestoreAsStoredAndCanBeRepeated) {
     keyed("A", "x", {0, 4});
     keyed("B", "x", {4, 9});  // frame 4 is replaced, 9 stays
-    editor().copyKeyframes({pasteTrack("A", "x")}, std::nullopt);
+    copyKeyframes(editor(), {pasteTrack("A", "x")}, std::nullopt);
     state().selectedChannelsOrGroups = {pasteTrack("B", "x"), pasteTrack("C", "x")};
     const auto before = record();
-    editor().pasteKeyframes(std::nullopt);
+    pasteKeyframes(editor(), std::nullopt);
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(framesOf("B", "x"), (Frames{0, 4, 9}));
     EXPECT_EQ(framesOf("C", "x"), (Frames{0, 4}));
@@ -174,19 +178,19 @@ TEST_F(PasteKeyframesTest, APasteIsOneStepThatUndoAndRedoRestoreAsStoredAndCanBe
     EXPECT_EQ(record(), after);
 
     // The clipboard is not used up: a second paste at a frame moves the copies there.
-    editor().pasteKeyframes(31);
+    pasteKeyframes(editor(), 31);
     EXPECT_EQ(framesOf("C", "x"), (Frames{0, 4, 30, 34}));
     EXPECT_EQ(steps(), 2u);
 }
 
 TEST_F(PasteKeyframesTest, NothingToPasteOpensNoStep) {
     keyed("A", "x", {2});
-    editor().copyKeyframes({pasteTrack("A", "x")}, std::nullopt);
+    copyKeyframes(editor(), {pasteTrack("A", "x")}, std::nullopt);
     // Two rows: the one copied channel goes to equal channels only.
     state().selectedChannelsOrGroups = {pasteTrack("B", "y"), pasteTrack("C", "y")};
     const auto before = record();
-    editor().pasteKeyframes(5);
-    editor().paste();
+    pasteKeyframes(editor(), 5);
+    paste(editor());
     EXPECT_EQ(record(), before);
     EXPECT_EQ(steps(), 0u);
     EXPECT_FALSE(history().currentEditContext());
@@ -195,8 +199,8 @@ TEST_F(PasteKeyframesTest, NothingToPasteOpensNoStep) {
     auto empty = std::make_shared<CopiedKeyframes>();
     empty->keyframes.push_back({pasteTrack("A", "y"), KeyframeChannelData{}, 0});
     clipboard().copiedKeyframes = empty;
-    ASSERT_TRUE(editor().canPasteKeyframes());
-    editor().pasteKeyframes(std::nullopt);
+    ASSERT_TRUE(canPasteKeyframes(editor()));
+    pasteKeyframes(editor(), std::nullopt);
     EXPECT_EQ(record(), before);
     EXPECT_FALSE(history().currentEditContext());
 }
@@ -208,15 +212,15 @@ TEST_F(PasteKeyframesTest, AnEasingIsHandedOverOnlyWhenCopied) {
         ++calls;
         received = curve;
     };
-    EXPECT_FALSE(editor().canPasteEasing());
-    editor().pasteEasing(apply);
+    EXPECT_FALSE(canPasteEasing(editor()));
+    pasteEasing(editor(), apply);
     EXPECT_EQ(calls, 0);
 
-    editor().copyEasing(EasingCurve::hold());
-    EXPECT_TRUE(editor().canPasteEasing());
+    copyEasing(editor(), EasingCurve::hold());
+    EXPECT_TRUE(canPasteEasing(editor()));
     // Neither the paste command nor keyframe paste takes an easing.
-    EXPECT_FALSE(editor().canPaste());
-    editor().pasteEasing(apply);
+    EXPECT_FALSE(canPaste(editor()));
+    pasteEasing(editor(), apply);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(received, EasingCurve::hold());
     EXPECT_EQ(steps(), 0u);
@@ -224,13 +228,13 @@ TEST_F(PasteKeyframesTest, AnEasingIsHandedOverOnlyWhenCopied) {
 
 TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes) {
     keyed("A", "x", {3});
-    editor().copyKeyframes({pasteTrack("A", "x")}, std::nullopt);
+    copyKeyframes(editor(), {pasteTrack("A", "x")}, std::nullopt);
     const auto keyframes = clipboard().copiedKeyframes;
     state().selectedChannelsOrGroups = {pasteTrack("B", "x")};
 
     // Copied keyframes that match: pasted where they were copied from.
-    EXPECT_TRUE(editor().canPaste());
-    editor().paste();
+    EXPECT_TRUE(canPaste(editor()));
+    paste(editor());
     EXPECT_EQ(framesOf("B", "x"), (Frames{3}));
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_keyframes");
     clip().layers[GUID("B")]->keyframes.reset();
@@ -241,13 +245,13 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
         std::function<void()> copy;
     };
     const std::vector<Case> cases{
-        {"animation layers", [&] { editor().copyAnimationLayers({GUID("film")}); }},
-        {"drawings", [&] { editor().copyDrawings({GUID("film.11")}); }},
+        {"animation layers", [&] { copyAnimationLayers(editor(), {GUID("film")}); }},
+        {"drawings", [&] { copyDrawings(editor(), {GUID("film.11")}); }},
         {"content layers",
          [&] {
              editor().selectLayer(GUID("film"), true);
              editor().setCurrentFrame(12);
-             editor().copyContentLayers({GUID("D")});
+             copyContentLayers(editor(), {GUID("D")});
          }},
     };
     for (const Case& c : cases) {
@@ -256,9 +260,9 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
         c.copy();
         ASSERT_FALSE(clipboard().isEmpty());
         clipboard().copiedKeyframes = keyframes;
-        EXPECT_TRUE(editor().canPaste());
+        EXPECT_TRUE(canPaste(editor()));
         const int64_t layersBefore = clip().layers.count();
-        editor().paste();
+        paste(editor());
         EXPECT_EQ(framesOf("B", "x"), Frames{});
         EXPECT_GT(clip().layers.count(), layersBefore);  // the entry itself was pasted
         editor().editor()->undo();
@@ -269,7 +273,7 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
     auto effects = std::make_shared<CopiedEffects>();
     effects->effects.push_back({LayerType::gaussianBlurEffect, DuplicationResult(GUID("blur"))});
     clipboard().copiedEffects = effects;
-    EXPECT_FALSE(editor().canPaste());
+    EXPECT_FALSE(canPaste(editor()));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // textures that are gone or damaged.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include <fstream>
 

@@ -4,14 +4,14 @@
 // known pixels, a CPU image of a layer read back from the GPU, a stand-in for a painting tool
 // that records its edit as the tools do, and a stand-in for the pixel brush sub-tool.
 #include "engine/core/ResourceManager.hpp"
-#include "engine/editor/CopyOnWriteAction.hpp"
-#include "engine/editor/Editor.hpp"
-#include "engine/editor/PixelLayerEditDelegate.hpp"
-#include "engine/editor/PixelLayerTextureEditAction.hpp"
-#include "engine/editor/Tool.hpp"
+#include "engine/editor/toolhost/CopyOnWriteAction.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/PixelLayerEditDelegate.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/model/PixelLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <gtest/gtest.h>

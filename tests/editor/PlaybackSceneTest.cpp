@@ -1,7 +1,8 @@
 // A small clip played end to end: a background, an animation layer of three vector drawings, a
 // symbol of a 12 fps clip seen through its camera and an audio track. Each tick's frame is
 // checked as the nodes it renders, and its sound as what the audio output plays.
-#include "engine/model/CameraLayer.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "tests/editor/PlaybackTestSupport.hpp"
 

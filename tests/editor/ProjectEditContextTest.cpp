@@ -1,6 +1,6 @@
 // The project edit context: its initial values and how opening clips changes the edit stack.
-#include "engine/editor/HistoryManager.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,18 @@
 // Rasterizing: a layer replaced by a pixel layer of the same pixels, and timeline layers turned
 // into one frame-by-frame layer of pixel layers behind the progress screen. Pixels are compared
 // with renders of the whole clip on the software GPU, before and after.
-#include "engine/editor/ProgressViewController.hpp"
-#include "engine/foundation/Progress.hpp"
 #include "engine/core/EasingCurve.hpp"
-#include "engine/model/BaseLayer+Properties.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeValue.hpp"
+#include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -68,7 +71,7 @@ protected:
     }
     // Drives the asynchronous edit to its end on the main queue.
     void finishAsyncEdit() {
-        for (int i = 0; i < 10000 && editor().currentAsyncEditTask(); ++i) dispatch::drainMainQueue();
+        testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
         ASSERT_FALSE(editor().currentAsyncEditTask()) << "the asynchronous edit did not end";
     }
     // The frame-by-frame layer the animation-layer rasterization added: the selected one.
@@ -87,7 +90,7 @@ TEST_F(RasterizeFixture, AVectorLayerBecomesASelectedPixelLayerOfTheSamePixelsIn
     ASSERT_EQ(countOf(before, RASTERIZE_RED), 20 * 16 + 8 * 8);
     const size_t steps = history().undoStack().size();
 
-    editor().rasterizeLayer({source->id()});
+    rasterizeLayer(editor(), {source->id()});
 
     ASSERT_FALSE(clip().layers[source->id()]) << "the source is deleted";
     ASSERT_EQ(drawing->layers.size(), 2u);
@@ -139,7 +142,7 @@ TEST_F(RasterizeFixture, RefusedLayersChangeNothingAndRecordNothing) {
         const GUID id = c.make();
         const size_t steps = history().undoStack().size();
         const size_t layers = clip().layers.count();
-        EXPECT_EQ(alertsDuring([&] { editor().rasterizeLayer({id}); }), c.alerts);
+        EXPECT_EQ(alertsDuring([&] { rasterizeLayer(editor(), {id}); }), c.alerts);
         EXPECT_EQ(history().undoStack().size(), steps);
         EXPECT_EQ(clip().layers.count(), layers);
         clip().layers[GUID("paint")]->visible = true;
@@ -148,13 +151,13 @@ TEST_F(RasterizeFixture, RefusedLayersChangeNothingAndRecordNothing) {
 
 TEST_F(RasterizeFixture, EffectsMoveLiveToTheNewLayerAndComeBackWithUndo) {
     const auto source = square("shape", Rect(10, 8, 20, 16));
-    const auto shadow = editor().addEffect(LayerType::dropShadowEffect, *source);
-    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *source);
+    const auto shadow = addEffect(editor(), LayerType::dropShadowEffect, *source);
+    const auto blur = addEffect(editor(), LayerType::gaussianBlurEffect, *source);
     ASSERT_TRUE(shadow && blur);
     const std::vector<GUID> effects{shadow->id(), blur->id()};
     ASSERT_EQ(source->effects, effects);
 
-    editor().rasterizeLayer({source->id()});
+    rasterizeLayer(editor(), {source->id()});
 
     const auto rasterized = std::dynamic_pointer_cast<PixelLayer>(clip().layers[drawing->layers.back()]);
     ASSERT_TRUE(rasterized);
@@ -173,13 +176,13 @@ TEST_F(RasterizeFixture, EffectsMoveLiveToTheNewLayerAndComeBackWithUndo) {
 
 TEST_F(RasterizeFixture, RasterizingEffectsBakesThemIntoThePixels) {
     const auto source = square("shape", Rect(40, 30, 20, 16));
-    EXPECT_FALSE(editor().canRasterizeEffectsOn(*source)) << "no effects";
-    const auto blur = editor().addEffect(LayerType::gaussianBlurEffect, *source);
+    EXPECT_FALSE(canRasterizeEffectsOn(editor(), *source)) << "no effects";
+    const auto blur = addEffect(editor(), LayerType::gaussianBlurEffect, *source);
     ASSERT_TRUE(blur);
-    ASSERT_TRUE(editor().canRasterizeEffectsOn(*source));
+    ASSERT_TRUE(canRasterizeEffectsOn(editor(), *source));
     const std::vector<uint32_t> before = renderClip(1);
 
-    editor().rasterizeEffects(source->id());
+    rasterizeEffects(editor(), source->id());
 
     EXPECT_FALSE(clip().layers[source->id()]);
     EXPECT_FALSE(clip().layers[blur->id()]) << "the effect goes with its layer";
@@ -209,8 +212,8 @@ TEST_F(RasterizeFixture, AnimationLayersBecomeOneSingleFrameDrawingPerFrameWithT
     const size_t steps = history().undoStack().size();
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
 
-    auto task = editor().rasterizeAnimationLayers({GUID("paint"), GUID("top")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    auto task = rasterizeAnimationLayers(editor(), {GUID("paint"), GUID("top")}, std::make_shared<Progress>());
+    testkit::drainUntil([&] { return task.isDone(); });
     ASSERT_TRUE(task.isDone());
 
     const auto result = rasterizedTimeline();
@@ -250,8 +253,8 @@ TEST_F(RasterizeFixture, AKeyframedLayerIsRasterizedAsItFadesFrameByFrame) {
     for (int64_t f = 1; f <= 4; ++f) before.push_back(renderClip(f));
     ASSERT_NE(differingPixels(before[0], before[3]), 0) << "the layer fades in";
 
-    auto task = editor().rasterizeAnimationLayers({GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    auto task = rasterizeAnimationLayers(editor(), {GUID("paint")}, std::make_shared<Progress>());
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->drawings.size(), 4u);
@@ -271,8 +274,8 @@ TEST_F(RasterizeFixture, AFrameShowingNothingKeepsAPixelLayerWithoutTexture) {
     clip().drawings[GUID("paint.1")]->end = 1;
     addDrawing(clip(), static_cast<StandardAnimationLayer&>(*clip().layers[GUID("paint")]), "paint.empty", 2, 3);
 
-    auto task = editor().rasterizeAnimationLayers({GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    auto task = rasterizeAnimationLayers(editor(), {GUID("paint")}, std::make_shared<Progress>());
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->drawings.size(), 3u);
@@ -292,8 +295,8 @@ TEST_F(RasterizeFixture, SelectionsWithoutRasterizableLayersChangeNothing) {
     const size_t steps = history().undoStack().size();
     const size_t layers = clip().layers.count();
     const auto progress = std::make_shared<Progress>();
-    auto task = editor().rasterizeAnimationLayers({GUID("audio"), GUID("nowhere")}, progress);
-    for (int i = 0; i < 100 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    auto task = rasterizeAnimationLayers(editor(), {GUID("audio"), GUID("nowhere")}, progress);
+    testkit::drainUntil([&] { return task.isDone(); });
     EXPECT_TRUE(task.isDone());
     EXPECT_EQ(history().undoStack().size(), steps);
     EXPECT_EQ(clip().layers.count(), layers);
@@ -312,8 +315,8 @@ TEST_F(RasterizeFixture, AGroupAndItsChildAreRasterizedOnce) {
     square("a", Rect(4, 4, 16, 16));
     const std::vector<uint32_t> before = renderClip(1);
 
-    auto task = editor().rasterizeAnimationLayers({group->id(), GUID("paint")}, std::make_shared<Progress>());
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    auto task = rasterizeAnimationLayers(editor(), {group->id(), GUID("paint")}, std::make_shared<Progress>());
+    testkit::drainUntil([&] { return task.isDone(); });
     const auto result = rasterizedTimeline();
     ASSERT_TRUE(result);
     EXPECT_FALSE(group->visible);
@@ -324,7 +327,7 @@ TEST_F(RasterizeFixture, AGroupAndItsChildAreRasterizedOnce) {
 TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     square("a", Rect(4, 4, 16, 16));
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
-    editor().rasterizeAnimationLayersWithProgressScreen({{GUID("paint")}});
+    rasterizeAnimationLayersWithProgressScreen(editor(), {{GUID("paint")}});
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(progressScreen);
@@ -332,7 +335,7 @@ TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     EXPECT_FALSE(progressScreen->autoDismiss);
     EXPECT_FALSE(progressScreen->canCancel());
 
-    editor().rasterizeAnimationLayersWithProgressScreen({{GUID("paint")}});
+    rasterizeAnimationLayersWithProgressScreen(editor(), {{GUID("paint")}});
     EXPECT_EQ(screen->host->presentedViewController(), progressScreen) << "no second screen";
 
     finishAsyncEdit();
@@ -350,7 +353,7 @@ TEST_F(RasterizeFixture, ClearingSelectedAnimationLayersEmptiesTheirDrawings) {
     square("b", Rect(30, 30, 4, 4), clip().drawings[GUID("other.1")].get());
     state().secondarySelectedAnimationLayers = {other->id()};
 
-    editor().clearSelectedAnimationLayers();
+    clearSelectedAnimationLayers(editor());
 
     EXPECT_TRUE(drawing->layers.empty());
     EXPECT_TRUE(clip().drawings[GUID("other.1")]->layers.empty());

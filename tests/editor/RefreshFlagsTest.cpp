@@ -1,6 +1,6 @@
 // The refresh reasons: set algebra, the difference between every named flag and all, and the
 // text form.
-#include "engine/editor/RefreshFlags.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 
 #include <gtest/gtest.h>
 

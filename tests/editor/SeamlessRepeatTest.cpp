@@ -1,6 +1,7 @@
 // The seamless texture repeat through the animation editor on a real project: the new layer's
 // place, area and selection, pixels whose opposite edges meet, one step, and no capture left.
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST_F(SeamlessRepeatTest, TheNewLayerTilesWithoutSeamsAndComesLastSelected) {
     const auto source = pixelLayer("src", filled(area, ramp));
     const size_t stepsBefore = history().undoStack().size();
 
-    editor().seamlessRepeatTexture({source->id()});
+    seamlessRepeatTexture(editor(), {source->id()});
     ASSERT_EQ(drawing->layers.size(), 3u);
     const GUID made = drawing->layers.back();
     EXPECT_NE(made, source->id());
@@ -68,7 +69,7 @@ TEST_F(SeamlessRepeatTest, ASourceWithoutPixelsChangesNothing) {
     pixelLayer("empty");
     for (const char* id : {"empty", "paint", "missing"}) {
         SCOPED_TRACE(id);
-        editor().seamlessRepeatTexture({GUID(id)});
+        seamlessRepeatTexture(editor(), {GUID(id)});
         EXPECT_EQ(drawing->layers.size(), 1u);
         EXPECT_TRUE(history().undoStack().empty());
     }

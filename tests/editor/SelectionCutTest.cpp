@@ -3,13 +3,15 @@
 // on a real project, checked pixel by pixel, against ImageMagick, and through undo.
 #include "tests/editor/SelectionCutTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
-#include "engine/editor/CopyPasteType.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +101,7 @@ TEST_F(SelectionCutTest, TargetsFollowTheLayerKindTheGroupMembersAndTheSoftEdge)
             selection->softEdge = c.softEdge;
         }
         ed().setSelection(selection);
-        const auto target = editor().selectionTarget(GUID(c.layer));
+        const auto target = selectionTarget(editor(), GUID(c.layer));
         ASSERT_EQ(target.has_value(), c.expected.has_value());
         if (!target) continue;
         EXPECT_EQ(Kind(target->value.index()), *c.expected);
@@ -112,7 +114,7 @@ TEST_F(SelectionCutTest, TargetsFollowTheLayerKindTheGroupMembersAndTheSoftEdge)
         }
     }
     ed().setSelectedLayer(std::nullopt);
-    EXPECT_FALSE(editor().selectionTarget()) << "no id and no selected layer";
+    EXPECT_FALSE(selectionTarget(editor())) << "no id and no selected layer";
 }
 
 TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAPlaceholder) {
@@ -209,7 +211,7 @@ TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRest
     const std::vector<GUID> listBefore = drawing->layers;
     const size_t stepsBefore = history().undoStack().size();
 
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
     EXPECT_FALSE(history().currentEditContext()) << "the group is closed";
     EXPECT_EQ(drawing->layers, listBefore) << "the temporary layer is gone";
@@ -239,7 +241,7 @@ TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
     ed().setSelectedLayer(layer->id());
     ed().setSelection(rectSelection(Rect{{0, 0}, {30, 20}}));
 
-    editor().copyPasteSelection(false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
 
     EXPECT_EQ(textureOf(*layer), texture) << "the same texture at the same place";
     EXPECT_EQ(imageOf(layer->id()), source);
@@ -255,12 +257,12 @@ TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
 TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
     auto layer = pixelLayer("P", source);
     ed().setSelectedLayer(layer->id());
-    editor().copyEasing(EasingCurve::hold());
+    copyEasing(editor(), EasingCurve::hold());
     ed().setSelection(rectSelection(Rect{{80, 60}, {20, 20}}));
     const size_t stepsBefore = history().undoStack().size();
     const std::vector<GUID> listBefore = drawing->layers;
 
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
     EXPECT_EQ(history().undoStack().size(), stepsBefore) << "no step remains";
     EXPECT_EQ(clip().getDrawing(drawing->id())->layers, listBefore) << "the rollback restored the drawing";
@@ -273,7 +275,7 @@ TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
 TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsTheClipboard) {
     auto whole = pixelLayer("W", source);
     ed().setSelectedLayer(whole->id());
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     EXPECT_FALSE(clip().layers[GUID("W")]);
     EXPECT_EQ(clipboardImage(), source);
 
@@ -281,7 +283,7 @@ TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsT
     ed().setSelectedLayer(cleared->id());
     ed().setSelection(rectSelection(Rect{{0, 0}, {128, 96}}));
     const auto clipboardBefore = clipboard().copiedContentLayers;
-    editor().cutSelectionWithoutClipboard("action.clear_layer");
+    cutSelectionWithoutClipboard(editor(), "action.clear_layer");
     EXPECT_EQ(clipboard().copiedContentLayers, clipboardBefore);
     EXPECT_FALSE(textureOf(*cleared)) << "a cut of all its content leaves the layer without texture";
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
@@ -295,7 +297,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     Selection ring = rectSelection(Rect{{8, 6}, {48, 36}});
     ring.areas.push_back(SelectionOval{false, Rect{{16, 12}, {32, 24}}});
     ed().setSelection(ring);
-    editor().copyPasteSelection(false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage copied = clipboardImage();
     EXPECT_EQ(copied.at({32, 24}), 0u) << "the ellipse's inside is not copied";
     EXPECT_EQ(copied.at({10, 8}), source.at({10, 8}));
@@ -304,7 +306,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     soft.softEdge = 8;
     ed().setSelectedLayer(layer->id());
     ed().setSelection(soft);
-    editor().copyPasteSelection(false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage faded = clipboardImage();
     EXPECT_TRUE(faded.area.contains(IntRect{20, 14, 20, 16}.origin));
     EXPECT_GT(faded.area.size.x, 20) << "the blur reaches past the rectangle";
@@ -361,7 +363,7 @@ TEST_F(SelectionCutTest, RectangleAndEllipseCopiesMatchImageMagickMaskingTheSame
         Selection selection;
         selection.areas.push_back(c.area);
         ed().setSelection(selection);
-        editor().copyPasteSelection(false, false, true);
+        copyPasteSelection(editor(), {.addToClipboard = true});
         const std::filesystem::path ours = dir / (std::string(c.name) + ".pam");
         writeSelectionCutPam(ours, clipboardImage(), frame);
 

@@ -3,8 +3,9 @@
 // hand, and the notices of empty selections counted.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
-#include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
 #include <string>
 
@@ -16,7 +17,7 @@ protected:
         PixelTextureFixture::SetUp();
         state().selectedAnimationLayer = GUID("paint");
         state().selectedDrawing = drawing->id();
-        removeAlerts = ed().notifications().on(std::string(AnimationEditor::EMPTY_SELECTION_AREA_EDIT),
+        removeAlerts = ed().notifications().on(std::string(EMPTY_SELECTION_AREA_EDIT),
                                                [this] { ++emptyNotices; });
     }
     void TearDown() override {

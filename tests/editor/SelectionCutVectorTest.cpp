@@ -2,13 +2,14 @@
 // the clipboard and what stays, shape by shape, the areas of both sides against Shapely's
 // intersection and difference of the same polygons, and one undo restoring the stored clip.
 #include "tests/editor/SelectionCutTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
-#include "engine/editor/Clipboard.hpp"
-#include "engine/editor/Selection.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(SelectionCutVectorTest, PathCutsSplitTheAreaAsShapelyDoes) {
         const double whole = selectionCutVectorArea(before);
         select(source->id(), selection);
         emptyNotices = 0;
-        editor().copyPasteSelection(true, false, true);
+        copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
         EXPECT_EQ(emptyNotices, c.reachesInside ? 0 : 1);
         const auto copy = c.reachesInside ? copiedRoot<PathLayer>() : nullptr;
@@ -180,7 +181,7 @@ TEST_F(SelectionCutVectorTest, InvertedSelectionsSwapSidesAndHiddenOrOpenPathsFo
     auto crossing = pathLayer("crossing", selectionCutVectorPolygon({{10, 30}, {45, 22}, {50, 70}, {15, 60}}));
     const double whole = selectionCutVectorArea(crossing->path);
     select(crossing->id(), selection, true);
-    editor().copyPasteSelection(false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const auto outsideCopy = copiedRoot<PathLayer>();
     ASSERT_TRUE(outsideCopy);
     EXPECT_FALSE(selectionCutVectorWithin(outsideCopy->path, selection)) << "inverted: the copy holds the outside";
@@ -190,7 +191,7 @@ TEST_F(SelectionCutVectorTest, InvertedSelectionsSwapSidesAndHiddenOrOpenPathsFo
     hidden->visible = false;
     const Path hiddenPath = hidden->path;
     select(hidden->id(), selection);
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     ASSERT_TRUE(copiedRoot<PathLayer>());
     EXPECT_EQ(copiedRoot<PathLayer>()->path, hiddenPath) << "a hidden path is copied whole";
     EXPECT_EQ(hidden->path, hiddenPath) << "and kept whole";
@@ -199,7 +200,7 @@ TEST_F(SelectionCutVectorTest, InvertedSelectionsSwapSidesAndHiddenOrOpenPathsFo
     // the middle one lies inside.
     auto line = pathLayer("line", selectionCutVectorPolygon({{0, 35}, {100, 35}}, false), false);
     select(line->id(), selection);
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     const auto piece = copiedRoot<PathLayer>();
     ASSERT_TRUE(piece);
     ASSERT_EQ(piece->path.subpaths.size(), 1u);
@@ -217,7 +218,7 @@ TEST_F(SelectionCutVectorTest, TheCopyIsFrozenAtTheCurrentTransformAndLeavesTheS
     const std::string stored = test::recordWithoutDate(source->toJson(), "LD");
     const size_t steps = history().undoStack().size();
     select(source->id(), selection);
-    editor().copyPasteSelection(false, false, true);
+    copyPasteSelection(editor(), {.addToClipboard = true});
     const auto copy = copiedRoot<PathLayer>();
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->keyframes);
@@ -256,7 +257,7 @@ TEST_F(SelectionCutVectorTest, VectorShapesSplitOneByOneKeepingTheirStyles) {
     const auto stored = test::storedClipRecords(clip());
 
     select(layer->id(), selection);
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     const auto copy = copiedRoot<VectorLayer>();
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->shapes.size(), 2u) << "the inside shape and the crossing one's inside part";
@@ -290,7 +291,7 @@ TEST_F(SelectionCutVectorTest, VectorLayersWhollyOutsideOrInsideTheSelection) {
     const auto stored = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
     select(layer->id(), selection);
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     EXPECT_EQ(emptyNotices, 1) << "nothing inside rolls back";
     EXPECT_EQ(history().undoStack().size(), steps);
     EXPECT_EQ(test::storedClipRecords(clip()), stored);
@@ -299,7 +300,7 @@ TEST_F(SelectionCutVectorTest, VectorLayersWhollyOutsideOrInsideTheSelection) {
     layer->shapes = {shape, shape};
     ed().layerDidChange(*layer);
     select(layer->id(), selection);
-    editor().copyPasteSelection(true, false, true);
+    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     ASSERT_TRUE(copiedRoot<VectorLayer>());
     EXPECT_EQ(copiedRoot<VectorLayer>()->shapes.size(), 2u);
     EXPECT_TRUE(layer->shapes.empty()) << "everything moved out";
@@ -333,7 +334,7 @@ TEST_F(SelectionCutVectorTest, GroupCutsMakeOnePathPerReachingSourceAndDeleteEmp
         const auto stored = test::storedClipRecords(clip());
 
         select(GUID(n), selection);
-        editor().copyPasteSelection(true, false, true);
+        copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
         const auto copy = copiedRoot<GroupLayer>();
         ASSERT_TRUE(copy) << "the clipboard holds a group";
         ASSERT_EQ(copy->children.size(), 1u);

@@ -1,12 +1,12 @@
 // The selection value: its areas as vector and bezier paths, equality, point tests, and its mask
 // drawn by the renderer beside rsvg-convert's drawing of the same areas as SVG.
-#include "engine/editor/Selection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 
-#include "engine/editor/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/gpu/SelectionMask.hpp"
 #include "platform/image/Image.hpp"
-#include "tests/render/RendererTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

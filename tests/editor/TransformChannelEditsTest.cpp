@@ -2,8 +2,8 @@
 // and the migration of a path layer's older whole-path keyframes into per-point channels.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
-#include "engine/editor/TransformChannelEdits.hpp"
-#include "engine/model/KeyframeData.hpp"
+#include "engine/editor/toolhost/TransformChannelEdits.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 
 #include <gtest/gtest.h>
 

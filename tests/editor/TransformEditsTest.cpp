@@ -4,10 +4,13 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/canvas/ContinuousInputState.hpp"
-#include "engine/editor/TransformDiffEdits.hpp"
-#include "engine/editor/TransformEdits.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/TransformDiffEdits.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -311,8 +314,11 @@ TEST_F(TransformEditsTest, TheDispatcherPicksTheDiffOnlyWithBothDiffAndOldTransf
         SCOPED_TRACE(c.name);
         path->transform.position = {1, 2};
         history().reset();
-        applyToTransformableLayer(change, *path, 0, false, c.diff, c.oldTransform, std::nullopt, false,
-                                  c.allKeyframes, ed());
+        applyToTransformableLayer(change, *path, ed(),
+                                  {.localFrame = 0,
+                                   .diff = c.diff,
+                                   .oldTransform = c.oldTransform,
+                                   .applyEditToAllTransformKeyframes = c.allKeyframes});
         EXPECT_EQ(path->transform.position, c.position);
         EXPECT_EQ(steps(), 1u);
     }
@@ -327,8 +333,8 @@ TEST_F(TransformEditsTest, TheDispatcherEditsEveryTransformableKindThroughItsOwn
         TransformChange change = moveTo({6, 7});
         change.newPivot = Float2{2, 3};
         change.newRotation = 0.75f;
-        applyToTransformableLayer(change, *layer, 0, true, std::nullopt, std::nullopt,
-                                  ContinuousInputState::ended, true, false, ed());
+        applyToTransformableLayer(change, *layer, ed(),
+                                  {.inputState = ContinuousInputState::ended, .autoAdjustParentPivots = true});
         const Transform& t = layer == group.get() ? group->transform
                              : layer == vector.get() ? vector->transform
                                                      : text->transform;
@@ -351,9 +357,9 @@ TEST_F(TransformEditsTest, TheDispatcherTakesTheCurrentLocalFrameWhenAsked) {
     ASSERT_NE(current, 4);
     TransformChange change;
     change.newRotation = 1;
-    applyToTransformableLayer(change, *path, 4, true, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    applyToTransformableLayer(change, *path, ed());  // no frame given: the current one
     change.newRotation = 2;
-    applyToTransformableLayer(change, *path, 4, false, std::nullopt, std::nullopt, std::nullopt, false, false, ed());
+    applyToTransformableLayer(change, *path, ed(), {.localFrame = 4});
     std::vector<int64_t> expected{current, 4, 20};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(frames("rot"), expected);
@@ -362,8 +368,8 @@ TEST_F(TransformEditsTest, TheDispatcherTakesTheCurrentLocalFrameWhenAsked) {
 TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithoutMovingTheContent) {
     const auto group = addLayer<GroupLayer>("group");
     group->transform = {{10, 10}, std::numbers::pi_v<float> / 2, {2, 1}, std::nullopt, true};
-    const AnimationEditor::AutoAdjustPivotAction action{GUID("group"), Rect{0, 0, 4, 2}};
-    EXPECT_TRUE(editor().autoAdjustPivot(action, false));
+    const AutoAdjustPivotAction action{GUID("group"), Rect{0, 0, 4, 2}};
+    EXPECT_TRUE(autoAdjustPivot(editor(), action, false));
     // Centre (2, 1); the shift (2, 1) through [[0, −1], [2, 0]] moves the position by (−1, 4).
     EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
     EXPECT_NEAR(group->transform.position.x, 9, 1e-5);
@@ -393,11 +399,11 @@ TEST_F(TransformEditsTest, AutoAdjustPivotMovesThePivotToTheContentCentreWithout
                 0);
         }
         const size_t before = steps();
-        EXPECT_FALSE(editor().autoAdjustPivot({GUID("group"), Rect{0, 0, 8, 8}}, false));
+        EXPECT_FALSE(autoAdjustPivot(editor(), {GUID("group"), Rect{0, 0, 8, 8}}, false));
         EXPECT_EQ(group->transform.pivot, (Float2{2, 1}));
         EXPECT_EQ(steps(), before) << "nothing is recorded";
     }
-    EXPECT_FALSE(editor().autoAdjustPivot({GUID("nowhere"), Rect{0, 0, 8, 8}}, false));
+    EXPECT_FALSE(autoAdjustPivot(editor(), {GUID("nowhere"), Rect{0, 0, 8, 8}}, false));
 }
 
 TEST_F(TransformEditsTest, TheParentGroupsPivotFollowsOnceWhenTheGestureEnds) {
@@ -429,8 +435,8 @@ TEST_F(TransformEditsTest, TheParentGroupsPivotFollowsOnceWhenTheGestureEnds) {
         TransformChange change;
         change.newRotation = 0.1f;
         begin();  // the gesture's group
-        applyToTransformableLayer(change, *path, 0, false, std::nullopt, std::nullopt, c.state, c.autoAdjust, false,
-                                  ed());
+        applyToTransformableLayer(change, *path, ed(),
+                                  {.localFrame = 0, .inputState = c.state, .autoAdjustParentPivots = c.autoAdjust});
         end();
         EXPECT_EQ(group->transform.pivot.has_value(), c.adjusted);
         if (c.adjusted) {

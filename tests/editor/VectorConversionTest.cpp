@@ -2,13 +2,14 @@
 // on a real project: which groups qualify, what the new layer takes over, that nothing shown or
 // hidden is lost, the picture staying as it was, and the single undo step.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
-#include "tests/editor/FrameCompareSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(VectorConversionTest, GroupsQualifyOnlyWhenTheirContentFitsOneVectorLayer
         (void)square(*g, g->name + ".p", {{0, 0}, {4, 4}});
         (void)child<VectorLayer>(*g, g->name + ".v");
         c.change(*g);
-        EXPECT_EQ(editor().canConvertToVectorLayer(*g), c.qualifies);
+        EXPECT_EQ(canConvertToVectorLayer(editor(), *g), c.qualifies);
     }
 }
 
@@ -123,7 +124,7 @@ TEST_F(VectorConversionTest, AGroupBecomesOneVectorLayerInItsPlaceAsOneStep) {
     const auto before = stored();
     const size_t stepsBefore = steps();
 
-    editor().convertToVectorLayer(*g);
+    convertToVectorLayer(editor(), *g);
 
     ASSERT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, std::optional<std::string>("action.create_vector_layer"));
@@ -161,8 +162,8 @@ TEST_F(VectorConversionTest, AHiddenGroupKeepsItsShapesInAHiddenLayer) {
     auto g = group("g");
     (void)square(*g, "p", {{0, 0}, {4, 4}});
     g->visible = false;
-    ASSERT_TRUE(editor().canConvertToVectorLayer(*g));
-    editor().convertToVectorLayer(*g);
+    ASSERT_TRUE(canConvertToVectorLayer(editor(), *g));
+    convertToVectorLayer(editor(), *g);
     const auto vector = std::dynamic_pointer_cast<VectorLayer>(topOfDrawing().at(0));
     ASSERT_TRUE(vector);
     EXPECT_FALSE(vector->visible);
@@ -174,9 +175,9 @@ TEST_F(VectorConversionTest, ANestedGroupConvertsInsideItsParentInTheParentsSpac
     auto inner = child<GroupLayer>(*outer, "inner");
     inner->transform.position = {1, 1};
     (void)square(*inner, "p", {{0, 0}, {2, 2}});
-    ASSERT_FALSE(editor().canConvertToVectorLayer(*outer)) << "a group child is not vector artwork";
-    ASSERT_TRUE(editor().canConvertToVectorLayer(*inner));
-    editor().convertToVectorLayer(*inner);
+    ASSERT_FALSE(canConvertToVectorLayer(editor(), *outer)) << "a group child is not vector artwork";
+    ASSERT_TRUE(canConvertToVectorLayer(editor(), *inner));
+    convertToVectorLayer(editor(), *inner);
     ASSERT_EQ(outer->children.size(), 1u);
     const auto vector = std::dynamic_pointer_cast<VectorLayer>(clip().layers[outer->children[0]]);
     ASSERT_TRUE(vector);
@@ -195,7 +196,7 @@ TEST_F(VectorConversionTest, AVectorLayerBecomesACollapsedGroupOfPathsAndTheSele
     editor().selectLayer(other->id(), true);
     editor().setCurrentFrame(25);
 
-    editor().convertToVectorGroup(*v);
+    convertToVectorGroup(editor(), *v);
 
     EXPECT_EQ(state().selectedAnimationLayer, other->id());
     EXPECT_EQ(editor().currentFrame(), 25);
@@ -220,8 +221,8 @@ TEST_F(VectorConversionTest, AVectorLayerBecomesACollapsedGroupOfPathsAndTheSele
     // And back: the same shapes in the same place.
     editor().selectLayer(layer->id(), true);
     editor().setCurrentFrame(2);
-    ASSERT_TRUE(editor().canConvertToVectorLayer(*g));
-    editor().convertToVectorLayer(*g);
+    ASSERT_TRUE(canConvertToVectorLayer(editor(), *g));
+    convertToVectorLayer(editor(), *g);
     const auto back = std::dynamic_pointer_cast<VectorLayer>(topOfDrawing().at(0));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->shapes.size(), 2u);
@@ -234,7 +235,7 @@ TEST_F(VectorConversionTest, AVectorLayerBecomesACollapsedGroupOfPathsAndTheSele
 TEST_F(VectorConversionTest, AnEmptyVectorLayerGivesAnEmptyCollapsedGroup) {
     auto v = addSquare(clip(), *target, "v");
     v->blendMode = BlendMode::multiply;
-    editor().convertToVectorGroup(*v);
+    convertToVectorGroup(editor(), *v);
     const auto g = std::dynamic_pointer_cast<GroupLayer>(topOfDrawing().at(0));
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->children.empty());
@@ -270,7 +271,7 @@ TEST_F(VectorConversionTest, TheConvertedLayerDrawsTheFrameTheGroupDrew) {
     v->transform.pivot = Float2{16, 16};
     const auto before = vectorConversionFrame(*canvas);
 
-    editor().convertToVectorLayer(*g);
+    convertToVectorLayer(editor(), *g);
     const auto after = vectorConversionFrame(*canvas);
 
     ASSERT_EQ(before.size(), after.size());

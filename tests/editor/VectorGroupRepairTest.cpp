@@ -3,16 +3,20 @@
 // was, the history left empty, the changed clips on disk, the editor put back as it started, and
 // a clip that cannot be read left alone.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
-#include "engine/editor/ClipRecords.hpp"
-#include "engine/editor/ProgressViewController.hpp"
-#include "engine/editor/ProjectRepair+VectorGroups.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/TextLayer.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
+#include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +85,7 @@ protected:
     void repair() {
         const dispatch::MainTask task =
             convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
-        for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+        testkit::drainUntil([&] { return task.isDone(); });
         ASSERT_TRUE(task.isDone());
     }
     [[nodiscard]] ProjectResources& resources() const {
@@ -196,7 +200,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     auto kept = group(clip(), *drawing("anim.7"), "kept");
     kept->blendMode = BlendMode::multiply;
     // A second scene with a locked group and one with a text child.
-    const auto added = editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    const auto added = addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     ASSERT_TRUE(added->newClipHandle);
     const AnimationClipHandle secondHandle = *added->newClipHandle;
     const auto second = engine->animationClips()->get(secondHandle, project->id());
@@ -232,7 +236,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     EXPECT_FALSE(progressScreen->canCancel());
     EXPECT_FALSE(editor().editor()->active());
     EXPECT_FALSE(screen->editContext->savingEnabled);
-    for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+    testkit::drainUntil([&] { return task.isDone(); });
     ASSERT_TRUE(task.isDone());
 
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";
@@ -274,7 +278,7 @@ TEST_F(VectorGroupRepairTest, WithoutClipsTheEditorAndItsStateComeBack) {
     editor().selectLayer(anim->id(), true);
     editor().setCurrentFrame(4);
     editor().setEditorActive(false);
-    (void)editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    (void)addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     ASSERT_FALSE(history().undoStack().empty());
     const GUID first = clip().id();
     resources().animations.update([](auto& set) { set.clear(); });
@@ -292,7 +296,7 @@ TEST_F(VectorGroupRepairTest, WithoutClipsTheEditorAndItsStateComeBack) {
 TEST_F(VectorGroupRepairTest, WithoutAnEditorOnlyTheScreenComesAndGoes) {
     auto anim = timeline("anim", {{1, 6}});
     auto g = group(clip(), *drawing("anim.1"), "g");
-    (void)editor().addClip(std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
+    (void)addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));
     const size_t steps = history().undoStack().size();
     screen->editContext->currentEditor.reset();
 

@@ -5,7 +5,7 @@
 #include "engine/foundation/Tweenable.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/foundation/Localization.hpp"
 
 #include "platform/system/Bundle.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/foundation/Logger.hpp"
 
 #include "platform/system/Bundle.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

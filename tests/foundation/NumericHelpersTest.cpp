@@ -3,7 +3,7 @@
 #include "engine/foundation/Int2.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/foundation/Rect64.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/json/Date+Json.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

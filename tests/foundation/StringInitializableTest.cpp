@@ -2,7 +2,7 @@
 
 #include "engine/foundation/Color.hpp"
 
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ protected:
     // Steps time by total in small steps, running the main queue's due work after each.
     void runFor(Time total) {
         for (Time t{0}; t < total; t += STEP) {
-            mClock.advance(STEP);
-            dispatch::drainMainQueue();
+            testkit::advanceAndDrain(mClock, STEP);
         }
     }
 

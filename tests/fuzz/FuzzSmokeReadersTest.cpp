@@ -1,7 +1,7 @@
 // A short, seeded run of the fuzz targets of the library's readers, so that every build runs
 // them without clang: each target's kept inputs (seeds and the inputs it once failed on), then
 // mutations of them. A broken promise aborts the test binary, as it would stop the fuzzer.
-#include "tests/support/FuzzSmokeSupport.hpp"
+#include "tests/testkit/FuzzSmokeSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "GeometryTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
 
 #include "engine/geometry/ClosedBezierPath+Rays.hpp"
 #include "engine/geometry/ClosedBezierPath.hpp"

@@ -1,6 +1,6 @@
 // Properties every correct boolean has, checked with independent measures (flattened
 // even-odd scanline areas and crossing tests): on hand-made, near-degenerate and random shapes.
-#include "GeometryTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
 
 #include "engine/geometry/PathBoolean.hpp"
 

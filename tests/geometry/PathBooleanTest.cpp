@@ -1,4 +1,4 @@
-#include "GeometryTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
 
 #include "engine/geometry/PathBoolean.hpp"
 

@@ -1,4 +1,4 @@
-#include "GeometryTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
 
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/geometry/BezierPath.hpp"

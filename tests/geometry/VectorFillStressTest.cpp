@@ -1,7 +1,7 @@
 // Seeded random drawings: the fill and the trim must not crash or hang, and their answers must
 // have the properties any correct answer has.
-#include "GeometryTestSupport.hpp"
-#include "VectorFillTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
+#include "tests/geometry/VectorFillTestSupport.hpp"
 
 #include "engine/geometry/Bezier64+Intersection.hpp"
 #include "engine/geometry/VectorRegionFill.hpp"

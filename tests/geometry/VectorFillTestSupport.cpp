@@ -1,4 +1,4 @@
-#include "VectorFillTestSupport.hpp"
+#include "tests/geometry/VectorFillTestSupport.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "GeometryTestSupport.hpp"
-#include "VectorFillTestSupport.hpp"
+#include "tests/testkit/GeometryTestSupport.hpp"
+#include "tests/geometry/VectorFillTestSupport.hpp"
 
 #include "engine/geometry/VectorTrim.hpp"
 

@@ -1,4 +1,4 @@
-#include "GpuResourceTestSupport.hpp"
+#include "tests/gpu/GpuResourceTestSupport.hpp"
 
 #include "engine/gpu/BufferHeap.hpp"
 #include "platform/gpu/Buffer.hpp"

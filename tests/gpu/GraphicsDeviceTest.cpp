@@ -9,7 +9,7 @@
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Pool memory reserved for a texture that is then not made (no stored file is known, or the
 // stored file cannot be read, and no placeholder is wanted) goes back to the pool, still counted
 // as pooled, instead of staying reserved and out of reach.
-#include "TextureLoaderTestSupport.hpp"
+#include "tests/gpu/TextureLoaderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The render nodes of selection masks, recorded by a node list standing in for the renderer's
 // render queue (the renderer draws them).
-#include "GpuResourceTestSupport.hpp"
+#include "tests/gpu/GpuResourceTestSupport.hpp"
 
 #include "engine/gpu/SelectionMask.hpp"
 

@@ -1,4 +1,4 @@
-#include "GpuResourceTestSupport.hpp"
+#include "tests/gpu/GpuResourceTestSupport.hpp"
 
 #include "engine/gpu/RenderPipelineState.hpp"
 #include "engine/gpu/Shader.hpp"

@@ -1,5 +1,5 @@
 // Engine texture files written from and read into real textures.
-#include "TextureLoaderTestSupport.hpp"
+#include "tests/gpu/TextureLoaderTestSupport.hpp"
 
 #include "platform/gpu/Buffer.hpp"
 #include "platform/json/Codec.hpp"

@@ -1,6 +1,6 @@
-#include "TextureLoaderTestSupport.hpp"
+#include "tests/gpu/TextureLoaderTestSupport.hpp"
 
-#include "tests/platform/ImageTestFiles.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The texture loader tests' fixture: a resource manager with the texture loader and a resolver
 // that keeps texture files in a temporary folder (ids beginning with "unknown" are not its).
-#include "tests/core/BlobResource.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "tests/gpu/GpuResourceTestSupport.hpp"
 
 #include "engine/gpu/TextureLoader.hpp"

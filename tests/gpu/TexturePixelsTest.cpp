@@ -1,4 +1,4 @@
-#include "GpuResourceTestSupport.hpp"
+#include "tests/gpu/GpuResourceTestSupport.hpp"
 
 #include "platform/image/Image.hpp"
 

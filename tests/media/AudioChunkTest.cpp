@@ -7,8 +7,8 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

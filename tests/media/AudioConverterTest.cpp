@@ -3,7 +3,8 @@
 #include "engine/foundation/Progress.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioFile.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,7 @@ TEST(AudioConverter, ReportsProgressOnTheMainQueue) {
     worker.join();
     ASSERT_TRUE(converted);
     EXPECT_FLOAT_EQ(progress->globalValue(), 0.0f);
-    while (dispatch::drainMainQueue() > 0) {
-    }
+    testkit::drainAll();
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
     // Two of the expected four seconds: the updates climb to one half, then the end sets 1.
     float highestUpdate = 0;
@@ -108,8 +108,7 @@ TEST(AudioConverter, CancellationEndsWithSuccessAndAPartialFile) {
     const auto progress = std::make_shared<Progress>();
     progress->cancel();
     ASSERT_TRUE(AudioConverter::convert(folder / "in.wav", folder / "out.wav", progress, 3.0));
-    while (dispatch::drainMainQueue() > 0) {
-    }
+    testkit::drainAll();
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
     uint64_t bytes = 0;
     EXPECT_EQ(storedFormat(folder / "out.wav", &bytes).channelsPerFrame, 2u);
@@ -145,8 +144,7 @@ TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
         const Status result = AudioConverter::convert(c.from, c.to, progress, 1.0);
         ASSERT_FALSE(result);
         EXPECT_EQ(AudioConverter::errorKind(result.error()), AudioConverter::ConversionError::unknown);
-        while (dispatch::drainMainQueue() > 0) {
-        }
+        testkit::drainAll();
         EXPECT_TRUE(progress->localRangeStack().empty());
     }
     // The hostile header is refused before a resampler is made, and says why.

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioSession.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ std::vector<int16_t> play(AudioManager& m, int64_t frames) {
 }
 
 void drainMain() {
-    while (dispatch::drainMainQueue() > 0) {
-    }
+    testkit::drainAll();
 }
 
 TEST(AudioManager, FramesPerAnimationDrawing) {

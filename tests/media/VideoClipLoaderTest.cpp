@@ -5,7 +5,7 @@
 #include "engine/media/VideoClip.hpp"
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,15 @@
 #include "engine/media/VideoFrame.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace pemlark {
 namespace {
@@ -134,12 +136,45 @@ TEST(VideoClip, ReadsFpsAndDurationFromTheMovie) {
     spec.fpsNum = 24;
     spec.frames = 36;
     ASSERT_TRUE(testmedia::writeVideo(folder / "m.mov", spec));
-    const auto clip = VideoClip::fromAsset(GUID("V"), "m", {64, 48}, *media::Asset::make(folder / "m.mov"));
+    const auto clip = *VideoClip::fromAsset(GUID("V"), "m", {64, 48}, *media::Asset::make(folder / "m.mov"));
     EXPECT_FLOAT_EQ(clip->fps(), 24);
     EXPECT_NEAR(clip->duration(), 1.5, 1e-6);
-    const auto none = VideoClip::fromAsset(GUID("W"), "w", {1, 1}, *media::Asset::make(folder / "missing.mov"));
+    const auto none = *VideoClip::fromAsset(GUID("W"), "w", {1, 1}, *media::Asset::make(folder / "missing.mov"));
     EXPECT_FLOAT_EQ(none->fps(), 30);
     EXPECT_EQ(none->duration(), 0.0);
+}
+
+// A movie's size reaches the frame loader's memory count only when its frames have a byte count.
+TEST(VideoClip, MoviesOfSizesWithoutAFrameByteCountAreRefused) {
+    struct Case {
+        const char* label;
+        Resolution resolution;
+        std::optional<int64_t> bytes;
+        const char* message = "";
+    };
+    const Case cases[] = {
+        {"ordinary", {64, 48}, 64 * 48 * 4},
+        {"empty", {0, 0}, 0},
+        {"largest area", {1, std::numeric_limits<int64_t>::max() / 4}, std::numeric_limits<int64_t>::max() / 4 * 4},
+        {"area overflows", {4294967296, 4294967296}, std::nullopt, "4294967296 x 4294967296 is too large for a frame"},
+        {"just over", {2, std::numeric_limits<int64_t>::max() / 8 + 1}, std::nullopt, "is too large for a frame"},
+        {"negative side", {-2, 3}, std::nullopt, "-2 x 3 is not a frame size"},
+    };
+    testmedia::TemporaryFolder folder;
+    ASSERT_TRUE(testmedia::writeVideo(folder / "m.mov", testmedia::VideoSpec{}));
+    const auto asset = media::Asset::make(folder / "m.mov");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(VideoClip::frameByteCount(c.resolution), c.bytes);
+        const Result<std::shared_ptr<VideoClip>> clip = VideoClip::fromAsset(GUID("V"), "m", c.resolution, *asset);
+        ASSERT_EQ(clip.ok(), c.bytes.has_value());
+        if (!clip) {
+            EXPECT_EQ(clip.error().code, ErrorCode::invalid);
+            EXPECT_NE(clip.error().message.find(c.message), std::string::npos) << clip.error().message;
+        } else {
+            EXPECT_EQ((*clip)->resolution(), c.resolution);
+        }
+    }
 }
 
 TEST(VideoFrame, HandlesAndResourceAnswers) {

@@ -13,8 +13,8 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ protected:
     std::shared_ptr<VideoClip> storeClip(const std::string& id, const testmedia::VideoSpec& spec) {
         EXPECT_TRUE(testmedia::writeVideo(mFolder / (id + ".mov"), spec));
         const auto asset = media::Asset::make(mFolder / (id + ".mov"));
-        const auto clip = VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
+        const auto clip = *VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
         const auto bytes = mClipLoader->serialize(*clip);
         std::ofstream(mFolder / id, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
                                                                static_cast<std::streamsize>(bytes->size()));

@@ -1,9 +1,9 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderNode.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

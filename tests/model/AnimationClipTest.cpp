@@ -1,7 +1,7 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Codec.hpp"
 #include "platform/json/Json.hpp"

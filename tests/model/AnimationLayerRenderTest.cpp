@@ -1,5 +1,5 @@
 #include "engine/media/AudioBuffer.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "tests/model/AnimationLayerTestSupport.hpp"
 

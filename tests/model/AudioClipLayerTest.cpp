@@ -1,5 +1,5 @@
-#include "engine/model/ProjectResources.hpp"
-#include "tests/model/MediaLayerTestSupport.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "tests/testkit/MediaLayerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

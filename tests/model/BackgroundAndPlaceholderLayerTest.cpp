@@ -2,13 +2,13 @@
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/Geometry.hpp"
-#include "engine/model/BackgroundLayer.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/PlaceholderLayer.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/render/TargetNodes.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The bone effect: its pose channels as property references, and the rig posed at a frame from
 // its bind poses and keyframes, robust against parent links that break the bone order.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

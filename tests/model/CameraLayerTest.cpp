@@ -1,8 +1,8 @@
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/render/ColorEffectNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

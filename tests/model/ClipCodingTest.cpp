@@ -1,9 +1,9 @@
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/BaseLayer.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

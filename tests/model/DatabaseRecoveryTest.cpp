@@ -1,10 +1,10 @@
-#include "engine/model/ChangeFlags.hpp"
-#include "engine/model/MetaTables.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/project/MetaTables.hpp"
+#include "engine/model/values/ChangeFlags.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

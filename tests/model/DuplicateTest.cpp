@@ -1,7 +1,7 @@
-#include "engine/model/Duplication.hpp"
+#include "engine/model/clip/Duplication.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 
 #include <gtest/gtest.h>
 

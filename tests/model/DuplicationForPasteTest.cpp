@@ -1,11 +1,11 @@
 // Duplication over a clipboard copy: fresh ids on every paste, the copy left as it was, hierarchy
 // siblings in their originals' order, and the base-property copies of the storage and path forms.
-#include "engine/model/Duplication.hpp"
+#include "engine/model/clip/Duplication.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Duplication of layers, drawings and whole clips: the result's merge and application, the
 // references inside copied material, shared textures and the transform hierarchy.
-#include "engine/model/Duplication.hpp"
+#include "engine/model/clip/Duplication.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // suite ("<script> write <folder>"). Suite is the deriving fixture, which names its script in
 // SCRIPT; each suite keeps a folder of its own.
 #include "platform/json/Json.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

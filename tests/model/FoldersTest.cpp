@@ -1,9 +1,9 @@
-#include "engine/model/Folders.hpp"
+#include "engine/model/project/Folders.hpp"
 
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 // The group layer: its loop, the update of its children, pass-through and composited rendering,
 // visible layers, bounds, its record, and the last content frames of layers by kind.
-#include "engine/model/GroupLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/CallbackNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/model/KeyframeData.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -1,6 +1,6 @@
 #include "engine/core/EasingCurve.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/KeyframeLookup.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeLookup.hpp"
 
 #include <gtest/gtest.h>
 

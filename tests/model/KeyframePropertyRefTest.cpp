@@ -1,5 +1,5 @@
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 
 #include <gtest/gtest.h>
 

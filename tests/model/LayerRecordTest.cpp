@@ -1,7 +1,7 @@
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerResolver.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

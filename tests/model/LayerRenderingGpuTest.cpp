@@ -1,11 +1,11 @@
 // A layer with effects drawn through the Renderer on the software GPU: the temporary targets
 // are made, read and released as the recorded nodes say, and the result lands on the layer's
 // bounds.
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
 
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderUtils.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/ColorEffectNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/MaskNodes.hpp"
@@ -14,8 +14,8 @@
 #include "engine/render/TSSAContext.hpp"
 #include "engine/render/TargetNodes.hpp"
 
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerStorage.hpp"
-#include "engine/model/TransformHierarchy.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerStorage.hpp"
+#include "engine/model/values/TransformHierarchy.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -1,9 +1,9 @@
 #include "engine/foundation/Transform.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/LegacyKeyframes.hpp"
-#include "engine/model/LegacyValues.hpp"
-#include "engine/model/Path.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/legacy/LegacyKeyframes.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/values/Path.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Codec.hpp"
 

@@ -1,5 +1,5 @@
-#include "engine/model/Loop.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/values/Loop.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -2,8 +2,8 @@
 // by sox, the volume filter and the prober of ffmpeg, and SDL's mixer.
 #include "engine/media/VideoClip.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/model/MediaLayerTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/MediaLayerTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,7 @@ TEST_F(MediaLayerReference, VideoFramesLastUntilTheProbedDurationAtTheClipsRate)
     const double probed = std::stod(output);
     const auto asset = media::Asset::make(movie);
     ASSERT_TRUE(asset);
-    s.folder.write("V", VideoClip::fromAsset(g("V"), "V", Resolution{64, 48}, *asset)->toJson().dump());
+    s.folder.write("V", (*VideoClip::fromAsset(g("V"), "V", Resolution{64, 48}, *asset))->toJson().dump());
     auto layer = s.addTop(std::make_shared<VideoLayer>(VideoClipHandle(g("V")), g("L")));
 
     const auto last = static_cast<int64_t>(std::trunc(probed * 24));

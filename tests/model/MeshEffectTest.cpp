@@ -1,11 +1,11 @@
 // The mesh effect: its control points as property references on the layer and on the evaluated
 // mesh's vertices, and its mesh carried over by duplication.
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/Duplication.hpp"
-#include "engine/model/EffectLayers.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/effects/EffectLayers.hpp"
 
-#include "tests/model/ModelTestSupport.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

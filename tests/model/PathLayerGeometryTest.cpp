@@ -1,10 +1,10 @@
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/CubicBezier.hpp"
 #include "engine/geometry/VectorFill+Model.hpp"
-#include "engine/model/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
 #include "tests/model/PathTestSupport.hpp"

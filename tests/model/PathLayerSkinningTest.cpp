@@ -1,10 +1,10 @@
-#include "engine/model/PathLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 
-#include "engine/model/SkinningData.hpp"
-#include "tests/model/PathLayerTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
+#include "tests/testkit/PathLayerTestSupport.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 #include "tests/model/PathTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

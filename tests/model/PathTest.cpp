@@ -1,6 +1,6 @@
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 #include "tests/model/PathTestSupport.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Rect.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // Seeded random paths for the property tests of paths, their outlines and their skinning.
-#include "engine/model/Path.hpp"
+#include "engine/model/values/Path.hpp"
 #include "platform/random/RandomSource.hpp"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // A pixel layer's texture composited by the Renderer on the software GPU: its pixels land on
 // its content area, and a texture captured in the queue is held until the node is encoded.
-#include "engine/model/PixelLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/ProjectResources.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/RenderingTestSupport.hpp"
-#include "tests/render/RendererTestSupport.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

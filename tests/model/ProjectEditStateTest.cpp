@@ -3,19 +3,19 @@
 // and python's json read it.
 #include "engine/core/EditorState.hpp"
 #include "engine/core/Preferences.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "platform/json/Json.hpp"
 
 #include "tests/model/FixtureScriptTest.hpp"
-#include "tests/model/ModelTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include "platform/db/DatabaseQueue.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

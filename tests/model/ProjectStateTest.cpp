@@ -1,8 +1,8 @@
-#include "engine/model/GuidesAndRulerState.hpp"
-#include "engine/model/ProjectEditState.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "platform/json/Codec.hpp"
 
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/model/PropertyModification.hpp"
+#include "engine/model/keyframes/PropertyModification.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -1,9 +1,9 @@
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

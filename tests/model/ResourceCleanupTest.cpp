@@ -1,16 +1,17 @@
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/ProjectEditState.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace pemlark::resource_cleanup_test {
@@ -65,6 +66,14 @@ protected:
         mStoredClips[id] = clip;
     }
     void runCleanup() { mResources.cleanup(*mManager, mClips, mEditState, folder()); }
+    // The files cleanup queued for removal, relative to the project folder, sorted.
+    [[nodiscard]] std::vector<std::string> queued() const {
+        std::vector<std::string> files;
+        for (const fs::path& file : mResources.filesToRemoveAfterSave)
+            files.push_back(file.lexically_relative(folder()).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
     std::string scan(ProjectResources& resources, bool repair, const std::unordered_set<GUID>* history = nullptr) {
         ::testing::internal::CaptureStdout();
         resources.checkSharedTextureConsistency(mClips, g("PROJECT"), folder(), history, repair);
@@ -79,7 +88,9 @@ protected:
     ProjectResources mResources;
 };
 
-TEST_F(CleanupFixture, DeletesTheFilesOfWhatLeftTheRegistry) {
+// The files go with the save that commits their absence (the last save may name them until
+// then): cleanup queues them and deletes nothing.
+TEST_F(CleanupFixture, QueuesTheFilesOfWhatLeftTheRegistryForTheSaveThatRemovesThem) {
     for (const char* name : {"Textures/safe", "Textures/pending", "Animations/clip.fmanim", "Thumbnails/clip.png",
                              "Videos/video", "Videos/video.mov", "Audio/audio", "Audio/audio.flac", "Audio/audio.wav",
                              "Animations/other.fmanim"})
@@ -98,15 +109,10 @@ TEST_F(CleanupFixture, DeletesTheFilesOfWhatLeftTheRegistry) {
     storeClip("clip", {});
     ASSERT_TRUE(mClips.get(AnimationClipHandle{g("clip")}, g("PROJECT")));
     runCleanup();
-    for (const char* gone : {"Textures/safe", "Animations/clip.fmanim", "Thumbnails/clip.png", "Videos/video",
-                             "Videos/video.mov", "Audio/audio", "Audio/audio.flac"}) {
-        SCOPED_TRACE(gone);
-        EXPECT_FALSE(exists(gone));
-    }
-    for (const char* kept : {"Textures/pending", "Audio/audio.wav", "Animations/other.fmanim"}) {
-        SCOPED_TRACE(kept);
-        EXPECT_TRUE(exists(kept));
-    }
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"Animations/clip.fmanim", "Audio/audio", "Audio/audio.flac",
+                                                  "Textures/safe", "Thumbnails/clip.png", "Videos/video",
+                                                  "Videos/video.mov"}));
     EXPECT_EQ(mResources.texturesToDelete, (std::unordered_set<TextureHandle>{test::textureNamed("pending")}));
     EXPECT_TRUE(mResources.texturesSafeToDelete.empty());
     EXPECT_TRUE(mResources.animationsToDelete.empty());
@@ -116,12 +122,15 @@ TEST_F(CleanupFixture, DeletesTheFilesOfWhatLeftTheRegistry) {
     EXPECT_FALSE(mEditState.perClipState.contains(g("clip")));
     EXPECT_TRUE(mEditState.perClipState.contains(g("other")));
 
-    // The pending texture goes once a successful save made it safe.
+    // The pending texture is queued once a successful save made it safe, and once only.
     runCleanup();
-    EXPECT_TRUE(exists("Textures/pending"));
+    EXPECT_EQ(queued().size(), 7u);
     mResources.onProjectWasSaved();
     runCleanup();
-    EXPECT_FALSE(exists("Textures/pending"));
+    runCleanup();
+    EXPECT_EQ(queued().size(), 8u);
+    EXPECT_EQ(queued()[3], "Textures/pending");
+    EXPECT_EQ(allFiles(), before);
     EXPECT_TRUE(mResources.texturesToDelete.empty());
 }
 
@@ -138,6 +147,7 @@ TEST_F(CleanupFixture, IdsThatAreNotPlainNamesNeverBecomePaths) {
     mResources.audioClipsToDelete = {AudioClipHandle(g(".."), AudioFileType::wav),
                                      AudioClipHandle(GUID(std::string("x\0y", 3)), AudioFileType::wav)};
     runCleanup();
+    EXPECT_TRUE(mResources.filesToRemoveAfterSave.empty());
     EXPECT_EQ(allFiles(), before);
     EXPECT_TRUE(mResources.texturesSafeToDelete.empty());
     EXPECT_TRUE(mResources.animationsToDelete.empty());

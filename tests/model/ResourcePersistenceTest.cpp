@@ -1,16 +1,16 @@
-#include "engine/model/MetaTables.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources+Records.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/MetaTables.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources+Records.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 
 #include "engine/foundation/Serialization.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/model/ResourcesTestSupport.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/support/TestJson.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "engine/model/SkinningData.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "tests/model/ModelTestSupport.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/model/StandardAnimationLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 
-#include "engine/model/GroupLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "tests/model/AnimationLayerTestSupport.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/TargetNodes.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Caret and selection bookkeeping of the on-canvas text editor and the edits of a text by whole
 // characters: the callbacks' order, clamping, backspace over emoji and marked text, cut, copy,
 // paste through the general pasteboard.
-#include "engine/model/TextEditingContext.hpp"
+#include "engine/model/layers/text/TextEditingContext.hpp"
 
 #include "platform/ui/Pasteboard.hpp"
 

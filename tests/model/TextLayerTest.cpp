@@ -1,19 +1,19 @@
 // The text layer: its record, the evaluated descriptor with the end trim by characters, the
 // cached layout, the text node, bounds and hit tests.
-#include "engine/model/TextLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 
 #include "engine/core/Font.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataServices.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/VectorNodes.hpp"
 #include "platform/json/Json.hpp"
 
-#include "tests/model/RecordCheck.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include <gtest/gtest.h>
 

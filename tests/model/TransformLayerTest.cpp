@@ -1,12 +1,12 @@
-#include "engine/model/TransformLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
 
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/model/RecordCheck.hpp"
-#include "tests/support/TestJson.hpp"
+#include "tests/testkit/RecordCheck.hpp"
+#include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/foundation/AffineTransform.hpp"
-#include "engine/model/Transform+Keyframes.hpp"
-#include "tests/model/RecordCheck.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "tests/testkit/RecordCheck.hpp"
 
 #include "platform/json/Json.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/geometry/Fill.hpp"
-#include "engine/model/LegacyValues.hpp"
-#include "engine/model/Path.hpp"
-#include "engine/model/Tweening.hpp"
+#include "engine/model/keyframes/Tweening.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "engine/foundation/Rect.hpp"
-#include "engine/model/AnimationClip.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/LayerRenderContext.hpp"
-#include "engine/model/RenderDataSet.hpp"
-#include "engine/model/UpdateContexts.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderNode.hpp"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "engine/foundation/Shared.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
-#include "engine/model/KeyframePropertyRef.hpp"
-#include "engine/model/SkinningData.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/model/KindsTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

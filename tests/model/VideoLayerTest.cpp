@@ -1,6 +1,6 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/render/VideoOperation.hpp"
-#include "tests/model/MediaLayerTestSupport.hpp"
+#include "tests/testkit/MediaLayerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

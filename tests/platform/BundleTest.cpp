@@ -1,6 +1,6 @@
 #include "platform/system/Bundle.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,14 @@
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 
-#include "TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -423,6 +427,70 @@ TEST_F(DatabaseTest, FilesAgreeWithTheSqliteProgram) {
     }
     const auto check = mDirectory.write("check.sql", "PRAGMA integrity_check;\nSELECT lMD, hex(data) FROM owners WHERE ownerId = 'a';\n");
     EXPECT_EQ(dbRunSqliteProgram(mPath, check), "ok\n1970-01-01 00:00:05|6E6577\n");
+}
+
+// Header bytes of the file changed in place: byte 18 is the format's write version (past 2 the
+// library takes no writes), byte 20 the bytes each page keeps unused (a wrong count makes every
+// page misread).
+TEST_F(DatabaseTest, TheCheckFindsAFileThatReadsButTakesNoWritesAndWritesNothing) {
+    {
+        auto queue = openWithTables();
+        ASSERT_TRUE(queue->write([](Database& db) { return insert(db, DbKeyValueRecord{"a", 1}); }).ok());
+        EXPECT_TRUE(queue->check(true).ok());
+        ASSERT_TRUE(queue->close().ok());
+    }
+    const std::filesystem::path whole = mDirectory.path() / "whole";
+    std::filesystem::copy_file(mPath, whole);
+    for (const std::streamoff offset : {18, 20}) {
+        SCOPED_TRACE("byte " + std::to_string(offset));
+        std::filesystem::copy_file(whole, mPath, std::filesystem::copy_options::overwrite_existing);
+        testkit::flipByte(mPath, offset, 0xff);
+        const std::string before = testkit::fileBytes(mPath);
+        auto queue = openQueue();
+        ASSERT_TRUE(queue);
+        // Its rows still read.
+        auto rows = queue->read([](Database& db) { return fetchAll<DbKeyValueRecord>(db); });
+        ASSERT_TRUE(rows.ok()) << rows.error().message;
+        EXPECT_EQ(*rows, (std::vector<DbKeyValueRecord>{{"a", 1}}));
+        const Status probed = queue->check(true);
+        ASSERT_FALSE(probed.ok());
+        EXPECT_NE(probed.error().message.find(mPath.string()), std::string::npos) << probed.error().message;
+        if (offset == 18) {
+            EXPECT_EQ(probed.error().libraryCode & 0xff, DB_READONLY) << probed.error().message;
+            EXPECT_TRUE(queue->check(false).ok()) << "the quick check alone passes a header that forbids writes";
+        } else {
+            EXPECT_NE(probed.error().message.find("damaged"), std::string::npos) << probed.error().message;
+            EXPECT_FALSE(queue->check(false).ok());
+        }
+        ASSERT_TRUE(queue->close().ok());
+        EXPECT_EQ(testkit::fileBytes(mPath), before) << "the check writes nothing";
+        EXPECT_FALSE(std::filesystem::exists(mPath.string() + "-journal"));
+    }
+}
+
+TEST_F(DatabaseTest, OnAFullDiskAWholeFilePassesTheCheckAndAFileThatForbidsWritesDoesNot) {
+    {
+        auto queue = openWithTables();
+        ASSERT_TRUE(queue->write([](Database& db) { return insert(db, DbKeyValueRecord{"a", 1}); }).ok());
+        ASSERT_TRUE(queue->close().ok());
+    }
+    {
+        testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(mDirectory.path()));
+        auto queue = openQueue();
+        ASSERT_TRUE(queue);
+        const Status status = queue->check(true);
+        EXPECT_TRUE(status.ok()) << status.error().message;
+        EXPECT_GT(full.faultsMade(), 0) << "the probe met the full disk";
+        ASSERT_TRUE(queue->close().ok());
+    }
+    testkit::flipByte(mPath, 18, 0xff);
+    testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(mDirectory.path()));
+    auto queue = openQueue();
+    ASSERT_TRUE(queue);
+    const Status status = queue->check(true);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().libraryCode, DB_READONLY) << status.error().message;
+    ASSERT_TRUE(queue->close().ok());
 }
 
 TEST_F(DatabaseTest, OperationsFromSeveralThreadsRunOneAtATime) {

@@ -2,10 +2,14 @@
 #include "platform/dispatch/Dispatch.hpp"
 
 #include "tests/platform/DispatchTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,19 +17,8 @@ namespace pemlark::dispatch {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DEADLOCK_LIMIT;
 using testing::expectCompletes;
-
-// Drains until done() holds; gives up after DEADLOCK_LIMIT.
-template <class Done>
-bool drainUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + DEADLOCK_LIMIT;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        if (drainMainQueue() == 0) std::this_thread::yield();
-    }
-    return true;
-}
+using testkit::drainUntil;
 
 class DispatchMainQueue : public ::testing::Test {
 protected:
@@ -127,6 +120,87 @@ TEST_F(DispatchMainQueue, StopBeforeRunReturnsAtOnce) {
     expectCompletes("run loop stopped early", [] { runMainLoop(); });
     drainMainQueue();
     EXPECT_TRUE(isMainThread());
+}
+
+// An idle wait on a condition variable of its own that records how the loop slept.
+class RecordingIdleWait final : public IdleWait {
+public:
+    void prepare() override { ++prepared; }
+    void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
+        std::unique_lock lock(mutex);
+        deadlines.push_back(deadline);
+        const auto woken = [&] { return std::exchange(mWoken, false); };
+        if (deadline) changed.wait_until(lock, *deadline, woken);
+        else changed.wait(lock, woken);
+    }
+    void wake() override {
+        {
+            std::lock_guard lock(mutex);
+            mWoken = true;
+            ++wakes;
+        }
+        changed.notify_all();
+    }
+    std::atomic<int> prepared{0};
+    std::atomic<int> wakes{0};
+    std::mutex mutex;
+    std::vector<std::optional<std::chrono::steady_clock::time_point>> deadlines;  // guarded by mutex
+
+private:
+    std::condition_variable changed;
+    bool mWoken = false;
+};
+
+TEST_F(DispatchMainQueue, AnInstalledIdleWaitSleepsTillTheNextTimerAndIsWokenByWork) {
+    auto idle = std::make_shared<RecordingIdleWait>();
+    setMainIdleWait(idle);
+    const uint64_t sleepsBefore = mainLoopSleepCount();
+    std::vector<int> order;
+    const auto start = std::chrono::steady_clock::now();
+    Queue::main().asyncAfter(30ms, [&] { order.push_back(1); });
+    // Work from another thread while the loop sleeps wakes it.
+    auto q = Queue::serial("test.waker");
+    q->asyncAfter(10ms, [&] { Queue::main().async([&] { order.push_back(0); }); });
+    Queue::main().asyncAfter(40ms, [] { stopMainLoop(); });
+    expectCompletes("run loop with an idle wait", [] { runMainLoop(); });
+    setMainIdleWait(nullptr);
+    drainMainQueue();
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+    EXPECT_GT(idle->prepared.load(), 0);
+    EXPECT_GT(idle->wakes.load(), 0);
+    std::lock_guard lock(idle->mutex);
+    ASSERT_FALSE(idle->deadlines.empty());
+    // The first sleep ends at the first timer, not later and with no polling in between.
+    ASSERT_TRUE(idle->deadlines.front().has_value());
+    EXPECT_LE(*idle->deadlines.front() - start, 31ms);
+    EXPECT_GE(*idle->deadlines.front() - start, 29ms);
+    // A handful of sleeps for four events (two timers, one wake, the stop), not a spin.
+    EXPECT_LE(mainLoopSleepCount() - sleepsBefore, 8u);
+}
+
+TEST_F(DispatchMainQueue, UnderAManualClockTheIdleWaitHasNoDeadlineAndAdvanceWakesIt) {
+    auto idle = std::make_shared<RecordingIdleWait>();
+    setMainIdleWait(idle);
+    bool ran = false;
+    {
+        ManualClock clock;
+        Queue::main().asyncAfter(1s, [&] {
+            ran = true;
+            stopMainLoop();
+        });
+        std::thread advancer([&] {
+            std::this_thread::sleep_for(20ms);
+            clock.advance(1s);
+        });
+        expectCompletes("run loop under a manual clock", [] { runMainLoop(); });
+        advancer.join();
+    }
+    setMainIdleWait(nullptr);
+    drainMainQueue();
+    EXPECT_TRUE(ran);
+    std::lock_guard lock(idle->mutex);
+    for (const auto& d : idle->deadlines) EXPECT_FALSE(d.has_value());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/foundation/FileCoordination.hpp"
 
-#include "TempDirectory.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -267,15 +267,26 @@ TEST(FileCoordination, TheFirstWriteIntoAFolderRemovesStaleTemporaryFiles) {
     testing::TempDirectory dir;
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
     struct Case {
-        const char* name;
+        std::string name;
         bool old;
         bool locked;  // a writer at work holds its lock
         bool kept;
     };
+    // A process that is gone: its files are left over however young.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string alive = std::to_string(::getppid()), ours = std::to_string(::getpid());
     const Case cases[] = {
         {".drawing.tmp-4242-7", true, false, false},
         {".preferences.tmp-1-0", true, false, false},
-        {".drawing.tmp-4242-8", false, false, true},  // a writer may be at work
+        {".drawing.tmp-" + alive + "-8", false, false, true},  // a writer may be at work
+        {".drawing.tmp-" + ours + "-8", false, false, true},   // one of ours, maybe not locked yet
+        {".drawing.tmp-" + std::to_string(gone) + "-8", false, false, false},
+        {".data.tmp-" + std::to_string(gone) + "-3-journal", false, false, false},  // its database's journal
+        {".data.tmp-" + alive + "-3-journal", false, false, true},
+        {"data-journal", true, false, true},
         {".drawing.tmp-4242-9", true, true, true},
         {"drawing.tmp-4242-7", true, false, true},    // not our name: no leading dot
         {".drawing.tmp-x-7", true, false, true},

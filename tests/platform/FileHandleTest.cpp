@@ -1,6 +1,6 @@
 #include "platform/foundation/FileHandle.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

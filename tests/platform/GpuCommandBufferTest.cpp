@@ -1,7 +1,7 @@
 // Command buffers: execution in commit order on the GPU thread, completion handlers, waits from
 // several threads, encoding errors.
-#include "GpuTestSupport.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include "platform/gpu/BlitCommandEncoder.hpp"
 

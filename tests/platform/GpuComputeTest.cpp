@@ -1,5 +1,5 @@
 // Compute dispatches, blit commands and the Gaussian blur.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/BlitCommandEncoder.hpp"
 #include "platform/gpu/ComputeCommandEncoder.hpp"

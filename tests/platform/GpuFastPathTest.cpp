@@ -1,7 +1,7 @@
 // The rasteriser's fast paths against its general ones, bit for bit: rows that one primitive
 // draws straight into the textures against rows drawn in row storage, and blending fused with
 // the texel conversions against converting to planes, blending and converting back.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"

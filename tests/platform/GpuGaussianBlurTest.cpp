@@ -1,6 +1,6 @@
 // The Gaussian blur's two methods against the exact convolution, and their vector kernels
 // against the scalar ones.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/GaussianBlur.hpp"
 #include "platform/gpu/Half.hpp"

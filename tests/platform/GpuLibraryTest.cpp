@@ -1,5 +1,5 @@
 // The shader library, function constants and pipeline-state checks.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Rasterizer+Private.hpp"
 

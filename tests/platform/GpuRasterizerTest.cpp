@@ -1,6 +1,6 @@
 // Coverage of the tile rasteriser: fill rule, brute-force differential, clipping, scissor,
 // viewport, the rectangle fast path, and worker-count independence.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 #include "platform/gpu/Half.hpp"
 
 #include <cmath>

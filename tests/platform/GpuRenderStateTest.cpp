@@ -1,6 +1,6 @@
 // Render state of the software GPU: blending, depth and stencil, multisampling, attachment
 // formats and actions, discarding, indexed and instanced draws.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/PixelConversion.hpp"
 

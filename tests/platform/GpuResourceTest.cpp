@@ -1,5 +1,5 @@
 // Buffers, textures, heaps and samplers of the software GPU.
-#include "GpuTestSupport.hpp"
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/TextureCache.hpp"

@@ -1,8 +1,9 @@
 // Source-over of fragment functions that copy a texture: the 8-bit texel kernel against the
-// float kernels for every value; draws that blend texels in as they are against calling the
-// function, in each format that has a texel kernel; and both against pixman's OVER composite
-// of the same 8-bit images.
-#include "GpuTestSupport.hpp"
+// float kernels for every value, and the scaled one against its scalar form; draws that blend
+// texels in as they are against calling the function, in each format that has a texel kernel;
+// runs of tiles blended in one span against tile by tile; and both against pixman's OVER
+// composite of the same 8-bit images.
+#include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
@@ -57,6 +58,31 @@ TEST(GpuTexelCopies, EightBitSourceOverMatchesTheFloatKernelForEveryValue) {
     }
 }
 
+// The scaled kernel's vectors against its scalar form (a texel at a time), for every opacity and
+// source alpha, with source colours and destinations across the row, premultiplied or not.
+TEST(GpuTexelCopies, EightBitScaledSourceOverVectorsMatchTheScalarFormForEveryValue) {
+    const TexelOverScaledKernel kernel = texelOverScaledKernel(PixelFormat::bgra8Unorm);
+    ASSERT_NE(kernel, nullptr);
+    constexpr uint32_t N = 256;
+    std::vector<std::byte> source(N * 4), texels(N * 4), got(N * 4), expected(N * 4);
+    for (uint32_t opacity = 0; opacity < 256; ++opacity) {
+        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+            for (uint32_t i = 0; i < N; ++i) {
+                const uint8_t s[4] = {uint8_t(i), uint8_t(i * 5 + alpha), uint8_t(std::min(i, alpha)), uint8_t(alpha)};
+                const uint8_t d[4] = {uint8_t(255 - i), uint8_t(i * 3), uint8_t(i ^ alpha), uint8_t(i * 7)};
+                std::memcpy(&source[i * 4], s, 4);
+                std::memcpy(&texels[i * 4], d, 4);
+            }
+            got = expected = texels;
+            kernel(source.data(), got.data(), N, uint8_t(opacity));
+            for (uint32_t i = 0; i < N; ++i)
+                kernel(source.data() + i * 4, expected.data() + i * 4, 1, uint8_t(opacity));
+            if (got != expected)
+                FAIL() << "opacity " << opacity << " alpha " << alpha;
+        }
+    }
+}
+
 // Samples like texturedFragment and says so, so source-over draws may blend texels in directly.
 constexpr TextureCopy COPY{0, 0, 4, 5};
 
@@ -68,6 +94,23 @@ void leavingFragment(FragmentSpan& s) {
         std::fill_n(p, s.count, 0.0f);
 }
 
+// The opacity of overTextureFragment: fragment buffer 0.
+float overOpacity(const Bindings& b) { return b.value<float>(0); }
+
+// Blends the sample of texture 0 scaled by the opacity over attachment 0 in place, as its
+// TextureOver says.
+void overTextureFragment(FragmentSpan& s) {
+    alignas(64) float sample[4][MAX_SPAN_LENGTH];
+    s.sampleTexture(COPY.texture, COPY.sampler, COPY.u, COPY.v, {sample[0], sample[1], sample[2], sample[3]});
+    const float m = overOpacity(s.bindings());
+    const ColorPlanes d = s.color(0);
+    for (uint32_t i = 0; i < s.count; ++i) {
+        const float inverse = 1.0f - sample[3][i] * m;
+        for (int c = 0; c < 4; ++c)
+            d.planes()[c][i] = sample[c][i] * m + d.planes()[c][i] * inverse;
+    }
+}
+
 std::shared_ptr<Library> copyLibrary() {
     static const std::shared_ptr<Library> library = [] {
         auto l = std::make_shared<Library>();
@@ -76,6 +119,9 @@ std::shared_ptr<Library> copyLibrary() {
         l->addFragmentFunction("copy_fragment", FragmentFunction{&texturedFragment, false, COPY});
         l->addFragmentFunction("leaving_fragment", FragmentFunction{&leavingFragment, false, COPY});
         l->addFragmentFunction("discarding_fragment", FragmentFunction{&texturedFragment, true});
+        FragmentFunction over{&overTextureFragment};
+        over.blendsTextureOver = TextureOver{COPY, &overOpacity};
+        l->addFragmentFunction("over_texture_fragment", over);
         return l;
     }();
     return library;
@@ -95,6 +141,8 @@ struct Composite {
     LoadAction load = LoadAction::load;
     Second second = Second::none;
     bool copies = true;          // whether the texels are blended in without the function
+    float left = 0, right = 0;   // the quad's columns (right 0: the target's width)
+    float opacity = 1;           // of over_texture_fragment
 };
 
 struct Images {
@@ -142,7 +190,9 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
     RenderPipelineDescriptor pd;
     pd.vertexFunction = copyLibrary()->makeFunction("test_vertex");
     pd.fragmentFunction = copyLibrary()->makeFunction(fragment);
-    pd.colorAttachments[0] = sourceOver();
+    // The texture-over function blends in place; the others through source-over.
+    const bool inPlace = std::string(fragment) == "over_texture_fragment";
+    pd.colorAttachments[0] = inPlace ? RenderPipelineColorAttachmentDescriptor{} : sourceOver();
     pd.colorAttachments[0].pixelFormat = format;
     auto pipeline = *device.makeRenderPipelineState(pd);
     pd.fragmentFunction = copyLibrary()->makeFunction("discarding_fragment");
@@ -151,7 +201,8 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
     auto v = [&](float x, float y) {
         return pixelVertex(x, y, W, H, {}, (x + c.offset) / float(tw), (y + c.offset) / float(H));
     };
-    auto quad = vertexBuffer(device, {v(0, 0), v(float(W), 0), v(0, float(H)), v(float(W), float(H))});
+    const float right = c.right ? c.right : float(W);
+    auto quad = vertexBuffer(device, {v(c.left, 0), v(right, 0), v(c.left, float(H)), v(right, float(H))});
     auto lower = vertexBuffer(device, {v(0, 40), v(float(W), 40), v(0, float(H)), v(float(W), float(H))});
     auto transparent = device.makeTexture(TextureDescriptor::texture2D(c.textureFormat, 1, 1, false));
     const uint64_t none = 0;  // any texel size
@@ -161,6 +212,7 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
         e.setVertexBuffer(quad, 0, 0);
         e.setFragmentTexture(texture, 0);
         e.setFragmentSamplerState(sampler, 0);
+        e.setFragmentBytes(&c.opacity, sizeof c.opacity, 0);
         e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
         if (c.second != Second::none) {
             if (c.second == Second::rowStorage)
@@ -218,6 +270,45 @@ TEST(GpuTexelCopies, DrawLikeCallingTheFunction) {
                 else
                     ASSERT_NE(std::memcmp(left.data() + y * rowBytes, called.data() + y * rowBytes, rowBytes), 0)
                         << "row " << y << " copied";
+            }
+        }
+    }
+}
+
+// One worker draws each band's row of tiles as one run, so a row that the same copy covers in
+// every tile is blended in one call; more workers draw the same rows tile by tile. Both give the
+// same bits: for copies blended by source-over and in place at opacities, over whole and partly
+// covered tiles, with a second layer in the lower rows, and where the run cannot be one span.
+TEST(GpuTexelCopies, RunsOfTilesBlendAsTileByTile) {
+    using F = SamplerMinMagFilter;
+    const Composite cases[] = {
+        {"texel for texel", PixelFormat::bgra8Unorm},
+        {"linear at texel centres", PixelFormat::bgra8Unorm, F::linear},
+        {"a quarter texel off", PixelFormat::bgra8Unorm, F::nearest, 0.25f},
+        {"columns 5 to 290", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::load, {}, true, 5, 290},
+        {"another copy over the lower rows", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::load,
+         Second::same},
+        {"in row storage below an overlay", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::load,
+         Second::rowStorage},
+        {"onto a clear", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::clear},
+        {"narrower texture clamped at its edge", PixelFormat::bgra8Unorm, F::nearest, 0, 200},
+        {"linear between texels", PixelFormat::bgra8Unorm, F::linear, 0.25f},
+    };
+    auto runs = Device::create({1}), tiles = Device::create({4});
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (const char* fragment : {"copy_fragment", "over_texture_fragment"}) {
+            for (const float opacity : {1.0f, 0.6f}) {
+                if (std::string(fragment) == "copy_fragment" && opacity != 1.0f)
+                    continue;
+                for (const Composite& base : cases) {
+                    Composite c = base;
+                    c.textureFormat = format;
+                    c.opacity = opacity;
+                    SCOPED_TRACE(std::string(toString(format)) + " " + fragment + " at " + std::to_string(opacity) +
+                                 ": " + c.label);
+                    const Images im = randomImages(format, format, c.textureWidth ? c.textureWidth : W, 9);
+                    ASSERT_EQ(composite(*runs, format, c, fragment, im), composite(*tiles, format, c, fragment, im));
+                }
             }
         }
     }

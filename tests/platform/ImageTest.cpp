@@ -1,5 +1,5 @@
 // PNG and JPEG decoding of small real files made in the test, orientation, and damaged files.
-#include "ImageTestFiles.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 
 #include "platform/image/Image.hpp"
 

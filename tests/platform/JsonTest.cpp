@@ -41,6 +41,18 @@ TEST(Json, Errors) {
     EXPECT_EQ(*field<double>(*v, "i"), 2.5);
 }
 
+TEST(Json, AStringOrNameBeyondTheLimitIsRefused) {
+    const ParseLimits limits{8};
+    EXPECT_TRUE(parse(R"({"12345678":"12345678"})", limits).ok());
+    for (const char* text : {R"({"a":"123456789"})", R"({"123456789":1})", R"([["123456789"]])"}) {
+        auto refused = parse(text, limits);
+        ASSERT_FALSE(refused.ok()) << text;
+        EXPECT_NE(refused.error().message.find("9 bytes, beyond the limit of 8"), std::string::npos)
+            << refused.error().message;
+        EXPECT_TRUE(parse(text).ok()) << "no limit unless one is given";
+    }
+}
+
 TEST(Json, FloatsOutsideTheFloatRangeAreRefused) {
     struct Case {
         const char* label;

@@ -3,7 +3,7 @@
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/AudioUnit.hpp"
 
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 

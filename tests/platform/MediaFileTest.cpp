@@ -5,7 +5,7 @@
 #include "platform/media/AudioReader.hpp"
 #include "platform/media/MediaTypes.hpp"
 #include "platform/media/WavWriter.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/media/Asset.hpp"
 #include "platform/media/AudioTrackReader.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/system/NetworkMonitor.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

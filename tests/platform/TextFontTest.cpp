@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -47,6 +51,31 @@ TEST(TextFont, NamesFindFacesByPostScriptFullAndFamilyName) {
     }
     EXPECT_FALSE(PlatformFont::named("No Such Family 7f3a", 12));
     EXPECT_FALSE(PlatformFont::named("", 12));
+}
+
+TEST(TextFont, FamiliesAndTheirFacesAreListed) {
+    const std::vector<std::string> families = PlatformFont::familyNames();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end()) << "each once";
+    for (const char* f : {"Inter", "Liberation Sans", "DejaVu Sans"})
+        EXPECT_NE(std::find(families.begin(), families.end(), f), families.end()) << f;
+    // Inter's faces, lightest first, each upright face before its italic.
+    const std::vector<std::string> inter = PlatformFont::fontNames("Inter");
+    ASSERT_GE(inter.size(), 18u);
+    EXPECT_EQ(inter.front(), "Inter-Thin");
+    EXPECT_EQ(inter[1], "Inter-ThinItalic");
+    EXPECT_EQ(inter.back(), "Inter-BlackItalic");
+    const auto regular = std::find(inter.begin(), inter.end(), "Inter-Regular");
+    const auto bold = std::find(inter.begin(), inter.end(), "Inter-Bold");
+    EXPECT_LT(regular, bold);
+    // Every name finds its face again.
+    for (const std::string& name : inter) {
+        const auto font = PlatformFont::named(name, 10);
+        ASSERT_TRUE(font) << name;
+        EXPECT_EQ(font->fontName(), name);
+    }
+    EXPECT_EQ(PlatformFont::fontNames("Helvetica"), PlatformFont::fontNames("Liberation Sans")) << "aliases apply";
+    EXPECT_TRUE(PlatformFont::fontNames("No Such Family 7f3a").empty());
 }
 
 TEST(TextFont, TraitsAndDescriptorsChooseFacesOfTheFamily) {

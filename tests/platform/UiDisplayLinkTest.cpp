@@ -2,6 +2,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ protected:
     void SetUp() override { dispatch::drainMainQueue(); }  // this thread is the main thread
     // Steps the clock by whole refreshes of the 60 Hz display and runs what became due.
     void refresh(int refreshes = 1) {
-        clock.advance(refreshes * std::chrono::nanoseconds(16'666'667));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrain(clock, refreshes * std::chrono::nanoseconds(16'666'667));
     }
 
     dispatch::ManualClock clock;
@@ -56,6 +56,31 @@ TEST_F(UiDisplayLink, RemovedLinkStopsAndCanBeAddedAgainWithoutDoubleRefreshes) 
     link->addToMainRunLoop();  // the refresh scheduled by the first add is stale
     refresh();
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(UiDisplayLink, APausedLinkStaysAddedButCallsBackNoMoreAndKeepsNoTimer) {
+    int calls = 0;
+    auto link = DisplayLink::make([&] { ++calls; });
+    link->setPaused(true);
+    link->addToMainRunLoop();
+    refresh(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(link->isAdded());
+    EXPECT_TRUE(link->isPaused());
+    link->setPaused(false);
+    refresh();
+    EXPECT_EQ(calls, 1);
+    link->setPaused(true);
+    link->setPaused(false);
+    link->setPaused(true);
+    refresh(2);
+    EXPECT_EQ(calls, 1);
+    // Nothing waits on the main queue while paused: the loop may sleep.
+    refresh(10);
+    EXPECT_EQ(dispatch::drainMainQueue(), 0u);
+    link->setPaused(false);
+    refresh();
+    EXPECT_EQ(calls, 2) << "one chain of refreshes, not one per unpause";
 }
 
 TEST_F(UiDisplayLink, InvalidatingDropsTheCallbackEvenFromInsideIt) {

@@ -5,7 +5,8 @@
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Timer.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,7 @@ protected:
         sendTouch(*window, id, TouchPhase::ended, {50, 10}, t0 + 0.03, type);
     }
     void refreshClock(double seconds) {
-        clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9)));
-        dispatch::drainMainQueue();
+        testkit::advanceAndDrainSeconds(clock, seconds);
     }
 
     dispatch::ManualClock clock;
@@ -387,12 +387,14 @@ TEST_F(UiGesture, HoverBeginsOverTheViewAndEndsWhenItLeaves) {
 TEST_F(UiGesture, ScrollViewPansItsContentWithinItsSize) {
     auto scroll = ScrollView::make({{0, 0}, {100, 100}});
     scroll->setContentSize({300, 150});
+    scroll->setBounces(false);
     window->addSubview(scroll);
     sendTouch(*window, 1, TouchPhase::began, {80, 80}, 1);
     sendTouch(*window, 1, TouchPhase::moved, {60, 80}, 1.1);
     sendTouch(*window, 1, TouchPhase::moved, {40, 0}, 1.2);
     EXPECT_EQ(scroll->contentOffset(), (graphics::Point{40, 50})) << "clamped to the content height";
     sendTouch(*window, 1, TouchPhase::ended, {40, 0}, 1.3);
+    scroll->setContentOffset(scroll->contentOffset(), false);  // stops the deceleration
     scroll->setScrollEnabled(false);
     EXPECT_FALSE(scroll->isScrollEnabled());
     sendTouch(*window, 2, TouchPhase::began, {80, 80}, 2);

@@ -2,7 +2,14 @@
 // tilt, and, under a virtual X server, a drag made by xdotool arriving as one pencil stroke.
 #include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/PointerEvents.hpp"
-#include "tests/support/TestShell.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/Path.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace pemlark::ui {
@@ -140,11 +148,11 @@ private:
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        if (test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
+        if (pemlark::test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
         for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
             start();
             if (mName.empty()) continue;
-            if (test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
+            if (pemlark::test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
             stop();
             mName.clear();
         }
@@ -233,7 +241,7 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     command += " mouseup 1";
     int status = -1;
     std::string output;
-    std::thread drag([&] { status = test::runShell(command, &output); });
+    std::thread drag([&] { status = pemlark::test::runShell(command, &output); });
     // The drag's events arrive while xdotool runs; the loop turns until the lift came (at most
     // a few seconds on a loaded machine).
     for (int i = 0; i < 500 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
@@ -255,6 +263,234 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
         EXPECT_EQ(s.force, 1);
         EXPECT_DOUBLE_EQ(s.altitudeAngle, std::numbers::pi / 2);
     }
+}
+
+TEST(InteractiveWindow, DensityComesFromGdkScaleElseXftDpiElseOne) {
+    struct Case {
+        const char* gdk;
+        const char* resources;
+        double scale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1},
+        {"2", nullptr, 2},
+        {"2", "Xft.dpi:\t96\n", 2},
+        {"", "Xft.dpi:\t192\n", 2},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5},
+        {nullptr, "Xft.dpi: 120", 1.25},
+        {"1.5", "Xft.dpi:\t96\n", 1},   // GTK takes whole numbers only: the resource speaks
+        {"0", nullptr, 1},
+        {"abc", "Xft.dpi:\tlots\n", 1},
+        {nullptr, "Xft.dpi:\t0\n", 1},
+        {nullptr, "Xcursor.size:\t48\n", 1},
+        {nullptr, "Xft.dpi:\t96x\nXft.dpi:\t192\n", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(InteractiveWindow::densityScale(c.gdk, c.resources), c.scale)
+            << (c.gdk ? c.gdk : "-") << " / " << (c.resources ? c.resources : "-");
+}
+
+// A view that draws a few discs (a backing store of its own).
+class Discs final : public View {
+public:
+    using View::View;
+    void draw(graphics::BitmapContext& context) override {
+        const auto disc = [&](graphics::Rect r, graphics::Color c) {
+            graphics::Path p;
+            p.addEllipse(r);
+            context.setFillColor(c);
+            context.beginPath();
+            context.addPath(p);
+            context.fillPath(graphics::FillRule::winding);
+        };
+        disc({{4, 4}, {30, 30}}, {0.9, 0.4, 0.1, 1});
+        disc({{24, 10}, {40, 24}}, {0.1, 0.5, 0.9, 0.7});
+    }
+};
+
+// The same small screen in any window: a panel with rounded corners and a shadow, a drawn view,
+// a bordered box rotated a little.
+void buildScreen(View& root) {
+    root.setBackgroundColor(Color{graphics::Color{0.93, 0.94, 0.96, 1}});
+    auto panel = std::make_shared<View>(graphics::Rect{{20, 20}, {160, 110}});
+    panel->setBackgroundColor(Color{graphics::Color{1, 1, 1, 1}});
+    panel->layer().setCornerRadius(12);
+    panel->layer().setShadowOpacity(0.3);
+    panel->layer().setShadowRadius(6);
+    root.addSubview(panel);
+    panel->addSubview(std::make_shared<Discs>(graphics::Rect{{10, 10}, {70, 40}}));
+    auto box = std::make_shared<View>(graphics::Rect{{200, 60}, {60, 60}});
+    box->setBackgroundColor(Color{graphics::Color{0.2, 0.7, 0.4, 1}});
+    box->layer().setBorderWidth(2);
+    box->layer().setBorderColor({0.1, 0.2, 0.1, 1});
+    box->setTransform({std::cos(0.2), std::sin(0.2), -std::sin(0.2), std::cos(0.2), 0, 0});
+    root.addSubview(box);
+}
+
+struct Scaled {
+    double scale;
+    const char* gdk;
+};
+
+class InteractiveWindowScreen : public ::testing::TestWithParam<Scaled> {};
+
+TEST_P(InteractiveWindowScreen, TheWindowShowsExactlyTheHeadlessSnapshotAtTheDesktopsScale) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v import && command -v compare") != 0) GTEST_SKIP() << "no ImageMagick";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", GetParam().gdk, 1);
+    auto opened = InteractiveWindow::open({"snapshot test", {300, 200}, false});
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    EXPECT_DOUBLE_EQ(window.scale(), GetParam().scale);
+    buildScreen(*window.window());
+    for (int i = 0; i < 10; ++i) window.turn(0.02);  // mapped, composed and shown
+
+    auto headless = std::make_shared<Window>(graphics::Size{300, 200}, GetParam().scale);
+    buildScreen(*headless);
+    const auto png = headless->snapshotPNG();
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(headless->snapshot().width, int64_t(300 * GetParam().scale));
+    testing::TempDirectory dir;
+    const auto expected = dir.write("headless.png", std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    const auto shown = dir.path() / "window.png";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " import -window " + std::to_string(window.nativeWindowId()) +
+                                          " png24:" + shown.string(),
+                                      &output),
+              0)
+        << output;
+    // AE: the number of pixels that differ at all.
+    const int status = pemlark::test::runShell("compare -metric AE png24:" + expected.string() + " png24:" + shown.string() + " null:", &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "0") << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, InteractiveWindowScreen, ::testing::Values(Scaled{1, "1"}, Scaled{2, "2"}),
+                         [](const auto& info) { return "scale" + std::to_string(int(info.param.scale)); });
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto opened = InteractiveWindow::open({"idle test", {300, 200}, false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    buildScreen(*window.window());
+    for (int i = 0; i < 10; ++i) window.turn(0.02);
+    window.runOnMainLoop();
+
+    uint64_t sleeps = 0, presents = 0, compositions = 0;
+    double cpu = 0;
+    uint64_t idleSleeps = 0, idlePresents = 0, idleCompositions = 0;
+    double idleCpu = 0;
+    uint64_t changeCompositions = 0, changePresents = 0;
+    const auto mark = [&] {
+        sleeps = dispatch::mainLoopSleepCount();
+        presents = window.presentCount();
+        compositions = window.window()->compositor().statistics().compositions;
+        cpu = processCpuSeconds();
+    };
+    auto& main = dispatch::Queue::main();
+    main.asyncAfter(std::chrono::milliseconds(300), mark);
+    main.asyncAfter(std::chrono::milliseconds(2300), [&] {
+        idleSleeps = dispatch::mainLoopSleepCount() - sleeps;
+        idlePresents = window.presentCount() - presents;
+        idleCompositions = window.window()->compositor().statistics().compositions - compositions;
+        idleCpu = processCpuSeconds() - cpu;
+        mark();
+    });
+    // A change from another thread's work: the loop wakes, composes once and shows it.
+    auto other = dispatch::Queue::serial("test.change");
+    other->asyncAfter(std::chrono::milliseconds(2400), [&] {
+        main.async([&] { window.window()->subviews().front()->setBackgroundColor(Color{graphics::Color{0.8, 0.1, 0.1, 1}}); });
+    });
+    main.asyncAfter(std::chrono::milliseconds(2700), [&] {
+        changeCompositions = window.window()->compositor().statistics().compositions - compositions;
+        changePresents = window.presentCount() - presents;
+        dispatch::stopMainLoop();
+    });
+    dispatch::runMainLoop();
+    EXPECT_LE(idleSleeps, 1u) << "the loop slept through two seconds";
+    EXPECT_EQ(idleCompositions, 0u);
+    EXPECT_EQ(idlePresents, 0u);
+    EXPECT_LT(idleCpu, 0.05) << "CPU seconds while idle";
+    EXPECT_EQ(changeCompositions, 1u);
+    EXPECT_EQ(changePresents, 1u);
+}
+
+// A window of 300 × 200 points on the virtual display at GDK_SCALE 2.
+Result<std::unique_ptr<InteractiveWindow>> openDoubledWindow(const VirtualDisplay& display, const char* title) {
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "2", 1);
+    auto opened = InteractiveWindow::open({title, {300, 200}, false});
+    ::unsetenv("GDK_SCALE");
+    return opened;
+}
+
+TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openDoubledWindow(display, "click test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto button = Button::make(ButtonType::system);
+    button->setTitle("Press");
+    button->setFrame({{100, 80}, {80, 30}});
+    window.window()->addSubview(button);
+    int presses = 0, downs = 0;
+    button->addAction(CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED, [&](Control&) { ++presses; });
+    button->addAction(CONTROL_EVENT_TOUCH_DOWN, [&](Control&) { ++downs; });
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    // The button's centre in the window's pixels: points × 2.
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
+                                " 280 190 click 1";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
+    for (int i = 0; i < 200 && presses == 0; ++i) window.turn(0.01);
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_FALSE(button->isHighlighted());
+}
+
+// xdotool's buttons 4 and 5 are the wheel: each notch scrolls the view under the pointer.
+TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openDoubledWindow(display, "wheel test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto left = ScrollView::make({{0, 0}, {150, 200}});
+    left->setContentSize({150, 1000});
+    auto right = ScrollView::make({{150, 0}, {150, 200}});
+    right->setContentSize({150, 1000});
+    window.window()->addSubview(left);
+    window.window()->addSubview(right);
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    // Three notches down over the right-hand view (pixels: points × 2), one back up.
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
+                                " 450 200 click --repeat 3 --delay 20 5 click 4";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
+    for (int i = 0; i < 200 && right->contentOffset().y != 2 * WHEEL_STEP; ++i) window.turn(0.01);
+    EXPECT_EQ(right->contentOffset(), (graphics::Point{0, 2 * WHEEL_STEP}));
+    EXPECT_EQ(left->contentOffset(), (graphics::Point{0, 0}));
 }
 
 }  // namespace

@@ -56,12 +56,15 @@ TEST(UiLabel, TextIsAlignedInTheBoundsAndCentredVertically) {
         EXPECT_NEAR(ink.maxX, c.expectedMaxX, 3) << int(c.alignment);
         EXPECT_NEAR((ink.minY + ink.maxY) / 2.0, 40, 3) << "digits centred on the middle line";
     }
-    // No font or no text draws nothing.
+    // No text draws nothing; no font set is the system font.
     auto window = std::make_shared<Window>(graphics::Size{240, 80}, 1);
     auto label = std::make_shared<Label>(graphics::Rect{{0, 0}, {240, 80}});
-    label->setText("1");
     window->addSubview(label);
     EXPECT_LT(inkOf(*window).maxX, 0);
+    label->setText("1");
+    EXPECT_GT(inkOf(*window).maxX, 0);
+    EXPECT_EQ(label->font(), nullptr);
+    EXPECT_DOUBLE_EQ(Label::defaultFont()->pointSize(), 17);
 }
 
 struct CountingRows final : PickerViewDataSource, PickerViewDelegate {

@@ -4,6 +4,7 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ protected:
     }
     void refresh(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            clock.advance(std::chrono::nanoseconds(16'666'667));
-            dispatch::drainMainQueue();
+            testkit::advanceAndDrain(clock, std::chrono::nanoseconds(16'666'667));
         }
     }
 

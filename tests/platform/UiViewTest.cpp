@@ -2,7 +2,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/Window.hpp"
-#include "tests/platform/UiTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

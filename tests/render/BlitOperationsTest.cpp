@@ -1,6 +1,6 @@
 // The full-target pass operations on real textures: copies into targets of two formats in one
 // render, weighted mixes, FXAA and the eight-source resolve.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/TargetNodes.hpp"

@@ -1,6 +1,6 @@
 // The blur operations on half-float targets: the box blur of an impulse, the gaussian kernel and
 // its downsample twin, and the device blur beside libvips' gaussblur at the same sigma.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/BlurNodes.hpp"
 #include "engine/render/TargetNodes.hpp"

@@ -2,7 +2,7 @@
 // its pipelines, the weighing of the marks' values (opacity, opacityControl, strength, grain
 // depth, pressure, gradation, bleed, mask, wet-mix paint, alpha lock) read back by pixels, the
 // atlas segments and that every capture is given back.
-#include "BrushTestSupport.hpp"
+#include "tests/render/BrushTestSupport.hpp"
 
 namespace pemlark {
 namespace {

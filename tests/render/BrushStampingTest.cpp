@@ -2,7 +2,7 @@
 // bgra8 and rgba16 targets matches Cairo masking the same colour through the shape image placed
 // the same way, but for pixels near the shape's edges (the stamp resamples the shape twice:
 // into its atlas segment, then onto the target).
-#include "BrushTestSupport.hpp"
+#include "tests/render/BrushTestSupport.hpp"
 
 #include <cairo.h>
 

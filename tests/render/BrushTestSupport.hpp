@@ -1,7 +1,7 @@
 #pragma once
 // Brush stamping on real textures: shape images written into bgra8 textures, their atlases
 // rendered by the atlas composite, and brush nodes drawn into targets of either format.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/BrushNodes.hpp"
 #include "engine/render/BrushOperation.hpp"

@@ -1,6 +1,6 @@
 // The colour effect passes: the uniform records made from their nodes, and each pass drawn on
 // real half-float targets.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/ColorEffectNodes.hpp"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pemlark {
 namespace {
 
@@ -39,6 +41,25 @@ TEST(CompositeGroupNode, SafeBoundsOfTheChildren) {
         const auto bounds = group.getSafeAABB(screen);
         ASSERT_TRUE(bounds);
         EXPECT_EQ(*bounds, c.expected);
+    }
+}
+
+TEST(CompositeGroupNode, ClipBoundsGivenByTheProducerOverrideTheChildren) {
+    const IntRect screen{0, 0, 1000, 80};
+    struct Case { const char* label; Rect clip; IntRect expected; };
+    const Case cases[] = {
+        // Clip x −0.5…0 is pixels 250…500, clip y 0…0.5 (up) pixels 20…40; a pixel more all
+        // round, the left edge on the tile edge at 128.
+        {"into pixels, y down, a pixel wider, from a tile edge", Rect(-0.5f, 0, 0.5f, 0.5f), {128, 19, 373, 22}},
+        {"fractions round outward", Rect(-0.5f, 0, 0.501f, 0.49f), {128, 19, 374, 22}},
+        {"clipped to the screen", Rect(0.5f, -2, 3, 1.5f), {640, 59, 360, 21}},
+        {"not finite: the screen", Rect(NAN, 0, 1, 1), screen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CompositeGroupNode group({BoundedNode(std::nullopt)});
+        group.clipBounds = c.clip;
+        EXPECT_EQ(group.getSafeAABB(screen), c.expected);
     }
 }
 

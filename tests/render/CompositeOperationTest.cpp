@@ -1,7 +1,7 @@
 // The composite operation: its pipeline keys, feather widths and distortion data, and composites
 // drawn through the Renderer on the software GPU (blend modes against pixman, feathering,
 // homographies, depth-ordered and damaged warps, clips and masks, two target formats in one run).
-#include "CompositeTestSupport.hpp"
+#include "tests/render/CompositeTestSupport.hpp"
 
 #include "engine/foundation/Rect.hpp"
 #include "engine/render/CompositeOperation.hpp"

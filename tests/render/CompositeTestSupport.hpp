@@ -1,7 +1,7 @@
 #pragma once
 // Composites through the Renderer on the software GPU: textures filled with given premultiplied
 // BGRA pixels, a unit quad mapped onto the whole target, and synchronous renders of node lists.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/gpu/Geometry.hpp"

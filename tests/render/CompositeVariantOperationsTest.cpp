@@ -1,6 +1,6 @@
 // The composite variants, the premultiply passes and the masking operations drawn through the
 // Renderer on the software GPU.
-#include "CompositeTestSupport.hpp"
+#include "tests/render/CompositeTestSupport.hpp"
 
 #include "engine/foundation/IntRect.hpp"
 #include "engine/render/AlphaMaskOperation.hpp"

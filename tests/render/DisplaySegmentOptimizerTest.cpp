@@ -67,7 +67,7 @@ TEST(DisplaySegmentOptimizer, WorkedExample) {
     const auto& temp = r.nodes[0].as<CreateTempTargetNode>().textureHandle;
     const auto& toTemp = r.nodes[1].as<SetRenderTargetNode>();
     EXPECT_EQ(toTemp.target->texture, temp);
-    EXPECT_EQ(toTemp.loadAction, gpu::LoadAction::clear);
+    EXPECT_EQ(toTemp.loadAction, gpu::LoadAction::dontCare) << "the clear node clears the area; nothing else is read";
     EXPECT_EQ(toTemp.compositeGroupId, g.id);
     EXPECT_EQ(toTemp.scissorRect(), IntRect(0, 0, SIZE.x, SIZE.y)) << "children that cannot tell cover the screen";
     EXPECT_EQ(textureOf(r.nodes[3]), "B");

@@ -1,6 +1,6 @@
 // Random graphs of nested groups, masks and display segments render the same when the optimiser
 // folds and flattens groups as when every group is drawn through a temporary target.
-#include "CompositeTestSupport.hpp"
+#include "tests/render/CompositeTestSupport.hpp"
 
 #include "engine/render/MaskNodes.hpp"
 #include "engine/render/TargetNodes.hpp"

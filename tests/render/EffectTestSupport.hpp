@@ -1,7 +1,7 @@
 #pragma once
 // Half-float targets for the effect passes: RGBA float pixels written into and read back from
 // rgba16 textures, and one render of a node list into a main target.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "platform/gpu/Half.hpp"
 

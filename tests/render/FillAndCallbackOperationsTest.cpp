@@ -1,5 +1,5 @@
 // The flood fill over a threshold map, and the callback and debug-marker nodes.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/CallbackNodes.hpp"
 #include "engine/render/FillNode.hpp"

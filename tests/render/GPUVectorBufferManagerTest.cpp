@@ -8,7 +8,7 @@
 #include "engine/render/GPUVectorOperation.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Buffer.hpp"
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

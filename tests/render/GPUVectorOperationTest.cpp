@@ -1,12 +1,12 @@
 // GPU vector nodes rendered through the Renderer on the software GPU: fills and strokes against
 // their analytic coverage (pixels within a pixel of an outline are not judged), alignments,
 // groups, gradients, and the data's lookup, capture and release across renders.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/GPUVectorOperation.hpp"
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <cairo.h>
 

@@ -1,6 +1,6 @@
 // The editor overlays: the uniform records and per-segment data made from their nodes, and each
 // overlay drawn on real half-float targets, checked at known pixels.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/foundation/Atomic.hpp"
 #include "engine/render/OverlayNodes.hpp"

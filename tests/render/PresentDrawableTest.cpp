@@ -1,6 +1,6 @@
 // Presenting drawables: the render pass open before the present node ends, and the drawable is
 // shown after the command buffer has executed, with everything drawn into it.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/render/TargetNodes.hpp"
 #include "platform/gpu/Texture.hpp"

@@ -4,6 +4,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ protected:
     void TearDown() override { ui::setDisplayRefreshRate(60); }
     void refresh(int refreshes = 1) {
         for (int i = 0; i < refreshes; ++i) {
-            clock.advance(std::chrono::nanoseconds(std::llround(1e9 / ui::displayRefreshRate())));
-            dispatch::drainMainQueue();
+            testkit::advanceAndDrain(clock, std::chrono::nanoseconds(std::llround(1e9 / ui::displayRefreshRate())));
         }
     }
 

@@ -2,11 +2,11 @@
 // share temporaries while completion handlers are held back, and every texture memory the
 // renderer gives up is poisoned at once. The GPU is held at first, so that the first renders
 // encode while none of them has executed. No render may read poison.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <future>
 

@@ -1,7 +1,7 @@
 // Executions of render graphs on the software GPU: target nodes and clears read back from real
 // textures, render passes, captures, temporary textures and their re-aliasing, mesh buffers and
 // the render context ids.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/gpu/GPUTexturePool.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -9,7 +9,7 @@
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <cstring>
 #include <future>

@@ -1,6 +1,6 @@
 // The stroke operation: its choice of approach and flood schedule, the widths it draws around a
 // disc for each alignment and approach, and the two approaches side by side.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/StrokeOperation.hpp"
 

@@ -1,6 +1,6 @@
 // The supersampling loop, the combine step and the FXAA pass: the nodes they record, and the
 // pictures the recorded graphs leave in real textures.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"

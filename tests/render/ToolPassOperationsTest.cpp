@@ -1,6 +1,6 @@
 // The brush and fill-tool passes and the seamless texture: the fill tool's plan (regions,
 // specialisations, uniforms) and the passes drawn on real half-float targets.
-#include "EffectTestSupport.hpp"
+#include "tests/render/EffectTestSupport.hpp"
 
 #include "engine/render/ToolPassNodes.hpp"
 

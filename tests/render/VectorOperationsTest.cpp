@@ -2,7 +2,7 @@
 // (fill rules, caps, joins, dashes, gradients, inside and outside strokes), the shape blend modes,
 // the bounds and texture frames of the three node kinds, and the operation through the Renderer:
 // composite, output targets, the content cache and 16-bit targets.
-#include "CompositeTestSupport.hpp"
+#include "tests/render/CompositeTestSupport.hpp"
 
 #include "engine/render/VectorNodes.hpp"
 #include "engine/render/VectorOperations.hpp"
@@ -10,7 +10,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/text/Line.hpp"
-#include "tests/support/WaitableCount.hpp"
+#include "tests/testkit/WaitableCount.hpp"
 
 #include <gtest/gtest.h>
 

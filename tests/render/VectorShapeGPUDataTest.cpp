@@ -4,7 +4,7 @@
 #include "engine/geometry/CubicBezier.hpp"
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/render/VectorShapeGPUData.hpp"
-#include "tests/support/TestNumbers.hpp"
+#include "tests/testkit/TestNumbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Video frames drawn through the composite: frames of a generated H.264 clip whose frames have
 // numbered colours, and frames made by hand for the export wait (a test clock stands in for the
 // wait's sleep) and for the placement arithmetic.
-#include "RendererTestSupport.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/SettingsAppStore.hpp"
@@ -11,8 +11,8 @@
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/render/VideoOperation.hpp"
 #include "platform/media/Asset.hpp"
-#include "tests/media/MediaFixtures.hpp"
-#include "tests/media/MediaTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/MediaTestSupport.hpp"
 
 #include <fstream>
 #include <functional>
@@ -73,7 +73,7 @@ struct VideoFixture : RendererFixture {
     std::shared_ptr<VideoClip> storeClip(const std::string& id, const testmedia::VideoSpec& spec) {
         EXPECT_TRUE(testmedia::writeVideo(folder / (id + ".mov"), spec));
         const auto asset = media::Asset::make(folder / (id + ".mov"));
-        const auto clip = VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
+        const auto clip = *VideoClip::fromAsset(GUID(id), id, {spec.width, spec.height}, *asset);
         const auto bytes = clipLoader->serialize(*clip);
         std::ofstream(folder / id, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));

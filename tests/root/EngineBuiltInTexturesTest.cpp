@@ -1,4 +1,4 @@
-#include "EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include "engine/gpu/Texture.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"

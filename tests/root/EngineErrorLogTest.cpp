@@ -1,4 +1,4 @@
-#include "EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
@@ -13,7 +13,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/model/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -22,6 +22,7 @@
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/system/Bundle.hpp"
+#include "platform/ui/Image.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,22 @@ TEST_F(EngineFixture, StartsWithDefaultsAndMarksItsTeardown) {
     second.reset();
     EXPECT_TRUE(Engine::IS_DEINITIALIZING.load());
     Engine::IS_DEINITIALIZING.store(false);  // the fixture's engine is still alive
+}
+
+// The interface's SVG icons are drawn by the engine's reader, which the Engine installs.
+TEST_F(EngineFixture, InstallsTheSvgRasterizerOfNamedImages) {
+    const auto rasterizer = ui::svgRasterizer();
+    ASSERT_TRUE(rasterizer);
+    const std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8"><rect width="16" height="8" fill="#000"/></svg>)svg";
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(svg.data()), svg.size());
+    const auto size = rasterizer->documentSize(bytes);
+    ASSERT_TRUE(size);
+    EXPECT_DOUBLE_EQ(size->width, 16);
+    const auto pixels = rasterizer->rasterize(bytes, {16, 8}, 2);
+    ASSERT_TRUE(pixels.ok());
+    EXPECT_EQ(pixels->width, 32);
+    EXPECT_EQ(pixels->height, 16);
+    EXPECT_EQ(uint8_t(pixels->pixels[3]), 255);
 }
 
 // The Engine's renderer reaches the Engine's resource manager; tearing the Engine down with a

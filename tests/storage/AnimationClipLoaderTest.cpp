@@ -1,11 +1,11 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,11 @@ const GUID CLIP_CACHE_PROJECT("PROJECT");
 
 class AnimationClipManagerTest : public librarytest::LibraryFixture {
 protected:
-    std::filesystem::path fileOf(const GUID& clip) const { return ProjectManager::pathForAnimation(clip, CLIP_CACHE_PROJECT); }
+    // The file that holds the clip's stored bytes now (a write goes beside the package until a
+    // project save commits it).
+    std::filesystem::path fileOf(const GUID& clip) const {
+        return ProjectManager::currentPath(ProjectManager::pathForAnimation(clip, CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT);
+    }
     std::shared_ptr<AnimationClip> created(const char* id) {
         return clips().createAnimationClip(GUID(id), std::string(id), 24, {64, 64}, false, true);
     }
@@ -60,9 +64,10 @@ TEST_F(AnimationClipManagerTest, AClipIsLoadedOnceAndWrittenOnlyWhenEdited) {
     const auto first = clips().get(AnimationClipHandle{id}, CLIP_CACHE_PROJECT);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->lastPersistedDate());
-    std::filesystem::rename(fileOf(id), fileOf(id).string() + ".aside");
+    const std::filesystem::path file = fileOf(id);
+    std::filesystem::rename(file, file.string() + ".aside");
     EXPECT_EQ(clips().get(AnimationClipHandle{id}, CLIP_CACHE_PROJECT), first) << "the second get reads no file";
-    std::filesystem::rename(fileOf(id).string() + ".aside", fileOf(id));
+    std::filesystem::rename(file.string() + ".aside", file);
 
     staleRows(id);
     EXPECT_TRUE(clips().saveAllChanges(CLIP_CACHE_PROJECT));
@@ -105,8 +110,10 @@ TEST_F(AnimationClipManagerTest, AnEditCountsWhateverTheClockSays) {
 
 TEST_F(AnimationClipManagerTest, AFailedWriteKeepsTheClipUnsavedForTheNextSave) {
     const auto clip = created("A");
-    // A file where the folder "Animations" belongs: the clip file cannot be made.
-    const std::filesystem::path animations = fileOf(clip->id()).parent_path();
+    // A file where the folder "Animations" of the next save belongs: the clip file cannot be made.
+    const std::filesystem::path animations =
+        ProjectManager::stagedPath(ProjectManager::pathForAnimation(clip->id(), CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT)
+            .parent_path();
     std::filesystem::create_directories(animations.parent_path());
     std::ofstream(animations) << "in the way";
     const AnimationClipChangeFlags pending = clip->changeFlags.value();

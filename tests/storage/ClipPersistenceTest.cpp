@@ -3,13 +3,13 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/LayerKinds.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -283,7 +283,8 @@ TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
     ASSERT_GT(writes, 4);
 
     std::mt19937 random(5);
-    std::vector<int> killPoints{0, writes - 1};
+    // Killed before one of the writes, or never (the whole save: only then is the commit written).
+    std::vector<int> killPoints{0, writes - 1, writes};
     for (int i = 0; i < 24; ++i) killPoints.push_back(std::uniform_int_distribution<int>(0, writes - 1)(random));
     bool sawOld = false, sawNew = false;
     for (const int kill : killPoints) {
@@ -293,9 +294,11 @@ TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
         ASSERT_EQ(librarytest::inChild([&] {
                       hookSQLiteWrites(kill);
                       (void)library().save(*project, services());
-                      return 3;  // not reached
+                      return kill < writes ? 3 : 0;  // not reached when killed
                   }),
                   0);
+        // The next listing finishes a save killed after its commit.
+        if (const auto stored = projectOnDisk(*project)) (void)ProjectManager::completeCommittedSave(*stored);
         const std::vector<StoredClip> onDisk = scenesOnDisk(*project);
         for (size_t i = 0; i < onDisk.size(); ++i) {
             EXPECT_TRUE(onDisk[i] == before[i] || onDisk[i] == after[i]) << "scene " << i;

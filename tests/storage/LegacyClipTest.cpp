@@ -1,12 +1,12 @@
 // Clip files whose layers are stored in the older per-layer format, written by Python's sqlite3
 // and json modules (tests/model/legacy_layer_fixtures.py), open through the clip database with
 // every layer converted into the current model.
-#include "engine/model/AnimationClip+Coding.hpp"
-#include "engine/model/LayerKinds.hpp"
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/storage/MimeType.hpp"
 
-#include "StorageTestSupport.hpp"
-#include "tests/media/MediaFixtures.hpp"
+#include "tests/storage/StorageTestSupport.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
 #include <magic.h>

@@ -1,20 +1,21 @@
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/AnimationDrawing.hpp"
-#include "engine/model/GroupLayer.hpp"
-#include "engine/model/KeyframeData.hpp"
-#include "engine/model/LegacyValues.hpp"
-#include "engine/model/PathLayer.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/StandardAnimationLayer.hpp"
-#include "engine/model/TextLayer.hpp"
-#include "engine/model/VectorLayer.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 
@@ -269,7 +270,7 @@ public:  // the cases' makers build with it
     // Runs the pass to its end.
     void repair() {
         const dispatch::MainTask task = library().removePartialOverlaps(project, editor, presenter);
-        ASSERT_TRUE(drainMainQueueUntil([&] { return task.isDone(); }));
+        ASSERT_TRUE(drainUntil([&] { return task.isDone(); }));
     }
     [[nodiscard]] bool updated(const GUID& layer) const {
         return clip->refreshFlags.layersUpdatedSinceLastRefresh.contains(layer);

@@ -4,14 +4,15 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 using librarytest::setModifiedDate;
@@ -73,7 +74,7 @@ protected:
     std::string backUp(const std::shared_ptr<Project>& project) {
         const size_t before = presenter->alerts.size();
         library().backupProject(project, editor);
-        EXPECT_TRUE(drainMainQueueUntil([&] { return presenter->alerts.size() > before; }));
+        EXPECT_TRUE(drainUntil([&] { return presenter->alerts.size() > before; }));
         return presenter->alerts.empty() ? "" : presenter->alerts.back().title;
     }
     static std::filesystem::path folderOf(const Project& project) {
@@ -97,7 +98,7 @@ TEST_F(ProjectBackupTest, TheFirstBackupPacksThePackageUnderItsIdBehindAProgress
     EXPECT_FALSE(presenter->screens[0]->options.onCancel);
     EXPECT_TRUE(presenter->alerts.empty()) << "the archive is made later, on the main queue";
 
-    ASSERT_TRUE(drainMainQueueUntil([&] { return !presenter->alerts.empty(); }));
+    ASSERT_TRUE(drainUntil([&] { return !presenter->alerts.empty(); }));
     EXPECT_TRUE(presenter->screens[0]->dismissed) << "the alert follows the screen's dismissal";
     EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.success")});
     EXPECT_EQ(presenter->alerts[0].description, "");
@@ -216,7 +217,7 @@ TEST_F(ProjectBackupTest, AFailedBackupRotatesNothingButStillRestartsTheReminder
         if (std::string(c.label) != "the progress is cancelled") c.breakIt();
         library().backupProject(project, editor);
         if (std::string(c.label) == "the progress is cancelled") c.breakIt();
-        ASSERT_TRUE(drainMainQueueUntil([&] { return presenter->alerts.size() > alerts; }));
+        ASSERT_TRUE(drainUntil([&] { return presenter->alerts.size() > alerts; }));
         c.mendIt();
 
         EXPECT_EQ(presenter->alerts.back().title, localized("alert.backup.failed"));
@@ -281,7 +282,7 @@ TEST_F(ProjectBackupTest, TheReminderAppearsOnlyWhenDue) {
     editor->pressReminderButton(true);
     EXPECT_FALSE(editor->isShowingBackupReminder());
     EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0);
-    ASSERT_TRUE(drainMainQueueUntil([&] { return !presenter->alerts.empty(); }));
+    ASSERT_TRUE(drainUntil([&] { return !presenter->alerts.empty(); }));
     EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.success")});
     EXPECT_TRUE(FileIO::fileExists(folderOf(*project) / "Backup 1.fmproj"));
 }
@@ -293,18 +294,15 @@ TEST_F(ProjectBackupTest, ADeferredReminderIsAskedAgainEveryTwoSeconds) {
     dispatch::ManualClock clock;
     editor->touching = true;
     library().showBackupNotificationIfNeeded(project->id(), editor);
-    clock.advance(std::chrono::milliseconds(1999));
-    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(1999));
     EXPECT_EQ(editor->remindersShown, 0);
 
     editor->touching = false;
     editor->playing = true;
-    clock.advance(std::chrono::milliseconds(1));
-    dispatch::drainMainQueue();  // asks again, still busy: asks 2 s later
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(1));  // asks again, still busy: asks 2 s later
     EXPECT_EQ(editor->remindersShown, 0);
     editor->playing = false;
-    clock.advance(std::chrono::seconds(2));
-    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, std::chrono::seconds(2));
     EXPECT_EQ(editor->remindersShown, 1);
 
     // An editor gone by then is not asked.
@@ -313,8 +311,7 @@ TEST_F(ProjectBackupTest, ADeferredReminderIsAskedAgainEveryTwoSeconds) {
     library().showBackupNotificationIfNeeded(project->id(), other);
     const std::weak_ptr<HeadlessProjectEditor> gone = other;
     other.reset();
-    clock.advance(std::chrono::seconds(2));
-    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, std::chrono::seconds(2));
     EXPECT_TRUE(gone.expired());
 }
 

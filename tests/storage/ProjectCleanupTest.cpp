@@ -1,13 +1,14 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 using librarytest::passesIntegrityCheck;
@@ -70,9 +71,8 @@ protected:
         manager.cleanupProjectStorage(project, editor, presenter, [&] { completed = true; });
         EXPECT_EQ(presenter->screensOnScreen(), 1u);  // up before any work runs
         // The work runs in one turn of the main queue; a completion would be queued behind it.
-        EXPECT_TRUE(drainMainQueueUntil([&] { return !presenter->screens.empty() && presenter->screens.back()->dismissed; }));
-        while (dispatch::drainMainQueue() > 0) {
-        }
+        EXPECT_TRUE(drainUntil([&] { return !presenter->screens.empty() && presenter->screens.back()->dismissed; }));
+        testkit::drainAll();
         return completed;
     }
     void expectEveryDatabaseIntact(const std::vector<GUID>& clipIds) {

@@ -2,11 +2,12 @@
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessScreenPresenter;
 
 class ProjectDuplicationFlowsTest : public librarytest::LibraryFixture {
@@ -49,7 +50,7 @@ protected:
     // The copies have been made and what the main thread does after them has run.
     bool flowEnded() {
         Threads::sync(Threads::export_(), [] {});
-        return drainMainQueueUntil([] { return dispatch::drainMainQueue() == 0; }) && presenter->screensOnScreen() == 0;
+        return drainUntil([] { return dispatch::drainMainQueue() == 0; }) && presenter->screensOnScreen() == 0;
     }
 
     std::shared_ptr<HeadlessScreenPresenter> presenter;

@@ -1,7 +1,7 @@
 #include "engine/core/FileIO.hpp"
-#include "engine/model/SQLiteUtils.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/system/Bundle.hpp"
-#include "tests/platform/TempDirectory.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

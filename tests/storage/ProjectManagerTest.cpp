@@ -5,13 +5,13 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ThumbnailHandles.hpp"
-#include "engine/model/AnimationClipManager.hpp"
-#include "engine/model/Project.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,11 @@ TEST_F(ProjectManagerTest, TheResolverNamesTheFilesOfListedAndOpenProjects) {
             SCOPED_TRACE(std::string(c.label) + (open ? ", B open" : ", none open"));
             const auto read = library().persistentReadPathForResource(*c.handle);
             EXPECT_EQ(pathText(read), open ? c.bOpen : c.closed);
-            EXPECT_EQ(pathText(library().persistentWritePathForResource(*c.handle)), pathText(read));
+            // A texture of a package is written where the project's next save takes it from.
+            std::optional<std::string> written = pathText(read);
+            if (written && written->starts_with(documents) && written->find("/Textures/") != std::string::npos)
+                written->replace(written->find("/Textures/"), 10, "/.pending/1/Textures/");
+            EXPECT_EQ(pathText(library().persistentWritePathForResource(*c.handle)), written);
             EXPECT_EQ(pathText(engine->resourceManager()->persistentReadPath(*c.handle)), pathText(read))
                 << "the engine asks the library";
         }

@@ -1,19 +1,25 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/Project.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "tests/storage/LibraryScreensTestSupport.hpp"
-#include "tests/storage/LibraryTestSupport.hpp"
+#include "engine/storage/Zip.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 
 namespace pemlark {
 namespace {
 
-using librarytest::drainMainQueueUntil;
+using testkit::drainUntil;
 using librarytest::HeadlessProjectEditor;
 using librarytest::HeadlessScreenPresenter;
 using librarytest::setModifiedDate;
@@ -48,7 +54,7 @@ protected:
         auto editor = std::make_shared<HeadlessProjectEditor>(presenter);
         const size_t alerts = presenter->alerts.size();
         library().backupProject(project, editor);
-        EXPECT_TRUE(drainMainQueueUntil([&] { return presenter->alerts.size() > alerts; }));
+        EXPECT_TRUE(drainUntil([&] { return presenter->alerts.size() > alerts; }));
         const Damaged damaged{project->id(), name,
                               ProjectManager::projectBackupFolderPath(project->id(), name) / "Backup 1.fmproj"};
         EXPECT_TRUE(FileIO::fileExists(damaged.backup));
@@ -69,7 +75,7 @@ protected:
             completed = true;
             library().loadProjects();
         });
-        ASSERT_TRUE(drainMainQueueUntil([&] { return completed; }));
+        ASSERT_TRUE(drainUntil([&] { return completed; }));
     }
 
     std::shared_ptr<HeadlessScreenPresenter> presenter;
@@ -169,8 +175,130 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
         EXPECT_TRUE(library().isCorruptedProject(damaged.id));
         EXPECT_FALSE(FileIO::fileExists(ProjectManager::tempProjectImportDir() / (damaged.id.text() + " - corrupted")));
     }
-    // The other project's package stays unpacked in the import folder.
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::tempProjectImportDir() / other.id.text() / "data"));
+    // Nothing unpacked stays in the import folder.
+    EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty());
+}
+
+// Backups that unpack but hold no package that opens as the project: a damaged database (garbage,
+// empty, a symbolic link), another project's package under this project's name, a package nested
+// inside the project's folder. Each is refused with an alert, the damaged package stays in place
+// byte for byte, and no folder is left under Projects.
+TEST_F(ProjectRestoreTest, ABackupWhosePackageDoesNotOpenAsTheProjectIsRefused) {
+    const Damaged damaged = makeDamagedProjectWithBackup("Damaged");
+    const Damaged other = makeDamagedProjectWithBackup("Other");
+    // The other project restored, so that its package is one that opens.
+    restore(other.id, other.backup);
+    ASSERT_FALSE(library().isCorruptedProject(other.id));
+    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged.id).parent_path();
+    const std::filesystem::path otherPackage = ProjectManager::projectFolderPath(other.id).parent_path();
+    const std::filesystem::path scratch = librarytest::testRoot() / "made";
+    struct Case {
+        const char* label;
+        std::function<void(const std::filesystem::path& folder)> make;  // the archive's package folder
+    };
+    const Case cases[] = {
+        {"garbage data", [](const auto& f) { restoreWriteFile(f / "data", "garbage garbage garbage"); }},
+        {"empty data", [](const auto& f) { restoreWriteFile(f / "data", ""); }},
+        {"the data a symbolic link",
+         [](const auto& f) {
+             std::filesystem::create_directories(f);
+             std::filesystem::create_symlink("/etc/hostname", f / "data");
+         }},
+        {"another project's package under this one's name",
+         [&](const auto& f) {
+             std::filesystem::create_directories(f.parent_path());
+             std::filesystem::copy(otherPackage, f, std::filesystem::copy_options::recursive);
+         }},
+        {"another project's package inside this one's folder",
+         [&](const auto& f) {
+             std::filesystem::create_directories(f);
+             std::filesystem::copy(otherPackage, f / other.id.text(), std::filesystem::copy_options::recursive);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(scratch);
+        c.make(scratch / damaged.id.text());
+        const std::filesystem::path archive = librarytest::testRoot() / "made.fmproj";
+        std::filesystem::remove(archive);
+        ASSERT_EQ(Zip::zip(scratch / damaged.id.text(), archive, true, nullptr), std::nullopt);
+        const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+        presenter->alerts.clear();
+        restore(damaged.id, archive);
+        EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.failed_to_restore")});
+        ASSERT_FALSE(presenter->alerts.empty());
+        EXPECT_FALSE(presenter->alerts.back().description.empty()) << "the alert says why";
+        const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+        EXPECT_EQ(testkit::differences(projects, after), "") << "the damaged package and the library as they were";
+        EXPECT_TRUE(library().isCorruptedProject(damaged.id));
+        EXPECT_FALSE(library().isCorruptedProject(other.id));
+        EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty());
+    }
+    EXPECT_EQ(restoreFileText(package / "data"), "damaged beyond reading");
+}
+
+// A package that is a file is no package to replace: refused with an alert and left where it is.
+TEST_F(ProjectRestoreTest, APackageThatIsAFileIsLeftWhereItIs) {
+    const Damaged damaged = makeDamagedProjectWithBackup("A file");
+    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged.id).parent_path();
+    std::filesystem::remove_all(package);
+    restoreWriteFile(package, "a file where the package was");
+    engine.reset();
+    engine = Engine::make();
+    library().loadProjects();
+    const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    restore(damaged.id, damaged.backup);
+    EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.failed_to_restore")});
+    EXPECT_EQ(testkit::differences(projects, testkit::snapshotTree(ProjectManager::rootProjectsDir())), "");
+    EXPECT_EQ(restoreFileText(package), "a file where the package was");
+}
+
+// Each file-system call of a restore fails in turn: the project is restored and opens, or its
+// damaged package is in its place byte for byte; no package is deleted, no project vanishes.
+TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPackage) {
+    const Damaged damaged = makeDamagedProjectWithBackup("Faulty");
+    const std::filesystem::path projectsAside = librarytest::testRoot() / "projects-aside";
+    std::filesystem::copy(ProjectManager::rootProjectsDir(), projectsAside, std::filesystem::copy_options::recursive);
+    const testkit::TreeSnapshot damagedState = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    int64_t calls = 0;
+    {
+        testkit::FaultyFileSystem counting(testkit::FaultyFileSystem::counting());
+        restore(damaged.id, damaged.backup);
+        calls = counting.callsMade();
+    }
+    ASSERT_FALSE(library().isCorruptedProject(damaged.id));
+    ASSERT_GT(calls, 5);
+    int failed = 0, deleted = 0, vanished = 0;
+    for (int64_t n = 0; n < calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        std::filesystem::remove_all(ProjectManager::rootProjectsDir());
+        std::filesystem::copy(projectsAside, ProjectManager::rootProjectsDir(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(ProjectManager::tempProjectImportDir());
+        engine.reset();
+        engine = Engine::make();
+        library().loadProjects();
+        presenter->alerts.clear();
+        {
+            testkit::FaultyFileSystem faulty(testkit::FaultyFileSystem::failingCall(n, EIO));
+            restore(damaged.id, damaged.backup);
+        }
+        const bool restored = !library().isCorruptedProject(damaged.id) && library().getProject(damaged.id);
+        if (!restored) {
+            ++failed;
+            EXPECT_FALSE(presenter->alerts.empty()) << "a failure alerts";
+            const testkit::TreeSnapshot now = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+            if (!now.contains(damaged.id.text() + "/data")) ++deleted;
+            if (!library().isCorruptedProject(damaged.id)) ++vanished;
+            EXPECT_EQ(testkit::differences(damagedState, now), "") << "the damaged package in its place";
+        } else {
+            EXPECT_TRUE(presenter->alerts.empty());
+        }
+    }
+    std::printf("a fault at each of %lld calls of a restore: %d failed, %d damaged packages deleted, %d projects "
+                "vanished\n",
+                static_cast<long long>(calls), failed, deleted, vanished);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(vanished, 0);
 }
 
 TEST_F(ProjectRestoreTest, TheCompletionRunsWhenTheScreenIsGone) {
@@ -179,7 +307,7 @@ TEST_F(ProjectRestoreTest, TheCompletionRunsWhenTheScreenIsGone) {
     library().restoreCorruptedProjectFromBackup(damaged.id, librarytest::testRoot() / "none.fmproj", presenter,
                                                 [&] { completed = true; });
     presenter.reset();  // the screen closed meanwhile: nothing to present the alert on
-    ASSERT_TRUE(drainMainQueueUntil([&] { return completed; }));
+    ASSERT_TRUE(drainUntil([&] { return completed; }));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "StorageTestSupport.hpp"
+#include "tests/storage/StorageTestSupport.hpp"
 
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the storage tests: shell commands, trees of files and their comparison.
 #include "engine/storage/Zip.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "engine/storage/StreamReader.hpp"
 
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/storage/Zip.hpp"
 
-#include "StorageTestSupport.hpp"
+#include "tests/storage/StorageTestSupport.hpp"
 #include "engine/foundation/Progress.hpp"
 
 #include <gtest/gtest.h>
@@ -285,7 +285,7 @@ TEST(ZipReader, ANameThatIsNotUtf8IsTheFolderItself) {
     EXPECT_EQ(readTree(dir.path() / "out"), (Tree{{"ok", "1"}}));
 }
 
-TEST(ZipReader, CancellingRemovesTheFolder) {
+TEST(ZipReader, CancellingLeavesTheFolderAsItWas) {
     TempDirectory dir;
     const auto archive = pythonArchive(dir, "c.zip", "stored", false, {"a=1"});
     writeBytes(dir.path() / "out" / "old", "x");
@@ -293,7 +293,9 @@ TEST(ZipReader, CancellingRemovesTheFolder) {
     progress.cancel();
     EXPECT_EQ(Zip::unzip(archive, dir.path() / "out", &progress), ZipError::cancelled);
     EXPECT_EQ(progress.value(), 1.0f);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+    EXPECT_EQ(readTree(dir.path() / "out"), (Tree{{"old", "x"}}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)
+        << "the archive and the folder, no staging folder";
     // No entries: nothing to do.
     TempDirectory src;
     std::filesystem::create_directories(src.path() / "E");

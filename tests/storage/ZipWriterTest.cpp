@@ -1,6 +1,6 @@
 #include "engine/storage/Zip.hpp"
 
-#include "StorageTestSupport.hpp"
+#include "tests/storage/StorageTestSupport.hpp"
 #include "engine/foundation/Progress.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/support/FileHandleWrite.hpp"
 
 #include "platform/foundation/FileHandle.hpp"
-#include "tests/platform/TempDirectory.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 

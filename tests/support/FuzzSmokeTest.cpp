@@ -1,7 +1,7 @@
 // A short, seeded run of the fuzz entries, so that CI exercises them without clang: a few
 // thousand mutated and random inputs plus the regression inputs kept in tests/fixtures.
 // A broken promise aborts the test binary, as it would stop the fuzzer.
-#include "tests/support/FuzzSmokeSupport.hpp"
+#include "tests/testkit/FuzzSmokeSupport.hpp"
 
 #include <gtest/gtest.h>
 

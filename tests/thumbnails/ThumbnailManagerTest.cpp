@@ -5,7 +5,7 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/thumbnails/ThumbnailTestSupport.hpp"
 
 #include <gtest/gtest.h>

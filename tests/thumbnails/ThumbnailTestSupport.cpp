@@ -4,9 +4,9 @@
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/media/AudioManager.hpp"
-#include "engine/model/ProjectResources.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
-#include "tests/support/TestShell.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <vector>
 

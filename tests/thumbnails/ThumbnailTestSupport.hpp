@@ -2,21 +2,23 @@
 // Shared by the thumbnail tests: an Engine test (the user's folders redirected, a fresh Engine)
 // with a listed project, pictures to fill thumbnails with, and the outside checks of the PNG
 // files the resource manager writes.
-#include "engine/model/Project.hpp"
-#include "engine/model/RenderDataServices.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/thumbnails/ThumbnailsData.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "tests/root/EngineTestSupport.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,14 +51,8 @@ public:
 };
 
 // Drains the main queue until done() holds; false after ten seconds.
-template <class Done>
-bool drainManagerUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
-    }
-    return true;
+inline bool drainManagerUntil(const std::function<bool()>& done) {
+    return testkit::drainUntil(done, std::chrono::seconds(10));
 }
 
 // What the callbacks of one key heard.

@@ -1,0 +1,41 @@
+#include "engine/canvas/DrawableDamage.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+namespace {
+bool isEmpty(const IntRect& r) { return r.width() <= 0 || r.height() <= 0; }
+}  // namespace
+
+void DrawableDamage::frameRendered(const IntRect& redrawn) {
+    ++mFrame;
+    mRedrawn.push_back(isEmpty(redrawn) ? IntRect::zero : redrawn);
+    if (mRedrawn.size() > HISTORY) mRedrawn.pop_front();
+}
+
+const DrawableDamage::Content* DrawableDamage::contentOf(const std::shared_ptr<gpu::Texture>& drawable) const {
+    for (const Content& c : mDrawables)
+        if (c.texture.lock() == drawable) return &c;
+    return nullptr;
+}
+
+std::optional<IntRect> DrawableDamage::blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
+                                                  const IntRect& bounds) const {
+    const Content* content = drawable ? contentOf(drawable) : nullptr;
+    if (!content || content->drawnOver || content->fxaa != fxaa || mFrame - content->frame > mRedrawn.size())
+        return std::nullopt;
+    IntRect region = IntRect::zero;
+    for (uint64_t frame = content->frame + 1; frame <= mFrame; ++frame)
+        region = region.unionWith(mRedrawn[mRedrawn.size() - 1 - size_t(mFrame - frame)]);
+    if (isEmpty(region)) return IntRect::zero;
+    region = region.inset(fxaa ? -FXAA_REACH : 0).intersect(bounds);
+    return isEmpty(region) ? IntRect::zero : region;
+}
+
+void DrawableDamage::blitted(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa, bool drawnOver) {
+    std::erase_if(mDrawables, [&](const Content& c) { return c.texture.expired() || c.texture.lock() == drawable; });
+    mDrawables.push_back({drawable, mFrame, fxaa, drawnOver});
+}
+
+}  // namespace pemlark

@@ -1,0 +1,51 @@
+#pragma once
+// What of a drawable texture a canvas frame must blit again. The canvas's render target changes
+// only inside the regions its frames redraw, and the view's drawables take turns: a drawable that
+// received the target a few frames ago is still right outside the regions redrawn since, if it was
+// blitted the same way (plainly or with FXAA) and nothing was drawn over it then. Main thread.
+#include "engine/foundation/IntRect.hpp"
+#include "platform/gpu/Forward.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pemlark {
+
+class DrawableDamage {
+public:
+    // Frames whose redrawn regions are kept; a drawable last blitted before them is blitted whole.
+    static constexpr size_t HISTORY = 8;
+    // Pixels around a redrawn region whose FXAA blit reads it: its taps reach 5 pixels away. A
+    // plain blit reads the pixel it writes.
+    static constexpr int64_t FXAA_REACH = 8;
+
+    // A frame redrew this region of the target (empty: nothing).
+    void frameRendered(const IntRect& redrawn);
+    // The part of the drawable's texture (the whole target: bounds) this frame must blit, by FXAA
+    // or plainly: none for all of it; an empty rectangle when it is right already.
+    [[nodiscard]] std::optional<IntRect> blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
+                                                    const IntRect& bounds) const;
+    // The frame blitted the target into the drawable so, and drew over it or not.
+    void blitted(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa, bool drawnOver);
+    // The target changed outside the frames (or was replaced): every drawable is blitted whole.
+    void invalidate() { mDrawables.clear(); }
+
+private:
+    struct Content {
+        std::weak_ptr<gpu::Texture> texture;
+        uint64_t frame = 0;  // the frame that last blitted it
+        bool fxaa = false;
+        bool drawnOver = false;
+    };
+    [[nodiscard]] const Content* contentOf(const std::shared_ptr<gpu::Texture>& drawable) const;
+
+    uint64_t mFrame = 0;
+    std::deque<IntRect> mRedrawn;  // back(): frame mFrame
+    std::vector<Content> mDrawables;
+};
+
+}  // namespace pemlark

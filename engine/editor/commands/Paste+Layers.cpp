@@ -1,0 +1,245 @@
+// Pasting the clipboard's content layers, or the pasteboard's images as pixel
+// layers, into one drawing; and what every paste does with a duplicate of a clipboard entry.
+#include "engine/editor/commands/Paste.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/VisualLayerHierarchyResolver.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Commands+Private.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Permissions.hpp"
+#include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/commands/StashRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/Duplication.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/group/GroupLayer+Properties.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Texture.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/Pasteboard.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pemlark {
+
+namespace {
+
+constexpr int64_t APPEND = std::numeric_limits<int64_t>::max();
+
+// The pasteboard image as upright BGRA pixels, scaled down (keeping its shape) into the canvas
+// when it does not fit; none when it holds no usable pixels.
+std::optional<image::Image> pastedImagePixels(const image::Image& source, Resolution canvas) {
+    const int64_t width = source.uprightWidth(), height = source.uprightHeight();
+    if (width <= 0 || height <= 0 || source.pixels.size() != size_t(source.width * source.height * 4))
+        return std::nullopt;
+    image::Image pixels = image::withPixelOrder(image::uprightBGRAPixels(source), image::PixelOrder::bgra);
+    if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
+    const int64_t w = canvas.width, h = canvas.height;
+    if (std::max<int64_t>(width, 1) <= w && std::max<int64_t>(height, 1) <= h) return pixels;
+    const double scale = std::min(double(w) / double(pixels.width), double(h) / double(pixels.height));
+    const int64_t fitW = std::clamp<int64_t>(int64_t(std::floor(double(pixels.width) * scale)), 1, std::max<int64_t>(w, 1));
+    const int64_t fitH = std::clamp<int64_t>(int64_t(std::floor(double(pixels.height) * scale)), 1, std::max<int64_t>(h, 1));
+    return image::resized(pixels, fitW, fitH);
+}
+
+}  // namespace
+
+DuplicationResult duplicateClipboardEntry(const AnimationEditor& editor, const DuplicationResult& entry) {
+    if (const auto drawing = entry.drawings[entry.id]) return duplicateDrawingForPaste(*drawing, entry);
+    if (const auto layer = entry.getLayer(entry.id))
+        return duplicateLayerForPaste(*layer, entry, DuplicateOptions{true});
+    fatalError("Invalid Duplication Result. Missing root element!");
+}
+
+void repointImportedResources(DuplicationResult& result,
+                              const std::unordered_map<GUID, GUID>& resourceIds) {
+    const auto imported = [&](const GUID& id) {
+        const auto found = resourceIds.find(id);
+        return found == resourceIds.end() ? id : found->second;
+    };
+    for (const auto& [_, layer] : result.layers) {
+        if (auto* symbol = dynamic_cast<SymbolLayer*>(layer.get())) {
+            symbol->clip = AnimationClipHandle{imported(symbol->clip.id)};
+        } else if (auto* audio = dynamic_cast<AudioClipLayer*>(layer.get())) {
+            if (audio->audioClip)
+                audio->audioClip = AudioClipHandle(imported(audio->audioClip->id()), audio->audioClip->fileType());
+            if (audio->videoClip) audio->videoClip = VideoClipHandle(imported(audio->videoClip->id()));
+        } else if (auto* video = dynamic_cast<VideoLayer*>(layer.get())) {
+            video->clip = VideoClipHandle(imported(video->clip.id()));
+        }
+    }
+}
+
+bool canPasteContentLayers(const AnimationEditor& editor) {
+    const auto context = editor.editContext();
+    if (!context) return false;
+    const Clipboard& clipboard = context->clipboard;
+    const bool hasLayers = clipboard.copiedContentLayers && !clipboard.copiedContentLayers->layers.empty();
+    if (!hasLayers && !ui::Pasteboard::general().hasImages()) return false;
+    if (clipboard.copiedDrawings || clipboard.copiedAnimationLayers) return false;
+    const auto& selected = editor.project()->editState().selectedAnimationLayer;
+    if (!selected) return false;
+    const auto layer = editor.currentClip()->layers[*selected];
+    if (!layer || layer->type() != LayerType::standard) return false;
+    if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get()); standard && standard->isAudioLayer)
+        return false;
+    return editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility ||
+           !disallowedEditInfo(editor, *selected, std::nullopt, false);
+}
+
+void pasteContentLayers(AnimationEditor& editor) {
+    const auto history = editor.history();
+    const auto context = editor.editContext();
+    if (!history || !context || !canPasteContentLayers(editor)) return;
+    // The clipboard may change under a paste (the pasteboard watch); this paste reads its value.
+    const Clipboard clipboard = context->clipboard;
+    AnimationClip& clip = *editor.currentClip();
+    editor.setEditorActive(false);
+    (void)history->beginEdits();
+    history->setEditName("action.paste_layer");
+    const auto finish = [&] {
+        history->endEdits();
+        editor.setEditorActive(true);
+    };
+
+    ProjectEditState& state = editor.project()->editState();
+    std::optional<GUID> targetId;
+    if (!state.selectedDrawingLayer) {
+        if (!state.selectedDrawing) editor.tryEditorCreateDrawing(nullptr);
+        if (!state.selectedDrawingLayer) targetId = state.selectedDrawing;
+    }
+    if (state.selectedDrawingLayer) {
+        const auto layer = clip.layers[*state.selectedDrawingLayer];
+        targetId = layer ? layer->drawingId : state.selectedDrawing;
+    }
+    const auto drawing = targetId ? clip.getDrawing(*targetId) : nullptr;
+    if (!drawing) return finish();
+
+    StashedClipboardImport imported;
+    if (clipboard.isStashed) imported = importStashedClipboardResources(editor);
+    if (imported.failed) return finish();
+
+    int64_t insertionIndex = APPEND;
+    std::shared_ptr<GroupLayer> group;
+    if (state.selectedDrawingLayer) {
+        FlattenedHierarchy hierarchy(
+            {}, std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())),
+            FlattenedHierarchyOrder::bottomToTop, true);
+        hierarchy.refresh();
+        if (const auto description = hierarchy.getIndexDescription(*state.selectedDrawingLayer)) {
+            insertionIndex = description->siblingIndex + 1;
+            if (description->parent)
+                if (auto parent = std::dynamic_pointer_cast<GroupLayer>(clip.layers[description->parent->id]);
+                    parent && parent->type() == LayerType::group)
+                    group = std::move(parent);
+        }
+    }
+    if (!history->duringUndoRedo()) history->registerModifiedDrawing(*drawing, clip);
+
+    const auto clamped = [&](size_t count) { return std::clamp<int64_t>(insertionIndex, 0, int64_t(count)); };
+    std::optional<GUID> lastPasted;
+    std::vector<DuplicationResult> applied;
+    if (clipboard.copiedContentLayers) {
+        for (const CopiedContentLayers::LayerData& entry : clipboard.copiedContentLayers->layers) {
+            DuplicationResult result = duplicateClipboardEntry(editor, entry.duplicationData);
+            const auto root = result.getLayer(result.id);
+            if (!root || root->type() == LayerType::camera || root->type() == LayerType::audioClip ||
+                root->type() == LayerType::background)
+                continue;
+            if (group) {
+                editor.editor()->editArray(
+                    std::string_view{}, *group, groupLayerProperties().children,
+                    EditArrayOperation<GUID>::insert(clamped(group->children.size()), root->id()));
+                root->parentGroupId = group->id();
+            } else {
+                root->parentGroupId.reset();
+                drawing->layers.insert(drawing->layers.begin() + clamped(drawing->layers.size()), root->id());
+                drawing->lastModifiedDate = Date::now();
+            }
+            if (insertionIndex != APPEND) ++insertionIndex;
+            for (const auto& [_, layer] : result.layers) layer->fillReference = false;
+            for (const auto& [_, layer] : result.layers)
+                if (!layer->effectTargetId) layer->drawingId = drawing->id();
+            if (clipboard.isStashed) repointImportedResources(result, imported.resourceIds);
+            result.apply(history.get(), clip, *editor.project(), true, imported.textureOwners, std::nullopt);
+            lastPasted = root->id();
+            applied.push_back(std::move(result));
+        }
+    }
+    for (const DuplicationResult& result : applied) wrapOversizedPixelLayersInSymbols(editor, result.layers);
+
+    const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
+    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) {
+        const Resolution canvas = editor.project()->resolution();
+        const auto resources = editor.projectResources();
+        ResourceManager& manager = *editor.engine()->resourceManager();
+        for (const image::Image& source : pasteboard.images()) {
+            const std::optional<image::Image> pixels = pastedImagePixels(source, canvas);
+            if (!pixels || !resources) continue;
+            std::optional<GUID> made;
+            AddLayerAction add;
+            add.layerType = LayerType::pixel;
+            add.configureNewLayer = [&](BaseLayer& layer) { made = layer.id(); };
+            add.drawingId = drawing->id();
+            if (group) add.groupId = group->id();
+            add.insertionIndex = insertionIndex;
+            add.selectNewLayer = true;
+            (void)addLayer(editor, add);
+            const auto layer = made ? std::dynamic_pointer_cast<PixelLayer>(clip.layers[*made]) : nullptr;
+            if (!layer) continue;
+            const Date now = Date::now();
+            layer->lastContentModifiedDate = now;
+            layer->lastModifiedDate = now;
+            clip.markLayerAsUpdated(layer->id());
+            const Int2 size{pixels->width, pixels->height};
+            const std::shared_ptr<Texture> texture =
+                getAndCaptureTexture(manager, TextureDescriptor::create(size, editor.project()->pixelFormat()));
+            // Texels of the texture's own format: a 16-bit project takes converted pixels.
+            Texture::write(imagePixelsInTextureFormat(*pixels, texture->mtlTexture()->pixelFormat()), *texture,
+                           std::nullopt, 0);
+            texture->setReleasePolicy(ResourceReleasePolicy::cache);
+            const IntRect area{(canvas.width - size.x) / 2, (canvas.height - size.y) / 2, size.x, size.y};
+            resources->addSharedOwner(SharedTexture{texture->handle(), area}, std::nullopt, layer->owner());
+            manager.release(texture);
+            lastPasted = layer->id();
+        }
+    }
+
+    if (lastPasted) editor.editor()->setSelectedLayer(*lastPasted);
+    editor.editor()->setSelectedTool(ToolType::transform);
+    if (editor.engine()->preferences()->autoMergeLayerAfterPaste() && clipboard.copiedContentLayers &&
+        clipboard.copiedContentLayers->layers.size() == 1)
+        if (const auto tool = editor.editor()->getTool(ToolType::transform))
+            tool->setAutoMergeLayerAfterEdit(lastPasted);
+    editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
+    renderWholeCanvas(editor);
+    finish();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,248 @@
+// Timeline layers rendered frame by frame into one new frame-by-frame layer of
+// pixel layers, as an asynchronous edit behind a modal progress screen (the one asynchronous
+// edit at a time), and the content of the selected timeline layers cleared.
+#include "engine/editor/commands/Rasterize.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor+Private.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/commands/Commands+Private.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/editor/commands/RasterizeRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/MainTask.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+namespace {
+
+// Draws the listed layers of the clip, bottom first, each with its effects.
+struct RasterizeLayerList {
+    std::vector<GUID> layers;
+    std::shared_ptr<AnimationClip> clip;
+
+    void operator()(LayerRenderContext& context, RenderQueue& queue) const {
+        LayerRenderUtils::renderForMergeDown(layers, clip->layers, queue, [&context](const BaseLayer& layer, RenderQueue& q) {
+            LayerRenderUtils::renderLayerAndEffects(layer, context, nullptr, q);
+        });
+    }
+};
+
+// Camera, transform and background layers and audio tracks are never rasterized.
+bool rasterizeCanTakeAnimationLayer(const BaseLayer& layer) {
+    const LayerType type = layer.type();
+    if (type == LayerType::camera || type == LayerType::transform || type == LayerType::background) return false;
+    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    return !standard || !standard->isAudioLayer;
+}
+
+// The work, then the screen dismissed; finished runs last.
+dispatch::MainTask rasterizeRunAsyncEdit(dispatch::MainTask work, std::shared_ptr<ProgressViewController> screen,
+                                         std::function<void()> finished) {
+    if (work) co_await work;
+    dispatch::Continuation<bool> dismissed;
+    screen->dismiss(true, [dismissed] { dismissed.resume(true); });
+    (void)co_await dismissed;
+    finished();
+}
+
+}  // namespace
+
+void startAsyncEditBehindProgressScreen(AnimationEditor& editor, std::string_view taskNameKey,
+                                        std::function<dispatch::MainTask(std::shared_ptr<Progress>)> work) {
+    if (AnimationEditorAccess::currentAsyncEditTask(editor)) return;
+    const auto host = editor.parentViewController();
+    if (!host) return;
+    (void)editor.saveUnsavedChanges();
+    const auto progress = std::make_shared<Progress>();
+    const auto screen = ProgressViewController::create(localized(taskNameKey), progress, {});
+    screen->autoDismiss = false;
+    const std::weak_ptr<AnimationEditor> weak = editor.weak_from_this();
+    host->present(screen, true, [weak, screen, progress, work = std::move(work)] {
+        const auto self = weak.lock();
+        if (!self || self->currentAsyncEditTask()) return;
+        // A placeholder marks the edit as running while its first steps run synchronously.
+        AnimationEditorAccess::currentAsyncEditTask(*self) = std::make_shared<dispatch::MainTask>();
+        const auto running = std::make_shared<bool>(true);
+        auto task = std::make_shared<dispatch::MainTask>(rasterizeRunAsyncEdit(work(progress), screen, [weak, running] {
+            *running = false;
+            if (const auto editor = weak.lock()) AnimationEditorAccess::currentAsyncEditTask(*editor).reset();
+        }));
+        if (*running) AnimationEditorAccess::currentAsyncEditTask(*self) = std::move(task);
+    });
+}
+
+void rasterizeAnimationLayersWithProgressScreen(AnimationEditor& editor, const RasterizeAnimationLayersAction& action) {
+    const std::weak_ptr<AnimationEditor> weak = editor.weak_from_this();
+    startAsyncEditBehindProgressScreen(editor, "progress.layer_rasterize",
+                                       [weak, layers = action.layers](std::shared_ptr<Progress> progress) {
+                                           const auto self = weak.lock();
+                                           return self ? rasterizeAnimationLayers(*self, layers, std::move(progress))
+                                                       : dispatch::MainTask();
+                                       });
+}
+
+dispatch::MainTask rasterizeFrame(AnimationEditor& editor, int64_t frame, std::vector<GUID> layers,
+                                  std::shared_ptr<PixelLayer> pixelLayer,
+                                  std::shared_ptr<HistoryManager> history) {
+    const std::shared_ptr<AnimationEditor> self = editor.shared_from_this();
+    const std::shared_ptr<RenderDataSet> set = editor.engine()->renderDataSets()->get(
+        RenderDataSetHandle{editor.currentClip()->id(), frame, false, std::nullopt, true});
+    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+
+    const Int2 size{editor.currentClip()->resolution.width, editor.currentClip()->resolution.height};
+    const std::shared_ptr<Texture> rendered = getAndCaptureTexture(
+        *editor.engine()->resourceManager(), TextureDescriptor::create(size, editor.project()->pixelFormat()));
+    renderForRasterizing(editor, rendered, *set, AffineTransform::identity,
+                         RasterizeLayerList{std::move(layers), editor.currentClip()});
+    (void)adoptRasterizedTexture(editor, rendered, *pixelLayer, history.get());
+    co_await dispatch::yield();
+}
+
+dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unordered_set<GUID> ids,
+                                            std::shared_ptr<Progress> progress) {
+    const std::shared_ptr<AnimationEditor> self = editor.shared_from_this();
+    const std::shared_ptr<AnimationClip> clip = editor.currentClip();
+    progress->beginLocalRanges(std::nullopt);
+
+    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                 FlattenedHierarchyOrder::bottomToTop, true);
+    hierarchy.refresh();
+    // Top first; a layer inside a listed group is covered by the group.
+    std::vector<GUID> list;
+    const std::vector<FlattenedNode>& nodes = hierarchy.nodes();
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+        if (!ids.contains(node->id)) continue;
+        const auto layer = clip->layers[node->id];
+        if (!layer || !rasterizeCanTakeAnimationLayer(*layer)) continue;
+        bool covered = false;
+        for (auto up = node->parentId ? hierarchy.node(*node->parentId) : std::nullopt; up && !covered;
+             up = up->parentId ? hierarchy.node(*up->parentId) : std::nullopt)
+            covered = ids.contains(up->id);
+        if (!covered) list.push_back(node->id);
+    }
+
+    std::optional<int64_t> first;
+    int64_t last = 0;
+    std::optional<FlattenedIndexDescription> place;
+    for (const GUID& id : list) {
+        const auto layer = clip->layers[id];
+        last = std::max(
+            last, clip->getLastFrames(*layer, editor.engine()->resourceManager().get()).lastPotentiallyHiddenFrame);
+        if (const std::optional<int64_t> start = clip->getFirstFrame(*layer))
+            first = first ? std::min(*first, *start) : *start;
+        place = hierarchy.getIndexDescription(id);
+    }
+    if (list.empty() || !first || last <= 0) {
+        progress->setValue(1);
+        progress->endLocalRanges();
+        co_return;
+    }
+    const int64_t start = std::max<int64_t>(*first, 1);
+
+    const std::shared_ptr<HistoryManager> history = editor.history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName(RasterizeAnimationLayersAction::localizationKey);
+    }
+    auto timeline = std::make_shared<StandardAnimationLayer>(GUID());
+    timeline->onionSkinEnabled = false;
+    if (history) history->registerClipDataChange(clip->data);
+    clip->layers.add(timeline);
+    timeline->name = localized("layer") + " " + std::to_string(clip->data.animationLayerOrder.size());
+
+    const auto group = place && place->parent ? std::dynamic_pointer_cast<GroupLayer>(clip->layers[place->parent->id])
+                                              : nullptr;
+    if (group) {
+        if (history) history->registerModifiedLayer(group, *clip);
+        std::vector<GUID>& children = group->children;
+        children.insert(children.begin() + std::min<int64_t>(place->siblingIndex + 1, int64_t(children.size())),
+                        timeline->id());
+        timeline->parentGroupId = group->id();
+        clip->markLayerAsUpdated(group->id());
+    } else {
+        std::vector<GUID>& order = clip->data.animationLayerOrder;
+        const int64_t at = place ? std::min<int64_t>(place->siblingIndex + 1, int64_t(order.size())) : int64_t(order.size());
+        order.insert(order.begin() + at, timeline->id());
+    }
+
+    std::vector<std::shared_ptr<PixelLayer>> pixelLayers;
+    const std::string pixelName = localized("layer") + " 1";
+    for (int64_t frame = start; frame <= last; ++frame) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(), timeline->id(), frame, frame);
+        clip->drawings.add(drawing);
+        timeline->drawings.push_back(drawing->id());
+        auto pixel = std::make_shared<PixelLayer>(GUID());
+        pixel->name = pixelName;
+        clip->layers.add(pixel);
+        drawing->add(*pixel);
+        pixelLayers.push_back(pixel);
+        if (history) {
+            history->registerAddedLayer(pixel, *clip, false);
+            history->registerAddedDrawing(*drawing, *clip);
+        } else {
+            clip->markLayerAsAdded(pixel->id());
+            clip->markDrawingAsAdded(drawing->id());
+        }
+    }
+    if (history) history->registerAddedLayer(timeline, *clip, false);
+    else clip->markLayerAsAdded(timeline->id());
+
+    // The listed layers are drawn bottom first.
+    const std::vector<GUID> bottomFirst(list.rbegin(), list.rend());
+    const auto frames = float(pixelLayers.size());
+    for (size_t i = 0; i < pixelLayers.size(); ++i) {
+        if (editor.isDisposed()) break;
+        dispatch::MainTask rendering = rasterizeFrame(editor, start + int64_t(i), bottomFirst, pixelLayers[i], history);
+        co_await rendering;
+        progress->setValue(float(i + 1) / frames);
+        co_await dispatch::yield();
+    }
+
+    for (const GUID& id : list)
+        if (const auto layer = clip->layers[id])
+            editor.editor()->edit("", *layer, baseLayerProperties().visible, false, layer->visible);
+
+    progress->setValue(1);
+    if (!editor.isDisposed()) {
+        editor.selectLayer(timeline->id(), true);
+        editor.canvas()->setNeedsRender(std::nullopt, true, true);
+        editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    }
+    if (history) history->endEdits();
+    progress->endLocalRanges();
+}
+
+void clearSelectedAnimationLayers(AnimationEditor& editor) {
+    const auto history = editor.history();
+    if (history) (void)history->beginEdits();
+    const ProjectEditState& state = editor.editState();
+    std::unordered_set<GUID> ids = state.secondarySelectedAnimationLayers;
+    if (state.selectedAnimationLayer) ids.insert(*state.selectedAnimationLayer);
+    deleteLayersOfSelection(editor, std::move(ids));
+    if (history) history->endEdits();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,380 @@
+// Cut and copy of what the selection covers. The command adds a temporary
+// content layer of the kind that fits the selected layer, moves or copies the selected part of
+// the source into it, puts it on the clipboard and deletes it again, all in one edit group; the
+// clipboard thus only ever receives whole content layers.
+#include "engine/editor/commands/SelectionCut.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/SelectionMaskQueue.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/SelectionMask.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/render/BlitNodes.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/MaskNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TSSAContext.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/foundation/Date.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pemlark {
+
+namespace {
+
+bool selectionCutHasPixels(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
+
+// The samples of the anti-aliased extraction: the unjittered one and sixteen jittered ones.
+constexpr int64_t SELECTION_CUT_SAMPLES = 17;
+
+// The smallest rectangle of pixels whose alpha is not zero, in the texture's own format (the
+// alpha is the last channel of every format a pixel layer is stored in).
+IntRect selectionCutAlphaBounds(std::span<const std::byte> pixels, Int2 size, int64_t bytesPerPixel) {
+    const int64_t channel = bytesPerPixel / 4;
+    int64_t x0 = size.x, y0 = size.y, x1 = -1, y1 = -1;
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) {
+            const std::byte* alpha = pixels.data() + (y * size.x + x) * bytesPerPixel + bytesPerPixel - channel;
+            if (std::all_of(alpha, alpha + channel, [](std::byte b) { return b == std::byte{0}; })) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return x1 < 0 ? IntRect{} : IntRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The smallest rectangle of pixels whose bytes differ between two images of one size and format.
+IntRect selectionCutDifferenceBounds(std::span<const std::byte> a, std::span<const std::byte> b, Int2 size,
+                                     int64_t bytesPerPixel) {
+    int64_t x0 = size.x, y0 = size.y, x1 = -1, y1 = -1;
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) {
+            const size_t at = size_t((y * size.x + x) * bytesPerPixel);
+            if (std::memcmp(a.data() + at, b.data() + at, size_t(bytesPerPixel)) == 0) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return x1 < 0 ? IntRect{} : IntRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The projection of a target of the size: pixels (y downwards) to clip space.
+AffineTransform selectionCutProjection(Int2 size) {
+    return AffineTransform(2.0f / float(size.x), 0, 0, -2.0f / float(size.y), -1, 1);
+}
+
+// One composite group that draws the content through the selection's mask (inverted: through
+// its complement), the mask drawn through view.
+CompositeGroupNode maskedBySelection(const Selection& selection, const AffineTransform& view, Int2 size,
+                                     const std::shared_ptr<ResourceManager>& manager, bool inverted,
+                                     const std::function<void(RenderQueue&)>& content) {
+    RenderQueue inner;
+    inner.push(BeginDefiningMaskNode(false, inverted));
+    SelectionMaskQueue maskQueue(inner);
+    OverlayRenderContext overlay;
+    overlay.viewMat = view;
+    overlay.projMat = selectionCutProjection(size);
+    overlay.viewProjection = overlay.projMat * view;
+    overlay.canvasSize = size;
+    overlay.resourceManager = manager;
+    selection.appendMaskNodes(maskQueue, overlay, true);
+    inner.push(BeginMaskingNode());
+    content(inner);
+    inner.push(EndMaskingNode());
+    CompositeGroupNode group(std::move(inner.nodes));
+    group.opacity = 1;
+    return group;
+}
+
+// Runs the nodes into the target, cleared first, as one display segment; returns once the GPU
+// has finished.
+void renderSelectionCutSegment(Renderer& renderer, RenderQueue& nodes, const std::shared_ptr<Texture>& target) {
+    const auto renderTarget = std::make_shared<RenderTarget>(target, gpu::LoadAction::clear);
+    RenderQueue queue;
+    queue.push(BeginDisplaySegmentNode(renderTarget));
+    queue.push(ClearNode());
+    queue.nodes.insert(queue.nodes.end(), nodes.nodes.begin(), nodes.nodes.end());
+    queue.push(EndDisplaySegmentNode());
+    renderer.render(queue.graph(), *renderTarget, RenderMode::editing, false);
+}
+
+}  // namespace
+
+std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std::optional<GUID>& layerId) {
+    const std::optional<GUID> id = layerId ? layerId : editor.editor()->selectedLayer();
+    if (!id) return std::nullopt;
+    const std::shared_ptr<BaseLayer> layer = editor.editor()->layerResolver()->getLayer(*id);
+    if (!layer) return std::nullopt;
+    const std::optional<Selection>& selection = editor.editor()->selection();
+    if (selection && selection->softEdge > 0) return CopyPasteType{CopyPasteType::Raster{layer, selection}};
+
+    if (const auto vector = std::dynamic_pointer_cast<VectorLayer>(layer))
+        return CopyPasteType{CopyPasteType::Vector{vector}};
+    if (const auto path = std::dynamic_pointer_cast<PathLayer>(layer)) return CopyPasteType{CopyPasteType::Path{path}};
+    if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+        std::vector<std::shared_ptr<PathLayer>> paths;
+        bool stopped = false;
+        for (const GUID& child : flatten(group->children, *editor.currentClip(), false)) {
+            const auto member = editor.currentClip()->layers[child];
+            if (!member || member->type() == LayerType::placeholder) continue;
+            const auto path = std::dynamic_pointer_cast<PathLayer>(member);
+            if (!path) {
+                stopped = true;
+                break;
+            }
+            paths.push_back(path);
+        }
+        if (!stopped && !paths.empty()) return CopyPasteType{CopyPasteType::VectorGroup{group, std::move(paths)}};
+    }
+    return CopyPasteType{CopyPasteType::Raster{layer, selection}};
+}
+
+void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey) {
+    copyPasteSelection(editor, {.cut = true, .localizationKey = std::string(localizationKey)});
+}
+
+void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& options) {
+    // options.paste is not read: a cut is pasted as an ordinary content layer.
+    const bool cut = options.cut;
+    const std::optional<std::string>& localizationKey = options.localizationKey;
+    const auto history = editor.history();
+    const int64_t alreadyInGroup = history ? history->beginEdits() : 0;
+    if (history) history->setEditName(localizationKey ? *localizationKey : cut ? "action.cut_selection" : "action.selection");
+    const auto endGroup = [&history] {
+        if (history) history->endEdits();
+    };
+
+    if (editor.editor()->selectedTool() == ToolType::selection)
+        if (const auto& selection = editor.editor()->selection(); selection && selection->unfinishedArea())
+            editor.editor()->flushWithoutRendering();
+
+    const std::optional<GUID> selectedLayer = editor.editor()->selectedLayer();
+    if (!editor.editor()->selection()) {
+        if (selectedLayer) {
+            copyContentLayers(editor, {*selectedLayer});
+            if (cut) deleteLayer(editor, DeleteLayerAction{{*selectedLayer}});
+        }
+        endGroup();
+        return;
+    }
+
+    const std::optional<CopyPasteType> target = selectionTarget(editor);
+    if (!target) {
+        endGroup();
+        return;
+    }
+    const LayerType temporaryKind = std::visit(
+        [](const auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, CopyPasteType::Raster>) return LayerType::pixel;
+            else if constexpr (std::is_same_v<T, CopyPasteType::Vector>) return LayerType::vector;
+            else if constexpr (std::is_same_v<T, CopyPasteType::Path>) return LayerType::path;
+            else return LayerType::group;
+        },
+        target->value);
+    Editor::AddContentLayerPlacement placement;
+    placement.referenceLayerId = selectedLayer;
+    const std::optional<GUID> temporary = editor.editor()->addContentLayer(temporaryKind, placement);
+    if (!temporary) {
+        endGroup();
+        return;
+    }
+
+    const bool transferred = std::visit(
+        [&](const auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, CopyPasteType::Raster>)
+                return extractSelectionIntoPixelLayer(editor, t.layerToCopyOrCut, *temporary, cut);
+            else if constexpr (std::is_same_v<T, CopyPasteType::Vector>)
+                return extractSelectionIntoVectorLayer(editor, t.layerToCopyOrCut, *temporary, cut);
+            else if constexpr (std::is_same_v<T, CopyPasteType::Path>)
+                return extractSelectionIntoPathLayer(editor, t.layerToCopyOrCut, *temporary, cut);
+            else
+                return extractSelectionIntoVectorGroup(editor, t.layersToCopyOrCut, *temporary, cut);
+        },
+        target->value);
+
+    if (transferred) {
+        if (const auto selection = editor.editor()->getTool(ToolType::selection)) selection->clearSelection();
+        if (options.addToClipboard) copyContentLayers(editor, {*temporary});
+        // The deletion's snapshots go into a record of their own.
+        if (history) history->forgetMergeData();
+        deleteLayer(editor, DeleteLayerAction{{*temporary}});
+    } else if (history) {
+        if (history->rollbackCurrentEdits(alreadyInGroup, false))
+            editor.editor()->notifications().post(EMPTY_SELECTION_AREA_EDIT);
+    } else {
+        // Nothing can be rolled back: the temporary layer goes the ordinary way.
+        deleteLayer(editor, DeleteLayerAction{{*temporary}});
+        editor.editor()->notifications().post(EMPTY_SELECTION_AREA_EDIT);
+    }
+    endGroup();
+}
+
+bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& source,
+                                    const GUID& newLayerId,
+                                    bool cut) {
+    const std::optional<Selection>& current = editor.editor()->selection();
+    if (!source || !current) return false;
+    const Selection selection = *current;
+    const auto newLayer = std::dynamic_pointer_cast<PixelLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
+    if (!newLayer) return false;
+
+    RenderDataSet& set = editor.currentRenderData();
+    const AffineTransform sourceToWorld = source->getParentToWorld(set).value_or(AffineTransform()) * source->getLocalToParent(set);
+    const AffineTransform worldToSource = sourceToWorld.inverted();  // the transform itself when singular
+    const Int2 size = editor.editor()->options().pixelLayerSize;
+    const TexturePixelFormat format = editor.editor()->options().pixelFormat;
+    if (size.x <= 0 || size.y <= 0) return false;
+    const std::shared_ptr<ResourceManager> manager = editor.engine()->resourceManager();
+    Renderer& renderer = *editor.engine()->renderer();
+    ProjectResources& resources = *editor.projectResources();
+    const auto history = editor.history();
+
+    // The source as the canvas draws it at the current frame, through the selection, at one
+    // sample of the anti-aliasing table; whether the drawn content asks for anti-aliasing.
+    AnimationRenderContext animation = editor.makeEditorRenderContext();
+    const auto renderSample = [&](const std::shared_ptr<Texture>& into, int64_t sample) {
+        const AffineTransform jitter = TSSAContext::aaOffset(TSSAContext::AAQuality::high, sample).value_or(AffineTransform());
+        LayerRenderContext context = makeClipLayerRenderContext(
+            jitter, size, format, editor.editor()->layerResolver().get(), &set, editor.project()->id(), &animation,
+            editor.renderDataServices());
+        RenderQueue queue;
+        queue.push(maskedBySelection(selection, jitter, size, manager, false, [&](RenderQueue& q) {
+            LayerRenderUtils::render(*source, context, nullptr, q);
+        }));
+        renderSelectionCutSegment(renderer, queue, into);
+        return context.needsScreenSpaceAA && context.needsScreenSpaceAA->value();
+    };
+
+    std::shared_ptr<Texture> extracted = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
+    if (renderSample(extracted, 0)) {
+        const std::shared_ptr<Texture> sample = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
+        for (int64_t k = 1; k < SELECTION_CUT_SAMPLES; ++k) {
+            renderSample(sample, k);
+            RenderQueue mix;
+            mix.push(MixBlitNode(sample->handle(), 1.0f / float(k + 1)));
+            renderer.render(mix.graph(), RenderTarget(extracted, gpu::LoadAction::load), RenderMode::editing, false);
+        }
+        manager->release(*sample);
+    }
+
+    const auto sourcePixels = std::dynamic_pointer_cast<PixelLayer>(source);
+    const std::optional<SharedTexture> old = sourcePixels ? sourcePixels->getTexture(resources) : std::nullopt;
+    if (cut && sourcePixels && old && selectionCutHasPixels(old->contentArea)) {
+        const IntRect area = old->contentArea;
+        const Int2 origin = area.origin;
+        const int64_t bpp = bytesPerPixel(format);
+        const std::shared_ptr<Texture> oldTexture =
+            std::static_pointer_cast<Texture>(manager->tryGetAndCapture(std::make_shared<TextureHandle>(old->texture), false));
+        if (oldTexture && oldTexture->size() == area.size) {
+            // What stays: the source outside the selection.
+            const std::shared_ptr<Texture> kept = getAndCaptureTexture(*manager, TextureDescriptor::create(area.size, format));
+            const AffineTransform toTexture = AffineTransform(1, 0, 0, 1, -float(origin.x), -float(origin.y)) * worldToSource;
+            RenderQueue queue;
+            queue.push(maskedBySelection(selection, toTexture, area.size, manager, true, [&](RenderQueue& q) {
+                q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y}));
+            }));
+            renderSelectionCutSegment(renderer, queue, kept);
+            const std::vector<std::byte> keptPixels = Texture::getPixelData(*kept, std::nullopt, 0);
+            IntRect remaining = selectionCutAlphaBounds(keptPixels, area.size, bpp);
+            remaining.origin = remaining.origin + origin;
+            const bool sourceChanged = [&] {
+                if (!selectionCutHasPixels(remaining)) {
+                    // Everything went: the record keeps the old texture, the source becomes empty.
+                    manager->capture(*oldTexture);
+                    auto record = std::make_shared<PixelLayerTextureEditAction>("", *source, area, area, IntRect{},
+                                                                                old->texture, area);
+                    record->modifiedRegionInNewSpace = IntRect{};
+                    if (history) history->appendAction(record);
+                    resources.removeSharedOwner(sourcePixels->owner());
+                    return true;
+                }
+                const std::vector<std::byte> oldPixels = Texture::getPixelData(*oldTexture, std::nullopt, 0);
+                IntRect modified = selectionCutDifferenceBounds(oldPixels, keptPixels, area.size, bpp);
+                if (!selectionCutHasPixels(modified)) return false;
+                modified.origin = modified.origin + origin;
+                // The old pixels of the modified region, for undo.
+                const std::shared_ptr<Texture> undo = getAndCaptureTexture(*manager, TextureDescriptor::create(modified.size, format));
+                RenderQueue save;
+                save.push(ClearNode());
+                save.push(CompositeBlitNode(old->texture, IntRect(origin - modified.origin, area.size)));
+                renderer.render(save.graph(), RenderTarget(undo, gpu::LoadAction::clear), RenderMode::editing, false);
+                auto record = std::make_shared<PixelLayerTextureEditAction>("", *source, modified, area, remaining,
+                                                                            undo->handle(), modified);
+                if (history) history->appendAction(record);
+                else manager->release(*undo);
+
+                std::shared_ptr<Texture> content = kept;
+                if (remaining.size != area.size) {
+                    content = getAndCaptureTexture(*manager, TextureDescriptor::create(remaining.size, format));
+                    RenderQueue crop;
+                    crop.push(ClearNode());
+                    crop.push(CompositeBlitNode(kept->handle(), IntRect(origin - remaining.origin, area.size)));
+                    renderer.render(crop.graph(), RenderTarget(content, gpu::LoadAction::clear), RenderMode::editing, false);
+                } else {
+                    manager->capture(*kept);
+                }
+                content->setReleasePolicy(ResourceReleasePolicy::cache);
+                resources.removeSharedOwner(sourcePixels->owner());
+                resources.addSharedOwner(SharedTexture{content->handle(), remaining}, std::nullopt, sourcePixels->owner());
+                manager->release(*content);
+                return true;
+            }();
+            manager->release(*kept);
+            if (sourceChanged) {
+                sourcePixels->didModifySurface(Date::now(), editor.currentClip().get());
+                editor.editor()->layerDidChange(*source);
+                autoAdjustPivot(editor, AutoAdjustPivotAction{source->id(), Rect(remaining)}, true);
+            }
+        }
+        if (oldTexture) manager->release(*oldTexture);
+    }
+
+    const IntRect bounds = Texture::calculateContentBounds(*extracted, std::nullopt);
+    if (!selectionCutHasPixels(bounds)) {
+        manager->release(*extracted);
+        return false;
+    }
+    if (bounds.size != size) {
+        const std::shared_ptr<Texture> cropped = getAndCaptureTexture(*manager, TextureDescriptor::create(bounds.size, format));
+        RenderQueue crop;
+        crop.push(ClearNode());
+        crop.push(CompositeBlitNode(extracted->handle(), IntRect(Int2{0, 0} - bounds.origin, size)));
+        renderer.render(crop.graph(), RenderTarget(cropped, gpu::LoadAction::clear), RenderMode::editing, false);
+        manager->release(*extracted);
+        extracted = cropped;
+    }
+    extracted->setReleasePolicy(ResourceReleasePolicy::cache);
+    resources.addSharedOwner(SharedTexture{extracted->handle(), bounds}, std::nullopt, newLayer->owner());
+    manager->release(*extracted);
+    if (history)
+        history->appendAction(
+            std::make_shared<PixelLayerTextureEditAction>("", *newLayer, bounds, IntRect{}, bounds, std::nullopt, IntRect{}));
+    newLayer->didModifySurface(Date::now(), editor.currentClip().get());
+    editor.editor()->layerDidChange(*newLayer);
+    autoAdjustPivot(editor, AutoAdjustPivotAction{newLayer->id(), Rect(bounds)}, true);
+    return true;
+}
+
+}  // namespace pemlark

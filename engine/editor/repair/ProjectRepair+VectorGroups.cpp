@@ -1,0 +1,139 @@
+// The vector-group repair pass: each clip shown in the current editor in turn, each qualifying
+// group of a drawing converted by the editor's command, the history dropped as it goes.
+#include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
+
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Conversion.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace pemlark {
+namespace {
+
+constexpr std::string_view VECTOR_GROUPS_TASK_NAME = "progress.convert_vector_groups_to_layers";
+
+// Shows the clip in the current editor through the history's delegate (the editor screen) and
+// gives the editor now current, kept inactive; none when no editor shows that clip.
+std::shared_ptr<AnimationEditor> vectorGroupsEditorShowing(ProjectEditContext& editContext, const GUID& clipId) {
+    if (editContext.history)
+        if (const auto delegate = editContext.history->delegate()) delegate->switchToClipBeforeUndoRedo(clipId);
+    const std::shared_ptr<AnimationEditor> editor = editContext.currentEditor.lock();
+    if (!editor || !editor->currentClip() || editor->currentClip()->id() != clipId) return nullptr;
+    // Switching may have opened another editor.
+    editor->setEditorActive(false);
+    return editor;
+}
+
+// The drawing of an animation layer that holds the group, if the layer is such a group.
+std::shared_ptr<AnimationDrawing> vectorGroupsDrawingOf(const AnimationClip& clip, const BaseLayer& layer) {
+    if (layer.type() != LayerType::group || !layer.drawingId) return nullptr;
+    std::shared_ptr<AnimationDrawing> drawing = clip.getDrawing(*layer.drawingId);
+    return drawing && drawing->layerId ? drawing : nullptr;
+}
+
+void vectorGroupsResetHistory(ProjectEditContext& editContext) {
+    if (editContext.history) editContext.history->reset();
+}
+
+dispatch::MainTask vectorGroupsDismiss(std::shared_ptr<ProgressViewController> screen) {
+    dispatch::Continuation<bool> dismissed;
+    screen->dismiss(true, [dismissed] { dismissed.resume(true); });
+    (void)co_await dismissed;
+}
+
+}  // namespace
+
+dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectManager& projectManager,
+                                                                  std::shared_ptr<Project> project,
+                                                                  std::shared_ptr<ProjectEditContext> editContext,
+                                                                  std::shared_ptr<ui::ViewController> viewController) {
+    const std::weak_ptr<ProjectLibraryServices> weakEngine = projectManager.engine();
+    if (weakEngine.expired() || !project || !editContext || !viewController) co_return;
+
+    const auto progress = std::make_shared<Progress>();
+    const auto screen = ProgressViewController::create(localized(VECTOR_GROUPS_TASK_NAME), progress, {});
+    screen->autoDismiss = false;
+    viewController->present(screen, false);
+
+    const std::shared_ptr<AnimationEditor> startEditor = editContext->currentEditor.lock();
+    if (!startEditor || !startEditor->currentClip()) {
+        co_await vectorGroupsDismiss(screen);
+        co_return;
+    }
+    const GUID startClip = startEditor->currentClip()->id();
+    const int64_t startFrame = project->editState().currentFrame;
+    editContext->savingEnabled = false;
+    const bool wasActive = startEditor->editor()->active();
+    startEditor->setEditorActive(false);
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const std::unordered_set<AnimationClipHandle> handles =
+        resources ? resources->animations.value() : std::unordered_set<AnimationClipHandle>{};
+    const float clipIncrement = 1.0f / float(std::max<size_t>(handles.size(), 1));
+    co_await dispatch::yield();
+
+    progress->beginLocalRanges(std::nullopt);
+    for (const AnimationClipHandle& handle : handles) {
+        progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{clipIncrement});
+        std::shared_ptr<AnimationClip> clip;
+        if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
+            clip = engine->animationClips().get(handle, project->id());
+        if (!clip) continue;
+        progress->beginLocalRanges(std::nullopt);
+        // The layers as they were when the clip was reached: conversions add and remove layers.
+        const std::vector<std::shared_ptr<BaseLayer>> layers = clip->layers.values();
+        const float layerIncrement = 1.0f / float(std::max<size_t>(layers.size(), 1));
+        if (const auto shown = vectorGroupsEditorShowing(*editContext, clip->id())) {
+            const std::weak_ptr<AnimationEditor> weakEditor = shown;
+            shown->editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+            for (const std::shared_ptr<BaseLayer>& layer : layers) {
+                progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{layerIncrement});
+                const auto editor = weakEditor.lock();
+                if (!editor || clip->layers[layer->id()] != layer) continue;
+                const auto drawing = vectorGroupsDrawingOf(*clip, *layer);
+                if (!drawing) continue;
+                editor->setCurrentFrame(drawing->start);
+                editor->selectLayer(*drawing->layerId, true);
+                // The editor's own check: the group's effects move along, and a hidden child
+                // (which the merge would drop) keeps the group as it is.
+                const auto& group = static_cast<const GroupLayer&>(*layer);
+                if (canConvertToVectorLayer(*editor, group)) convertToVectorLayer(*editor, group);
+                vectorGroupsResetHistory(*editContext);
+                co_await dispatch::yield();
+            }
+            co_await dispatch::yield();
+            if (const auto editor = weakEditor.lock())
+                editor->editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+        }
+        progress->popLocalRange();
+    }
+
+    if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
+        (void)ProjectManager::saveProjectAndLibraries(*project, *engine);  // the repaired clips, committed
+    progress->setValue(1.0f);
+    progress->endLocalRanges();
+    if (editContext->history)
+        if (const auto delegate = editContext->history->delegate()) delegate->switchToClipBeforeUndoRedo(startClip);
+    if (const auto editor = editContext->currentEditor.lock()) editor->setCurrentFrame(startFrame);
+    vectorGroupsResetHistory(*editContext);
+    editContext->setCurrentEditorActive(wasActive);
+    editContext->savingEnabled = true;
+    co_await vectorGroupsDismiss(screen);
+}
+
+}  // namespace pemlark

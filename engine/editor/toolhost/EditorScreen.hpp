@@ -1,0 +1,46 @@
+#pragma once
+// What the tool host and the animation editor ask of the editor screen: a view controller that
+// refreshes for an editor refresh, installs the timeline panel of the animation editor, tells the
+// part of the canvas no toolbar or panel covers, and keeps the backup reminder and the undo and
+// redo taps while they show. The screen (engine/ui/editor) implements it; the EditorEngine makes
+// one per Editor, which keeps it. Main thread only.
+#include "engine/editor/toolhost/RefreshFlags.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace pemlark {
+
+class AnimationEditor;
+class TimelineScreen;
+
+namespace ui {
+class GestureRecognizer;
+class View;
+}
+
+class EditorScreen : public ui::ViewController {
+public:
+    // Makes the timeline panel of an animation editor; installed by the editor screen.
+    using TimelineFactory = std::function<std::shared_ptr<TimelineScreen>(AnimationEditor&)>;
+
+    // Creates and installs the timeline panel for the animation editor (as a child pinned into
+    // this view) and gives it; none without a factory or when the factory gives none.
+    virtual std::shared_ptr<TimelineScreen> addTimeline(AnimationEditor& animationEditor) = 0;
+    [[nodiscard]] virtual std::shared_ptr<TimelineScreen> timeline() const = 0;
+    // The screen's refresh for an editor refresh.
+    virtual void refresh(RefreshFlags flags) = 0;
+    // The part of the canvas no toolbar or panel covers, in canvas pixels or in points.
+    [[nodiscard]] virtual Rect visibleCanvasRect(bool inPoints, bool includingKeyboard) const = 0;
+
+    TimelineFactory timelineFactory;
+    // The backup reminder while it shows.
+    std::weak_ptr<ui::View> backupReminderView;
+    // The multi-finger taps that undo and redo.
+    std::weak_ptr<ui::GestureRecognizer> undoTapRec;
+    std::weak_ptr<ui::GestureRecognizer> redoTapRec;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,16 @@
+#pragma once
+// What the animation editor asks of its timeline panel: a refresh for the reasons of an editor
+// refresh. The timeline screen implements it; the editor screen makes it (EditorScreen::
+// addTimeline). Main thread only.
+#include "engine/editor/toolhost/RefreshFlags.hpp"
+#include "platform/ui/ViewController.hpp"
+
+namespace pemlark {
+
+class TimelineScreen : public ui::ViewController {
+public:
+    // Rows, cells, ruler and toolbars for what changed.
+    virtual void refresh(RefreshFlags flags) = 0;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,136 @@
+#include "engine/model/clip/AnimationClip+Coding.hpp"
+
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pemlark {
+namespace {
+
+// Keeps the ids that are present, in their order.
+template <class IsPresent>
+void repairFilter(std::vector<GUID>& ids, IsPresent&& isPresent) {
+    auto kept = std::stable_partition(ids.begin(), ids.end(), isPresent);
+    ids.erase(kept, ids.end());
+}
+
+std::shared_ptr<GroupLayer> repairGroup(const std::shared_ptr<BaseLayer>& layer) {
+    if (!layer || layer->type() != LayerType::group) return nullptr;
+    return std::static_pointer_cast<GroupLayer>(layer);
+}
+
+// Drops every group child that leads back to a group on the current path, so the groups form
+// no cycle: walks from each group in turn, depth first with an explicit stack.
+void repairBreakGroupCycles(const AnimationClip& clip) {
+    enum class Mark { unvisited, onPath, done };
+    std::unordered_map<GUID, Mark> marks;
+    for (const auto& [startId, startLayer] : clip.layers) {
+        if (!repairGroup(startLayer) || marks[startId] != Mark::unvisited) continue;
+        struct Frame {
+            std::shared_ptr<GroupLayer> group;
+            size_t next = 0;
+        };
+        std::vector<Frame> path{{repairGroup(startLayer), 0}};
+        marks[startId] = Mark::onPath;
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            std::vector<GUID>& children = frame.group->children;
+            if (frame.next >= children.size()) {
+                marks[frame.group->id()] = Mark::done;
+                path.pop_back();
+                continue;
+            }
+            const GUID child = children[frame.next];
+            auto childGroup = repairGroup(clip.layers[child]);
+            Mark& mark = marks[child];
+            if (childGroup && mark == Mark::onPath) {
+                printLine("Group " + frame.group->id().text() + " lists " + child.text() +
+                          ", which contains it. Removing the entry.");
+                children.erase(children.begin() + static_cast<std::ptrdiff_t>(frame.next));
+                continue;
+            }
+            ++frame.next;
+            if (childGroup && mark == Mark::unvisited) {
+                mark = Mark::onPath;
+                path.push_back({std::move(childGroup), 0});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void repairMissingChildren(AnimationClip& clip, std::optional<bool> drawingsLackLayerIds) {
+    AnimationClip::Data& data = clip.data;
+    auto layerPresent = [&clip](const GUID& id) { return clip.layers.contains(id); };
+    auto drawingPresent = [&clip](const GUID& id) { return clip.drawings.contains(id); };
+
+    // Version 1 clips may hold the camera inside a group.
+    if (clip.loadedFromSerializationVersion == 1 && data.cameraLayer &&
+        std::find(data.animationLayerOrder.begin(), data.animationLayerOrder.end(), *data.cameraLayer) ==
+            data.animationLayerOrder.end()) {
+        for (const auto& [id, layer] : clip.layers) {
+            auto group = repairGroup(layer);
+            if (!group) continue;
+            auto it = std::find(group->children.begin(), group->children.end(), *data.cameraLayer);
+            if (it == group->children.end()) continue;
+            group->children.erase(it);
+            data.animationLayerOrder.push_back(*data.cameraLayer);
+            break;
+        }
+    }
+
+    if (!drawingsLackLayerIds) {
+        bool lacking = false;
+        for (const auto& [id, drawing] : clip.drawings)
+            if (!drawing->layerId) lacking = true;
+        drawingsLackLayerIds = lacking;
+    }
+    if (*drawingsLackLayerIds) {
+        for (const auto& [id, layer] : clip.layers) {
+            if (layer->type() != LayerType::standard) continue;
+            const auto& standard = static_cast<const StandardAnimationLayer&>(*layer);
+            for (const GUID& drawingId : standard.drawings)
+                if (auto drawing = clip.drawings[drawingId]) drawing->layerId = id;
+        }
+    }
+
+    sanitize(data.transformHierarchy, clip.layers);
+    repairFilter(data.animationLayerOrder, layerPresent);
+    if (data.cameraLayer) {
+        auto camera = clip.layers[*data.cameraLayer];
+        if (!camera || camera->type() != LayerType::camera) data.cameraLayer.reset();
+    }
+
+    repairBreakGroupCycles(clip);
+    for (const auto& [id, layer] : clip.layers) {
+        if (auto group = repairGroup(layer)) {
+            if (group->children.empty()) continue;
+            bool missing = false;
+            for (const GUID& child : group->children) {
+                if (auto childLayer = clip.layers[child])
+                    childLayer->parentGroupId = id;
+                else
+                    missing = true;
+            }
+            if (missing) {
+                printLine("Group " + id.text() + " has missing children. Removing the entries.");
+                repairFilter(group->children, layerPresent);
+            }
+        } else if (layer->type() == LayerType::standard) {
+            auto& standard = static_cast<StandardAnimationLayer&>(*layer);
+            if (!standard.drawings.empty()) repairFilter(standard.drawings, drawingPresent);
+        }
+    }
+
+    for (const auto& [drawingId, drawing] : clip.drawings) {
+        repairFilter(drawing->layers, layerPresent);
+        for (const GUID& id : flatten(drawing->layers, clip, false))
+            if (auto layer = clip.layers[id]) layer->drawingId = drawingId;
+    }
+}
+
+}  // namespace pemlark

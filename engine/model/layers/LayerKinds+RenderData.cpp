@@ -1,0 +1,245 @@
+// The kinds' typed access to their render data: updates defined with the kinds, the opacity and
+// transform queries, the render effects' output bounds and no-op tests, and the modifier
+// effects' modifications.
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace pemlark {
+namespace {
+
+template <class RD, class L>
+float opacityIn(const L& layer, RenderDataSet& set) {
+    return set.withRenderData<RD>(layer.id(), [](RD& d) { return d.opacity; });
+}
+
+template <class RD, class L>
+Transform transformIn(const L& layer, RenderDataSet& set) {
+    return set.withRenderData<RD>(layer.id(), [](RD& d) { return d.transform; });
+}
+
+// Each effect's channels in timeline order; what the update evaluates lists groups' members.
+struct EffectChannels {
+    std::span<const std::string_view> timeline;
+    std::span<const std::string_view> evaluated;
+};
+
+EffectChannels effectChannels(LayerType type) {
+    static constexpr std::string_view blur[] = {"ra"};
+    static constexpr std::string_view shadowTimeline[] = {"ra", "co", "op", "os"};
+    static constexpr std::string_view shadow[] = {"ra", "co", "op", "os.x", "os.y"};
+    static constexpr std::string_view pixelate[] = {"cs"};
+    static constexpr std::string_view chromaKey[] = {"co", "t", "f"};
+    static constexpr std::string_view adjustments[] = {"h", "sa", "b", "c"};
+    static constexpr std::string_view sharpness[] = {"sh"};
+    static constexpr std::string_view halftone[] = {"cs", "ro", "bl"};
+    static constexpr std::string_view stroke[] = {"sw", "co"};
+    switch (type) {
+        case LayerType::gaussianBlurEffect: return {blur, blur};
+        case LayerType::dropShadowEffect: return {shadowTimeline, shadow};
+        case LayerType::pixelateEffect: return {pixelate, pixelate};
+        case LayerType::chromaKeyEffect: return {chromaKey, chromaKey};
+        case LayerType::adjustmentsEffect: return {adjustments, adjustments};
+        case LayerType::sharpnessEffect: return {sharpness, sharpness};
+        case LayerType::halftoneEffect: return {halftone, halftone};
+        case LayerType::strokeEffect: return {stroke, stroke};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+// Render effects.
+
+Rect RenderEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext&) const { return input; }
+bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&) const { return false; }
+bool RenderEffect::isNoOp(RenderDataSet&) const { return false; }
+
+template <LayerType TYPE>
+void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
+    RenderDataSet& set = context.renderData;
+    for (std::string_view name : effectChannels(TYPE).evaluated) {
+        const KeyframePropertyRefPtr ref = this->getKeyframePropertyRef(KeyframeChannel::channel(std::string(name)));
+        if (ref) ref->setRenderDataValue(set, this->id(), findKeyframeValue(*this, *ref, context.localFrame));
+    }
+    if constexpr (TYPE == LayerType::strokeEffect) {
+        const auto& self = static_cast<const StrokeEffect&>(*this);
+        set.withRenderData<typename StrokeEffect::RenderData>(this->id(), [&](auto& d) {
+            d.alignment = self.alignment;
+            d.antialias = self.antialias;
+        });
+    } else if constexpr (TYPE == LayerType::pixelateEffect) {
+        set.withRenderData<typename PixelateEffect::RenderData>(this->id(), [](auto& d) {
+            if (d.cellSize < 0) d.cellSize = 0;
+        });
+    } else if constexpr (TYPE == LayerType::perspectiveEffect) {
+        const auto& self = static_cast<const PerspectiveEffect&>(*this);
+        const int64_t frame = context.localFrame;
+        set.withRenderData<typename PerspectiveEffect::RenderData>(this->id(), [&](auto& d) {
+            d.perspective = self.perspective;
+            for (int64_t corner = 0; corner < 4; ++corner)
+                for (const char* axis : {"cx", "cy"})
+                    if (const auto ref = std::dynamic_pointer_cast<const KeyframePropertyFloatRef<PerspectiveEffect>>(
+                            self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
+                        ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
+        });
+    } else if constexpr (TYPE == LayerType::warpEffect) {
+        const auto& self = static_cast<const WarpEffect&>(*this);
+        set.withRenderData<typename WarpEffect::RenderData>(this->id(), [&](auto& d) { d.warp = self.warp; });
+    }
+}
+
+template <LayerType TYPE>
+std::vector<KeyframeChannel> RenderEffectLayer<TYPE>::getChannelsForTimeline() const {
+    std::vector<KeyframeChannel> out;
+    for (std::string_view name : effectChannels(TYPE).timeline) out.push_back(KeyframeChannel::channel(std::string(name)));
+    return out;
+}
+
+template <LayerType TYPE>
+std::shared_ptr<SizedFutureTextureHandle> RenderEffectLayer<TYPE>::render(
+    const std::shared_ptr<SizedFutureTextureHandle>& input, RenderQueue&, const EffectRenderContext&) const {
+    return input;
+}
+
+Rect GaussianBlurEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    const float radius = context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.radius; });
+    if (clipToBounds) return input;
+    return input.inset(-context.scale * radius);
+}
+
+bool GaussianBlurEffect::isNoOp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.radius <= 0; });
+}
+
+Rect DropShadowEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    const RenderData d = context.renderData->withRenderData<RenderData>(id(), [](RenderData& e) { return e; });
+    float r = context.scale * d.radius;
+    Float2 o = d.offset * context.scale;
+    if (inGlobalSpace) {
+        const AffineTransform worldToLayer = context.layerToWorld.inverted();
+        r = worldToLayer.transformedLength(r);
+        o = worldToLayer.transformVector(o);
+    }
+    const Rect shadow(input.origin + o, input.size);
+    return input.unionWith(shadow.inset(-r));
+}
+
+Rect StrokeEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    const RenderData d = context.renderData->withRenderData<RenderData>(id(), [](RenderData& e) { return e; });
+    const float s = context.scale;
+    float w = s * d.width;
+    if (d.alignment == StrokeAlignment::center) w *= 0.5f;
+    float grow = 0;
+    if (d.alignment == StrokeAlignment::inside) grow = s;
+    else grow = d.antialias ? s + w : w;
+    return input.inset(-grow);
+}
+
+bool StrokeEffect::isNoOp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.width <= 0 || d.color.a <= 0; });
+}
+
+bool AdjustmentsEffect::isNoOp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) {
+        return d.hue == 0 && d.saturation == 0 && d.brightness == 0 && d.contrast == 0;
+    });
+}
+
+bool SharpnessEffect::isNoOp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.sharpness <= 0; });
+}
+
+Rect PerspectiveEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    return context.renderData->withRenderData<RenderData>(
+        id(), [&](RenderData& d) { return d.perspective.transformedGridPoints(input); });
+}
+
+Rect WarpEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    return context.renderData->withRenderData<RenderData>(
+        id(), [&](RenderData& d) { return d.warp.getTransformedBounds(input); });
+}
+
+Rect MeshEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
+    return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
+        if (d.mesh.vertices.size() <= 2) return input;
+        const Rect& b = d.mesh.contentBounds;
+        if (context.scale == 1) return b;
+        return Rect(b.origin * context.scale, b.size * context.scale);
+    });
+}
+
+template class RenderEffectLayer<LayerType::gaussianBlurEffect>;
+template class RenderEffectLayer<LayerType::dropShadowEffect>;
+template class RenderEffectLayer<LayerType::pixelateEffect>;
+template class RenderEffectLayer<LayerType::chromaKeyEffect>;
+template class RenderEffectLayer<LayerType::adjustmentsEffect>;
+template class RenderEffectLayer<LayerType::sharpnessEffect>;
+template class RenderEffectLayer<LayerType::halftoneEffect>;
+template class RenderEffectLayer<LayerType::strokeEffect>;
+template class RenderEffectLayer<LayerType::perspectiveEffect>;
+template class RenderEffectLayer<LayerType::warpEffect>;
+template class RenderEffectLayer<LayerType::meshEffect>;
+
+// Property modifiers: each calls the target's modifier once with its evaluated value.
+
+void SpinEffect::applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const {
+    const float offset = context.renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.rotationOffset; });
+    modifier(KeyframeChannel::channel("rot"), KeyframeSingleValue{offset}, PropertyModificationOperation::add);
+}
+
+void OrientAlongMotionPathEffect::applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const {
+    const float offset = context.renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.rotationOffset; });
+    modifier(KeyframeChannel::channel("rot"), KeyframeSingleValue{offset}, PropertyModificationOperation::add);
+}
+
+void PropertyNoiseEffect::applyModifications(const PropertyModifier& modifier, LayerUpdateContext& context) const {
+    const float noise = context.renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.noise; });
+    modifier(targetChannel, KeyframeSingleValue{noise}, operation);
+}
+
+// Layers.
+
+float TextLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
+float GroupLayer::getCurrentOpacity(RenderDataSet& s) const { return opacityIn<RenderData>(*this, s); }
+
+Transform TextLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
+Transform GroupLayer::getCurrentTransform(RenderDataSet& s) const { return transformIn<RenderData>(*this, s); }
+
+WarpTransformOffsets WarpEffect::currentWarp(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });
+}
+
+bool WarpEffect::isSkinned(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.isSkinned; });
+}
+
+SkinningData BoneEffect::currentSkinningData(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData; });
+}
+
+TextDescriptor KindRenderData<LayerType::text>::defaultDescriptor() {
+    TextDescriptor t;
+    t.font.font = FontHandle("Helvetica");
+    t.font.fontSize = 100;
+    t.style.color = RGBAColor::black;
+    t.style.outlineColor = RGBAColor::black;
+    t.style.outlineWidth = 0;
+    return t;
+}
+
+WarpTransformOffsets KindRenderData<LayerType::warpEffect>::defaultWarp() {
+    WarpTransformOffsets w;
+    w.width = 4;
+    w.height = 4;
+    w.offsets.assign(16, Float2{});
+    w.zOffsets.assign(16, 0);
+    w.hasCustomZOffset.assign(16, false);
+    return w;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,35 @@
+#pragma once
+// The effect that adjusts its target's hue, saturation, brightness and contrast.
+#include "engine/model/layers/effects/RenderEffectLayer.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+template <>
+struct KindRenderData<LayerType::adjustmentsEffect> {
+    float hue = 0;
+    float saturation = 0;
+    float brightness = 0;
+    float contrast = 0;
+};
+
+class AdjustmentsEffect final : public RenderEffectLayer<LayerType::adjustmentsEffect> {
+public:
+    explicit AdjustmentsEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // All four values exactly 0.
+    [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
+    // Adjusts the input in place, restoring the current target after; returns the input.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+
+    float hue = 0;
+    float saturation = 0;
+    float brightness = 0;
+    float contrast = 0;
+};
+
+}  // namespace pemlark

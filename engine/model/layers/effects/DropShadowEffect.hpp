@@ -1,0 +1,33 @@
+#pragma once
+// The effect that casts its target's shadow.
+#include "engine/foundation/Color.hpp"
+#include "engine/foundation/Simd.hpp"
+#include "engine/model/layers/effects/RenderEffectLayer.hpp"
+
+namespace pemlark {
+
+template <>
+struct KindRenderData<LayerType::dropShadowEffect> {
+    float radius = 0;
+    RGBColor color = RGBColor::black;
+    float opacity = 1;
+    Float2 offset{20, 20};
+};
+
+class DropShadowEffect final : public RenderEffectLayer<LayerType::dropShadowEffect> {
+public:
+    explicit DropShadowEffect(GUID id) : RenderEffectLayer(std::move(id)) {}
+    [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
+        const KeyframeChannel& channel) const override;
+    // The input joined with its copy moved by the offset and grown by the radius (both times the
+    // scale; world lengths brought into layer space when inGlobalSpace).
+    [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+
+    float radius = 20;
+    RGBColor color = RGBColor::black;
+    float opacity = 0.6f;
+    Float2 offset{20, 20};
+    bool inGlobalSpace = true;  // radius and offset are world-space lengths
+};
+
+}  // namespace pemlark

@@ -1,0 +1,60 @@
+#pragma once
+// The interface of the effect layers that change their target's pixels when it is rendered
+// (the image effects and the perspective, warp and mesh deformations), and what they receive.
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Int2.hpp"
+#include "engine/foundation/Rect.hpp"
+#include "engine/foundation/Simd.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+class BaseLayer;
+class LayerUpdateContext;
+struct SkinningData;
+class RenderDataSet;
+class RenderQueue;
+class SizedFutureTextureHandle;
+template <class T>
+class Shared;
+
+// Filled by the layer renderer for each effect of a chain.
+struct EffectRenderContext {
+    float rasterizationScale = 1;          // target pixels per layer unit of the effect's output
+    Float2 logicalInputSize{};             // the input's size in pixels times the step's downscale
+    Rect inputBoundsInLayerSpace;          // what the input texture covers
+    Int2 outputTargetSize;                 // the target the effect renders into
+    AffineTransform layerToWorld;
+    TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
+    RenderDataSet* renderData = nullptr;   // borrowed for the render
+    std::shared_ptr<Shared<bool>> needsScreenSpaceAA;
+    Int2 maxTargetSize;                    // (M, M)
+    bool preferNearestNeighborSampling = false;
+};
+
+class RenderEffect {
+public:
+    virtual ~RenderEffect() = default;
+
+    // The rectangle the effect's output covers for an input rectangle; the input by default.
+    [[nodiscard]] virtual Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const;
+    // Records the effect's nodes, reading input, and returns the texture that holds the result
+    // (input itself when the effect works in place or changes nothing).
+    [[nodiscard]] virtual std::shared_ptr<SizedFutureTextureHandle> render(
+        const std::shared_ptr<SizedFutureTextureHandle>& input, RenderQueue& queue,
+        const EffectRenderContext& context) const = 0;
+    // Draws layer with the effect applied straight into the current target when it can; true
+    // when done. False by default.
+    [[nodiscard]] virtual bool renderDirectly(const BaseLayer& layer, RenderQueue& queue,
+                                              const LayerRenderContext& context) const;
+    // True when the effect leaves its input unchanged at the set's frame; false by default.
+    [[nodiscard]] virtual bool isNoOp(RenderDataSet& renderData) const;
+    // Deforms target (the layer the effect is attached to) by a bone rig's skinning, for the
+    // deforming effects; nothing by default.
+    virtual void updateSkinning(LayerUpdateContext&, const SkinningData&, const BaseLayer&) const {}
+};
+
+}  // namespace pemlark

@@ -1,0 +1,31 @@
+#pragma once
+// The base of the effect kinds that change their target's pixels.
+#include "engine/model/layers/KindLayer.hpp"
+#include "engine/model/layers/effects/RenderEffect.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace pemlark {
+
+// An effect kind that changes its target's pixels: its output bounds serve the bounds queries
+// too. Its own keys are not stored yet.
+template <LayerType TYPE>
+class RenderEffectLayer : public KindLayer<TYPE>, public RenderEffect {
+public:
+    explicit RenderEffectLayer(GUID id) : KindLayer<TYPE>(std::move(id)) {}
+    [[nodiscard]] Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& context) const override {
+        return outputBounds(b, context);
+    }
+    // Evaluates the effect's channels at the context's local frame into its render data (the
+    // tweened value where the channel has keyframes, else the stored one) and copies its plain
+    // parameters.
+    void update(LayerUpdateContext& context) override;
+    [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
+    // The input unchanged and no node until the effect's own render pass is recorded here.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,208 @@
+// The pixel layer per frame: evaluation into its render data, the bones' warp grid, the
+// composite node that draws its texture, its bounds and its hit test.
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/foundation/SelectionIDRenderContext.hpp"
+#include "engine/foundation/Shared.hpp"
+#include "engine/gpu/Geometry.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/SkinningData.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
+
+#include <cmath>
+
+namespace pemlark {
+namespace {
+
+std::shared_ptr<const Geometry<CompositeVertex>> pixelLayerUnitQuad() {
+    return {std::shared_ptr<void>(), &GeometryLib::quad()};
+}
+
+// Layer pixels of one unit along x, in view units: 1 or less keeps magnified pixels sharp,
+// beyond 2 they are sampled nearest, between them linearly.
+TextureFilteringMode pixelLayerFiltering(const AffineTransform& layerToView, bool preferNearest) {
+    if (preferNearest) return TextureFilteringMode::nearest;
+    const float k = std::abs(std::sqrt(layerToView.a * layerToView.a + layerToView.c * layerToView.c));
+    if (k <= 1.001f) return TextureFilteringMode::linearMinNearestMag;
+    if (k > 2) return TextureFilteringMode::nearest;
+    return TextureFilteringMode::linear;
+}
+
+AffineTransform layerToWorldOf(const AllRenderData<PixelLayer::RenderData>& all) {
+    return all.transforms.parentToWorld * all.renderData.transform.getAffineTransform();
+}
+
+// The warp grid of the bones over the content area, or none when the area has no width or height
+// (its offsets would be divided by zero).
+std::optional<PixelLayer::RenderData::SkinningData> pixelLayerWarpGrid(const GUID& layerId, const IntRect& area,
+                                                                      const AffineTransform& layerToWorld,
+                                                                      const SkinningData& skinning,
+                                                                      const AnimationClip& clip) {
+    const float x0 = float(area.origin.x), y0 = float(area.origin.y);
+    const float w = float(area.size.x), h = float(area.size.y);
+    if (w == 0 || h == 0) return std::nullopt;
+    const AffineTransform worldToLayer = layerToWorld.inverted();
+    const AffineTransform layerToSkinning = skinning.worldToSkinning * layerToWorld;
+    const AffineTransform skinningToLayer = worldToLayer * skinning.skinningToWorld;
+    const std::optional<BoneIndexBindSet> bound = BoneIndexBindSet::forLayer(layerId, skinning.bindPose, clip);
+    constexpr int64_t N = PixelLayer::WARP_GRID_SIZE;
+    PixelLayer::RenderData::SkinningData grid;
+    grid.warpOffsets = WarpTransformOffsets::identityGrid(N, N);
+    for (int64_t i = 0; i < N; ++i)
+        for (int64_t j = 0; j < N; ++j) {
+            const Float2 p{x0 + float(j) / float(N - 1) * w, y0 + float(i) / float(N - 1) * h};
+            const std::optional<Float2> q = skinning.skinPoint(layerToSkinning * p, bound);
+            const Float2 offset = q ? skinningToLayer * *q - p : Float2{};
+            grid.warpOffsets.offsets[size_t(j + N * i)] = offset / Float2{w, h};
+        }
+    return grid;
+}
+
+}  // namespace
+
+void PixelLayer::update(LayerUpdateContext& context) {
+    std::optional<float> animatedOpacity;
+    if (keyframes)
+        if (const KeyframeChannelData* d = keyframes->get(KeyframeChannel::channel("op")); d && d->count() > 0)
+            animatedOpacity = KeyframeData::getTweenedKeyframe<float>(*d, context.localFrame);
+    const Transform evaluated = getTweened(transform, keyframes, context.localFrame);
+    context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
+        d.blendMode = blendMode;
+        d.opacity = animatedOpacity.value_or(opacity);
+        d.transform = evaluated;
+        d.skinningData.reset();
+    });
+}
+
+void PixelLayer::updateSkinning(LayerUpdateContext& context, const ::pemlark::SkinningData& skinningData) {
+    const std::shared_ptr<ProjectResources> resources = context.resources.lock();
+    const std::shared_ptr<AnimationClip> clip = context.clip.lock();
+    const std::optional<SharedTexture> texture = resources ? getTexture(*resources) : std::nullopt;
+    context.renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
+        all.renderData.skinningData.reset();
+        if (!texture || !clip) return;
+        all.renderData.skinningData =
+            pixelLayerWarpGrid(id(), texture->contentArea, layerToWorldOf(all), skinningData, *clip);
+    });
+}
+
+PixelLayer::CompositeParameters PixelLayer::compositeParameters(const AllRenderData<RenderData>& renderData,
+                                                                const SharedTexture& texture, const MeshData* mesh,
+                                                                const LayerRenderContext& context) {
+    const IntRect& area = texture.contentArea;
+    const AffineTransform unitToArea =
+        mesh ? AffineTransform::identity
+             : AffineTransform{float(area.size.x), 0, 0, float(area.size.y), float(area.origin.x), float(area.origin.y)};
+    const AffineTransform layerToView = context.viewMat * layerToWorldOf(renderData);
+    CompositeParameters p;
+    p.mvp = context.projMat * layerToView * unitToArea;
+    p.layerToView = layerToView;
+    p.blendMode = renderData.renderData.blendMode;
+    p.opacity = renderData.renderData.opacity;
+    if (renderData.renderData.skinningData) p.warpOffsets = renderData.renderData.skinningData->warpOffsets;
+    return p;
+}
+
+void PixelLayer::render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                        RenderQueue& queue) const {
+    if (!context.ignoreVisibilityState && !visible) return;
+    std::optional<SharedTexture> texture;
+    if (temporaryTexture) texture = temporaryTexture->sharedTexture;
+    else if (context.projectResources) texture = getTexture(*context.projectResources);
+    if (!texture) return;
+
+    CompositeParameters params;
+    if (context.renderData) {
+        params = context.renderData->withAllRenderData<RenderData>(
+            id(), [&](AllRenderData<RenderData>& all) { return compositeParameters(all, *texture, nullptr, context); });
+    } else {
+        params = compositeParameters(AllRenderData<RenderData>{}, *texture, nullptr, context);
+    }
+
+    if (context.capturePixelLayerTexturesInQueue) {
+        // Held until the queue has encoded the node, which then lets go of it.
+        std::shared_ptr<Texture> captured;
+        if (context.resourceManager) {
+            ResourceMapLock lock(*context.resourceManager);
+            captured = context.resourceManager->getAndCaptureCore(std::make_shared<TextureHandle>(texture->texture),
+                                                                  false, false);
+        }
+        if (!captured) {
+            Logger::shared().error("PixelLayer " + id().text() + ": texture " + texture->id().text() +
+                                   " cannot be captured for the render queue; the layer is left out of the frame");
+            return;
+        }
+    }
+
+    if (params.warpOffsets && context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
+    if (overrides) {
+        if (overrides->opacity) params.opacity = *overrides->opacity;
+        if (overrides->blendMode) params.blendMode = *overrides->blendMode;
+    }
+
+    CompositeNode node(pixelLayerUnitQuad(), params.mvp, AnyTextureHandle(texture->texture));
+    node.blendMode = params.blendMode;
+    node.opacity = params.opacity;
+    node.textureFiltering = pixelLayerFiltering(params.layerToView, context.preferNearestNeighborSampling);
+    if (context.selectionRenderContext) {
+        node.tint = context.selectionRenderContext->nextColor(id());
+        node.selectionIdRendering = true;
+    }
+    node.aaMode = AAMode::quadEdgeAA;
+    node.warpOffsets = std::move(params.warpOffsets);
+    node.releaseTextureAfterEncode = context.capturePixelLayerTexturesInQueue;
+    queue.push(std::move(node));
+}
+
+AffineTransform PixelLayer::getLocalToParent(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.transform.getAffineTransform(); });
+}
+
+Rect PixelLayer::calculateBounds(BoundsQueryContext& context) const {
+    Rect content;
+    if (temporaryTexture) content = Rect(temporaryTexture->contentArea);
+    else if (context.projectResources)
+        if (const std::optional<SharedTexture> texture = getTexture(*context.projectResources))
+            content = Rect(texture->contentArea);
+    return skinnedBounds(*context.renderData, content);
+}
+
+std::optional<Rect> PixelLayer::calculateBoundsInWorldSpace(BoundsQueryContext& context,
+                                                            const std::optional<AffineTransform>& concatenatedWith) const {
+    const AffineTransform layerToWorld = context.renderData->withAllRenderData<RenderData>(
+        id(), [](AllRenderData<RenderData>& all) { return layerToWorldOf(all); });
+    const Rect bounds = calculateBounds(context);
+    if (bounds == Rect::zero) return std::nullopt;
+    return bounds.aabbAfterTransform(concatenatedWith * layerToWorld);
+}
+
+bool PixelLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
+    if (!context.projectResources) return false;
+    const std::optional<SharedTexture> texture = getTexture(*context.projectResources);
+    if (!texture) return false;
+    const AffineTransform layerToWorld = context.renderData->withAllRenderData<RenderData>(
+        id(), [](AllRenderData<RenderData>& all) { return layerToWorldOf(all); });
+    const Float2 p = layerToWorld.inverted() * pointInWorldSpace;
+    const Rect area(texture->contentArea);
+    return area.minX() <= p.x && p.x <= area.maxX() && area.minY() <= p.y && p.y <= area.maxY();
+}
+
+Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
+    return renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
+        return d.skinningData ? d.skinningData->warpOffsets.getTransformedBounds(r) : r;
+    });
+}
+
+bool PixelLayer::hasSkinningData(RenderDataSet& renderData) const {
+    return renderData.withRenderData<RenderData>(id(), [](RenderData& d) { return d.skinningData.has_value(); });
+}
+
+}  // namespace pemlark

@@ -1,0 +1,330 @@
+#include "engine/model/project/Project.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/foundation/Serialization.hpp"
+#include "platform/db/DatabaseQueue.hpp"
+#include "platform/db/Record.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+namespace {
+
+constexpr int64_t DATABASE_VERSION = 1;
+constexpr int64_t DATABASE_SUB_VERSION = 2;
+
+using ProjectReadResult = DBDecodeResult<std::shared_ptr<Project>>;
+
+constexpr std::string_view SAVE_COMMIT_KEY = "sC";
+
+const db::TableDefinition& scenesTable() {
+    static const db::TableDefinition definition{
+        "scenes", {{"id", db::ColumnType::text, true, true}, {"index", db::ColumnType::integer, false, true}}};
+    return definition;
+}
+
+template <class T>
+Result<T> projectDecodeBlob(const db::Blob& bytes) {
+    auto value = Serialization::parseJson(bytes);
+    if (!value) return value.error();
+    return json::decode<T>(*value);
+}
+
+Result<db::Blob> projectEncode(const json::Value& value) { return Serialization::toBytes(value); }
+
+void progressUntil(Progress* progress, float value) {
+    if (progress) progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{value});
+}
+
+void progressPop(Progress* progress) {
+    if (progress) progress->popLocalRange();
+}
+
+// The read inside one read-only access: an error for what classifyReadError sorts, a decodeError
+// outcome for a missing "me" or "eS" row.
+Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress* progress,
+                                                const ProjectRegistryFactory& registries) {
+    auto version = fetchMetaInt(database, "v");
+    if (!version) return version.error();
+    if (!*version) return SerializationError::unsupportedVersion(0, DATABASE_VERSION);
+    PEMLARK_TRY(Serialization::checkVersion((*version)->value, DATABASE_VERSION));
+
+    auto subVersion = fetchMetaInt(database, "sv");
+    if (!subVersion) return subVersion.error();
+    const bool rebuildOwners = !*subVersion || (*subVersion)->value == 1;
+
+    auto metaRow = fetchMetaBlob(database, "me");
+    if (!metaRow) return metaRow.error();
+    if (!*metaRow) return ProjectReadResult::decodeError();
+    auto metadata = projectDecodeBlob<Project::Metadata>((*metaRow)->value);
+    if (!metadata) return metadata.error();
+
+    progressUntil(progress, 0.5f);
+
+    auto sceneRows = db::fetchAll<Project::SceneRecord>(database);
+    if (!sceneRows) return sceneRows.error();
+    std::stable_sort(sceneRows->begin(), sceneRows->end(),
+                     [](const Project::SceneRecord& a, const Project::SceneRecord& b) { return a.index < b.index; });
+    std::vector<AnimationClipHandle> scenes;
+    scenes.reserve(sceneRows->size());
+    for (const auto& row : *sceneRows) scenes.push_back(AnimationClipHandle{row.id});
+
+    auto editRow = fetchMetaBlob(database, "eS");
+    if (!editRow) return editRow.error();
+    if (!*editRow) return ProjectReadResult::decodeError();
+    // A damaged editor state never locks the user out of the project.
+    ProjectEditState editState;
+    if (auto decoded = projectDecodeBlob<ProjectEditState>((*editRow)->value); decoded) {
+        editState = std::move(*decoded);
+    } else {
+        Logger::shared().warning("Project " + metadata->id.text() + ": the edit state does not decode (" +
+                                 decoded.error().message + "); opened with the default edit state");
+    }
+
+    std::optional<GuidesAndRulerState> guides;
+    if (auto guideRow = fetchMetaBlob(database, "gS"); guideRow && *guideRow) {
+        if (auto decoded = projectDecodeBlob<std::optional<GuidesAndRulerState>>((*guideRow)->value); decoded)
+            guides = std::move(*decoded);
+    }
+
+    // The save that wrote the database: a row that does not decode is a damaged project.
+    Project::SaveCommit commit;
+    auto commitRow = fetchMetaBlob(database, SAVE_COMMIT_KEY);
+    if (!commitRow) return commitRow.error();
+    if (*commitRow) {
+        auto decoded = projectDecodeBlob<Project::SaveCommit>((*commitRow)->value);
+        if (!decoded) return decoded.error();
+        commit = std::move(*decoded);
+    }
+
+    if (!registries.fetch) return Error::unsupported("Project: no registry reader");
+    auto resources = registries.fetch(database, metadata->pixelFormat);
+    if (!resources) return resources.error();
+    if (rebuildOwners && *resources) (*resources)->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+
+    auto project = std::make_shared<Project>(*metadata, std::move(scenes), std::move(*resources), std::move(editState),
+                                             std::move(guides));
+    project->setSaveCommit(std::move(commit));
+    return ProjectReadResult::success(std::move(project));
+}
+
+Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const Project& project) {
+    if (!dbAlreadyExists) {
+        PEMLARK_TRY(database.create(MetaIRecord::table()));
+        PEMLARK_TRY(database.create(MetaDRecord::table()));
+        PEMLARK_TRY(database.create(scenesTable()));
+        if (project.resources()) PEMLARK_TRY(project.resources()->initializeTables(database));
+        PEMLARK_TRY(db::insert(database, MetaIRecord{"v", DATABASE_VERSION}));
+    }
+    PEMLARK_TRY(db::insert(database, MetaIRecord{"sv", DATABASE_SUB_VERSION}, db::Conflict::replace));
+
+    auto metadata = projectEncode(Project::Metadata(project).toJson());
+    if (!metadata) return metadata.error();
+    auto editState = projectEncode(project.editState().toJson());
+    if (!editState) return editState.error();
+    if (dbAlreadyExists) {
+        PEMLARK_TRY(updateMetaDRecord(database, "me", std::move(*metadata)));
+        PEMLARK_TRY(updateMetaDRecord(database, "eS", std::move(*editState)));
+    } else {
+        PEMLARK_TRY(db::insert(database, MetaDRecord{"me", std::move(*metadata)}, db::Conflict::replace));
+        PEMLARK_TRY(db::insert(database, MetaDRecord{"eS", std::move(*editState)}, db::Conflict::replace));
+    }
+
+    if (project.drawingGuidesState()) {
+        auto guides = projectEncode(project.drawingGuidesState()->toJson());
+        if (!guides) return guides.error();
+        PEMLARK_TRY(db::insert(database, MetaDRecord{"gS", std::move(*guides)}, db::Conflict::replace));
+    }
+
+    // A project no transaction saved yet (generation 0) has no such row.
+    if (project.saveCommit().generation > 0) {
+        auto commit = projectEncode(project.saveCommit().toJson());
+        if (!commit) return commit.error();
+        PEMLARK_TRY(
+            db::insert(database, MetaDRecord{std::string(SAVE_COMMIT_KEY), std::move(*commit)}, db::Conflict::replace));
+    }
+
+    PEMLARK_TRY(db::deleteAll<Project::SceneRecord>(database));
+    int64_t index = 0;
+    for (const AnimationClipHandle& scene : project.scenes())
+        PEMLARK_TRY(db::insert(database, Project::SceneRecord{scene.id, index++}));
+
+    if (project.resources()) PEMLARK_TRY(project.resources()->encodeRows(database, dbAlreadyExists));
+    return {};
+}
+
+}  // namespace
+
+json::Value Project::SaveCommit::toJson() const {
+    json::Value o = json::Value::object();
+    o.set("g", generation);
+    o.set("mv", json::encode(moved));
+    o.set("rm", json::encode(removed));
+    return o;
+}
+
+Result<Project::SaveCommit> Project::SaveCommit::fromJson(const json::Value& value) {
+    if (!value.isObject()) return Error::invalid("SaveCommit: expected an object");
+    SaveCommit commit;
+    auto generation = json::field<int64_t>(value, "g");
+    if (!generation) return generation.error();
+    if (*generation < 0) return Error::invalid("SaveCommit: a negative generation");
+    commit.generation = *generation;
+    auto moved = json::field<std::vector<std::string>>(value, "mv");
+    if (!moved) return moved.error();
+    commit.moved = std::move(*moved);
+    auto removed = json::field<std::vector<std::string>>(value, "rm");
+    if (!removed) return removed.error();
+    commit.removed = std::move(*removed);
+    return commit;
+}
+
+ProjectReadResult Project::classifyReadError(const Error& error) { return ProjectReadResult::fromReadError(error); }
+
+ProjectReadResult Project::readDatabase(const std::filesystem::path& location, Progress* progress,
+                                        const ProjectRegistryFactory& registries) {
+    progressUntil(progress, 0.1f);
+    auto queue = db::DatabaseQueue::open(location);
+    if (!queue) return classifyReadError(queue.error());
+    auto outcome = (*queue)->read(
+        [&](db::Database& database) { return decodeProjectDatabase(database, progress, registries); });
+    const Status whole = outcome && outcome->kind == ProjectReadResult::Kind::success
+                             ? SQLiteUtils::checkOnOpen(**queue)
+                             : Status();
+    closeDatabaseConnection(**queue);
+    if (!outcome) return classifyReadError(outcome.error());
+    if (whole) return std::move(*outcome);
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Project& project = **outcome->value;
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        location, [&](const std::filesystem::path& fresh) { return writeDatabase(fresh, false, project); });
+    if (!recovered) {
+        Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
+        return ProjectReadResult::decodeError();
+    }
+    Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
+    return std::move(*outcome);
+}
+
+std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Progress* progress,
+                                       const ProjectRegistryFactory& registries) {
+    if (progress) progress->beginLocalRanges(std::nullopt);
+    if (!FileIO::fileExists(location)) {
+        progressPop(progress);
+        return nullptr;
+    }
+    std::optional<ProjectReadResult> outcome = FileIO::coordinatedFileWriteAccess(
+        location, [&](const std::filesystem::path& url) { return readDatabase(url, progress, registries); });
+
+    if (outcome && outcome->kind == ProjectReadResult::Kind::success) {
+        progressPop(progress);
+        return std::move(*outcome->value);
+    }
+    if (!outcome || outcome->kind != ProjectReadResult::Kind::noDB) {
+        SQLiteUtils::preserveDatabaseForRecovery(location);
+        progressPop(progress);
+        return nullptr;
+    }
+
+    // The older single-document form: read it, then convert the package into a database.
+    auto bytes = FileIO::readFileWithError(location);
+    std::shared_ptr<Project> project;
+    if (bytes) {
+        auto value = Serialization::parseJson(*bytes);
+        if (value && !value->isNull()) {
+            auto decoded = Project::fromJson(*value, registries);
+            if (decoded) project = std::move(*decoded);
+        }
+    }
+    if (!project) {
+        SQLiteUtils::preserveDatabaseForRecovery(location);
+        progressPop(progress);
+        return nullptr;
+    }
+    progressUntil(progress, 0.95f);
+    if (project->mResources) project->mResources->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+
+    std::filesystem::path temporary = location;
+    temporary += ".tmp";
+    if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
+    if (FileIO::isWritable(temporary) && FileIO::isWritable(location)) {
+        const bool temporaryExists = FileIO::fileExists(temporary);
+        (void)FileIO::createAllIntermediateDirectories(temporary);
+        auto written = FileIO::coordinatedFileWriteAccess(temporary, [&](const std::filesystem::path& url) {
+            return writeDatabase(url, temporaryExists, *project);
+        });
+        // The old file is replaced only by a complete new database.
+        if (written && written->ok()) {
+            FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, location));
+        } else {
+            printLine("Failed to convert the project at " + location.string() + ": " +
+                      (written ? written->error().message : std::string("no file access")));
+            if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
+        }
+    }
+    progressUntil(progress, 1.0f);
+    progressPop(progress);
+    return project;
+}
+
+Status Project::save(const std::filesystem::path& location) const {
+    const bool dbAlreadyExists = FileIO::fileExists(location);
+    (void)FileIO::createAllIntermediateDirectories(location);
+    auto written = FileIO::coordinatedFileWriteAccess(location, [&](const std::filesystem::path& url) {
+        return writeDatabase(url, dbAlreadyExists, *this);
+    });
+    if (!written) return Error::io("Project: no write access to " + location.string());
+    return *written;
+}
+
+Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project) {
+    db::Configuration configuration;
+    configuration.prepareDatabase = [](db::Database& database) { return database.execute("PRAGMA secure_delete;"); };
+
+    auto queue = db::DatabaseQueue::open(location, configuration);
+    if (!queue) {
+        // A file SQLite cannot open is replaced by a new database: the project is written whole.
+        FileIO::printIfFailed(FileIO::deleteFileUncoordinated(location));
+        dbAlreadyExists = false;
+        queue = db::DatabaseQueue::open(location, configuration);
+        if (!queue) return queue.error();
+    }
+    const Status status = (*queue)->write([&](db::Database& database) -> Status {
+        // A file with no project tables (an empty file) is written as a new database.
+        bool exists = dbAlreadyExists;
+        if (exists) {
+            auto hasTables = database.tableExists(MetaIRecord::TABLE);
+            if (!hasTables) return hasTables.error();
+            exists = *hasTables;
+        }
+        return encodeProjectDatabase(database, exists, project);
+    });
+    closeDatabaseConnection(**queue);
+    if (!status) return status;
+    if (project.mResources) project.mResources->saveCommitted();
+    return {};
+}
+
+void Project::cleanupDatabase(const std::filesystem::path& projectFolder) {
+    const std::filesystem::path location = projectFolder / "data";
+    if (!FileIO::fileExists(location)) {
+        printLine("No project database at " + location.string());
+        return;
+    }
+    auto queue = db::DatabaseQueue::open(location);
+    if (!queue) {
+        printLine(queue.error().message);
+        return;
+    }
+    if (Status status = (*queue)->vacuum(); !status) printLine(status.error().message);
+    if (Status status = (*queue)->close(); !status) printLine(status.error().message);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,175 @@
+#pragma once
+// A project: its identity and summary (name, dates, canvas, frame rate, pixel format), its scenes
+// in the user's order, its resource registry, its edit state and its drawing-guide state. The
+// project holds handles of its clips, never the clips; it is stored in the package's database
+// "data" (load, save and vacuum below). One instance per listed or open project, shared by the
+// library, the editor and the save path; its own fields carry no lock.
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Resolution.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/project/GuidesAndRulerState.hpp"
+#include "engine/model/project/MetaTables.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectRegistry.hpp"
+#include "engine/model/values/AnimationClipHandle.hpp"
+#include "platform/foundation/Date.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+class AnimationClip;
+class AnimationClipManager;
+class Progress;
+
+class Project {
+public:
+    using MetaIRecord = pemlark::MetaIRecord;
+    using MetaDRecord = pemlark::MetaDRecord;
+
+    // The summary stored in the "me" row (version 1). "pF" keeps the pixel format: absent reads
+    // as bgra8, and only bgra8 and rgba16 are taken; any other value reads as bgra8 (logged).
+    struct Metadata {
+        GUID id;
+        std::string name;
+        Resolution resolution;
+        float fps = 24;
+        Date createdDate;
+        Date lastOpenedDate;
+        std::optional<GUID> thumbnailId;
+        int64_t minutesOpenSinceLastBackupNotification = 0;
+        TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
+
+        explicit Metadata(const Project& project);
+        [[nodiscard]] json::Value toJson() const;
+        static Result<Metadata> fromJson(const json::Value& value);
+
+    private:
+        Metadata() = default;
+    };
+
+    // A project addressed as a resource; no operation here makes one.
+    struct Handle {
+        static constexpr int64_t RESOURCE_TYPE = 100;
+        int64_t type = RESOURCE_TYPE;
+        GUID id;
+        bool operator==(const Handle&) const = default;
+    };
+
+    // A row of "scenes": a scene clip's id and its place in the scene list, from 0.
+    struct SceneRecord {
+        static constexpr std::string_view TABLE = "scenes";
+        GUID id;
+        int64_t index = 0;
+        [[nodiscard]] db::Row row() const;
+        static Result<SceneRecord> fromRow(const db::Row& row);
+    };
+
+    // The save that wrote the database, the row "sC" of "meta_d": its generation (0 before the
+    // first save) and, as paths relative to the package, the files whose versions it wrote beside
+    // the package's ("Textures/<id>", "Animations/<id>.fmanim") and the files it removes. The
+    // database is the save's commit point: a package file it names is complete once the row is
+    // written; what it does not name is not part of the project.
+    struct SaveCommit {
+        int64_t generation = 0;
+        std::vector<std::string> moved;
+        std::vector<std::string> removed;
+        bool operator==(const SaveCommit&) const = default;
+        [[nodiscard]] json::Value toJson() const;
+        static Result<SaveCommit> fromJson(const json::Value& value);
+    };
+
+    // A new project with no scene, a new empty registry and the default edit state.
+    Project(GUID id, std::string name, float fps, Resolution resolution, TexturePixelFormat pixelFormat,
+            std::shared_ptr<ProjectRegistry> resources);
+    // A project from its stored summary, scenes, registry and states.
+    Project(const Metadata& metadata, std::vector<AnimationClipHandle> scenes, std::shared_ptr<ProjectRegistry> resources,
+            ProjectEditState editState, std::optional<GuidesAndRulerState> drawingGuidesState);
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // The older single-document form (version 3): its registry under "rs". The project has bgra8
+    // and no drawing-guide state.
+    static Result<std::shared_ptr<Project>> fromJson(const json::Value& value, const ProjectRegistryFactory& registries);
+    [[nodiscard]] json::Value toJson() const;
+
+    // Creates a scene clip named name (else the localised "scene" and the scene number), with a
+    // background layer and, when asked, an empty animation layer; enters it into the clip cache,
+    // the scene list, the registry and the per-clip edit states, and gives it. Writes nothing.
+    std::shared_ptr<AnimationClip> addScene(std::optional<std::string> name, SmartSetupWorkflow workflow,
+                                            bool addEmptyAnimationLayer, AnimationClipManager& clips);
+    // thumbClip while it is still a scene, else the first scene, else none.
+    [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
+
+    // The project in the database at location (a package's "data" file), or none: no file, or a
+    // file that cannot be read as a project (kept aside for recovery, the file left in place). An
+    // older package holding the project document is converted into a database in place.
+    static std::shared_ptr<Project> load(const std::filesystem::path& location, Progress* progress,
+                                         const ProjectRegistryFactory& registries);
+    // Writes the project in one transaction: all or nothing. A failure (a refused file access, a
+    // database or encoding error) is returned and leaves the previous database as it was.
+    Status save(const std::filesystem::path& location) const;
+    // Vacuums the "data" file of a project folder; errors are printed.
+    static void cleanupDatabase(const std::filesystem::path& projectFolder);
+
+    [[nodiscard]] const GUID& id() const { return mId; }
+    void setId(GUID id) { mId = std::move(id); }
+    [[nodiscard]] const std::string& name() const { return mName; }
+    void setName(std::string name) { mName = std::move(name); }
+    [[nodiscard]] Date createdDate() const { return mCreatedDate; }
+    [[nodiscard]] Date lastOpenedDate() const { return mLastOpenedDate; }
+    void setLastOpenedDate(Date date) { mLastOpenedDate = date; }
+    [[nodiscard]] int64_t minutesOpenSinceLastBackupNotification() const { return mMinutesOpen; }
+    void setMinutesOpenSinceLastBackupNotification(int64_t minutes) { mMinutesOpen = minutes; }
+    [[nodiscard]] const Resolution& resolution() const { return mResolution; }
+    void setResolution(Resolution resolution) { mResolution = resolution; }
+    [[nodiscard]] float fps() const { return mFps; }
+    void setFps(float fps) { mFps = fps; }
+    [[nodiscard]] TexturePixelFormat pixelFormat() const { return mPixelFormat; }
+    void setPixelFormat(TexturePixelFormat format) { mPixelFormat = format; }
+    [[nodiscard]] const std::optional<AnimationClipHandle>& thumbClip() const { return mThumbClip; }
+    void setThumbClip(std::optional<AnimationClipHandle> clip) { mThumbClip = std::move(clip); }
+    [[nodiscard]] const std::vector<AnimationClipHandle>& scenes() const { return mScenes; }
+    void setScenes(std::vector<AnimationClipHandle> scenes) { mScenes = std::move(scenes); }
+    [[nodiscard]] const std::shared_ptr<ProjectRegistry>& resources() const { return mResources; }
+    [[nodiscard]] const ProjectEditState& editState() const { return mEditState; }
+    [[nodiscard]] ProjectEditState& editState() { return mEditState; }
+    void setEditState(ProjectEditState state) { mEditState = std::move(state); }
+    [[nodiscard]] const std::optional<GuidesAndRulerState>& drawingGuidesState() const { return mDrawingGuidesState; }
+    void setDrawingGuidesState(std::optional<GuidesAndRulerState> state) { mDrawingGuidesState = std::move(state); }
+    [[nodiscard]] const SaveCommit& saveCommit() const { return mSaveCommit; }
+    void setSaveCommit(SaveCommit commit) { mSaveCommit = std::move(commit); }
+
+    // The steps of load and save, open for the tests of damaged files.
+    static DBDecodeResult<std::shared_ptr<Project>> readDatabase(const std::filesystem::path& location,
+                                                                 Progress* progress,
+                                                                 const ProjectRegistryFactory& registries);
+    static DBDecodeResult<std::shared_ptr<Project>> classifyReadError(const Error& error);
+    static Status writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project);
+
+private:
+    Project() = default;
+
+    GUID mId;
+    std::string mName;
+    Date mCreatedDate;
+    Date mLastOpenedDate;
+    int64_t mMinutesOpen = 0;
+    Resolution mResolution;
+    float mFps = 24;
+    TexturePixelFormat mPixelFormat = TexturePixelFormat::bgra8;
+    std::optional<AnimationClipHandle> mThumbClip;
+    std::vector<AnimationClipHandle> mScenes;
+    std::shared_ptr<ProjectRegistry> mResources;
+    ProjectEditState mEditState;
+    std::optional<GuidesAndRulerState> mDrawingGuidesState;
+    SaveCommit mSaveCommit;
+};
+
+}  // namespace pemlark

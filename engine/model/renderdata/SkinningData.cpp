@@ -1,0 +1,61 @@
+#include "engine/model/renderdata/SkinningData.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark {
+namespace {
+
+// The distance from p to the bone's segment (to its start when it has no length).
+float distanceToBone(Float2 p, const BonePose& pose) {
+    const Float2 start = pose.position;
+    if (pose.scale == 0) return distance(p, start);
+    const Float2 axis = Float2{std::cos(pose.rotation), std::sin(pose.rotation)} * pose.scale;
+    const float t = std::clamp(dot(p - start, axis) / lengthSquared(axis), 0.0f, 1.0f);
+    return distance(p, start + axis * t);
+}
+
+// Calls add(i, weight) for every bone with a skinning matrix (only those in boundBones when
+// given) and returns the sum of the weights.
+template <class Add>
+float weighBonesAt(const SkinningData& skinning, Float2 point, const std::optional<BoneIndexBindSet>& boundBones,
+                   Add&& add) {
+    constexpr float EPSILON = 1.1920929e-7f;
+    const float longest = skinning.longestBindPoseBoneScale;
+    const size_t count = std::min(skinning.bindPose.size(), skinning.skinningMatrices.size());
+    float totalWeight = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (boundBones && !boundBones->boundBones.get(int64_t(i))) continue;
+        const Bone& bone = skinning.bindPose[i];
+        float d = distanceToBone(point, bone.bindPose);
+        if (longest > EPSILON) d /= longest;
+        const float falloff = std::min(0.1f / (d * d * d * d), 1000.0f);
+        float lengthFactor = bone.bindPose.scale / longest;
+        if (!std::isfinite(lengthFactor)) lengthFactor = 1;
+        float weight = bone.strength * bone.strength * lengthFactor * falloff;
+        if (!(weight >= 0)) weight = 0;
+        totalWeight += weight;
+        add(i, weight);
+    }
+    return totalWeight;
+}
+
+}  // namespace
+
+std::optional<Float2> SkinningData::skinPoint(Float2 point, const std::optional<BoneIndexBindSet>& boundBones) const {
+    Float2 sum;
+    const float totalWeight =
+        weighBonesAt(*this, point, boundBones, [&](size_t i, float weight) { sum += (skinningMatrices[i] * point) * weight; });
+    if (!(totalWeight > 0)) return std::nullopt;
+    return sum / totalWeight;
+}
+
+AffineTransform SkinningData::skinningMatrix(Float2 point, const std::optional<BoneIndexBindSet>& boundBones) const {
+    AffineTransform sum{0, 0, 0, 0, 0, 0};
+    const float totalWeight =
+        weighBonesAt(*this, point, boundBones, [&](size_t i, float weight) { sum = sum + skinningMatrices[i] * weight; });
+    if (!(totalWeight > 0)) return AffineTransform::identity;
+    return sum * (1 / totalWeight);
+}
+
+}  // namespace pemlark

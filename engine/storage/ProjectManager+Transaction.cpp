@@ -1,0 +1,184 @@
+// ProjectManager: the save as one transaction over the files of a package. The files a save
+// changes are written below "<package>/.pending/<generation>/"; the project database, written
+// last, names them; then they are moved into place. A kill before the database is written leaves
+// the last save as it was, a kill after it is finished at the next listing.
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/foundation/FileSystem.hpp"
+
+#include <set>
+#include <string>
+
+namespace pemlark {
+namespace {
+
+// The folders of a package whose files a commit may move or remove.
+constexpr std::string_view COMMITTABLE_FOLDERS[] = {"Textures", "Animations", "Thumbnails", "Videos", "Audio"};
+
+Atomic<std::unordered_map<GUID, int64_t>>& savedGenerations() {
+    static Atomic<std::unordered_map<GUID, int64_t>> generations;
+    return generations;
+}
+
+std::filesystem::path withoutSeparator(const std::filesystem::path& folder) {
+    return folder.has_filename() ? folder : folder.parent_path();
+}
+
+// The path of file relative to the package; empty when it lies outside.
+std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& projectId) {
+    const std::filesystem::path relative =
+        file.lexically_normal().lexically_relative(withoutSeparator(ProjectManager::projectFolderPath(projectId)));
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return {};
+    return relative;
+}
+
+void keepFirst(Status& first, Status status) {
+    if (first && !status) first = std::move(status);
+}
+
+}  // namespace
+
+int64_t ProjectManager::savedGeneration(const GUID& projectId) {
+    return savedGenerations().read([&](const std::unordered_map<GUID, int64_t>& generations) {
+        const auto it = generations.find(projectId);
+        return it == generations.end() ? int64_t(0) : it->second;
+    });
+}
+
+void ProjectManager::setSavedGeneration(const GUID& projectId, int64_t generation) {
+    savedGenerations().update(
+        [&](std::unordered_map<GUID, int64_t>& generations) { generations.insert_or_assign(projectId, generation); });
+}
+
+std::filesystem::path ProjectManager::stagingRootPath(const GUID& projectId) {
+    return projectFolderPath(projectId) / std::string(ProjectManager::stagingFolderName) / "";
+}
+
+std::filesystem::path ProjectManager::stagingFolderPath(const GUID& projectId, int64_t generation) {
+    return stagingRootPath(projectId) / std::to_string(generation) / "";
+}
+
+std::filesystem::path ProjectManager::stagedPath(const std::filesystem::path& file, const GUID& projectId) {
+    const std::filesystem::path relative = inPackage(file, projectId);
+    if (relative.empty()) return file;
+    return stagingFolderPath(projectId, savedGeneration(projectId) + 1) / relative;
+}
+
+std::filesystem::path ProjectManager::currentPath(const std::filesystem::path& file, const GUID& projectId) {
+    const std::filesystem::path relative = inPackage(file, projectId);
+    if (relative.empty()) return file;
+    const int64_t saved = savedGeneration(projectId);
+    for (const int64_t generation : {saved + 1, saved}) {
+        if (generation <= 0) continue;
+        std::filesystem::path staged = stagingFolderPath(projectId, generation) / relative;
+        if (fs::itemExists(staged)) return staged;
+    }
+    return file;
+}
+
+bool ProjectManager::isCommittablePackageFile(std::string_view relative) {
+    const size_t slash = relative.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view folder = relative.substr(0, slash);
+    const std::string_view name = relative.substr(slash + 1);
+    bool known = false;
+    for (const std::string_view f : COMMITTABLE_FOLDERS) known = known || f == folder;
+    return known && FileIO::fileNameForId(name).ok();
+}
+
+Status ProjectManager::completeCommittedSave(const Project& project) {
+    if (!FileIO::fileNameForId(project.id().text())) return {};
+    return completeCommittedSave(project, projectFolderPath(project.id()));
+}
+
+Status ProjectManager::completeCommittedSave(const Project& project, const std::filesystem::path& packageFolder) {
+    const Project::SaveCommit& commit = project.saveCommit();
+    if (commit.generation <= 0) return {};
+    const std::filesystem::path package = withoutSeparator(packageFolder);
+    const std::filesystem::path staging = package / std::string(ProjectManager::stagingFolderName) / std::to_string(commit.generation);
+    const auto usable = [&](const std::string& relative) {
+        if (isCommittablePackageFile(relative)) return true;
+        Logger::shared().error("Project " + project.id().text() + ": the save names \"" + relative.substr(0, 300) +
+                               "\", which is no file of the package; it is left alone");
+        return false;
+    };
+    bool complete = !fs::itemExists(staging);
+    for (const std::string& relative : commit.removed)
+        complete = complete && !(isCommittablePackageFile(relative) && fs::itemExists(package / relative));
+    if (complete) return {};
+    // The commit is durable before anything is done by it.
+    PEMLARK_TRY(fs::syncFolder(package));
+    Status first;
+    std::set<std::filesystem::path> touched;
+    for (const std::string& relative : commit.removed) {
+        if (!usable(relative)) continue;
+        const std::filesystem::path file = package / relative;
+        if (!fs::itemExists(file)) continue;
+        keepFirst(first, FileIO::deleteFile(file));
+        touched.insert(file.parent_path());
+    }
+    for (const std::string& relative : commit.moved) {
+        if (!usable(relative)) continue;
+        const std::filesystem::path from = staging / relative;
+        if (!fs::itemExists(from)) continue;  // moved already
+        const std::filesystem::path to = package / relative;
+        Status moved = FileIO::createDirectory(to.parent_path());
+        if (moved) {
+            FileCoordination coordination(from, to);
+            moved = fs::renameReplacing(from, to);
+        }
+        keepFirst(first, std::move(moved));
+        touched.insert(to.parent_path());
+    }
+    for (const std::filesystem::path& folder : touched) keepFirst(first, fs::syncFolder(folder));
+    if (first && fs::itemExists(staging)) keepFirst(first, FileIO::deleteDirectory(staging));
+    return first;
+}
+
+void ProjectManager::removeLeftovers(const Project& project) {
+    if (!FileIO::fileNameForId(project.id().text())) return;
+    const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
+    const std::string& id = project.id().text();
+    const auto removed = [&](const std::filesystem::path& file, const char* what) {
+        if (Status status = FileIO::deleteFile(file); !status)
+            Logger::shared().error("Project " + id + ": " + status.error().message);
+        else
+            Logger::shared().info("Project " + id + ": removed " + what + " " + file.string());
+    };
+
+    // What the staging folders hold was never committed, but the committed files not moved in.
+    const Project::SaveCommit& commit = project.saveCommit();
+    const std::filesystem::path root = withoutSeparator(stagingRootPath(project.id()));
+    for (const std::filesystem::path& entry : FileIO::getURLs(root)) {
+        bool needed = false;
+        if (commit.generation > 0 && entry.filename() == std::to_string(commit.generation))
+            for (const std::string& relative : commit.moved)
+                needed = needed || (isCommittablePackageFile(relative) && fs::itemExists(entry / relative));
+        if (!needed) removed(entry, "the files of an unfinished save");
+    }
+    if (fs::itemExists(root) && FileIO::getURLs(root).empty()) FileIO::printIfFailed(FileIO::deleteDirectory(root));
+
+    removeLeftoverTemporaryFiles(package);
+    for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
+
+    // Texture files no texture of the project names: written for a save that never committed.
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    if (!resources) return;
+    std::unordered_set<std::string> known;
+    for (const TextureHandle& texture : resources->textures.value()) known.insert(texture.id().text());
+    for (const TextureHandle& texture : resources->texturesToDelete) known.insert(texture.id().text());
+    for (const TextureHandle& texture : resources->texturesSafeToDelete) known.insert(texture.id().text());
+    for (const std::filesystem::path& entry : FileIO::getURLs(package / "Textures")) {
+        const Result<fs::FileInfo> info = fs::fileInfo(entry);
+        if (!info || info->kind != fs::FileKind::regular) continue;
+        const std::string name = entry.filename().string();
+        if (!name.empty() && name[0] != '.' && !known.contains(name)) removed(entry, "the texture file no save names");
+    }
+}
+
+}  // namespace pemlark

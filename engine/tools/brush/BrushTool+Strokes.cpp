@@ -1,0 +1,360 @@
+// The brush tool's strokes: the begin (the undo group, the target layer, the edit permission
+// and the brush's preparation), the samples, the end (a tap that dismissed the colour picker
+// leaves nothing), the hold that recognises a shape, and the cancel.
+#include "engine/tools/brush/BrushTool.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/Permissions.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/tools/ToolScreen.hpp"
+#include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Timer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace pemlark {
+namespace {
+
+float distance(Float2 a, Float2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+// --- Rules -----------------------------------------------------------------------------------
+
+bool BrushTool::isTap(std::span<const PencilInput> inputs) {
+    if (inputs.empty()) return false;
+    const PencilInput& first = inputs.front();
+    const PencilInput& last = inputs.back();
+    return last.timestamp - first.timestamp < TAP_MAX_DURATION && distance(first.position, last.position) < TAP_MAX_DISTANCE;
+}
+
+bool BrushTool::isHeldStill(std::span<const PencilInput> inputs, double now, double holdDuration) {
+    if (inputs.size() < 2) return false;
+    const Float2 last = inputs.back().screenPosition;
+    bool held = false;
+    for (size_t i = inputs.size(); i-- > 0;) {
+        const PencilInput& input = inputs[i];
+        if (distance(input.screenPosition, last) > HOLD_RADIUS) return held && i > 1;
+        if (!held && std::abs(input.timestamp - now) > holdDuration) held = true;
+    }
+    return false;
+}
+
+// --- Begin -----------------------------------------------------------------------------------
+
+void BrushTool::pencilInputsDidBegin() {
+    if (mAutoShape) {
+        finishStroke(false, false);
+        if (const auto history = editor().history()) history->flushCurrentEdits();
+    }
+    startStroke(false);
+}
+
+std::optional<DisallowedLayerEditInfo> BrushTool::disallowedEdit() const {
+    const Editor& ed = editor();
+    if (ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return std::nullopt;
+    const auto animationEditor = ed.animationEditor();
+    if (!animationEditor) return std::nullopt;
+    return disallowedEditInfo(*animationEditor, std::nullopt, ed.selectedLayer(), true);
+}
+
+void BrushTool::startStroke(bool forAutoShape) {
+    Editor& ed = editor();
+    ed.refresh();
+    if (const auto hover = mHoverRec.lock(); hover && hover->isEnabled()) cancel(*hover);
+
+    const std::shared_ptr<HistoryManager> history = ed.history();
+    if (history) {
+        history->beginEdits();
+        if (mCurrentSubTool) history->setEditName(mCurrentSubTool->localizationKey());
+    }
+    const auto closeGroup = [&history] {
+        if (history) history->endEdits();
+    };
+
+    std::shared_ptr<BaseLayer> selected = selectedLayer();
+    const bool needsNewLayer = selected && selected->type() == LayerType::group && !ed.isVectorGroupTarget(selected.get(), true);
+    if (!isValidBrushTarget(selected.get()) || needsNewLayer) {
+        if (ed.options().tryToSelectLayerForBrushWithType) {
+            const auto& ask = ed.options().tryToSelectLayerForBrushWithType;
+            if (mCurrentSubTool == static_cast<BrushSubTool*>(mPixelSubTool.get())) {
+                ask(LayerType::pixel);
+            } else if (!usesVectorLayerWorkflow()) {
+                const std::optional<GUID> before = ed.selectedLayer();
+                ask(LayerType::path);
+                if (ed.selectedLayer() == before) ask(LayerType::group);
+            } else {
+                ask(LayerType::vector);
+            }
+        } else if (mType == ToolType::smudge) {
+            if (selected && selected->drawingId) showSmudgeRasterizeAlert(*selected);
+        } else if (mType == ToolType::eraser) {
+            if (needsNewLayer) {
+                closeGroup();
+                return;
+            }
+        } else {
+            createLayerForStroke(selected);
+        }
+        ed.refresh();
+    }
+
+    if (const std::optional<DisallowedLayerEditInfo> refusal = disallowedEdit()) {
+        if (const auto animationEditor = ed.animationEditor()) showDisallowedLayerEditAlert(*animationEditor, *refusal);
+        closeGroup();
+        return;
+    }
+
+    if (mBrush) {
+        mBrush->primaryColor = ed.colors().primary;
+        mBrush->secondaryColor = ed.colors().secondary;
+        mBrush->rng = mBrushRNG;
+        mBrush->guideState = ed.animationEditor() ? ed.drawingGuidesState() : std::nullopt;
+        const AffineTransform inputToSurface =
+            mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
+        mBrush->worldToSurface = inputToSurface * canvas()->worldToCanvas();
+        mBrush->canvasToScreen = canvas()->canvasToScreen();
+    }
+    const ToolScreen* screen = toolScreenOf(ed);
+    mColorPickerWasVisibleWhenStrokeBegan = screen && screen->isColorPickerShown();
+    resetAutoShapeState();
+    if (mSecondTouchRec && mSecondTouchRec->isEnabled()) cancel(*mSecondTouchRec);
+    if (mBrush && mBrush->duringStroke()) (void)mBrush->endStroke(canvas()->renderQueue());
+    if (mCurrentSubTool) mCurrentSubTool->beginStroke(forAutoShape);
+    mLastStrokeInputs = BrushInputPath{};
+    mDuringStroke = true;
+    if (mBrush && !mBrush->duringStroke()) cancelCurrentStroke();
+    closeGroup();
+}
+
+void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected) {
+    Editor& ed = editor();
+    if (!mCurrentSubTool) return;
+    const auto* group = dynamic_cast<const GroupLayer*>(selected.get());
+    if (mCurrentSubTool->type() == BrushSubToolType::pixel) {
+        AddContentLayerPlacement placement;
+        placement.intoGroup = group && !group->collapsed;
+        (void)ed.addContentLayer(LayerType::pixel, placement);
+        return;
+    }
+    if (usesVectorLayerWorkflow()) {
+        (void)ed.addContentLayer(LayerType::vector);
+        return;
+    }
+    // The vector-group workflow: new strokes go into path layers inside groups.
+    const auto collapsedGroup = [](BaseLayer& layer) {
+        if (auto* g = dynamic_cast<GroupLayer*>(&layer)) {
+            g->collapsed = true;
+            g->name = "";
+        }
+    };
+    AddContentLayerPlacement inGroup;
+    inGroup.intoGroup = true;
+    if (selected && selected->type() == LayerType::placeholder) {
+        if (selected->parentGroupId) {
+            (void)ed.addContentLayer(LayerType::path);
+        } else {
+            const std::optional<GUID> groupId = ed.addContentLayer(LayerType::group, {}, collapsedGroup);
+            inGroup.referenceLayerId = groupId;
+            if (groupId) (void)ed.addContentLayer(LayerType::path, inGroup);
+        }
+    } else if (group && group->drawingId) {
+        (void)ed.addContentLayer(LayerType::path, inGroup);
+    } else if (selected && selected->parentGroupId) {
+        (void)ed.addContentLayer(LayerType::path);
+    } else {
+        const std::optional<GUID> groupId = ed.addContentLayer(LayerType::group, {}, collapsedGroup);
+        inGroup.referenceLayerId = groupId;
+        if (groupId) (void)ed.addContentLayer(LayerType::path, inGroup);
+    }
+}
+
+void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
+    Editor& ed = editor();
+    const std::string kind = localized(localizationKey(layer.type()));
+    const auto alert = ui::AlertController::make(formatted(localized("alert.smudge_rasterize.title"), kind),
+                                                 formatted(localized("alert.smudge_rasterize.message"), kind),
+                                                 ui::AlertControllerStyle::alert);
+    std::weak_ptr<Editor> weakEditor = ed.weak_from_this();
+    const GUID id = layer.id();
+    alert->addAction({localized("alert.smudge_rasterize.confirm"), ui::AlertActionStyle::default_,
+                      [weakEditor, id](const ui::AlertAction&) {
+                          const auto editor = weakEditor.lock();
+                          if (!editor) return;
+                          if (const auto animationEditor = editor->animationEditor())
+                              rasterizeLayer(*animationEditor, RasterizeLayerAction{id});
+                      }});
+    alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
+    if (const auto& view = ed.viewController()) Alert::present(alert, *view, true);
+}
+
+// --- Samples ---------------------------------------------------------------------------------
+
+bool BrushTool::isPlaceable(const PencilInput& input) {
+    const auto inRange = [](float v) { return std::isfinite(v) && std::abs(v) <= MAX_SAMPLE_COORDINATE; };
+    return inRange(input.position.x) && inRange(input.position.y);
+}
+
+void BrushTool::didReceive(const PencilInputSet& received) {
+    const std::shared_ptr<BaseLayer> selected = selectedLayer();
+    if (!isValidBrushTarget(selected.get()) || disallowedEdit() || !mBrush || !mDuringStroke) return;
+    // Samples a damaged layer transform throws out of reach would have the brush place marks
+    // without end; they are dropped.
+    PencilInputSet inputs;
+    inputs.inputs.reserve(received.inputs.size());
+    std::copy_if(received.inputs.begin(), received.inputs.end(), std::back_inserter(inputs.inputs), isPlaceable);
+    if (received.predictedInputs) {
+        inputs.predictedInputs.emplace();
+        std::copy_if(received.predictedInputs->begin(), received.predictedInputs->end(),
+                     std::back_inserter(*inputs.predictedInputs), isPlaceable);
+    }
+    if (inputs.inputs.size() != received.inputs.size())
+        Logger::shared().error("BrushTool: " + std::to_string(received.inputs.size() - inputs.inputs.size()) +
+                               " samples outside the drawable range dropped");
+    mLastStrokeInputs.inputs.insert(mLastStrokeInputs.inputs.end(), inputs.inputs.begin(), inputs.inputs.end());
+    const Rect dirty = mBrush->addInputs(inputs);
+    if ((dirty.size.x != 0 || dirty.size.y != 0) && mCurrentSubTool) mCurrentSubTool->didAddInputs(dirty);
+
+    if (!mAutoShape) {
+        checkForAutoShape();
+        if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
+        if (!mAutoShape) {
+            const auto preferences = editor().engine()->preferences();
+            const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
+            std::weak_ptr<BrushTool> weak = weak_from_this();
+            std::shared_ptr<Brush> brush = mBrush;
+            mAutoShapeTimer = ui::Timer::scheduledTimer(hold, false, [weak, brush](ui::Timer&) {
+                (void)brush;
+                if (const auto self = weak.lock()) self->autoShapeTimerDidFire();
+            });
+        }
+    } else if (!inputs.inputs.empty()) {
+        // Shape following; recognition is not built yet, so no shape is ever present here.
+        if (mBrush->isWetOrVectorStroke() && mCurrentSubTool) mCurrentSubTool->restoreSurface(canvas()->renderQueue());
+    }
+}
+
+// --- End -------------------------------------------------------------------------------------
+
+void BrushTool::pencilInputsDidEnd(bool cancelled) {
+    if (mAutoShape) {
+        mLastStrokeInputs.hasEnded = true;
+        editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
+        return;
+    }
+    finishStroke(cancelled, false);
+}
+
+void BrushTool::finishStroke(bool cancelled, bool forAutoShape) {
+    Editor& ed = editor();
+    if (mDuringStroke) {
+        bool discard = true;
+        const std::shared_ptr<BaseLayer> selected = selectedLayer();
+        if (!cancelled && isValidBrushTarget(selected.get())) {
+            discard = disallowedEdit().has_value();
+            if (!discard) discard = mCurrentSubTool && !mCurrentSubTool->hasTempSurface();
+        }
+        if (!mLastStrokeInputs.inputs.empty() && !discard && mColorPickerWasVisibleWhenStrokeBegan &&
+            isTap(mLastStrokeInputs.inputs))
+            discard = true;
+        if (mCurrentSubTool) mCurrentSubTool->endStroke(discard, forAutoShape);
+        ed.setNeedsRefresh(RefreshFlags::endContinuousInteraction);
+        if (!discard) ed.notifications().post(Editor::DID_ADD_BRUSH_STROKE);
+        mDuringStroke = false;
+    } else if (mBrush && mBrush->duringStroke() && mCurrentSubTool) {
+        mCurrentSubTool->endStroke(true, forAutoShape);
+    }
+    mLastStrokeInputs.hasEnded = true;
+    resetAutoShapeState();
+}
+
+void BrushTool::resetAutoShapeState() {
+    if (mAutoShape) {
+        mBrushRNG.reset();
+        editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
+    }
+    mAutoShape.reset();
+    if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
+    mAutoShapeTimer.reset();
+    mAutoShapeEditing = false;
+    if (mSecondTouchRec) mSecondTouchRec->setEnabled(false);
+    mVectorSubTool->tempSurfaceTransform = AffineTransform::identity;
+    if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
+}
+
+// --- Hold ------------------------------------------------------------------------------------
+
+bool BrushTool::isAutoShapeAvailable() const {
+    const Editor& ed = editor();
+    if (!ed.history()) return false;
+    const auto preferences = ed.engine()->preferences();
+    if (preferences && !preferences->gestures().autoShapeEnabled) return false;
+    if (mCurrentSubTool != static_cast<BrushSubTool*>(mVectorSubTool.get())) return true;
+    switch (mType) {
+        case ToolType::smudge: return false;
+        case ToolType::eraser: return !(mBrush && mBrush->brushMode() == BrushMode::vectorStroke);
+        default: return true;
+    }
+}
+
+AffineTransform BrushTool::inputToScreen() const {
+    return mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface().inverted() : AffineTransform::identity;
+}
+
+void BrushTool::checkForAutoShape() {
+    if (mAutoShape || !isAutoShapeAvailable()) return;
+    const auto preferences = editor().engine()->preferences();
+    const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
+    if (!isHeldStill(mLastStrokeInputs.inputs, ui::mediaTime(), hold)) return;
+    const std::optional<AutoShape> shape = AutoShape::recognize(mLastStrokeInputs, inputToScreen());
+    if (!shape) return;
+    finishStroke(false, true);
+    if (const auto history = editor().history()) history->flushCurrentEdits();
+    startStroke(true);
+    if (!mDuringStroke) return;
+    mAutoShape = shape;
+    mBrushRNG.reset();
+    if (mSecondTouchRec && (shape->kind == AutoShape::Kind::polyline || shape->kind == AutoShape::Kind::ellipse))
+        mSecondTouchRec->setEnabled(true);
+}
+
+void BrushTool::autoShapeTimerDidFire() {
+    if (!mDuringStroke || mAutoShape) return;
+    checkForAutoShape();
+    if (mAutoShape && canvas() && mCurrentSubTool && mBrush && mBrush->isWetOrVectorStroke())
+        mCurrentSubTool->restoreSurface(canvas()->renderQueue());
+}
+
+// --- Cancel ----------------------------------------------------------------------------------
+
+void BrushTool::cancelCurrentStroke() {
+    if (mIsCancellingCurrentStroke) return;
+    mIsCancellingCurrentStroke = true;
+    if (mAutoShapeEditing) {
+        mAutoShapeEditing = false;
+        finishStroke(false, false);
+    } else if (mAutoShape) {
+        finishStroke(false, false);
+    }
+    if (mDuringStroke && mPencilInputRecognizer) cancelRecognizerStroke();
+    mIsCancellingCurrentStroke = false;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,47 @@
+#pragma once
+// A view that shows an image in its layer's contents: placed by the content mode, stretched
+// between its cap insets, a template filled with the view's tint, magnified smoothly or to the
+// nearest pixel; drawn again for the window's scale when the image has a vector source. Its
+// intrinsic size is the image's. It takes no touches unless told. Main thread only.
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Layer.hpp"
+#include "platform/ui/View.hpp"
+
+#include <memory>
+
+namespace pemlark::ui {
+
+class ImageView : public View {
+public:
+    // Framed to the image's size.
+    explicit ImageView(std::shared_ptr<const Image> image = nullptr);
+    explicit ImageView(graphics::Rect frame);
+
+    [[nodiscard]] const std::shared_ptr<const Image>& image() const { return mImage; }
+    void setImage(std::shared_ptr<const Image> image);
+    [[nodiscard]] const std::shared_ptr<const Image>& highlightedImage() const { return mHighlightedImage; }
+    void setHighlightedImage(std::shared_ptr<const Image> image);
+    [[nodiscard]] bool isHighlighted() const { return mHighlighted; }
+    void setHighlighted(bool highlighted);
+    [[nodiscard]] ContentsFilter magnificationFilter() const { return layer().magnificationFilter(); }
+    void setMagnificationFilter(ContentsFilter filter) { layer().setMagnificationFilter(filter); }
+
+    // The image shown now (highlighted or not) at the view's scale.
+    [[nodiscard]] std::shared_ptr<const Image> displayedImage() const { return mShown; }
+
+    [[nodiscard]] graphics::Size intrinsicContentSize() const override;
+
+protected:
+    void didMoveToWindow() override;
+    void tintColorDidChange() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
+    void geometryDidChange() override;
+
+private:
+    void updateContents();
+
+    std::shared_ptr<const Image> mImage, mHighlightedImage, mShown;
+    bool mHighlighted = false;
+};
+
+}  // namespace pemlark::ui

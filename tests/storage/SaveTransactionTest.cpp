@@ -1,0 +1,306 @@
+// The save's promise, tried through the file-system seam and, as root, on real read-only mounts
+// and a full disk: after any failure the project reopens as exactly its last save or exactly the
+// new one, pixels byte-exact; "saved" is said only with every file written; the edits stay in
+// memory and the next save writes them all.
+#include "engine/core/FileIO.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "tests/storage/SaveTestSupport.hpp"
+#include "tests/storage/SavedFilmFixture.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/PrivateMounts.hpp"
+#include "tests/testkit/TreeSnapshot.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using savetest::FilmState;
+using testkit::FaultyFileSystem;
+
+// What one failed save left, counted over the cases of a test.
+struct Outcomes {
+    int trials = 0;
+    int failedSaves = 0;
+    int savedWithDataMissing = 0;  // "saved", and the reopened project is not the new one
+    int lost = 0;                  // reopened as neither the last save nor the new one
+    int retriesFailed = 0;         // the next save, with the fault gone, did not write everything
+    std::vector<std::string> saved;  // the cases whose save said saved
+    [[nodiscard]] std::string text() const {
+        return std::to_string(trials) + " trials, " + std::to_string(failedSaves) + " saves failed, " +
+               std::to_string(savedWithDataMissing) + " said saved with data missing, " + std::to_string(lost) +
+               " reopened as neither, " + std::to_string(retriesFailed) + " next saves failed";
+    }
+};
+
+class SaveTransactionTest : public savetest::SavedFilmFixture {
+protected:
+    void SetUp() override {
+        SavedFilmFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Result<FilmState> back = savetest::reopened(engine, id);
+        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_EQ(*back, last);
+    }
+
+    // The last save on disk again, opened in a fresh engine and edited once.
+    std::shared_ptr<Project> editedFilm() {
+        restoreTheSave();
+        Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+        if (!project) {
+            ADD_FAILURE() << project.error().message;
+            return nullptr;
+        }
+        savetest::editFilm(**project, *engine, 1);
+        return *project;
+    }
+
+    // The edited state, and how many file-system calls a save of it makes.
+    void measure() {
+        const std::shared_ptr<Project> project = editedFilm();
+        ASSERT_TRUE(project);
+        Result<FilmState> state = savetest::stateOf(*project, *engine);
+        ASSERT_TRUE(state);
+        edited = *state;
+        ASSERT_NE(edited, last);
+        generationOfTheEdit = project->saveCommit().generation + 1;
+        {
+            FaultyFileSystem counting(FaultyFileSystem::counting());
+            ASSERT_TRUE(library().save(*project, services()));
+            callsOfASave = counting.callsMade();
+        }
+        Result<FilmState> back = savetest::reopened(engine, id);
+        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_EQ(*back, edited);
+    }
+
+    // One save of the edit under the fault; then the checks of the promise, counted in outcomes.
+    void trial(const FaultyFileSystem::Plan& plan, const std::string& label, Outcomes& outcomes,
+               const std::function<void()>& beforeSave = {}, const std::function<void()>& afterSave = {}) {
+        SCOPED_TRACE(label);
+        ++outcomes.trials;
+        const std::shared_ptr<Project> project = editedFilm();
+        ASSERT_TRUE(project);
+        if (beforeSave) beforeSave();
+        bool saved = false;
+        {
+            FaultyFileSystem faulty(plan);
+            saved = library().save(*project, services());
+        }
+        if (afterSave) afterSave();
+        if (!saved) ++outcomes.failedSaves;
+        else outcomes.saved.push_back(label);
+        // The edits stay in memory.
+        Result<FilmState> inMemory = savetest::stateOf(*project, *engine);
+        ASSERT_TRUE(inMemory) << inMemory.error().message;
+        EXPECT_EQ(*inMemory, edited) << "the edits are kept in memory\n" << savetest::differences(*inMemory, edited);
+
+        // What a relaunch right after the failure would find, kept aside.
+        const std::filesystem::path afterFault = librarytest::testRoot() / "after-fault";
+        savetest::replaceFolder(afterFault, ProjectManager::rootProjectsDir());
+
+        // The next save, the fault gone, writes everything.
+        const bool retried = library().save(*project, services());
+        Result<FilmState> next = savetest::reopened(engine, id);
+        if (!retried || !next || *next != edited) ++outcomes.retriesFailed;
+        EXPECT_TRUE(retried);
+        ASSERT_TRUE(next) << next.error().message;
+        EXPECT_EQ(*next, edited) << savetest::differences(*next, edited);
+
+        savetest::replaceFolder(ProjectManager::rootProjectsDir(), afterFault);
+        Result<FilmState> reopened = savetest::reopened(engine, id);
+        ASSERT_TRUE(reopened) << "the last save stays openable: " << reopened.error().message;
+        if (saved && *reopened != edited) ++outcomes.savedWithDataMissing;
+        if (*reopened != last && *reopened != edited) ++outcomes.lost;
+        if (saved) EXPECT_EQ(*reopened, edited) << "said saved";
+        else EXPECT_TRUE(*reopened == last || *reopened == edited) << ::testing::PrintToString(*reopened);
+        for (const std::filesystem::path& database : testkit::databasesBelow(ProjectManager::rootProjectsDir()))
+            EXPECT_TRUE(librarytest::passesIntegrityCheck(database)) << database;
+    }
+
+    // Every folder of the test's user folders (the package's among them) and the staging folders
+    // the save makes.
+    [[nodiscard]] std::vector<std::filesystem::path> foldersOfASave() const {
+        std::vector<std::filesystem::path> folders;
+        for (auto it = std::filesystem::recursive_directory_iterator(librarytest::testRoot());
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const std::string first = it->path().lexically_relative(librarytest::testRoot()).begin()->string();
+            if (first == savedFolder.filename() || first == "after-fault") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory()) folders.push_back(it->path());
+        }
+        const std::filesystem::path staging =
+            ProjectManager::stagingFolderPath(id, generationOfTheEdit).parent_path();
+        for (const std::filesystem::path& folder :
+             {staging.parent_path(), staging, staging / "Textures", staging / "Animations"})
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        return folders;
+    }
+
+    FilmState edited;
+    int64_t callsOfASave = 0;
+    int64_t generationOfTheEdit = 0;  // the generation a save of the edit commits
+};
+
+TEST_F(SaveTransactionTest, ASavedEditReopensExactlyInAFreshEngine) {
+    measure();
+    EXPECT_GT(callsOfASave, 10);
+}
+
+// Every call of a save fails in turn, by turns with ENOSPC from there on (a disk that stays full),
+// EROFS and EIO alone; with all three at every call when PEMLARK_SAVE_FAULTS_ALL is set.
+TEST_F(SaveTransactionTest, AFailureAtAnyCallKeepsTheLastSaveOrTheNewOneAndTheNextSaveWritesItAll) {
+    measure();
+    const bool all = std::getenv("PEMLARK_SAVE_FAULTS_ALL") != nullptr;
+    Outcomes outcomes;
+    for (int64_t n = 0; n < callsOfASave; ++n) {
+        const std::string at = " at call " + std::to_string(n);
+        if (all || n % 3 == 0) trial(FaultyFileSystem::failingCall(n, ENOSPC, true), "ENOSPC from then on" + at, outcomes);
+        if (all || n % 3 == 1) trial(FaultyFileSystem::failingCall(n, EROFS), "EROFS" + at, outcomes);
+        if (all || n % 3 == 2) trial(FaultyFileSystem::failingCall(n, EIO), "EIO" + at, outcomes);
+    }
+    std::printf("a failure at any of %lld calls: %s\n", static_cast<long long>(callsOfASave), outcomes.text().c_str());
+    EXPECT_EQ(outcomes.savedWithDataMissing, 0);
+    EXPECT_EQ(outcomes.lost, 0);
+    EXPECT_EQ(outcomes.retriesFailed, 0);
+    EXPECT_GT(outcomes.failedSaves, 0);
+}
+
+// Each folder a save writes into, read-only in turn: through the seam, every call on a path below
+// it fails with EROFS.
+TEST_F(SaveTransactionTest, EveryFolderReadOnlyInTurnLosesNothing) {
+    measure();
+    Outcomes outcomes;
+    for (const std::filesystem::path& folder : foldersOfASave())
+        trial(FaultyFileSystem::failingUnder(folder, EROFS), "read-only " + folder.string(), outcomes);
+    std::printf("each folder read-only in turn: %s\n", outcomes.text().c_str());
+    for (const std::string& label : outcomes.saved) std::printf("  saved, %s\n", label.c_str());
+    EXPECT_EQ(outcomes.savedWithDataMissing, 0);
+    EXPECT_EQ(outcomes.lost, 0);
+    EXPECT_EQ(outcomes.retriesFailed, 0);
+    EXPECT_GT(outcomes.failedSaves, 0);
+}
+
+// The same on real mounts, as root: each folder bound read-only in turn, then the documents folder
+// a tmpfs with 0 to 512 KB left free.
+TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) {
+    if (!testkit::runsHereInPrivateMounts()) return;
+    measure();
+    Outcomes readOnly;
+    for (const std::filesystem::path& folder : foldersOfASave()) {
+        // A folder the save makes is made first, to be bound.
+        trial(FaultyFileSystem::counting(), "bound read-only " + folder.string(), readOnly,
+              [&] {
+                  std::filesystem::create_directories(folder);
+                  testkit::bindReadOnly(folder);
+              },
+              [&] { testkit::unmount(folder); });
+    }
+    std::printf("each folder bound read-only in turn: %s\n", readOnly.text().c_str());
+    for (const std::string& label : readOnly.saved) std::printf("  saved, %s\n", label.c_str());
+    EXPECT_EQ(readOnly.savedWithDataMissing, 0);
+    EXPECT_EQ(readOnly.lost, 0);
+    EXPECT_EQ(readOnly.retriesFailed, 0);
+
+    // The documents folder on a small disk of its own, the saved projects copied onto it.
+    const std::filesystem::path documents = ProjectManager::rootProjectsDir().parent_path().parent_path();
+    const std::filesystem::path brushes = librarytest::testRoot() / "brushes-aside";
+    std::filesystem::copy(documents, brushes, std::filesystem::copy_options::recursive);
+    testkit::mountTmpfs(documents, 24 * 1024 * 1024);
+    std::filesystem::copy(brushes, documents, std::filesystem::copy_options::recursive);
+    Outcomes full;
+    for (const uint64_t free : {0, 4, 16, 64, 128, 256, 384, 512}) {
+        std::filesystem::path filler;
+        trial(FaultyFileSystem::counting(), std::to_string(free) + " KB free", full,
+              [&] { filler = testkit::fillLeaving(documents, free * 1024); },
+              [&] { std::filesystem::remove(filler); });
+    }
+    testkit::unmount(documents);
+    std::printf("the disk full with 0 to 512 KB free: %s\n", full.text().c_str());
+    EXPECT_EQ(full.savedWithDataMissing, 0);
+    EXPECT_EQ(full.lost, 0);
+    EXPECT_EQ(full.retriesFailed, 0);
+    EXPECT_GT(full.failedSaves, 0);
+}
+
+// Opening a project, once its last save is whole, removes what no save names: the files of an
+// unfinished save, temporary files of writers that are gone and texture files no texture names.
+// Every file a save names stays byte for byte, and so does what is not ours.
+TEST_F(SaveTransactionTest, OpeningRemovesWhatNoSaveNamesAndKeepsEverythingElse) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    // Kept: ours that a save names, a writer's file while it may be at work, and what is not ours.
+    write(package() / "notes.txt", "the user's");
+    write(package() / "Textures" / (".film.texture.0.tmp-" + alive + "-1"), "a writer at work");
+    const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    const std::vector<std::string> planted{
+        ".pending/7/Textures/film.texture.9",
+        ".pending/7/Animations/X.fmanim",
+        "Textures/STRAY",
+        "Textures/.film.texture.0.tmp-" + dead + "-1",
+        "Animations/.X.fmanim.tmp-" + dead + "-2",
+        ".data.tmp-" + dead + "-3",
+    };
+    for (const std::string& file : planted) write(package() / file, "left over");
+
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    EXPECT_EQ(after, kept) << testkit::differences(kept, after);
+    EXPECT_EQ(savetest::leftoversOf(**project),
+              std::vector<std::string>{"Textures/.film.texture.0.tmp-" + alive + "-1"})
+        << "only the file of a writer that may be at work";
+    Result<FilmState> state = savetest::stateOf(**project, *engine);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, last);
+}
+
+// A save whose files cannot all be moved into place after its commit is saved: its files are read
+// where they are, and the next listing moves them; nothing of it is taken for a leftover.
+TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNextListing) {
+    measure();
+    const std::shared_ptr<Project> project = editedFilm();
+    ASSERT_TRUE(project);
+    {
+        FaultyFileSystem readOnly(FaultyFileSystem::failingUnder(package() / "Textures", EROFS));
+        EXPECT_TRUE(library().save(*project, services())) << "committed";
+    }
+    const std::filesystem::path staged = ProjectManager::stagingFolderPath(id, generationOfTheEdit);
+    EXPECT_TRUE(std::filesystem::exists(staged / "Textures" / "film.texture.0"));
+    Result<FilmState> inPlace = savetest::stateOf(*project, *engine);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(*inPlace, edited) << "read from beside the package";
+
+    Result<FilmState> reopened = savetest::reopened(engine, id);
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_EQ(*reopened, edited);
+    EXPECT_FALSE(std::filesystem::exists(staged));
+    EXPECT_FALSE(std::filesystem::exists(ProjectManager::stagingRootPath(id)));
+}
+
+}  // namespace
+}  // namespace pemlark

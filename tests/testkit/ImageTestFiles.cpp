@@ -1,0 +1,188 @@
+#include "tests/testkit/ImageTestFiles.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace pemlark::test {
+
+std::vector<std::byte> encodePNG(int width, int height, const std::vector<uint8_t>& rgba, PngLayout layout) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    std::vector<uint8_t> eight;
+    std::vector<uint16_t> sixteen;
+    const void* pixels = nullptr;
+    const size_t count = size_t(width) * size_t(height);
+    switch (layout) {
+    case PngLayout::rgba:
+        image.format = PNG_FORMAT_RGBA;
+        pixels = rgba.data();
+        break;
+    case PngLayout::rgb:
+        image.format = PNG_FORMAT_RGB;
+        for (size_t i = 0; i < count; ++i)
+            eight.insert(eight.end(), {rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]});
+        pixels = eight.data();
+        break;
+    case PngLayout::gray:
+        image.format = PNG_FORMAT_GRAY;
+        for (size_t i = 0; i < count; ++i)
+            eight.push_back(rgba[i * 4]);
+        pixels = eight.data();
+        break;
+    case PngLayout::grayAlpha:
+        image.format = PNG_FORMAT_GA;
+        for (size_t i = 0; i < count; ++i)
+            eight.insert(eight.end(), {rgba[i * 4], rgba[i * 4 + 3]});
+        pixels = eight.data();
+        break;
+    case PngLayout::rgba16:
+        image.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+        for (size_t i = 0; i < count * 4; ++i)
+            sixteen.push_back(uint16_t(rgba[i] * 257));
+        pixels = sixteen.data();
+        break;
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr))
+        throw std::runtime_error(image.message);
+    std::vector<std::byte> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr))
+        throw std::runtime_error(image.message);
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> exifBlock(uint16_t orientation, bool littleEndian) {
+    std::vector<uint8_t> b;
+    b.reserve(26);
+    const auto u16 = [&](uint16_t v) {
+        b.push_back(uint8_t(littleEndian ? v : v >> 8));
+        b.push_back(uint8_t(littleEndian ? v >> 8 : v));
+    };
+    const auto u32 = [&](uint32_t v) {
+        if (littleEndian) {
+            u16(uint16_t(v));
+            u16(uint16_t(v >> 16));
+        } else {
+            u16(uint16_t(v >> 16));
+            u16(uint16_t(v));
+        }
+    };
+    b.push_back(littleEndian ? 'I' : 'M');
+    b.push_back(littleEndian ? 'I' : 'M');
+    u16(42);
+    u32(8);
+    u16(1);       // one entry
+    u16(0x0112);  // orientation
+    u16(3);       // SHORT
+    u32(1);
+    u16(orientation);
+    u16(0);
+    u32(0);  // no next directory
+    return b;
+}
+
+std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8_t>& rgb,
+                                  std::optional<uint16_t> exifOrientation, bool grayscale) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = grayscale ? 1 : 3;
+    cinfo.in_color_space = grayscale ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (exifOrientation) {
+        std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+        const std::vector<uint8_t> tiff = exifBlock(*exifOrientation, true);
+        app1.insert(app1.end(), tiff.begin(), tiff.end());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    std::vector<uint8_t> row;
+    for (int y = 0; y < height; ++y) {
+        if (grayscale) {
+            row.clear();
+            for (int x = 0; x < width; ++x)
+                row.push_back(rgb[size_t(y * width + x) * 3]);
+        } else {
+            row.assign(rgb.begin() + std::ptrdiff_t(y * width * 3), rgb.begin() + std::ptrdiff_t((y + 1) * width * 3));
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::byte> out(reinterpret_cast<std::byte*>(buffer), reinterpret_cast<std::byte*>(buffer) + size);
+    std::free(buffer);
+    return out;
+}
+
+namespace {
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height) {
+    std::vector<std::byte> file = encodePNG(1, 1, {1, 2, 3, 255});
+    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height ...; the CRC follows the 13 bytes.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = uint8_t(width >> (24 - 8 * i));
+        bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(bytes + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return file;
+}
+
+std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize) {
+    std::vector<std::byte> file = encodeJPEG(8, 8, std::vector<uint8_t>(8 * 8 * 3, 128), std::nullopt, true);
+    // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    for (size_t at = 2; at + 9 <= file.size(); ++at) {
+        if (file[at] != std::byte{0xFF} || file[at + 1] != std::byte{0xC0})
+            continue;
+        file[at + 5] = std::byte(height >> 8);
+        file[at + 6] = std::byte(height & 0xFF);
+        file[at + 7] = std::byte(width >> 8);
+        file[at + 8] = std::byte(width & 0xFF);
+        break;
+    }
+    if (fileSize < file.size() + 4)
+        throw std::invalid_argument("jpegClaiming: the file needs more bytes than asked for");
+    // A comment segment (FF FE, length counting itself) right after the start marker.
+    const size_t length = fileSize - file.size();
+    std::vector<std::byte> comment(length, std::byte{' '});
+    comment[0] = std::byte{0xFF};
+    comment[1] = std::byte{0xFE};
+    comment[2] = std::byte((length - 2) >> 8);
+    comment[3] = std::byte((length - 2) & 0xFF);
+    file.insert(file.begin() + 2, comment.begin(), comment.end());
+    return file;
+}
+
+}  // namespace pemlark::test

@@ -1,0 +1,53 @@
+#pragma once
+// Shared by the tests of the projects library and the clip database. A LibraryFixture test is an
+// Engine test (tests/testkit/EngineTestSupport.hpp): the user's folders redirected into one temporary
+// folder, empty at its start, and a fresh Engine.
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pemlark::librarytest {
+
+// The folder the environment variables point into.
+inline const std::filesystem::path& testRoot() { return test::engineTestRoot(); }
+
+// The sqlite3 shell's output of a command on a database file; a failing shell fails the test.
+std::string sqlite(const std::filesystem::path& database, const std::string& command);
+// "ok" from PRAGMA integrity_check.
+bool passesIntegrityCheck(const std::filesystem::path& database);
+// The tables as ".schema" prints them.
+std::string schemaOf(const std::filesystem::path& database);
+// The schema of a clip database and of "libraryData".
+extern const char* const CLIP_DATABASE_SCHEMA;
+extern const char* const LIBRARY_DATABASE_SCHEMA;
+
+// A clip as its stored documents: the clip document, and each layer's and drawing's by id. Two
+// clips that store alike are equal.
+struct StoredClip {
+    std::string clip;
+    std::map<std::string, std::string> layers;
+    std::map<std::string, std::string> drawings;
+    bool operator==(const StoredClip&) const = default;
+};
+StoredClip storedFormOf(const AnimationClip& clip);
+void PrintTo(const StoredClip& clip, std::ostream* out);
+
+// Runs body in a forked child and gives its exit status (-1 when it did not exit normally).
+int inChild(const std::function<int()>& body);
+
+struct LibraryFixture : test::EngineFixture {
+    [[nodiscard]] ProjectManager& library() const { return *engine->projectManager(); }
+    [[nodiscard]] ProjectLibraryServices& services() const { return engine->projectLibraryServices(); }
+    [[nodiscard]] AnimationClipManager& clips() const { return *engine->animationClips(); }
+};
+
+}  // namespace pemlark::librarytest

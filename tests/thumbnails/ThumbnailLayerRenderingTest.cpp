@@ -1,0 +1,147 @@
+// Layer thumbnails: the layer alone, fitted, kept while not older, dropped when empty, read from
+// its stored picture, and not told to a row scrolled away.
+#include "tests/thumbnails/ThumbnailRenderingTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::thumbnailrenderingtest {
+namespace {
+
+TEST_F(LayerThumbnails, AHiddenLayerIsRenderedFittedAndKeptWhileItsDateIsNotLater) {
+    box->visible = false;
+    refresh(key);
+    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+    const ThumbnailImage picture = heardThumbnail()->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 80);
+    EXPECT_EQ(picture->height(), 20);
+    // The box fills its bounds: every pixel is its red (BGRA).
+    const auto& pixels = picture->pixels().pixels;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        ASSERT_EQ(std::to_integer<int>(pixels[i + 2]), 255) << i / 4;
+        ASSERT_EQ(std::to_integer<int>(pixels[i + 3]), 255) << i / 4;
+        ASSERT_EQ(std::to_integer<int>(pixels[i]), 0) << i / 4;
+    }
+    EXPECT_EQ(box->drawnWith.back().renderData->frame(), 3);  // the drawing's first frame
+    EXPECT_TRUE(box->drawnWith.back().ignoreVisibilityState);
+
+    // Nothing changed: the entry's picture is kept, nothing drawn.
+    const size_t draws = box->drawnWith.size();
+    refresh(key);
+    EXPECT_EQ(heard->states.back(), OnUpdateState::refreshThumbnailAlreadyCaptured);
+    EXPECT_EQ(heardThumbnail(1)->image(), picture);
+    EXPECT_EQ(box->drawnWith.size(), draws);
+
+    // A later change of the layer draws it again.
+    box->lastModifiedDate = Date{Date::now().timeIntervalSince1970 + 5};
+    refresh(key);
+    EXPECT_EQ(heard->states.back(), OnUpdateState::refreshThumbnailRendered);
+    EXPECT_GT(box->drawnWith.size(), draws);
+}
+
+TEST_F(LayerThumbnails, LayersWithoutADrawingOrLeftOutOfTheClipGetNoCallback) {
+    box->drawingId.reset();
+    refresh(key);
+    const LayerThumbnailHandle gone = LayerThumbnail::handle(GUID("gone"), clip->id(), project->id());
+    manager->layerThumbnails.requestThumbnail(gone, thumbnailtest::listener<ThumbnailManager::LayerThumbnails>(heard),
+                                              *manager);
+    heard->states.clear();
+    refresh(gone);
+    EXPECT_TRUE(heard->states.empty());
+    EXPECT_FALSE(resources().isResourceLoaded(key));
+}
+
+TEST_F(LayerThumbnails, EmptyLayersAndPlaceholdersDropTheirPicture) {
+    struct Case {
+        const char* label;
+        Rect bounds;
+        LayerType kind;
+        bool hadPicture;
+        OnUpdateState state;
+        bool lastModifiedIsLayerDate;
+    };
+    const Case cases[] = {
+        {"no content", {5, 5, 0, 0}, LayerType::pixel, true, OnUpdateState::refreshThumbnailRendered, true},
+        {"zero height", {5, 5, 100, 0}, LayerType::pixel, true, OnUpdateState::refreshThumbnailRendered, true},
+        {"too thin to show", {0, 0, 1000, 5}, LayerType::pixel, true, OnUpdateState::refreshThumbnailRendered, true},
+        {"off to infinity", {0, 0, std::numeric_limits<float>::infinity(), 5}, LayerType::pixel, true,
+         OnUpdateState::refreshThumbnailRendered, true},
+        {"placeholder with a picture", {0, 0, 50, 50}, LayerType::placeholder, true,
+         OnUpdateState::refreshThumbnailRendered, false},
+        {"placeholder without", {0, 0, 50, 50}, LayerType::placeholder, false, OnUpdateState::refreshThumbnailCached,
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "layer" + std::to_string(n++);
+        auto layer = std::make_shared<test::BoxLayer>(GUID(name), c.kind, c.bounds);
+        layer->drawingId = GUID(name + "-d");
+        clip->drawings.add(std::make_shared<AnimationDrawing>(*layer->drawingId, layer->id(), 1, 1));
+        clip->layers.add(layer);
+        layer->lastModifiedDate = Date{1000};
+        const LayerThumbnailHandle k = LayerThumbnail::handle(layer->id(), clip->id(), project->id());
+        auto thumbnail = ThumbnailManager::createThumbnailResource<LayerThumbnail>(resources(), k);
+        if (c.hadPicture) thumbnail->setImage(thumbnailtest::solidImage(4, 4, 1, 2, 3));
+        thumbnail->setLastModifiedDate(Date{500});  // stale
+        heard->states.clear();
+        heard->thumbnails.clear();
+        manager->layerThumbnails.requestThumbnail(k, thumbnailtest::listener<ThumbnailManager::LayerThumbnails>(heard),
+                                                  *manager);
+        heard->states.clear();
+        heard->thumbnails.clear();
+        refresh(k);
+        resources().release(*thumbnail);
+        ASSERT_EQ(heard->states.size(), 1u);
+        EXPECT_EQ(heard->thumbnails[0], thumbnail);
+        EXPECT_EQ(heard->states[0], c.state);
+        EXPECT_FALSE(thumbnail->image());
+        if (c.lastModifiedIsLayerDate) {
+            EXPECT_EQ(thumbnail->lastModifiedDate(), Date{1000});
+        }
+        EXPECT_TRUE(layer->drawnWith.empty());
+    }
+}
+
+TEST_F(LayerThumbnails, AStoredPictureNotOlderThanTheClipIsLoadedInsteadOfRendering) {
+    const auto png = thumbnailtest::solidImage(80, 20, 0, 255, 0)->encodePNG();
+    ASSERT_TRUE(png);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older than the clip" : "newer than the clip");
+        const auto layer = addBox(older ? "stale" : "fresh", Rect{0, 0, 100, 25});
+        const LayerThumbnailHandle k = LayerThumbnail::handle(layer->id(), clip->id(), project->id());
+        const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(k.layerId, k.projectId);
+        std::filesystem::create_directories(file.parent_path());
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
+        }
+        // The clip changed 10 s after the file, or 10 s before it.
+        clip->setLastModifiedDate(Date{Date::now().timeIntervalSince1970 + (older ? 10 : -10)});
+        manager->layerThumbnails.requestThumbnail(k, thumbnailtest::listener<ThumbnailManager::LayerThumbnails>(heard),
+                                                  *manager);
+        heard->states.clear();
+        heard->thumbnails.clear();
+        refresh(k);
+        ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        const auto thumbnail = heardThumbnail();
+        ASSERT_TRUE(thumbnail->image());
+        const int green = std::to_integer<int>(thumbnail->image()->pixels().pixels[1]);
+        EXPECT_EQ(green, older ? 0 : 255);
+        EXPECT_EQ(layer->drawnWith.empty(), !older);
+        EXPECT_EQ(thumbnail->lastPersistedDate().has_value(), !older);
+    }
+}
+
+TEST_F(LayerThumbnails, ARowScrolledAwayDuringTheRenderHearsNothing) {
+    const dispatch::MainTask task = manager->updateLayerThumbnail(key);
+    ASSERT_FALSE(task.isDone());  // making the resource in the background
+    manager->layerThumbnails.beginDefiningActiveThumbnails();
+    manager->endDefiningActiveLayerThumbnails();
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
+    EXPECT_TRUE(heard->states.empty());
+    EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
+}
+
+}  // namespace
+}  // namespace pemlark::thumbnailrenderingtest

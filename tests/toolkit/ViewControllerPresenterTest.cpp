@@ -1,0 +1,90 @@
+#include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
+
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/AlertController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pemlark {
+namespace {
+
+class PresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override { dispatch::drainMainQueue(); }
+    void TearDown() override { dispatch::drainMainQueue(); }
+
+    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
+    ViewControllerPresenter presenter{host};
+};
+
+TEST_F(PresenterTest, AProgressScreenShowsOverWhatTheHostPresentsWithItsOptions) {
+    const auto alert = ui::AlertController::make("Up already", std::nullopt, ui::AlertControllerStyle::alert);
+    host->present(alert, false);
+    const auto progress = std::make_shared<Progress>();
+    int cancelled = 0;
+    int presented = 0;
+    ProgressScreenOptions options{"Importing", false, false, "Two files", [&] { ++cancelled; }};
+    std::shared_ptr<ProgressScreen> screen =
+        presenter.presentProgress(progress, std::move(options), true, [&] { ++presented; });
+    auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(alert->presentedViewController(), shown);
+    EXPECT_EQ(progress->title(), "Importing");
+    EXPECT_FALSE(shown->autoDismiss);
+    EXPECT_FALSE(shown->showProgressIndicator);
+    EXPECT_EQ(shown->message, "Two files");
+    shown->cancel();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(presented, 0);  // on the main queue
+    dispatch::drainMainQueue();
+    EXPECT_EQ(presented, 1);
+
+    // What presents it owns it while it is up; the operation holds it weakly.
+    const std::weak_ptr<ProgressScreen> weak = screen;
+    screen.reset();
+    shown.reset();
+    ASSERT_FALSE(weak.expired());
+    weak.lock()->dismiss(false, {});
+    EXPECT_EQ(alert->presentedViewController(), nullptr);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(PresenterTest, WithTheHostGoneTheOperationStillGoesOn) {
+    ViewControllerPresenter orphan{std::weak_ptr<ui::ViewController>()};
+    int presented = 0;
+    int dismissed = 0;
+    const auto screen = orphan.presentProgress(std::make_shared<Progress>(), {"Importing"}, true, [&] { ++presented; });
+    screen->dismiss(true, [&] { ++dismissed; });
+    dispatch::drainMainQueue();
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(dismissed, 1);
+    orphan.showInfoAlert({"Done", "", std::nullopt});
+    orphan.presentDeleteWarning("the brush", "Pencil", [] {});
+}
+
+TEST_F(PresenterTest, InformationAlertsAndDeleteWarningsShowOnTheHost) {
+    presenter.showInfoAlert({"Backup saved", "In Files", 1.0});
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(host->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Backup saved");
+    EXPECT_EQ(alert->message(), "In Files");
+    EXPECT_TRUE(alert->actions().empty());  // it closes itself
+    host->dismiss(false);
+
+    int deleted = 0;
+    presenter.presentDeleteWarning("the brush “Pencil”", "Pencil", [&] { ++deleted; });
+    alert = std::dynamic_pointer_cast<ui::AlertController>(host->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), formatted(localized("alert.delete_warning.title"), "Pencil"));
+    EXPECT_EQ(alert->message(), formatted(localized("alert.delete_warning.message"), "the brush “Pencil”"));
+    alert->performAction(0);
+    EXPECT_EQ(deleted, 1);
+}
+
+}  // namespace
+}  // namespace pemlark

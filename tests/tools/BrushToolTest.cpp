@@ -1,0 +1,700 @@
+// The brush, eraser and smudge tools on a real editor: strokes through the pencil recogniser's
+// bracket, one undo step each, the layer made or chosen for them, refused layers, taps that
+// dismissed the colour picker, undo and redo while the tool holds the layer, the brush fallback,
+// the controls and the hover preview.
+#include "tests/tools/BrushToolTestSupport.hpp"
+
+#include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/popovers/BrushPreviewPopover.hpp"
+#include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
+#include "engine/tools/ToolScreen.hpp"
+#include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
+#include "engine/tools/toolbox/ToolboxTool.hpp"
+#include "platform/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+using test::hasPixels;
+
+constexpr uint32_t WHITE = 0xFFFFFFFFu;
+constexpr IntRect PAPER{8, 8, 100, 70};
+
+class BrushToolTest : public test::BrushToolFixture {
+protected:
+    std::shared_ptr<PixelLayer> paper(const std::string& id = "ink") {
+        return pixelLayer(id, filled(PAPER, [](Int2) { return WHITE; }));
+    }
+    // The pixel edit record of the newest undo step.
+    [[nodiscard]] std::shared_ptr<PixelLayerTextureEditAction> lastRecord() const {
+        if (history().undoStack().empty()) return nullptr;
+        for (const auto& action : history().undoStack().back().actions)
+            if (auto record = std::dynamic_pointer_cast<PixelLayerTextureEditAction>(action)) return record;
+        return nullptr;
+    }
+    // How many notifications of the name arrive while the body runs.
+    template <class F>
+    int countPosts(std::string_view name, F body) {
+        int count = 0;
+        const auto remover = ed().notifications().on(std::string(name), [&] { ++count; });
+        body();
+        remover();
+        return count;
+    }
+    template <class F>
+    int countAlerts(F body) {
+        int count = 0;
+        const auto remover = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++count; });
+        body();
+        remover();
+        return count;
+    }
+    [[nodiscard]] int64_t layerCount() const { return clip().layers.count(); }
+};
+
+TEST_F(BrushToolTest, AStrokeIsOneUndoStepOfTheRegionItChanged) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    ASSERT_TRUE(brush.brush());
+    ASSERT_EQ(brush.currentSubTool(), &brush.pixelSubTool());
+    const test::LayerImage before = heldImage();
+    EXPECT_EQ(before, imageOf(layer->id())) << "the surface holds the layer's pixels";
+    EXPECT_TRUE(heldIsClearOutsideItsArea());
+
+    const int added = countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(line({20, 30}, {90, 50}, 40)); });
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.brush_stroke");
+    const auto record = lastRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->key, "action.brush_stroke");
+    EXPECT_EQ(record->oldLayerContentArea, PAPER);
+    EXPECT_TRUE(record->oldContent) << "the old pixels of the region are kept";
+    EXPECT_EQ(record->undoTextureAreaInOldSpace, record->modifiedRegionInNewSpace);
+    EXPECT_FALSE(record->newContent) << "the new pixels are read at the first undo";
+    const test::LayerImage after = heldImage();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(heldIsClearOutsideItsArea());
+    EXPECT_EQ(layer->temporaryTexture->sharedTexture.texture, *brush.pixelSubTool().tempSurface())
+        << "the layer shows the surface";
+
+    ed().undo();
+    EXPECT_EQ(heldImage(), before);
+    EXPECT_EQ(flushedImage(layer->id()), before);
+    ed().redo();
+    EXPECT_EQ(flushedImage(layer->id()), after);
+    expectNoCaptureLeft();
+}
+
+TEST_F(BrushToolTest, EachKindNamesItsStrokes) {
+    const auto layer = paper();
+    for (const auto& [kind, key] : {std::pair{ToolType::brush, "action.brush_stroke"},
+                                    std::pair{ToolType::eraser, "action.eraser_stroke"},
+                                    std::pair{ToolType::smudge, "action.smudge_stroke"}}) {
+        SCOPED_TRACE(key);
+        BrushTool& tool = use(kind, layer->id());
+        EXPECT_EQ(tool.currentSubTool()->localizationKey(), key);
+        const size_t before = steps();
+        stroke(line({20, 20}, {80, 60}, 30));
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(lastStepName(), key);
+        EXPECT_EQ(lastRecord()->key, key);
+    }
+    EXPECT_EQ(tool().vectorSubTool().localizationKey(), "action.smudge_stroke");
+    EXPECT_EQ(use(ToolType::eraser, layer->id()).vectorSubTool().localizationKey(), "action.vector_eraser_stroke");
+    EXPECT_EQ(use(ToolType::brush, layer->id()).vectorSubTool().localizationKey(), "action.vector_brush_stroke");
+}
+
+TEST_F(BrushToolTest, UndoWhileTheLayerIsHeldGoesToTheSurfacesAndReachesTheLayerAtTheFlush) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const test::LayerImage before = heldImage();
+    stroke(line({20, 30}, {90, 50}, 40));
+    const test::LayerImage after = heldImage();
+    ASSERT_TRUE(brush.pixelSubTool().isEditing(layer->id()));
+    // The layer's own texture has the stroke only once written back.
+    ed().flush();
+    ASSERT_EQ(imageOf(layer->id()), after);
+    ASSERT_TRUE(brush.pixelSubTool().isEditing(layer->id())) << "the tool holds the layer again after the flush";
+
+    ed().undo();
+    EXPECT_EQ(heldImage(), before) << "shown at once";
+    ASSERT_TRUE(layer->temporaryTexture);
+    EXPECT_EQ(layer->temporaryTexture->contentArea, before.area);
+    EXPECT_EQ(imageOf(layer->id()), after) << "the layer's texture waits for the flush";
+    EXPECT_EQ(flushedImage(layer->id()), before);
+    ed().redo();
+    EXPECT_EQ(heldImage(), after);
+    EXPECT_EQ(flushedImage(layer->id()), after);
+}
+
+TEST_F(BrushToolTest, AFirstStrokeOnAnEmptyLayerStoresNoOldPixelsAndItsUndoEmptiesTheLayer) {
+    const auto layer = pixelLayer("empty");
+    use(ToolType::brush, layer->id());
+    EXPECT_EQ(heldImage().area, IntRect::zero);
+    stroke(line({30, 30}, {60, 40}, 20));
+    ASSERT_EQ(steps(), 1u);
+    const auto record = lastRecord();
+    EXPECT_FALSE(record->oldContent);
+    EXPECT_EQ(record->oldLayerContentArea, IntRect::zero);
+    EXPECT_EQ(record->undoTextureAreaInOldSpace, IntRect::zero);
+    EXPECT_TRUE(hasPixels(flushedImage(layer->id()).area));
+    ed().undo();
+    EXPECT_FALSE(hasPixels(flushedImage(layer->id()).area));
+    EXPECT_FALSE(textureOf(*layer)) << "the layer is left without a texture";
+}
+
+TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
+    const auto layer = paper();
+    const test::LayerImage before = imageOf(layer->id());
+    ed().setSelectedTool(ToolType::selection);
+    ed().refresh();
+    // An Editor of the same clip without a history, as a brush editor is.
+    EditorOptions options;
+    options.pixelFormat = TexturePixelFormat::bgra8;
+    options.pixelLayerSize = ed().options().pixelLayerSize;
+    const auto alone = Editor::make(engine, canvas, clip().getLayerResolver(), ed().projectResources(), options, EditorState{});
+    alone->setSelectedTool(ToolType::brush);
+    alone->setSelectedLayer(layer->id());
+    alone->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+    alone->refresh();
+    auto& brush = dynamic_cast<BrushTool&>(*alone->activeTool());
+    ASSERT_TRUE(brush.pixelSubTool().tempSurface());
+    EXPECT_FALSE(brush.pixelSubTool().tempSurfaceCopy()) << "no copy before the stroke is kept";
+
+    brush.pencilInputsDidBegin();
+    const double t0 = ui::mediaTime();
+    const std::vector<Float2> points = line({20, 30}, {90, 50}, 40);
+    for (size_t i = 0; i < points.size(); i += 4) {
+        PencilInputSet set;
+        for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
+            set.inputs.push_back(sample(points[j], t0 + double(j) / 120));
+        brush.didReceive(set);
+        alone->renderPreDisplay(canvas->renderQueue());
+    }
+    brush.pencilInputsDidEnd(false);
+    alone->refresh();
+    EXPECT_EQ(steps(), 0u);
+    const PixelLayerBrushSubTool& sub = brush.pixelSubTool();
+    ASSERT_TRUE(sub.tempSurface());
+    const test::LayerImage whole{IntRect({0, 0}, sub.tempSurface()->size()), pixelsOf(*sub.tempSurface())};
+    EXPECT_NE(whole.crop(PAPER), before.pixels) << "the stroke stays in the surface";
+    alone->flushWithoutLeavingTools();
+    EXPECT_EQ(imageOf(layer->id()), before) << "and never dates the layer for a flush";
+    alone->setSelectedTool(std::nullopt);
+    alone->refresh();
+}
+
+TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
+    const auto layer = pixelLayer("small", filled(IntRect(40, 40, 10, 10), [](Int2) { return WHITE; }));
+    BrushTool& eraser = use(ToolType::eraser, layer->id());
+    eraser.setBrushSize(200);
+    ed().refresh();
+    stroke(line({20, 45}, {70, 45}, 30));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(eraser.pixelSubTool().layerContentArea(), IntRect::zero) << "the bounds are measured again";
+    ed().flush();
+    EXPECT_FALSE(textureOf(*layer));
+    ed().undo();
+    EXPECT_EQ(flushedImage(layer->id()).area, IntRect(40, 40, 10, 10));
+}
+
+TEST_F(BrushToolTest, HiddenOrLockedLayersAlertAndDropTheStroke) {
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "locked");
+        const auto layer = paper(hidden ? "hidden" : "locked");
+        use(ToolType::brush, layer->id());
+        const test::LayerImage before = heldImage();
+        if (hidden) layer->visible = false;
+        else layer->locked = true;
+        const size_t stepsBefore = steps();
+        const int alerts = countAlerts([&] { stroke(line({20, 30}, {90, 50}, 40)); });
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_EQ(heldImage(), before);
+    }
+}
+
+TEST_F(BrushToolTest, TheEraserAndTheSmudgeOnNoLayerCreateNothing) {
+    for (const ToolType kind : {ToolType::eraser, ToolType::smudge}) {
+        SCOPED_TRACE(int64_t(kind));
+        use(kind, std::nullopt);
+        const int64_t layers = layerCount();
+        stroke(line({20, 30}, {90, 50}, 40));
+        EXPECT_EQ(layerCount(), layers);
+        EXPECT_EQ(steps(), 0u);
+        EXPECT_FALSE(ed().selectedLayer());
+    }
+}
+
+TEST_F(BrushToolTest, TheBrushOnNoLayerMakesAPixelLayerAtItsFirstStroke) {
+    use(ToolType::brush, std::nullopt);
+    const int64_t layers = layerCount();
+    stroke(line({20, 30}, {90, 50}, 40));
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto made = std::dynamic_pointer_cast<PixelLayer>(clip().layers[*ed().selectedLayer()]);
+    ASSERT_TRUE(made) << "a pixel layer is selected";
+    EXPECT_GT(layerCount(), layers);
+    EXPECT_TRUE(tool().pixelSubTool().isEditing(made->id()));
+    EXPECT_TRUE(hasPixels(flushedImage(made->id()).area));
+    ed().undo();
+    EXPECT_FALSE(clip().layers[made->id()]) << "undo takes the layer away";
+    EXPECT_FALSE(textureOf(*made));
+}
+
+TEST_F(BrushToolTest, AnExpandedGroupGetsTheNewLayerLastAndACollapsedOneAbove) {
+    for (const bool collapsed : {false, true}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "expanded");
+        const std::string tag = collapsed ? "c" : "e";
+        const auto child = paper("child" + tag);
+        const auto g = group("group" + tag, {child->id()});
+        g->collapsed = collapsed;
+        use(ToolType::brush, g->id());
+        stroke(line({20, 30}, {90, 50}, 40));
+        ASSERT_TRUE(ed().selectedLayer());
+        const GUID made = *ed().selectedLayer();
+        ASSERT_NE(made, g->id());
+        const auto layer = clip().layers[made];
+        ASSERT_TRUE(layer && layer->type() == LayerType::pixel);
+        if (collapsed) {
+            EXPECT_FALSE(layer->parentGroupId);
+            const auto& order = drawing->layers;
+            const auto at = std::find(order.begin(), order.end(), g->id());
+            ASSERT_NE(at, order.end());
+            ASSERT_NE(at + 1, order.end());
+            EXPECT_EQ(*(at + 1), made) << "directly above the group";
+        } else {
+            EXPECT_EQ(layer->parentGroupId, g->id());
+            EXPECT_EQ(g->children.back(), made);
+        }
+    }
+}
+
+TEST_F(BrushToolTest, AStrokeOnAPlaceholderReplacesItByAPixelLayerOfItsId) {
+    const auto placeholder = contentLayer<PlaceholderLayer>("spot");
+    BrushTool& brush = use(ToolType::brush, placeholder->id());
+    EXPECT_TRUE(brush.isValidBrushTarget(placeholder.get()));
+    EXPECT_EQ(heldImage().area, IntRect::zero);
+    stroke(line({20, 30}, {90, 50}, 40));
+    const auto layer = clip().layers[GUID("spot")];
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->type(), LayerType::pixel);
+    EXPECT_FALSE(lastRecord()->oldContent) << "a replaced placeholder keeps no old pixels";
+    EXPECT_TRUE(hasPixels(flushedImage(GUID("spot")).area));
+}
+
+TEST_F(BrushToolTest, TargetsFollowTheSubToolInUse) {
+    const auto pixel = paper();
+    const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));
+    const auto placeholder = contentLayer<PlaceholderLayer>("spot");
+    BrushTool& brush = use(ToolType::brush, pixel->id());
+    EXPECT_TRUE(brush.isValidBrushTarget(nullptr));
+    EXPECT_TRUE(brush.isValidBrushTarget(placeholder.get()));
+    EXPECT_TRUE(brush.isValidBrushTarget(pixel.get()));
+    EXPECT_FALSE(brush.isValidBrushTarget(vector.get()));
+    // The eraser draws vector shapes on a vector layer.
+    BrushTool& eraser = use(ToolType::eraser, vector->id());
+    ASSERT_EQ(eraser.currentSubTool(), &eraser.vectorSubTool());
+    EXPECT_TRUE(eraser.isValidBrushTarget(vector.get()));
+    EXPECT_FALSE(eraser.isValidBrushTarget(pixel.get()));
+    // Back on the pixel layer the raster sub-tool takes over.
+    use(ToolType::eraser, pixel->id());
+    EXPECT_EQ(eraser.currentSubTool(), &eraser.pixelSubTool());
+}
+
+TEST_F(BrushToolTest, RenderOverridesSkipGroupsOutsideADrawingAndTheEraserTakesAPathsGroup) {
+    const auto path = contentLayer<PathLayer>("path");
+    const auto inner = group("inner", {path->id()});
+    const auto outer = group("outer", {inner->id()});
+    inner->drawingId.reset();  // only the drawing's own layers name it
+    BrushTool& brush = use(ToolType::brush, inner->id());
+    EXPECT_FALSE(brush.getLayersForRenderOverride()) << "a group without a drawing";
+    use(ToolType::brush, outer->id());
+    EXPECT_EQ(brush.getLayersForRenderOverride(), (std::unordered_set<GUID>{outer->id()})) << "a drawing's group";
+    use(ToolType::brush, path->id());
+    EXPECT_EQ(brush.getLayersForRenderOverride(), (std::unordered_set<GUID>{path->id()}));
+    BrushTool& eraser = use(ToolType::eraser, path->id());
+    EXPECT_EQ(eraser.getLayersForRenderOverride(), (std::unordered_set<GUID>{inner->id()}));
+    BrushToolState state = eraser.state();
+    state.eraseOnlySelectedPathLayers = true;
+    eraser.setState(state);
+    EXPECT_EQ(eraser.getLayersForRenderOverride(), (std::unordered_set<GUID>{path->id()}));
+    use(ToolType::brush, std::nullopt);
+    EXPECT_FALSE(brush.getLayersForRenderOverride());
+}
+
+TEST_F(BrushToolTest, UndoIsRefusedAndThePipetteAfterFiveSamplesWhileAStrokeIsOpen) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    EXPECT_TRUE(brush.isUndoRedoCurrentlyAllowed());
+    EXPECT_TRUE(brush.isAutoShapeAvailable());
+    pencil().beginStroke();
+    EXPECT_TRUE(brush.duringStroke());
+    EXPECT_FALSE(brush.isUndoRedoCurrentlyAllowed());
+    // Samples one by one until five have made marks: the pipette is refused from then on.
+    const double t0 = ui::mediaTime();
+    for (int i = 0; i < 40; ++i) {
+        const auto stroke = brush.brush()->getPrimaryBrushStroke(0);
+        const size_t marked = stroke ? stroke->inputs.size() : 0;
+        EXPECT_EQ(brush.isPipetteCurrentlyAllowed(), marked < 5) << marked << " samples made marks";
+        if (marked >= 5) break;
+        brush.didReceive(PencilInputSet{{sample({20.0f + float(i) * 4, 30}, t0 + i * 0.01)}, std::nullopt});
+    }
+    EXPECT_FALSE(brush.isPipetteCurrentlyAllowed());
+    pencil().endStroke(false);
+    EXPECT_TRUE(brush.isUndoRedoCurrentlyAllowed());
+    EXPECT_TRUE(brush.isPipetteCurrentlyAllowed());
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(BrushToolTest, ShapesAreNotRecognisedWhereRecognitionIsOff) {
+    const auto pixel = paper();
+    const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));
+    EXPECT_TRUE(use(ToolType::brush, pixel->id()).isAutoShapeAvailable());
+    EXPECT_TRUE(use(ToolType::smudge, pixel->id()).isAutoShapeAvailable());
+    BrushTool& smudge = use(ToolType::smudge, vector->id());
+    ASSERT_EQ(smudge.currentSubTool(), &smudge.vectorSubTool());
+    EXPECT_FALSE(smudge.isAutoShapeAvailable()) << "the smudge tool on a vector layer";
+    BrushTool& eraser = use(ToolType::eraser, vector->id());
+    ASSERT_EQ(eraser.currentSubTool(), &eraser.vectorSubTool());
+    EXPECT_TRUE(eraser.isAutoShapeAvailable()) << "the eraser drawing vector shapes";
+    eraser.brush()->modeOverride = BrushMode::vectorStroke;
+    EXPECT_FALSE(eraser.isAutoShapeAvailable()) << "the eraser drawing vector strokes";
+    BrushTool& brush = use(ToolType::brush, pixel->id());
+    auto gestures = engine->preferences()->gestures();
+    gestures.autoShapeEnabled = false;
+    engine->preferences()->setGestures(gestures);
+    EXPECT_FALSE(brush.isAutoShapeAvailable()) << "the preference off";
+    // A held stroke then ends as the freehand stroke it is.
+    const double t0 = ui::mediaTime();
+    pencil().beginStroke();
+    PencilInputSet set;
+    for (int i = 0; i < 6; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 3)) * 10, 30}, t0 + i * 0.01));
+    brush.didReceive(set);
+    wait(1);
+    EXPECT_FALSE(brush.autoShape());
+    pencil().endStroke(false);
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(BrushToolTest, AHeldStrokeStaysOneFreehandStepWhileNoShapeIsRecognised) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const double t0 = ui::mediaTime();
+    pencil().beginStroke();
+    PencilInputSet set;
+    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 4)) * 10, 30}, t0 + i * 0.01));
+    brush.didReceive(set);
+    wait(1);  // the hold timer fires
+    EXPECT_TRUE(brush.duringStroke());
+    EXPECT_FALSE(brush.autoShape());
+    pencil().endStroke(false);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.brush_stroke");
+}
+
+TEST_F(BrushToolTest, AStrokeOutsideTheLayerAreaPostsAndRecordsNothing) {
+    const auto layer = paper();
+    use(ToolType::brush, layer->id());
+    const test::LayerImage before = heldImage();
+    const int posts = countPosts(Editor::DID_DRAW_OUTSIDE_OF_BOUNDS, [&] { stroke(line({400, 400}, {500, 420}, 20)); });
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_EQ(heldImage(), before);
+}
+
+TEST_F(BrushToolTest, SamplesOutOfReachAreDroppedAndTheRestOfTheStrokeDraws) {
+    // Samples as a damaged layer transform places them.
+    const auto layer = paper();
+    use(ToolType::brush, layer->id());
+    const test::LayerImage before = heldImage();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Float2> bad{{inf, 30}, {nan, nan}, {1e30f, -1e30f}, {30, -2e6f}};
+    for (const Float2 p : bad) EXPECT_FALSE(BrushTool::isPlaceable(sample(p, 0)));
+    EXPECT_TRUE(BrushTool::isPlaceable(sample({-1000, 5000}, 0)));
+    stroke(bad);
+    EXPECT_EQ(steps(), 0u) << "a stroke of dropped samples leaves nothing";
+    EXPECT_EQ(heldImage(), before);
+
+    const std::vector<Float2> good = line({20, 30}, {60, 40}, 10);
+    stroke(good);
+    ASSERT_EQ(steps(), 1u);
+    const test::LayerImage drawn = heldImage();
+    ed().undo();
+    ASSERT_EQ(heldImage(), before);
+    std::vector<Float2> mixed = good;
+    mixed.insert(mixed.begin() + 5, bad.begin(), bad.end());
+    stroke(mixed);
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(heldImage(), drawn) << "the same stroke without the dropped samples";
+}
+
+TEST_F(BrushToolTest, AStrokeWhoseAreaLeavesThe64BitRangeIsDiscardedAndLogged) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const test::LayerImage before = heldImage();
+    // A brush read from a damaged document: marks wider than any 64-bit rectangle.
+    BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
+    settings.maxSize = 9'000'000'000'000'000'000;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    brush.brush()->size = settings.maxSize;
+    stroke(line({20, 30}, {60, 40}, 6));
+    EXPECT_EQ(steps(), 0u) << "nothing recorded";
+    EXPECT_EQ(heldImage(), before) << "the surface restored as for a discard";
+    settings.maxSize = 500;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    brush.brush()->size = 10;
+    stroke(line({20, 30}, {60, 40}, 10));
+    EXPECT_EQ(steps(), 1u) << "the next stroke draws as usual";
+}
+
+TEST_F(BrushToolTest, ABrushWhoseMinimumLiesAboveItsMaximumClampsToTheOrderedRange) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
+    settings.minSize = 200;
+    settings.maxSize = 5;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    brush.setBrushSize(3);
+    EXPECT_EQ(brush.brush()->size, 5);
+    brush.setBrushSize(300);
+    EXPECT_EQ(brush.brush()->size, 200);
+    brush.setBrushSizeFromSliderValue(0.5f);
+    EXPECT_EQ(brush.brush()->size, 102);
+    BrushToolState state = brush.state();
+    state.brushInfo.clear();
+    brush.setState(state);
+    brush.ensureBrushInfo();
+    const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
+    EXPECT_GE(size, 5);
+    EXPECT_LE(size, 200);
+}
+
+TEST_F(BrushToolTest, SizesReadFromAFileAreAlreadyInRangeSoTheToolsSizesStayFinite) {
+    const auto file = json::parse(R"({"name":"damaged","minSize":0,"maxSize":90000,"defaultSize":7})");
+    ASSERT_TRUE(file);
+    const auto read = BrushSettings::decodeFields(*file, 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->minSize, 1);
+    EXPECT_EQ(read->maxSize, 5000);
+    EXPECT_EQ(read->relativeDefaultSize, 1);
+
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
+    settings.minSize = read->minSize;
+    settings.maxSize = read->maxSize;
+    settings.relativeDefaultSize = read->relativeDefaultSize;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    for (const float x : {0.0f, 0.5f, 1.0f}) {
+        brush.setBrushSizeFromSliderValue(x);
+        EXPECT_GE(brush.brush()->size, 1);
+        EXPECT_LE(brush.brush()->size, 5000);
+    }
+    BrushToolState state = brush.state();
+    state.brushInfo.clear();
+    brush.setState(state);
+    brush.ensureBrushInfo();
+    const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
+    EXPECT_GE(size, 1);
+    EXPECT_LE(size, 5000);
+}
+
+TEST_F(BrushToolTest, SizesClampWithoutABrushAndWithOne) {
+    // The smudge tool has not run yet: no brush is loaded.
+    auto& idle = dynamic_cast<BrushTool&>(*ed().getTool(ToolType::smudge));
+    ASSERT_FALSE(idle.brush());
+    idle.setBrushSize(0);
+    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 1);
+    idle.setBrushSize(600);
+    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 512);
+    idle.setBrushSizeFromSliderValue(1);
+    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 512);
+
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
+    settings.minSize = 5;
+    settings.maxSize = 200;
+    brush.brush()->settingsContainer()->setSettings(settings);
+    brush.setBrushSize(3);
+    EXPECT_EQ(brush.brush()->size, 5);
+    brush.setBrushSize(300);
+    EXPECT_EQ(brush.brush()->size, 200);
+    EXPECT_EQ(brush.state().brushInfo.at(brush.state().selectedBrush.id()).size, 200) << "remembered per brush";
+    brush.setBrushStrength(1.5f);
+    EXPECT_EQ(brush.brush()->strength, 1);
+    brush.setBrushStrength(-1);
+    EXPECT_EQ(brush.brush()->strength, 0);
+}
+
+TEST_F(BrushToolTest, AMissingBrushFallsBackToItsCollectionsFirstThenTheRoundBrush) {
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    BrushToolState state = brush.state();
+    state.selectedBrush = BrushSettingsHandle(GUID("no.such.brush"));
+    brush.setState(state);
+    ed().refresh();
+    EXPECT_NE(brush.state().selectedBrush.id(), GUID("no.such.brush"));
+    EXPECT_TRUE(engine->brushManager()->brushExists(brush.state().selectedBrush, manager()));
+    EXPECT_EQ(brush.state().selectedBrushCollection.id(), GUID("pemlark.brushes.painting"));
+    ASSERT_TRUE(brush.brush());
+    EXPECT_EQ(brush.brush()->settingsContainer()->id(), brush.state().selectedBrush.id());
+
+    state = brush.state();
+    state.selectedBrush = BrushSettingsHandle(GUID("no.such.brush"));
+    state.selectedBrushCollection = BrushCollectionHandle(GUID("no.such.collection"));
+    brush.setState(state);
+    ed().refresh();
+    EXPECT_EQ(brush.state().selectedBrush.id(), GUID("pemlark.brush.basic_round"));
+    EXPECT_TRUE(engine->brushManager()->brushCollectionExists(brush.state().selectedBrushCollection));
+}
+
+TEST_F(BrushToolTest, TheSameToolboxStateStillRefreshes) {
+    auto& toolbox = dynamic_cast<ToolboxTool&>(*ed().getTool(ToolType::toolbox));
+    ed().refresh();
+    ASSERT_TRUE(ed().needsRefreshFlags().isEmpty());
+    toolbox.setState(toolbox.state());
+    EXPECT_TRUE(ed().needsRefreshFlags().contains(RefreshFlags::changeToolState));
+}
+
+TEST_F(BrushToolTest, TheControlsAreTheShapeButtonSizeAndStrength) {
+    const auto pixel = paper();
+    const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));
+    BrushTool& eraser = use(ToolType::eraser, pixel->id());
+    const std::vector<ToolControls> controls = eraser.createControls();
+    ASSERT_EQ(controls.size(), 3u);
+    ASSERT_TRUE(controls[0].expandingToolbarButtons && controls[0].expandingToolbarButtons->size() == 1);
+    EXPECT_EQ((*controls[0].expandingToolbarButtons)[0]->title(), "Edit Shape");
+    EXPECT_FALSE(controls[0].spacings);
+    EXPECT_FALSE(controls[0].enabledIf()) << "no shape recognised";
+    EXPECT_EQ((*controls[1].expandingToolbarButtons)[0], eraser.sizeSlider());
+    EXPECT_EQ(eraser.sizeSlider()->title(), "Size");
+    EXPECT_EQ(controls[1].spacings, (std::unordered_map<int64_t, double>{{0, 30}}));
+    EXPECT_EQ(eraser.strengthSlider()->title(), "Strength");
+    EXPECT_EQ(controls[2].spacings, (std::unordered_map<int64_t, double>{{0, 14}}));
+    EXPECT_TRUE(controls[2].enabledIf());
+    EXPECT_EQ(eraser.sizeSlider()->width(), 130) << "the test window is 64 points wide";
+    EXPECT_FLOAT_EQ(eraser.strengthSlider()->slider()->value(), eraser.brush()->strength);
+    use(ToolType::eraser, vector->id());
+    EXPECT_FALSE(controls[2].enabledIf()) << "the vector eraser has no strength";
+}
+
+TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    (void)brush.createControls();
+    Slider& slider = *brush.sizeSlider()->slider();
+    const auto [lo, hi] = std::pair{brush.brush()->settingsContainer()->settingsValue().minSize,
+                                    brush.brush()->settingsContainer()->settingsValue().maxSize};
+    const auto sizeAt = [&](float x) { return int64_t(double(lo) + double(hi - lo) * double(x)); };
+
+    slider.dragBeganOnThumb = true;
+    slider.valueBeforeDragBegin = 0.25f;
+    slider.onValueChanged({0.25f, ContinuousInputState::began});
+    ASSERT_TRUE(brush.previewPopover()) << "the preview opens with the drag";
+    slider.onValueChanged({0.26f, ContinuousInputState::ended});
+    EXPECT_EQ(brush.brush()->size, sizeAt(0.25f)) << "a tap leaves the size";
+    EXPECT_FLOAT_EQ(slider.value(), 0.25f);
+    ASSERT_TRUE(brush.previewPopover()) << "and keeps the preview for a typed value";
+    ASSERT_TRUE(brush.brushPreviewPopover()->acceptsTypedValue());
+    brush.brushPreviewPopover()->onInputValueChanged(42.4f);
+    EXPECT_EQ(brush.brush()->size, 42);
+
+    slider.valueBeforeDragBegin = 0.25f;
+    slider.onValueChanged({0.25f, ContinuousInputState::began});
+    slider.onValueChanged({0.5f, ContinuousInputState::changed});
+    slider.onValueChanged({0.6f, ContinuousInputState::ended});
+    EXPECT_FALSE(brush.previewPopover()) << "a drag closes the preview";
+    EXPECT_EQ(brush.brush()->size, sizeAt(0.6f));
+}
+
+TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {
+    const auto layer = paper();
+    for (const ToolType kind : {ToolType::smudge, ToolType::brush}) {
+        BrushTool& tool = use(kind, layer->id());
+        (void)tool.createControls();
+        Slider& slider = *tool.strengthSlider()->slider();
+        slider.onValueChanged({0.5f, ContinuousInputState::began});
+        EXPECT_EQ(bool(tool.previewPopover()), kind != ToolType::smudge);
+        EXPECT_FLOAT_EQ(tool.brush()->strength, 0.5f);
+        slider.onValueChanged({0.7f, ContinuousInputState::changed});
+        slider.onValueChanged({0.8f, ContinuousInputState::ended});
+        EXPECT_FALSE(tool.previewPopover());
+    }
+}
+
+TEST_F(BrushToolTest, AHoveringStylusShowsTheTipUntilItLeaves) {
+    engine->preferences()->setShowBrushHoverPreview(true);
+    BrushTool& brush = use(ToolType::brush, paper()->id());
+    // The screen's empty host view lies over the canvas in the test window: hovers go past it.
+    screen->host->view()->removeFromSuperview();
+    ui::HoverSample hover;
+    hover.phase = ui::HoverSample::Phase::moved;
+    hover.timestamp = ui::mediaTime();
+    hover.location = {20, 20};
+    hover.zOffset = 0.5;
+    window->sendHover(hover);
+    ASSERT_TRUE(brush.hoverPreview());
+    EXPECT_FLOAT_EQ(brush.hoverPreview()->hoverDistance, 0.5f);
+    EXPECT_GT(brush.hoverPreview()->dirtyRect.size.x, 0);
+    EXPECT_EQ(brush.hoverPreview()->input.position, (Float2{40, 40})) << "two pixels a point, identity view";
+    hover.phase = ui::HoverSample::Phase::ended;
+    window->sendHover(hover);
+    EXPECT_FALSE(brush.hoverPreview());
+    // With the preference off the tip never shows.
+    engine->preferences()->setShowBrushHoverPreview(false);
+    hover.phase = ui::HoverSample::Phase::moved;
+    window->sendHover(hover);
+    EXPECT_FALSE(brush.hoverPreview());
+}
+
+// --- The colour picker on screen -------------------------------------------------------------
+
+class PickerScreen final : public ui::ViewController, public ToolScreen {
+public:
+    [[nodiscard]] bool isColorPickerShown() const override { return shown; }
+    bool shown = false;
+};
+
+class BrushToolPickerTest : public BrushToolTest {
+protected:
+    void beforeOpening() override {
+        screen->host->view()->removeFromSuperview();
+        screen->host = picker;
+        picker->view()->setFrame(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}});
+        window->addSubview(picker->view());
+    }
+    std::shared_ptr<PickerScreen> picker = std::make_shared<PickerScreen>();
+};
+
+TEST_F(BrushToolPickerTest, ATapThatDismissedThePickerLeavesNoStep) {
+    const auto layer = paper();
+    use(ToolType::brush, layer->id());
+    ASSERT_EQ(toolScreenOf(ed()), picker.get());
+    const test::LayerImage before = heldImage();
+    const std::vector<Float2> tap{{40, 40}, {41, 40}};
+    picker->shown = true;
+    EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 0);
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_EQ(heldImage(), before);
+    // A longer stroke with the picker shown stays.
+    stroke(line({20, 30}, {90, 50}, 40));
+    EXPECT_EQ(steps(), 1u);
+    // The same tap with the picker hidden is drawn.
+    picker->shown = false;
+    EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 1);
+    EXPECT_EQ(steps(), 2u);
+}
+
+}  // namespace
+}  // namespace pemlark
