@@ -22,8 +22,11 @@ function(pemlark_apply_common target)
 endfunction()
 
 # Areas compiled file by file while their files are still being written; the others compile in
-# unity batches of eight files.
+# unity batches of eight files. The sanitizer preset, built once from clean in CI, takes sixteen:
+# a unit of sixteen files compiles in about four fifths of the time of two units of eight, but an
+# edit recompiles the whole unit.
 set(PEMLARK_NO_UNITY_AREAS)
+set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 
 # pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
 # Highway's files (+Simd.cpp) include themselves once per target and never share a unit.
@@ -37,7 +40,7 @@ function(pemlark_area name)
     endif()
     add_library(pemlark_${name} OBJECT ${PA_SOURCES})
     if(NOT name IN_LIST PEMLARK_NO_UNITY_AREAS)
-        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_UNITY_BATCH_SIZE})
         foreach(source ${PA_SOURCES})
             if(source MATCHES "\\+Simd\\.cpp$")
                 set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -89,8 +92,13 @@ function(pemlark_test area)
         target_link_libraries(${area}_tests PRIVATE pemlark_testkit pemlark GTest::gtest GTest::gmock GTest::gtest_main)
     endif()
     # Test code itself needs no more than light optimisation (the library keeps its own level);
-    # -O3 made a test file's compile a third longer.
-    target_compile_options(${area}_tests PRIVATE -O1)
+    # -O3 made a test file's compile a third longer. Instrumented for the sanitizers it needs
+    # none: -O0 compiles it in two thirds of the time of -O1.
+    if(PEMLARK_SANITIZE)
+        target_compile_options(${area}_tests PRIVATE -O0)
+    else()
+        target_compile_options(${area}_tests PRIVATE -O1)
+    endif()
     # GoogleTest's headers dominate the compile time of small test files.
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     # Eight test files a translation unit compile in about a third of their separate time.
