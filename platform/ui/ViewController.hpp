@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark::ui {
@@ -55,6 +56,9 @@ public:
     [[nodiscard]] std::shared_ptr<ViewController> presentingViewController() const { return mPresenting.lock(); }
     // Whether the last presentation or dismissal was asked animated.
     [[nodiscard]] bool lastTransitionAnimated() const { return mLastTransitionAnimated; }
+
+    // What containers show for the controller (a back button names the page it returns to).
+    std::optional<std::string> title;
 
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::automatic;
     graphics::Size preferredContentSize;

@@ -10,12 +10,9 @@
 #include "platform/ui/ScrollView.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cerrno>
 #include <cmath>
@@ -31,6 +28,9 @@
 
 namespace pemlark::ui {
 namespace {
+
+using test::SystemLibraryAllocations;
+using test::VirtualDisplay;
 
 TouchSample pointerSample(double x, double t) {
     TouchSample s;
@@ -142,61 +142,6 @@ private:
     }
 };
 
-// A virtual X server for the test's life; none where Xvfb cannot start. A server that does not
-// take a client's connection (two servers starting at once can race for one display) is stopped
-// and another one started, up to three times.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (pemlark::test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
-        for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
-            start();
-            if (mName.empty()) continue;
-            if (pemlark::test::runShell("DISPLAY=" + mName + " xdotool getdisplaygeometry") == 0) return;
-            stop();
-            mName.clear();
-        }
-    }
-    ~VirtualDisplay() { stop(); }
-    [[nodiscard]] const std::string& name() const { return mName; }
-
-private:
-    void start() {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // Xvfb writes its display number and a newline once it takes connections.
-        std::string text;
-        char buffer[16];
-        while (mPid > 0 && text.find('\n') == std::string::npos) {
-            const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(ready[0]);
-        if (const size_t end = text.find('\n'); end != std::string::npos && end > 0) mName = ":" + text.substr(0, end);
-    }
-    void stop() {
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-        }
-        mPid = -1;
-    }
-
-    pid_t mPid = -1;
-    std::string mName;
-};
-
 double distanceToDraggedPath(graphics::Point p, const std::vector<graphics::Point>& line) {
     double best = INFINITY;
     for (size_t i = 0; i + 1 < line.size(); ++i) {
@@ -207,14 +152,6 @@ double distanceToDraggedPath(graphics::Point p, const std::vector<graphics::Poin
     }
     return best;
 }
-
-// The X libraries SDL loads and unloads keep allocations for the life of the process, which the
-// leak checker can no longer trace once their module is gone; the window test leaves them out.
-struct SystemLibraryAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler disabler;
-#endif
-};
 
 TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
