@@ -7,11 +7,22 @@ if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
+# The test programs whose own code the ASan and UBSan build instruments: the areas with parsers,
+# storage and the editor. The other test programs compile their code plainly and link the
+# sanitizers' runtime, so the library they drive is checked in full: instrumented, a test file
+# compiles in 1.7 times the time, and CI builds the whole suite so on two cores.
+set(PEMLARK_SANITIZED_TEST_CODE platform support core storage brush editor fuzz CACHE STRING
+    "Test areas whose own code the sanitizer build instruments")
+
+# pemlark_apply_common(<target> [SANITIZE_AT_LINK_ONLY]): include root, warnings, sanitizers.
 function(pemlark_apply_common target)
+    cmake_parse_arguments(PAC "SANITIZE_AT_LINK_ONLY" "" "" ${ARGN})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${PEMLARK_WARNINGS})
     if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
-        target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+        if(NOT PAC_SANITIZE_AT_LINK_ONLY)
+            target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+        endif()
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
     endif()
     if(PEMLARK_FUZZ)
@@ -72,7 +83,11 @@ function(pemlark_test area)
     endif()
     find_package(GTest REQUIRED)
     add_executable(${area}_tests ${PT_SOURCES})
-    pemlark_apply_common(${area}_tests)
+    if(PEMLARK_SANITIZE AND NOT area IN_LIST PEMLARK_SANITIZED_TEST_CODE)
+        pemlark_apply_common(${area}_tests SANITIZE_AT_LINK_ONLY)
+    else()
+        pemlark_apply_common(${area}_tests)
+    endif()
     # all_tests: every test program and what it links, without the benchmarks (scripts/test).
     if(NOT TARGET all_tests)
         add_custom_target(all_tests)
