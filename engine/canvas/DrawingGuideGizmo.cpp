@@ -223,9 +223,9 @@ void DrawingGuideGizmo::render(RenderQueue& queue) {
     }
 }
 
-bool DrawingGuideGizmo::pointInside(graphics::Point p) const {
+bool DrawingGuideGizmo::pointInside(graphics::Point p, const ui::Event* event) const {
     for (const auto& h : mHandles)
-        if (!h->isHidden() && h->pointInside(h->convertFromView(p, this))) return true;
+        if (!h->isHidden() && h->pointInside(h->convertFromView(p, this), event)) return true;
     const std::optional<Frame> f = frame();
     if (!f || !f->state.rulerEnabled) return false;
     const Float2 screen(p);

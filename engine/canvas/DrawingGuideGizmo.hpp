@@ -87,7 +87,7 @@ public:
 
     // Takes touches on a shown handle, and on the ruler's body at least 20 points inside its
     // outline; the rest falls through to the canvas.
-    [[nodiscard]] bool pointInside(graphics::Point p) const override;
+    [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
     // GizmoHandleDelegate
     void gizmoHandleMoved(GizmoHandle& handle) override;

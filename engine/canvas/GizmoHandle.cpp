@@ -49,7 +49,7 @@ GizmoHandle::GizmoHandle(Passkey, const GizmoHandleOptions& options)
 
 GizmoHandle::~GizmoHandle() = default;
 
-bool GizmoHandle::pointInside(graphics::Point p) const {
+bool GizmoHandle::pointInside(graphics::Point p, const ui::Event*) const {
     const graphics::Rect b = bounds();
     return p.x >= b.minX() - hitboxPadding && p.x < b.maxX() + hitboxPadding && p.y >= b.minY() - hitboxPadding &&
            p.y < b.maxY() + hitboxPadding;

@@ -63,7 +63,7 @@ public:
     double hitboxPadding = HITBOX_PADDING;
 
     // The frame grown by hitboxPadding on every side.
-    [[nodiscard]] bool pointInside(graphics::Point p) const override;
+    [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
 private:
     void handleDrag(PanGestureRecognizer& rec);

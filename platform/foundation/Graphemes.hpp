@@ -11,6 +11,10 @@ namespace pemlark {
 // inclusive (just {0} for the empty text). Unpaired surrogates count as characters of their own.
 [[nodiscard]] std::vector<size_t> graphemeBoundaries(std::u16string_view text);
 
+// UTF-8 to UTF-16 and back; invalid sequences and unpaired surrogates become U+FFFD.
+[[nodiscard]] std::u16string utf16FromUtf8(std::string_view text);
+[[nodiscard]] std::string utf8FromUtf16(std::u16string_view text);
+
 // The UTF-8 text with its first character upper-cased by the full case mapping of the root locale
 // ("ß" becomes "SS"); the rest unchanged. Text that is not valid UTF-8 comes back unchanged.
 [[nodiscard]] std::string upperCasingFirstCharacter(std::string_view text);

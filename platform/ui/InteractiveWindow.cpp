@@ -1,11 +1,15 @@
 #include "platform/ui/InteractiveWindow.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
+#include "platform/ui/InteractiveWindow+Private.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/PointerEvents.hpp"
+#include "platform/ui/Scene.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -35,6 +39,46 @@ constexpr uint64_t FINGER_POINTERS = 1ull << 32;
 
 Error sdlError(const char* what) { return Error::unsupported(std::string(what) + ": " + SDL_GetError()); }
 
+// The named inputs of keys that type no character, by scan code.
+struct NamedKey {
+    int32_t scancode;
+    std::string_view input;
+};
+constexpr NamedKey NAMED_KEYS[] = {
+    {SDL_SCANCODE_UP, KEY_INPUT_UP_ARROW},        {SDL_SCANCODE_DOWN, KEY_INPUT_DOWN_ARROW},
+    {SDL_SCANCODE_LEFT, KEY_INPUT_LEFT_ARROW},    {SDL_SCANCODE_RIGHT, KEY_INPUT_RIGHT_ARROW},
+    {SDL_SCANCODE_ESCAPE, KEY_INPUT_ESCAPE},      {SDL_SCANCODE_PAGEUP, KEY_INPUT_PAGE_UP},
+    {SDL_SCANCODE_PAGEDOWN, KEY_INPUT_PAGE_DOWN}, {SDL_SCANCODE_HOME, KEY_INPUT_HOME},
+    {SDL_SCANCODE_END, KEY_INPUT_END},            {SDL_SCANCODE_DELETE, KEY_INPUT_DELETE},
+};
+
+// The character a US keyboard types with Shift on the key of this one, if it differs.
+char shifted(char c) {
+    static constexpr std::string_view PLAIN = "`1234567890-=[]\\;',./";
+    static constexpr std::string_view SHIFTED = "~!@#$%^&*()_+{}|:\"<>?";
+    if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+    const size_t i = PLAIN.find(c);
+    return i == std::string_view::npos ? c : SHIFTED[i];
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
 // The last pressure and tilt XInput2 reported for the pointer, if its device senses them.
 struct StylusState {
     std::optional<double> pressure;  // 0 to 1
@@ -42,6 +86,54 @@ struct StylusState {
 };
 
 }  // namespace
+
+Key keyFromSdl(int32_t sym, int32_t scancode, uint16_t mod) {
+    Key k;
+    k.keyCode = scancode;
+    if (mod & KMOD_SHIFT) k.modifierFlags |= KEY_MODIFIER_SHIFT;
+    if (mod & KMOD_CTRL) k.modifierFlags |= KEY_MODIFIER_COMMAND;
+    if (mod & KMOD_ALT) k.modifierFlags |= KEY_MODIFIER_ALTERNATE;
+    if (mod & KMOD_GUI) k.modifierFlags |= KEY_MODIFIER_CONTROL;
+    if (mod & KMOD_CAPS) k.modifierFlags |= KEY_MODIFIER_ALPHA_SHIFT;
+    if (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD) k.modifierFlags |= KEY_MODIFIER_NUMERIC_PAD;
+    for (const NamedKey& n : NAMED_KEYS)
+        if (n.scancode == scancode) {
+            k.charactersIgnoringModifiers = std::string(n.input);
+            k.characters = scancode == SDL_SCANCODE_ESCAPE ? "\x1b" : scancode == SDL_SCANCODE_DELETE ? "\x7f" : k.charactersIgnoringModifiers;
+            return k;
+        }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+        k.charactersIgnoringModifiers = std::string(KEY_INPUT_FUNCTION_PREFIX) + std::to_string(scancode - SDL_SCANCODE_F1 + 1);
+        k.characters = k.charactersIgnoringModifiers;
+        return k;
+    }
+    if (scancode == SDL_SCANCODE_KP_ENTER) sym = SDLK_RETURN;
+    // Keys without a character of their own (modifiers, media keys) carry the scan code flag.
+    if (sym <= 0 || (sym & SDLK_SCANCODE_MASK) || sym > 0x10FFFF) return k;
+    uint32_t base = uint32_t(sym);
+    if (base >= 'A' && base <= 'Z') base = base - 'A' + 'a';
+    appendUtf8(k.charactersIgnoringModifiers, base);
+    if (base < 0x80 && base >= 0x20) {
+        char c = char(base);
+        const bool letter = c >= 'a' && c <= 'z';
+        const bool shift = (mod & KMOD_SHIFT) != 0;
+        if (letter ? shift != ((mod & KMOD_CAPS) != 0) : shift) c = shifted(c);
+        k.characters = std::string(1, c);
+    } else {
+        k.characters = k.charactersIgnoringModifiers;
+    }
+    return k;
+}
+
+std::optional<PencilButtonEvent> pencilButtonEvent(int button, bool pressed, bool fromStylus) {
+    if (!fromStylus) return std::nullopt;
+    if (button == 2) {
+        if (!pressed) return std::nullopt;
+        return PencilButtonEvent{true, false};
+    }
+    if (button == 3) return PencilButtonEvent{false, pressed};
+    return std::nullopt;
+}
 
 struct InteractiveWindow::Sdl {
     SDL_Window* window = nullptr;
@@ -58,6 +150,21 @@ struct InteractiveWindow::Sdl {
     StylusState stylus;
     std::unordered_map<uint64_t, uint64_t> fingerIds;  // SDL finger to pointer
     uint64_t nextFinger = FINGER_POINTERS;
+    std::shared_ptr<WindowScene> scene;
+    Observation minimumSize;
+    bool clipboard = false;  // this window connected the pasteboard to its display
+    bool textInput = false;
+    // The drop under way: its items so far.
+    bool dropping = false;
+    std::vector<DragItem> dropItems;
+    // The barrel buttons XInput2 reported since the last turn: button, pressed, from a stylus.
+    struct BarrelButton {
+        int button;
+        bool pressed;
+        bool stylus;
+        double timestamp;
+    };
+    std::vector<BarrelButton> barrel;
 #ifdef PEMLARK_HAVE_XINPUT2
     // A connection of our own: SDL keeps reading its own, we only listen to motion valuators.
     Display* display = nullptr;
@@ -115,6 +222,13 @@ struct InteractiveWindow::Sdl {
         XISetMask(bits, XI_Motion);
         XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
         XISelectEvents(display, info.info.x11.window, &mask, 1);
+        // The barrel buttons as raw events on the root: raw selections are not exclusive, so
+        // SDL's own button events stay SDL's.
+        unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(rawBits, XI_RawButtonPress);
+        XISetMask(rawBits, XI_RawButtonRelease);
+        XIEventMask rawMask{XIAllDevices, static_cast<int>(sizeof rawBits), rawBits};
+        XISelectEvents(display, DefaultRootWindow(display), &rawMask, 1);
         XFlush(display);
     }
 
@@ -165,6 +279,13 @@ struct InteractiveWindow::Sdl {
                 stylus.tiltX = read(axes.tiltX);
                 stylus.tiltY = read(axes.tiltY);
             }
+            if (e.xcookie.evtype == XI_RawButtonPress || e.xcookie.evtype == XI_RawButtonRelease) {
+                const auto* r = static_cast<const XIRawEvent*>(e.xcookie.data);
+                const int device = r->sourceid != 0 ? r->sourceid : r->deviceid;
+                // Only while the pointer is over our window: raw events come from everywhere.
+                if (SDL_GetMouseFocus() == window)
+                    barrel.push_back({r->detail, e.xcookie.evtype == XI_RawButtonPress, axesOf(device).pressure.index >= 0, mediaTime()});
+            }
             XFreeEventData(display, &e.xcookie);
         }
     }
@@ -178,6 +299,8 @@ InteractiveWindow::InteractiveWindow() = default;
 
 InteractiveWindow::~InteractiveWindow() {
     if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
+    // The clipboard's connection goes with the window's display.
+    if (mSdl && mSdl->clipboard) Pasteboard::disconnectFromDesktop();
     if (mWindow) {
         mWindow->setPresenter(nullptr);
         mWindow->setFrameBuffer(nullptr, 0, 0, 0);
@@ -268,6 +391,8 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The window's surface is composed into as it is; no GPU renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Compositions longer than the fixed event's 32 bytes come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
     self->mSdl = std::make_unique<Sdl>();
@@ -287,11 +412,67 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     if (!self->attachSurface()) return sdlError("Cannot draw into the window");
     sdl.clockOffset = mediaTime() - SDL_GetTicks() / 1000.0;
     sdl.listenToValuators();
+    // On an X display the pasteboard is the desktop's clipboard.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::string_view(driver) == "x11" && !Pasteboard::isConnectedToDesktop()) {
+        const auto connected = Pasteboard::connectToDesktop();
+        if (connected.ok()) sdl.clipboard = true;
+        else logWrite({"ui", "clipboard"}, LogType::error, "The desktop's clipboard is not used: " + connected.error().message);
+    }
     sdl.appearance = std::make_unique<DesktopAppearanceFollower>();
+    // Text input is off until a text input becomes first responder.
+    SDL_StopTextInput();
+    self->mWindow->setTextInputHandler([raw](const std::optional<graphics::Rect>& caret) { raw->followTextInput(caret); });
+    self->mWindow->setHostActions({[raw] { raw->close(); }, [raw] { SDL_MinimizeWindow(raw->mSdl->window); },
+                                   [raw] {
+                                       SDL_Window* w = raw->mSdl->window;
+                                       const bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                                       SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                   }});
+    self->mWindow->makeKey();
+    // The scene: its minimum size is the window's.
+    sdl.scene = WindowScene::make(options.sceneDelegate ? options.sceneDelegate : std::make_shared<SceneDelegate>());
+    sdl.scene->setWindow(self->mWindow);
+    sdl.minimumSize = sdl.scene->observeMinimumSize([raw](const graphics::Size& s) {
+        const double k = raw->mSdl->scale;
+        SDL_SetWindowMinimumSize(raw->mSdl->window, std::max(1, int(std::lround(s.width * k))),
+                                 std::max(1, int(std::lround(s.height * k))));
+    });
+    SceneConnectionOptions connection;
+    for (const std::filesystem::path& f : options.openFiles) connection.urlContexts.push_back({f});
+    sdl.scene->connect(connection);
+    if (options.hidden) sdl.scene->enterBackground();
     return self;
 }
 
 double InteractiveWindow::scale() const { return mSdl->scale; }
+
+const std::shared_ptr<WindowScene>& InteractiveWindow::scene() const { return mSdl->scene; }
+
+bool InteractiveWindow::isTextInputActive() const { return mSdl->textInput; }
+
+void InteractiveWindow::close() {
+    if (mClosed) return;
+    mClosed = true;
+    if (mSdl->textInput) SDL_StopTextInput();
+    mSdl->textInput = false;
+    if (mSdl->scene) mSdl->scene->disconnect();
+}
+
+void InteractiveWindow::followTextInput(const std::optional<graphics::Rect>& caret) {
+    Sdl& sdl = *mSdl;
+    if (!caret) {
+        if (sdl.textInput) SDL_StopTextInput();
+        sdl.textInput = false;
+        return;
+    }
+    // The input method's window goes under the caret.
+    SDL_Rect r{int(std::lround(caret->minX() * sdl.scale)), int(std::lround(caret->minY() * sdl.scale)),
+               std::max(1, int(std::lround(caret->width() * sdl.scale))), std::max(1, int(std::lround(caret->height() * sdl.scale)))};
+    SDL_SetTextInputRect(&r);
+    if (!sdl.textInput) SDL_StartTextInput();
+    sdl.textInput = true;
+}
 
 uint64_t InteractiveWindow::presentCount() const { return mSdl->presents; }
 
@@ -358,26 +539,34 @@ void InteractiveWindow::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     Sdl& sdl = *mSdl;
     switch (e.type) {
-    case SDL_QUIT: mClosed = true; break;
+    case SDL_QUIT: close(); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: mClosed = true; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_CLOSE: close(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
             // A new surface of the new size; the old one's pixels are gone.
+            const graphics::Rect before = mWindow->bounds();
             attachSurface();
+            if (sdl.scene && mWindow->bounds() != before) sdl.scene->coordinateSpaceDidChange(before);
             break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
             if (sdl.surface) {
                 SDL_UpdateWindowSurface(sdl.window);
                 ++sdl.presents;
             }
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Focus alone changes nothing: a window beside ours still shows it.
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: Application::setState(ApplicationState::active); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Application::setState(ApplicationState::inactive); break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (sdl.scene) sdl.scene->becomeActive();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: Application::setState(ApplicationState::background); break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (sdl.scene) sdl.scene->enterBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!sdl.pointers.isDown(MOUSE_POINTER)) {
                 HoverSample hover;
@@ -388,6 +577,37 @@ void InteractiveWindow::handle(const void* raw) {
             break;
         default: break;
         }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const Key key = keyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+        mWindow->sendKey(e.type == SDL_KEYDOWN ? PressPhase::began : PressPhase::ended, key, e.key.repeat != 0,
+                         sdl.seconds(e.key.timestamp));
+        break;
+    }
+    case SDL_TEXTINPUT: mWindow->sendText(e.text.text); break;
+    case SDL_TEXTEDITING: mWindow->sendMarkedText(e.edit.text, e.edit.start, e.edit.length); break;
+    case SDL_TEXTEDITING_EXT:
+        mWindow->sendMarkedText(e.editExt.text ? e.editExt.text : "", e.editExt.start, e.editExt.length);
+        SDL_free(e.editExt.text);
+        break;
+    case SDL_DROPBEGIN:
+        sdl.dropping = true;
+        sdl.dropItems.clear();
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT: {
+        // Outside input: a path must name a file or folder that is there; text is taken as it is.
+        if (e.drop.file) {
+            if (e.type == SDL_DROPTEXT) sdl.dropItems.push_back({ItemProvider::forText(e.drop.file), nullptr});
+            else if (const auto path = validDroppedPath(e.drop.file)) sdl.dropItems.push_back({ItemProvider::forFile(*path), nullptr});
+            SDL_free(e.drop.file);
+        }
+        if (!sdl.dropping) deliverDrop();
+        break;
+    }
+    case SDL_DROPCOMPLETE:
+        deliverDrop();
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -460,6 +680,32 @@ void InteractiveWindow::takeEvents(double timeoutSeconds) {
     }
     for (const std::vector<TouchInput>& event : sdl.pointers.take())
         mWindow->sendTouches(event.back().samples.back().timestamp, event);
+    const std::vector<Sdl::BarrelButton> barrel = std::exchange(sdl.barrel, {});
+    for (const Sdl::BarrelButton& b : barrel) {
+        const auto pencil = pencilButtonEvent(b.button, b.pressed, b.stylus);
+        if (!pencil) continue;
+        if (pencil->tap) {
+            mWindow->sendPencilTap({b.timestamp, std::nullopt});
+        } else {
+            PencilSqueeze s;
+            s.timestamp = b.timestamp;
+            s.phase = pencil->squeezeBegan ? PencilInteractionPhase::began : PencilInteractionPhase::ended;
+            mWindow->sendPencilSqueeze(s);
+        }
+    }
+}
+
+void InteractiveWindow::deliverDrop() {
+    Sdl& sdl = *mSdl;
+    sdl.dropping = false;
+    std::vector<DragItem> items = std::exchange(sdl.dropItems, {});
+    if (items.empty()) return;
+    // SDL2's drops carry no position: the pointer's, over the window.
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(sdl.window, &wx, &wy);
+    const graphics::Point at{(gx - wx) / sdl.scale, (gy - wy) / sdl.scale};
+    mWindow->sendDrop(std::move(items), at);
 }
 
 bool InteractiveWindow::turn(double timeoutSeconds) {
@@ -474,8 +720,8 @@ void InteractiveWindow::runOnMainLoop() {
     Sdl& sdl = *mSdl;
     if (sdl.idle) return;
     sdl.idle = std::make_shared<SdlIdleWait>(sdl.wakeEvent, sdl.wakePending, [this] {
-        if (mClosed) return;
-        takeEvents(0);
+        // Closed by the events, or meanwhile by the work (the quit command): the loop stops.
+        if (!mClosed) takeEvents(0);
         if (!mClosed) return;
         dispatch::setMainIdleWait(nullptr);
         dispatch::stopMainLoop();

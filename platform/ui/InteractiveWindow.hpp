@@ -1,20 +1,30 @@
 #pragma once
 // A window on the screen for the real app, backed by SDL2: it owns a view-tree Window of its size
 // and turns SDL's events into that window's input. The tree is composed into the SDL window's
-// surface at the desktop's density, where something changed only, and those pixels are shown. The mouse is a pencil (force 1, upright), with pressure
-// and tilt from XInput2 where the pointing device reports them; fingers are direct touches. Each
-// pointer delivers one touch event per turn of the event loop, with the samples coalesced since
-// the last. Main thread only; one per process.
+// surface at the desktop's density, where something changed only, and those pixels are shown.
+// The mouse is a pencil (force 1, upright), with pressure and tilt from XInput2 where the
+// pointing device reports them, and a stylus's barrel buttons are the pencil's tap and squeeze;
+// fingers are direct touches. Each pointer delivers one touch event per turn of the event loop,
+// with the samples coalesced since the last. Keys go to the window's responders; the input
+// method's text is on only while a text input is first responder, its window at the caret.
+// Dropped files and text are a drop session at the pointer. The window's scene follows it:
+// minimised or hidden the scene goes to the background, restored or shown it is active again,
+// closed (or quit) it disconnects; focus alone changes nothing. Main thread only; one per
+// process.
 #include "platform/foundation/Result.hpp"
 #include "platform/ui/Window.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pemlark::ui {
 
 struct DamageRect;
+class SceneDelegate;
+class WindowScene;
 
 class InteractiveWindow {
 public:
@@ -22,6 +32,10 @@ public:
         std::string title = "Flickmoth";
         graphics::Size size{1024, 768};  // points
         bool hidden = false;             // for tools that only read it back
+        // The scene's delegate (none: one that does nothing), and the files the app was asked
+        // to open (the command line), handed over as the scene connects.
+        std::shared_ptr<SceneDelegate> sceneDelegate;
+        std::vector<std::filesystem::path> openFiles;
     };
 
     // Opens the window; an error when there is no display or SDL cannot make a window there.
@@ -47,6 +61,11 @@ public:
     // loop stops once the window is closed. The caller then runs dispatch::runMainLoop().
     void runOnMainLoop();
     [[nodiscard]] bool isClosed() const { return mClosed; }
+    // Closes the window as the user would: the scene disconnects and turn() answers false.
+    void close();
+    [[nodiscard]] const std::shared_ptr<WindowScene>& scene() const;
+    // Whether the windowing system's text input is on (a text input is first responder).
+    [[nodiscard]] bool isTextInputActive() const;
 
     // Pixels per point of the window.
     [[nodiscard]] double scale() const;
@@ -65,6 +84,8 @@ private:
     // Composes into the window's surface of its present size; false when it has none.
     bool attachSurface();
     void show(const std::vector<DamageRect>& damage);
+    void followTextInput(const std::optional<graphics::Rect>& caret);
+    void deliverDrop();
 
     std::unique_ptr<Sdl> mSdl;
     std::shared_ptr<Window> mWindow;

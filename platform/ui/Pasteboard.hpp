@@ -1,6 +1,11 @@
 #pragma once
-// The general pasteboard through which documents share copied text and images. Held in memory
-// when there is no window; its change count grows with every write. Any thread.
+// The general pasteboard through which documents share copied text and images. Connected to the
+// desktop (the app's window connects it), it is the desktop's clipboard: what we write other
+// programs can paste (text as UTF-8, the first image as "image/png"), what they copy we read
+// (a PNG through the image decoder's checks, at most 256 MiB), and their copies grow the change
+// count. Without a desktop (headless) it is held in memory. Its change count grows with every
+// write. Any thread.
+#include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
 
 #include <cstdint>
@@ -13,6 +18,11 @@ namespace pemlark::ui {
 class Pasteboard {
 public:
     static Pasteboard& general();
+    // The desktop's clipboard of the X display (empty: $DISPLAY) from now on; an error (and the
+    // memory kept) without one.
+    static Status connectToDesktop(const std::string& display = {});
+    static void disconnectFromDesktop();
+    [[nodiscard]] static bool isConnectedToDesktop();
 
     Pasteboard() = default;
     Pasteboard(const Pasteboard&) = delete;

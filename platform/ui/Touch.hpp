@@ -104,9 +104,26 @@ private:
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 
+// What an event carries: touches, key presses, scroll steps or hovers.
+enum class EventType : uint8_t { touches, motion, remoteControl, presses, scroll, hover, transform };
+
+// One delivery of input, its kind and its time (seconds of the media clock). Hit tests are
+// given the event they are for (none when a test asks outside any event).
+class Event {
+public:
+    Event(EventType type, double timestamp) : mType(type), mTimestamp(timestamp) {}
+    virtual ~Event() = default;
+    [[nodiscard]] EventType type() const { return mType; }
+    [[nodiscard]] double timestamp() const { return mTimestamp; }
+
+private:
+    EventType mType;
+    double mTimestamp;
+};
+
 // One delivery of touches: every touch that is down, with the coalesced samples of those that
 // changed and their predicted samples.
-class TouchEvent {
+class TouchEvent final : public Event {
 public:
     struct Entry {
         std::shared_ptr<Touch> touch;
@@ -114,9 +131,9 @@ public:
         std::optional<TouchSet> predicted;
     };
 
-    TouchEvent(double timestamp, std::vector<Entry> entries) : mTimestamp(timestamp), mEntries(std::move(entries)) {}
+    TouchEvent(double timestamp, std::vector<Entry> entries)
+        : Event(EventType::touches, timestamp), mEntries(std::move(entries)) {}
 
-    [[nodiscard]] double timestamp() const { return mTimestamp; }
     [[nodiscard]] TouchSet allTouches() const;
     // None for a touch the event does not carry.
     [[nodiscard]] std::optional<TouchSet> coalescedTouches(const Touch& touch) const;
@@ -124,7 +141,6 @@ public:
     [[nodiscard]] const std::vector<Entry>& entries() const { return mEntries; }
 
 private:
-    double mTimestamp;
     std::vector<Entry> mEntries;
 };
 

@@ -5,9 +5,11 @@
 #include "platform/ui/Geometry+Private.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Image.hpp"
+#include "platform/ui/Interaction.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Responder+Private.hpp"
 #include "platform/ui/View+Private.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
@@ -40,6 +42,7 @@ View::View(graphics::Rect frame, std::shared_ptr<Layer> layer) : mLayer(layer ? 
 
 View::~View() {
     for (const auto& r : mGestureRecognizers) r->mView.reset();
+    for (const auto& i : mInteractions) i->mView.reset();
     for (const auto& v : mSubviews) v->mSuperview.reset();
     mLayer->attachView(nullptr);
 }
@@ -49,20 +52,31 @@ View::~View() {
 graphics::Rect View::frame() const { return mLayer->frame(); }
 
 void View::setFrame(graphics::Rect frame) {
-    const graphics::Size old = mLayer->bounds().size;
-    graphics::Rect b = mLayer->bounds();
+    const graphics::Rect old = mLayer->bounds();
+    graphics::Rect b = old;
     b.size = layoutSize(frame);
     mLayer->setPosition({frame.minX() + b.size.width / 2, frame.minY() + b.size.height / 2});
     mLayer->setBounds(b);
-    if (old != b.size) boundsSizeChanged(old);
+    if (old.size != b.size) boundsSizeChanged(old.size);
+    if (old != mLayer->bounds() && !mBoundsObservers.isEmpty()) mBoundsObservers.notify(mLayer->bounds());
 }
 
 graphics::Rect View::bounds() const { return mLayer->bounds(); }
 
 void View::setBounds(graphics::Rect bounds) {
-    const graphics::Size old = mLayer->bounds().size;
+    const graphics::Rect old = mLayer->bounds();
     mLayer->setBounds(bounds);
-    if (old != mLayer->bounds().size) boundsSizeChanged(old);
+    if (old.size != mLayer->bounds().size) boundsSizeChanged(old.size);
+    if (old != mLayer->bounds() && !mBoundsObservers.isEmpty()) mBoundsObservers.notify(mLayer->bounds());
+}
+
+Observation View::observeBounds(std::function<void(const graphics::Rect&)> callback) {
+    return mBoundsObservers.add(std::move(callback));
+}
+
+Responder* View::nextResponder() const {
+    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) return c.get();
+    return mSuperview.lock().get();
 }
 
 graphics::Point View::center() const { return mLayer->position(); }
@@ -280,6 +294,26 @@ void View::updateTraits(bool force) {
 
 // Accessibility.
 
+void View::addInteraction(std::shared_ptr<Interaction> interaction) {
+    if (!interaction || interaction->view().get() == this) return;
+    if (const auto old = interaction->view()) old->removeInteraction(*interaction);
+    interaction->willMoveToView(this);
+    interaction->mView = weak_from_this();
+    mInteractions.push_back(interaction);
+    interaction->didMoveToView(this);
+}
+
+void View::removeInteraction(const Interaction& interaction) {
+    const auto it = std::find_if(mInteractions.begin(), mInteractions.end(),
+                                 [&](const auto& i) { return i.get() == &interaction; });
+    if (it == mInteractions.end()) return;
+    const std::shared_ptr<Interaction> keep = *it;
+    keep->willMoveToView(nullptr);
+    mInteractions.erase(it);
+    keep->mView.reset();
+    keep->didMoveToView(nullptr);
+}
+
 std::shared_ptr<View> View::find(std::string_view identifier) {
     if (mAccessibilityIdentifier == identifier) return shared_from_this();
     for (const auto& sub : mSubviews)
@@ -399,6 +433,14 @@ void View::notifyMovedToWindow() {
     didMoveToWindow();
     updateTraits(false);
     if (w) setNeedsLayout();
+    // A first responder that left its window is one no more.
+    if (isFirstResponder() && !(w && Responder::firstResponder(*w) == this))
+        if (!resignFirstResponder()) dropFirstResponder(*this);
+    if (const auto c = mController.lock(); c && c->isViewLoaded() && c->view().get() == this) {
+        // So does a controller whose view left.
+        if (!w && c->isFirstResponder() && !c->resignFirstResponder()) dropFirstResponder(*c);
+        c->viewMovedToWindow(w != nullptr);
+    }
     for (const auto& v : mSubviews) v->notifyMovedToWindow();
 }
 
@@ -428,16 +470,16 @@ graphics::Rect View::convertFromView(graphics::Rect r, const View* from) const {
     return detail::boundingBox(r, t);
 }
 
-std::shared_ptr<View> View::hitTest(graphics::Point p) {
-    if (isHidden() || alpha() < 0.01 || !mUserInteractionEnabled || !pointInside(p)) return nullptr;
+std::shared_ptr<View> View::hitTest(graphics::Point p, const Event* event) {
+    if (isHidden() || alpha() < 0.01 || !mUserInteractionEnabled || !pointInside(p, event)) return nullptr;
     for (auto it = mSubviews.rbegin(); it != mSubviews.rend(); ++it) {
         const auto& sub = *it;
-        if (auto hit = sub->hitTest(inverted(sub->transformToSuperview()).apply(p))) return hit;
+        if (auto hit = sub->hitTest(inverted(sub->transformToSuperview()).apply(p), event)) return hit;
     }
     return shared_from_this();
 }
 
-bool View::pointInside(graphics::Point p) const {
+bool View::pointInside(graphics::Point p, const Event*) const {
     const graphics::Rect b = bounds();
     return p.x >= b.minX() && p.x < b.maxX() && p.y >= b.minY() && p.y < b.maxY();
 }

@@ -10,9 +10,12 @@
 // layoutSubviews, once a turn when marked. Touches reach the view they began on through the
 // window, and gesture recognisers attached to a view see the touches of it and its subviews.
 // A superview holds its subviews and its gesture recognisers; everything else holds views
-// weakly. Main thread only.
+// weakly. A view is a responder: its next is its controller when it is a controller's view, else
+// its superview. Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Color.hpp"
+#include "platform/ui/Observation.hpp"
+#include "platform/ui/Responder.hpp"
 #include "platform/ui/Touch.hpp"
 #include "platform/ui/Traits.hpp"
 
@@ -36,6 +39,7 @@ class LayoutGuide;
 class LayoutXAxisAnchor;
 class LayoutYAxisAnchor;
 class LayoutDimension;
+class Interaction;
 class ViewController;
 class Window;
 
@@ -91,7 +95,7 @@ enum AccessibilityTrait : uint32_t {
     ACCESSIBILITY_TRAIT_ADJUSTABLE = 128,
 };
 
-class View : public std::enable_shared_from_this<View> {
+class View : public Responder, public std::enable_shared_from_this<View> {
 public:
     explicit View(graphics::Rect frame = {});
     virtual ~View();
@@ -102,6 +106,10 @@ public:
     [[nodiscard]] Layer& layer() const { return *mLayer; }
     [[nodiscard]] const std::shared_ptr<Layer>& sharedLayer() const { return mLayer; }
 
+    // Responder: the controller whose view this is, else the superview.
+    [[nodiscard]] Responder* nextResponder() const override;
+    [[nodiscard]] std::shared_ptr<Window> responderWindow() const override { return window(); }
+
     // Geometry. Setting the frame sets the centre and the bounds' size (the transform is kept);
     // with a transform other than the identity the frame is the bounding box of the transformed
     // bounds.
@@ -109,6 +117,8 @@ public:
     void setFrame(graphics::Rect frame);
     [[nodiscard]] graphics::Rect bounds() const;
     void setBounds(graphics::Rect bounds);
+    // Called with the new bounds after every change of them (origin or size, by any setter).
+    [[nodiscard]] Observation observeBounds(std::function<void(const graphics::Rect&)> callback);
     [[nodiscard]] graphics::Point center() const;
     void setCenter(graphics::Point center);
     // About the centre, in superview coordinates.
@@ -163,6 +173,11 @@ public:
     void setAccessibilityTraits(uint32_t traits) { mAccessibilityTraits = traits; }
     [[nodiscard]] bool isAccessibilityElement() const { return mAccessibilityElement; }
     void setIsAccessibilityElement(bool element) { mAccessibilityElement = element; }
+    // Interactions, held by the view in the order added.
+    void addInteraction(std::shared_ptr<Interaction> interaction);
+    void removeInteraction(const Interaction& interaction);
+    [[nodiscard]] const std::vector<std::shared_ptr<Interaction>>& interactions() const { return mInteractions; }
+
     // The first view with the identifier in this tree, depth first, front to back order aside.
     [[nodiscard]] std::shared_ptr<View> find(std::string_view identifier);
 
@@ -193,9 +208,10 @@ public:
     [[nodiscard]] graphics::AffineTransform transformToRoot() const;
 
     // Hit testing, in this view's coordinates: the deepest visible, interactive view under the
-    // point, front subviews first (in subview order; zPosition does not count).
-    [[nodiscard]] virtual std::shared_ptr<View> hitTest(graphics::Point p);
-    [[nodiscard]] virtual bool pointInside(graphics::Point p) const;
+    // point, front subviews first (in subview order; zPosition does not count). The event is the
+    // one the test is for (a touch's began, a hover, a scroll step, a drop), none outside one.
+    [[nodiscard]] virtual std::shared_ptr<View> hitTest(graphics::Point p, const Event* event = nullptr);
+    [[nodiscard]] virtual bool pointInside(graphics::Point p, const Event* event = nullptr) const;
 
     // Drawing into a context whose transform maps this view's coordinates; over the background,
     // into the backing store. A view that draws nothing (this default) has no store.
@@ -340,7 +356,9 @@ private:
 
     std::weak_ptr<View> mSuperview;
     std::vector<std::shared_ptr<View>> mSubviews;
+    std::vector<std::shared_ptr<Interaction>> mInteractions;
     std::vector<std::shared_ptr<GestureRecognizer>> mGestureRecognizers;
+    ObserverList<graphics::Rect> mBoundsObservers;
 };
 
 // The inverse, or the identity for a transform that has none.

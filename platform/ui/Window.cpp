@@ -2,13 +2,20 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/GestureRecognizer+Private.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutEngine.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Menu.hpp"
+#include "platform/ui/MenuBarView.hpp"
+#include "platform/ui/Responder+Private.hpp"
+#include "platform/ui/Scene.hpp"
+#include "platform/ui/TextInput.hpp"
 #include "platform/ui/Timer.hpp"
+#include "platform/ui/ViewController+Private.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +36,12 @@ bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) 
 std::vector<Window*>& liveWindows() {
     static std::vector<Window*> windows;
     return windows;
+}
+
+// The window made key last, if it still lives.
+Window*& keyWindowSlot() {
+    static Window* window = nullptr;
+    return window;
 }
 
 UserInterfaceStyle& systemStyle() {
@@ -59,6 +72,8 @@ Window::Window(graphics::Size size, double screenScale)
 
 Window::~Window() {
     std::erase(liveWindows(), this);
+    if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
+    forgetFirstResponder(*this);
     if (mAnimationLink) mAnimationLink->invalidate();
     if (mScrollEndTimer) mScrollEndTimer->invalidate();
     for (auto& [id, record] : mRecords)
@@ -77,6 +92,276 @@ void Window::setScreenScale(double scale) {
 void Window::geometryDidChange() {
     resizeFrameBuffer();
     updateTraits(false);  // the size class follows the width
+    layoutContent();
+}
+
+void Window::makeKey() { keyWindowSlot() = this; }
+
+std::shared_ptr<Window> Window::keyWindow() {
+    Window* w = keyWindowSlot();
+    if (!w && !liveWindows().empty()) w = liveWindows().back();
+    if (!w) return nullptr;
+    return std::static_pointer_cast<Window>(w->weak_from_this().lock());
+}
+
+// The root controller, the menu bar and the presentations.
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (controller == mRootViewController) return;
+    const std::shared_ptr<ViewController> old = std::move(mRootViewController);
+    mRootViewController = std::move(controller);
+    if (old && old->isViewLoaded() && old->view()->superview().get() == this) old->view()->removeFromSuperview();
+    if (!mRootViewController) return;
+    const std::shared_ptr<View>& v = mRootViewController->view();
+    v->setFrame(contentBounds());
+    v->setAutoresizingMask(AUTORESIZING_FLEXIBLE_WIDTH | AUTORESIZING_FLEXIBLE_HEIGHT);
+    insertSubview(v, 0);
+    mRootViewController->layoutIfNeeded();
+}
+
+graphics::Rect Window::contentBounds() const {
+    const graphics::Rect b{{0, 0}, bounds().size};
+    if (!mMenuBar) return b;
+    const double h = std::min(MenuBarView::HEIGHT, b.height());
+    return {{0, h}, {b.width(), b.height() - h}};
+}
+
+void Window::addPresentationContainer(const std::shared_ptr<View>& container) {
+    if (mMenuBar && mMenuBar->dropDown() && mMenuBar->dropDown()->superview().get() == this)
+        insertSubviewBelow(container, *mMenuBar->dropDown());
+    else
+        addSubview(container);
+}
+
+void Window::updateMenuBar() {
+    MenuSystem& system = MenuSystem::main();
+    const bool wanted = Application::delegate() != nullptr;
+    if (!wanted) {
+        if (mMenuBar) {
+            mMenuBar->close();
+            mMenuBar->removeFromSuperview();
+            mMenuBar.reset();
+            layoutContent();
+        }
+        return;
+    }
+    if (mMenuBar && mMenuGeneration == system.generation()) return;
+    const std::shared_ptr<Menu> menu = system.menu();
+    mMenuGeneration = system.generation();
+    if (!mMenuBar) {
+        mMenuBar = std::make_shared<MenuBarView>(menu);
+        addSubview(mMenuBar);
+    } else {
+        mMenuBar->setMenu(menu);
+    }
+    layoutContent();
+}
+
+void Window::layoutContent() {
+    if (mMenuBar) mMenuBar->setFrame({{0, 0}, {bounds().width(), std::min(MenuBarView::HEIGHT, bounds().height())}});
+    const graphics::Rect content = contentBounds();
+    if (mRootViewController && mRootViewController->isViewLoaded() &&
+        mRootViewController->view()->superview().get() == this)
+        mRootViewController->view()->setFrame(content);
+    for (const auto& sub : subviews())
+        if (dynamic_cast<PresentationContainer*>(sub.get())) sub->setFrame(content);
+}
+
+void Window::layoutSubviews() {
+    View::layoutSubviews();
+    updateMenuBar();
+}
+
+// Responder.
+
+Responder* Window::nextResponder() const {
+    if (const auto scene = mScene.lock()) return scene.get();
+    return Application::delegate().get();
+}
+
+Responder::ActionHandler Window::handlerForAction(std::string_view action) {
+    std::weak_ptr<View> weak = weak_from_this();
+    const auto run = [weak](auto member) -> ActionHandler {
+        return [weak, member](const Command*) {
+            if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
+                const std::function<void()>& f = self->mHostActions.*member;
+                if (f) f();
+            }
+        };
+    };
+    if (action == StandardAction::terminate || action == StandardAction::closeWindow)
+        return [weak](const Command*) {
+            if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->requestClose();
+        };
+    if (action == StandardAction::minimize && mHostActions.minimize) return run(&HostActions::minimize);
+    if (action == StandardAction::toggleFullScreen && mHostActions.toggleFullScreen)
+        return run(&HostActions::toggleFullScreen);
+    return {};
+}
+
+void Window::requestClose() {
+    mCloseRequested = true;
+    if (mHostActions.close) mHostActions.close();
+}
+
+// Keys.
+
+std::vector<Responder*> Window::keyCommandResponders() {
+    std::vector<Responder*> out;
+    Responder* start = Responder::firstResponder(*this);
+    if (!start) {
+        if (const auto top = topViewController(*this)) {
+            // The top controller's descendants, deepest first, then the chain from it.
+            std::vector<ViewController*> order;
+            const std::function<void(ViewController&)> visit = [&](ViewController& c) {
+                for (auto it = c.children().rbegin(); it != c.children().rend(); ++it) visit(**it);
+                order.push_back(&c);
+            };
+            for (auto it = top->children().rbegin(); it != top->children().rend(); ++it) visit(**it);
+            out.assign(order.begin(), order.end());
+            start = top.get();
+        } else {
+            start = this;
+        }
+    }
+    for (Responder* r = start; r; r = r->nextResponder())
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    return out;
+}
+
+Responder* Window::actionChainStart() {
+    if (Responder* first = Responder::firstResponder(*this)) return first;
+    if (const auto top = topViewController(*this)) return top.get();
+    return this;
+}
+
+void Window::performKeyCommand(Responder& responder, const KeyCommand& command) {
+    if (command.handler) {
+        const auto handler = command.handler;
+        handler();
+        return;
+    }
+    if (command.action.empty()) return;
+    if (Responder* target = responder.targetForAction(command.action, nullptr)) target->performAction(command.action, nullptr);
+}
+
+bool Window::performKeyEquivalent(const Key& key, bool isRepeat) {
+    if (!mMenuBar) return false;
+    std::vector<std::shared_ptr<Command>> commands;
+    const std::function<void(const MenuElements&)> collect = [&](const MenuElements& list) {
+        for (const auto& e : list) {
+            if (auto c = std::dynamic_pointer_cast<Command>(e)) commands.push_back(std::move(c));
+            else if (const auto* m = dynamic_cast<const Menu*>(e.get())) collect(m->children);
+        }
+    };
+    collect(mMenuBar->menu()->children);
+    for (const auto& c : commands) {
+        if (c->keyInput.empty() || c->isHidden()) continue;
+        KeyCommand k;
+        k.input = c->keyInput;
+        k.modifierFlags = c->keyModifierFlags;
+        if (!k.matches(key) || isRepeat) continue;
+        const ValidatedCommand v = ui::validateCommand(*c, actionChainStart());
+        if (!v.target || v.command->isDisabled()) return false;
+        v.target->performAction(v.command->action, v.command.get());
+        return true;
+    }
+    return false;
+}
+
+void Window::sendKey(PressPhase phase, const Key& key, bool isRepeat, double timestamp) {
+    const std::shared_ptr<View> keep = shared_from_this();
+    Press press{phase, timestamp, key, isRepeat};
+    PressesEvent event(timestamp, {press}, key.modifierFlags);
+    Responder* first = Responder::firstResponder(*this);
+    if (phase != PressPhase::began) {
+        Responder* to = first ? first : actionChainStart();
+        if (phase == PressPhase::ended) to->pressesEnded({press}, event);
+        else if (phase == PressPhase::cancelled) to->pressesCancelled({press}, event);
+        else to->pressesChanged({press}, event);
+        return;
+    }
+    if (mMenuBar && mMenuBar->isOpen()) {
+        mMenuBar->handleKey(key);
+        return;
+    }
+    // Commands are asked once per press; a handler may change the chain.
+    struct Offer {
+        Responder* responder;
+        KeyCommand command;
+    };
+    std::vector<Offer> offers;
+    for (Responder* r : keyCommandResponders())
+        for (KeyCommand& c : r->keyCommands()) offers.push_back({r, std::move(c)});
+    const auto perform = [&](bool priority) {
+        for (const Offer& o : offers) {
+            if (o.command.wantsPriorityOverSystemBehavior != priority || !o.command.matches(key)) continue;
+            if (isRepeat && !o.command.repeats) continue;
+            performKeyCommand(*o.responder, o.command);
+            return true;
+        }
+        return false;
+    };
+    if (perform(true)) return;
+    actionChainStart()->pressesBegan({press}, event);
+    if (!event.reachedEndOfChain()) return;
+    if (perform(false)) return;
+    if (performKeyEquivalent(key, isRepeat)) return;
+    if (key.charactersIgnoringModifiers == KEY_INPUT_ESCAPE && (key.modifierFlags & KEY_MODIFIER_COMMAND_MASK) == 0) {
+        for (auto it = subviews().rbegin(); it != subviews().rend(); ++it)
+            if (auto* c = dynamic_cast<PresentationContainer*>(it->get())) {
+                c->dismissFromOutside();
+                return;
+            }
+    }
+    // Quit stays at hand when the menu no longer offers it.
+    if ((key.modifierFlags & KEY_MODIFIER_COMMAND_MASK) == KEY_MODIFIER_COMMAND && !isRepeat &&
+        (key.charactersIgnoringModifiers == "q" || key.charactersIgnoringModifiers == "Q"))
+        requestClose();
+}
+
+// Text input.
+
+void Window::setTextInputHandler(std::function<void(const std::optional<graphics::Rect>&)> handler) {
+    mTextInputHandler = std::move(handler);
+    mTextInputOn = false;
+    firstResponderDidChange();
+}
+
+void Window::firstResponderDidChange() {
+    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    if (!input) {
+        if (mTextInputOn && mTextInputHandler) mTextInputHandler(std::nullopt);
+        mTextInputOn = false;
+        return;
+    }
+    mTextInputOn = true;
+    textInputCaretDidChange();
+}
+
+void Window::textInputCaretDidChange() {
+    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    if (!input || !mTextInputHandler) return;
+    const std::optional<graphics::Rect> caret = input->caretRectInWindow();
+    mTextInputHandler(caret.value_or(graphics::Rect{}));
+}
+
+void Window::sendText(std::string_view text) {
+    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    if (!input || text.empty()) return;
+    const std::shared_ptr<View> keep = shared_from_this();
+    input->insertText(text);
+}
+
+void Window::sendMarkedText(std::string_view text, int64_t selectionStart, int64_t selectionLength) {
+    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    if (!input) return;
+    const std::shared_ptr<View> keep = shared_from_this();
+    if (text.empty()) {
+        if (input->markedTextRange()) input->setMarkedText(std::nullopt, {});
+        return;
+    }
+    input->setMarkedText(text, utf16RangeOfCodePoints(text, selectionStart, selectionLength));
 }
 
 void Window::resizeFrameBuffer() {
@@ -105,6 +390,9 @@ void Window::setNeedsUpdate() {
 }
 
 std::vector<DamageRect> Window::update() {
+    if ((Application::delegate() != nullptr) != (mMenuBar != nullptr) ||
+        (mMenuBar && mMenuGeneration != MenuSystem::main().generation()))
+        updateMenuBar();
     if (LayoutEngine::requestCount() != mLayoutSeen) {
         LayoutEngine::layout(*this);
         mLayoutSeen = LayoutEngine::requestCount();
@@ -142,7 +430,8 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                 std::erase(mFinished, in.identifier);
                 mRecords.erase(it);
             }
-            const std::shared_ptr<View> hit = hitTest(last.preciseLocation);
+            const Event hitEvent(EventType::touches, timestamp);
+            const std::shared_ptr<View> hit = hitTest(last.preciseLocation, &hitEvent);
             touch = std::make_shared<Touch>(in.identifier, TouchPhase::began, last, hit, self, mScreenScale);
             TouchRecord record{touch, {}, false, true};
             for (View* v = hit.get(); v; v = v->superview().get()) {
@@ -313,7 +602,8 @@ void Window::releaseSettledHeldTouches() {
 void Window::sendScroll(const ScrollInput& input) {
     GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
-    const std::shared_ptr<View> hit = hitTest(input.location);
+    const Event hitEvent(EventType::scroll, input.timestamp);
+    const std::shared_ptr<View> hit = hitTest(input.location, &hitEvent);
     for (View* v = hit.get(); v; v = v->superview().get()) {
         if (v->scrollWheel(input)) {
             endScroll();
@@ -400,7 +690,8 @@ void Window::sendHover(const HoverSample& hover) {
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     std::vector<std::shared_ptr<GestureRecognizer>> under;
     if (hover.phase == HoverSample::Phase::moved) {
-        const std::shared_ptr<View> hit = hitTest(hover.location);
+        const Event hitEvent(EventType::hover, hover.timestamp);
+        const std::shared_ptr<View> hit = hitTest(hover.location, &hitEvent);
         for (View* v = hit.get(); v; v = v->superview().get())
             for (const auto& r : v->gestureRecognizers())
                 if (r->acceptsHover() && r->isEnabled() && r->allows(hover.type)) under.push_back(r);

@@ -6,10 +6,15 @@
 // hovers go to the hover recognisers under them; estimated-property updates to the recognisers
 // and views that got the touch. Headless, tests build the inputs and read the screen back with
 // snapshot(); an interactive window turns the windowing system's events into the same inputs.
-// Main thread only.
+// The window holds its root view controller (its view fills the content area, below the menu
+// bar that shows the main menu once the application has a delegate) and the containers of
+// presentations above it. Keys reach the first responder's chain with the key commands around
+// it, text from the input method the first responder's text input. Main thread only.
 #include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/ui/Drop.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/Pencil.hpp"
 #include "platform/ui/View.hpp"
 
 #include <cstddef>
@@ -42,7 +47,10 @@ struct TouchUpdate {
 class Compositor;
 struct DamageRect;
 class DisplayLink;
+class MenuBarView;
 class Timer;
+class ViewController;
+class WindowScene;
 
 class Window final : public View {
 public:
@@ -65,6 +73,70 @@ public:
     // The contacts that are down.
     [[nodiscard]] TouchSet activeTouches() const;
 
+    // The root view controller: its view fills the content area and follows its size.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    [[nodiscard]] const std::shared_ptr<ViewController>& rootViewController() const { return mRootViewController; }
+    // The bounds less the menu bar.
+    [[nodiscard]] graphics::Rect contentBounds() const;
+    // Puts a presentation's container above the content (below an open menu).
+    void addPresentationContainer(const std::shared_ptr<View>& container);
+    // The scene the window belongs to, if any.
+    [[nodiscard]] std::shared_ptr<WindowScene> windowScene() const { return mScene.lock(); }
+    void setWindowScene(std::weak_ptr<WindowScene> scene) { mScene = std::move(scene); }
+
+    // The key window gets key presses and untargeted actions: the one made key last that still
+    // lives, else the newest live window.
+    void makeKey();
+    [[nodiscard]] static std::shared_ptr<Window> keyWindow();
+
+    // Responder: the scene (and so the application's delegate) comes next. The window performs
+    // the standard window actions (quit, close, minimise, full screen) through its host.
+    [[nodiscard]] Responder* nextResponder() const override;
+    [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override;
+    struct HostActions {
+        std::function<void()> close;
+        std::function<void()> minimize;
+        std::function<void()> toggleFullScreen;
+    };
+    void setHostActions(HostActions actions) { mHostActions = std::move(actions); }
+    // Asks the host to close the window (the quit and close commands); headless, only recorded.
+    void requestClose();
+    [[nodiscard]] bool isCloseRequested() const { return mCloseRequested; }
+
+    // A key going down (again while held: a repeat) or up. Down: the key commands that want
+    // priority along the chain, then the first responder's presses (text editing), then the
+    // other key commands, then the main menu's key equivalents, then Escape closes the top
+    // popover or sheet. Without a first responder the chain starts at the top view controller,
+    // whose descendants' key commands come first.
+    void sendKey(PressPhase phase, const Key& key, bool isRepeat, double timestamp);
+    // The responders whose key commands a press meets, in order.
+    [[nodiscard]] std::vector<Responder*> keyCommandResponders();
+    // Where untargeted actions and menu validation start: the first responder, else the top
+    // view controller, else the window.
+    [[nodiscard]] Responder* actionChainStart();
+
+    // Text from the input method, for the first responder's text input: committed text, and the
+    // composition (marked text) with its selected range in code points of the text (an empty
+    // text: the composition ended).
+    void sendText(std::string_view text);
+    void sendMarkedText(std::string_view text, int64_t selectionStart, int64_t selectionLength);
+    // The host's text input hears the caret's rectangle (window points) while a text input is
+    // first responder, and none once no text input is.
+    void setTextInputHandler(std::function<void(const std::optional<graphics::Rect>&)> handler);
+    // Text inputs and responders report changes.
+    void textInputCaretDidChange();
+    void firstResponderDidChange();
+
+    // A drop from another program at the location (window points): the drop interactions of
+    // the views under it, frontmost first, else the scene opens its files (see Drop.hpp).
+    DropOutcome sendDrop(std::vector<DragItem> items, graphics::Point location);
+    // The pencil's barrel buttons, for the enabled pencil interactions of the window's views.
+    void sendPencilTap(const PencilTap& tap);
+    void sendPencilSqueeze(const PencilSqueeze& squeeze);
+
+    // The bar of the main menu, while shown.
+    [[nodiscard]] const std::shared_ptr<MenuBarView>& menuBar() const { return mMenuBar; }
+
     // Once a turn of the main run loop after something changed (and at every refresh while
     // animations run), the window lays out what asked for it, redraws the backing stores that
     // need it and composes the damage into its pixels, then hands the damage to its presenter.
@@ -83,6 +155,8 @@ public:
     // The composed pixels after an update, at the screen's scale. Premultiplied BGRA.
     [[nodiscard]] image::Image snapshot();
     [[nodiscard]] Result<std::vector<std::byte>> snapshotPNG();
+
+    void layoutSubviews() override;
 
 protected:
     void geometryDidChange() override;
@@ -112,6 +186,11 @@ private:
     void forgetFinishedContacts();
 
     void resizeFrameBuffer();
+    // The menu bar shown, hidden or rebuilt to follow the main menu.
+    void updateMenuBar();
+    void layoutContent();
+    void performKeyCommand(Responder& responder, const KeyCommand& command);
+    bool performKeyEquivalent(const Key& key, bool isRepeat);
 
     double mScreenScale;
     std::unique_ptr<Compositor> mCompositor;
@@ -128,6 +207,15 @@ private:
     std::weak_ptr<GestureRecognizer> mScrolling;
     ScrollInput mLastScroll;
     std::shared_ptr<Timer> mScrollEndTimer;
+
+    std::shared_ptr<ViewController> mRootViewController;
+    std::shared_ptr<MenuBarView> mMenuBar;
+    uint64_t mMenuGeneration = 0;
+    std::weak_ptr<WindowScene> mScene;
+    HostActions mHostActions;
+    bool mCloseRequested = false;
+    std::function<void(const std::optional<graphics::Rect>&)> mTextInputHandler;
+    bool mTextInputOn = false;
 };
 
 }  // namespace pemlark::ui

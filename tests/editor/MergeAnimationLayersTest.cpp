@@ -491,6 +491,7 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     upper->opacity = 0.5f;
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     mergeAnimationLayersWithProgressScreen(editor(), action());
+    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(shown);
@@ -502,7 +503,12 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     mergeAnimationLayersWithProgressScreen(editor(), action());
     rasterizeAnimationLayersWithProgressScreen(editor(), {{upper->id()}});
     EXPECT_EQ(screen->host->presentedViewController(), shown) << "no second screen";
-    testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
+    // The screen slides out on the clock meanwhile.
+    testkit::drainUntil([&] {
+        if (!editor().currentAsyncEditTask()) return true;
+        wait(1.0 / 60);
+        return false;
+    });
 
     EXPECT_FALSE(editor().currentAsyncEditTask());
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";

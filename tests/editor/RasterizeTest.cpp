@@ -73,7 +73,12 @@ protected:
     }
     // Drives the asynchronous edit to its end on the main queue.
     void finishAsyncEdit() {
-        testkit::drainUntil([&] { return !editor().currentAsyncEditTask(); });
+        // The screen slides out on the clock meanwhile.
+        testkit::drainUntil([&] {
+            if (!editor().currentAsyncEditTask()) return true;
+            wait(1.0 / 60);
+            return false;
+        });
         ASSERT_FALSE(editor().currentAsyncEditTask()) << "the asynchronous edit did not end";
     }
     // The frame-by-frame layer the animation-layer rasterization added: the selected one.
@@ -393,6 +398,7 @@ TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     square("a", Rect(4, 4, 16, 16));
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     rasterizeAnimationLayersWithProgressScreen(editor(), {{GUID("paint")}});
+    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
     ASSERT_TRUE(editor().currentAsyncEditTask());
     const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(progressScreen);

@@ -85,7 +85,12 @@ protected:
     void repair() {
         const dispatch::MainTask task =
             convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
-        testkit::drainUntil([&] { return task.isDone(); });
+        // The screen slides out on the clock meanwhile.
+        testkit::drainUntil([&] {
+            if (task.isDone()) return true;
+            wait(1.0 / 60);
+            return false;
+        });
         ASSERT_TRUE(task.isDone());
     }
     [[nodiscard]] ProjectResources& resources() const {
@@ -236,7 +241,12 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     EXPECT_FALSE(progressScreen->canCancel());
     EXPECT_FALSE(editor().editor()->active());
     EXPECT_FALSE(screen->editContext->savingEnabled);
-    testkit::drainUntil([&] { return task.isDone(); });
+    // The screen slides out on the clock meanwhile.
+    testkit::drainUntil([&] {
+        if (task.isDone()) return true;
+        wait(1.0 / 60);
+        return false;
+    });
     ASSERT_TRUE(task.isDone());
 
     EXPECT_FALSE(screen->host->presentedViewController()) << "the screen is dismissed";

@@ -94,7 +94,7 @@ TEST(UiView, HitTestTakesTheFrontmostVisibleInteractiveView) {
     // An overridden test: a round view.
     struct Round final : View {
         using View::View;
-        bool pointInside(Point p) const override { return std::hypot(p.x - 25, p.y - 25) <= 25; }
+        bool pointInside(Point p, const Event*) const override { return std::hypot(p.x - 25, p.y - 25) <= 25; }
     };
     auto round = std::make_shared<Round>(Rect{{0, 0}, {50, 50}});
     window->addSubview(round);

@@ -2,7 +2,7 @@
 
 namespace pemlark {
 
-BrushPreviewPopover::BrushPreviewPopover() { preferredContentSize = {200, 200}; }
+BrushPreviewPopover::BrushPreviewPopover() { setPreferredContentSize({200, 200}); }
 
 void BrushPreviewPopover::updateTapRecognizer() { mAcceptsTypedValue = static_cast<bool>(onValueChanged); }
 

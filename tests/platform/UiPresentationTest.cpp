@@ -1,0 +1,554 @@
+// View controllers in a headless window on the manual clock: the appearance callbacks' order for
+// each transition, sheet and popover placement, what closes a presentation from outside, the
+// observations, and alerts as a card with their keys.
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/SystemColors.hpp"
+#include "platform/ui/ViewController+Private.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark::ui {
+namespace {
+
+using graphics::Point;
+using graphics::Rect;
+using graphics::Size;
+using namespace std::chrono_literals;
+
+// A controller that writes its appearance and layout callbacks to a log.
+class Logged : public ViewController {
+public:
+    Logged(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(&log) {}
+    void viewWillAppear(bool a) override { note("willAppear", a); }
+    void viewDidAppear(bool a) override { note("didAppear", a); }
+    void viewWillDisappear(bool a) override { note("willDisappear", a); }
+    void viewDidDisappear(bool a) override { note("didDisappear", a); }
+    void viewSafeAreaInsetsDidChange() override { mLog->push_back(mName + ".safeArea"); }
+    int layouts = 0;
+    void viewDidLayoutSubviews() override { ++layouts; }
+
+private:
+    void note(const char* what, bool animated) { mLog->push_back(mName + "." + what + (animated ? "(a)" : "")); }
+    std::string mName;
+    std::vector<std::string>* mLog;
+};
+
+class UiPresentation : public ::testing::Test {
+public:
+    void SetUp() override {
+        dispatch::drainMainQueue();
+        window = std::make_shared<Window>(Size{1000, 800}, 1);
+    }
+    void TearDown() override {
+        window.reset();
+        dispatch::drainMainQueue();
+    }
+    void step(std::chrono::nanoseconds d) {
+        clock.advance(d);
+        dispatch::drainMainQueue();
+    }
+    // Long enough for any transition to end.
+    void settle() {
+        for (int i = 0; i < 30; ++i) step(16ms);
+    }
+    std::shared_ptr<Logged> logged(const std::string& name) { return std::make_shared<Logged>(name, log); }
+    void tap(Point p) {
+        const double t = mediaTime();
+        test::sendTouch(*window, ++touchId, TouchPhase::began, p, t);
+        test::sendTouch(*window, touchId, TouchPhase::ended, p, t);
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<Window> window;
+    std::vector<std::string> log;
+    uint64_t touchId = 0;
+};
+
+TEST_F(UiPresentation, AppearanceOrderPerTransition) {
+    using Steps = std::function<void(UiPresentation&)>;
+    struct Case {
+        const char* name;
+        Steps before;  // not logged
+        Steps during;
+        std::vector<std::string> expected;
+    };
+    // The root A in the window; B and its child C made on demand.
+    static std::shared_ptr<Logged> a, b, c;
+    const auto root = [](UiPresentation& t) {
+        a = t.logged("A");
+        t.window->setRootViewController(a);
+    };
+    const auto present = [](ModalPresentationStyle style) {
+        return [style](UiPresentation& t) {
+            b = t.logged("B");
+            b->modalPresentationStyle = style;
+            a->present(b, true);
+            t.settle();
+        };
+    };
+    const Case cases[] = {
+        {"the root enters the window", [](UiPresentation&) {}, root, {"A.willAppear", "A.didAppear"}},
+        {"the root leaves the window", root, [](UiPresentation& t) { t.window->setRootViewController(nullptr); },
+         {"A.willDisappear", "A.didDisappear"}},
+        {"presented over the full screen", root, present(ModalPresentationStyle::fullScreen),
+         {"A.willDisappear(a)", "B.willAppear(a)", "A.didDisappear(a)", "B.didAppear(a)"}},
+        {"presented as a page sheet", root, present(ModalPresentationStyle::pageSheet),
+         {"B.willAppear(a)", "B.didAppear(a)"}},
+        {"presented over the full screen, the presenter staying", root, present(ModalPresentationStyle::overFullScreen),
+         {"B.willAppear(a)", "B.didAppear(a)"}},
+        {"a full-screen presentation dismissed",
+         [&](UiPresentation& t) {
+             root(t);
+             present(ModalPresentationStyle::fullScreen)(t);
+         },
+         [](UiPresentation& t) {
+             b->dismiss(true);
+             t.settle();
+         },
+         {"B.willDisappear(a)", "A.willAppear(a)", "B.didDisappear(a)", "A.didAppear(a)"}},
+        {"a sheet dismissed without animation",
+         [&](UiPresentation& t) {
+             root(t);
+             present(ModalPresentationStyle::formSheet)(t);
+         },
+         [](UiPresentation&) { a->dismiss(false); }, {"B.willDisappear", "B.didDisappear"}},
+        {"a child added in the window", root,
+         [](UiPresentation& t) {
+             c = t.logged("C");
+             a->addChild(c);
+             a->view()->addSubview(c->view());
+             c->didMoveToParent(a.get());
+         },
+         {"C.willAppear", "C.didAppear"}},
+        {"a presented controller's child comes after it", root,
+         [](UiPresentation& t) {
+             b = t.logged("B");
+             c = t.logged("C");
+             b->addChild(c);
+             b->view()->addSubview(c->view());
+             c->didMoveToParent(b.get());
+             b->modalPresentationStyle = ModalPresentationStyle::formSheet;
+             a->present(b, true);
+             t.settle();
+         },
+         {"B.willAppear(a)", "C.willAppear(a)", "B.didAppear(a)", "C.didAppear(a)"}},
+        {"a child's container drives it", root,
+         [](UiPresentation& t) {
+             c = t.logged("C");
+             a->addChild(c);
+             c->beginAppearanceTransition(true, true);
+             c->beginAppearanceTransition(true, true);  // changes nothing
+             c->endAppearanceTransition();
+             c->beginAppearanceTransition(false, false);
+             c->endAppearanceTransition();
+             (void)t;
+         },
+         {"C.willAppear(a)", "C.didAppear(a)", "C.willDisappear", "C.didDisappear"}},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        k.before(*this);
+        settle();
+        log.clear();
+        k.during(*this);
+        EXPECT_EQ(log, k.expected) << k.name;
+        window->setRootViewController(nullptr);
+        a.reset(), b.reset(), c.reset();
+        TearDown();
+    }
+}
+
+TEST_F(UiPresentation, WillComesAtOnceAndDidOnlyWhenTheAnimationEnds) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    log.clear();
+    auto b = logged("B");
+    b->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    bool completed = false;
+    a->present(b, true, [&] { completed = true; });
+    EXPECT_EQ(log, (std::vector<std::string>{"A.willDisappear(a)", "B.willAppear(a)"}));
+    EXPECT_TRUE(b->isBeingPresented());
+    EXPECT_FALSE(completed);
+    step(100ms);
+    EXPECT_FALSE(completed);
+    settle();
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(b->isBeingPresented());
+    EXPECT_TRUE(b->isAppeared());
+    EXPECT_FALSE(a->isAppeared());
+    EXPECT_EQ(topViewController(*window), b);
+}
+
+TEST_F(UiPresentation, PresentingOverAStandingPresentationDoesNothingAndDropsItsCompletion) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto b = logged("B"), c = logged("C");
+    a->present(b, false);
+    bool completed = false;
+    a->present(c, false, [&] { completed = true; });
+    settle();
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(a->presentedViewController(), b);
+    EXPECT_FALSE(c->presentingViewController());
+    // B may present C itself: the chain grows, and dismissing from A takes both.
+    b->present(c, false, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(topViewController(*window), c);
+    a->dismiss(false);
+    EXPECT_FALSE(a->presentedViewController());
+    EXPECT_FALSE(b->presentedViewController());
+    EXPECT_FALSE(c->isAppeared());
+}
+
+TEST_F(UiPresentation, ADismissalUnderWayIsNotRepeatedAndIsBeingDismissedIsObserved) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto b = logged("B");
+    a->present(b, false);
+    std::vector<bool> seen;
+    const Observation o = b->observeIsBeingDismissed([&](const bool& v) { seen.push_back(v); });
+    int completions = 0;
+    b->dismiss(true, [&] { ++completions; });
+    EXPECT_TRUE(b->isBeingDismissed());
+    EXPECT_EQ(a->presentedViewController(), b) << "presented until the dismissal ends";
+    b->dismiss(true, [&] { completions += 10; });
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(a->presentedViewController());
+}
+
+TEST_F(UiPresentation, OutsideAWindowAPresentationIsRecordedAndCompletesAtOnce) {
+    auto a = logged("A"), b = logged("B");
+    bool completed = false;
+    a->present(b, true, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(b->presentingViewController(), a);
+    EXPECT_TRUE(log.empty()) << "nothing appears outside a window";
+    completed = false;
+    a->dismiss(true, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(a->presentedViewController());
+}
+
+TEST_F(UiPresentation, SheetSizes) {
+    struct Case {
+        ModalPresentationStyle style;
+        Size preferred;
+        Rect container;
+        UserInterfaceSizeClass sizeClass;
+        Rect expected;
+    };
+    const Rect big{{0, 0}, {1000, 800}};
+    const Case cases[] = {
+        {ModalPresentationStyle::formSheet, {0, 0}, big, UserInterfaceSizeClass::regular, {{230, 90}, {540, 620}}},
+        {ModalPresentationStyle::formSheet, {400, 300}, big, UserInterfaceSizeClass::regular, {{300, 250}, {400, 300}}},
+        // Too big a preference is kept within the margins.
+        {ModalPresentationStyle::formSheet, {2000, 2000}, big, UserInterfaceSizeClass::regular, {{20, 20}, {960, 760}}},
+        {ModalPresentationStyle::pageSheet, {0, 0}, big, UserInterfaceSizeClass::regular, {{148, 20}, {704, 780}}},
+        {ModalPresentationStyle::automatic, {0, 0}, big, UserInterfaceSizeClass::regular, {{148, 20}, {704, 780}}},
+        {ModalPresentationStyle::pageSheet, {0, 0}, {{0, 26}, {700, 600}}, UserInterfaceSizeClass::regular,
+         {{20, 46}, {660, 580}}},
+        {ModalPresentationStyle::formSheet, {0, 0}, {{0, 0}, {500, 700}}, UserInterfaceSizeClass::compact,
+         {{0, 10}, {500, 690}}},
+        {ModalPresentationStyle::pageSheet, {0, 0}, {{0, 0}, {500, 700}}, UserInterfaceSizeClass::compact,
+         {{0, 10}, {500, 690}}},
+        {ModalPresentationStyle::fullScreen, {300, 300}, big, UserInterfaceSizeClass::regular, big},
+        {ModalPresentationStyle::overFullScreen, {300, 300}, big, UserInterfaceSizeClass::regular, big},
+    };
+    for (const Case& c : cases) {
+        const Rect r = presentationFrame(c.style, c.preferred, c.container, c.sizeClass);
+        EXPECT_EQ(r, c.expected) << int(c.style) << " " << c.preferred.width << "×" << c.preferred.height;
+    }
+
+    // In the window: the form sheet at its preferred size, centred, with its corner radius.
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto b = logged("B");
+    b->modalPresentationStyle = ModalPresentationStyle::formSheet;
+    b->setPreferredContentSize({400, 300});
+    b->sheetPresentationController()->preferredCornerRadius = 20;
+    a->present(b, false);
+    window->update();
+    EXPECT_EQ(b->view()->bounds().size, (Size{400, 300}));
+    EXPECT_EQ(b->view()->convertToView(Rect{{0, 0}, {400, 300}}, nullptr), (Rect{{300, 250}, {400, 300}}));
+    // A new preference resizes it at the next layout.
+    b->setPreferredContentSize({500, 200});
+    window->update();
+    EXPECT_EQ(b->view()->convertToView(Rect{{0, 0}, {500, 200}}, nullptr), (Rect{{250, 300}, {500, 200}}));
+    const auto container = std::dynamic_pointer_cast<PresentationContainer>(window->subviews().back());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->cardFrame(), (Rect{{250, 300}, {500, 200}}));
+}
+
+TEST_F(UiPresentation, ModalRefusal) {
+    struct Case {
+        ModalPresentationStyle style;
+        bool modal;
+        bool closesByTap;
+        bool closesByEscape;
+    };
+    const Case cases[] = {
+        {ModalPresentationStyle::formSheet, false, true, true},
+        {ModalPresentationStyle::formSheet, true, false, false},
+        {ModalPresentationStyle::pageSheet, false, true, true},
+        {ModalPresentationStyle::pageSheet, true, false, false},
+        {ModalPresentationStyle::fullScreen, false, false, false},
+        {ModalPresentationStyle::overFullScreen, false, false, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool byTap : {true, false}) {
+            SetUp();
+            auto a = logged("A");
+            window->setRootViewController(a);
+            auto b = logged("B");
+            b->modalPresentationStyle = c.style;
+            b->isModalInPresentation = c.modal;
+            a->present(b, false);
+            step(16ms);
+            if (byTap) tap({5, 400});  // outside every sheet
+            else window->sendKey(PressPhase::began, Key{KEYBOARD_ESCAPE, "\x1b", std::string(KEY_INPUT_ESCAPE), 0}, false, 0);
+            settle();
+            const bool closed = a->presentedViewController() == nullptr;
+            EXPECT_EQ(closed, byTap ? c.closesByTap : c.closesByEscape)
+                << int(c.style) << (c.modal ? " modal" : "") << (byTap ? " tap" : " escape");
+            window->setRootViewController(nullptr);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(UiPresentation, PopoverPlacement) {
+    struct Case {
+        const char* name;
+        Size content;
+        Rect source;
+        uint8_t permitted;
+        PopoverArrowDirection arrow;
+        Rect frame;
+    };
+    const Rect container{{0, 0}, {1000, 800}};
+    const double a = PopoverPresentationController::ARROW_LENGTH;
+    const Case cases[] = {
+        {"below a source at the top", {200, 100}, {{400, 50}, {40, 20}}, POPOVER_ARROW_DIRECTION_ANY,
+         POPOVER_ARROW_DIRECTION_UP, {{320, 70 + a}, {200, 100}}},
+        {"above a source at the bottom", {200, 100}, {{400, 740}, {40, 20}}, POPOVER_ARROW_DIRECTION_ANY,
+         POPOVER_ARROW_DIRECTION_DOWN, {{320, 740 - a - 100}, {200, 100}}},
+        {"up refused: above", {200, 100}, {{400, 300}, {40, 20}}, POPOVER_ARROW_DIRECTION_DOWN,
+         POPOVER_ARROW_DIRECTION_DOWN, {{320, 300 - a - 100}, {200, 100}}},
+        {"to the right of a source at the left", {200, 100}, {{20, 300}, {40, 20}},
+         POPOVER_ARROW_DIRECTION_LEFT | POPOVER_ARROW_DIRECTION_RIGHT, POPOVER_ARROW_DIRECTION_LEFT,
+         {{60 + a, 260}, {200, 100}}},
+        {"to the left of a source at the right", {200, 100}, {{940, 300}, {40, 20}},
+         POPOVER_ARROW_DIRECTION_LEFT | POPOVER_ARROW_DIRECTION_RIGHT, POPOVER_ARROW_DIRECTION_RIGHT,
+         {{940 - a - 200, 260}, {200, 100}}},
+        {"kept inside the margin at the right edge", {200, 100}, {{960, 50}, {30, 20}}, POPOVER_ARROW_DIRECTION_ANY,
+         POPOVER_ARROW_DIRECTION_UP, {{790, 70 + a}, {200, 100}}},
+        {"too tall for either side: the larger share, shortened", {200, 700}, {{400, 300}, {40, 20}},
+         POPOVER_ARROW_DIRECTION_UP | POPOVER_ARROW_DIRECTION_DOWN, POPOVER_ARROW_DIRECTION_UP,
+         {{320, 320 + a}, {200, 790 - 320 - a}}},
+        {"no arrow permitted: centred on the source", {200, 100}, {{400, 300}, {40, 20}}, POPOVER_ARROW_DIRECTION_NONE,
+         POPOVER_ARROW_DIRECTION_NONE, {{320, 260}, {200, 100}}},
+    };
+    for (const Case& c : cases) {
+        PopoverPresentationController p;
+        p.permittedArrowDirections = c.permitted;
+        const Rect f = p.place(c.content, c.source, container);
+        EXPECT_EQ(p.arrowDirection(), c.arrow) << c.name;
+        EXPECT_EQ(f, c.frame) << c.name;
+    }
+}
+
+TEST_F(UiPresentation, APopoverPointsAtItsSourceViewAndTheTouchThatOpenedItDoesNotCloseIt) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto button = std::make_shared<View>(Rect{{100, 100}, {40, 30}});
+    a->view()->addSubview(button);
+    auto b = logged("B");
+    b->modalPresentationStyle = ModalPresentationStyle::popover;
+    b->setPreferredContentSize({200, 150});
+    b->popoverPresentationController()->sourceView = button;
+    b->popoverPresentationController()->permittedArrowDirections = POPOVER_ARROW_DIRECTION_UP;
+
+    // The button's press opens it while the finger is down; the finger lifts over the popover's
+    // outside after it showed.
+    const double t = mediaTime();
+    test::sendTouch(*window, 1, TouchPhase::began, {120, 115}, t);
+    a->present(b, true);
+    settle();
+    test::sendTouch(*window, 1, TouchPhase::ended, {120, 115}, mediaTime());
+    settle();
+    ASSERT_EQ(a->presentedViewController(), b) << "the touch that opened it";
+    EXPECT_EQ(b->popoverPresentationController()->arrowDirection(), POPOVER_ARROW_DIRECTION_UP);
+    const Rect shown = b->view()->convertToView(b->view()->bounds(), nullptr);
+    EXPECT_EQ(shown.size, (Size{200, 150}));
+    EXPECT_DOUBLE_EQ(shown.minY(), 130 + PopoverPresentationController::ARROW_LENGTH) << "below the button";
+    EXPECT_DOUBLE_EQ(shown.minX(), 20) << "centred on the button, kept inside the margin";
+    // A tap inside the popover keeps it; one outside closes it.
+    tap({shown.minX() + 50, shown.minY() + 50});
+    settle();
+    EXPECT_EQ(a->presentedViewController(), b);
+    tap({800, 600});
+    settle();
+    EXPECT_FALSE(a->presentedViewController());
+}
+
+TEST_F(UiPresentation, ObservationsOfPreferredSizeBoundsAndSafeArea) {
+    auto a = logged("A");
+    std::vector<Size> sizes;
+    Observation o = a->observePreferredContentSize([&](const Size& s) { sizes.push_back(s); });
+    a->setPreferredContentSize({100, 50});
+    a->setPreferredContentSize({100, 50});  // no change, no call
+    a->setPreferredContentSize({10, 5});
+    EXPECT_EQ(sizes, (std::vector<Size>{{100, 50}, {10, 5}}));
+    o = Observation();
+    a->setPreferredContentSize({1, 1});
+    EXPECT_EQ(sizes.size(), 2u) << "a dropped observation hears nothing";
+
+    auto v = std::make_shared<View>(Rect{{0, 0}, {10, 10}});
+    std::vector<Rect> bounds;
+    const Observation ob = v->observeBounds([&](const Rect& r) { bounds.push_back(r); });
+    v->setFrame({{5, 5}, {20, 10}});
+    v->setFrame({{7, 7}, {20, 10}});  // moved, same bounds
+    v->setBounds({{0, 3}, {20, 10}});
+    EXPECT_EQ(bounds, (std::vector<Rect>{{{0, 0}, {20, 10}}, {{0, 3}, {20, 10}}}));
+
+    window->setRootViewController(a);
+    auto c = logged("C");
+    a->addChild(c);
+    a->view()->addSubview(c->view());
+    c->didMoveToParent(a.get());
+    log.clear();
+    a->setAdditionalSafeAreaInsets({10, 0, 0, 0});
+    a->setAdditionalSafeAreaInsets({10, 0, 0, 0});
+    EXPECT_EQ(log, (std::vector<std::string>{"A.safeArea", "C.safeArea"}));
+    const int before = a->layouts;
+    a->layoutIfNeeded();
+    EXPECT_EQ(a->layouts, before + 1) << "layout callbacks around the view's layout";
+}
+
+TEST_F(UiPresentation, AlertLayoutAndKeys) {
+    struct Case {
+        const char* name;
+        std::vector<AlertAction> actions;
+        AlertControllerStyle style;
+        std::vector<size_t> order;
+        bool sideBySide;
+    };
+    const auto act = [](const char* title, AlertActionStyle s) { return AlertAction{title, s, {}}; };
+    const Case cases[] = {
+        {"two: side by side, cancel left",
+         {act("OK", AlertActionStyle::default_), act("Cancel", AlertActionStyle::cancel)},
+         AlertControllerStyle::alert, {1, 0}, true},
+        {"three: stacked, cancel last",
+         {act("Cancel", AlertActionStyle::cancel), act("Save", AlertActionStyle::default_),
+          act("Delete", AlertActionStyle::destructive)},
+         AlertControllerStyle::alert, {1, 2, 0}, false},
+        {"one", {act("OK", AlertActionStyle::default_)}, AlertControllerStyle::alert, {0}, false},
+        {"an action sheet stacks two", {act("A", AlertActionStyle::default_), act("Cancel", AlertActionStyle::cancel)},
+         AlertControllerStyle::actionSheet, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        auto alert = AlertController::make("Title", "A message that says what happened.", c.style);
+        for (const AlertAction& action : c.actions) alert->addAction(action);
+        EXPECT_EQ(alert->buttonOrder(), c.order) << c.name;
+        EXPECT_EQ(alert->buttonsSideBySide(), c.sideBySide) << c.name;
+        alert->view()->setFrame({{0, 0}, {1000, 800}});
+        alert->layoutIfNeeded();
+        const auto& buttons = alert->buttons();
+        ASSERT_EQ(buttons.size(), c.order.size());
+        for (size_t k = 0; k < buttons.size(); ++k) {
+            EXPECT_EQ(buttons[k]->currentTitle(), c.actions[c.order[k]].title) << c.name;
+            if (c.actions[c.order[k]].style == AlertActionStyle::destructive)
+                EXPECT_EQ(buttons[k]->currentTitleColor(), systemRedColor()) << c.name;
+            if (k == 0) continue;
+            const Rect prev = buttons[k - 1]->frame(), cur = buttons[k]->frame();
+            if (c.sideBySide) {
+                EXPECT_DOUBLE_EQ(cur.minY(), prev.minY()) << c.name;
+                EXPECT_GT(cur.minX(), prev.minX()) << c.name;
+            } else {
+                EXPECT_GT(cur.minY(), prev.maxY() - 1e-9) << c.name;
+                EXPECT_DOUBLE_EQ(cur.width(), prev.width()) << c.name;
+            }
+        }
+        const Rect card = alert->card()->frame();
+        EXPECT_DOUBLE_EQ(card.width(), AlertController::CARD_WIDTH) << c.name;
+        EXPECT_NEAR(card.minX() + card.width() / 2, 500, 1e-9) << c.name;
+        EXPECT_NEAR(card.minY() + card.height() / 2, 400, 1e-9) << c.name;
+    }
+    // A second cancel button is refused.
+    auto twice = AlertController::make("T", std::nullopt, AlertControllerStyle::alert);
+    twice->addAction(act("Cancel", AlertActionStyle::cancel));
+    twice->addAction(act("Also cancel", AlertActionStyle::cancel));
+    EXPECT_EQ(twice->actions().size(), 1u);
+
+    // Keys: Return chooses the default, Escape cancels; the handler runs after the dismissal.
+    struct KeyCase {
+        Key key;
+        std::string chosen;
+    };
+    const KeyCase keys[] = {
+        {{KEYBOARD_RETURN, "\r", "\r", 0}, "OK"},
+        {{KEYBOARD_ESCAPE, "\x1b", std::string(KEY_INPUT_ESCAPE), 0}, "Cancel"},
+    };
+    for (const KeyCase& k : keys) {
+        SetUp();
+        auto root = logged("A");
+        window->setRootViewController(root);
+        std::string chosen;
+        bool dismissedBeforeHandler = false;
+        auto alert = AlertController::make("Title", std::nullopt, AlertControllerStyle::alert);
+        const auto handler = [&](const AlertAction& a) {
+            chosen = a.title;
+            dismissedBeforeHandler = root->presentedViewController() == nullptr;
+        };
+        alert->addAction({"Cancel", AlertActionStyle::cancel, handler});
+        alert->addAction({"OK", AlertActionStyle::default_, handler});
+        root->present(alert, true);
+        settle();
+        window->sendKey(PressPhase::began, k.key, false, mediaTime());
+        window->sendKey(PressPhase::began, k.key, false, mediaTime());  // a second press chooses nothing more
+        EXPECT_TRUE(chosen.empty()) << "not before the dismissal has ended";
+        settle();
+        EXPECT_EQ(chosen, k.chosen);
+        EXPECT_TRUE(dismissedBeforeHandler);
+        window->setRootViewController(nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(UiPresentation, AlertButtonsAreTappedInTheWindow) {
+    auto root = logged("A");
+    window->setRootViewController(root);
+    std::string chosen;
+    auto alert = AlertController::make("Delete the brush?", "It cannot be brought back.", AlertControllerStyle::alert);
+    alert->addAction({"Delete", AlertActionStyle::destructive, [&](const AlertAction& a) { chosen = a.title; }});
+    alert->addAction({"Cancel", AlertActionStyle::cancel, [&](const AlertAction& a) { chosen = a.title; }});
+    root->present(alert, true);
+    settle();
+    window->update();
+    const auto& right = alert->buttons()[1];  // Delete: the cancel button is on the left
+    const Rect f = right->convertToView(right->bounds(), nullptr);
+    tap({f.minX() + f.width() / 2, f.minY() + f.height() / 2});
+    settle();
+    EXPECT_EQ(chosen, "Delete");
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+}  // namespace
+}  // namespace pemlark::ui
