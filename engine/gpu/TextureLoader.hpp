@@ -73,7 +73,9 @@ public:
     // Four times that, while loading.
     [[nodiscard]] int64_t getRequiredMemoryForLoading(const TextureResourceHandle& handle) const override;
     // Fills existing (a texture) or a new texture of the handle from an engine texture file or a
-    // PNG or JPEG image; bytes of neither leave the texture as it was.
+    // PNG or JPEG image; bytes of neither leave the texture as it was. An image declaring a side
+    // beyond 16384 pixels is not decoded: the texture stays as it was and the refusal is printed
+    // with the file's path ("Failed to load texture <path>: ...").
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const TextureResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // Opaque magenta.
@@ -97,6 +99,9 @@ private:
     // ends the program when there is none).
     std::shared_ptr<Texture> textureForHandle(const TextureResourceHandle& handle, std::optional<int64_t> reusedMemory);
     static void fillWithPlaceholderColor(Texture& texture);
+    // An error when the bytes are a PNG or JPEG image whose header declares a side beyond the
+    // largest texture side (16384); nothing for smaller images and for bytes of any other kind.
+    static Status checkImageSize(std::span<const std::byte> data);
     // Level 0 and, for mipmapped textures, every other level from the image; false when the bytes
     // are no image.
     static bool fillFromImage(std::span<const std::byte> data, Texture& texture);
