@@ -9,7 +9,13 @@
 #include "engine/toolkit/controls/Slider.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Button.hpp"
+#include "engine/toolkit/icons/Pattern.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "platform/text/PlatformFont.hpp"
 #include "platform/ui/Layer.hpp"
+#include "platform/ui/TextField.hpp"
+#include "platform/ui/TextView.hpp"
+#include "platform/ui/ViewController.hpp"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +128,55 @@ TEST(ThemeStyles, FixedSettingsFromTheTheme) {
     EXPECT_EQ(panel.layer().borderColor(),
               theme::colors().separator.resolved({.userInterfaceStyle = ui::UserInterfaceStyle::dark}));
     EXPECT_EQ(panel.layer().cornerRadius(), 14);
+}
+
+TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
+    setCurrentTheme(Theme::light);
+    ui::TextField field;
+    styleFormLabel(field);
+    EXPECT_EQ(field.font()->pointSize(), 14);
+    EXPECT_EQ(field.textColor(), theme::colors().formLabelColor);
+
+    auto onboarding = ui::TextView::make({{0, 0}, {300, 100}});
+    styleOnboardingDescriptionLabel(*onboarding);
+    EXPECT_EQ(onboarding->font()->pointSize(), 18);
+    EXPECT_EQ(onboarding->textColor(), theme::colors().foreground_70);
+    EXPECT_EQ(onboarding->textContainerInset(), (ui::EdgeInsets{0, 0, 0, 0}));
+
+    struct Case {
+        std::optional<std::string> title;
+        bool labelStyled;
+    };
+    for (const Case& c : {Case{"Projects", true}, Case{std::nullopt, false}}) {
+        ui::Button button;
+        if (c.title) button.setTitle(*c.title);
+        styleLargeTitleLabel(button);
+        EXPECT_EQ(button.contentHorizontalAlignment(), ui::ControlContentHorizontalAlignment::left);
+        EXPECT_EQ(button.titleColor(), theme::colors().foreground);
+        if (c.labelStyled) EXPECT_EQ(button.titleLabel()->font()->pointSize(), 34);
+    }
+
+    ui::ViewController sheet;
+    styleFormSheet(sheet);
+    EXPECT_EQ(sheet.modalPresentationStyle, ui::ModalPresentationStyle::formSheet);
+    ASSERT_NE(sheet.sheetPresentationController(), nullptr);
+    EXPECT_EQ(sheet.sheetPresentationController()->preferredCornerRadius, 10);
+
+    EXPECT_EQ(theme::drawingBackgroundPatternFirstFrame(), Pattern::light_checker_pattern_image());
+    EXPECT_EQ(&theme::drawingBackgroundPattern(), &theme::drawingBackgroundPattern());
+    EXPECT_EQ(theme::drawingBackgroundPattern().patternImage(), Pattern::light_checker_pattern_image());
+    EXPECT_DOUBLE_EQ(theme::drawingBackgroundPattern().resolved({}).alpha, 0.3);
+
+    ActionsPopover help;
+    styleHelpActions(help);
+    EXPECT_EQ(help.options.width, 300);
+    EXPECT_EQ(help.options.actionHeight, 50);
+    EXPECT_EQ(help.options.textAlignment, ui::TextAlignment::center);
+    EXPECT_TRUE(help.options.showTitleSeparator);
+    EXPECT_EQ(help.options.titleFont->pointSize(), 15);
+    EXPECT_EQ(help.options.backgroundColor, theme::colors().background_4);
+    help.options.title = "Help";
+    EXPECT_EQ(help.menuSize().width, 300);
 }
 
 }  // namespace
