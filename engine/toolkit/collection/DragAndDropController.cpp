@@ -2,6 +2,7 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/foundation/PrintLine.hpp"
+#include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Label.hpp"
@@ -40,7 +41,6 @@ graphics::AffineTransform scale(double s) { return {s, 0, 0, s, 0, 0}; }
 graphics::AffineTransform rotation(double angle) {
     return {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0};
 }
-double distance(graphics::Point a, graphics::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
