@@ -941,7 +941,6 @@ struct Collector {
 // pixels drawn.
 int64_t drawTiles(Layer& root, const graphics::AffineTransform& device, DrawPass& pass, const PixelRect& area,
                   const DamageRegion* damage) {
-    cairo_t* cr = pass.cr;
     int64_t drawn = 0;
     const PixelRect within = damage ? damage->bounds().intersected(area) : area;
     if (within.isEmpty()) return 0;
@@ -952,9 +951,12 @@ int64_t drawTiles(Layer& root, const graphics::AffineTransform& device, DrawPass
             if (tile.isEmpty() || (damage && !damage->intersects(tile))) continue;
             DamageRegion only;
             only.add(tile);
+            // A reset makes a new Cairo context over the target: the pass draws with that one.
+            pass.context->reset();
+            pass.cr = pass.context->nativeHandle();
+            cairo_t* cr = pass.cr;
             DrawPass tilePass = pass;
             tilePass.damage = pass.cached ? &only : nullptr;
-            pass.context->reset();
             cairo_save(cr);
             cairo_identity_matrix(cr);
             cairo_new_path(cr);
@@ -969,7 +971,8 @@ int64_t drawTiles(Layer& root, const graphics::AffineTransform& device, DrawPass
             drawn += tile.area();
         }
     pass.context->reset();
-    cairo_surface_flush(cairo_get_target(cr));
+    pass.cr = pass.context->nativeHandle();
+    cairo_surface_flush(cairo_get_target(pass.cr));
     return drawn;
 }
 

@@ -218,8 +218,10 @@ public:
     size_t seen = 0;  // updates checked
 };
 
+// Grid seeds 74 and 76 drop pooled cells in the middle of a window update: the compositor once
+// went on drawing its tiles with a Cairo context it had freed.
 TEST(CollectionDiffProperty, RandomProgramsOnAListAndAGrid) {
-    for (uint64_t seed = 1; seed <= 40; ++seed)
+    for (uint64_t seed = 1; seed <= 80; ++seed)
         for (bool grid : {false, true}) {
             SCOPED_TRACE((grid ? "grid, seed " : "list, seed ") + std::to_string(seed));
             DiffRun run({grid, seed});
