@@ -1,0 +1,225 @@
+// The window scene: the start screen it builds, what leaving the foreground and disconnecting
+// save, becoming active, size changes, and the files handed to the app.
+#include "tests/app/AppTestSupport.hpp"
+
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/SettingsAppStore.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/storage/Zip.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/projects/ProjectListView.hpp"
+#include "platform/ui/Button.hpp"
+
+#include <fstream>
+
+namespace pemlark::apptest {
+
+// The layer count of the demo's first scene as a fresh engine reads it from disk.
+inline int64_t storedDemoLayerCount(const GUID& projectId) {
+    const auto engine = Engine::make();
+    engine->projectManager()->loadProjects();
+    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
+    if (!project || project->scenes().empty()) return -1;
+    const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
+    return clip ? clip->layers.count() : -1;
+}
+
+class AppSceneTest : public AppFixture {
+protected:
+    // Launched and connected; the demo project opened from the start screen.
+    AnimationEditorViewController& openDemo() {
+        const auto list = startScreen()->projectList();
+        EXPECT_TRUE(list);
+        EXPECT_EQ(list->items().size(), 1u);
+        startScreen()->didSelect(list->items().front().id);
+        settle();
+        const auto editor = AppDelegate::presentedEditorScreen();
+        EXPECT_TRUE(editor);
+        return *editor;
+    }
+    // Closes the app as a quit would, and drops its engine.
+    void quit() {
+        scene->disconnect();
+        scene.reset();
+        sceneDelegate.reset();
+        window.reset();
+        testkit::drainAll();
+        app->engine.reset();
+    }
+};
+
+TEST_F(AppSceneTest, TheWindowShowsTheStartScreenListingTheLibraryAndCannotShrinkBelowItsMinimum) {
+    launch();
+    connect();
+    ASSERT_TRUE(startScreen());
+    EXPECT_EQ(ProjectsViewController::current(), startScreen());
+    EXPECT_EQ(sceneDelegate->engine, app->engine);
+    EXPECT_EQ(scene->sizeRestrictions().minimumSize, (graphics::Size{320, 620}));
+    EXPECT_EQ(ui::Window::keyWindow(), window);
+    const auto list = startScreen()->projectList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->tiles().size(), 1u);
+    EXPECT_EQ(list->items().front().name, "Demo");
+    EXPECT_EQ(list->tiles().front()->accessibilityIdentifier(), "projects/item/" + list->items().front().id.text());
+}
+
+TEST_F(AppSceneTest, WithoutAnEngineNoWindowIsSetUp) {
+    connect();
+    EXPECT_FALSE(window->rootViewController());
+    EXPECT_FALSE(sceneDelegate->engine);
+}
+
+TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFreshList) {
+    launch();
+    connect();
+    AnimationEditorViewController& editor = openDemo();
+    EXPECT_TRUE(editor.editor());
+    EXPECT_FALSE(startScreen()->projectList()) << "the list goes once the editor is up";
+    EXPECT_TRUE(library().openedProject());
+    editor.goToProjects();
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    EXPECT_FALSE(library().openedProject());
+    ASSERT_TRUE(startScreen()->projectList());
+    EXPECT_EQ(startScreen()->projectList()->items().size(), 1u);
+}
+
+TEST_F(AppSceneTest, AnEditDeletedFromTheMenuIsOnDiskAfterTheSceneDisconnects) {
+    launch();
+    connect();
+    AnimationEditorViewController& editor = openDemo();
+    const GUID projectId = editor.project()->id();
+    const int64_t before = editor.editor()->currentClip()->layers.count();
+    selectAnAnimationLayerToDelete(*editor.editor());
+    ASSERT_TRUE(choose("deleteFromMenu"));
+    const int64_t after = editor.editor()->currentClip()->layers.count();
+    ASSERT_LT(after, before) << "the delete removed a layer";
+    quit();
+    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+}
+
+TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheBackground) {
+    launch();
+    connect();
+    AnimationEditorViewController& editor = openDemo();
+    const GUID projectId = editor.project()->id();
+    const int64_t before = editor.editor()->currentClip()->layers.count();
+    selectAnAnimationLayerToDelete(*editor.editor());
+    ASSERT_TRUE(choose("deleteFromMenu"));
+    const int64_t after = editor.editor()->currentClip()->layers.count();
+    ASSERT_LT(after, before);
+    scene->enterBackground();
+    EXPECT_EQ(scene->activationState(), ui::SceneActivationState::background);
+    // A kill now finds the edit.
+    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+    scene->becomeActive();
+    EXPECT_EQ(scene->activationState(), ui::SceneActivationState::foregroundActive);
+}
+
+TEST_F(AppSceneTest, SavingWithNoProjectShownWritesTheLibraryDatabase) {
+    launch();
+    connect();
+    std::filesystem::remove(ProjectManager::projectsLibraryMetadataURL());
+    sceneDelegate->saveAll();
+    EXPECT_TRUE(std::filesystem::exists(ProjectManager::projectsLibraryMetadataURL()));
+}
+
+TEST_F(AppSceneTest, BecomingActiveRereadsTheCachedSettings) {
+    launch();
+    connect();
+    std::ofstream(ExternalSettings::store()->file()) << R"({"recovery_setting_pencil_ignore_updated_touches": true})";
+    ExternalSettings::setStore(std::make_shared<SettingsAppStore>(ExternalSettings::store()->file()));
+    scene->enterBackground();
+    EXPECT_FALSE(ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches);
+    scene->becomeActive();
+    EXPECT_TRUE(ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches);
+    ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches = false;
+}
+
+TEST_F(AppSceneTest, OnlyAChangeOfSizeCountsAsAWindowSizeChange) {
+    launch();
+    connect();
+    app->engine->setLastWindowSizeChangeDate(Date(5));
+    scene->coordinateSpaceDidChange(graphics::Rect{{10, 10}, {1280, 800}});
+    EXPECT_EQ(app->engine->lastWindowSizeChangeDate(), Date(5)) << "same size, other origin";
+    scene->coordinateSpaceDidChange(graphics::Rect{{0, 0}, {800, 1280}});
+    EXPECT_NE(app->engine->lastWindowSizeChangeDate(), Date(5));
+}
+
+TEST_F(AppSceneTest, AMemoryWarningReachesTheResourceManagerThroughTheFirstScene) {
+    launch();
+    connect();
+    // Nothing to assert on the manager's side beyond not failing; the delegate answers it.
+    ui::Application::sendMemoryWarning();
+    scene->enterBackground();
+    ui::Application::sendMemoryWarning();
+    SUCCEED();
+}
+
+TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
+    launch();
+    // A project archive made from a project of the library, and a file of another type.
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Packed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, app->engine->projectLibraryServices());
+    ASSERT_TRUE(made);
+    const std::filesystem::path archive = test::engineTestRoot() / "Packed.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    const std::filesystem::path text = test::engineTestRoot() / "notes.txt";
+    std::ofstream(text) << "not a project";
+    const std::filesystem::path second = test::engineTestRoot() / "Again.FMPROJ";
+    std::filesystem::copy_file(archive, second);
+
+    connect({archive, text, second});
+    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    settle();
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.info.successful_import"));
+    EXPECT_EQ(alerts[1]->title(), localized("alert.import.unsupported_file_type"));
+    EXPECT_EQ(alerts[2]->title(), localized("alert.info.successful_import"));
+    library().loadProjects();
+    // The demo, the packed project and its two copies under fresh ids.
+    EXPECT_EQ(library().projects.value().sortedProjects.size(), 4u);
+    EXPECT_EQ(startScreen()->projectList()->items().size(), 4u);
+}
+
+TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
+    launch();
+    const std::filesystem::path archive = test::engineTestRoot() / "Broken.fmproj";
+    std::ofstream(archive) << "PK\x03\x04 not really a zip";
+    connect({archive});
+    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0]->title(), localized("alert.info.successful_import"));
+    EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
+                std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
+}
+
+TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
+    launch();
+    const GUID damaged;
+    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged);
+    std::filesystem::create_directories(package);
+    std::ofstream(package / "data") << "not a database";
+    connect();
+    ASSERT_TRUE(library().corruptedProjects.value().contains(damaged));
+    startScreen()->didSelect(damaged);
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.title"));
+    EXPECT_EQ(alerts[0]->message(), damaged.text());
+    ASSERT_EQ(alerts[0]->actions().size(), 3u);
+    EXPECT_EQ(alerts[0]->actions()[0].title, localized("alert.backup.corruption_menu.restore"));
+    EXPECT_EQ(alerts[0]->actions()[1].title, localized("editor.delete"));
+    // Restoring without any backup says so.
+    alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);
+    settle();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1]->title(), localized("alert.backup.no_backup_found"));
+}
+
+}  // namespace pemlark::apptest
