@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PrintLine.hpp"
 #include "engine/io/ProjectFileImport.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
@@ -81,17 +82,20 @@ void SceneDelegate::importNext() {
     const std::shared_ptr<ProjectManager> library = engine->projectManager();
     Threads::async(Threads::export_(), [weak, library, url] {
         Result<GUID> imported = importProjectFile(*library, url, nullptr);
-        dispatch::Queue::main().async([weak, imported = std::move(imported)] {
+        dispatch::Queue::main().async([weak, url, imported = std::move(imported)] {
             const auto self = weak.lock();
             if (!self) return;
             const std::shared_ptr<ui::ViewController> top =
                 self->window ? ui::topViewController(*self->window) : nullptr;
+            // The console line scripted runs wait for.
+            printLine((imported ? "Imported " : "Not imported ") + url.string());
             if (imported) {
                 if (const auto projects = ProjectsViewController::current()) projects->reloadList();
                 Alert::info(localized("alert.info.successful_import"), "", 1.0, top.get());
             } else {
-                Alert::info(localized("alert.import.unsupported_file_type"), imported.error().message, std::nullopt,
-                            top.get());
+                const bool unsupported = imported.error().code == ErrorCode::unsupported;
+                Alert::info(localized(unsupported ? "alert.import.unsupported_file_type" : "alert.import.failed"),
+                            imported.error().message, std::nullopt, top.get());
             }
             self->importNext();
         });

@@ -1,5 +1,6 @@
 // The flickmoth executable: flickmoth [--reset-cache] [FILE|URI...]
 #include "app/AppDelegate.hpp"
+#include "app/AutomationHooks.hpp"
 #include "app/SceneDelegate.hpp"
 #include "app/SingleInstance.hpp"
 #include "engine/core/ExternalSettings.hpp"
@@ -49,6 +50,7 @@ std::filesystem::path handOverSocket(const std::filesystem::path& documents) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double startedAt = monotonicMilliseconds();
     // Before any thread starts, so that every thread inherits the mask.
     const sigset_t signals = quitSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
         }
     }).detach();
 
+    startAutomationHooks(*window, startedAt);
     window->runOnMainLoop();
     dispatch::runMainLoop();
     // Everything was saved as the scene disconnected; the engine goes before the statics.

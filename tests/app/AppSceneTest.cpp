@@ -193,7 +193,7 @@ TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder
     connect({archive});
     ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0]->title(), localized("alert.info.successful_import"));
+    EXPECT_EQ(alerts[0]->title(), localized("alert.import.failed"));
     EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
                 std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
 }
