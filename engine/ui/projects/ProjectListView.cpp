@@ -36,14 +36,15 @@ void ProjectListView::setItems(std::vector<Item> items) {
     mItems = std::move(items);
     for (const Item& item : mItems) {
         auto tile = ui::Button::make(ui::ButtonType::custom);
-        tile->setTitle(item.corrupted ? "⚠ " + item.name : item.name);
+        tile->setTitle(item.corrupted ? "⚠ " + item.name : item.folder ? "▸ " + item.name : item.name);
         tile->setTitleColor(ui::Color::named("Foreground"));
         tile->setBackgroundColor(ui::Color::named("Background 3"));
         tile->layer().setCornerRadius(10);
         tile->setAccessibilityIdentifier("projects/item/" + item.id.text());
-        tile->addAction(ui::CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED, [this, id = item.id](ui::Control&) {
-            if (mOnSelect) mOnSelect(id);
-        });
+        if (!item.folder)
+            tile->addAction(ui::CONTROL_EVENT_PRIMARY_ACTION_TRIGGERED, [this, id = item.id](ui::Control&) {
+                if (mOnSelect) mOnSelect(id);
+            });
         addSubview(tile);
         mTiles.push_back(std::move(tile));
     }

@@ -26,6 +26,7 @@ public:
         GUID id;
         std::string name;
         bool corrupted = false;
+        bool folder = false;  // shown, not opened: the folders' screens are not built
     };
 
     ProjectListView(graphics::Rect frame, std::function<void(const GUID&)> onSelect);

@@ -12,6 +12,7 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/projects/ProjectListView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -65,14 +66,19 @@ void ProjectsViewController::viewWillAppear(bool animated) {
 
 void ProjectsViewController::reloadList() {
     if (!mList || !mEngine) return;
-    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    LibraryInputs inputs;
+    inputs.engine = mEngine;
+    inputs.mode = updatedLibraryMode(LibraryMode::project, false, true, LibraryItemType::project);
+    mLibrary = rebuildLibrary(mLibrary, inputs);
+    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
     std::vector<ProjectListView::Item> items;
-    for (const std::shared_ptr<Project>& project : library->projects.value().sortedProjects)
-        items.push_back({project->id(), project->name(), false});
-    std::vector<GUID> corrupted;
-    for (const GUID& id : library->corruptedProjects.value()) corrupted.push_back(id);
-    std::sort(corrupted.begin(), corrupted.end(), [](const GUID& a, const GUID& b) { return a.text() < b.text(); });
-    for (const GUID& id : corrupted) items.push_back({id, id.text(), true});
+    for (const AssetEntry& entry : mLibrary.assets) {
+        const auto name = mLibrary.names.find(entry.id());
+        std::string shown = name != mLibrary.names.end() ? name->second : std::string();
+        // A damaged project has no name of its own: its folder's name stands in.
+        if (shown.empty()) shown = entry.id().text();
+        items.push_back({entry.id(), std::move(shown), corrupted.contains(entry.id()), entry.isFolder()});
+    }
     mList->setItems(std::move(items));
 }
 

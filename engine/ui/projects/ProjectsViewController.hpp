@@ -1,5 +1,6 @@
 #pragma once
-// The start screen, the root of the app's window: it lists the user's projects and turns a choice
+// The start screen, the root of the app's window: it lists the user's projects (the library
+// browser's project mode, folders at the top level, sorted as the preferences say) and turns a choice
 // into the opened project shown in the editor screen, which it presents over itself full screen
 // and which returns here by asking it to dismiss it. A project the library marked as damaged is
 // not opened: a menu offers to restore it from its latest backup or to delete it. Until the
@@ -7,6 +8,7 @@
 // carry the accessibility identifiers "projects/item/<id>". Main thread only.
 #include "engine/foundation/GUID.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -63,6 +65,8 @@ private:
 
     std::shared_ptr<ScreensEngine> mEngine;
     std::shared_ptr<ProjectListView> mList;
+    // The projects library's items as the library browser orders them.
+    AssetLibrary mLibrary;
     int64_t mNewProjectRequests = 0;
 };
 
