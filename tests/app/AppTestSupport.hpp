@@ -87,10 +87,12 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
     // A headless window whose scene connects with the files.
-    void connect(std::vector<std::filesystem::path> files = {}, graphics::Size size = {1280, 800}) {
+    void connect(std::vector<std::filesystem::path> files = {}, graphics::Size size = {1280, 800},
+                 ui::UserInterfaceStyle style = ui::UserInterfaceStyle::unspecified) {
         sceneDelegate = std::make_shared<SceneDelegate>();
         scene = ui::WindowScene::make(sceneDelegate);
         window = std::make_shared<ui::Window>(size, 1);
+        window->setOverrideUserInterfaceStyle(style);
         scene->setWindow(window);
         ui::SceneConnectionOptions options;
         for (auto& f : files) options.urlContexts.push_back({std::move(f)});

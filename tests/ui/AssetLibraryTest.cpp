@@ -5,7 +5,6 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "platform/foundation/TextCompare.hpp"
@@ -21,18 +20,8 @@ using Sort = Preferences::LibrarySortOption;
 
 class AssetLibraryTest : public librarytest::LibraryFixture {
 protected:
-    // A listed project held in memory only (no package): enough for the library's lists.
     GUID listProject(const std::string& name, Date lastOpened = Date(100), Date created = Date(50)) {
-        const Project draft(GUID(), name, 12.0f, Resolution{64, 48}, TexturePixelFormat::bgra8,
-                            ProjectResources::registryFactory().makeEmpty());
-        Project::Metadata metadata(draft);
-        metadata.lastOpenedDate = lastOpened;
-        metadata.createdDate = created;
-        auto project = std::make_shared<Project>(metadata, std::vector<AnimationClipHandle>{},
-                                                 ProjectResources::registryFactory().makeEmpty(), ProjectEditState{},
-                                                 std::nullopt);
-        library().projects.update([&](ProjectManager::ProjectsCollection& c) { c.append(project); });
-        return project->id();
+        return librarytest::listInMemoryProject(library(), name, lastOpened, created);
     }
     AssetLibrary rebuild(LibraryMode mode = LibraryMode::project, std::string search = {}) {
         LibraryInputs in;
