@@ -389,8 +389,8 @@ void mergeAnimationLayersRaster(benchmark::State& state) {
     }
     manager.release(*texture);
     state.counters["frames"] = DRAWINGS;
-    state.counters["merge_ms"] = merge.workSeconds() * 1e3;
-    state.counters["render_per_frame_ms"] = merge.peerSeconds(0) * 1e3;
+    state.counters["merge_ms_per_frame"] = merge.workSeconds() * 1e3 / DRAWINGS;
+    state.counters["render_ms_per_frame"] = merge.peerSeconds(0) * 1e3 / DRAWINGS;
     state.counters["vs_render"] = merge.ratio(0);
 }
 BENCHMARK(mergeAnimationLayersRaster)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

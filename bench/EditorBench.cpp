@@ -5,15 +5,17 @@
 // text; 100 history textures of 2048 x 2048 registered and dropped beside memcpy of their bytes;
 // the Editor's refresh() per display tick, idle and after an edit on a 500-layer clip, beside the
 // 60 Hz tick's budget; the frame setter, the refresh after it and the editor's frame on the GPU
-// for a 200-layer clip over a background symbol three deep, each call beside the 60 Hz tick;
+// for a 200-layer clip over a background symbol three deep, each call beside the 60 Hz tick, and
+// the editor's frame while its top layer is drawn on beside the tick and beside the frame drawn
+// with every layer;
 // picking's id pass over 50 layers at 2048 x 2048 beside a plain render of the same frame; a
 // selection mask of 100 areas at 3840 x 2160 drawn by the renderer beside Cairo filling the same
 // paths into an A8 surface; undo and redo of a pixel edit of a 512 x 512
 // region of a 4096 x 4096 rgba16Float layer, and of an edit that grew the layer's area, beside
 // memcpy of the bytes each step moves; 10,000 float edits of one layer property merged in one group
 // beside plain member writes; 100 frames of a timeline layer rasterized beside a plain render
-// each. The user's folders are redirected into a temporary folder before a benchmark opens a
-// project.
+// each, still and moving. The user's folders are redirected into a temporary folder before a
+// benchmark opens a project.
 #include "EditorBenchSetup.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -46,6 +48,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -493,27 +496,51 @@ void showFrameOnCanvas(Canvas& canvas, Int2 size) {
 // editor's frame (its queue and that queue executed on the GPU), each call on its own, against the
 // 60 Hz tick. Arg 0: every frame's render data is stale at the start of each round (frames met
 // for the first time); 1: the frames' render data is kept from the round before.
+constexpr int SYMBOLS_TIMELINE_LAYERS = 40, SYMBOLS_DRAWINGS = 12;
+
+// The clip of the benchmarks below on a 1920 x 1080 canvas, its top layer selected, as while
+// drawing; a captured texture of the canvas's size and format to render into.
+std::shared_ptr<Texture> addSymbolsThreeDeepClip(RefreshBenchEditor& setup) {
+    constexpr int LEVEL_LAYERS = 8, DEPTH = 3;
+    AnimationEditor& editor = *setup.editor;
+    AnimationClip& clip = *editor.currentClip();
+    addBackgroundSymbols(*setup.engine, clip, DEPTH, LEVEL_LAYERS, SYMBOLS_DRAWINGS);
+    addSquareLayers(clip, "top", SYMBOLS_TIMELINE_LAYERS, SYMBOLS_DRAWINGS, [](int a, int c) {
+        return Rect{{float((a * 173 + c * 89) % 1700), float((a * 67 + c * 151) % 900)}, {200, 160}};
+    });
+    showFrameOnCanvas(*setup.canvas, {1920, 1080});
+    takeInAddedLayers(*editor.editor());
+    editor.selectLayer(GUID("top.t" + std::to_string(SYMBOLS_TIMELINE_LAYERS - 1)), true);
+    const Canvas& canvas = *setup.canvas;
+    return getAndCaptureTexture(*setup.engine->resourceManager(),
+                                TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
+}
+
+// The editor's frame as the canvas records it at the first step of anti-aliasing, into the
+// texture, its queue's recording timed apart into `queued`; the number of nodes queued.
+size_t renderEditorFrame(RefreshBenchEditor& setup, const std::shared_ptr<Texture>& texture, double* queued = nullptr) {
+    RenderQueue queue;
+    queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
+    queue.push(ClearNode{});
+    const double seconds = bench::secondsOnce([&] { (void)setup.editor->editorRender(*setup.canvas, queue, std::nullopt); });
+    if (queued) *queued = seconds;
+    queue.push(EndDisplaySegmentNode());
+    const size_t nodes = queue.nodes.size();
+    setup.engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing,
+                                     false);
+    return nodes;
+}
+
 void frameChangeSymbolsThreeDeep(benchmark::State& state) {
-    constexpr int TIMELINE_LAYERS = 40, LEVEL_LAYERS = 8, DEPTH = 3, DRAWINGS = 12;
-    constexpr int64_t FRAMES = 2 * DRAWINGS;
+    constexpr int64_t FRAMES = 2 * SYMBOLS_DRAWINGS;
     const bool keepRenderData = state.range(0) == 1;
     editorBenchRoot();
     RefreshBenchEditor setup(0);
+    const auto texture = addSymbolsThreeDeepClip(setup);
     AnimationEditor& editor = *setup.editor;
-    AnimationClip& clip = *editor.currentClip();
-    addBackgroundSymbols(*setup.engine, clip, DEPTH, LEVEL_LAYERS, DRAWINGS);
-    addSquareLayers(clip, "top", TIMELINE_LAYERS, DRAWINGS, [](int a, int c) {
-        return Rect{{float((a * 173 + c * 89) % 1700), float((a * 67 + c * 151) % 900)}, {200, 160}};
-    });
-    Canvas& canvas = *setup.canvas;
-    showFrameOnCanvas(canvas, {1920, 1080});
-    takeInAddedLayers(*editor.editor());
     ResourceManager& manager = *setup.engine->resourceManager();
-    const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
-    Renderer& renderer = *setup.engine->renderer();
     Editor& host = *editor.editor();
-    // The top layer selected, as while drawing: each step selects its drawing at the new frame.
-    editor.selectLayer(GUID("top.t" + std::to_string(TIMELINE_LAYERS - 1)), true);
+    // Each step selects the top layer's drawing at the new frame.
     editor.setCurrentFrame(FRAMES);  // so that the first step moves the playhead too
     host.refresh();
 
@@ -526,15 +553,7 @@ void frameChangeSymbolsThreeDeep(benchmark::State& state) {
             frameChange.work.push_back(bench::secondsOnce([&] { editor.setCurrentFrame(frame); }));
             refresh.work.push_back(bench::secondsOnce([&] { host.refresh(); }));
             double queued = 0;
-            render.work.push_back(bench::secondsOnce([&] {
-                RenderQueue queue;
-                queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
-                queue.push(ClearNode{});
-                queued = bench::secondsOnce([&] { (void)editor.editorRender(canvas, queue, std::nullopt); });
-                queue.push(EndDisplaySegmentNode());
-                nodes = queue.nodes.size();
-                renderer.render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing, false);
-            }));
+            render.work.push_back(bench::secondsOnce([&] { nodes = renderEditorFrame(setup, texture, &queued); }));
             queueOnly.work.push_back(queued);
             for (bench::Rounds* r : {&frameChange, &refresh, &render, &queueOnly}) r->peers[0].push_back(DISPLAY_TICK);
             round += frameChange.work.back() + refresh.work.back() + render.work.back();
@@ -554,6 +573,54 @@ void frameChangeSymbolsThreeDeep(benchmark::State& state) {
     state.counters["editor_render_vs_60Hz"] = render.ratio(0);
 }
 BENCHMARK(frameChangeSymbolsThreeDeep)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same clip with the playhead on frame 1 while the top layer is drawn on: each of 48 steps a
+// round grows the square of the top content layer of its drawing (as a tool's live edit does: the
+// layer changed and marked, a refresh for the tool's state) and times the editor's frame (its
+// queue and that queue executed) against the 60 Hz tick, and against the same frame drawing every
+// layer (the layers below not reused from the frame before).
+void drawingOnTopLayerSymbolsThreeDeep(benchmark::State& state) {
+    constexpr int STEPS = 48;
+    editorBenchRoot();
+    RefreshBenchEditor setup(0);
+    const auto texture = addSymbolsThreeDeepClip(setup);
+    AnimationEditor& editor = *setup.editor;
+    ResourceManager& manager = *setup.engine->resourceManager();
+    Editor& host = *editor.editor();
+    editor.setCurrentFrame(1);
+    host.refresh();
+    const std::string top = "top.t" + std::to_string(SYMBOLS_TIMELINE_LAYERS - 1);
+    const auto content = std::dynamic_pointer_cast<VectorLayer>(
+        editor.currentClip()->layers[GUID(top + ".d0.v" + std::to_string(CONTENT_PER_DRAWING - 1))]);
+    if (!content) return state.SkipWithError("no content layer to draw on");
+
+    bench::Rounds frame(2);
+    int64_t steps = 0;
+    for (auto _ : state) {
+        double round = 0;
+        for (int step = 0; step < STEPS; ++step, ++steps) {
+            content->shapes = {squareShape(Rect{{100, 100}, {float(20 + 10 * (steps % 100)), 160}}, {0.9f, 0.3f, 0.2f, 1})};
+            editor.currentClip()->markLayerAsUpdated(content->id());
+            host.setNeedsRefresh(RefreshFlags::changeToolState);
+            host.refresh();
+            editor.setReusesLayersBelow(true);
+            frame.work.push_back(bench::secondsOnce([&] { renderEditorFrame(setup, texture); }));
+            frame.peers[0].push_back(DISPLAY_TICK);
+            editor.setReusesLayersBelow(false);
+            frame.peers[1].push_back(bench::secondsOnce([&] { renderEditorFrame(setup, texture); }));
+            round += frame.work.back();
+        }
+        state.SetIterationTime(round);
+    }
+    // Every frame but the first of the run puts the layers below back.
+    if (editor.framesReusingLayersBelow() != steps - 1) state.SkipWithError("the layers below were drawn again");
+    manager.release(*texture);
+    state.counters["editor_render_us"] = frame.workSeconds() * 1e6;
+    state.counters["all_layers_drawn_us"] = frame.peerSeconds(1) * 1e6;
+    state.counters["editor_render_vs_60Hz"] = frame.ratio(0);
+    state.counters["editor_render_vs_all_layers_drawn"] = frame.ratio(1);
+}
+BENCHMARK(drawingOnTopLayerSymbolsThreeDeep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The id pass of picking on a 2048 x 2048 canvas over 50 layers (10 frame-by-frame layers of one
 // drawing of 4 vector layers each), every square under the point, beside the plain render of the
@@ -612,11 +679,14 @@ BENCHMARK(pickIdPassBesidePlainFrame)->Iterations(9)->UseManualTime()->Unit(benc
 
 // ---- rasterizing a timeline layer -----------------------------------------------------------
 
-// 100 frames of 1920 x 1080 rasterized into a new frame-by-frame layer (17 anti-aliasing passes a
-// frame, content bounds and crop, the undo records), undone after each round, beside one plain
-// render of the clip per frame into a 1920 x 1080 texture.
+// 100 frames of 1920 x 1080 of 40 slanted shapes rasterized into a new frame-by-frame layer (17
+// anti-aliasing passes for each frame rendered, content bounds and crop, the undo records),
+// undone after each round, beside one plain render of the clip per frame into a 1920 x 1080
+// texture. Arg 0: the shapes stand still, so every frame after the first draws what the one
+// before drew; 1: they move a unit a frame, so every frame is rendered.
 void rasterizeAnimationLayerFrames(benchmark::State& state) {
     constexpr int64_t FRAMES = 100;
+    const bool moving = state.range(0) == 1;
     editorBenchRoot();
     RefreshBenchEditor setup(0);
     AnimationEditor& editor = *setup.editor;
@@ -638,6 +708,13 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
         shape.path.subpaths.push_back(std::move(sub));
         shape.fill = Fill::color({0.2f, 0.4f, float(i % 10) / 10, 0.8f});
         shapes->shapes.push_back(std::move(shape));
+    }
+    if (moving) {
+        KeyframeChannelData x;
+        x.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{0.0f}, 0);
+        x.insertKeyframe(FRAMES - 1, EasingCurve::linear(), KeyframeSingleValue{float(FRAMES - 1)}, 1);
+        shapes->keyframes = KeyframeData{};
+        shapes->keyframes->set(KeyframeChannel::channel("x"), std::move(x));
     }
     drawing->add(*shapes);
     clip.layers.add(shapes);
@@ -686,7 +763,7 @@ void rasterizeAnimationLayerFrames(benchmark::State& state) {
     state.counters["plain_render_ms_per_frame"] = rounds.peerSeconds(0) * 1e3 / double(FRAMES);
     state.counters["vs_plain_render"] = rounds.ratio(0);
 }
-BENCHMARK(rasterizeAnimationLayerFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(rasterizeAnimationLayerFrames)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the selection mask -------------------------------------------------------------------
 

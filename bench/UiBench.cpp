@@ -11,6 +11,7 @@
 // - a full redraw beside Cairo drawing the same tree directly from the same cached inputs (each
 //   drawn view's pixels, each shadow's blurred mask), with no tiles (goal at most 1.5).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -69,19 +70,10 @@ struct Setup {
         screen.window->update();
     }
     // What the window system does with the damage: copies it to the screen.
-    void show(const std::vector<ui::DamageRect>& damage) {
-        for (const auto& r : damage)
-            for (int64_t y = r.y0; y < r.y1; ++y)
-                std::memcpy(shown.data() + (y * width + r.x0) * 4, surface.data() + (y * width + r.x0) * 4, size_t(r.width() * 4));
-    }
+    void show(const std::vector<ui::DamageRect>& damage) { bench::showDamage(damage, surface, shown, width); }
     void fullRedraw() {
         screen.window->compositor().composeAll(ui::mediaTime());
         show({{0, 0, width, height}});
-    }
-    static int64_t area(const std::vector<ui::DamageRect>& damage) {
-        int64_t a = 0;
-        for (const auto& r : damage) a += r.width() * r.height();
-        return a;
     }
 };
 
@@ -116,7 +108,6 @@ void uiChange(benchmark::State& state) {
     const auto change = Change(state.range(1));
     auto& s = setup.screen;
     int step = 0;
-    std::vector<ui::DamageRect> damage;
     const auto apply = [&] {
         ++step;
         switch (change) {
@@ -130,32 +121,8 @@ void uiChange(benchmark::State& state) {
         case Change::label: s.status->setText(step % 2 ? "Drawing with the pencil, 240 Hz" : "Ready"); break;
         }
     };
-    const auto ours = [&] {
-        apply();
-        damage = s.window->update();
-        setup.show(damage);
-    };
-    ours();
-    ours();
-    const int64_t dirty = Setup::area(damage);
-    std::vector<std::byte> from(size_t(dirty * 4)), to(size_t(dirty * 4));
-    const auto copyDirty = [&] {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-    };
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(ours));
-        const double full = secondsOnce([&] { s.window->compositor().composeAll(ui::mediaTime()); });
-        const double copy = secondsOnce(copyDirty);
-        rounds.peers[0].push_back(full + copy);
-        rounds.peers[1].push_back(copy);
-    }
-    state.counters["change_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["dirty_pixels"] = double(dirty);
-    state.counters["full_and_copy_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_full_redraw_and_copy"] = rounds.ratio(0);  // goal: at most 2
-    state.counters["x_memcpy_dirty"] = rounds.ratio(1);          // the floor
+    // Goals: at most 2 beside a full redraw and its copy; the copy alone is the floor.
+    bench::compareChangeWithFullRedraw(state, *s.window, apply, [&](const auto& damage) { setup.show(damage); });
 }
 BENCHMARK(uiChange)
     ->Name("ui/change")

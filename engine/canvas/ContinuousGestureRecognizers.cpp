@@ -1,7 +1,10 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 
+#include "engine/core/UIGlobals.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/View.hpp"
+
+#include <cmath>
 
 namespace pemlark {
 
@@ -126,6 +129,29 @@ void SinglePressAndDragRecognizer::reset() {
     numberOfTrackedTouches = 0;
 }
 
+// Tap.
+
+TapGestureRecognizer::TapGestureRecognizer(OnTap onTap) : onTap(std::move(onTap)) {
+    addTarget([this](ui::GestureRecognizer&) {
+        if (this->onTap) this->onTap(*this);
+    });
+}
+
+TapGestureRecognizer::TapGestureRecognizer(std::function<void()> onTap)
+    : TapGestureRecognizer(OnTap([onTap = std::move(onTap)](TapGestureRecognizer&) {
+          if (onTap) onTap();
+      })) {}
+
+void TapGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
+    ui::TapGestureRecognizer::touchesBegan(touches, event);
+    for (const auto& touch : touches) {
+        if (!UIGlobals::isValidTouch(*touch)) {
+            setState(State::failed);
+            return;
+        }
+    }
+}
+
 // Pinch.
 
 PinchGestureRecognizer::PinchGestureRecognizer(OnPinch onPinch) : onPinch(std::move(onPinch)) {
@@ -140,23 +166,43 @@ void PinchGestureRecognizer::handleAction() {
 
 // Long press.
 
-LongPressGestureRecognizer::LongPressGestureRecognizer(OnChange onChange) : onChange(std::move(onChange)) {
+LongPressGestureRecognizer::LongPressGestureRecognizer(OnChange onChange)
+    : onChange(std::move(onChange)), firstTouchDate(ui::mediaTime()) {
     addTarget([this](ui::GestureRecognizer&) { handleAction(); });
 }
 
+LongPressGestureRecognizer::LongPressGestureRecognizer(std::function<void()> onChange)
+    : LongPressGestureRecognizer(OnChange([onChange = std::move(onChange)](LongPressGestureRecognizer&) {
+          if (onChange) onChange();
+      })) {}
+
 void LongPressGestureRecognizer::handleAction() {
-    continuousAction(*this, continuousGestureHistoryContext, false, nullptr, [&] {
+    continuousAction(*this, continuousGestureHistoryContext, false, &tempData, [&] {
         if (onChange) onChange(*this);
     });
 }
 
 void LongPressGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    if (numberOfTouches() == static_cast<int64_t>(touches.size()) && !touches.empty()) {
-        touchType = touches.front()->type();
-        firstTouchDate = ui::mediaTime();
-        firstTouchLocation = touches.front()->location(view().get());
-    }
+    const bool wasPossible = state() == State::possible;
     ui::LongPressGestureRecognizer::touchesBegan(touches, event);
+    graphics::Point location;
+    if (touches.empty()) {
+        touchType.reset();
+    } else {
+        touchType = touches.front()->type();
+        location = touches.front()->location(view().get());
+    }
+    // A press of no duration begins inside the platform's handling; its touch still starts the
+    // sequence unless taps came before it.
+    if (state() == State::possible || (wasPossible && numberOfTapsRequired == 0)) {
+        firstTouchDate = ui::mediaTime();
+        firstTouchLocation = location;
+    } else if (numberOfTapsRequired > 0) {
+        // In single precision, as the limit was tuned.
+        const float dx = float(location.x) - float(firstTouchLocation.x);
+        const float dy = float(location.y) - float(firstTouchLocation.y);
+        if (maxDoubleTapDistance < double(std::sqrt(dx * dx + dy * dy))) setState(State::failed);
+    }
 }
 
 }  // namespace pemlark

@@ -20,6 +20,21 @@ namespace ui {
 class View;
 }
 
+// The interface's tap: the platform's tap calling a closure. A finger contact larger than
+// UIGlobals allows (a palm) fails it at once; stylus and indirect touches always count.
+class TapGestureRecognizer : public ui::TapGestureRecognizer {
+public:
+    using OnTap = std::function<void(TapGestureRecognizer&)>;
+
+    explicit TapGestureRecognizer(OnTap onTap = {});
+    // A closure that does not look at the recogniser.
+    explicit TapGestureRecognizer(std::function<void()> onTap);
+
+    OnTap onTap;
+
+    void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
+};
+
 class PanGestureRecognizer : public ContinuousGesture<ui::PanGestureRecognizer> {
 public:
     using OnPan = std::function<void(PanGestureRecognizer&)>;
@@ -98,18 +113,26 @@ private:
     void handleAction();
 };
 
-// The program's long-press recogniser, with the family's edit group.
+// The program's long-press recogniser, with the family's edit group. It keeps the facts of the
+// touch that started its sequence, and a tap-then-press (numberOfTapsRequired) fails when the
+// press lands more than maxDoubleTapDistance from the tap.
 class LongPressGestureRecognizer : public ContinuousGesture<ui::LongPressGestureRecognizer> {
 public:
     using OnChange = std::function<void(LongPressGestureRecognizer&)>;
 
     explicit LongPressGestureRecognizer(OnChange onChange = {});
+    // A closure that does not look at the recogniser.
+    explicit LongPressGestureRecognizer(std::function<void()> onChange);
 
-    OnChange onChange;
+    // The type of the latest touch down; none before any, or when that event carried none.
     std::optional<ui::TouchType> touchType;
-    double doubleTapDistance = 0;  // points
-    // Media-clock seconds and view location of the first touch of the gesture.
-    double firstTouchDate = 0;
+    OnChange onChange;
+    // Scratch storage of the closure for one gesture; cleared once it has handled the final state.
+    std::any tempData;
+    double maxDoubleTapDistance = std::numeric_limits<double>::infinity();  // points
+    // Media-clock seconds and view location of the first touch of the sequence; the creation time
+    // and (0, 0) until then.
+    double firstTouchDate;
     graphics::Point firstTouchLocation;
 
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;

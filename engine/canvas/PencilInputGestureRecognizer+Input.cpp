@@ -19,7 +19,7 @@ double normalizedForce(const ui::Touch& touch) {
         break;
     case ui::TouchType::pencil:
         force /= std::max(std::sin(touch.altitudeAngle()), 0.00001);
-        force = std::clamp(force, 0.0, 1.0);
+        force = force > 0 ? std::min(force, 1.0) : 0;  // not-a-number too
         break;
     default: break;
     }

@@ -1,6 +1,9 @@
 #include "engine/core/UIGlobals.hpp"
 
 #include "engine/foundation/Atomic.hpp"
+#include "platform/ui/Touch.hpp"
+
+#include <algorithm>
 
 namespace pemlark {
 namespace {
@@ -15,5 +18,14 @@ Atomic<std::optional<double>>& limitBox() {
 std::optional<double> UIGlobals::touchMajorRadiusLimit() { return limitBox().value(); }
 
 void UIGlobals::setTouchMajorRadiusLimit(std::optional<double> limit) { limitBox().set(limit); }
+
+bool UIGlobals::isValidTouch(double majorRadius) {
+    const auto limit = touchMajorRadiusLimit();
+    return !limit || majorRadius <= std::max(*limit, MIN_TOUCH_MAJOR_RADIUS_LIMIT);
+}
+
+bool UIGlobals::isValidTouch(const ui::Touch& touch) {
+    return touch.type() != ui::TouchType::direct || isValidTouch(touch.majorRadius());
+}
 
 }  // namespace pemlark

@@ -11,6 +11,7 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/LayersBelowCache.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
@@ -33,6 +34,7 @@ bool AnimationEditor::saveUnsavedChanges() {
     if (const auto context = editContext(); context && !context->savingEnabled) return false;
     if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
     mCanvas->flush();
+    mLayersBelow->release(*mEngine->resourceManager());
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
@@ -62,6 +64,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mEditor->active()) applyEditorActive(false);
 
     mCanvas->flush();
+    mLayersBelow->release(*mEngine->resourceManager());
     if (mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mEditor) ||
         mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mPlaybackController))
         mCanvas->setDelegate({});

@@ -7,6 +7,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/LayersBelowCache.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -49,7 +50,11 @@ std::shared_ptr<AnimationEditor> AnimationEditor::make(std::shared_ptr<Project> 
 
 AnimationEditor::AnimationEditor(Passkey, std::shared_ptr<Project> project, std::shared_ptr<Canvas> canvas,
                                  std::shared_ptr<EditorEngine> engine, Options options)
-    : mEngine(std::move(engine)), mProject(std::move(project)), mCanvas(std::move(canvas)), mOptions(std::move(options)) {}
+    : mEngine(std::move(engine)),
+      mProject(std::move(project)),
+      mCanvas(std::move(canvas)),
+      mOptions(std::move(options)),
+      mLayersBelow(std::make_unique<LayersBelowCache>()) {}
 
 AnimationEditor::~AnimationEditor() {
     if (!mIsDisposed) endEditingCurrentClipAndDispose();
@@ -148,7 +153,10 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mObservations.add(mEngine->resourceManager()->notifications().on<ResourceHandlePtr>(
         std::string(ResourceManager::RESOURCE_FINISHED_LOADING_NOTIFICATION), [weakSelf](ResourceHandlePtr resource) {
             const auto self = weakSelf.lock();
-            if (!self || !resource || resource->type() != ResourceType::videoFrame || self->isPlaying()) return;
+            if (!self) return;
+            // A frame drawn while the resource was loading may not show it.
+            self->mLayersBelow->drop();
+            if (!resource || resource->type() != ResourceType::videoFrame || self->isPlaying()) return;
             self->setNeedsRender();
         }));
     for (std::string_view name : {Editor::DID_UNDO, Editor::DID_REDO}) {
@@ -395,6 +403,21 @@ void AnimationEditor::refresh(RefreshFlags flags) {
 }
 
 void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
+    // What an undo, a font, a changed layer list, lock, visibility, effect, onion skin or
+    // hierarchy changes may not show in the render data's marks of changed layers.
+    constexpr RefreshFlags KEPT = RefreshFlags::changeFrame | RefreshFlags::modifyAnimation |
+                                  RefreshFlags::modifyLayerProperty | RefreshFlags::changeUILayout |
+                                  RefreshFlags::addOrRemoveUndoableAction | RefreshFlags::changeToolState |
+                                  RefreshFlags::changeTool | RefreshFlags::changeSelection |
+                                  RefreshFlags::changeSelectionArea | RefreshFlags::endContinuousInteraction |
+                                  RefreshFlags::changedPlaybackState | RefreshFlags::changeDrawingGuideState |
+                                  RefreshFlags::changeAnimationLayer | RefreshFlags::changeDrawingLayer |
+                                  RefreshFlags::changeSecondarySelection | RefreshFlags::changeProperty |
+                                  RefreshFlags::changeTimelineLayout | RefreshFlags::changeToolbarExpansion |
+                                  RefreshFlags::groupCollapseChanged | RefreshFlags::changeTimelineZoom |
+                                  RefreshFlags::changedSelectedBrush | RefreshFlags::changedAutoShapeState |
+                                  RefreshFlags::changeKeyframingMode;
+    if ((flags.rawValue & ~KEPT.rawValue) != 0) mLayersBelow->drop();
     if (!mTimeline) mTimeline = mEditor->viewController()->addTimeline(*this);
     else mTimeline->refresh(flags);
     if (const auto resources = projectResources())

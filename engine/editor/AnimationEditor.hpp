@@ -42,6 +42,7 @@ class AnimationClip;
 class AnimationDrawing;
 class BaseLayer;
 class HistoryManager;
+class LayersBelowCache;
 class PlaceholderLayer;
 class Project;
 class ProjectEditContext;
@@ -189,6 +190,12 @@ public:
                                                   RenderQueue& queue) override;
     [[nodiscard]] std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) override;
     [[nodiscard]] std::optional<AffineTransform> selectedAnimationLayerParentToWorld();
+    // Whether a frame puts back the pixels that an earlier frame drew for the layers below the
+    // selected one, where they are the same (LayersBelowCache.hpp); on by default. Off, every
+    // frame draws every layer, and the kept pixels are neither used nor changed.
+    void setReusesLayersBelow(bool reuse) { mReusesLayersBelow = reuse; }
+    // The frames that put the kept pixels back so far.
+    [[nodiscard]] int64_t framesReusingLayersBelow() const;
 
     // --- Saving and life cycle (AnimationEditor+Lifecycle.cpp) ----------------------------------
     // Nothing while the edit context disables saving. True when the save succeeded.
@@ -236,6 +243,10 @@ private:
     void setUp(const std::shared_ptr<ui::ViewController>& viewController,
                const std::shared_ptr<ProjectEditContext>& editContext);
     [[nodiscard]] std::optional<OnionSkin> onionSkinForRenderData();
+    // How many of the clip's top-level layers from the bottom the frame may keep (the layers
+    // below the selected one and the clipping run it is in): 0 without a selected layer, with
+    // video layers, or where a tool draws content outside the selected layer.
+    [[nodiscard]] size_t layersBelowToKeep(const AnimationRenderContext& animation) const;
     // Registers the undo and redo of the snapshot edits and of the command families' records.
     void registerUndoRedoCallbacks();
     // The steps of setEditorActive without the early return.
@@ -262,6 +273,8 @@ private:
     Options mOptions;
     AutoremovedObservers mObservations;
     std::optional<AffineTransform> mSelectedLayerParentToWorldForRendering;
+    std::unique_ptr<LayersBelowCache> mLayersBelow;
+    bool mReusesLayersBelow = true;
     bool mIsDisposed = false;
     RenderDataServices mServices;
     std::shared_ptr<dispatch::MainTask> mCurrentAsyncEditTask;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace pemlark::content_bounds {
 namespace {
@@ -17,8 +18,11 @@ bool alphaIsNonZero(gpu::PixelFormat format, const std::byte* texel) {
     return gpu::readTexel(format, texel).a != 0.0f;
 }
 
-void chunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
-    const gpu::Texture* texture = b.texture(0);
+// One thread per chunk: the bounds of the chunk's pixels that count, scan(y, x0, x1, mark)
+// calling mark(x) for the ones of [x0, x1) in row y (at least the first and last of them).
+template <class RowScan>
+void boundsOfChunks(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group, const gpu::Texture* texture,
+                    const RowScan& scan) {
     const auto chunks = b.mutableArray<ChunkBounds>(0);
     const auto region = b.array<int32_t>(1);
     const auto chunkSize = b.array<int32_t>(2);
@@ -31,8 +35,6 @@ void chunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
     const bool readable = texture && texture->hasMemory();
     const int64_t textureWidth = readable ? texture->levelWidth(0) : 0;
     const int64_t textureHeight = readable ? texture->levelHeight(0) : 0;
-    const gpu::PixelFormat format = readable ? texture->pixelFormat() : gpu::PixelFormat::invalid;
-    const uint32_t bpp = gpu::bytesPerPixel(format);
 
     group.forEachThread([&](gpu::UInt3, gpu::UInt3 position) {
         const int64_t column = position.x, row = position.y;
@@ -46,18 +48,46 @@ void chunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
                                               int64_t(region[0]) + region[2], textureWidth});
         const int64_t y1 = std::min<int64_t>({region[1] + (row + 1) * int64_t(chunkSize[1]),
                                               int64_t(region[1]) + region[3], textureHeight});
-        for (int64_t y = y0; y < y1; ++y) {
-            const std::byte* line = texture->texels(0) + size_t(y) * texture->bytesPerRow(0);
-            for (int64_t x = x0; x < x1; ++x) {
-                if (!alphaIsNonZero(format, line + size_t(x) * bpp))
-                    continue;
+        for (int64_t y = y0; y < y1; ++y)
+            scan(y, x0, x1, [&](int64_t x) {
                 bounds.minX = std::min<int16_t>(bounds.minX, int16_t(x));
                 bounds.maxX = std::max<int16_t>(bounds.maxX, int16_t(x));
                 bounds.minY = std::min<int16_t>(bounds.minY, int16_t(y));
                 bounds.maxY = std::max<int16_t>(bounds.maxY, int16_t(y));
-            }
-        }
+            });
         chunks[size_t(row * columns + column)] = bounds;
+    });
+}
+
+void chunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
+    const gpu::Texture* texture = b.texture(0);
+    const gpu::PixelFormat format = texture && texture->hasMemory() ? texture->pixelFormat() : gpu::PixelFormat::invalid;
+    const uint32_t bpp = gpu::bytesPerPixel(format);
+    boundsOfChunks(b, group, texture, [&](int64_t y, int64_t x0, int64_t x1, const auto& mark) {
+        const std::byte* line = texture->texels(0) + size_t(y) * texture->bytesPerRow(0);
+        for (int64_t x = x0; x < x1; ++x)
+            if (alphaIsNonZero(format, line + size_t(x) * bpp)) mark(x);
+    });
+}
+
+void differenceChunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
+    const gpu::Texture* first = b.texture(0);
+    const gpu::Texture* second = b.texture(1);
+    const bool alike = first && second && first->hasMemory() && second->hasMemory() &&
+                       first->pixelFormat() == second->pixelFormat() && first->levelWidth(0) == second->levelWidth(0) &&
+                       first->levelHeight(0) == second->levelHeight(0);
+    const size_t bpp = alike ? gpu::bytesPerPixel(first->pixelFormat()) : 0;
+    boundsOfChunks(b, group, alike ? first : nullptr, [&](int64_t y, int64_t x0, int64_t x1, const auto& mark) {
+        const std::byte* a = first->texels(0) + size_t(y) * first->bytesPerRow(0) + size_t(x0) * bpp;
+        const std::byte* c = second->texels(0) + size_t(y) * second->bytesPerRow(0) + size_t(x0) * bpp;
+        if (x1 <= x0) return;
+        const size_t n = size_t(x1 - x0);
+        if (std::memcmp(a, c, n * bpp) == 0) return;
+        size_t lo = 0, hi = n;
+        while (std::memcmp(a + lo * bpp, c + lo * bpp, bpp) == 0) ++lo;
+        while (std::memcmp(a + (hi - 1) * bpp, c + (hi - 1) * bpp, bpp) == 0) --hi;
+        mark(x0 + int64_t(lo));
+        mark(x0 + int64_t(hi - 1));
     });
 }
 
@@ -91,6 +121,8 @@ void resolveKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group)
 }
 
 const gpu::ShaderRegistration CHUNK_REGISTRATION(CHUNK_KERNEL, gpu::KernelFunction{&chunkKernel});
+const gpu::ShaderRegistration DIFFERENCE_CHUNK_REGISTRATION(DIFFERENCE_CHUNK_KERNEL,
+                                                            gpu::KernelFunction{&differenceChunkKernel});
 const gpu::ShaderRegistration RESOLVE_REGISTRATION(RESOLVE_KERNEL, gpu::KernelFunction{&resolveKernel});
 
 }  // namespace

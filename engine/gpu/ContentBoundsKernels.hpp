@@ -7,6 +7,8 @@
 //   bytes 1    int32 x, y, width, height of the region, in texture pixels
 //   bytes 2    int32 chunk width, chunk height
 //   bytes 3    int32 columns, rows
+// calculate_difference_bounds_chunk_kernel, the same with texture 1 beside texture 0 (same size
+// and format): a pixel counts when its bytes differ between the two.
 // calculate_bounds_chunk_resolve_kernel, one thread:
 //   buffer 0   the chunks
 //   buffer 1   int16 x, y, width, height of the bounds, (0, 0, 0, 0) when empty
@@ -26,6 +28,7 @@ struct ChunkBounds {
 static_assert(sizeof(ChunkBounds) == 8);
 
 inline constexpr const char* CHUNK_KERNEL = "calculate_bounds_chunk_kernel";
+inline constexpr const char* DIFFERENCE_CHUNK_KERNEL = "calculate_difference_bounds_chunk_kernel";
 inline constexpr const char* RESOLVE_KERNEL = "calculate_bounds_chunk_resolve_kernel";
 
 }  // namespace pemlark::content_bounds

@@ -1,11 +1,13 @@
 #include "engine/gpu/SelectionMask.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Fatal.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemlark {
@@ -21,7 +23,89 @@ float marchingAntsPhase() {
     return float(std::remainder(absoluteTime * 40.0, 1600.0));
 }
 
+// The longest side, in target pixels, of an outline piece's box.
+constexpr float OUTLINE_PIECE = 16;
+
+struct OutlineBoxes {
+    std::vector<IntRect>& out;
+
+    void box(std::initializer_list<Float2> points) {
+        Float2 lo = *points.begin(), hi = lo;
+        for (const Float2 p : points) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        out.push_back(IntRect::containing(Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y)));
+    }
+    void line(Float2 a, Float2 b) {
+        const float length = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+        const int pieces = int(std::min(std::ceil(length / OUTLINE_PIECE), 1e6f));
+        for (int i = 0; i < std::max(pieces, 1); ++i) {
+            const float t0 = float(i) / float(std::max(pieces, 1)), t1 = float(i + 1) / float(std::max(pieces, 1));
+            box({a + (b - a) * t0, a + (b - a) * t1});
+        }
+    }
+    void cubic(Float2 p0, Float2 p1, Float2 p2, Float2 p3, int depth) {
+        const float span = std::max({std::abs(p1.x - p0.x), std::abs(p2.x - p0.x), std::abs(p3.x - p0.x),
+                                     std::abs(p1.y - p0.y), std::abs(p2.y - p0.y), std::abs(p3.y - p0.y),
+                                     std::abs(p2.x - p1.x), std::abs(p3.x - p1.x), std::abs(p3.x - p2.x),
+                                     std::abs(p2.y - p1.y), std::abs(p3.y - p1.y), std::abs(p3.y - p2.y)});
+        if (!(span > OUTLINE_PIECE) || depth >= 24) {
+            box({p0, p1, p2, p3});
+            return;
+        }
+        // de Casteljau at one half.
+        const Float2 a = (p0 + p1) * 0.5f, b = (p1 + p2) * 0.5f, c = (p2 + p3) * 0.5f;
+        const Float2 d = (a + b) * 0.5f, e = (b + c) * 0.5f, m = (d + e) * 0.5f;
+        cubic(p0, a, d, m, depth + 1);
+        cubic(m, e, c, p3, depth + 1);
+    }
+};
+
 }  // namespace
+
+std::vector<IntRect> maskShapeOutlineBoxes(const MaskShapesNode& node) {
+    std::vector<IntRect> out;
+    OutlineBoxes boxes{out};
+    using Type = graphics::Path::ElementType;
+    const auto at = [&](const graphics::Point& p) { return node.mv * Float2{float(p.x), float(p.y)}; };
+    for (const MaskShape& shape : node.shapes) {
+        if (shape.stroke) return {};
+        Float2 current{}, start{};
+        for (const graphics::Path::Element& e : shape.path.elements()) {
+            switch (e.type) {
+                case Type::moveToPoint:
+                    if (!(current == start)) boxes.line(current, start);  // the fill closes each subpath
+                    current = start = at(e.points[0]);
+                    break;
+                case Type::addLineToPoint: {
+                    const Float2 p = at(e.points[0]);
+                    boxes.line(current, p);
+                    current = p;
+                    break;
+                }
+                case Type::addQuadCurveToPoint: {
+                    const Float2 c = at(e.points[1]), p = at(e.points[0]);
+                    boxes.cubic(current, current + (c - current) * (2.0f / 3), p + (c - p) * (2.0f / 3), p, 0);
+                    current = p;
+                    break;
+                }
+                case Type::addCurveToPoint: {
+                    const Float2 p = at(e.points[0]);
+                    boxes.cubic(current, at(e.points[1]), at(e.points[2]), p, 0);
+                    current = p;
+                    break;
+                }
+                case Type::closeSubpath:
+                    boxes.line(current, start);
+                    current = start;
+                    break;
+            }
+        }
+        if (!(current == start)) boxes.line(current, start);
+    }
+    return out;
+}
 
 void appendSelectionMaskNodes(const SelectionMaskSource& selection, MaskRenderNodeList& nodes,
                               const OverlayRenderContext& context, bool fullQualityBlur) {
@@ -48,9 +132,12 @@ void appendSelectionMaskNodes(const SelectionMaskSource& selection, MaskRenderNo
         outline.blendMode = VectorShapeBlendMode::normal;
         node.shapes.push_back(std::move(outline));
     }
+    std::vector<IntRect> outlines;
+    if (selection.softEdge > 0) outlines = maskShapeOutlineBoxes(node);
     nodes.appendVectorShapes(std::move(node));
     if (selection.softEdge > 0)
-        nodes.appendGaussianBlur(context.viewMat.transformedLength(selection.softEdge) / 2, fullQualityBlur ? 0 : 10);
+        nodes.appendGaussianBlur(context.viewMat.transformedLength(selection.softEdge) / 2, fullQualityBlur ? 0 : 10,
+                                 std::move(outlines));
 }
 
 TextureHandle renderSelectionMask(const SelectionMaskSource& selection, MaskRenderNodeList& queue,

@@ -63,8 +63,9 @@ public:
     virtual void appendGetRenderTarget(const std::shared_ptr<FutureRenderTarget>& target) = 0;
     virtual void appendClear() = 0;
     virtual void appendVectorShapes(MaskShapesNode node) = 0;
-    // Blurs the current target; radius in target pixels, taps 0 for full quality.
-    virtual void appendGaussianBlur(float radius, int64_t taps) = 0;
+    // Blurs the current target; radius in target pixels, taps 0 for full quality. The mask
+    // changes from pixel to pixel only within changingWithin (target pixels; empty: anywhere).
+    virtual void appendGaussianBlur(float radius, int64_t taps, std::vector<IntRect> changingWithin) = 0;
     // Releases one capture of the resource when it runs.
     virtual void appendReleaseResource(ResourceHandlePtr handle) = 0;
 };
@@ -101,8 +102,13 @@ TextureHandle renderSelectionMask(const SelectionMaskSource& selection, MaskRend
                                   const OverlayRenderContext& context, const std::optional<TextureHandle>& reusing,
                                   TexturePixelFormat pixelFormat, bool fullQualityBlur);
 
+// Small boxes, in target pixels, that hold every outline of the shapes drawn through mv (each
+// segment cut until its control points span a few pixels: a curve stays inside the hull of its
+// controls); away from them the mask is uniform. None when a shape has a stroke.
+[[nodiscard]] std::vector<IntRect> maskShapeOutlineBoxes(const MaskShapesNode& node);
+
 // Appends the nodes that draw the selection into the current target: one vector-shape node and,
-// for a soft edge, a blur. A selection without areas selects everything.
+// for a soft edge, a blur near the outlines. A selection without areas selects everything.
 void appendSelectionMaskNodes(const SelectionMaskSource& selection, MaskRenderNodeList& nodes,
                               const OverlayRenderContext& context, bool fullQualityBlur);
 

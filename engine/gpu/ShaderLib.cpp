@@ -53,6 +53,7 @@ PEMLARK_SHADER(drawingGuidesSymmetry, "drawing_guides_vertex", "drawing_guides_s
 PEMLARK_SHADER(drawingGuidesRuler, "drawing_guides_ruler_vertex", "drawing_guides_ruler_fragment")
 
 PEMLARK_KERNEL(calculateBoundsChunk, "calculate_bounds_chunk_kernel")
+PEMLARK_KERNEL(calculateDifferenceBoundsChunk, "calculate_difference_bounds_chunk_kernel")
 PEMLARK_KERNEL(calculateBoundsChunkResolve, "calculate_bounds_chunk_resolve_kernel")
 
 #undef PEMLARK_SHADER

@@ -85,6 +85,8 @@ namespace ShaderLib {
 // The two passes of the content bounds on the GPU.
 // "calculate_bounds_chunk_kernel"
 [[nodiscard]] const std::shared_ptr<ComputeKernel>& calculateBoundsChunk();
+// "calculate_difference_bounds_chunk_kernel"
+[[nodiscard]] const std::shared_ptr<ComputeKernel>& calculateDifferenceBoundsChunk();
 // "calculate_bounds_chunk_resolve_kernel"
 [[nodiscard]] const std::shared_ptr<ComputeKernel>& calculateBoundsChunkResolve();
 

@@ -115,19 +115,16 @@ Texture::ContentBoundsGrid Texture::contentBoundsGrid(int64_t width, int64_t hei
     return grid;
 }
 
-IntRect Texture::calculateContentBounds(const Texture& texture, std::optional<IntRect> maxArea) {
-    const IntRect requested = maxArea.value_or(IntRect{{0, 0}, texture.size()});
-    if (requested.width() < 1 || requested.height() < 1)
-        return IntRect::zero;
-    // Content can only lie inside the texture; the kernels never read outside it either.
-    const IntRect region = cutToTexture(texture, requested);
-    if (region.width() < 1 || region.height() < 1)
-        return IntRect::zero;
-    const ContentBoundsGrid grid = contentBoundsGrid(region.width(), region.height());
-    const int64_t chunkCount = grid.columns * grid.rows;
-    precondition(chunkCount <= INT32_MAX, "Texture::calculateContentBounds: chunk count beyond 32 bits");
+namespace {
 
-    const std::shared_ptr<ComputeKernel>& chunkKernel = ShaderLib::calculateBoundsChunk();
+// The chunk kernel over the region of the first texture (beside the second, when given), then
+// the resolve; none when the GPU pass fails.
+std::optional<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKernel, const Texture& texture,
+                                   const Texture* other, const IntRect& region) {
+    const Texture::ContentBoundsGrid grid = Texture::contentBoundsGrid(region.width(), region.height());
+    const int64_t chunkCount = grid.columns * grid.rows;
+    precondition(chunkCount <= INT32_MAX, "Texture bounds: chunk count beyond 32 bits");
+
     const std::shared_ptr<ComputeKernel>& resolveKernel = ShaderLib::calculateBoundsChunkResolve();
     const int64_t tw = std::min<int64_t>(chunkKernel->pso()->threadExecutionWidth(), grid.columns);
     const int64_t th = std::min<int64_t>(chunkKernel->pso()->maxTotalThreadsPerThreadgroup() / tw, grid.rows);
@@ -146,9 +143,10 @@ IntRect Texture::calculateContentBounds(const Texture& texture, std::optional<In
     const std::shared_ptr<gpu::CommandBuffer> commandBuffer = device.makeCommandBuffer();
     const std::shared_ptr<gpu::ComputeCommandEncoder> encoder = commandBuffer->makeComputeCommandEncoder();
     if (!encoder)
-        fatalError("Texture::calculateContentBounds: no compute encoder");
+        fatalError("Texture bounds: no compute encoder");
     encoder->setComputePipelineState(chunkKernel->pso());
     encoder->setTexture(texture.mtlTexture(), 0);
+    if (other) encoder->setTexture(other->mtlTexture(), 1);
     encoder->setBuffer(chunks, 0, 0);
     encoder->setBytes(regionBytes.data(), sizeof regionBytes, 1);
     encoder->setBytes(chunkSize.data(), sizeof chunkSize, 2);
@@ -167,11 +165,40 @@ IntRect Texture::calculateContentBounds(const Texture& texture, std::optional<In
     if (const std::optional<Error> error = commandBuffer->error()) {
         printLine(error->message);
         printLine("command buffer took too long");
-        return calculateContentBoundsOnCPU(texture, region);
+        return std::nullopt;
     }
     int16_t bounds[4];
     std::memcpy(bounds, result->contents(), sizeof bounds);
-    return {bounds[0], bounds[1], bounds[2], bounds[3]};
+    return IntRect{bounds[0], bounds[1], bounds[2], bounds[3]};
+}
+
+}  // namespace
+
+IntRect Texture::calculateContentBounds(const Texture& texture, std::optional<IntRect> maxArea) {
+    const IntRect requested = maxArea.value_or(IntRect{{0, 0}, texture.size()});
+    if (requested.width() < 1 || requested.height() < 1)
+        return IntRect::zero;
+    // Content can only lie inside the texture; the kernels never read outside it either.
+    const IntRect region = cutToTexture(texture, requested);
+    if (region.width() < 1 || region.height() < 1)
+        return IntRect::zero;
+    if (const auto bounds = boundsOnGPU(ShaderLib::calculateBoundsChunk(), texture, nullptr, region)) return *bounds;
+    return calculateContentBoundsOnCPU(texture, region);
+}
+
+IntRect Texture::calculateDifferenceBounds(const Texture& a, const Texture& b, std::optional<IntRect> maxArea) {
+    if (a.size() != b.size() || a.descriptor().pixelFormat != b.descriptor().pixelFormat)
+        return {0, 0, a.size().x, a.size().y};
+    const IntRect region = cutToTexture(a, maxArea.value_or(IntRect{{0, 0}, a.size()}));
+    if (region.width() < 1 || region.height() < 1)
+        return IntRect::zero;
+    if (const auto bounds = boundsOnGPU(ShaderLib::calculateDifferenceBoundsChunk(), a, &b, region)) return *bounds;
+    PixelPointer<BGRAPixel> first = getBGRAPixelData(a, region), second = getBGRAPixelData(b, region);
+    IntRect bounds = calculateDifferenceBounds(first, second);
+    if (bounds.width() > 0) bounds.origin = bounds.origin + region.origin;
+    first.deallocate();
+    second.deallocate();
+    return bounds;
 }
 
 }  // namespace pemlark

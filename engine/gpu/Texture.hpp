@@ -96,6 +96,11 @@ public:
     // The same on the GPU, falling back to the CPU when the GPU pass fails. Blocks until the GPU
     // has run the pass; not for the GPU thread.
     [[nodiscard]] static IntRect calculateContentBounds(const Texture& texture, std::optional<IntRect> maxArea);
+    // The bounds of the pixels whose bytes differ between two textures, within maxArea (cut to
+    // them) or everywhere, on the GPU the same way; (0, 0, width of a, height of a) when their
+    // sizes or formats differ.
+    [[nodiscard]] static IntRect calculateDifferenceBounds(const Texture& a, const Texture& b,
+                                                           std::optional<IntRect> maxArea);
     // The GPU pass's grid for a region: at most 1024 chunks, chunks of at least 16 pixels a side
     // where the region allows.
     struct ContentBoundsGrid {

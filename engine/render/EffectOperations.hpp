@@ -3,12 +3,14 @@
 // share: the intermediate textures shaped like the current target, and the full-target quad
 // drawn on an encoder of their own.
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/render/RenderOperation.hpp"
 #include "platform/gpu/Forward.hpp"
 #include "platform/gpu/Types.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace pemlark {
 
@@ -38,5 +40,17 @@ void onlyAttachmentZero(gpu::RenderPipelineDescriptor& d);
 // Binds the pipeline and the full-target quad and draws it; the caller has bound uniforms and
 // textures.
 void drawFullTargetQuad(gpu::RenderCommandEncoder& encoder, const RenderPipelineState& pipeline);
+
+// Where a two-pass gaussian of the radius must draw on a target of the size when its content
+// changes only within the rectangles: the second (vertical) pass within the reach of them, in
+// bands of a tile's height whose runs start at a tile's left edge (so every span starts where a
+// full-target draw starts it, and the pixels come out the same); the first pass over those runs
+// grown by the reach above and below.
+struct GaussianBlurRegions {
+    std::vector<IntRect> horizontal;
+    std::vector<IntRect> vertical;
+};
+[[nodiscard]] GaussianBlurRegions gaussianBlurRegions(const std::vector<IntRect>& changingWithin, float radius,
+                                                      Int2 size);
 
 }  // namespace pemlark

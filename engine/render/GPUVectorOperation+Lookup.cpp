@@ -4,10 +4,15 @@
 #include "engine/render/GPUVectorOperation.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pemlark {
 
 namespace {
+
+// How far from a whole pixel a corner may land and still count as on it: far below the margin
+// of 0.01 px between the largest jitter (0.49 px) and half a pixel.
+constexpr float PIXEL_TOLERANCE = 1e-3f;
 
 bool anyStopShows(const GradientFill& gradient) {
     return std::any_of(gradient.gradient.colors.begin(), gradient.gradient.colors.end(),
@@ -31,6 +36,39 @@ bool GPUVectorOperation::hasVisibleStroke(const VectorShape& shape) {
 bool GPUVectorOperation::buildsFill(const VectorShape& shape, bool visibleFill, bool visibleStroke) {
     if (visibleFill) return true;
     return visibleStroke && !(shape.stroke && shape.stroke->alignment == StrokeAlignment::center);
+}
+
+bool GPUVectorOperation::drawsTheSameUnderJitter(const VectorShape& shape, const AffineTransform& toPixels) {
+    if (hasVisibleStroke(shape)) return false;
+    if (!hasVisibleFill(shape)) return true;
+    if (!shape.fill->asColor()) return false;  // a gradient moves with the jitter
+    // Each corner on a whole pixel, each edge (the closing one too) horizontal or vertical.
+    const auto onPixel = [&](Float2 p, Float2& out) {
+        const Float2 q = toPixels * p;
+        out = {std::round(q.x), std::round(q.y)};
+        return std::abs(q.x - out.x) <= PIXEL_TOLERANCE && std::abs(q.y - out.y) <= PIXEL_TOLERANCE;
+    };
+    const auto straight = [](Float2 a, Float2 b) { return a.x == b.x || a.y == b.y; };
+    std::optional<Float2> start;
+    Float2 current{};
+    for (const VectorPathCommand& command : shape.path.commands) {
+        if (const auto* move = std::get_if<VectorPathCommand::MoveTo>(&command.value)) {
+            if (start && !straight(current, *start)) return false;
+            Float2 p;
+            if (!onPixel(move->point, p)) return false;
+            start = current = p;
+        } else if (const auto* line = std::get_if<VectorPathCommand::LineTo>(&command.value)) {
+            Float2 p;
+            if (!start || !onPixel(line->point, p) || !straight(current, p)) return false;
+            current = p;
+        } else if (std::holds_alternative<VectorPathCommand::ClosePath>(command.value)) {
+            if (start && !straight(current, *start)) return false;
+            if (start) current = *start;
+        } else {
+            return false;
+        }
+    }
+    return !start || straight(current, *start);
 }
 
 GPUVectorOperation::GetAndCaptureVectorShapeGPUDataResult GPUVectorOperation::getAndCaptureVectorShapeGPUData(

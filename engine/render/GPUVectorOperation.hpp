@@ -6,6 +6,7 @@
 // non-trivial opacity or blend mode through the composite-group attachment. Also answers, per
 // node, whether its data is stored already. One instance sits in the operation table at the
 // gpuVector slot; rendering queue only (the lookup and the builds run on the Renderer's workers).
+#include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Handle.hpp"
 #include "engine/foundation/Pool.hpp"
@@ -68,6 +69,12 @@ public:
     // Whether a build needs the fill: when it shows, or when a shown stroke is cut to the
     // inside or outside of the fill's coverage.
     [[nodiscard]] static bool buildsFill(const VectorShape& shape, bool hasVisibleFill, bool hasVisibleStroke);
+    // Whether the shape, drawn through toPixels (model coordinates to target pixels, without the
+    // anti-aliasing jitter), gives the same pixels at every jitter of temporal anti-aliasing
+    // (each under half a pixel): coverage is sampled at pixel centres, so an outline of straight,
+    // axis-aligned edges on whole pixels under a solid fill and no visible stroke never crosses
+    // one. Such a shape has no edge that needs anti-aliasing.
+    [[nodiscard]] static bool drawsTheSameUnderJitter(const VectorShape& shape, const AffineTransform& toPixels);
 
     // The node's stored data, captured, or what the caller must do to get it. retry: the second
     // pass after the builds, which requests nothing.

@@ -16,6 +16,7 @@
 namespace pemlark {
 
 class ResourceHandle;
+class Texture;
 
 struct SetRenderTargetNode final : RenderNodeOf<SetRenderTargetNode, RenderNodeType::setRenderTarget> {
     gpu::LoadAction loadAction = gpu::LoadAction::load;
@@ -89,5 +90,17 @@ struct PresentDrawableNode final : RenderNodeOf<PresentDrawableNode, RenderNodeT
     std::shared_ptr<ui::Drawable> drawable;
     explicit PresentDrawableNode(std::shared_ptr<ui::Drawable> d) : drawable(std::move(d)) {}
 };
+
+// Ends the open render pass on the current target (a target that does not load its contents is
+// cleared first); what follows draws in a new pass that loads them. A pass keeps what its draws
+// blend in finer steps than the target's until it ends, so a frame's bits depend on where its
+// passes end. A node of the callback kind.
+[[nodiscard]] AnyRenderNode endRenderPassNode();
+// The same, then the current target's pixels within its scissor rectangle (all of them without
+// one) copied into `kept` at the same place, or back from it: what a frame drew so far, put back
+// by a later frame instead of being drawn again, bit for bit the frame that ends its pass there.
+// `kept` has the target's size and pixel format and is held until the render completes.
+enum class TargetPixelsCopy : uint8_t { intoKept, fromKept };
+[[nodiscard]] AnyRenderNode copyTargetPixelsNode(std::shared_ptr<Texture> kept, TargetPixelsCopy direction);
 
 }  // namespace pemlark

@@ -5,10 +5,12 @@
 #include "engine/gpu/RenderPipelineState.hpp"
 #include "engine/gpu/ShaderLib.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/render/CallbackNodes.hpp"
 #include "engine/render/EncoderBytes.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderOperation.hpp"
 #include "engine/render/TargetNodes.hpp"
+#include "platform/gpu/BlitCommandEncoder.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -142,7 +144,40 @@ public:
     }
 };
 
+// Ends the open pass after the target's pending clear; the target loads from then on.
+void endPass(RenderContext& context) {
+    if (context.renderTarget.loadAction != gpu::LoadAction::load) (void)context.renderEncoder();
+    context.endEncoding();
+    context.renderTarget.loadAction = gpu::LoadAction::load;
+}
+
 }  // namespace
+
+AnyRenderNode endRenderPassNode() { return CallbackNode(endPass); }
+
+AnyRenderNode copyTargetPixelsNode(std::shared_ptr<Texture> kept, TargetPixelsCopy direction) {
+    precondition(kept != nullptr, "copyTargetPixelsNode: no texture to keep the pixels in");
+    return CallbackNode([kept = std::move(kept), direction](RenderContext& context) {
+        const RenderTarget& target = context.renderTarget;
+        precondition(!target.resolveTexture, "copyTargetPixelsNode: a multisampled target");
+        const Int2 size = target.texture->descriptor().size;
+        precondition(kept->descriptor().size == size && kept->descriptor().pixelFormat == target.texture->descriptor().pixelFormat,
+                     "copyTargetPixelsNode: the kept texture is not of the target's size and format");
+        endPass(context);
+        context.captureTexture(*kept);
+        IntRect region(Int2::zero, size);
+        if (target.scissorRect) region = target.scissorRect->intersect(region);
+        if (region.width() > 0 && region.height() > 0) {
+            std::shared_ptr<gpu::Texture> from = target.texture->mtlTexture(), to = kept->mtlTexture();
+            if (direction == TargetPixelsCopy::fromKept) std::swap(from, to);
+            const gpu::Origin origin{uint32_t(region.x()), uint32_t(region.y()), 0};
+            const gpu::Size extent{uint32_t(region.width()), uint32_t(region.height()), 1};
+            const std::shared_ptr<gpu::BlitCommandEncoder> blit = context.commandBuffer->makeBlitCommandEncoder();
+            blit->copyFromTexture(from, 0, origin, extent, to, 0, origin);
+            blit->endEncoding();
+        }
+    });
+}
 
 void registerTargetOperations(RenderOperationTable& table) {
     const auto put = [&](RenderNodeType type, std::shared_ptr<RenderOperation> operation) {

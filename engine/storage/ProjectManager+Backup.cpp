@@ -9,6 +9,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ExportResult.hpp"
+#include "engine/storage/ProjectArchive.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
@@ -83,20 +84,6 @@ BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep)
     return plan;
 }
 
-// Copies the package into the export folder and packs the copy into the archive.
-ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::path& archive, Progress* progress) {
-    (void)FileIO::createAllIntermediateDirectories(archive.parent_path() / "");
-    if (FileIO::fileExists(archive)) FileIO::printIfFailed(FileIO::deleteFile(archive));
-    const std::filesystem::path copy = FileIO::tempDir() / "Exports" / projectId.text();
-    (void)FileIO::createAllIntermediateDirectories(copy / "");
-    if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
-    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
-    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
-    const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
-    if (!error) return {archive};
-    return {*error == Zip::ZipError::cancelled ? ExportError::exportCancelled : ExportError::unknown};
-}
-
 struct BackupJob {
     std::weak_ptr<ProjectLibraryServices> engine;
     std::weak_ptr<Project> project;
@@ -158,6 +145,25 @@ std::string folderName(const std::filesystem::path& url) {
 }
 
 }  // namespace
+
+std::filesystem::path packageWorkingCopyPath(const GUID& projectId) {
+    return FileIO::tempDir() / "Exports" / projectId.text();
+}
+
+ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::path& archive, Progress* progress,
+                                const std::function<bool(const std::filesystem::path& copy)>& prepareCopy) {
+    (void)FileIO::createAllIntermediateDirectories(archive.parent_path() / "");
+    if (FileIO::fileExists(archive)) FileIO::printIfFailed(FileIO::deleteFile(archive));
+    const std::filesystem::path copy = packageWorkingCopyPath(projectId);
+    (void)FileIO::createAllIntermediateDirectories(copy / "");
+    if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
+    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
+    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
+    if (prepareCopy && !prepareCopy(copy)) return {ExportError::failedToWriteFile};
+    const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
+    if (!error) return {archive};
+    return {*error == Zip::ZipError::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+}
 
 void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
                                    const std::shared_ptr<ProjectEditorServices>& editor) {

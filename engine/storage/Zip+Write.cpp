@@ -216,6 +216,10 @@ public:
         appendUI32(end, mZip64 ? MAX32 : uint32_t(directoryOffset));
         appendUI16(end, 0);
         if (!write(end)) return ZipError::failedToAccessFile;
+        if (Status synced = mHandle.sync(); !synced) {
+            printLine(synced.error().message);
+            return ZipError::failedToAccessFile;
+        }
         if (Status closed = mHandle.close(); !closed) {
             printLine(closed.error().message);
             return ZipError::failedToAccessFile;
@@ -242,6 +246,13 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return absolute;
 }
 
+// Where an archive is written until it is complete: a hidden sibling of the archive.
+std::filesystem::path partialArchivePath(const std::filesystem::path& archive) {
+    std::string name(".");
+    name.append(archive.filename().string()).append(".partial");
+    return archive.parent_path() / name;
+}
+
 }  // namespace
 
 std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
@@ -255,8 +266,10 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     const std::filesystem::path folder = standardized(url);
     const std::filesystem::path archive = standardized(outURL);
 
-    (void)FileIO::safeWrite({}, outURL);
-    Result<FileHandle> handle = FileHandle::forWriting(outURL);
+    // Nothing stands under the archive's name until it is complete: it is written under a
+    // temporary name, synced, and renamed onto the name.
+    const std::filesystem::path partial = partialArchivePath(outURL);
+    Result<FileHandle> handle = FileHandle::creatingForWriting(partial);
     if (!handle) {
         printLine(handle.error().message);
         return finishWith(ZipError::failedToAccessFile);
@@ -265,14 +278,18 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     // Every failure takes the archive written so far with it, as a cancellation does.
     const auto fail = [&](ZipError error, float reached) {
         writer.close();
-        FileIO::printIfFailed(FileIO::deleteFile(outURL));
+        FileIO::printIfFailed(FileIO::deleteFileUncoordinated(partial));
         setProgress(progress, reached);
         return finishWith(error);
     };
 
     std::vector<std::filesystem::path> urls = FileIO::getURLsRecursive(folder, false);
     // The archive itself, when written inside the folder, is no entry of its own.
-    std::erase_if(urls, [&](const std::filesystem::path& p) { return standardized(p) == archive; });
+    const std::filesystem::path partialArchive = standardized(partial);
+    std::erase_if(urls, [&](const std::filesystem::path& p) {
+        const std::filesystem::path entry = standardized(p);
+        return entry == archive || entry == partialArchive;
+    });
     const std::string base = folder.parent_path().string();
     const size_t n = urls.size();
     for (size_t i = 0; i < n; ++i) {
@@ -298,6 +315,16 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
         setProgress(progress, reached);
     }
     if (std::optional<ZipError> error = writer.finish()) return fail(*error, 1.0f);
+    {
+        FileCoordination coordination(outURL);
+        std::error_code renamed;
+        std::filesystem::rename(partial, outURL, renamed);
+        if (renamed) {
+            printLine("cannot rename " + partial.string() + " to " + outURL.string() + ": " + renamed.message());
+            (void)FileIO::deleteFileUncoordinated(partial);
+            return finishWith(ZipError::failedToAccessFile);
+        }
+    }
     return finishWith(std::nullopt);
 }
 

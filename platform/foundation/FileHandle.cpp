@@ -128,6 +128,12 @@ Result<uint64_t> FileHandle::offset() const {
     return static_cast<uint64_t>(at);
 }
 
+Status FileHandle::sync() {
+    if (mFd < 0) return fileHandleError("sync of a closed file", {}, EBADF);
+    if (::fsync(mFd) != 0) return fileHandleError("fsync failed", {}, errno);
+    return {};
+}
+
 Status FileHandle::close() {
     if (mFd < 0) return {};
     const int fd = std::exchange(mFd, -1);

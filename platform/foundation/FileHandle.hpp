@@ -42,6 +42,8 @@ public:
     [[nodiscard]] Result<uint64_t> size() const;
     // The offset the next write() writes at.
     [[nodiscard]] Result<uint64_t> offset() const;
+    // Brings what was written to the disk (fsync).
+    Status sync();
     // Closes now; later writes fail.
     Status close();
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/TextCompare.hpp"
 
+#include "platform/foundation/Graphemes.hpp"
+
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
@@ -38,17 +40,6 @@ UCollator* fileListCollator() {
     return collator.get();
 }
 
-std::u16string utf16(std::string_view text) {
-    std::u16string out(text.size() + 1, u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &length, text.data(), int32_t(text.size()), 0xFFFD,
-                         nullptr, &status);
-    if (U_FAILURE(status)) return {};
-    out.resize(size_t(length));
-    return out;
-}
-
 std::u16string folded(const std::u16string& text) {
     // Full folding may grow a text (ß → ss): at most three units per unit.
     std::u16string out(text.size() * 3 + 1, u'\0');
@@ -74,7 +65,7 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
 
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part) {
     if (part.empty()) return true;
-    return folded(utf16(text)).find(folded(utf16(part))) != std::u16string::npos;
+    return folded(utf16FromUtf8(text)).find(folded(utf16FromUtf8(part))) != std::u16string::npos;
 }
 
 }  // namespace pemlark

@@ -1,9 +1,13 @@
-// JPEG decoding through libjpeg(-turbo): grey, colour and CMYK files come out as opaque BGRA, with
-// the orientation of the EXIF block. libjpeg reports fatal errors by longjmp back into decodeInto,
-// whose frame holds no objects with destructors; a file that ends early is an error too.
+// JPEG decoding and encoding through libjpeg(-turbo): grey, colour and CMYK files come out as
+// opaque BGRA, with the orientation of the EXIF block. libjpeg reports fatal errors by longjmp back
+// into decodeInto or encodeInto, whose frames hold no objects with destructors; a file that ends
+// early is an error too.
 #include "platform/image/Image.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -139,7 +143,59 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
     return true;
 }
 
+// Compresses rows of 4-byte pixels (B, G, R, A or R, G, B, A) into a buffer libjpeg allocates
+// (*out, freed by the caller). False with errors.message set on failure.
+bool encodeInto(const Image& image, int quality, ErrorManager& errors, unsigned char** out, unsigned long* size) {
+    jpeg_compress_struct cinfo;
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.emit_message = emitMessage;
+    errors.message[0] = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, size);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = image.pixelOrder == PixelOrder::bgra ? JCS_EXT_BGRA : JCS_EXT_RGBA;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t rowBytes = size_t(image.width) * 4;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::byte*>(image.pixels.data()) +
+                                                  rowBytes * cinfo.next_scanline);
+        (void)jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
 }  // namespace
+
+Result<std::vector<std::byte>> encodeJPEG(const Image& image, double quality) {
+    if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)
+        return Error::invalid("JPEG: cannot encode an image of " + std::to_string(image.width) + " x " +
+                              std::to_string(image.height));
+    if (image.pixels.size() < size_t(image.width) * size_t(image.height) * 4)
+        return Error::invalid("JPEG: the image holds fewer pixels than its size");
+    // libjpeg's scale: 1 (smallest) to 100.
+    const double q = std::isnan(quality) ? 0.0 : std::clamp(quality, 0.0, 1.0);
+    const int level = std::max(1, int(std::lround(q * 100)));
+    ErrorManager errors{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool encoded = encodeInto(image, level, errors, &buffer, &size);
+    std::vector<std::byte> out;
+    if (encoded) out.assign(reinterpret_cast<const std::byte*>(buffer), reinterpret_cast<const std::byte*>(buffer) + size);
+    std::free(buffer);
+    if (!encoded) return Error::general(std::string("JPEG: ") + errors.message);
+    return out;
+}
 
 std::optional<Orientation> exifOrientation(std::span<const std::byte> tiff) {
     // TIFF header: byte order "II" or "MM", 42, offset of the first directory.

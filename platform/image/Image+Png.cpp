@@ -111,9 +111,8 @@ Result<std::vector<std::byte>> encodePNG(const Image& image) {
     writer.image.width = png_uint_32(image.width);
     writer.image.height = png_uint_32(image.height);
     writer.image.format = image.pixelOrder == PixelOrder::bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&writer.image, nullptr, &size, 0, straight.data(), 0, nullptr))
-        return Error::general(std::string("png: ") + writer.image.message);
+    // One compression pass into a buffer of the largest size the file can take.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(writer.image);
     std::vector<std::byte> out(size);
     if (!png_image_write_to_memory(&writer.image, out.data(), &size, 0, straight.data(), 0, nullptr))
         return Error::general(std::string("png: ") + writer.image.message);

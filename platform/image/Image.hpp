@@ -1,8 +1,9 @@
 #pragma once
-// Decoded raster images: PNG and JPEG files read into 8-bit premultiplied pixels with the
-// orientation the file asks for, and the few operations on them that image loading needs
-// (turning upright, resampling, swapping red and blue). Readers check every size and report a
-// damaged or oversized file as an error. Any thread; an Image is a plain value.
+// Raster images: PNG, JPEG and GIF files read into 8-bit premultiplied pixels with the
+// orientation the file asks for, the files still images are exported as (PNG, JPEG, TIFF, BMP,
+// TGA), and the few operations on pixels that image loading needs (turning upright, resampling,
+// swapping red and blue). Readers check every size and report a damaged or oversized file as an
+// error. Any thread; an Image is a plain value.
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>
@@ -55,6 +56,21 @@ Result<Image> decodeJPEG(std::span<const std::byte> data);
 // A PNG file (8-bit RGBA, straight alpha) of the image's pixels in stored orientation. An empty
 // image or one whose pixels are too few is an error.
 Result<std::vector<std::byte>> encodePNG(const Image& image);
+
+// A JPEG file of the image's colour at quality 0 (smallest) to 1 (best), NaN as 0; alpha is
+// dropped, so the pixels are expected opaque (premultiplied colour is written as it is).
+Result<std::vector<std::byte>> encodeJPEG(const Image& image, double quality);
+// A TIFF file (8-bit RGBA, LZW) whose alpha is associated: the premultiplied pixels as they are.
+Result<std::vector<std::byte>> encodeTIFF(const Image& image);
+// A BMP file (24-bit, bottom-up rows, no alpha) of the image's colour.
+Result<std::vector<std::byte>> encodeBMP(const Image& image);
+// An uncompressed 32-bit TGA file: the 18-byte header (image type 2, descriptor 0x28: 8 alpha
+// bits, rows from the top) and the pixels as B, G, R, A bytes, as they are (the caller hands
+// straight alpha). Sides beyond 65535 are an error.
+Result<std::vector<std::byte>> encodeTGA(const Image& image);
+// The first frame of a GIF file on its logical screen: premultiplied BGRA, the transparent index
+// (and what the frame does not cover) clear.
+Result<Image> decodeGIF(std::span<const std::byte> data);
 
 // The orientation of an EXIF block (a TIFF header and its first directory, as in a JPEG APP1
 // segment after "Exif\0\0"); none when the block has none or is damaged.

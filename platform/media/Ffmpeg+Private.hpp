@@ -47,6 +47,8 @@ using PacketPtr = std::unique_ptr<AVPacket, FreePacket>;
 using ResamplerPtr = std::unique_ptr<SwrContext, FreeResampler>;
 using ScalerPtr = std::unique_ptr<SwsContext, FreeScaler>;
 
+// Silences the library's own log, once per process: failures are reported through statuses.
+void quietLibraryOnce();
 // The library's text for one of its error numbers.
 std::string errorText(int averror);
 // An error for a failed library call: "what: the library's text", its code from the number.

@@ -8,13 +8,11 @@
 
 namespace pemlark::media::ffmpeg {
 
-namespace {
 void quietLibraryOnce() {
     static std::once_flag once;
     // Damaged files are outside input: their complaints are reported through our statuses.
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
-}  // namespace
 
 std::string errorText(int averror) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -251,6 +251,14 @@ void Button::layoutSubviews() {
                                                                      : content.minY() + (content.height() - h) / 2;
     const double boxW = fillX ? content.width() : w, boxH = fillY ? content.height() : h;
     graphics::Rect imageRect, titleRect;
+    if (!hasTitle() && (fillX || fillY)) {
+        // An image alone fills the content along a filling axis; its view's content mode fits it.
+        imageRect = {{fillX ? content.minX() : x, fillY ? content.minY() : y + (boxH - i.height) / 2},
+                     {fillX ? content.width() : i.width, fillY ? content.height() : i.height}};
+        if (mImageView) mImageView->setFrame(inset(imageRect, mImageInsets));
+        if (mTitleLabel) mTitleLabel->setFrame(inset({{x, y}, {0, 0}}, mTitleInsets));
+        return;
+    }
     if (stacked) {
         const bool imageFirst = placement == ButtonImagePlacement::top;
         const double iy = imageFirst ? y : y + t.height + pad, ty = imageFirst ? y + i.height + pad : y;

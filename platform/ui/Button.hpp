@@ -2,7 +2,8 @@
 // Push buttons: a title (plain or attributed), an image and a background image per state
 // (falling back to the normal state's), title colours per state, laid out side by side (image
 // first, in the layout direction) within the content insets and aligned by the control's content
-// alignment, each shifted by its own insets. A system button shows its title and template images
+// alignment, each shifted by its own insets; an image without a title fills the content along an
+// axis aligned to fill (its view's content mode fits it there). A system button shows its title and template images
 // in the tint, faded while highlighted and greyed while disabled. The plain configuration sets
 // the content (attributed title, image, padding between them, directional insets, foreground
 // and background colours) instead. A lift inside is the primary action. Main thread only.

@@ -1,4 +1,5 @@
 #include "platform/ui/DesktopAppearance.hpp"
+#include "platform/ui/SessionBus+Private.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Log.hpp"
@@ -19,23 +20,6 @@ constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char* SETTINGS = "org.freedesktop.portal.Settings";
 constexpr const char* APPEARANCE = "org.freedesktop.appearance";
 constexpr const char* COLOR_SCHEME = "color-scheme";
-
-// A connection of its own to the session bus named by the environment now (not GLib's shared
-// one, which keeps the first address it saw).
-GDBusConnection* connectToSessionBus() {
-    GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!address) {
-        if (error) g_error_free(error);
-        return nullptr;
-    }
-    GDBusConnection* c = g_dbus_connection_new_for_address_sync(
-        address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-    if (!c && error) g_error_free(error);
-    return c;
-}
 
 // The setting's value: a uint32 inside one or two variants (the portal's Read wraps it twice).
 std::optional<DesktopColorScheme> schemeOf(GVariant* value) {
@@ -75,6 +59,22 @@ void apply(DesktopColorScheme scheme) {
 }
 
 }  // namespace
+
+GDBusConnection* connectToSessionBus() {
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!address) {
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+        address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+    if (!c && error) g_error_free(error);
+    return c;
+}
+
 
 UserInterfaceStyle interfaceStyle(DesktopColorScheme scheme) {
     return scheme == DesktopColorScheme::preferDark ? UserInterfaceStyle::dark : UserInterfaceStyle::light;

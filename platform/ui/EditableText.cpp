@@ -158,23 +158,18 @@ void EditableText::paste() {
 void EditableText::undo() {
     if (mUndo.empty() || !mEditable) return;
     if (mMarked) unmarkText();
-    mRedo.push_back({mText, mAnchor, mCaret});
-    const Snapshot s = mUndo.back();
-    mUndo.pop_back();
-    mText = s.text;
-    changed();
-    mCoalescing = false;
-    setSelection(s.anchor, s.caret, true);
-    textDidChangeByEditing();
-    editableNeedsDisplay();
-    noteActivity();
+    restore(mUndo, mRedo);
 }
 
 void EditableText::redo() {
     if (mRedo.empty() || !mEditable) return;
-    mUndo.push_back({mText, mAnchor, mCaret});
-    const Snapshot s = mRedo.back();
-    mRedo.pop_back();
+    restore(mRedo, mUndo);
+}
+
+void EditableText::restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+    to.push_back({mText, mAnchor, mCaret});
+    const Snapshot s = from.back();
+    from.pop_back();
     mText = s.text;
     changed();
     mCoalescing = false;

@@ -163,6 +163,8 @@ private:
     };
     // Replaces the range by a user's edit, through the delegate; false when refused.
     bool edit(Utf16Range range, std::u16string_view replacement, bool coalesce);
+    // Undo or redo: the text of from's last snapshot, the present one onto to.
+    void restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void setSelection(int64_t anchor, int64_t caret, bool byUser);
     void moveCaret(int64_t to, bool extend);
     [[nodiscard]] int64_t clampIndex(int64_t i) const;

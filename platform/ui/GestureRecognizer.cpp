@@ -78,17 +78,18 @@ void GestureRecognizer::requireToFail(const std::shared_ptr<GestureRecognizer>& 
 }
 
 graphics::Point GestureRecognizer::location(const View* view) const {
-    if (mTouches.empty()) {
+    if (mTouches.empty() && mLiftedTouches.empty()) {
         if (!mScrollLocation) return {};
         return view ? view->convertFromView(*mScrollLocation, nullptr) : *mScrollLocation;
     }
+    const TouchSet& touches = mTouches.empty() ? mLiftedTouches : mTouches;
     graphics::Point sum;
-    for (const auto& t : mTouches) {
+    for (const auto& t : touches) {
         const graphics::Point p = t->location(view);
         sum.x += p.x;
         sum.y += p.y;
     }
-    const double n = static_cast<double>(mTouches.size());
+    const double n = static_cast<double>(touches.size());
     return {sum.x / n, sum.y / n};
 }
 
@@ -162,13 +163,19 @@ void GestureArena::stateDidChange(GestureRecognizer& recognizer) {
 }
 
 void GestureArena::addTouch(GestureRecognizer& recognizer, const std::shared_ptr<Touch>& touch) {
-    if (std::find(recognizer.mTouches.begin(), recognizer.mTouches.end(), touch) == recognizer.mTouches.end())
+    if (std::find(recognizer.mTouches.begin(), recognizer.mTouches.end(), touch) == recognizer.mTouches.end()) {
+        if (recognizer.mTouches.empty()) recognizer.mLiftedTouches.clear();
         recognizer.mTouches.push_back(touch);
+    }
     join(recognizer);
 }
 
 void GestureArena::removeTouch(GestureRecognizer& recognizer, const Touch& touch) {
-    std::erase_if(recognizer.mTouches, [&](const std::shared_ptr<Touch>& t) { return t.get() == &touch; });
+    std::erase_if(recognizer.mTouches, [&](const std::shared_ptr<Touch>& t) {
+        if (t.get() != &touch) return false;
+        recognizer.mLiftedTouches.push_back(t);
+        return true;
+    });
 }
 
 void GestureArena::setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window) {
@@ -225,6 +232,7 @@ void GestureArena::sendActions(GestureRecognizer& r) {
 void GestureArena::resetRecognizer(GestureRecognizer& r) {
     if (auto w = r.mWindow.lock()) w->detach(r);
     r.mTouches.clear();
+    r.mLiftedTouches.clear();
     r.mScrollLocation.reset();
     r.mState = State::possible;
     r.mReportedState = State::possible;

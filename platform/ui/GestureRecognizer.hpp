@@ -110,7 +110,9 @@ public:
     // The touches of the gesture still down.
     [[nodiscard]] const TouchSet& touches() const { return mTouches; }
     [[nodiscard]] int64_t numberOfTouches() const { return static_cast<int64_t>(mTouches.size()); }
-    // The centroid of the touches in a view's coordinates (null: the window's).
+    // The centroid of the touches in a view's coordinates (null: the window's); once the last
+    // touch lifted or was cancelled, the centroid of those that went last, until the recogniser
+    // is reset (so the final action reads where the gesture ended).
     [[nodiscard]] virtual graphics::Point location(const View* view) const;
     [[nodiscard]] graphics::Point locationOfTouch(int64_t index, const View* view) const;
 
@@ -168,6 +170,7 @@ private:
     std::vector<std::weak_ptr<GestureRecognizer>> mRequiredToFail;
     std::vector<std::shared_ptr<void>> mAccessibilityElements;
     TouchSet mTouches;
+    TouchSet mLiftedTouches;  // the touches that left since the set was last empty
     std::weak_ptr<Window> mWindow;  // the window whose touches it gets
 };
 

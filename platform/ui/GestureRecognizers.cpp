@@ -222,8 +222,11 @@ void PinchGestureRecognizer::reset() {
 
 LongPressGestureRecognizer::LongPressGestureRecognizer() = default;
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() {
+LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopTimer(); }
+
+void LongPressGestureRecognizer::stopTimer() {
     if (mTimer) mTimer->invalidate();
+    mTimer.reset();
 }
 
 void LongPressGestureRecognizer::pressed() {
@@ -238,8 +241,8 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&
     }
     if (numberOfTouches() != numberOfTouchesRequired) return;
     mStart = centroidOf(touches());
-    if (mTimer) mTimer->invalidate();
-    mTimer.reset();
+    stopTimer();
+    if (inTaps()) return;  // a tap: counted when it lifts
     if (minimumPressDuration <= 0) {
         setState(State::began);
         return;
@@ -259,7 +262,17 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&
     }
 }
 
-void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+void LongPressGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+    if (state() == State::possible && inTaps()) {
+        // The touches still listed include the lifting ones.
+        if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
+        ++mTapsDone;
+        std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+        mTimer = Timer::scheduledTimer(MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
+            if (auto self = weak.lock(); self && self->state() == State::possible) self->setState(State::failed);
+        });
+        return;
+    }
     setState(running(state()) ? State::ended : State::failed);
 }
 
@@ -268,9 +281,67 @@ void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEv
 }
 
 void LongPressGestureRecognizer::reset() {
+    stopTimer();
+    mStart = {};
+    mTapsDone = 0;
+}
+
+// Tap.
+
+TapGestureRecognizer::TapGestureRecognizer() = default;
+
+TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
+
+void TapGestureRecognizer::stopTimer() {
     if (mTimer) mTimer->invalidate();
     mTimer.reset();
+}
+
+void TapGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
+    if (state() != State::possible) return;
+    stopTimer();
+    mMostTouches = std::max(mMostTouches, numberOfTouches());
+    if (numberOfTouches() > numberOfTouchesRequired) {
+        setState(State::failed);
+        return;
+    }
+    if (numberOfTouches() == numberOfTouchesRequired) mStart = centroidOf(touches());
+}
+
+void TapGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
+    if (state() == State::possible && numberOfTouches() == numberOfTouchesRequired &&
+        distance(centroidOf(touches()), mStart) > allowableMovement)
+        setState(State::failed);
+}
+
+void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+    if (state() != State::possible) return;
+    // The touches still listed include the lifting ones.
+    if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
+    if (mMostTouches != numberOfTouchesRequired || distance(centroidOf(this->touches()), mStart) > allowableMovement) {
+        setState(State::failed);
+        return;
+    }
+    mMostTouches = 0;
+    if (++mTapsDone >= numberOfTapsRequired) {
+        setState(State::ended);
+        return;
+    }
+    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    mTimer = Timer::scheduledTimer(LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
+        if (auto self = weak.lock(); self && self->state() == State::possible) self->setState(State::failed);
+    });
+}
+
+void TapGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+    if (state() == State::possible) setState(State::failed);
+}
+
+void TapGestureRecognizer::reset() {
+    stopTimer();
     mStart = {};
+    mTapsDone = 0;
+    mMostTouches = 0;
 }
 
 // Hover.

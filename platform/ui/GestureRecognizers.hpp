@@ -1,5 +1,6 @@
 #pragma once
-// The platform's continuous recognisers: pan, pinch, long press and hover. Main thread only.
+// The platform's recognisers: pan, pinch, long press and hover, which run on, and the tap, which
+// is recognised once. Main thread only.
 #include "platform/ui/GestureRecognizer.hpp"
 
 #include <cstdint>
@@ -79,14 +80,20 @@ private:
 };
 
 // numberOfTouchesRequired touches held for minimumPressDuration without moving allowableMovement:
-// begins then (at once for a duration of 0), changes with moves, ends when a touch lifts.
+// begins then (at once for a duration of 0), changes with moves, ends when a touch lifts. With
+// numberOfTapsRequired, that many taps (touches down and up again without moving
+// allowableMovement, each within MAXIMUM_TAP_INTERVAL of the last) come first, and the touch
+// after them is the press.
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
+    static constexpr double MAXIMUM_TAP_INTERVAL = 0.35;  // seconds from one lift to the next touch
+
     LongPressGestureRecognizer();
     ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration = 0.5;  // seconds
     int64_t numberOfTouchesRequired = 1;
+    int64_t numberOfTapsRequired = 0;
     double allowableMovement = 10;  // points
 
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
@@ -97,8 +104,37 @@ public:
 
 private:
     void pressed();
+    void stopTimer();
+    [[nodiscard]] bool inTaps() const { return mTapsDone < numberOfTapsRequired; }
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
+    int64_t mTapsDone = 0;
+};
+
+// numberOfTapsRequired taps of numberOfTouchesRequired touches, each down and up again without
+// moving allowableMovement, each within LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL of the
+// last: ended when the last one lifts, failed by a move, a cancel, more touches or a late tap.
+class TapGestureRecognizer : public GestureRecognizer {
+public:
+    TapGestureRecognizer();
+    ~TapGestureRecognizer() override;
+
+    int64_t numberOfTapsRequired = 1;
+    int64_t numberOfTouchesRequired = 1;
+    double allowableMovement = 10;  // points
+
+    void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesMoved(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
+    void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
+    void reset() override;
+
+private:
+    void stopTimer();
+    std::shared_ptr<Timer> mTimer;
+    graphics::Point mStart;
+    int64_t mTapsDone = 0;
+    int64_t mMostTouches = 0;
 };
 
 // A stylus or pointer hovering over the view: begins when it comes over the view, changes as it

@@ -1,7 +1,9 @@
 // Named and symbol images: the bundle's icon table "Icons.json" gives each name a freedesktop
 // icon name ("icon"), found in the current icon theme, and or an SVG of the bundle's "icons"
 // folder ("file"), used when the theme has no such icon; "size" is a named image's natural size
-// in points (16 when absent). A theme's SVG is preferred while a rasteriser is installed; bitmaps
+// in points (16 when absent) and "padding" the empty margin in points around the picture within
+// that size (0 when absent; SVGs only); "template": true makes a named image a template (shown in its
+// tint), as symbol images always are. A theme's SVG is preferred while a rasteriser is installed; bitmaps
 // are decoded at the size they have; SVGs are drawn at the image's scale and again for others.
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
@@ -10,6 +12,7 @@
 #include "platform/json/Json.hpp"
 #include "platform/system/Bundle.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -24,6 +27,8 @@ struct IconRow {
     std::string icon;  // a freedesktop icon name
     std::string file;  // an SVG under the bundle's icons folder
     double size = 16;
+    double padding = 0;
+    bool isTemplate = false;
 };
 
 using IconTable = std::map<std::string, IconRow, std::less<>>;
@@ -57,6 +62,11 @@ IconTable readIconTable() {
             const auto points = size->toDouble();
             if (points.ok() && *points > 0 && std::isfinite(*points)) row.size = *points;
         }
+        if (const json::Value* pad = value.find("padding"); pad && pad->isNumber()) {
+            const auto points = pad->toDouble();
+            if (points.ok() && *points >= 0 && std::isfinite(*points) && *points * 2 < row.size) row.padding = *points;
+        }
+        if (const json::Value* t = value.find("template"); t && t->isBool()) row.isTemplate = *t->toBool();
         if (row.icon.empty() && row.file.empty()) {
             logWrite({"ui", "look"}, LogType::error, "Icons.json: \"" + name + "\" names neither an icon nor a file");
             continue;
@@ -94,8 +104,23 @@ public:
         return out;
     }
 
-    // The image of the file at the height in points (SVGs keep their aspect), at the scale.
-    static std::shared_ptr<const Image> load(const std::filesystem::path& path, double points, double scale) {
+    // The pixels of a rasterised picture placed pad pixels in from every side of a clear image.
+    static image::Image padded(image::Image picture, int64_t pad) {
+        if (pad <= 0) return picture;
+        image::Image out;
+        out.width = picture.width + 2 * pad;
+        out.height = picture.height + 2 * pad;
+        out.pixels.assign(size_t(out.width * out.height * 4), std::byte{0});
+        for (int64_t y = 0; y < picture.height; ++y)
+            std::copy_n(picture.pixels.begin() + y * picture.width * 4, picture.width * 4,
+                        out.pixels.begin() + ((y + pad) * out.width + pad) * 4);
+        return out;
+    }
+
+    // The image of the file at the height in points (SVGs keep their aspect), at the scale; an
+    // SVG is drawn padding points smaller on every side of that.
+    static std::shared_ptr<const Image> load(const std::filesystem::path& path, double points, double scale,
+                                             double padding = 0) {
         auto bytes = readFile(path);
         if (!bytes) return nullptr;
         if (!isSvg(path)) {
@@ -108,12 +133,14 @@ public:
         if (!rasterizer) return nullptr;
         const auto document = rasterizer->documentSize(*bytes);
         if (!document || !(document->width > 0) || !(document->height > 0)) return nullptr;
-        const graphics::Size size{points * document->width / document->height, points};
+        const double inner = points - 2 * padding;
+        const graphics::Size picture{inner * document->width / document->height, inner};
+        const graphics::Size size{picture.width + 2 * padding, points};
         auto svg = std::make_shared<const std::vector<std::byte>>(std::move(*bytes));
-        return Image::drawn(size, scale, [svg, size, rasterizer](double s) -> std::optional<image::Image> {
-            auto pixels = rasterizer->rasterize(*svg, size, s);
+        return Image::drawn(size, scale, [svg, picture, padding, rasterizer](double s) -> std::optional<image::Image> {
+            auto pixels = rasterizer->rasterize(*svg, picture, s);
             if (!pixels.ok()) return std::nullopt;
-            return std::move(*pixels);
+            return padded(std::move(*pixels), int64_t(std::lround(padding * s)));
         });
     }
 
@@ -137,16 +164,18 @@ public:
             // A vector where the theme has one and it can be drawn, else the nearest file.
             if (vectors)
                 if (const auto file = theme->lookup(row->second.icon, pixels, themeScale, IconFiles::svgOnly))
-                    image = load(*file, points, scale);
+                    image = load(*file, points, scale, row->second.padding);
             if (!image)
                 if (const auto file = theme->lookup(row->second.icon, pixels, themeScale,
                                                     vectors ? IconFiles::any : IconFiles::bitmapsOnly))
-                    image = load(*file, points, scale);
+                    image = load(*file, points, scale, row->second.padding);
         }
         if (!image && !row->second.file.empty())
-            if (const auto file = Bundle::main().path(row->second.file, "", "icons")) image = load(*file, points, scale);
+            if (const auto file = Bundle::main().path(row->second.file, "", "icons"))
+                image = load(*file, points, scale, row->second.padding);
         if (!image) return nullptr;  // not kept: a rasteriser or theme may come later
         if (symbol) image = ImageCache::symbol(image);
+        else if (row->second.isTemplate) image = image->withRenderingMode(ImageRenderingMode::alwaysTemplate);
         cache.emplace(key, image);
         return image;
     }

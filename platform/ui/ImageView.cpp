@@ -1,5 +1,7 @@
 #include "platform/ui/ImageView.hpp"
 
+#include <algorithm>
+
 namespace pemlark::ui {
 
 ImageView::ImageView(std::shared_ptr<const Image> image) : View(graphics::Rect{}) {
@@ -38,8 +40,25 @@ void ImageView::didMoveToWindow() { updateContents(); }
 void ImageView::tintColorDidChange() { updateContents(); }
 void ImageView::traitCollectionDidChange(const TraitCollection&) { updateContents(); }
 void ImageView::geometryDidChange() {
-    // A new content scale draws vector images again.
-    if (mShown && mShown->scale() != contentScaleFactor()) updateContents();
+    // A new content scale or a size that scales a vector image differently draws it again.
+    const auto& source = mHighlighted && mHighlightedImage ? mHighlightedImage : mImage;
+    if (mShown && source && mShown->scale() != drawingScale(*source)) updateContents();
+}
+
+double ImageView::drawingScale(const Image& image) const {
+    const double screen = contentScaleFactor();
+    const graphics::Size s = image.size(), b = bounds().size;
+    if (!(s.width > 0) || !(s.height > 0) || !(b.width > 0) || !(b.height > 0)) return screen;
+    // Stretching content modes show the image larger or smaller than its size: a vector image is
+    // drawn for the size it is shown at, so it stays sharp.
+    double factor = 1;
+    switch (contentMode()) {
+    case ContentMode::scaleAspectFit: factor = std::min(b.width / s.width, b.height / s.height); break;
+    case ContentMode::scaleAspectFill:
+    case ContentMode::scaleToFill: factor = std::max(b.width / s.width, b.height / s.height); break;
+    default: break;
+    }
+    return image.capInsets() == EdgeInsets{} ? screen * factor : screen;
 }
 
 void ImageView::updateContents() {
@@ -49,7 +68,7 @@ void ImageView::updateContents() {
         layer().setContents(nullptr);
         return;
     }
-    mShown = source->atScale(contentScaleFactor());
+    mShown = source->atScale(drawingScale(*source));
     const std::optional<graphics::Color> tint =
         mShown->isTemplate() ? std::optional(resolvedColor(tintColor())) : std::nullopt;
     layer().setContents(mShown->displayedPixels(tint));

@@ -38,6 +38,8 @@ protected:
     void geometryDidChange() override;
 
 private:
+    // Pixels per point to draw the image at: the screen's, times the stretch of the content mode.
+    [[nodiscard]] double drawingScale(const Image& image) const;
     void updateContents();
 
     std::shared_ptr<const Image> mImage, mHighlightedImage, mShown;

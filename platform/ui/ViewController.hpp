@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark::ui {
@@ -121,6 +122,9 @@ public:
     [[nodiscard]] bool isBeingDismissed() const { return mBeingDismissed; }
     // Called with isBeingDismissed whenever it changes.
     [[nodiscard]] Observation observeIsBeingDismissed(std::function<void(const bool&)> callback);
+
+    // What containers show for the controller (a back button names the page it returns to).
+    std::optional<std::string> title;
 
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::automatic;
     ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::coverVertical;

@@ -165,7 +165,7 @@ protected:
     [[nodiscard]] std::map<std::string, const char*> environment() const {
         return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
     }
-    ui::VirtualDisplay display;
+    ui::test::VirtualDisplay display;
     std::string uiMap = (test::engineTestRoot() / "ui-map.txt").string();
 };
 

@@ -54,6 +54,7 @@ TEST_F(PencilConversion, NormalisedForceByTouchKind) {
         {TouchType::pencil, 0.5, 4, PENCIL_PI / 6, 0.25},
         {TouchType::pencil, 0.5, 1, 0, 1},              // flat: never divided by less than 0.00001, clamped
         {TouchType::pencil, -1, 1, PENCIL_PI / 2, 0},
+        {TouchType::pencil, std::nan(""), 1, PENCIL_PI / 2, 0},  // a damaged sample gives no pressure
         {TouchType::direct, 0, 0, PENCIL_PI / 2, 1},           // a finger without force sensing
         {TouchType::direct, 2, 4, PENCIL_PI / 2, 0.5},
         {TouchType::direct, 6, 4, PENCIL_PI / 2, 1.5},         // fingers are not clamped

@@ -3,6 +3,7 @@
 // against the two layers' composite, undo and redo of the whole step, and the one asynchronous
 // edit at a time behind the progress screen.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -438,7 +439,11 @@ TEST_F(MergeAnimationLayersTest, RenderedFramesMatchTheTwoLayersCompositeAndUndo
         const auto pixels = std::dynamic_pointer_cast<PixelLayer>(clip().layers[d->layers[0]]);
         ASSERT_TRUE(pixels);
         EXPECT_TRUE(pixels->getTexture(*std::dynamic_pointer_cast<ProjectResources>(project->resources())));
-        EXPECT_LE(maxDifference(renderClip(f), expected[size_t(f - 1)]), 2);
+        const std::vector<std::byte> frame = renderClip(f);
+        EXPECT_LE(maxDifference(frame, expected[size_t(f - 1)]), 2);
+        const Int2 size{clip().resolution.width, clip().resolution.height};
+        if (const auto differing = test::imageMagickDifferingPixels(expected[size_t(f - 1)], frame, size))
+            EXPECT_EQ(*differing, 0);
     }
     expectUndoAndRedoRestore(before);
     EXPECT_LE(maxDifference(renderClip(2), expected[1]), 2);

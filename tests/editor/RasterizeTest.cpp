@@ -8,6 +8,7 @@
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
@@ -15,6 +16,7 @@
 #include "tests/testkit/MainQueue.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <limits>
 
 namespace pemlark::test {
@@ -234,7 +236,10 @@ TEST_F(RasterizeFixture, AnimationLayersBecomeOneSingleFrameDrawingPerFrameWithT
         EXPECT_EQ(d->start, f);
         EXPECT_EQ(d->end, f);
         ASSERT_EQ(pixelLayersOf(*d).size(), 1u);
-        EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0);
+        const std::vector<uint32_t> frame = renderClip(f);
+        EXPECT_EQ(differingPixels(frame, before[size_t(f - 1)]), 0);
+        if (const auto differing = imageMagickDifferingPixels(before[size_t(f - 1)], frame, clipSize()))
+            EXPECT_EQ(*differing, 0);
     }
     ASSERT_EQ(history().undoStack().size(), steps + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.rasterize_layer");
@@ -270,6 +275,66 @@ TEST_F(RasterizeFixture, AKeyframedLayerIsRasterizedAsItFadesFrameByFrame) {
         EXPECT_EQ(imageOf(layers[0]->id()).area, IntRect(10, 10, 12, 12));
         EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0);
     }
+}
+
+// A frame that draws what the frame before drew takes a copy of that frame's pixels, in a
+// texture of its own; a layer that its group moves from frame to frame is rendered at each.
+TEST_F(RasterizeFixture, FramesThatDrawAlikeTakeCopiesAndMovedOnesAreRenderedAgain) {
+    // "paint" shows one slanted triangle over frames 1–4: anti-aliased, so rendered 17 times.
+    const auto triangle = addSquare(clip(), *drawing, "triangle");
+    VectorLayerShape slanted = squareShape(Rect(0, 0, 1, 1));
+    slanted.path.subpaths[0].controlPoints = {{{10, 8}, {}, {}}, {{70, 20}, {}, {}}, {{24, 60}, {}, {}}};
+    triangle->shapes.push_back(slanted);
+    // "carried" sits in a group keyed to move it right by 6 units a frame.
+    const auto carried = addTimelineLayer(clip(), "carried", {{1, 4}});
+    square("carried square", Rect(4, 64, 10, 8), clip().drawings[GUID("carried.1")].get());
+    auto carrier = std::make_shared<GroupLayer>(GUID("carrier"));
+    carrier->children = {carried->id()};
+    carried->parentGroupId = carrier->id();
+    clip().layers.add(carrier);
+    std::replace(clip().data.animationLayerOrder.begin(), clip().data.animationLayerOrder.end(), carried->id(),
+                 carrier->id());
+    clip().markLayerAsAdded(carrier->id());
+    KeyframeChannelData x;
+    x.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{0.0f}, 0);
+    x.insertKeyframe(3, EasingCurve::linear(), KeyframeSingleValue{18.0f}, 1);
+    carrier->keyframes = KeyframeData{};
+    carrier->keyframes->set(KeyframeChannel::channel("x"), std::move(x));
+    std::vector<std::vector<uint32_t>> before;
+    for (int64_t f = 1; f <= 4; ++f) before.push_back(renderClip(f));
+
+    const auto rasterize = [&](const GUID& layer) {
+        auto task = rasterizeAnimationLayers(editor(), {layer}, std::make_shared<Progress>());
+        for (int i = 0; i < 10000 && !task.isDone(); ++i) dispatch::drainMainQueue();
+        const auto result = rasterizedTimeline();
+        std::vector<std::shared_ptr<PixelLayer>> frames;
+        if (result)
+            for (const GUID& d : result->drawings)
+                if (const auto layers = pixelLayersOf(*clip().getDrawing(d)); layers.size() == 1) frames.push_back(layers[0]);
+        return frames;
+    };
+
+    const auto still = rasterize(GUID("paint"));
+    ASSERT_EQ(still.size(), 4u);
+    const LayerImage first = imageOf(still[0]->id());
+    ASSERT_TRUE(hasPixels(first.area));
+    EXPECT_EQ(first.area, IntRect(10, 8, 60, 52));
+    std::unordered_set<GUID> textures;
+    for (const auto& layer : still) {
+        const LayerImage image = imageOf(layer->id());
+        EXPECT_EQ(image.area, first.area);
+        EXPECT_EQ(image.pixels, first.pixels);
+        textures.insert(textureOf(*layer)->texture.id());
+    }
+    EXPECT_EQ(textures.size(), 4u) << "each frame owns its texture";
+    (void)history().undo();
+    for (int64_t f = 1; f <= 4; ++f) EXPECT_EQ(differingPixels(renderClip(f), before[size_t(f - 1)]), 0) << f;
+
+    // Each frame's pixels where the group had carried the square by then.
+    const auto moved = rasterize(carried->id());
+    ASSERT_EQ(moved.size(), 4u);
+    for (int64_t f = 1; f <= 4; ++f)
+        EXPECT_EQ(imageOf(moved[size_t(f - 1)]->id()).area, IntRect(4 + 6 * (f - 1), 64, 10, 8)) << "frame " << f;
 }
 
 TEST_F(RasterizeFixture, AFrameShowingNothingKeepsAPixelLayerWithoutTexture) {

@@ -4,12 +4,14 @@
 
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/gpu/SelectionMask.hpp"
+#include "engine/render/BlurNodes.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -243,6 +245,76 @@ std::vector<bool> selectionRenderedMask(const Selection& s) {
     f.manager->release(*texture);
     f.manager->release(*texture);
     return selected;
+}
+
+// The soft mask of the selection on a canvas of the size through the view, as BGRA bytes; with
+// `everywhere` its blur is drawn over the whole mask instead of near the outlines alone.
+std::vector<std::array<uint8_t, 4>> selectionSoftMask(const Selection& s, Int2 size, const AffineTransform& view,
+                                                      bool everywhere, size_t& nearOutlines) {
+    test::RendererFixture f;
+    OverlayRenderContext context;
+    context.canvasSize = size;
+    context.viewMat = view;
+    context.resourceManager = f.manager;
+    RenderQueue queue;
+    SelectionMaskQueue nodes(queue);
+    const TextureHandle mask = s.renderMask(nodes, context, std::nullopt, TexturePixelFormat::bgra8, true);
+    for (AnyRenderNode& node : queue.nodes)
+        if (node.tryAs<GaussianBlurNode>()) {
+            nearOutlines += node.as<GaussianBlurNode>().changingWithin.size();
+            if (everywhere) node.mutableAs<GaussianBlurNode>().changingWithin.clear();
+        }
+    f.renderer->render(queue.graph(), f.target(size), RenderMode::editing, false);
+    f.renderer->waitForLastCommandBuffer();
+    std::shared_ptr<Texture> texture;
+    {
+        ResourceManager::MapLock lock(*f.manager);
+        texture = std::dynamic_pointer_cast<Texture>(f.manager->getAndCaptureCore(std::make_shared<TextureHandle>(mask), false, false));
+    }
+    if (!texture) {
+        ADD_FAILURE() << "the mask texture is gone";
+        return {};
+    }
+    auto pixels = test::bgraPixels(*texture);
+    f.manager->release(*texture);
+    f.manager->release(*texture);
+    return pixels;
+}
+
+// A soft edge is blurred only near the outlines of the areas: the mask comes out with the bits of
+// the blur drawn over the whole of it, for curves, straight edges, subtraction and inversion,
+// turned and scaled views, and wide feathers.
+TEST(SelectionMask, ASoftEdgeBlurredNearTheOutlinesIsTheOneBlurredEverywhere) {
+    struct Case {
+        const char* name;
+        Selection selection;
+        AffineTransform view;
+    };
+    std::vector<Case> cases;
+    {
+        Selection s;
+        s.areas = {SelectionRect{true, Rect({8, 8}, {70, 60})}, SelectionOval{false, Rect({20, 20}, {40, 30})},
+                   FreehandSelection{true, selectionStar(40, 45, 20)}};
+        s.softEdge = 6;
+        cases.push_back({"add, subtract, add a star", s, AffineTransform(2.5f, 0, 0, 2.5f, 11, 3)});
+        s.inverted = true;
+        cases.push_back({"the same inverted, turned",
+                         s, AffineTransform::forRotation(0.3f, {150, 100}) * AffineTransform(2, 0, 0, 2, 40, 0)});
+    }
+    {
+        Selection s;
+        s.areas = {SelectionOval{true, Rect({10, 5}, {90, 60})}};
+        s.softEdge = 25;
+        cases.push_back({"a wide feather", s, AffineTransform(3, 0, 0, 3, 0, 0)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t near = 0, unused = 0;
+        const auto banded = selectionSoftMask(c.selection, {330, 210}, c.view, false, near);
+        const auto whole = selectionSoftMask(c.selection, {330, 210}, c.view, true, unused);
+        EXPECT_GT(near, 0u) << "the blur was told where the outlines are";
+        EXPECT_TRUE(banded == whole);
+    }
 }
 
 TEST(SelectionMask, MatchesRsvgConvertAndThePointTestsAwayFromEdges) {

@@ -23,6 +23,7 @@ struct Clear {};
 struct Blur {
     float radius;
     int64_t taps;
+    std::vector<IntRect> within;
 };
 struct Release {
     ResourceHandlePtr handle;
@@ -37,7 +38,9 @@ struct RecordingNodes final : MaskRenderNodeList {
     void appendGetRenderTarget(const std::shared_ptr<FutureRenderTarget>& t) override { nodes.emplace_back(GetTarget{t}); }
     void appendClear() override { nodes.emplace_back(Clear{}); }
     void appendVectorShapes(MaskShapesNode n) override { nodes.emplace_back(std::move(n)); }
-    void appendGaussianBlur(float radius, int64_t taps) override { nodes.emplace_back(Blur{radius, taps}); }
+    void appendGaussianBlur(float radius, int64_t taps, std::vector<IntRect> within) override {
+        nodes.emplace_back(Blur{radius, taps, std::move(within)});
+    }
     void appendReleaseResource(ResourceHandlePtr h) override { nodes.emplace_back(Release{std::move(h)}); }
     [[nodiscard]] const MaskShapesNode& shapes() const {
         for (const Node& n : nodes)
@@ -134,6 +137,15 @@ TEST(SelectionMask, SoftEdgesBlurInTargetPixels) {
             ASSERT_TRUE(blur);
             EXPECT_FLOAT_EQ(blur->radius, c.blur->radius);
             EXPECT_EQ(blur->taps, c.blur->taps);
+            // The square's outline, scaled, held in boxes of a few pixels.
+            ASSERT_FALSE(blur->within.empty());
+            IntRect all = blur->within[0];
+            for (const IntRect& r : blur->within) {
+                EXPECT_LE(std::max(r.width(), r.height()), 17);
+                all = all.unionWith(r);
+            }
+            const int64_t side = int64_t(4 * c.scale);
+            EXPECT_EQ(all, IntRect(0, 0, side, side));
         }
     }
 }

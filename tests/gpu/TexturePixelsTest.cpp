@@ -177,5 +177,48 @@ TEST_F(PixelsTest, GpuMatchesCpuOnRandomDrawings) {
     }
 }
 
+// The difference of two textures on the GPU against the CPU's difference of their pixels, over
+// seeded changes (a changed colour byte or alpha alone counts), within areas, and for textures
+// of another size or format.
+TEST_F(PixelsTest, GpuDifferenceBoundsMatchTheCpuOnes) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; ++round) {
+        const Int2 size{1 + int64_t(random() % 300), 1 + int64_t(random() % 300)};
+        SCOPED_TRACE(size.description());
+        const auto a = bgra(size), b = bgra(size);
+        std::vector<BGRAPixel> ground(size_t(size.x * size.y));
+        for (BGRAPixel& p : ground) p = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
+        Texture::write(std::as_bytes(std::span(ground)), *a, std::nullopt, 0);
+        Texture::write(std::as_bytes(std::span(ground)), *b, std::nullopt, 0);
+        const int changes = int(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const int64_t x = int64_t(random() % uint32_t(size.x)), y = int64_t(random() % uint32_t(size.y));
+            BGRAPixel p = ground[size_t(y * size.x + x)];
+            (i % 2 ? p.a : p.g) ^= uint8_t(1 + random() % 255);
+            setPixel(*b, x, y, p);
+        }
+        std::optional<IntRect> area;
+        if (random() % 2)
+            area = IntRect{int64_t(random() % uint32_t(size.x)), int64_t(random() % uint32_t(size.y)),
+                           1 + int64_t(random() % 200), 1 + int64_t(random() % 200)};
+        const IntRect within = area ? area->intersect(IntRect{{0, 0}, size}) : IntRect{{0, 0}, size};
+        PixelPointer<BGRAPixel> pa = Texture::getBGRAPixelData(*a, within), pb = Texture::getBGRAPixelData(*b, within);
+        IntRect expected = Texture::calculateDifferenceBounds(pa, pb);
+        if (expected.width() > 0) expected.origin = expected.origin + within.origin;
+        pa.deallocate();
+        pb.deallocate();
+        ASSERT_EQ(Texture::calculateDifferenceBounds(*a, *b, area), expected);
+    }
+    // Two changes in one row of one chunk: the first and the last both count.
+    const auto a = bgra({64, 64}), b = bgra({64, 64});
+    setPixel(*b, 1, 5, {0, 0, 0, 1});
+    setPixel(*b, 12, 5, {0, 0, 0, 1});
+    EXPECT_EQ(Texture::calculateDifferenceBounds(*a, *b, std::nullopt), (IntRect{1, 5, 12, 1}));
+    EXPECT_EQ(Texture::calculateDifferenceBounds(*bgra({20, 10}), *bgra({20, 11}), std::nullopt), (IntRect{0, 0, 20, 10}));
+    TextureDescriptor half = TextureDescriptor::create({20, 10}, TexturePixelFormat::rgba16);
+    EXPECT_EQ(Texture::calculateDifferenceBounds(*bgra({20, 10}), *test::makeTexture(pool, half), std::nullopt),
+              (IntRect{0, 0, 20, 10}));
+}
+
 }  // namespace
 }  // namespace pemlark

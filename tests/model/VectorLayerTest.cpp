@@ -4,6 +4,7 @@
 #include "engine/model/renderdata/SkinningData.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorNode.hpp"
+#include "engine/render/TSSAContext.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/KindsTestSupport.hpp"
 
@@ -235,6 +236,38 @@ TEST(VectorLayer, CachedUpdatesEqualFreshBuilds) {
     }
 }
 
+// Screen-space anti-aliasing is asked for by shapes with an edge between pixels, judged without
+// the jitter of the anti-aliasing step being drawn.
+TEST(VectorLayer, AsksForAntiAliasingOnlyForEdgesBetweenPixels) {
+    struct Case {
+        const char* label;
+        AffineTransform view;
+        int64_t step;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"on whole pixels", {1, 0, 0, 1, 3, 7}, 0, false},
+        {"on whole pixels, jittered", {1, 0, 0, 1, 3, 7}, 5, false},
+        {"half a pixel off", {1, 0, 0, 1, 3.5f, 7}, 0, true},
+        {"scaled by a third", {1.0f / 3, 0, 0, 1.0f / 3, 0, 0}, 0, true},
+        {"turned", AffineTransform::forRotation(0.1f, {0, 0}), 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        VectorStage s;
+        auto set = s.request(1);
+        auto render = s.renderContext(*set, 1);
+        const TSSAContext aa(TSSAContext::AAQuality::high, k.step);
+        render.context.viewMat = aa.aaOffset().value_or(AffineTransform::identity) * k.view;
+        render.context.aaContext = &aa;
+        render.context.needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
+        RenderQueue queue;
+        s.layer->render(render.context, nullptr, queue);
+        ASSERT_FALSE(queue.nodes.empty());
+        EXPECT_EQ(render.context.needsScreenSpaceAA->value(), k.asks);
+    }
+}
+
 TEST(VectorLayer, RenderNodes) {
     struct Case {
         const char* label;
@@ -273,7 +306,7 @@ TEST(VectorLayer, RenderNodes) {
         RenderQueue queue;
         s.layer->render(render.context, k.overrides ? &*k.overrides : nullptr, queue);
         EXPECT_EQ(test::nodeShape(queue.nodes), k.shape);
-        EXPECT_EQ(render.context.needsScreenSpaceAA->value(), !queue.nodes.empty());
+        EXPECT_FALSE(render.context.needsScreenSpaceAA->value()) << "the squares sit on whole pixels";
         if (queue.nodes.empty()) continue;
         std::vector<AnyRenderNode> shapes = queue.nodes;
         if (const auto* group = queue.nodes[0].tryAs<CompositeGroupNode>()) {

@@ -59,7 +59,7 @@ public:
         return false;
     }
 
-    VirtualDisplay display;
+    test::VirtualDisplay display;
     pemlark::testing::TempDirectory dir;
 };
 

@@ -122,6 +122,24 @@ TEST_F(UiGesture, StatesReachTargetsThroughTheOverridableSetterAndResetAfterTheG
     EXPECT_EQ(*heard, "bcebce") << "ready for the next gesture";
 }
 
+TEST_F(UiGesture, TheFinalActionReadsWhereTheTouchesLifted) {
+    auto r = add<ScriptedRecognizer>();
+    std::vector<graphics::Point> heard;
+    r->addTarget([&](GestureRecognizer& g) { heard.push_back(g.location(view.get())); });
+    sendTouch(*window, 1, TouchPhase::began, {10, 10}, 1);
+    sendTouch(*window, 1, TouchPhase::moved, {30, 12}, 1.01);
+    sendTouch(*window, 1, TouchPhase::ended, {44, 16}, 1.02);
+    EXPECT_EQ(heard, (std::vector<graphics::Point>{{30, 12}, {44, 16}})) << "the end is heard where it lifted";
+    EXPECT_EQ(r->location(view.get()), graphics::Point{}) << "forgotten once reset";
+    // Two contacts lifting in one event: their centroid.
+    heard.clear();
+    sendTouches(*window, 2, {{2, TouchPhase::began, {10, 10}}, {3, TouchPhase::began, {30, 10}}});
+    sendTouches(*window, 2.01, {{2, TouchPhase::moved, {10, 20}}, {3, TouchPhase::moved, {30, 20}}});
+    sendTouches(*window, 2.02, {{2, TouchPhase::ended, {10, 40}}, {3, TouchPhase::ended, {50, 40}}});
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), (graphics::Point{30, 40}));
+}
+
 TEST_F(UiGesture, ADoneRecognizerGetsNoMoreOfItsGesturesTouches) {
     auto failing = add<ScriptedRecognizer>();
     failing->failOnBegin = true;

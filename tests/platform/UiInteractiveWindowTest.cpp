@@ -1,22 +1,25 @@
 // The app's window: pointer samples gathered into one touch event per pointer and turn, stylus
-// tilt, and, under a virtual X server, a drag made by xdotool arriving as one pencil stroke.
+// tilt, and, under a virtual X server, xdotool's drags, clicks, wheels, keys and typing, a menu
+// command clicked in the bar, and the desktop's clipboard both ways.
 #include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/PointerEvents.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/Menu.hpp"
+#include "platform/ui/MenuBarView.hpp"
 #include "platform/ui/ScrollView.hpp"
+#include "platform/ui/TextField.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cerrno>
 #include <cmath>
@@ -32,6 +35,9 @@
 
 namespace pemlark::ui {
 namespace {
+
+using test::SystemLibraryAllocations;
+using test::VirtualDisplay;
 
 TouchSample pointerSample(double x, double t) {
     TouchSample s;
@@ -429,6 +435,128 @@ TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
     for (int i = 0; i < 200 && right->contentOffset().y != 2 * WHEEL_STEP; ++i) window.turn(0.01);
     EXPECT_EQ(right->contentOffset(), (graphics::Point{0, 2 * WHEEL_STEP}));
     EXPECT_EQ(left->contentOffset(), (graphics::Point{0, 0}));
+}
+
+}  // namespace
+}  // namespace pemlark::ui
+
+namespace pemlark::ui {
+namespace {
+
+// A screen whose Ctrl+N opens a form sheet holding a field; Escape in the sheet closes it.
+class SheetScreen final : public ViewController {
+public:
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<ViewController> sheet;
+    [[nodiscard]] std::vector<KeyCommand> keyCommands() override {
+        return {KeyCommand{"n", KEY_MODIFIER_COMMAND, {}, [this] { openSheet(); }, "New"}};
+    }
+    [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override {
+        if (action == "openSheet") return [this](const Command*) { openSheet(); };
+        return ViewController::handlerForAction(action);
+    }
+    void openSheet() {
+        sheet = std::make_shared<EscapableSheet>();
+        sheet->modalPresentationStyle = ModalPresentationStyle::formSheet;
+        sheet->setPreferredContentSize({240, 120});
+        field = std::make_shared<TextField>(graphics::Rect{{20, 40}, {200, 34}});
+        field->setBorderStyle(TextBorderStyle::roundedRect);
+        sheet->view()->addSubview(field);
+        present(sheet, false);
+    }
+    class EscapableSheet final : public ViewController {
+    public:
+        [[nodiscard]] std::vector<KeyCommand> keyCommands() override {
+            return {KeyCommand{std::string(KEY_INPUT_ESCAPE), 0, {}, [this] { dismiss(false); }, "Close"}};
+        }
+    };
+};
+
+// The File menu gains "Open Sheet".
+class SheetMenu final : public ApplicationDelegate {
+public:
+    void buildMenu(MenuBuilder& builder) override {
+        builder.insertChildAtStart(Menu::make("", nullptr, "test.sheet", MENU_OPTION_DISPLAY_INLINE,
+                                              {Command::make("Open Sheet", nullptr, "openSheet")}),
+                                   MenuIdentifier::file);
+    }
+};
+
+TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClipboard) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip") != 0) GTEST_SKIP() << "no xclip (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto opened = InteractiveWindow::open({"text test", {400, 300}, false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto screen = std::make_shared<SheetScreen>();
+    window.window()->setRootViewController(screen);
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    const std::string id = std::to_string(window.nativeWindowId());
+    const auto xdotool = [&](const std::string& args) {
+        std::string out;
+        const int status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + args, &out);
+        EXPECT_EQ(status, 0) << out;
+    };
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) window.turn(0.01);
+        return done();
+    };
+    xdotool("windowfocus --sync " + id + " key --window " + id + " ctrl+n");
+    ASSERT_TRUE(turnUntil([&] { return screen->presentedViewController() != nullptr; })) << "Ctrl+N opened the sheet";
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    // A click in the field edits it: the windowing system's text input comes on.
+    const graphics::Point at = screen->field->convertToView(graphics::Point{100, 17}, nullptr);
+    xdotool("mousemove --sync --window " + id + " " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + " click 1");
+    ASSERT_TRUE(turnUntil([&] { return screen->field->isEditing(); }));
+    EXPECT_TRUE(window.isTextInputActive());
+    xdotool("type --window " + id + " --delay 20 'typed here'");
+    ASSERT_TRUE(turnUntil([&] { return screen->field->text() == "typed here"; })) << screen->field->text();
+    // Another program's copy, pasted with Ctrl+V.
+    ASSERT_EQ(pemlark::test::runShell("printf 'from xclip' | DISPLAY=" + display.name() +
+                                      " xclip -selection clipboard -i > /dev/null 2>&1"), 0);
+    for (int i = 0; i < 20; ++i) window.turn(0.01);
+    xdotool("key --window " + id + " ctrl+v");
+    ASSERT_TRUE(turnUntil([&] { return screen->field->text() == "typed herefrom xclip"; })) << screen->field->text();
+    // Our copy, read by xclip.
+    xdotool("key --window " + id + " ctrl+a ctrl+c");
+    ASSERT_TRUE(turnUntil([&] { return screen->field->selectedRange().length == 20; }));
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    std::string pasted;
+    std::thread reader([&] {
+        pemlark::test::runShell("DISPLAY=" + display.name() + " timeout 10 xclip -selection clipboard -o", &pasted);
+    });
+    // The clipboard answers on its own thread; the window keeps turning meanwhile.
+    for (int i = 0; i < 50; ++i) window.turn(0.01);
+    reader.join();
+    EXPECT_EQ(pasted, "typed herefrom xclip");
+    // Return ends the editing, Escape closes the sheet.
+    xdotool("key --window " + id + " Return");
+    ASSERT_TRUE(turnUntil([&] { return !screen->field->isEditing(); }));
+    EXPECT_FALSE(window.isTextInputActive());
+    xdotool("key --window " + id + " Escape");
+    EXPECT_TRUE(turnUntil([&] { return screen->presentedViewController() == nullptr; })) << "Escape closed the sheet";
+
+    // The menu bar: a click on File, then on its command, opens the sheet again.
+    Application::setDelegate(std::make_shared<SheetMenu>());
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    const auto click = [&](std::string_view identifier) {
+        const auto v = window.window()->find(identifier);
+        if (!v) return false;
+        const graphics::Rect r = v->convertToView(v->bounds(), nullptr);
+        xdotool("mousemove --sync --window " + id + " " + std::to_string(int(r.minX() + 6)) + " " +
+                std::to_string(int(r.minY() + r.height() / 2)) + " click 1");
+        return true;
+    };
+    ASSERT_TRUE(click("ui/menubar/menu.file")) << "the bar shows File";
+    ASSERT_TRUE(turnUntil([&] { return window.window()->menuBar() && window.window()->menuBar()->isOpen(); }));
+    for (int i = 0; i < 5; ++i) window.turn(0.01);
+    ASSERT_TRUE(click("ui/menu/openSheet"));
+    EXPECT_TRUE(turnUntil([&] { return screen->presentedViewController() != nullptr; })) << "the command opened the sheet";
+    Application::setDelegate(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -144,60 +145,6 @@ TEST(UiLook, StylesOverrideDownTheTreeAndAChangeRedrawsDynamicColours) {
     setSystemInterfaceStyle(UserInterfaceStyle::light);
 }
 
-// A child process with a pipe to its standard input and one from its output.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        mIn = in[1];
-        mOut = out[0];
-    }
-    ~Child() {
-        if (mIn >= 0) ::close(mIn);
-        if (mOut >= 0) ::close(mOut);
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-    // A line of its output, without the newline; empty at its end.
-    std::string readLine() {
-        std::string line;
-        char c;
-        while (mOut >= 0) {
-            const ssize_t n = ::read(mOut, &c, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || c == '\n') break;
-            line.push_back(c);
-        }
-        return line;
-    }
-    void writeLine(const std::string& line) {
-        const std::string text = line + "\n";
-        if (::write(mIn, text.data(), text.size()) < 0) ADD_FAILURE() << "write";
-    }
-    [[nodiscard]] bool started() const { return mPid > 0; }
-
-private:
-    pid_t mPid = -1;
-    int mIn = -1, mOut = -1;
-};
-
 // The portal's settings for the appearance only: Read answers the scheme (in two variants, as
 // the real portal does) and a line on standard input sets a new one and signals it.
 constexpr const char* FAKE_PORTAL = R"PY(
@@ -314,18 +261,13 @@ TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
         GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
     dispatch::drainMainQueue();
     setSystemInterfaceStyle(UserInterfaceStyle::light);
-    Child bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.started());
-    const std::string address = bus.readLine();
-    ASSERT_FALSE(address.empty());
-    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string previous = saved ? saved : "";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const test::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
     EXPECT_FALSE(readDesktopColorScheme(std::chrono::milliseconds(500))) << "no portal yet";
 
     testing::TempDirectory dir;
     const auto script = dir.write("portal.py", FAKE_PORTAL);
-    Child portal({"/usr/bin/python3", script.string(), "1"});
+    test::ChildProcess portal({"/usr/bin/python3", script.string(), "1"});
     ASSERT_EQ(portal.readLine(), "ready");
     EXPECT_EQ(readDesktopColorScheme(), DesktopColorScheme::preferDark);
 
@@ -357,8 +299,6 @@ TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     dispatch::drainMainQueue();
     EXPECT_EQ(window->traitCollection().userInterfaceStyle, UserInterfaceStyle::light);
-    if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setSystemInterfaceStyle(UserInterfaceStyle::light);
 }
 

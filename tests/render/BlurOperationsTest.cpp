@@ -88,6 +88,53 @@ TEST(BlurOperations, GaussianAndDownsampleBlursApplyTheSeparableKernel) {
     }
 }
 
+// Seeded rectangles of uniform colour over a uniform ground, and the edges of each as thin
+// rectangles: where the picture changes from pixel to pixel.
+struct BlockPicture {
+    RgbaImage image;
+    std::vector<IntRect> edges;
+};
+BlockPicture blockPicture(Int2 size, uint32_t seed, int blocks) {
+    BlockPicture out{RgbaImage(size, {0.2f, 0.1f, 0, 0.5f}), {}};
+    std::mt19937 random(seed);
+    for (int i = 0; i < blocks; ++i) {
+        const int64_t w = 4 + random() % 90, h = 4 + random() % 60;
+        const int64_t x = int64_t(random() % uint32_t(size.x - w)), y = int64_t(random() % uint32_t(size.y - h));
+        const test::Rgba colour{float(random() % 256) / 255, float(random() % 256) / 255, 1, float(random() % 256) / 255};
+        for (int64_t py = y; py < y + h; ++py)
+            for (int64_t px = x; px < x + w; ++px) out.image.at(px, py) = colour;
+        for (const IntRect edge : {IntRect(x, y, w, 1), IntRect(x, y + h - 1, w, 1), IntRect(x, y, 1, h),
+                                   IntRect(x + w - 1, y, 1, h)})
+            out.edges.push_back(edge);
+    }
+    return out;
+}
+
+// Told where the content changes, the gaussian draws only near there and gives the bits of the
+// blur of the whole target; left without one block's edges it misses that block's blur.
+TEST(BlurOperations, AGaussianNearWhereTheContentChangesDrawsWhatTheWholeBlurDraws) {
+    struct Case {
+        const char* label;
+        float radius;
+        int64_t taps;
+    };
+    const Case cases[] = {{"taps from the radius", 6, 0}, {"ten taps", 8, 10}, {"a fractional radius", 4.5f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RendererFixture f;
+        const BlockPicture picture = blockPicture({300, 170}, 11, 9);
+        const RgbaImage whole =
+            test::renderOnto(f, test::rgbaTexture(f, picture.image), {GaussianBlurNode(c.radius, c.taps)});
+        const RgbaImage near = test::renderOnto(f, test::rgbaTexture(f, picture.image),
+                                                {GaussianBlurNode(c.radius, c.taps, picture.edges)});
+        EXPECT_TRUE(near.pixels == whole.pixels);
+        const std::vector<IntRect> missing(picture.edges.begin() + 4, picture.edges.end());
+        const RgbaImage partly = test::renderOnto(f, test::rgbaTexture(f, picture.image),
+                                                  {GaussianBlurNode(c.radius, c.taps, missing)});
+        EXPECT_FALSE(partly.pixels == whole.pixels);
+    }
+}
+
 TEST(BlurOperations, ZeroRadiusBlursKeepTheTarget) {
     RendererFixture f;
     RgbaImage image({16, 16});

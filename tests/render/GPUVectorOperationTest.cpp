@@ -6,6 +6,7 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/GPUVectorNode.hpp"
 #include "engine/render/GPUVectorOperation.hpp"
+#include "engine/render/TSSAContext.hpp"
 #include "tests/testkit/TestNumbers.hpp"
 
 #include <cairo.h>
@@ -143,6 +144,71 @@ double polylineDistance(const std::vector<Double2>& points, Double2 p) {
         d = std::min(d, length(p - (a + ab * t)));
     }
     return d;
+}
+
+// Shapes whose pixels do not depend on the anti-aliasing jitter need no anti-aliasing: the
+// prediction is checked against renders at every jitter of the high quality. A shape predicted
+// alike must draw the same bits at each; the others here are ones the jitter does change.
+TEST(GPUVectorOperation, ShapesOnWholePixelsDrawTheSameAtEveryJitter) {
+    GPUVectorFixture f;
+    const auto polygon = [](std::vector<Float2> points, std::vector<Float2> hole = {}) {
+        std::vector<Cmd> commands;
+        for (const auto& ring : {points, hole}) {
+            if (ring.empty()) continue;
+            commands.push_back(Cmd::moveTo(ring[0]));
+            for (size_t i = 1; i < ring.size(); ++i) commands.push_back(Cmd::lineTo(ring[i]));
+            commands.push_back(Cmd::closePath());
+        }
+        return VectorPath{commands};
+    };
+    const Fill red = Fill::color({1, 0, 0, 0.75f});
+    GradientFill gradient;
+    gradient.gradient.colors = {{RGBAColor(1, 0, 0, 1), 0}, {RGBAColor(0, 0, 1, 1), 1}};
+    gradient.end = {96, 0};
+    const VectorPath square = polygon({{10, 10}, {50, 10}, {50, 40}, {10, 40}});
+    // A diagonal of the fan through pixel centres: (0, 0)–(2, 2) meets (0.5, 0.5).
+    const VectorPath ell = polygon({{8, 8}, {60, 8}, {60, 30}, {30, 30}, {30, 70}, {8, 70}});
+    const VectorPath framed = polygon({{6, 6}, {90, 6}, {90, 90}, {6, 90}}, {{30, 30}, {30, 60}, {60, 60}, {60, 30}});
+    struct Case {
+        const char* name;
+        VectorShape shape;
+        AffineTransform mv;
+        bool alike;
+    };
+    const std::vector<Case> cases{
+        {"a square on whole pixels", {square, red, std::nullopt}, AffineTransform::identity, true},
+        {"an L shape", {ell, red, std::nullopt}, AffineTransform::identity, true},
+        {"a frame around a hole", {framed, red, std::nullopt}, AffineTransform::identity, true},
+        {"a square moved by whole pixels and doubled", {square, red, std::nullopt}, AffineTransform(2, 0, 0, 2, 3, -4), true},
+        {"an open outline closed by the fill", {VectorPath{{Cmd::moveTo({10, 10}), Cmd::lineTo({50, 10}),
+                                                            Cmd::lineTo({50, 40}), Cmd::lineTo({10, 40})}},
+                                                 red, std::nullopt},
+         AffineTransform::identity, true},
+        {"a square off the pixel grid", {square, red, std::nullopt}, AffineTransform(1, 0, 0, 1, 0.3f, 0), false},
+        {"a slanted edge", {polygon({{10, 10}, {60, 14}, {60, 50}, {10, 50}}), red, std::nullopt},
+         AffineTransform::identity, false},
+        {"a turned square", {square, red, std::nullopt}, AffineTransform::forRotation(0.2f, {30, 25}), false},
+        {"an oval", {VectorPath{{Cmd::oval(Rect(10, 10, 40, 30))}}, red, std::nullopt}, AffineTransform::identity, false},
+        {"a gradient", {square, Fill::gradient(gradient), std::nullopt}, AffineTransform::identity, false},
+        {"a stroke", {square, red, strokeOf(3, {0, 0, 1, 1})}, AffineTransform::identity, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GPUVectorOperation::drawsTheSameUnderJitter(c.shape, c.mv), c.alike);
+        GPUVectorNode node = nodeOf(c.shape);
+        node.mv = c.mv;
+        const RgbaImage unjittered = f.render({node});
+        int64_t differing = 0;
+        for (int64_t step = 1; step < TSSAContext::maxSteps(TSSAContext::AAQuality::high); ++step) {
+            node.mv = *TSSAContext::aaOffset(TSSAContext::AAQuality::high, step) * c.mv;
+            if (f.render({node}).pixels != unjittered.pixels) ++differing;
+        }
+        if (c.alike) EXPECT_EQ(differing, 0);
+        else EXPECT_GT(differing, 0);
+    }
+    // Nothing visible draws nothing at any jitter.
+    EXPECT_TRUE(GPUVectorOperation::drawsTheSameUnderJitter({VectorPath{{Cmd::oval(Rect(1, 1, 5, 5))}}, std::nullopt, std::nullopt},
+                                                            AffineTransform::identity));
 }
 
 TEST(GPUVectorOperation, StrokesCoverTheirBandAndBlendOnceWhereTheyCrossThemselves) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pemlark {
@@ -189,6 +190,19 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, &cancelled), Zip::ZipError::cancelled);
     EXPECT_EQ(cancelled.value(), 1.0f);
     EXPECT_FALSE(std::filesystem::exists(archive));
+    // An archive already there stays as it was until a new one is complete, and nothing else is
+    // left beside it.
+    ASSERT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), std::nullopt);
+    const auto before = std::filesystem::file_size(archive);
+    writeTree(dir.path() / "Pack", {{"c", "33"}});
+    Progress again;
+    again.cancel();
+    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, &again), Zip::ZipError::cancelled);
+    EXPECT_EQ(std::filesystem::file_size(archive), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pack", "x.zip"}));
 }
 
 TEST(ZipWriterTest, CountsBeyondThePlainFieldsNeedZip64) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,14 +101,17 @@ TEST_F(SvgDrawTest, ThemeIconsMatchRsvgAtEverySize) {
 TEST_F(SvgDrawTest, BundleIconsMatchRsvg) {
     const auto folder = pemlark::Bundle::main().resourcePath() / "icons";
     int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (entry.path().extension() != ".svg") continue;
         ++checked;
         const std::string svg = readText(entry.path());
+        const std::string name = std::filesystem::relative(entry.path(), folder).replace_extension().string();
+        std::string flat = name;
+        std::replace(flat.begin(), flat.end(), '/', '_');
         for (int size : {16, 34, 64})
-            EXPECT_LE(differingShare(entry.path().stem().string() + std::to_string(size), svg, size), 0.01) << entry.path();
+            EXPECT_LE(differingShare(flat + std::to_string(size), svg, size), 0.01) << entry.path();
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(checked, 100) << "the icons of every folder";
 }
 
 struct Case {

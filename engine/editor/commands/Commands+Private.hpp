@@ -114,7 +114,8 @@ void finishMergeAnimationLayers(AnimationEditor& editor, const MergeRun& run, Pr
 
 // --- Rasterizing (Rasterize.cpp, Rasterize+AnimationLayers.cpp) --------------------------------------
 // Rasterizing: the render at high anti-aliasing into the
-// target, world mapped to target pixels by worldToTarget; and the rendered texture made the
+// target, world mapped to target pixels by worldToTarget (the jittered steps only when a drawn
+// layer asks for screen-space anti-aliasing); and the rendered texture made the
 // empty pixel layer's content, cropped to its visible pixels, recorded when a history is
 // given (false, the texture released, when nothing is visible). Where the layer sits in the
 // edited drawing's layer tree as the layers panel shows it, bottom first.
@@ -122,6 +123,10 @@ void renderForRasterizing(AnimationEditor& editor, const std::shared_ptr<Texture
                           const AffineTransform& worldToTarget, const RasterizeRenderStep& render);
 bool adoptRasterizedTexture(AnimationEditor& editor, const std::shared_ptr<Texture>& rendered, PixelLayer& layer,
                             HistoryManager* history);
+// The source pixel layer's texture copied into the empty pixel layer at the same place, recorded
+// as a rasterized frame (false when the source has no texture).
+bool adoptCopyOfRasterizedLayer(AnimationEditor& editor, const PixelLayer& source, PixelLayer& layer,
+                                HistoryManager* history);
 [[nodiscard]] std::optional<FlattenedIndexDescription> rasterizePlacement(const AnimationEditor& editor,
                                                                           const GUID& layer);
 // Starts work as the one asynchronous edit behind a modal progress screen titled with the

@@ -33,6 +33,7 @@
 #include "platform/dispatch/MainTask.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 namespace pemlark {
 
@@ -56,6 +57,71 @@ bool rasterizeCanTakeAnimationLayer(const BaseLayer& layer) {
     if (type == LayerType::camera || type == LayerType::transform || type == LayerType::background) return false;
     const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
     return !standard || !standard->isAudioLayer;
+}
+
+// Whether an effect of the kind draws the same at every frame while none of its properties is
+// keyed to change: the image effects and the stroke.
+bool rasterizeEffectIsTimeless(LayerType type) {
+    return (type >= LayerType::gaussianBlurEffect && type <= LayerType::halftoneEffect) ||
+           type == LayerType::strokeEffect;
+}
+
+// Whether the clip holds a bone rig, which may move layers of any drawing.
+bool rasterizeClipHasBones(const AnimationClip& clip) {
+    for (const auto& [id, layer] : clip.layers)
+        if (layer->type() == LayerType::boneEffect) return true;
+    return false;
+}
+
+// Whether the layers draw at the frame of `now` exactly what they drew at the frame of `before`:
+// each of a kind that changes only through keyframes (timeline layers, groups, pixel, vector
+// and path layers), none of them or their effects keyed to change, each placed alike in both
+// sets, and every timeline layer among them showing the same drawing.
+bool rasterizeLayersDrawAlike(const AnimationClip& clip, RenderDataSet& before, RenderDataSet& now,
+                              const std::vector<GUID>& layers) {
+    for (const GUID& id : layers) {
+        const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+        if (!layer) continue;
+        if (layer->layerOrAnyEffectHasAnyPropertyWithMultipleKeyframes(clip)) return false;
+        if (layer->effects)
+            for (const GUID& effect : *layer->effects)
+                if (const auto e = clip.layers[effect]; e && !rasterizeEffectIsTimeless(e->type())) return false;
+        if (layer->getParentToWorld(before) != layer->getParentToWorld(now) ||
+            !(layer->getLocalToParent(before) == layer->getLocalToParent(now)))
+            return false;
+        switch (layer->type()) {
+            case LayerType::standard: {
+                const auto& timeline = static_cast<const StandardAnimationLayer&>(*layer);
+                if (timeline.isAudioLayer) return false;
+                using RenderData = StandardAnimationLayer::RenderData;
+                const auto shown = [&](RenderDataSet& set) {
+                    return set.withRenderData<RenderData>(id, [](const RenderData& d) {
+                        return std::tuple(d.framesToRender, d.isLoopedFrame, d.effectiveLocalToParent);
+                    });
+                };
+                const auto drawn = shown(now);
+                if (drawn != shown(before)) return false;
+                for (const auto& entry : std::get<0>(drawn))
+                    if (entry.id)
+                        if (const auto drawing = clip.getDrawing(*entry.id);
+                            drawing && !rasterizeLayersDrawAlike(clip, before, now, drawing->layers))
+                            return false;
+                break;
+            }
+            case LayerType::group:
+                if (!rasterizeLayersDrawAlike(clip, before, now, static_cast<const GroupLayer&>(*layer).children))
+                    return false;
+                break;
+            case LayerType::pixel:
+            case LayerType::vector:
+            case LayerType::path:
+            case LayerType::placeholder:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
 }
 
 // The work, then the screen dismissed; finished runs last.
@@ -210,13 +276,27 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
     if (history) history->registerAddedLayer(timeline, *clip, false);
     else clip->markLayerAsAdded(timeline->id());
 
-    // The listed layers are drawn bottom first.
+    // The listed layers are drawn bottom first. A frame that draws what the frame before drew
+    // takes a copy of that frame's pixels instead of a render of its own.
     const std::vector<GUID> bottomFirst(list.rbegin(), list.rend());
     const auto frames = float(pixelLayers.size());
+    const bool framesMayRepeat = !rasterizeClipHasBones(*clip);
+    std::shared_ptr<RenderDataSet> previousSet;
     for (size_t i = 0; i < pixelLayers.size(); ++i) {
         if (editor.isDisposed()) break;
-        dispatch::MainTask rendering = rasterizeFrame(editor, start + int64_t(i), bottomFirst, pixelLayers[i], history);
-        co_await rendering;
+        const int64_t frame = start + int64_t(i);
+        std::shared_ptr<RenderDataSet> set;
+        if (framesMayRepeat) {
+            set = editor.engine()->renderDataSets()->get(RenderDataSetHandle{clip->id(), frame, false, std::nullopt, true});
+            set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+        }
+        if (previousSet && rasterizeLayersDrawAlike(*clip, *previousSet, *set, bottomFirst)) {
+            (void)adoptCopyOfRasterizedLayer(editor, *pixelLayers[i - 1], *pixelLayers[i], history.get());
+        } else {
+            dispatch::MainTask rendering = rasterizeFrame(editor, frame, bottomFirst, pixelLayers[i], history);
+            co_await rendering;
+        }
+        previousSet = std::move(set);
         progress->setValue(float(i + 1) / frames);
         co_await dispatch::yield();
     }

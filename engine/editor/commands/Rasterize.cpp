@@ -68,12 +68,33 @@ void renderForRasterizing(AnimationEditor& editor, const std::shared_ptr<Texture
             queue.push(ClearNode());
             render(context, queue);
             queue.push(EndDisplaySegmentNode());
-            return true;
+            // The jittered steps only when something drawn has edges that need them.
+            return context.needsScreenSpaceAA->value();
         });
     // Synchronous: returns once the GPU has finished the texture.
     editor.engine()->renderer()->render(queue.graph(), RenderTarget(target, gpu::LoadAction::clear),
                                         RenderMode::editing, false);
 }
+
+namespace {
+
+// The captured texture becomes the empty pixel layer's content at bounds, recorded when a
+// history is given; its capture is released.
+void adoptTextureAt(AnimationEditor& editor, const std::shared_ptr<Texture>& result, const IntRect& bounds,
+                    PixelLayer& layer, HistoryManager* history) {
+    ResourceManager& manager = *editor.engine()->resourceManager();
+    result->setReleasePolicy(ResourceReleasePolicy::cache);
+    auto record = std::make_shared<PixelLayerTextureEditAction>("", layer, bounds, IntRect{}, bounds, std::nullopt,
+                                                                IntRect{});
+    editor.projectResources()->addSharedOwner(SharedTexture{result->handle(), bounds}, std::nullopt, layer.owner());
+    if (history) history->appendAction(record);
+    layer.didModifySurface(Date::now(), editor.currentClip().get());
+    manager.release(*result);
+    const Rect area(float(bounds.origin.x), float(bounds.origin.y), float(bounds.size.x), float(bounds.size.y));
+    (void)autoAdjustPivot(editor, AutoAdjustPivotAction{layer.id(), area}, true);
+}
+
+}  // namespace
 
 bool adoptRasterizedTexture(AnimationEditor& editor, const std::shared_ptr<Texture>& rendered, PixelLayer& layer,
                             HistoryManager* history) {
@@ -90,16 +111,22 @@ bool adoptRasterizedTexture(AnimationEditor& editor, const std::shared_ptr<Textu
         Texture::write(Texture::getPixelData(*rendered, bounds, 0), *result, std::nullopt, 0);
         rasterizeDiscard(manager, *rendered);
     }
-    result->setReleasePolicy(ResourceReleasePolicy::cache);
+    adoptTextureAt(editor, result, bounds, layer, history);
+    return true;
+}
 
-    auto record = std::make_shared<PixelLayerTextureEditAction>("", layer, bounds, IntRect{}, bounds, std::nullopt,
-                                                                IntRect{});
-    editor.projectResources()->addSharedOwner(SharedTexture{result->handle(), bounds}, std::nullopt, layer.owner());
-    if (history) history->appendAction(record);
-    layer.didModifySurface(Date::now(), editor.currentClip().get());
-    manager.release(*result);
-    const Rect area(float(bounds.origin.x), float(bounds.origin.y), float(bounds.size.x), float(bounds.size.y));
-    (void)autoAdjustPivot(editor, AutoAdjustPivotAction{layer.id(), area}, true);
+bool adoptCopyOfRasterizedLayer(AnimationEditor& editor, const PixelLayer& source, PixelLayer& layer,
+                                HistoryManager* history) {
+    const std::optional<SharedTexture> shared = source.getTexture(*editor.projectResources());
+    if (!shared || shared->contentArea.size.x <= 0 || shared->contentArea.size.y <= 0) return false;
+    ResourceManager& manager = *editor.engine()->resourceManager();
+    const std::shared_ptr<Texture> texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+    if (!texture) return false;
+    const std::shared_ptr<Texture> copy =
+        getAndCaptureTexture(manager, TextureDescriptor::create(texture->size(), texture->descriptor().pixelFormat));
+    Texture::write(Texture::getPixelData(*texture, std::nullopt, 0), *copy, std::nullopt, 0);
+    manager.release(*texture);
+    adoptTextureAt(editor, copy, shared->contentArea, layer, history);
     return true;
 }
 

@@ -39,8 +39,6 @@
 #include "engine/render/TargetNodes.hpp"
 #include "platform/foundation/Date.hpp"
 
-#include <algorithm>
-#include <cstring>
 
 namespace pemlark {
 
@@ -50,33 +48,6 @@ bool selectionCutHasPixels(const IntRect& r) { return r.size.x > 0 && r.size.y >
 
 // The samples of the anti-aliased extraction: the unjittered one and sixteen jittered ones.
 constexpr int64_t SELECTION_CUT_SAMPLES = 17;
-
-// The smallest rectangle of pixels whose alpha is not zero, in the texture's own format (the
-// alpha is the last channel of every format a pixel layer is stored in).
-IntRect selectionCutAlphaBounds(std::span<const std::byte> pixels, Int2 size, int64_t bytesPerPixel) {
-    const int64_t channel = bytesPerPixel / 4;
-    int64_t x0 = size.x, y0 = size.y, x1 = -1, y1 = -1;
-    for (int64_t y = 0; y < size.y; ++y)
-        for (int64_t x = 0; x < size.x; ++x) {
-            const std::byte* alpha = pixels.data() + (y * size.x + x) * bytesPerPixel + bytesPerPixel - channel;
-            if (std::all_of(alpha, alpha + channel, [](std::byte b) { return b == std::byte{0}; })) continue;
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        }
-    return x1 < 0 ? IntRect{} : IntRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-// The smallest rectangle of pixels whose bytes differ between two images of one size and format.
-IntRect selectionCutDifferenceBounds(std::span<const std::byte> a, std::span<const std::byte> b, Int2 size,
-                                     int64_t bytesPerPixel) {
-    int64_t x0 = size.x, y0 = size.y, x1 = -1, y1 = -1;
-    for (int64_t y = 0; y < size.y; ++y)
-        for (int64_t x = 0; x < size.x; ++x) {
-            const size_t at = size_t((y * size.x + x) * bytesPerPixel);
-            if (std::memcmp(a.data() + at, b.data() + at, size_t(bytesPerPixel)) == 0) continue;
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        }
-    return x1 < 0 ? IntRect{} : IntRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
 
 // The projection of a target of the size: pixels (y downwards) to clip space.
 AffineTransform selectionCutProjection(Int2 size) {
@@ -284,7 +255,6 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
     if (cut && sourcePixels && old && selectionCutHasPixels(old->contentArea)) {
         const IntRect area = old->contentArea;
         const Int2 origin = area.origin;
-        const int64_t bpp = bytesPerPixel(format);
         const std::shared_ptr<Texture> oldTexture =
             std::static_pointer_cast<Texture>(manager->tryGetAndCapture(std::make_shared<TextureHandle>(old->texture), false));
         if (oldTexture && oldTexture->size() == area.size) {
@@ -296,8 +266,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                 q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y}));
             }));
             renderSelectionCutSegment(renderer, queue, kept);
-            const std::vector<std::byte> keptPixels = Texture::getPixelData(*kept, std::nullopt, 0);
-            IntRect remaining = selectionCutAlphaBounds(keptPixels, area.size, bpp);
+            IntRect remaining = Texture::calculateContentBounds(*kept, std::nullopt);
             remaining.origin = remaining.origin + origin;
             const bool sourceChanged = [&] {
                 if (!selectionCutHasPixels(remaining)) {
@@ -310,8 +279,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                     resources.removeSharedOwner(sourcePixels->owner());
                     return true;
                 }
-                const std::vector<std::byte> oldPixels = Texture::getPixelData(*oldTexture, std::nullopt, 0);
-                IntRect modified = selectionCutDifferenceBounds(oldPixels, keptPixels, area.size, bpp);
+                IntRect modified = Texture::calculateDifferenceBounds(*oldTexture, *kept, std::nullopt);
                 if (!selectionCutHasPixels(modified)) return false;
                 modified.origin = modified.origin + origin;
                 // The old pixels of the modified region, for undo.

@@ -66,7 +66,9 @@ void SelectionMaskQueue::appendVectorShapes(MaskShapesNode node) {
     mQueue.push(std::move(shapes));
 }
 
-void SelectionMaskQueue::appendGaussianBlur(float radius, int64_t taps) { mQueue.push(GaussianBlurNode(radius, taps)); }
+void SelectionMaskQueue::appendGaussianBlur(float radius, int64_t taps, std::vector<IntRect> changingWithin) {
+    mQueue.push(GaussianBlurNode(radius, taps, std::move(changingWithin)));
+}
 
 void SelectionMaskQueue::appendReleaseResource(ResourceHandlePtr handle) {
     mQueue.push(ReleaseResourceNode(std::move(handle)));

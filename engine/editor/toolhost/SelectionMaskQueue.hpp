@@ -18,7 +18,7 @@ public:
     void appendClear() override;
     // One shape node of the paths, non-zero rule, each shape with its blend mode.
     void appendVectorShapes(MaskShapesNode node) override;
-    void appendGaussianBlur(float radius, int64_t taps) override;
+    void appendGaussianBlur(float radius, int64_t taps, std::vector<IntRect> changingWithin) override;
     void appendReleaseResource(ResourceHandlePtr handle) override;
 
 private:

@@ -247,6 +247,10 @@ public:
     // editing render of a clip not inside a symbol, the camera layer with its overlays (every
     // caller of a clip with a camera gives an animation render context).
     void render(RenderQueue& queue, LayerRenderContext& context) const;
+    // The two parts of render: the top-level layers from begin up to end (a run of clipping
+    // layers is drawn whole only when the range holds it whole), and the camera layer.
+    void renderLayers(RenderQueue& queue, LayerRenderContext& context, size_t begin, size_t end) const;
+    void renderCamera(RenderQueue& queue, LayerRenderContext& context) const;
     // The world bounds of the content at a frame, from the engine's set for that frame (brought
     // up to date first); the zero rectangle when no layer contributes.
     [[nodiscard]] Rect calculateBounds(int64_t frame, BoundsQueryContext& context, const RenderDataServices& services);

@@ -77,6 +77,7 @@ void RenderDataSet::update(const RenderDataServices& services, const GUID& proje
     parents.insert(clip->id());
     const int64_t audioFrames = audioFrameCount(services.audioOutputSettings, clip->data.fps, mRealtime);
     resolveDirtyIds(*clip);
+    noteChanges(*clip);
 
     std::optional<std::unordered_set<GUID>> contextDirtyIds;
     if (!allAreDirty) contextDirtyIds = resolvedDirtyIds;

@@ -2,6 +2,8 @@
 
 #include "engine/model/clip/AnimationClip.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace pemlark {
@@ -30,6 +32,35 @@ std::shared_ptr<RenderDataSet> RenderDataSet::dummyRenderDataSetAtFrame(int64_t 
     return std::make_shared<RenderDataSet>(GUID(), frame, false, std::nullopt, true);
 }
 
+namespace {
+
+std::atomic<uint64_t> changeCount{0};
+
+}  // namespace
+
+uint64_t RenderDataSet::currentChangeCount() { return changeCount.load(); }
+
+uint64_t RenderDataSet::changedAt(const GUID& id) const {
+    const auto it = mChangedAt.find(id);
+    return std::max(mEverythingChangedAt, it == mChangedAt.end() ? uint64_t(0) : it->second);
+}
+
+void RenderDataSet::noteChanges(const AnimationClip& clip) {
+    const uint64_t now = ++changeCount;
+    mLastChangeAt = now;
+    bool everything = allAreDirty || allTransformsAreDirty || mEverythingChangesNext;
+    mEverythingChangesNext = false;
+    if (!everything)
+        for (const GUID& id : dirtyIds)
+            if (!clip.layers[id] && !clip.drawings[id]) everything = true;
+    if (everything) {
+        mEverythingChangedAt = now;
+        mChangedAt.clear();
+        return;
+    }
+    for (const GUID& id : resolvedDirtyIds) mChangedAt[id] = now;
+}
+
 RenderDataSetHandle RenderDataSet::handle() const { return {mClipId, mFrame, mRealtime, mOnionSkin, mEffects}; }
 
 void RenderDataSet::resetAllTransforms() {
@@ -47,7 +78,9 @@ void RenderDataSet::resetDirtyTransforms() {
 }
 
 void RenderDataSet::removeEntryForPlaceholderReplace(const GUID& id) {
-    if (mRenderData.erase(id) > 0) needsUpdate = true;
+    if (mRenderData.erase(id) == 0) return;
+    needsUpdate = true;
+    mEverythingChangesNext = true;
 }
 
 void RenderDataSet::markDirty(const AnimationClipRefreshFlags* flags) {
@@ -57,6 +90,7 @@ void RenderDataSet::markDirty(const AnimationClipRefreshFlags* flags) {
         return;
     }
     if (allAreDirty) return;
+    if (!flags->layersRemovedSinceLastRefresh.empty()) mEverythingChangesNext = true;
     dirtyIds.insert(flags->layersUpdatedSinceLastRefresh.begin(), flags->layersUpdatedSinceLastRefresh.end());
     dirtyIds.insert(flags->drawingsUpdatedSinceLastRefresh.begin(), flags->drawingsUpdatedSinceLastRefresh.end());
     if (!mEffects) return;

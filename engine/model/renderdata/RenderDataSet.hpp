@@ -147,6 +147,17 @@ public:
     // The ids of the visible content layers, gathered once per update; empty without a clip.
     const std::vector<GUID>& getVisibleContentLayers(const RenderDataServices& services, const GUID& projectId);
 
+    // When a layer's render data last changed, as a value of one process-wide count that each
+    // update of any set takes the next value of: the last update that reached the layer (a layer
+    // reaches its ancestors, an effect its target), or the last that redid every layer or every
+    // transform, or met an id of nothing (a removed layer or drawing), whichever is later. 0 for
+    // a set never updated.
+    [[nodiscard]] uint64_t changedAt(const GUID& id) const;
+    // The last update of the set that changed anything at all.
+    [[nodiscard]] uint64_t lastChangeAt() const { return mLastChangeAt; }
+    // The count's value now: no update of any set has taken a value above it yet.
+    [[nodiscard]] static uint64_t currentChangeCount();
+
     // Sample frames of audio per clip frame: sampling rate ÷ frame rate, truncated, plus 3000 for
     // real-time playback; 0 for a frame rate that is not positive and finite (or a count that
     // does not fit).
@@ -182,12 +193,19 @@ private:
         return typed->renderData;
     }
 
+    // Notes this update's value of the count for what it changes.
+    void noteChanges(const AnimationClip& clip);
+
     GUID mClipId;
     int64_t mFrame;
     bool mRealtime;
     std::optional<OnionSkin> mOnionSkin;
     bool mEffects;
     std::unordered_map<GUID, std::unique_ptr<AnyLayerRenderDataWrapper>> mRenderData;
+    uint64_t mLastChangeAt = 0;
+    uint64_t mEverythingChangedAt = 0;
+    bool mEverythingChangesNext = false;  // set between updates by what the dirty ids cannot tell
+    std::unordered_map<GUID, uint64_t> mChangedAt;
 };
 
 }  // namespace pemlark

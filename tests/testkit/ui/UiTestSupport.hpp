@@ -1,11 +1,13 @@
 #pragma once
 // Synthetic touch input for a headless window: one contact's samples as the input device would
-// report them, sent as touch events at chosen media-clock times.
+// report them, sent as touch events at chosen media-clock times; views found by their
+// accessibility identifiers.
 #include "platform/ui/Window.hpp"
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::ui::test {
@@ -39,6 +41,15 @@ inline void sendTouches(Window& window, double time, std::initializer_list<Conta
     std::vector<TouchInput> inputs;
     for (const ContactStep& s : steps) inputs.push_back({s.id, s.phase, {touchSample(s.p, time, type)}, std::nullopt});
     window.sendTouches(time, inputs);
+}
+
+// The first view of root's tree, root included, depth first, whose accessibility identifier is
+// id; none when there is none.
+inline View* findViewByAccessibilityIdentifier(View& root, std::string_view id) {
+    if (root.accessibilityIdentifier() == id) return &root;
+    for (const auto& v : root.subviews())
+        if (View* found = findViewByAccessibilityIdentifier(*v, id)) return found;
+    return nullptr;
 }
 
 }  // namespace pemlark::ui::test

@@ -1,6 +1,6 @@
 #pragma once
-// A virtual X server (Xvfb) for a test's life, for the tests that drive a real window, the
-// desktop's clipboard or xdotool.
+// A virtual X server for a test's life, for window tests driven by xdotool, and the guard that
+// keeps the X libraries' lasting allocations out of the leak checker.
 #include "tests/testkit/TestShell.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-namespace pemlark::ui {
+namespace pemlark::ui::test {
 
 // A virtual X server for the test's life; none where Xvfb cannot start. A server that does not
 // take a client's connection (two servers starting at once can race for one display) is stopped
@@ -71,11 +71,11 @@ private:
 };
 
 // The X libraries SDL loads and unloads keep allocations for the life of the process, which the
-// leak checker can no longer trace once their module is gone; the window test leaves them out.
+// leak checker can no longer trace once their module is gone; window tests leave them out.
 struct SystemLibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
     __lsan::ScopedDisabler disabler;
 #endif
 };
 
-}  // namespace pemlark::ui
+}  // namespace pemlark::ui::test

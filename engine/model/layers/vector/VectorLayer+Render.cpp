@@ -13,7 +13,9 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
+#include "engine/render/GPUVectorOperation.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/TSSAContext.hpp"
 
 #include <algorithm>
 
@@ -125,8 +127,13 @@ void VectorLayer::render(const LayerRenderContext& context, const LayerRenderOve
         std::optional<RGBColor> tint;
         if (context.selectionRenderContext) tint = context.selectionRenderContext->nextColor(id());
         target.nodes.reserve(target.nodes.size() + d.shapes->size());
+        // The shapes' corners are checked without the anti-aliasing step's jitter.
+        const std::optional<AffineTransform> jitter = context.aaContext ? context.aaContext->aaOffset() : std::nullopt;
+        const AffineTransform unjittered = jitter ? jitter->inverted() * mv : mv;
+        bool needsAA = false;
         for (const VectorLayerShapeRenderData& entry : *d.shapes) {
             if (!entry.vectorShape) continue;
+            needsAA = needsAA || !GPUVectorOperation::drawsTheSameUnderJitter(*entry.vectorShape, unjittered);
             GPUVectorNode node;
             node.shape = *entry.vectorShape;
             node.mv = mv;
@@ -135,7 +142,7 @@ void VectorLayer::render(const LayerRenderContext& context, const LayerRenderOve
             node.cacheHandle = entry.gpuCacheHandle;
             target.push(std::move(node));
         }
-        if (context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
+        if (needsAA && context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
         if (!grouped) return;
         CompositeGroupNode group(std::move(groupQueue.nodes));
         group.opacity = effectiveOpacity;

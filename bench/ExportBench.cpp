@@ -1,0 +1,342 @@
+// Exports of 240 frames at 1920 × 1080 beside the command-line tools given the same frames. A
+// movie as H.264 in MP4 and as ProRes 4444 with alpha in MOV beside ffmpeg encoding the raw BGRA
+// frames the exporter renders, with the same encoder settings, and the share of our time that
+// rendering and reading the frames back alone take; the animated GIF beside `gifsicle -O3` of an
+// unoptimised GIF of those frames (time and size); the 240 PNGs of an image sequence zipped beside
+// `zip -0 -r` (the zipping alone, the whole sequence export as a counter). The documents, data,
+// cache and temporary folders are redirected into a temporary folder before the first benchmark.
+#include "ChildProcess.hpp"
+#include "Rounds.hpp"
+#include "UserFolders.hpp"
+
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/GifExporter.hpp"
+#include "engine/io/export/ImageSequenceExporter.hpp"
+#include "engine/io/export/VideoExporter.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/Zip.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/ExportFrameSupport.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+constexpr int32_t W = 1920, H = 1080;
+constexpr int64_t FRAMES = 240;
+
+const std::filesystem::path& benchRoot() {
+    static const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("pemlark-export-bench-" + std::to_string(::getpid()));
+    return root;
+}
+
+// A program run from an argument vector in the bench's folder (by default): its time and whether
+// it succeeded.
+bench::ChildRun tool(std::vector<std::string> argv, const std::filesystem::path& folder = benchRoot()) {
+    return bench::command(folder, std::move(argv));
+}
+
+double fileMB(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : double(size) / 1e6;
+}
+
+// A 1920 × 1080 project at 24 fps opened in an engine, its scene's background hidden, with a
+// still layer of a wide bar and a frame-by-frame layer whose drawing k, over frame k + 1 alone,
+// holds a square 6k pixels to the right: every frame differs from the one before.
+struct Stage {
+    std::shared_ptr<Engine> engine = Engine::make();
+    std::shared_ptr<Project> project;
+    std::shared_ptr<AnimationClip> clip;
+
+    Stage() {
+        ProjectManager& library = *engine->projectManager();
+        project = library.createProject(
+            ProjectConfig{"Export", {W, H}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, engine->projectLibraryServices());
+        library.openProject(project, engine->projectLibraryServices());
+        clip = engine->animationClips()->get(project->scenes().front(), project->id());
+        for (const auto& [id, layer] : clip->layers) layer->visible = false;
+        addLayer({{1, FRAMES}}, [](int64_t) { return Float2{80, 760}; }, {1760, 200}, RGBAColor{0.1f, 0.3f, 0.8f, 1});
+        std::vector<std::pair<int64_t, int64_t>> each;
+        for (int64_t f = 1; f <= FRAMES; ++f) each.emplace_back(f, f);
+        addLayer(each, [](int64_t k) { return Float2{float(6 * k), float(120 + 2 * k)}; }, {360, 360},
+                 RGBAColor{0.9f, 0.2f, 0.1f, 0.8f});
+    }
+    ~Stage() {
+        dispatch::drainMainQueue();
+        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        dispatch::drainMainQueue();
+        engine->projectManager()->deleteProject(project->id());
+    }
+
+    template <class Origin>
+    void addLayer(const std::vector<std::pair<int64_t, int64_t>>& ranges, Origin origin, Float2 size, RGBAColor color) {
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+        clip->layers.add(layer);
+        clip->data.animationLayerOrder.push_back(layer->id());
+        clip->markLayerAsAdded(layer->id());
+        for (size_t k = 0; k < ranges.size(); ++k) {
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), ranges[k].first, ranges[k].second);
+            auto shapeLayer = std::make_shared<VectorLayer>(GUID());
+            const Float2 o = origin(int64_t(k));
+            Path path;
+            path.subpaths.push_back({{{o, {}, {}}, {o + Float2{size.x, 0}, {}, {}}, {o + size, {}, {}},
+                                      {o + Float2{0, size.y}, {}, {}}},
+                                     true});
+            VectorLayerShape shape;
+            shape.path = std::move(path);
+            shape.fill = Fill::color(color);
+            shapeLayer->shapes.push_back(std::move(shape));
+            drawing->add(*shapeLayer);
+            clip->layers.add(shapeLayer);
+            clip->markLayerAsAdded(shapeLayer->id());
+            clip->drawings.add(drawing);
+            layer->drawings.push_back(drawing->id());
+            clip->markDrawingAsAdded(drawing->id());
+        }
+        clip->markLayerAsUpdated(layer->id());
+    }
+
+    ExportContext context() const {
+        ExportClipsContext clips;
+        clips.currentClipHandle = project->scenes().front();
+        clips.lengthOfCurrentClip = FRAMES;
+        clips.absoluteFrameRangesOfAllScenes = {{1, FRAMES}};
+        return ExportContext{engine, project, std::move(clips), std::make_shared<Progress>()};
+    }
+
+    // The export driven by the main run loop, which sleeps while nothing is due, to its end.
+    ExportResult run(const IExporter& exporter) const {
+        const auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+        const dispatch::MainTask task = runThenStop(exporter, context(), result);
+        dispatch::runMainLoop();
+        return *result;
+    }
+    static dispatch::MainTask runThenStop(const IExporter& exporter, ExportContext context,
+                                          std::shared_ptr<ExportResult> result) {
+        const dispatch::MainTask exporting = exporter.export_(std::move(context), std::move(result));
+        co_await exporting;
+        dispatch::stopMainLoop();
+    }
+
+    // Every frame rendered as the exporters render it and read back, appended to raw (BGRA); the
+    // seconds this took.
+    double renderFrames(RGBAColor background, bool keepPremultiplied, ExportAntialiasingQuality quality,
+                        const std::filesystem::path& raw) const {
+        std::ofstream out(raw, std::ios::binary);
+        ResourceManager& resources = *engine->resourceManager();
+        const std::shared_ptr<Texture> texture = captureExportTexture(resources, {W, H});
+        double seconds = 0;
+        for (int64_t frame = 1; frame <= FRAMES; ++frame) {
+            std::vector<std::byte> pixels;
+            ExportFrameRender render;
+            render.clip = clip;
+            render.frame = frame;
+            render.resolution = {W, H};
+            render.background = background;
+            render.target = texture;
+            render.aaQuality = quality;
+            render.keepPremultiplied = keepPremultiplied;
+            seconds += bench::secondsOnce([&] { pixels = testing::renderedExportFrame(render, engine, *project); });
+            out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+        }
+        resources.release(*texture);
+        return seconds;
+    }
+};
+
+// ffmpeg's reading of the raw frames: BGRA at 1920 × 1080, 24 a second.
+std::vector<std::string> ffmpegRawInput(const std::filesystem::path& raw) {
+    return {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+            std::to_string(W) + "x" + std::to_string(H), "-r", "24", "-i", raw.string()};
+}
+
+// ffmpeg given the writer's settings: the encoder's defaults, BT.709 matrix in limited range, the
+// sRGB transfer tag, swscale's accurate bicubic conversion with full chroma interpolation.
+std::vector<std::string> ffmpegMovie(const std::filesystem::path& raw, const std::vector<std::string>& codec,
+                                     const std::filesystem::path& out) {
+    std::vector<std::string> argv = ffmpegRawInput(raw);
+    argv.insert(argv.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_int"});
+    argv.insert(argv.end(), codec.begin(), codec.end());
+    argv.insert(argv.end(), {"-color_primaries", "bt709", "-colorspace", "bt709", "-color_trc", "iec61966-2-1",
+                             "-color_range", "tv", out.string()});
+    return argv;
+}
+
+// Rounds of the export beside the peer program, in turn; the size of the exported file. False
+// (the benchmark skipped) when either fails.
+bool exportBesidePeer(benchmark::State& state, const Stage& stage, const IExporter& exporter,
+                      const std::vector<std::string>& peer, bench::Rounds& rounds, double& exportMB) {
+    for (auto _ : state) {
+        ExportResult result{ExportError::unknown};
+        rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(exporter); }));
+        if (!result.isSuccess()) {
+            state.SkipWithError("the export failed");
+            return false;
+        }
+        exportMB = fileMB(*result.url());
+        std::filesystem::remove(*result.url());
+        const bench::ChildRun run = tool(peer);
+        if (!run.ok) {
+            state.SkipWithError("the peer program failed");
+            return false;
+        }
+        rounds.peers[0].push_back(run.seconds);
+        state.SetIterationTime(rounds.work.back());
+    }
+    return true;
+}
+
+void movieBesideFfmpeg(benchmark::State& state, ExportVideoFileType type, ExportVideoCodec codec, bool alpha,
+                       const std::vector<std::string>& ffmpegCodec) {
+    const Stage stage;
+    const std::filesystem::path raw = benchRoot() / "frames.bgra";
+    const std::filesystem::path peerOut = benchRoot() / ("ffmpeg." + std::string(fileExtension(type)));
+    VideoExportSettings settings;
+    settings.name = "Bench";
+    settings.fileType = type;
+    settings.firstFrame = 1;
+    settings.lastFrame = FRAMES;
+    settings.resolution = {W, H};
+    settings.fps = 24;
+    settings.includeAlpha = alpha;
+    settings.codec = codec;
+    const VideoExporter exporter(settings);
+    const RGBAColor background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+    // The writer takes premultiplied pixels and straightens them; ffmpeg is handed straight ones.
+    const double renderSeconds = stage.renderFrames(background, !alpha, settings.aaQuality, raw);
+    bench::Rounds rounds(1);
+    double ownMB = 0;
+    if (!exportBesidePeer(state, stage, exporter, ffmpegMovie(raw, ffmpegCodec, peerOut), rounds, ownMB)) return;
+    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["ffmpeg_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["export_vs_ffmpeg"] = rounds.ratio(0);
+    state.counters["render_readback_ms"] = renderSeconds * 1e3;
+    state.counters["render_share"] = renderSeconds / rounds.workSeconds();
+    // What the export takes beyond rendering (encoding that does not overlap it, muxing, writing).
+    state.counters["beyond_render_vs_ffmpeg"] = (rounds.workSeconds() - renderSeconds) / rounds.peerSeconds(0);
+    state.counters["export_MB"] = ownMB;
+    state.counters["ffmpeg_MB"] = fileMB(peerOut);
+    std::filesystem::remove(raw);
+    std::filesystem::remove(peerOut);
+}
+
+void h264BesideFfmpeg(benchmark::State& state) {
+    movieBesideFfmpeg(state, ExportVideoFileType::mp4, ExportVideoCodec::h264, false,
+                      {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+}
+BENCHMARK(h264BesideFfmpeg)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void proRes4444BesideFfmpeg(benchmark::State& state) {
+    movieBesideFfmpeg(state, ExportVideoFileType::mov, ExportVideoCodec::proRes4444, true,
+                      {"-c:v", "prores_ks", "-profile:v", "4444", "-alpha_bits", "16", "-pix_fmt", "yuva444p10le",
+                       "-tag:v", "ap4h"});
+}
+BENCHMARK(proRes4444BesideFfmpeg)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void gifBesideGifsicle(benchmark::State& state) {
+    const Stage stage;
+    const std::filesystem::path raw = benchRoot() / "gif.bgra";
+    const std::filesystem::path plain = benchRoot() / "unoptimised.gif";
+    const std::filesystem::path optimised = benchRoot() / "gifsicle.gif";
+    GifExportSettings settings;
+    settings.name = "Bench";
+    settings.firstFrame = 1;
+    settings.lastFrame = FRAMES;
+    settings.resolution = {W, H};
+    settings.fps = 24;
+    const GifExporter exporter(settings);
+    const double renderSeconds = stage.renderFrames(RGBAColor::clear, false, settings.aaQuality, raw);
+    // Every frame whole, one palette for all of them, no frame differencing.
+    std::vector<std::string> unoptimised = ffmpegRawInput(raw);
+    unoptimised.insert(unoptimised.end(), {"-vf", "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse",
+                                           "-gifflags", "0", plain.string()});
+    if (!tool(std::move(unoptimised)).ok) return state.SkipWithError("ffmpeg could not write the unoptimised GIF");
+    std::filesystem::remove(raw);
+    bench::Rounds rounds(1);
+    double ownMB = 0;
+    if (!exportBesidePeer(state, stage, exporter, {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, rounds,
+                          ownMB))
+        return;
+    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["gifsicle_O3_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["export_vs_gifsicle_O3"] = rounds.ratio(0);
+    state.counters["render_readback_ms"] = renderSeconds * 1e3;
+    state.counters["render_share"] = renderSeconds / rounds.workSeconds();
+    state.counters["export_MB"] = ownMB;
+    state.counters["unoptimised_MB"] = fileMB(plain);
+    state.counters["gifsicle_O3_MB"] = fileMB(optimised);
+    state.counters["export_vs_gifsicle_O3_size"] = ownMB / fileMB(optimised);
+    std::filesystem::remove(plain);
+    std::filesystem::remove(optimised);
+}
+BENCHMARK(gifBesideGifsicle)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void pngSequenceBesideZip0(benchmark::State& state) {
+    const Stage stage;
+    ImageSequenceExportSettings settings;
+    settings.name = "Bench";
+    settings.firstFrame = 1;
+    settings.lastFrame = FRAMES;
+    settings.resolution = {W, H};
+    const ImageSequenceExporter exporter(settings);
+    const std::filesystem::path pictures = benchRoot() / "pngs";
+    const std::filesystem::path ownZip = benchRoot() / "own.zip", peerZip = benchRoot() / "zip0.zip";
+    ExportResult result{ExportError::unknown};
+    const double sequenceSeconds = bench::secondsOnce([&] { result = stage.run(exporter); });
+    if (!result.isSuccess()) return state.SkipWithError("the export failed");
+    std::filesystem::create_directories(pictures);
+    if (!tool({"unzip", "-q", result.url()->string(), "-d", (pictures / "Bench").string()}).ok)
+        return state.SkipWithError("unzip failed");
+    const double sequenceMB = fileMB(*result.url());
+    std::filesystem::remove(*result.url());
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        Progress progress;
+        bool zipped = false;
+        rounds.work.push_back(bench::secondsOnce(
+            [&] { zipped = !Zip::zip(pictures / "Bench", ownZip, true, &progress).has_value(); }));
+        if (!zipped) return state.SkipWithError("the zip failed");
+        std::filesystem::remove(ownZip);
+        const bench::ChildRun peer = tool({"zip", "-q", "-0", "-r", peerZip.string(), "Bench"}, pictures);
+        if (!peer.ok) return state.SkipWithError("zip failed");
+        rounds.peers[0].push_back(peer.seconds);
+        std::filesystem::remove(peerZip);
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["sequence_export_ms"] = sequenceSeconds * 1e3;
+    state.counters["archive_MB"] = sequenceMB;
+    state.counters["zip_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["zip_0_r_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["zip_vs_zip_0_r"] = rounds.ratio(0);
+    std::filesystem::remove_all(pictures);
+}
+BENCHMARK(pngSequenceBesideZip0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pemlark
+
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInUserFolders(argc, argv, pemlark::benchRoot()); }

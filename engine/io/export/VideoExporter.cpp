@@ -1,0 +1,313 @@
+#include "engine/io/export/VideoExporter.hpp"
+
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/ExportQueue.hpp"
+#include "engine/io/export/ExportRange.hpp"
+#include "engine/media/AudioBuffer.hpp"
+#include "engine/media/AudioManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace pemlark {
+
+namespace {
+
+// A probe's answer: 0 not yet known, 1 no, 2 yes.
+bool probed(std::atomic<uint8_t>& answer, bool (*ask)()) {
+    uint8_t known = answer.load(std::memory_order_acquire);
+    if (known == 0) {
+        known = ask() ? 2 : 1;
+        answer.store(known, std::memory_order_release);
+    }
+    return known == 2;
+}
+
+// The writer of one attempt and what the export queue shares with it. Export queue only.
+struct WriterBox {
+    std::unique_ptr<media::VideoWriter> writer;
+    std::vector<std::byte> pixels;
+    std::optional<Error> error;  // the first failure
+};
+
+struct CreateWriter {
+    std::shared_ptr<WriterBox> box;
+    std::filesystem::path url;
+    media::VideoWriterSettings settings;
+    bool operator()() const {
+        Result<std::unique_ptr<media::VideoWriter>> made = media::VideoWriter::create(url, settings);
+        if (!made) {
+            box->error = made.error();
+            return false;
+        }
+        box->writer = std::move(made).value();
+        return true;
+    }
+};
+
+// One frame read back from its texture and written, with the sound the render mixed for it.
+struct EncodeFrame {
+    std::shared_ptr<WriterBox> box;
+    std::shared_ptr<Texture> texture;
+    int64_t time = 0;
+    std::vector<int16_t> samples;
+    int64_t audioFrames = 0;
+    int64_t audioStart = 0;
+    bool operator()() const {
+        if (!box->writer || box->error) return false;
+        const Int2 size = texture->size();
+        box->pixels.resize(size_t(size.x) * size_t(size.y) * 4);
+        Texture::getPixelData(*texture, std::nullopt, 0, box->pixels);
+        if (Status written = box->writer->appendVideoFrame(box->pixels, int64_t(size.x) * 4, time); !written) {
+            box->error = written.error();
+            return false;
+        }
+        if (audioFrames > 0) {
+            if (Status written = box->writer->appendAudio(samples, audioFrames, audioStart); !written) {
+                box->error = written.error();
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Finishes the file, or removes it when the run was cancelled or a frame failed.
+struct FinishWriter {
+    std::shared_ptr<WriterBox> box;
+    bool discard = false;
+    bool operator()() const {
+        if (!box->writer) return false;
+        if (discard || box->error) {
+            box->writer->cancel();
+            return false;
+        }
+        if (Status finished = box->writer->finish(); !finished) {
+            box->error = finished.error();
+            return false;
+        }
+        return true;
+    }
+};
+
+struct Attempt {
+    ExportResult result{ExportError::unknown};
+    bool retry = false;
+};
+
+int64_t floorToInt(double value) { return std::isfinite(value) ? int64_t(std::floor(value)) : 0; }
+
+dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext context, std::shared_ptr<Attempt> out) {
+    EditorEngine& engine = *context.engine;
+    Progress& progress = *context.progress;
+    const std::filesystem::path url = makeExportFileURL(settings.name, fileExtension(settings.fileType));
+    const std::vector<std::shared_ptr<AnimationClip>> clips =
+        clipsToExport(settings.range, engine, *context.project, context.clips);
+    if (clips.empty()) {
+        out->result = {ExportError::nothingToExport};
+        co_return;
+    }
+    const GUID projectId = context.project->id();
+    const float exportFps = clampedExportRate(settings.fps);
+    const float clipFps = clampedExportRate(clips.front()->data.fps);
+    const AudioOutputSettings output = AudioManager::shared()->outputSettings();
+    const double rate = output.samplingRate;
+    const int64_t channels = output.channelCount();
+    bool withAudio = false;
+    if (settings.includeAudio)
+        for (const std::shared_ptr<AnimationClip>& clip : clips)
+            if (clip->needsAudio(*engine.animationClips(), projectId, {})) {
+                withAudio = true;
+                break;
+            }
+
+    media::VideoWriterSettings writerSettings;
+    writerSettings.container = settings.fileType == ExportVideoFileType::mp4 ? media::VideoContainer::mp4
+                                                                            : media::VideoContainer::mov;
+    writerSettings.encoder = VideoExporter::encoderFor(settings);
+    writerSettings.width = int32_t(settings.resolution.width);
+    writerSettings.height = int32_t(settings.resolution.height);
+    writerSettings.timeScale = VideoExporter::mediaTimeScale(exportFps);
+    writerSettings.frameDuration = 100;
+    if (withAudio) writerSettings.audioSampleRate = rate;
+    writerSettings.audioChannels = int32_t(channels);
+    const auto box = std::make_shared<WriterBox>();
+    auto creating = onExportQueue(CreateWriter{box, url, writerSettings});
+    if (!co_await creating) {
+        if (box->error) engine.projectLibraryServices().logError(*box->error);
+        out->result = {ExportError::unknown};
+        co_return;
+    }
+
+    ResourceManager& resources = *engine.resourceManager();
+    // Frame k is read back from one texture while frame k + 1 renders into the other.
+    const std::shared_ptr<Texture> textures[2] = {captureExportTexture(resources, settings.resolution),
+                                                  captureExportTexture(resources, settings.resolution)};
+    const int64_t samplesPerExportFrame = floorToInt(rate / exportFps);
+    const int64_t samplesPerClipFrame = floorToInt(rate / clipFps);
+    const std::shared_ptr<AudioBuffer> buffer =
+        withAudio ? AudioBuffer::withFrameCapacity(samplesPerExportFrame + 2 * samplesPerClipFrame, channels, rate)
+                  : nullptr;
+    const int64_t frameCount = settings.lastFrame - settings.firstFrame + 1;
+    const int64_t exportStartSample = floorToInt(rate * double(settings.firstFrame - 1) / clipFps);
+    const bool equalRates = exportFps == clipFps;
+    const std::vector<VideoFrameVisit> visits =
+        videoFrameVisits(settings.firstFrame, settings.lastFrame, settings.fps, clips.front()->data.fps);
+    const ExportFrameRanges ranges = frameRangesOf(settings.range, context.clips);
+    const auto projectResources = std::dynamic_pointer_cast<ProjectResources>(context.project->resources());
+    const RGBAColor background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+
+    dispatch::Continuation<bool> pending;
+    bool hasPending = false, failed = false, cancelled = false;
+    int64_t rendered = 0;
+    for (const VideoFrameVisit& visit : visits) {
+        if (progress.isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        const std::optional<ClipAtFrame> found = clipForAbsoluteFrame(visit.frame, clips, ranges);
+        if (!found) continue;
+        const int64_t local = found->localFrame(visit.frame);
+        RenderQueue queue;
+        int64_t audioFrameCount = 0;
+        if (buffer) {
+            buffer->reset();
+            queue.audioBuffer = buffer;
+            int64_t count = 0;
+            if (equalRates) {
+                const double s = rate / double(found->clip->data.fps);
+                count = floorToInt(double(local) * s) - floorToInt(double(local - 1) * s);
+            } else {
+                const double r = rate / clipFps;
+                count = floorToInt(double(local - 1 + visit.nextFrame - visit.frame) * r) - floorToInt(double(local - 1) * r);
+            }
+            audioFrameCount = std::max(samplesPerExportFrame, count);
+        }
+        ExportFrameRender render;
+        render.clip = found->clip;
+        render.frame = local;
+        render.audioFrameCount = audioFrameCount;
+        render.resolution = settings.resolution;
+        render.background = background;
+        render.resampling = settings.resampling;
+        render.target = textures[rendered % 2];
+        render.aaQuality = settings.aaQuality;
+        render.engine = context.engine;
+        render.projectResources = projectResources;
+        render.projectId = projectId;
+        (void)renderExportFrame(render, queue);
+        auto rendering = executeExportRender(*engine.renderer(), queue, render.target);
+        (void)co_await rendering;
+
+        EncodeFrame job{box, render.target, visit.index * 100, {}, 0, 0};
+        if (buffer) {
+            const int64_t valid = buffer->validFrameCount();
+            job.samples.assign(buffer->samples(), buffer->samples() + valid * channels);
+            job.audioFrames = valid;
+            job.audioStart = (found->firstFrame - 1) * samplesPerClipFrame + buffer->startTime() - exportStartSample;
+        }
+        if (hasPending) {
+            hasPending = false;
+            if (!co_await pending) {
+                failed = true;
+                break;
+            }
+        }
+        pending = onExportQueue(std::move(job));
+        hasPending = true;
+        ++rendered;
+        progress.setValue(exportProgressFraction(double(equalRates ? visit.index : visit.frame - settings.firstFrame),
+                                                 double(frameCount)));
+    }
+    if (hasPending && !co_await pending) failed = true;
+    cancelled = cancelled || progress.isCancelled();
+
+    auto finishing = onExportQueue(FinishWriter{box, cancelled || failed});
+    const bool finished = co_await finishing;
+    for (const std::shared_ptr<Texture>& texture : textures) resources.release(*texture);
+    if (cancelled) {
+        out->result = {ExportError::exportCancelled};
+        co_return;
+    }
+    if (finished) {
+        progress.setValue(1);
+        out->result = {url};
+        co_return;
+    }
+    if (box->error) engine.projectLibraryServices().logError(*box->error);
+    out->result = {ExportError::unknown};
+    using Usage = ExternalSettings::Resources::VideoDecoderMemoryUsage;
+    if (ExternalSettings::Resources::videoDecodingMemoryPressure() != Usage::low) {
+        ExternalSettings::Resources::setVideoDecodingMemoryPressure(Usage::low);
+        out->retry = true;
+    }
+}
+
+dispatch::MainTask runVideoExport(VideoExportSettings settings, ExportContext context,
+                                  std::shared_ptr<ExportResult> result) {
+    for (;;) {
+        const auto attempt = std::make_shared<Attempt>();
+        const dispatch::MainTask running = runAttempt(settings, context, attempt);
+        co_await running;
+        if (!attempt->retry) {
+            *result = attempt->result;
+            co_return;
+        }
+    }
+}
+
+}  // namespace
+
+dispatch::MainTask VideoExporter::export_(ExportContext context, std::shared_ptr<ExportResult> result) const {
+    return runVideoExport(settings(), std::move(context), std::move(result));
+}
+
+RenderedExportContentInfo VideoExporter::renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const {
+    const RGBAColor background = settings().supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+    return renderExportPreview(context, ExportPreviewComposition::of(settings(), background), queue);
+}
+
+bool VideoExporter::canWriteVideo(media::VideoEncoder encoder) { return media::VideoWriter::canEncode(encoder); }
+
+bool VideoExporter::isHEVCWithAlphaExportSupported() {
+    static std::atomic<uint8_t> answer{0};
+    return probed(answer, [] { return canWriteVideo(media::VideoEncoder::hevcWithAlpha); });
+}
+
+bool VideoExporter::isProRes4444ExportSupported() {
+    static std::atomic<uint8_t> answer{0};
+    return probed(answer, [] { return canWriteVideo(media::VideoEncoder::proRes4444); });
+}
+
+media::VideoEncoder VideoExporter::encoderFor(const VideoExportSettings& settings) {
+    using media::VideoEncoder;
+    if (settings.fileType != ExportVideoFileType::mov || !settings.includeAlpha ||
+        settings.codec == ExportVideoCodec::h264)
+        return VideoEncoder::h264;
+    if (isHEVCWithAlphaExportSupported()) {
+        if (settings.codec == ExportVideoCodec::proRes4444 && isProRes4444ExportSupported())
+            return VideoEncoder::proRes4444;
+        return VideoEncoder::hevcWithAlpha;
+    }
+    return isProRes4444ExportSupported() ? VideoEncoder::proRes4444 : VideoEncoder::h264;
+}
+
+int32_t VideoExporter::mediaTimeScale(float exportFps) {
+    // The single-precision rate, scaled exactly: 59.94 is stored as 59.93999…, hence 5993.
+    return int32_t(double(clampedExportRate(exportFps)) * 100.0);
+}
+
+}  // namespace pemlark

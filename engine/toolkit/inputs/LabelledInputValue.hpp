@@ -1,0 +1,54 @@
+#pragma once
+// What a labelled input field shows and commits, apart from its views: the owner's value read
+// through getValue (the type's default without one) and shown by the value format (the type's
+// default format without one); typed text read by the format, else by the type's own reading,
+// and handed to onValueChanged. An edit that ends with the text it began with commits nothing,
+// so clicking into a field and out again never writes a rounded value back. Main thread only.
+#include "engine/foundation/DefaultibleType.hpp"
+#include "engine/foundation/StringInitializable.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pemlark {
+
+template <class T>
+concept LabelledInputValueType = DefaultFormattable<T> && DefaultibleType<T> && StringParseable<T>;
+
+template <LabelledInputValueType T>
+class LabelledInputValue {
+public:
+    std::function<T()> getValue;
+    std::function<void(const T&)> onValueChanged;
+    std::shared_ptr<ValueFormat<T>> valueFormat;
+
+    [[nodiscard]] T value() const { return getValue ? getValue() : defaultValue<T>(); }
+    // The text of the current value.
+    [[nodiscard]] std::string shownText() const {
+        return (valueFormat ? *valueFormat : *defaultStringFormat<T>()).format(value());
+    }
+    // The text the field holds as editing begins.
+    void editingBegan(std::string text) { mTextAtBegin = std::move(text); }
+    // Editing ended with text: reads it (unless it is the text editing began with) and hands an
+    // accepted value to the owner. Returns the text the field shows then: the owner's value
+    // again, so a rejected text reverts and an accepted one shows in its canonical form.
+    std::string commit(std::string_view text) {
+        const bool unchanged = mTextAtBegin && *mTextAtBegin == text;
+        mTextAtBegin.reset();
+        if (!unchanged) {
+            std::optional<T> read = valueFormat ? valueFormat->parse(text) : std::nullopt;
+            if (!read) read = parseFromString<T>(text);
+            if (read && onValueChanged) onValueChanged(*read);
+        }
+        return shownText();
+    }
+
+private:
+    std::optional<std::string> mTextAtBegin;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,112 @@
+// TIFF encoding through libtiff, into memory: one strip per 64 rows of 8-bit RGBA, LZW compressed,
+// the alpha marked associated (premultiplied), as the pixels already are. libtiff's messages go
+// to a handler that keeps the last one for the error.
+#include "platform/image/Image.hpp"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <tiffio.h>
+
+namespace pemlark::image {
+
+namespace {
+
+// The file being written, with libtiff's position in it.
+struct MemoryFile {
+    std::vector<std::byte> bytes;
+    uint64_t position = 0;
+};
+
+tsize_t readProc(thandle_t handle, tdata_t buffer, tsize_t size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size <= 0 || file->position >= file->bytes.size()) return 0;
+    const size_t n = std::min<size_t>(size_t(size), file->bytes.size() - size_t(file->position));
+    std::memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    return tsize_t(n);
+}
+
+tsize_t writeProc(thandle_t handle, tdata_t buffer, tsize_t size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0) return -1;
+    const uint64_t end = file->position + uint64_t(size);
+    if (end > file->bytes.size()) file->bytes.resize(size_t(end));
+    std::memcpy(file->bytes.data() + file->position, buffer, size_t(size));
+    file->position = end;
+    return size;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    uint64_t base = 0;
+    if (whence == SEEK_CUR) base = file->position;
+    else if (whence == SEEK_END) base = file->bytes.size();
+    file->position = base + offset;
+    return file->position;
+}
+
+int closeProc(thandle_t) { return 0; }
+toff_t sizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
+int mapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
+void unmapProc(thandle_t, tdata_t, toff_t) {}
+
+thread_local std::string lastTiffMessage;
+
+void keepMessage(const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    lastTiffMessage = std::string(module ? module : "libtiff") + ": " + text;
+}
+
+struct CloseTiff {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+}  // namespace
+
+Result<std::vector<std::byte>> encodeTIFF(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)
+        return Error::invalid("TIFF: cannot encode an image of " + std::to_string(image.width) + " x " +
+                              std::to_string(image.height));
+    const size_t rowBytes = size_t(image.width) * 4;
+    if (image.pixels.size() < rowBytes * size_t(image.height))
+        return Error::invalid("TIFF: the image holds fewer pixels than its size");
+    (void)TIFFSetErrorHandler(keepMessage);
+    (void)TIFFSetWarningHandler(nullptr);
+    lastTiffMessage.clear();
+
+    MemoryFile file;
+    {
+        std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpen("export.tiff", "w", &file, readProc, writeProc, seekProc,
+                                                             closeProc, sizeProc, mapProc, unmapProc));
+        if (!tiff) return Error::general("TIFF: cannot open the writer: " + lastTiffMessage);
+        const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+        const uint32_t rowsPerStrip = 64;
+        bool ok = TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+                  TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        std::vector<std::byte> row(rowBytes);
+        for (int64_t y = 0; ok && y < image.height; ++y) {
+            const std::byte* source = image.pixels.data() + rowBytes * size_t(y);
+            std::memcpy(row.data(), source, rowBytes);
+            if (image.pixelOrder == PixelOrder::bgra) swizzleRB(row);
+            ok = TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), 0) == 1;
+        }
+        if (!ok || !TIFFWriteDirectory(tiff.get())) return Error::general("TIFF: cannot write the image: " + lastTiffMessage);
+    }
+    return std::move(file.bytes);
+}
+
+}  // namespace pemlark::image

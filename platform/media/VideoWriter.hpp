@@ -1,0 +1,74 @@
+#pragma once
+// Writes a movie: an MPEG-4 or QuickTime file of one video track (H.264 in 4:2:0, or ProRes 4444
+// with its alpha in 10-bit 4:4:4:4) and an optional AAC track made from 16-bit PCM. Colour is
+// tagged BT.709 (primaries and matrix) with the sRGB transfer. The file is written under a
+// temporary name beside its own (".<name>.partial") and renamed onto it, synced, only by a
+// finish that succeeded; a writer cancelled, failed or dropped removes what it wrote and leaves
+// the name alone. Any failed call of the codec or container library, or of the disk, is the
+// writer's error from then on. One thread at a time.
+#include "platform/foundation/Result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace pemlark::media {
+
+enum class VideoContainer : uint8_t { mp4, mov };
+// hevcWithAlpha is asked for by probes only: no encoder of this build writes it.
+enum class VideoEncoder : uint8_t { h264, proRes4444, hevcWithAlpha };
+
+struct VideoWriterSettings {
+    VideoContainer container = VideoContainer::mp4;
+    VideoEncoder encoder = VideoEncoder::h264;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Ticks per second of the video track's times (at least 1), and the ticks of one frame (at
+    // least 1): frames per second = timeScale ÷ frameDuration.
+    int32_t timeScale = 2400;
+    int32_t frameDuration = 100;
+    // Frames per second of the sound track (1 to 384000) and its channels (1 or 2); none: no track.
+    std::optional<double> audioSampleRate;
+    int32_t audioChannels = 2;
+};
+
+class VideoWriter {
+public:
+    // Opens the encoders and the temporary file. Fails for sizes the encoder refuses (H.264 needs
+    // even sides), an encoder this build lacks, or a file that cannot be made.
+    static Result<std::unique_ptr<VideoWriter>> create(const std::filesystem::path& path,
+                                                       const VideoWriterSettings& settings);
+    // Whether this build can open the encoder at all (tried in memory, nothing written).
+    [[nodiscard]] static bool canEncode(VideoEncoder encoder);
+    // The temporary file create() writes for path.
+    [[nodiscard]] static std::filesystem::path temporaryPath(const std::filesystem::path& path);
+
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // One picture of width × height premultiplied BGRA pixels, rows bytesPerRow apart, shown from
+    // time (in timeScale ticks; later than the previous frame's). Alpha is written straight.
+    Status appendVideoFrame(std::span<const std::byte> bgra, int64_t bytesPerRow, int64_t time);
+    // frameCount interleaved frames of 16-bit samples. The track is contiguous: sound starting
+    // after the end of the last is preceded by silence, sound before it is cut.
+    Status appendAudio(std::span<const int16_t> samples, int64_t frameCount, int64_t startFrame);
+    // Flushes the encoders (each frame lasts frameDuration), writes the index, syncs and renames
+    // the file onto its name. The writer is spent afterwards, whatever the outcome.
+    Status finish();
+    // Stops and removes the temporary file.
+    void cancel();
+
+    // The error that stopped the writer, or none.
+    [[nodiscard]] const std::optional<Error>& error() const;
+
+private:
+    struct State;
+    explicit VideoWriter(std::unique_ptr<State> state);
+    std::unique_ptr<State> mState;
+};
+
+}  // namespace pemlark::media

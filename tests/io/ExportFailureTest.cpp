@@ -1,0 +1,210 @@
+// Runs that do not finish: cancelled at seeded points, on a disk that fills (a child process whose
+// files cannot grow past a limit, SIGXFSZ ignored), into a folder that cannot be written. Each
+// gives its error, leaves nothing under the file's name and keeps the progress within 0…1. And a
+// main-queue timer keeps ticking through a long run.
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/export/GifExporter.hpp"
+#include "engine/io/export/ImageExporter.hpp"
+#include "engine/io/export/ImageSequenceExporter.hpp"
+#include "engine/io/export/ProjectExporter.hpp"
+#include "engine/io/export/VideoExporter.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/random/RandomSource.hpp"
+#include "tests/io/ExportTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace pemlark::exporttest {
+namespace {
+
+// The names in the exports folder that are hidden (temporary) files.
+std::vector<std::string> hiddenLeftovers() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory(), error))
+        if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class ExportFailureTest : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (int64_t k = 0; k < 24; ++k) ranges.emplace_back(k + 1, k + 1);
+        addInk(*scene(0), "Ink", ranges);
+    }
+
+    // One exporter of each kind that writes a file, the file's name and the errors a failed run
+    // may give (the image sequence fails to write its archive when cancelled while zipping).
+    struct Kind {
+        std::string label;
+        std::shared_ptr<IExporter> exporter;
+        std::string file;
+        std::set<ExportError> failures;
+    };
+    std::vector<Kind> kinds(Resolution size) const {
+        VideoExportSettings video;
+        video.name = "Walk";
+        video.fileType = ExportVideoFileType::mov;
+        video.includeAlpha = true;
+        video.codec = ExportVideoCodec::proRes4444;
+        video.lastFrame = 24;
+        video.resolution = size;
+        GifExportSettings gif;
+        gif.name = "Loop";
+        gif.lastFrame = 24;
+        gif.resolution = size;
+        ImageSequenceExportSettings sequence;
+        sequence.name = "walk";
+        sequence.lastFrame = 24;
+        sequence.resolution = size;
+        sequence.aaQuality = ExportAntialiasingQuality::none;
+        using E = ExportError;
+        return {{"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::exportCancelled, E::unknown}},
+                {"gif", std::make_shared<GifExporter>(gif), "Loop.gif", {E::exportCancelled, E::failedToWriteFile}},
+                {"sequence", std::make_shared<ImageSequenceExporter>(sequence), "walk.zip",
+                 {E::exportCancelled, E::failedToWriteFile}},
+                {"project", std::make_shared<ProjectExporter>(ProjectExportSettings{project->id(), "Film", nullptr, {}}),
+                 "Film.fmproj", {E::exportCancelled, E::unknown, E::failedToWriteFile}}};
+    }
+
+    void expectFailedCleanly(const Kind& kind, const ExportResult& result) {
+        ASSERT_NE(result.error(), nullptr) << kind.label << " wrote " << std::filesystem::file_size(*result.url());
+        EXPECT_TRUE(kind.failures.contains(*result.error())) << kind.label << " " << int(*result.error());
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / kind.file)) << kind.label;
+        EXPECT_EQ(hiddenLeftovers(), std::vector<std::string>{}) << kind.label;
+    }
+};
+
+TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName) {
+    MersenneTwisterRandomSource source(7321);
+    for (const Kind& kind : kinds({W, H})) {
+        // How many drains a run takes depends on the export queue's pace: a cancel drawn past the
+        // end never comes, but the one before the first drain always does.
+        int failedRuns = 0;
+        for (int trial = 0; trial < 4; ++trial) {
+            const int64_t at = int64_t(uniformBelow(trial == 0 ? 1 : 40, [&] { return source.nextBits(); }));
+            SCOPED_TRACE(testing::Message() << kind.label << " cancelled after " << at << " drains");
+            progress = std::make_shared<Progress>();
+            published->clear();
+            publishing = progress->subscribeGlobalValue([values = published](const float& v) { values->push_back(v); });
+            int64_t drains = 0;
+            const ExportResult result = run(*kind.exporter, context(clipsContext({24})), [&] {
+                if (drains++ == at) progress->cancel();
+            });
+            expectProgressWithinUnitRange();
+            if (result.isSuccess()) continue;
+            ++failedRuns;
+            expectFailedCleanly(kind, result);
+            if (kind.label != "sequence" && result.error()) {
+                EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+            }
+        }
+        EXPECT_GE(failedRuns, 1) << kind.label << " was never cancelled";
+    }
+}
+
+TEST_F(ExportFailureTest, AFolderThatCannotBeWrittenFailsEveryExportWithoutAFile) {
+    // A file where the exports folder should be: nothing can be made inside it.
+    const std::filesystem::path exports = exportsDirectory().parent_path();
+    std::filesystem::remove_all(exports);
+    std::ofstream(exports) << "in the way";
+    ASSERT_TRUE(std::filesystem::is_regular_file(exports)) << exports;
+    for (const Kind& kind : kinds({W, H})) {
+        const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
+        ASSERT_NE(result.error(), nullptr) << kind.label << " " << (result.url() ? result.url()->string() : "");
+        EXPECT_TRUE(kind.failures.contains(*result.error())) << kind.label << " " << int(*result.error());
+    }
+    // Every still format reports the failed write as such.
+    for (const ExportImageFileType type : {ExportImageFileType::png, ExportImageFileType::jpeg, ExportImageFileType::tiff,
+                                           ExportImageFileType::bmp, ExportImageFileType::tga}) {
+        ImageExportSettings still;
+        still.name = "Still";
+        still.fileType = type;
+        still.resolution = {W, H};
+        const ExportResult result = run(ImageExporter(still), context(clipsContext({24})));
+        ASSERT_NE(result.error(), nullptr) << toString(type);
+        EXPECT_EQ(*result.error(), ExportError::failedToWriteFile) << toString(type);
+    }
+    expectProgressWithinUnitRange();
+    std::filesystem::remove(exports);
+}
+
+TEST_F(ExportFailureTest, AFullDiskFailsEveryExportWithoutAFileAndRetriesAVideoOnce) {
+    // The child runs the disabled test below in a fresh process of this binary.
+    const char* filter = "--gtest_also_run_disabled_tests --gtest_filter=ExportFailureTest.DISABLED_OnAFullDisk";
+    const Shell child = shell("EXPORT_DISK_FULL_CHILD=1 " + quoted(std::filesystem::read_symlink("/proc/self/exe")) + " " +
+                              filter);
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST_F(ExportFailureTest, DISABLED_OnAFullDisk) {
+    if (!std::getenv("EXPORT_DISK_FULL_CHILD")) GTEST_SKIP() << "run by AFullDiskFailsEveryExport…";
+    using Usage = ExternalSettings::Resources::VideoDecoderMemoryUsage;
+    ASSERT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::medium);
+    // A dithered veil over the whole canvas: no file of the runs stays small.
+    addInk(*scene(0), "Veil", {{1, 24}}, RGBAColor{0.3f, 0.6f, 0.9f, 0.7f}, float(W));
+    // Files of this process cannot grow past 16 KiB; a write beyond fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (const Kind& kind : kinds({512, 384})) {
+        const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
+        expectFailedCleanly(kind, result);
+        if (result.error()) {
+            EXPECT_NE(*result.error(), ExportError::exportCancelled) << kind.label;
+        }
+    }
+    // The failed movie lowered the decoder limit and was tried once more.
+    EXPECT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::low);
+    expectProgressWithinUnitRange();
+}
+
+TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
+    dispatch::ManualClock clock;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (int64_t k = 0; k < 240; ++k) ranges.emplace_back(k + 1, k + 1);
+    addInk(*scene(0), "Long", ranges, RGBAColor{0, 1, 0, 1});
+    VideoExportSettings s;
+    s.name = "Long";
+    s.lastFrame = 240;
+    s.resolution = {W, H};
+    s.aaQuality = ExportAntialiasingQuality::none;
+    // Every 10 ms of the stepped clock the timer notes the progress it sees.
+    const auto seen = std::make_shared<std::vector<float>>();
+    const auto ticking = std::make_shared<bool>(true);
+    const auto tick = std::make_shared<std::function<void()>>();
+    *tick = [seen, ticking, tick, p = progress] {
+        if (!*ticking) return;
+        seen->push_back(p->value());
+        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(10), *tick);
+    };
+    dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(10), *tick);
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({240})),
+                                    [&] { clock.advance(std::chrono::milliseconds(10)); });
+    *ticking = false;
+    ASSERT_TRUE(result.isSuccess());
+    // At least a tick for every frame, seeing the progress at many points between 0 and 1.
+    EXPECT_GE(seen->size(), 240u);
+    EXPECT_GE(std::set<float>(seen->begin(), seen->end()).size(), 200u);
+    dispatch::drainMainQueue();
+    *tick = nullptr;
+}
+
+}  // namespace
+}  // namespace pemlark::exporttest

@@ -1,0 +1,286 @@
+// Movies checked from outside: ffprobe reads each file of a table of settings back (codec, size,
+// counted frames, rate, time base, pixel format, colour tags, the sound track), ffmpeg decodes the
+// pictures against the renderer's frames and the sound against the samples the clips play.
+#include "engine/io/export/ExportRange.hpp"
+#include "engine/io/export/VideoExporter.hpp"
+#include "engine/media/AudioManager.hpp"
+#include "tests/io/ExportTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace pemlark::exporttest {
+namespace {
+
+using Stream = std::map<std::string, std::string>;
+
+// Each stream of the file as ffprobe names its fields, video first.
+std::vector<Stream> probe(const std::filesystem::path& file) {
+    const Shell probed = shell("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,width,height,"
+                               "profile,pix_fmt,time_base,r_frame_rate,nb_read_frames,color_primaries,color_space,"
+                               "color_transfer,sample_rate,channels -of compact=p=0:nk=0 " +
+                               quoted(file));
+    EXPECT_EQ(probed.status, 0) << probed.output;
+    std::vector<Stream> streams;
+    std::istringstream lines(probed.output);
+    for (std::string line; std::getline(lines, line);) {
+        Stream stream;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '|');)
+            if (const size_t eq = field.find('='); eq != std::string::npos) stream[field.substr(0, eq)] = field.substr(eq + 1);
+        if (!stream.empty()) streams.push_back(std::move(stream));
+    }
+    std::stable_sort(streams.begin(), streams.end(),
+                     [](const Stream& a, const Stream& b) { return a.at("codec_type") == "video" && b.at("codec_type") != "video"; });
+    return streams;
+}
+
+// "a/b" as a number.
+double rational(const std::string& text) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return std::stod(text);
+    return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+}
+
+std::vector<std::byte> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {reinterpret_cast<const std::byte*>(bytes.data()), reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size()};
+}
+
+// The pictures as BGRA bytes (straight alpha), frame after frame.
+std::vector<std::byte> decodedPictures(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+    const std::filesystem::path raw = scratch / "pictures.bgra";
+    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f rawvideo -pix_fmt bgra " + quoted(raw));
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    return readAll(raw);
+}
+
+// The sound as interleaved 16-bit stereo samples at the output rate.
+std::vector<int16_t> decodedSound(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+    const std::filesystem::path raw = scratch / "sound.pcm";
+    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f s16le -ac 2 " + quoted(raw));
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    const std::vector<std::byte> bytes = readAll(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// How closely the decoded sound from frame at on follows the test sound from its frame 0, over
+// count frames, at the best shift within ±search frames: the shift and the signal-to-noise ratio.
+std::pair<int64_t, double> soundMatch(const std::vector<int16_t>& decoded, int64_t at, int64_t count, int64_t search) {
+    std::pair<int64_t, double> best{0, -1e9};
+    for (int64_t shift = -search; shift <= search; ++shift) {
+        double signal = 0, noise = 0;
+        for (int64_t f = 0; f < count; ++f) {
+            const int64_t i = at + shift + f;
+            if (i < 0 || size_t(i * 2 + 1) >= decoded.size()) {
+                noise += 1e12;
+                break;
+            }
+            for (int c = 0; c < 2; ++c) {
+                const double want = soundSample(f, c), got = decoded[size_t(i * 2 + c)];
+                signal += want * want;
+                noise += (want - got) * (want - got);
+            }
+        }
+        const double snr = 10 * std::log10(signal / std::max(noise, 1.0));
+        if (snr > best.second) best = {shift, snr};
+    }
+    return best;
+}
+
+class VideoExportTest : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        // Eight drawings of three frames each: the square moves every third frame.
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (int64_t k = 0; k < 8; ++k) ranges.emplace_back(3 * k + 1, 3 * k + 3);
+        addInk(*scene(0), "Ink", ranges);
+    }
+
+    VideoExportSettings settings(ExportVideoFileType type, float fps) const {
+        VideoExportSettings s;
+        s.name = "Walk";
+        s.fileType = type;
+        s.firstFrame = 1;
+        s.lastFrame = 24;
+        s.resolution = {W, H};
+        s.fps = fps;
+        return s;
+    }
+
+    pemlark::testing::TempDirectory scratch;
+    const double rate = AudioManager::shared()->outputSettings().samplingRate;
+};
+
+TEST_F(VideoExportTest, FilesOfEverySettingReadBackWithTheirCodecRateAndTags) {
+    addSound(*scene(0), "voice", 1, 24, 2);
+    struct Case {
+        const char* label;
+        ExportVideoFileType type;
+        float fps;
+        bool alpha;
+        ExportVideoCodec codec;
+        bool audio;
+        const char* codecName;
+        const char* pixelFormat;
+        const char* timeBase;
+    };
+    const Case cases[] = {
+        {"mp4 at 24 with sound", ExportVideoFileType::mp4, 24, false, ExportVideoCodec::h264, true, "h264", "yuv420p", "1/2400"},
+        {"mp4 at 12", ExportVideoFileType::mp4, 12, false, ExportVideoCodec::h264, false, "h264", "yuv420p", "1/1200"},
+        {"mp4 at 120 asking for ProRes", ExportVideoFileType::mp4, 120, true, ExportVideoCodec::proRes4444, false, "h264",
+         "yuv420p", "1/6000"},
+        {"mov at 30 with alpha and sound", ExportVideoFileType::mov, 30, true, ExportVideoCodec::proRes4444, true, "prores",
+         "yuva444p", "1/3000"},
+        {"mov at 59.94", ExportVideoFileType::mov, 59.94f, false, ExportVideoCodec::proRes4444, false, "h264", "yuv420p",
+         "1/5993"},
+        {"mov with alpha as H.264", ExportVideoFileType::mov, 24, true, ExportVideoCodec::h264, false, "h264", "yuv420p",
+         "1/2400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        VideoExportSettings s = settings(c.type, c.fps);
+        s.includeAlpha = c.alpha;
+        s.codec = c.codec;
+        s.includeAudio = c.audio;
+        const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
+        ASSERT_TRUE(result.isSuccess());
+        EXPECT_EQ(result.url()->filename(), c.type == ExportVideoFileType::mp4 ? "Walk.mp4" : "Walk.mov");
+        const std::vector<Stream> streams = probe(*result.url());
+        ASSERT_EQ(streams.size(), c.audio ? 2u : 1u);
+        const Stream& video = streams[0];
+        EXPECT_EQ(video.at("codec_name"), c.codecName);
+        EXPECT_EQ(video.at("width"), "64");
+        EXPECT_EQ(video.at("height"), "48");
+        // The decoder reports ProRes 4444 with alpha in its 12-bit form of what was written as 10-bit.
+        EXPECT_TRUE(video.at("pix_fmt").starts_with(c.pixelFormat)) << video.at("pix_fmt");
+        if (c.codecName == std::string("prores")) {
+            EXPECT_EQ(video.at("profile"), "4444");
+        }
+        EXPECT_EQ(video.at("time_base"), c.timeBase);
+        EXPECT_EQ(video.at("nb_read_frames"), std::to_string(videoFrameVisits(1, 24, c.fps, 24).size()));
+        EXPECT_DOUBLE_EQ(rational(video.at("r_frame_rate")), VideoExporter::mediaTimeScale(c.fps) / 100.0);
+        EXPECT_EQ(video.at("color_primaries"), "bt709");
+        EXPECT_EQ(video.at("color_space"), "bt709");
+        EXPECT_EQ(video.at("color_transfer"), "iec61966-2-1");
+        if (c.audio) {
+            EXPECT_EQ(streams[1].at("codec_name"), "aac");
+            EXPECT_EQ(streams[1].at("sample_rate"), std::to_string(int64_t(rate)));
+            EXPECT_EQ(streams[1].at("channels"), "2");
+        }
+        EXPECT_FLOAT_EQ(progress->value(), 1);
+    }
+    expectProgressWithinUnitRange();
+}
+
+TEST_F(VideoExportTest, ClipsThatNeverSoundWriteNoSoundTrack) {
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.includeAudio = true;
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(result.isSuccess());
+    const std::vector<Stream> streams = probe(*result.url());
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("codec_type"), "video");
+}
+
+TEST_F(VideoExportTest, DecodedPicturesMatchTheRenderedFrames) {
+    struct Case {
+        ExportVideoFileType type;
+        bool alpha;
+        double minimum;  // dB
+    };
+    for (const Case c : {Case{ExportVideoFileType::mp4, false, 35}, Case{ExportVideoFileType::mov, true, 45}}) {
+        SCOPED_TRACE(c.alpha ? "ProRes 4444" : "H.264");
+        VideoExportSettings s = settings(c.type, 24);
+        s.includeAlpha = c.alpha;
+        s.codec = ExportVideoCodec::proRes4444;
+        const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
+        ASSERT_TRUE(result.isSuccess());
+        const std::vector<std::byte> pictures = decodedPictures(*result.url(), scratch.path());
+        const size_t frameBytes = size_t(W) * H * 4;
+        ASSERT_EQ(pictures.size(), frameBytes * 24);
+        double worst = 1e9;
+        for (int64_t k = 0; k < 24; ++k) {
+            std::vector<std::byte> decoded(pictures.begin() + std::ptrdiff_t(frameBytes * size_t(k)),
+                                           pictures.begin() + std::ptrdiff_t(frameBytes * size_t(k + 1)));
+            if (c.alpha) premultiply(decoded);
+            const std::vector<std::byte> rendered =
+                reference(scene(0), k + 1, c.alpha ? RGBAColor::clear : RGBAColor::white);
+            worst = std::min(worst, psnr(decoded, rendered, c.alpha));
+        }
+        EXPECT_GE(worst, c.minimum);
+    }
+}
+
+TEST_F(VideoExportTest, TheSoundTrackPlaysTheClipsSoundWhereItsSceneStarts) {
+    // The second scene starts at frame 25 and sounds from its first frame; the first is silent.
+    const std::shared_ptr<AnimationClip> second = addScene("Second");
+    addInk(*second, "Ink", {{1, 24}}, RGBAColor{0, 0, 1, 1});
+    addSound(*second, "voice", 1, 24, 1);
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.range = ExportClipRange::allScenes;
+    s.lastFrame = 48;
+    s.includeAudio = true;
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({24, 24})));
+    ASSERT_TRUE(result.isSuccess());
+    const std::vector<Stream> streams = probe(*result.url());
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("nb_read_frames"), "48");
+    const std::vector<int16_t> sound = decodedSound(*result.url(), scratch.path());
+    const int64_t samplesPerClipFrame = int64_t(rate / 24);
+    const int64_t start = 24 * samplesPerClipFrame;
+    ASSERT_GE(int64_t(sound.size()) / 2, start + 20000);
+    double quiet = 0;
+    for (int64_t i = 0; i < start - 4096; ++i) quiet = std::max(quiet, std::abs(double(sound[size_t(i)])));
+    EXPECT_LT(quiet, 300) << "the first scene is silent";
+    const auto [shift, snr] = soundMatch(sound, start, 20000, 256);
+    EXPECT_LE(std::abs(shift), 2) << "the sound starts 24 clip frames in";
+    EXPECT_GE(snr, 15);
+}
+
+TEST_F(VideoExportTest, AClipOfLengthZeroAndAnEmptySceneListExportNothing) {
+    const ExportResult result = run(VideoExporter(settings(ExportVideoFileType::mp4, 24)), context(clipsContext({0})));
+    ASSERT_NE(result.error(), nullptr);
+    EXPECT_EQ(*result.error(), ExportError::nothingToExport);
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
+}
+
+TEST_F(VideoExportTest, AnOddSizedH264MovieFailsWithoutAFileAndProResTakesIt) {
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.resolution = {W + 1, H};
+    const ExportResult failed = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_NE(failed.error(), nullptr);
+    EXPECT_EQ(*failed.error(), ExportError::unknown);
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
+    expectProgressWithinUnitRange();
+    s.fileType = ExportVideoFileType::mov;
+    s.includeAlpha = true;
+    s.codec = ExportVideoCodec::proRes4444;
+    const ExportResult written = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(written.isSuccess());
+    EXPECT_EQ(probe(*written.url())[0].at("width"), std::to_string(W + 1));
+}
+
+TEST_F(VideoExportTest, FirstFramePastTheLastIsExportedAloneWithFiniteProgress) {
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.firstFrame = 7;
+    s.lastFrame = 3;
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(probe(*result.url())[0].at("nb_read_frames"), "1");
+    expectProgressWithinUnitRange();
+}
+
+}  // namespace
+}  // namespace pemlark::exporttest

@@ -1,0 +1,150 @@
+// The movie writer checked by ffprobe: containers, codecs, picture formats, colour tags, time
+// bases, frame counts and the sound track; a writer that fails or is dropped leaves nothing under
+// the file's name.
+#include "platform/media/VideoWriter.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace pemlark::media {
+namespace {
+
+using test::runShell;
+using test::shellQuoted;
+
+std::string probe(const std::filesystem::path& file, const std::string& stream, const std::string& entries) {
+    std::string out;
+    EXPECT_EQ(runShell("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" + entries +
+                           " -of default=noprint_wrappers=1 " + shellQuoted(file.string()),
+                       &out),
+              0)
+        << out;
+    return out;
+}
+
+// Frame k: a gradient that moves, half of it transparent.
+std::vector<std::byte> writerFrame(int w, int h, int k) {
+    std::vector<std::byte> px(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::byte* p = px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            const unsigned a = x < w / 2 ? 255 : 128;
+            p[0] = std::byte(((x + k * 3) % 256) * a / 255);
+            p[1] = std::byte((y * 2 % 256) * a / 255);
+            p[2] = std::byte((128 * a) / 255);
+            p[3] = std::byte(a);
+        }
+    return px;
+}
+
+struct WriterCase {
+    const char* label;
+    VideoContainer container;
+    VideoEncoder encoder;
+    int32_t timeScale;
+    bool sound;
+    const char* expected;  // ffprobe's codec_name, pix_fmt, colour tags and time base
+};
+
+TEST(MediaVideoWriter, WritesTheTracksAsAsked) {
+    const WriterCase cases[] = {
+        {"mp4 h264 24 fps with sound", VideoContainer::mp4, VideoEncoder::h264, 2400, true,
+         "codec_name=h264\nprofile=High\npix_fmt=yuv420p\ncolor_space=bt709\ncolor_transfer=iec61966-2-1\ncolor_primaries=bt709\n"
+         "time_base=1/2400\nnb_read_frames=6\n"},
+        {"mov prores 59.93 fps", VideoContainer::mov, VideoEncoder::proRes4444, 5993, false,
+         "codec_name=prores\nprofile=4444\npix_fmt=yuva444p12le\ncolor_space=bt709\ncolor_transfer=iec61966-2-1\n"
+         "color_primaries=bt709\ntime_base=1/5993\nnb_read_frames=6\n"},
+    };
+    testing::TempDirectory dir;
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = dir.path() / (std::string(c.label) + (c.container == VideoContainer::mp4 ? ".mp4" : ".mov"));
+        VideoWriterSettings s;
+        s.container = c.container;
+        s.encoder = c.encoder;
+        s.width = 64;
+        s.height = 48;
+        s.timeScale = c.timeScale;
+        if (c.sound) s.audioSampleRate = 48000;
+        Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+        ASSERT_TRUE(writer) << writer.error().message;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        for (int k = 0; k < 6; ++k) {
+            const auto px = writerFrame(64, 48, k);
+            ASSERT_TRUE((*writer)->appendVideoFrame(px, 64 * 4, k * 100));
+            if (c.sound) {
+                // 1/24 s of a 440 Hz tone, 2000 frames per picture; the second picture's sound
+                // starts 100 frames late (silence fills in) and the third overlaps (cut).
+                std::vector<int16_t> tone(2000 * 2);
+                for (int i = 0; i < 2000; ++i)
+                    tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] =
+                        int16_t(8000 * std::sin(2 * M_PI * 440 * (k * 2000 + i) / 48000.0));
+                const int64_t start = k == 1 ? 2100 : k * 2000;
+                ASSERT_TRUE((*writer)->appendAudio(tone, 2000, start));
+            }
+        }
+        ASSERT_TRUE((*writer)->finish());
+        EXPECT_FALSE(std::filesystem::exists(VideoWriter::temporaryPath(path)));
+        EXPECT_EQ(probe(path, "v:0",
+                        "codec_name,profile,pix_fmt,color_space,color_transfer,color_primaries,time_base,nb_read_frames"),
+                  c.expected);
+        EXPECT_EQ(probe(path, "v:0", "width,height"), "width=64\nheight=48\n");
+        if (c.sound)
+            EXPECT_EQ(probe(path, "a:0", "codec_name,sample_rate,channels"),
+                      "codec_name=aac\nsample_rate=48000\nchannels=2\n");
+        else
+            EXPECT_EQ(probe(path, "a", "codec_name"), "");
+    }
+}
+
+TEST(MediaVideoWriter, LeavesNothingUnlessFinished) {
+    testing::TempDirectory dir;
+    VideoWriterSettings s;
+    s.width = 32;
+    s.height = 32;
+    const auto path = dir.path() / "a.mp4";
+    {
+        Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+        ASSERT_TRUE(writer);
+        const auto px = writerFrame(32, 32, 0);
+        ASSERT_TRUE((*writer)->appendVideoFrame(px, 32 * 4, 0));
+        EXPECT_TRUE(std::filesystem::exists(VideoWriter::temporaryPath(path)));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    {
+        Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+        ASSERT_TRUE(writer);
+        (*writer)->cancel();
+        EXPECT_FALSE((*writer)->finish());
+        const auto px = writerFrame(32, 32, 0);
+        EXPECT_FALSE((*writer)->appendVideoFrame(px, 32 * 4, 0));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // No folder to write into, odd sides for 4:2:0, a short frame.
+    EXPECT_FALSE(VideoWriter::create(dir.path() / "missing" / "a.mp4", s));
+    s.width = 33;
+    EXPECT_FALSE(VideoWriter::create(path, s));
+    s.width = 32;
+    Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+    ASSERT_TRUE(writer);
+    const std::vector<std::byte> small(16);
+    EXPECT_FALSE((*writer)->appendVideoFrame(small, 32 * 4, 0));
+    EXPECT_TRUE((*writer)->error());
+    EXPECT_FALSE((*writer)->finish());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(MediaVideoWriter, ProbesOpenEncodersInMemory) {
+    EXPECT_TRUE(VideoWriter::canEncode(VideoEncoder::h264));
+    EXPECT_TRUE(VideoWriter::canEncode(VideoEncoder::proRes4444));
+    // Debian's HEVC encoder takes no picture format with alpha.
+    EXPECT_FALSE(VideoWriter::canEncode(VideoEncoder::hevcWithAlpha));
+}
+
+}  // namespace
+}  // namespace pemlark::media

@@ -1,0 +1,72 @@
+// Helpers over views and controllers: root controllers, superview chains, the nearest ancestor of
+// a class, cancelling gestures in a tree, and the windowed top inset.
+#include "engine/toolkit/extensions/ViewExtensions.hpp"
+
+#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark {
+namespace {
+
+TEST(ViewExtensions, RootControllersAndSuperviewChains) {
+    auto top = std::make_shared<ui::ViewController>();
+    auto middle = std::make_shared<ui::ViewController>();
+    auto leaf = std::make_shared<ui::ViewController>();
+    top->addChild(middle);
+    middle->addChild(leaf);
+    EXPECT_EQ(findRootViewController(*leaf), top);
+    EXPECT_EQ(findRootViewController(*top), top) << "no parent: itself";
+
+    auto outer = std::make_shared<ui::ScrollView>();
+    auto inner = std::make_shared<ui::ScrollView>();
+    auto plain = std::make_shared<ui::View>();
+    auto leafView = std::make_shared<ui::ScrollView>();
+    outer->addSubview(inner);
+    inner->addSubview(plain);
+    plain->addSubview(leafView);
+    EXPECT_TRUE(isDirectOrIndirectParent(*outer, *leafView)) << "a subview of a subview";
+    EXPECT_TRUE(isDirectOrIndirectParent(*plain, *leafView));
+    EXPECT_FALSE(isDirectOrIndirectParent(*leafView, *leafView)) << "not itself";
+    EXPECT_FALSE(isDirectOrIndirectParent(*std::make_shared<ui::View>(), *leafView));
+    EXPECT_EQ(findParentView<ui::ScrollView>(*leafView), inner) << "the receiver skipped, the nearest found";
+    EXPECT_EQ(findParentView<ui::ScrollView>(*outer), nullptr);
+}
+
+TEST(ViewExtensions, CancellingGesturesKeepsEveryRecognizersEnabledState) {
+    dispatch::drainMainQueue();
+    auto window = std::make_shared<ui::Window>(graphics::Size{200, 200}, 1);
+    auto parent = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
+    auto child = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
+    window->addSubview(parent);
+    parent->addSubview(child);
+    auto running = std::make_shared<ui::PanGestureRecognizer>();
+    std::string states;
+    running->addTarget([&](ui::GestureRecognizer& r) { states += std::to_string(int(r.state())); });
+    auto off = std::make_shared<ui::PanGestureRecognizer>();
+    off->setEnabled(false);
+    child->addGestureRecognizer(running);
+    parent->addGestureRecognizer(off);
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::began, {10, 10}, 1);
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::moved, {60, 10}, 1.01);
+    ASSERT_EQ(states, "1");
+    cancelAllGestureRecognizersInHierarchy(*parent);
+    EXPECT_EQ(states, "14") << "the pan in the child's tree was cancelled";
+    EXPECT_TRUE(running->isEnabled());
+    EXPECT_FALSE(off->isEnabled());
+}
+
+TEST(ViewExtensions, AWindowedScreenKeepsNoTopInset) {
+    auto controller = std::make_shared<ui::ViewController>();
+    controller->setAdditionalSafeAreaInsets({.top = 20});
+    updateWindowedSafeAreaInset(*controller, 0.5f);
+    EXPECT_EQ(controller->additionalSafeAreaInsets(), ui::EdgeInsets{});
+}
+
+}  // namespace
+}  // namespace pemlark
