@@ -76,8 +76,10 @@ std::vector<LibraryResourceHandle> itemsOfMode(const LibraryInputs& in, Folders&
     switch (in.mode) {
     case LibraryMode::project: {
         const std::shared_ptr<ProjectManager>& library = in.engine->projectManager();
-        for (const std::shared_ptr<Project>& project : library->projects.value().sortedProjects)
-            items.push_back(LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
+        library->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+            for (const std::shared_ptr<Project>& project : projects.sortedProjects)
+                items.push_back(LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
+        });
         // The damaged ones in a stable order (the set has none of its own).
         std::vector<GUID> corrupted;
         for (const GUID& id : library->corruptedProjects.value()) corrupted.push_back(id);
@@ -141,11 +143,11 @@ std::string nameOf(const AssetEntry& entry, const AssetLibrary& library, const L
         return clip ? clip->name() : "";
     }
     switch (h.type) {
-    case LibraryItemType::project: {
-        const ProjectManager::ProjectsCollection projects = in.engine->projectManager()->projects.value();
-        const auto found = projects.projectsById.find(h.id);
-        return found != projects.projectsById.end() ? found->second->name() : "";
-    }
+    case LibraryItemType::project:
+        return in.engine->projectManager()->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+            const auto found = projects.projectsById.find(h.id);
+            return found != projects.projectsById.end() ? found->second->name() : std::string();
+        });
     case LibraryItemType::brushTexture: return "Unnamed";
     case LibraryItemType::frameMarker: return h.marker ? h.marker->comment : "";
     case LibraryItemType::effect: return h.effectType ? localized(localizationKey(*h.effectType)) : "";
@@ -169,12 +171,12 @@ Dates datesOf(const AssetEntry& entry, const AssetLibrary& library, const Librar
         const std::shared_ptr<AnimationClip> clip = clipOf(in, h.id);
         return {clip ? clip->lastModifiedDate() : now, Date(0)};
     }
-    if (h.type == LibraryItemType::project) {
-        const ProjectManager::ProjectsCollection projects = in.engine->projectManager()->projects.value();
-        const auto found = projects.projectsById.find(h.id);
-        if (found == projects.projectsById.end()) return {now, now};
-        return {found->second->lastOpenedDate(), found->second->createdDate()};
-    }
+    if (h.type == LibraryItemType::project)
+        return in.engine->projectManager()->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+            const auto found = projects.projectsById.find(h.id);
+            if (found == projects.projectsById.end()) return Dates{now, now};
+            return Dates{found->second->lastOpenedDate(), found->second->createdDate()};
+        });
     return {now, Date(0)};
 }
 
@@ -211,36 +213,58 @@ bool admitsEffect(LayerType target, LayerType effect) {
     }
 }
 
-bool sortsBefore(const AssetEntry& a, const AssetEntry& b, Preferences::LibrarySortOption option,
-                 const AssetLibrary& library, const LibraryInputs& inputs) {
-    const std::unordered_set<GUID> corrupted = inputs.engine->projectManager()->corruptedProjects.value();
-    const bool ca = isCorrupted(a, corrupted), cb = isCorrupted(b, corrupted);
-    if (ca != cb) return cb;
-    if (ca) return a.id().text() < b.id().text();
+namespace {
+
+// What the order reads of an entry, worked out once per entry.
+struct SortKey {
+    bool corrupted = false;
+    bool folder = false;
+    std::string id;
+    std::string name;
+    Dates dates;
+};
+
+SortKey sortKeyOf(const AssetEntry& entry, const AssetLibrary& library, const LibraryInputs& inputs,
+                  const std::unordered_set<GUID>& corrupted) {
+    SortKey key;
+    key.corrupted = isCorrupted(entry, corrupted);
+    key.folder = entry.isFolder();
+    key.id = entry.id().text();
+    if (const auto name = library.names.find(entry.id()); name != library.names.end()) key.name = name->second;
+    key.dates = datesOf(entry, library, inputs);
+    return key;
+}
+
+bool keyBefore(const SortKey& a, const SortKey& b, Preferences::LibrarySortOption option) {
+    if (a.corrupted != b.corrupted) return b.corrupted;
+    if (a.corrupted) return a.id < b.id;
     const auto byName = [&] {
-        const auto na = library.names.find(a.id()), nb = library.names.find(b.id());
-        const std::string& nameA = na != library.names.end() ? na->second : std::string();
-        const std::string& nameB = nb != library.names.end() ? nb->second : std::string();
-        if (nameA == nameB) return a.id().text() < b.id().text();
-        const int order = localizedStandardCompare(nameA, nameB);
+        if (a.name == b.name) return a.id < b.id;
+        const int order = localizedStandardCompare(a.name, b.name);
         // Names alike in the locale's order (letter case only) fall back to their ids.
-        return order != 0 ? order < 0 : a.id().text() < b.id().text();
+        return order != 0 ? order < 0 : a.id < b.id;
     };
     switch (option) {
     case Preferences::LibrarySortOption::nameAscending: return byName();
     case Preferences::LibrarySortOption::lastModified:
-    case Preferences::LibrarySortOption::createdDate: {
-        const Dates da = datesOf(a, library, inputs), db = datesOf(b, library, inputs);
-        const bool modified = option == Preferences::LibrarySortOption::lastModified;
-        const Date x = modified ? da.lastModified : da.created, y = modified ? db.lastModified : db.created;
-        if (x == y) return byName();
-        return x > y;
-    }
+        if (a.dates.lastModified == b.dates.lastModified) return byName();
+        return a.dates.lastModified > b.dates.lastModified;
+    case Preferences::LibrarySortOption::createdDate:
+        if (a.dates.created == b.dates.created) return byName();
+        return a.dates.created > b.dates.created;
     case Preferences::LibrarySortOption::kind:
-        if (a.isFolder() != b.isFolder()) return a.isFolder();
+        if (a.folder != b.folder) return a.folder;
         return byName();
     }
     return byName();
+}
+
+}  // namespace
+
+bool sortsBefore(const AssetEntry& a, const AssetEntry& b, Preferences::LibrarySortOption option,
+                 const AssetLibrary& library, const LibraryInputs& inputs) {
+    const std::unordered_set<GUID> corrupted = inputs.engine->projectManager()->corruptedProjects.value();
+    return keyBefore(sortKeyOf(a, library, inputs, corrupted), sortKeyOf(b, library, inputs, corrupted), option);
 }
 
 AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& in) {
@@ -295,9 +319,18 @@ AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& i
 
     if (mode == LibraryMode::project || mode == LibraryMode::clip) {
         const Preferences::LibrarySortOption option = in.engine->preferences()->librarySortOption();
-        std::stable_sort(next.assets.begin(), next.assets.end(), [&](const AssetEntry& a, const AssetEntry& b) {
-            return sortsBefore(a, b, option, next, in);
-        });
+        const std::unordered_set<GUID> corrupted = projects->corruptedProjects.value();
+        std::vector<SortKey> keys;
+        keys.reserve(next.assets.size());
+        for (const AssetEntry& entry : next.assets) keys.push_back(sortKeyOf(entry, next, in, corrupted));
+        std::vector<size_t> order(next.assets.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return keyBefore(keys[a], keys[b], option); });
+        std::vector<AssetEntry> sorted;
+        sorted.reserve(order.size());
+        for (const size_t i : order) sorted.push_back(std::move(next.assets[i]));
+        next.assets = std::move(sorted);
     }
     return next;
 }
