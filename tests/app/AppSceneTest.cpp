@@ -14,6 +14,7 @@
 #include "platform/ui/Button.hpp"
 
 #include <fstream>
+#include <utility>
 
 namespace pemlark::apptest {
 
@@ -39,6 +40,19 @@ protected:
         const auto editor = AppDelegate::presentedEditorScreen();
         EXPECT_TRUE(editor);
         return *editor;
+    }
+    // Launches, opens the demo and deletes a layer through Edit ▸ Delete; the project's id and
+    // the layer count after the delete.
+    std::pair<GUID, int64_t> deleteALayerOfTheDemoFromTheMenu() {
+        launch();
+        connect();
+        AnimationEditorViewController& editor = openDemo();
+        const int64_t before = editor.editor()->currentClip()->layers.count();
+        selectAnAnimationLayerToDelete(*editor.editor());
+        EXPECT_TRUE(choose("deleteFromMenu"));
+        const int64_t after = editor.editor()->currentClip()->layers.count();
+        EXPECT_LT(after, before) << "the delete removed a layer";
+        return {editor.project()->id(), after};
     }
     // Closes the app as a quit would, and drops its engine.
     void quit() {
@@ -88,29 +102,13 @@ TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFresh
 }
 
 TEST_F(AppSceneTest, AnEditDeletedFromTheMenuIsOnDiskAfterTheSceneDisconnects) {
-    launch();
-    connect();
-    AnimationEditorViewController& editor = openDemo();
-    const GUID projectId = editor.project()->id();
-    const int64_t before = editor.editor()->currentClip()->layers.count();
-    selectAnAnimationLayerToDelete(*editor.editor());
-    ASSERT_TRUE(choose("deleteFromMenu"));
-    const int64_t after = editor.editor()->currentClip()->layers.count();
-    ASSERT_LT(after, before) << "the delete removed a layer";
+    const auto [projectId, after] = deleteALayerOfTheDemoFromTheMenu();
     quit();
     EXPECT_EQ(storedDemoLayerCount(projectId), after);
 }
 
 TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheBackground) {
-    launch();
-    connect();
-    AnimationEditorViewController& editor = openDemo();
-    const GUID projectId = editor.project()->id();
-    const int64_t before = editor.editor()->currentClip()->layers.count();
-    selectAnAnimationLayerToDelete(*editor.editor());
-    ASSERT_TRUE(choose("deleteFromMenu"));
-    const int64_t after = editor.editor()->currentClip()->layers.count();
-    ASSERT_LT(after, before);
+    const auto [projectId, after] = deleteALayerOfTheDemoFromTheMenu();
     scene->enterBackground();
     EXPECT_EQ(scene->activationState(), ui::SceneActivationState::background);
     // A kill now finds the edit.
