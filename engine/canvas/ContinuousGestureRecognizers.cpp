@@ -164,6 +164,14 @@ void PinchGestureRecognizer::handleAction() {
     });
 }
 
+// Swipe.
+
+SwipeGestureRecognizer::SwipeGestureRecognizer(std::function<void()> onSwipe) : onSwipe(std::move(onSwipe)) {
+    addTarget([this](ui::GestureRecognizer&) {
+        if (this->onSwipe) this->onSwipe();
+    });
+}
+
 // Long press.
 
 LongPressGestureRecognizer::LongPressGestureRecognizer(OnChange onChange)

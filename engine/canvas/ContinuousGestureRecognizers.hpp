@@ -6,6 +6,7 @@
 #include "engine/canvas/ContinuousGesture.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/SwipeGestureRecognizer.hpp"
 
 #include <any>
 #include <cstdint>
@@ -113,6 +114,14 @@ private:
     void handleAction();
 };
 
+// The program's swipe recogniser: its closure runs when the swipe is recognised.
+class SwipeGestureRecognizer : public ContinuousGesture<ui::SwipeGestureRecognizer> {
+public:
+    explicit SwipeGestureRecognizer(std::function<void()> onSwipe = {});
+
+    std::function<void()> onSwipe;
+};
+
 // The program's long-press recogniser, with the family's edit group. It keeps the facts of the
 // touch that started its sequence, and a tap-then-press (numberOfTapsRequired) fails when the
 // press lands more than maxDoubleTapDistance from the tap.
@@ -127,13 +136,13 @@ public:
     // The type of the latest touch down; none before any, or when that event carried none.
     std::optional<ui::TouchType> touchType;
     OnChange onChange;
-    // Scratch storage of the closure for one gesture; cleared once it has handled the final state.
-    std::any tempData;
     double maxDoubleTapDistance = std::numeric_limits<double>::infinity();  // points
     // Media-clock seconds and view location of the first touch of the sequence; the creation time
     // and (0, 0) until then.
     double firstTouchDate;
     graphics::Point firstTouchLocation;
+    // Scratch storage of the closure for one gesture; cleared when the gesture is over.
+    std::any tempData;
 
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
 

@@ -11,9 +11,9 @@ namespace text {
 class PlatformFont;
 }
 
-// The lines that show exact alignments while something is dragged.
+// The lines that show exact alignments while something is dragged: one colour in both themes.
 [[nodiscard]] RGBColor themeSnappingLineColor();
-// The theme's primary font at a size in points; none only when no font is installed.
+// The theme's primary (regular) font at a size in points; none only when no font is installed.
 [[nodiscard]] std::shared_ptr<const text::PlatformFont> themeFontPrimary(double size);
 
 }  // namespace pemlark

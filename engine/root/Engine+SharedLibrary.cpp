@@ -6,18 +6,34 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "platform/ui/DesktopAppearance.hpp"
 #include "platform/text/FontRegistry.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <system_error>
 
 namespace pemlark {
 
 void Engine::loadSharedLibrary() {
+    std::error_code ec;
+    const bool firstStart = !std::filesystem::exists(Preferences::fileURL(), ec) && !ec;
     // No file, a read error or a file that does not decode keeps the defaults.
     Preferences::load([this](std::unique_ptr<Preferences> stored) {
         if (stored)
             mPreferences = std::move(stored);
     });
+    // At the first start the desktop's dark-style setting, where it has one, picks the theme;
+    // from then on the stored choice rules.
+    if (firstStart) {
+        const auto scheme = ui::readDesktopColorScheme(std::chrono::milliseconds(300));
+        if (const auto seeded = themeForDesktopColorScheme(scheme ? std::optional<int64_t>(int64_t(*scheme)) : std::nullopt)) {
+            Preferences::Appearance appearance = mPreferences->appearance();
+            appearance.theme = *seeded;
+            mPreferences->setAppearance(appearance);
+        }
+    }
     registerFonts();
     setCurrentTheme(mPreferences->appearance().theme);
     mPreferences->refreshTouchMajorRadiusLimit();

@@ -1,5 +1,6 @@
 #include "platform/graphics/Path.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemlark::graphics {
@@ -64,6 +65,33 @@ void Path::addArc(Point center, double radius, double startAngle, double endAngl
         addCurveTo(p3, c1, c2, t);
         a0 = a1;
     }
+}
+
+void Path::addArcToPoint(Point tangent1End, Point tangent2End, double radius, const AffineTransform& t) {
+    // Worked out in the path's space: the points are transformed first, the radius is not.
+    const Point p1 = t.apply(tangent1End), p2 = t.apply(tangent2End);
+    if (mElements.empty()) {
+        moveTo(p1);
+        return;
+    }
+    const Point p0 = mCurrent;
+    const double ax = p0.x - p1.x, ay = p0.y - p1.y, bx = p2.x - p1.x, by = p2.y - p1.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    const double cross = ax * by - ay * bx;
+    if (!(radius > 0) || la == 0 || lb == 0 || std::fabs(cross) < 1e-12 * la * lb) {
+        addLineTo(p1);
+        return;
+    }
+    const double ux = ax / la, uy = ay / la, vx = bx / lb, vy = by / lb;
+    const double half = std::acos(std::clamp(ux * vx + uy * vy, -1.0, 1.0)) / 2;
+    const double reach = radius / std::tan(half), toCenter = radius / std::sin(half);
+    const double bisX = ux + vx, bisY = uy + vy, lbis = std::hypot(bisX, bisY);
+    const Point c{p1.x + bisX / lbis * toCenter, p1.y + bisY / lbis * toCenter};
+    const Point t1{p1.x + ux * reach, p1.y + uy * reach}, t2{p1.x + vx * reach, p1.y + vy * reach};
+    // Turning from the incoming direction (-u) towards v with a positive cross product sweeps
+    // increasing angles, which addArc calls counter-clockwise.
+    const bool increasing = (-ux) * vy - (-uy) * vx > 0;
+    addArc(c, radius, std::atan2(t1.y - c.y, t1.x - c.x), std::atan2(t2.y - c.y, t2.x - c.x), !increasing);
 }
 
 void Path::addEllipse(const Rect& rect, const AffineTransform& t) {

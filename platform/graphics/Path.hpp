@@ -29,6 +29,12 @@ public:
     // arc. The sweep is taken in the given direction and limited to one full turn.
     void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise,
                 const AffineTransform& t = AffineTransform::identity);
+    // A tangent arc: a line from the current point to where a circle of the radius touches the
+    // line towards tangent1End, then the arc to where it touches the line from tangent1End to
+    // tangent2End. A line to tangent1End when the points lie on one line or the radius is 0; a
+    // move there when there is no current point. The points are transformed, the radius is not.
+    void addArcToPoint(Point tangent1End, Point tangent2End, double radius,
+                       const AffineTransform& t = AffineTransform::identity);
     // A closed subpath of its own: four curves starting at the right-hand extreme.
     void addEllipse(const Rect& rect, const AffineTransform& t = AffineTransform::identity);
     void closeSubpath();

@@ -644,15 +644,17 @@ void drawTree(Layer& layer, const graphics::AffineTransform& parentDevice, DrawP
     }
     if (own) drawBorder(cr, layer, p, device);
     if (group) {
-        cairo_pattern_t* content = cairo_pop_group(cr);
+        // A group's pattern maps from the user space at its pop: make that the space it is
+        // painted in, or a scaled surface paints it elsewhere.
         cairo_identity_matrix(cr);
+        cairo_pattern_t* content = cairo_pop_group(cr);
         if (const auto& mask = layer.mask()) {
             cairo_push_group(cr);
             DrawPass maskPass = pass;
             maskPass.cached = false;
             drawTree(*mask, device, maskPass, false);
-            cairo_pattern_t* alpha = cairo_pop_group(cr);
             cairo_identity_matrix(cr);
+            cairo_pattern_t* alpha = cairo_pop_group(cr);
             cairo_set_source(cr, content);
             if (p.opacity < 1) {
                 cairo_push_group(cr);

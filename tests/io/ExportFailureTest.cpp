@@ -199,9 +199,11 @@ TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
                                     [&] { clock.advance(std::chrono::milliseconds(10)); });
     *ticking = false;
     ASSERT_TRUE(result.isSuccess());
-    // At least a tick for every frame, seeing the progress at many points between 0 and 1.
+    // At least a tick for every frame, seeing the progress at many points between 0 and 1. How
+    // many distinct values a tick sees depends on how far the export queue's thread has got, so
+    // half the frames is asked, not nearly all.
     EXPECT_GE(seen->size(), 240u);
-    EXPECT_GE(std::set<float>(seen->begin(), seen->end()).size(), 200u);
+    EXPECT_GE(std::set<float>(seen->begin(), seen->end()).size(), 120u);
     dispatch::drainMainQueue();
     *tick = nullptr;
 }

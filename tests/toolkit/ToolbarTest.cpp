@@ -255,6 +255,12 @@ protected:
         if (hold > 0.1) testkit::advanceAndDrainSeconds(clock, hold);
         ui::test::sendTouch(*window, touch, ui::TouchPhase::ended, at, ui::mediaTime());
     }
+    // The popover shown over the presenter's view, if any.
+    std::shared_ptr<Popover> shownPopover() const {
+        for (const auto& v : presenter->view()->subviews())
+            if (auto p = std::dynamic_pointer_cast<Popover>(v)) return p;
+        return nullptr;
+    }
     ToolbarItem::PopoverProvider popoverOf(std::shared_ptr<ui::ViewController> content) {
         return [this, content] { return ToolbarItem::PopoverContent{presenter, content, std::nullopt}; };
     }
@@ -293,14 +299,14 @@ TEST_F(ToolbarPresses, PopoversShowOnlyWithTheirConditionAndAPresenter) {
     }});
     auto bar = place({noCondition, shown, nowhere});
     tap(noCondition);
-    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(shownPopover(), nullptr);
     tap(nowhere);
-    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(shownPopover(), nullptr);
     tap(shown);
-    const auto popover = std::dynamic_pointer_cast<Popover>(presenter->presentedViewController());
+    const auto popover = shownPopover();
     ASSERT_TRUE(popover);
-    EXPECT_EQ(popover->viewController(), content);
-    EXPECT_EQ(popover->sourceView.lock(), shown->type.button);
+    EXPECT_EQ(popover->viewController, content);
+    EXPECT_EQ(popover->sourceView, shown->type.button);
 }
 
 TEST_F(ToolbarPresses, WithAnActionAndAPopoverATapActsAndALongPressOpens) {
@@ -313,9 +319,9 @@ TEST_F(ToolbarPresses, WithAnActionAndAPopoverATapActsAndALongPressOpens) {
     auto bar = place({item});
     tap(item);
     EXPECT_EQ(acted, 1);
-    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(shownPopover(), nullptr);
     tap(item, 0.6);
-    EXPECT_TRUE(std::dynamic_pointer_cast<Popover>(presenter->presentedViewController()));
+    EXPECT_TRUE(shownPopover());
     EXPECT_FALSE(labelOf(40)->longPressRecognizer()) << "only items with both have the long press";
 }
 

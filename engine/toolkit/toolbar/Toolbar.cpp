@@ -8,6 +8,7 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ScrollView.hpp"
+#include "platform/ui/ViewController.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -108,7 +109,7 @@ void ToolbarItem::presentPopover() {
     auto shown = std::make_shared<Popover>(content->popover);
     shown->sourceView = type.button;
     if (content->options) shown->options = *content->options;
-    if (content->presenting) content->presenting->present(shown, true);
+    if (content->presenting) pemlark::present(*content->presenting, shown, true);
 }
 
 void ToolbarItem::configure(Button& button, const std::shared_ptr<const text::PlatformFont>& font) {

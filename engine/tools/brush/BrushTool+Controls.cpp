@@ -343,7 +343,7 @@ void BrushTool::showBrushPreviewPopover(PreviewMode mode, ContinuousInputState p
         auto popover = std::make_shared<Popover>(preview);
         popover->options.permittedArrowDirections = {Popover::ArrowDirection::up};
         popover->sourceView = sourceView;
-        if (const auto& controller = editor().viewController()) controller->present(popover, true);
+        if (const auto& controller = editor().viewController()) present(*controller, popover, true);
         mPreviewPopover = popover;
         mBrushPreviewPopover = preview;
     }

@@ -1,0 +1,19 @@
+#pragma once
+// Small helpers on the graphics layer's rectangles that the widgets share.
+#include "platform/graphics/Geometry.hpp"
+
+namespace pemlark {
+
+// Edges included at the origin, excluded at the far side.
+[[nodiscard]] constexpr bool rectContains(const graphics::Rect& r, graphics::Point p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+[[nodiscard]] constexpr graphics::Point rectCenter(const graphics::Rect& r) {
+    return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+}
+// The rectangle of the size centred on the point.
+[[nodiscard]] constexpr graphics::Rect rectCentered(graphics::Point c, graphics::Size s) {
+    return {{c.x - s.width / 2, c.y - s.height / 2}, s};
+}
+
+}  // namespace pemlark

@@ -1,0 +1,95 @@
+#pragma once
+// The program's menu: named actions with optional icons in groups divided by thin lines, under an
+// optional title and description, presented in a Popover. A tap runs the action and closes the
+// menu. The rows are laid out as values (menuLayout) and shown as list rows in a scroll view.
+// Main thread only.
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "platform/ui/Color.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+namespace ui {
+class Image;
+class ScrollView;
+}  // namespace ui
+
+class ListCellView;
+
+class ActionsPopover : public ui::ViewController {
+public:
+    struct Action {
+        std::string title;  // a localisation key or plain text
+        std::shared_ptr<const ui::Image> icon;
+        std::function<void()> onPress;
+    };
+    struct Group {
+        std::vector<Action> actions;
+    };
+    struct Options {
+        double actionHeight = 38;
+        double separatorHeight = 1;
+        double separatorPadding = 4;
+        double width = 230;
+        double topInset = 8;
+        double bottomInset = 8;
+        std::shared_ptr<const text::PlatformFont> font;  // none: the theme's primary font
+        std::optional<ui::Color> tintColor;               // none: the theme's foreground
+        std::optional<ui::Color> backgroundColor;         // handed to the popover
+        ui::TextAlignment textAlignment = ui::TextAlignment::left;
+        std::optional<ui::EdgeInsets> parentSafeAreaOverride;
+        double titleInset = 15;
+        std::optional<std::string> title;
+        std::shared_ptr<const text::PlatformFont> titleFont;  // none: semibold 19
+        std::optional<ui::Color> titleColor;                   // none: the foreground
+        bool showTitleSeparator = false;
+        std::optional<std::string> description;                // shown only with a title
+        std::shared_ptr<const text::PlatformFont> descriptionFont;  // none: regular 14
+        std::optional<ui::Color> descriptionColor;                  // none: foreground at 80 %
+        std::optional<std::string> accessibilityId;
+    };
+
+    std::vector<Group> actions;
+    Options options;
+
+    void addGroupIfNotEmpty(std::vector<Action> group);
+    // The title's and description's height above the list.
+    [[nodiscard]] double headerHeight() const;
+    // Width × header + insets + separators between groups + rows.
+    [[nodiscard]] graphics::Size menuSize() const;
+    // Each row's frame in the list's content, groups in order, and the separators' between them.
+    struct MenuLayout {
+        std::vector<graphics::Rect> rows;
+        std::vector<graphics::Rect> separators;
+    };
+    [[nodiscard]] MenuLayout menuLayout() const;
+    // Runs the action, then closes the menu.
+    void tap(size_t group, size_t index);
+    [[nodiscard]] const std::vector<std::shared_ptr<ListCellView>>& rows() const { return mRows; }
+
+protected:
+    std::shared_ptr<ui::View> loadView() override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void reloadRows();
+
+    std::shared_ptr<ui::ScrollView> mList;
+    std::vector<std::shared_ptr<ListCellView>> mRows;
+    bool mDidPerformInitialLayout = false;
+};
+
+// Wraps the menu in a popover presented by the presenter; none when onlyPresentIfNotEmpty and it
+// has no action.
+std::shared_ptr<Popover> present(ui::ViewController& presenter, const std::shared_ptr<ActionsPopover>& menu,
+                                 const std::shared_ptr<ui::View>& source, std::optional<graphics::Rect> sourceRect,
+                                 std::vector<PopoverArrowDirection> arrowDirections, bool onlyPresentIfNotEmpty);
+
+}  // namespace pemlark

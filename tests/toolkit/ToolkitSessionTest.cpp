@@ -1,0 +1,124 @@
+// Under a virtual X server, xdotool drives the toolkit in a real window: a click presses a button
+// once, a drag moves a slider in one edit group, a click outside a popover closes it and is
+// eaten, and "12" typed with Return ends a field's editing with that text.
+#include "engine/canvas/EditHistory.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/Slider.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace pemlark {
+namespace {
+
+using ui::test::VirtualDisplay;
+
+TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "1", 1);
+    auto opened = ui::InteractiveWindow::open({"toolkit session", {600, 400}, false});
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    ui::InteractiveWindow& window = **opened;
+    auto root = std::make_shared<ui::ViewController>();
+    window.window()->setRootViewController(root);
+    root->view()->setFrame({{0, 0}, {600, 400}});
+
+    auto button = Button::make();
+    button->setTitle("Press");
+    button->setFrame({{20, 20}, {120, 40}});
+    int presses = 0;
+    button->onPress = [&] { ++presses; };
+    root->view()->addSubview(button);
+
+    auto slider = Slider::make({{20, 100}, {300, 40}});
+    slider->setValue(0);
+    auto history = std::make_shared<HistoryManager>(nullptr, nullptr, std::weak_ptr<HistoryManagerDelegate>());
+    slider->connect(history->editHistory());
+    std::string phases;
+    bool allInOneGroup = true;
+    slider->onValueChanged = [&](const ContinuousValue<float>& v) {
+        phases += v.state == ContinuousInputState::began ? "b" : v.state == ContinuousInputState::changed ? "c" : "e";
+        allInOneGroup = allInOneGroup && history->editHistory()->hasCurrentEditContext();
+    };
+    root->view()->addSubview(slider);
+
+    auto field = TextField::make({{20, 200}, {200, 30}});
+    field->setBorderStyle(ui::TextBorderStyle::roundedRect);
+    root->view()->addSubview(field);
+
+    auto below = std::make_shared<ui::Control>(graphics::Rect{{350, 300}, {200, 80}});
+    int belowTouches = 0;
+    below->addAction(ui::CONTROL_EVENT_TOUCH_DOWN, [&](ui::Control&) { ++belowTouches; });
+    root->view()->addSubview(below);
+    auto source = std::make_shared<ui::View>(graphics::Rect{{420, 20}, {40, 30}});
+    root->view()->addSubview(source);
+    auto content = std::make_shared<ui::ViewController>();
+    content->setPreferredContentSize({160, 80});
+    auto popover = std::make_shared<Popover>(content);
+    popover->sourceView = source;
+    present(*root, popover, false);
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+
+    const std::string target = "DISPLAY=" + display.name() + " xdotool ";
+    const std::string id = std::to_string(window.nativeWindowId());
+    const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
+        int status = -1;
+        std::string output;
+        std::thread run([&] { status = pemlark::test::runShell(target + command, &output); });
+        // A turn of the app's loop: the window's events, then the main queue's work.
+        const auto turn = [&] {
+            window.turn(0.01);
+            dispatch::drainMainQueue();
+        };
+        for (int i = 0; i < 300 && !done(); ++i) turn();
+        run.join();
+        for (int i = 0; i < 30; ++i) turn();
+        EXPECT_EQ(status, 0) << command << ": " << output;
+    };
+
+    // Outside the popover first: closed, and the click does not reach the control below.
+    drive("mousemove --sync --window " + id + " 450 340 click 1", [&] { return !popover->superview(); });
+    EXPECT_EQ(popover->superview(), nullptr);
+    EXPECT_EQ(belowTouches, 0);
+
+    drive("mousemove --sync --window " + id + " 80 40 click 1", [&] { return presses > 0; });
+    EXPECT_EQ(presses, 1);
+
+    drive("mousemove --sync --window " + id + " 35 120 mousedown 1 mousemove --sync --window " + id +
+              " 120 120 mousemove --sync --window " + id + " 200 120 mouseup 1",
+          [&] { return phases.find('e') != std::string::npos; });
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), 'b');
+    EXPECT_EQ(phases.back(), 'e');
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), 'b'), 1) << phases;
+    EXPECT_TRUE(allInOneGroup) << "every report inside the drag's one edit group";
+    EXPECT_FALSE(history->editHistory()->hasCurrentEditContext());
+    EXPECT_GT(slider->value(), 0.3f);
+
+    drive("mousemove --sync --window " + id + " 60 215 click 1", [&] { return field->isEditing(); });
+    ASSERT_TRUE(field->isEditing());
+    drive("type --window " + id + " 12", [&] { return field->text() == "12"; });
+    drive("key --window " + id + " Return", [&] { return !field->isEditing(); });
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(field->hittestBlockView());
+}
+
+}  // namespace
+}  // namespace pemlark
