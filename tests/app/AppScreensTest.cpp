@@ -7,7 +7,10 @@
 #include "platform/ui/Button.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -51,6 +54,19 @@ protected:
                     EXPECT_LT(ground, 0.3);
                 else
                     EXPECT_GT(ground, 0.7);
+                // The start screen's title and the menu bar's first title stand out from the ground.
+                ui::View* title = ui::test::findViewByAccessibilityIdentifier(*window, "projects/title");
+                ui::View* bar = ui::test::findViewByAccessibilityIdentifier(*window, "ui/menubar");
+                ASSERT_TRUE(title && bar && !bar->subviews().empty());
+                for (ui::View* text : {title, bar->subviews().front().get()}) {
+                    const graphics::Rect r = text->convertToView(text->bounds(), window.get());
+                    const double behind = luminanceAt(shot, int64_t(r.minX()), int64_t(r.minY()));
+                    double farthest = 0;
+                    for (int64_t y = int64_t(r.minY()); y < int64_t(r.maxY()) && y < shot.height; ++y)
+                        for (int64_t x = int64_t(r.minX()); x < int64_t(r.maxX()) && x < shot.width; ++x)
+                            farthest = std::max(farthest, std::abs(luminanceAt(shot, x, y) - behind));
+                    EXPECT_GT(farthest, 0.5) << text->accessibilityIdentifier() << " is drawn in its ground's tone";
+                }
             }
     }
     std::filesystem::path dir;

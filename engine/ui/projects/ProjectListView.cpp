@@ -20,7 +20,12 @@ ProjectListView::ProjectListView(graphics::Rect frame, std::function<void(const 
     mTitle->setFont(text::PlatformFont::systemFont(28, text::FontWeightTrait::bold));
     mTitle->setTextColor(ui::Color::named("Foreground").value_or(ui::Color::white(0)));
     mTitle->setAccessibilityIdentifier("projects/title");
-    addSubview(mTitle);
+}
+
+std::shared_ptr<ProjectListView> ProjectListView::make(graphics::Rect frame, std::function<void(const GUID&)> onSelect) {
+    auto list = std::make_shared<ProjectListView>(frame, std::move(onSelect));
+    list->addSubview(list->mTitle);
+    return list;
 }
 
 ProjectListView::~ProjectListView() = default;

@@ -29,6 +29,8 @@ public:
         bool folder = false;  // shown, not opened: the folders' screens are not built
     };
 
+    // Made through make: a view's subviews are added once it is owned (they point back to it).
+    static std::shared_ptr<ProjectListView> make(graphics::Rect frame, std::function<void(const GUID&)> onSelect);
     ProjectListView(graphics::Rect frame, std::function<void(const GUID&)> onSelect);
     ~ProjectListView() override;
 

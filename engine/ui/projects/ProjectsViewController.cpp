@@ -53,10 +53,9 @@ void ProjectsViewController::viewWillAppear(bool animated) {
     if (!mList) {
         const std::weak_ptr<ProjectsViewController> weak =
             std::static_pointer_cast<ProjectsViewController>(shared_from_this());
-        mList = std::make_shared<ProjectListView>(graphics::Rect{{0, 0}, view()->bounds().size},
-                                                  [weak](const GUID& id) {
-                                                      if (const auto self = weak.lock()) self->didSelect(id);
-                                                  });
+        mList = ProjectListView::make(graphics::Rect{{0, 0}, view()->bounds().size}, [weak](const GUID& id) {
+            if (const auto self = weak.lock()) self->didSelect(id);
+        });
         view()->addSubview(mList);
         ui::fill(view(), mList);
         reloadList();
