@@ -2,6 +2,7 @@
 // save, becoming active, size changes, and the files handed to the app.
 #include "tests/app/AppTestSupport.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/SettingsAppStore.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -9,11 +10,15 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/Zip.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/projects/ProjectListView.hpp"
+#include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/ui/Button.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 namespace pemlark::apptest {
@@ -194,6 +199,49 @@ TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder
     EXPECT_EQ(alerts[0]->title(), localized("alert.import.failed"));
     EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
                 std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
+}
+
+TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScreen) {
+    // The demo's clip file grown to the size (well clear of the limit: the file system rounds the
+    // allocated size up to whole blocks); whether the open goes through the progress screen.
+    const auto opensBehindProgress = [this](uint64_t size) -> std::optional<bool> {
+        launch();
+        connect();
+        const auto list = startScreen()->projectList();
+        if (!list || list->items().empty()) return std::nullopt;
+        const GUID projectId = list->items().front().id;
+        const auto project = app->engine->projectManager()->getProject(projectId);
+        if (!project || project->scenes().empty()) return std::nullopt;
+        const std::filesystem::path clip = ProjectManager::pathForAnimation(project->scenes().front().id, projectId);
+        // Written out, not sparse: the limit is on the allocated size.
+        const uint64_t now = std::filesystem::file_size(clip);
+        if (now > size) return std::nullopt;
+        std::ofstream(clip, std::ios::binary | std::ios::app) << std::string(size - now, '\0');
+        EXPECT_EQ(FileIO::getFileSize(clip) > int64_t(ProjectsViewController::LARGE_CLIP_FILE_SIZE),
+                  size > ProjectsViewController::LARGE_CLIP_FILE_SIZE);
+        startScreen()->didSelect(projectId);
+        const auto behindProgress = [this] {
+            return std::ranges::any_of(startScreen()->children(), [](const auto& child) {
+                return dynamic_cast<ProgressViewController*>(child.get()) != nullptr;
+            });
+        };
+        const bool shown = behindProgress();
+        settle();  // the fade-in, then the load on its own thread
+        EXPECT_TRUE(testkit::drainUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }))
+            << "the editor shows either way";
+        settle();
+        EXPECT_FALSE(behindProgress()) << "the progress screen goes";
+        // The way back leads to the start screen.
+        if (const auto editor = AppDelegate::presentedEditorScreen()) editor->goToProjects();
+        settle();
+        EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+        EXPECT_TRUE(startScreen()->projectList());
+        quit();
+        return shown;
+    };
+    const uint64_t limit = ProjectsViewController::LARGE_CLIP_FILE_SIZE;
+    EXPECT_EQ(opensBehindProgress(limit - 16'384), false);
+    EXPECT_EQ(opensBehindProgress(limit + 16'384), true);
 }
 
 TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {

@@ -158,11 +158,9 @@ void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditor
             progressScreen->view()->removeFromSuperview();
         }
     };
-    // From the progress screen while it covers the start screen, as the load path presents.
-    if (progressScreen)
-        progressScreen->present(editor, true, removeAfterPresentation);
-    else
-        present(editor, true, removeAfterPresentation);
+    // Presented by the start screen itself (the progress screen, a child, still covers it until
+    // the editor is up): the editor's way back then leads to the start screen.
+    present(editor, true, removeAfterPresentation);
 }
 
 void ProjectsViewController::dismiss(AnimationEditorViewController&) { ui::ViewController::dismiss(true); }
