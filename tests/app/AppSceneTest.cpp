@@ -15,6 +15,7 @@
 #include "engine/ui/projects/ProjectListView.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/ui/Button.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -242,6 +243,37 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
     const uint64_t limit = ProjectsViewController::LARGE_CLIP_FILE_SIZE;
     EXPECT_EQ(opensBehindProgress(limit - 16'384), false);
     EXPECT_EQ(opensBehindProgress(limit + 16'384), true);
+}
+
+TEST_F(AppSceneTest, ADamagedProjectWithABackupIsRestoredFromTheMenuAndOpens) {
+    launch();
+    ProjectManager& projects = *app->engine->projectManager();
+    const auto project = projects.createProject(
+        ProjectConfig{"Kept", {32, 32}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, false,
+        app->engine->projectLibraryServices());
+    ASSERT_TRUE(project);
+    const GUID id = project->id();
+    auto presenter = std::make_shared<librarytest::HeadlessScreenPresenter>();
+    const auto backupEditor = std::make_shared<librarytest::HeadlessProjectEditor>(presenter);  // held weakly
+    projects.backupProject(project, backupEditor);
+    ASSERT_TRUE(testkit::drainUntil([&] { return !presenter->alerts.empty(); }, std::chrono::seconds(10)));
+    app->engine.reset();
+    std::ofstream(ProjectManager::projectFolderPath(id) / "data", std::ios::binary | std::ios::trunc) << "damaged";
+
+    launch();
+    connect();
+    ASSERT_TRUE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);  // Restore from Backup
+    ASSERT_TRUE(testkit::drainUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }));
+    settle();
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->project());
+    EXPECT_EQ(editor->project()->id(), id);
+    EXPECT_EQ(editor->project()->name(), "Kept");
+    EXPECT_FALSE(library().isCorruptedProject(id));
 }
 
 TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
