@@ -47,7 +47,7 @@ public:
     // Records that are disposed (a redo step dropped by a new step) need the engine's services.
     UndoDisposeContext createDisposeContext() override {
         if (!engine) return {};
-        return {std::dynamic_pointer_cast<ProjectResources>(project->resources()), engine->resourceManager(),
+        return {project->resources(), engine->resourceManager(),
                 engine->animationClips(), project->id()};
     }
     ProjectEditState getCurrentEditState() override { return project->editState(); }

@@ -300,7 +300,7 @@ std::shared_ptr<Project> bigPackageProject(ProjectManager& library, ProjectLibra
     const std::shared_ptr<Project> project = library.createProject(
         ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         true, services);
-    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto registry = project->resources();
     std::mt19937_64 random(7);
     std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
     const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());

@@ -8,6 +8,7 @@
 #include "UserFolders.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioManager.hpp"
@@ -130,7 +131,7 @@ public:
         mServices.renderDataSets = engine.renderDataSets().get();
         mServices.audioOutputSettings = AudioManager::shared()->outputSettings();
         mServices.resources = engine.resourceManager().get();
-        mServices.projectResources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+        mServices.projectResources = mProject->resources();
         mServices.gpuVectorBuffers = engine.gpuVectorBuffers();
     }
     [[nodiscard]] std::shared_ptr<Project> project() const override { return mProject; }

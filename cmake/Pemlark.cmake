@@ -7,11 +7,22 @@ if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
+# The test programs whose own code the ASan and UBSan build instruments: the areas with parsers,
+# storage and the editor. The other test programs compile their code plainly and link the
+# sanitizers' runtime, so the library they drive is checked in full: instrumented, a test file
+# compiles in 1.7 times the time, and CI builds the whole suite so on two cores.
+set(PEMLARK_SANITIZED_TEST_CODE platform support core storage brush editor fuzz CACHE STRING
+    "Test areas whose own code the sanitizer build instruments")
+
+# pemlark_apply_common(<target> [SANITIZE_AT_LINK_ONLY]): include root, warnings, sanitizers.
 function(pemlark_apply_common target)
+    cmake_parse_arguments(PAC "SANITIZE_AT_LINK_ONLY" "" "" ${ARGN})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${PEMLARK_WARNINGS})
     if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
-        target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+        if(NOT PAC_SANITIZE_AT_LINK_ONLY)
+            target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+        endif()
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
     endif()
     if(PEMLARK_FUZZ)
@@ -22,8 +33,11 @@ function(pemlark_apply_common target)
 endfunction()
 
 # Areas compiled file by file while their files are still being written; the others compile in
-# unity batches of eight files.
+# unity batches of eight files. The sanitizer preset, built once from clean in CI, takes sixteen:
+# a unit of sixteen files compiles in about four fifths of the time of two units of eight, but an
+# edit recompiles the whole unit.
 set(PEMLARK_NO_UNITY_AREAS)
+set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 
 # pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
 # Highway's files (+Simd.cpp) include themselves once per target and never share a unit.
@@ -37,7 +51,7 @@ function(pemlark_area name)
     endif()
     add_library(pemlark_${name} OBJECT ${PA_SOURCES})
     if(NOT name IN_LIST PEMLARK_NO_UNITY_AREAS)
-        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_UNITY_BATCH_SIZE})
         foreach(source ${PA_SOURCES})
             if(source MATCHES "\\+Simd\\.cpp$")
                 set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -69,7 +83,11 @@ function(pemlark_test area)
     endif()
     find_package(GTest REQUIRED)
     add_executable(${area}_tests ${PT_SOURCES})
-    pemlark_apply_common(${area}_tests)
+    if(PEMLARK_SANITIZE AND NOT area IN_LIST PEMLARK_SANITIZED_TEST_CODE)
+        pemlark_apply_common(${area}_tests SANITIZE_AT_LINK_ONLY)
+    else()
+        pemlark_apply_common(${area}_tests)
+    endif()
     # all_tests: every test program and what it links, without the benchmarks (scripts/test).
     if(NOT TARGET all_tests)
         add_custom_target(all_tests)
@@ -89,8 +107,13 @@ function(pemlark_test area)
         target_link_libraries(${area}_tests PRIVATE pemlark_testkit pemlark GTest::gtest GTest::gmock GTest::gtest_main)
     endif()
     # Test code itself needs no more than light optimisation (the library keeps its own level);
-    # -O3 made a test file's compile a third longer.
-    target_compile_options(${area}_tests PRIVATE -O1)
+    # -O3 made a test file's compile a third longer. Instrumented for the sanitizers it needs
+    # none: -O0 compiles it in two thirds of the time of -O1.
+    if(PEMLARK_SANITIZE)
+        target_compile_options(${area}_tests PRIVATE -O0)
+    else()
+        target_compile_options(${area}_tests PRIVATE -O1)
+    endif()
     # GoogleTest's headers dominate the compile time of small test files.
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     # Eight test files a translation unit compile in about a third of their separate time.
@@ -99,7 +122,7 @@ function(pemlark_test area)
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
-    elseif(PEMLARK_SANITIZE)
+    elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
              "UBSAN_OPTIONS=print_stacktrace=1")

@@ -2,6 +2,7 @@
 
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Codec.hpp"
 
@@ -60,14 +61,23 @@ Result<std::shared_ptr<BrushCollection>> BrushCollection::fromJson(const json::V
     return std::make_shared<BrushCollection>(std::move(*id), std::move(*name), std::move(brushes));
 }
 
-std::shared_ptr<Resource> BrushCollectionLoader::create(std::vector<std::byte>& data, const ResourceHandle&,
+std::shared_ptr<Resource> BrushCollectionLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                                         std::shared_ptr<Resource>, std::optional<int64_t>) {
     auto document = Serialization::parseJson(data);
     if (!document) return nullptr;
-    auto collection = BrushCollection::fromJson(*document);
-    if (!collection) return nullptr;
-    (*collection)->setLastPersistedDate(Date::now());
-    return std::move(*collection);
+    auto decoded = BrushCollection::fromJson(*document);
+    if (!decoded) return nullptr;
+    std::shared_ptr<BrushCollection> collection = std::move(*decoded);
+    if (collection->id() != handle.id()) {
+        // The file's name wins: the manager files the collection under it, and its next write
+        // stores that id.
+        Logger::shared().error("Brush collection " + handle.id().text() + ": its document names the id \"" +
+                               collection->id().text() + "\"; the file's name is kept");
+        collection =
+            std::make_shared<BrushCollection>(handle.id(), collection->name().value(), collection->brushes().value());
+    }
+    collection->setLastPersistedDate(Date::now());
+    return collection;
 }
 
 std::shared_ptr<Resource> BrushCollectionLoader::createPlaceholder(const ResourceHandle& handle,

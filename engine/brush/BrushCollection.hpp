@@ -6,6 +6,7 @@
 // the resource manager's streaming threads write the document.
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 
@@ -65,7 +66,8 @@ public:
     static constexpr std::string_view PLACEHOLDER_NAME = "Corrupted Brush Collection";
 
     [[nodiscard]] ResourceType type() const override { return ResourceType::brushCollection; }
-    // Null for bytes that are no readable collection document; the error is dropped.
+    // Null for bytes that are no readable collection document; the error is dropped. A document
+    // whose id is not the handle's gives the collection under the handle's id, logged.
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // An empty "Corrupted Brush Collection" of the handle's id. Its dates mark it as a

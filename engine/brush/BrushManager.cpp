@@ -198,15 +198,10 @@ void BrushManager::load() {
     mSharedLibrary->brushLibrary.set(std::move(library));
 }
 
-bool BrushManager::save() {
+Status BrushManager::save() {
     auto bytes = Serialization::toBytes(mSharedLibrary->brushLibrary.value().toJson());
-    if (!bytes) {
-        printLine("Failed to encode the brush library: " + bytes.error().message);
-        return false;
-    }
-    const Status written = FileIO::safeWrite(*bytes, libraryFile());
-    FileIO::printIfFailed(written);
-    return written.ok();
+    if (!bytes) return Error(bytes.error().code, "Failed to encode the brush library: " + bytes.error().message);
+    return FileIO::safeWrite(*bytes, libraryFile());
 }
 
 std::optional<std::filesystem::path> BrushManager::persistentReadPathForResource(const ResourceHandle& handle) const {
@@ -227,11 +222,11 @@ std::optional<std::filesystem::path> BrushManager::persistentWritePathForResourc
         case ResourceType::brush:
             return brushstore::fileFor(brushesDir(), handle.id());
         case ResourceType::brushThumbnail:
-            if (const auto* thumbnail = dynamic_cast<const BrushThumbnailHandle*>(&handle))
+            if (const auto* thumbnail = handleAs<BrushThumbnailHandle>(handle))
                 return brushstore::fileFor(brushThumbnailsDir(), thumbnail->brushId, "png");
             return std::nullopt;
         case ResourceType::brushTextureThumbnail:
-            if (const auto* thumbnail = dynamic_cast<const BrushTextureThumbnailHandle*>(&handle))
+            if (const auto* thumbnail = handleAs<BrushTextureThumbnailHandle>(handle))
                 return brushstore::fileFor(brushTextureThumbnailsDir(), thumbnail->brushTextureId, "png");
             return std::nullopt;
         default:

@@ -23,7 +23,8 @@
 #include "engine/brush/BrushLibrary.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
 #include "engine/core/BrushHandles.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -98,9 +99,9 @@ public:
     // followed by the user's collection files it does not list; a damaged or newer file is copied
     // into damagedDir() first, so the next save() loses nothing.
     void load();
-    // Writes the library file atomically; false (the failure printed) when it cannot be encoded
-    // or written. The old file stays in place on failure.
-    bool save();
+    // Writes the library file atomically; the error when it cannot be encoded or written. The old
+    // file stays in place on failure.
+    Status save();
 
     // PersistentResourcePathResolver: collections and brushes by id, brush and brush-texture
     // thumbnails by their brush or texture id, and for reading, the library's textures.

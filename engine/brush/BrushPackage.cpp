@@ -1,7 +1,6 @@
 #include "engine/brush/BrushPackage.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/json/Json.hpp"
@@ -11,10 +10,7 @@
 namespace pemlark::BrushPackage {
 namespace {
 
-Error packageError(std::string message) {
-    Logger::shared().warning("brush package: " + message);
-    return Error::general("brush package: " + std::move(message));
-}
+Error packageError(std::string message) { return Error::general("brush package: " + std::move(message)); }
 
 // The id as a file name; an id that would leave its folder is refused, never joined.
 Result<std::string> entryName(const GUID& id, std::string_view what) {

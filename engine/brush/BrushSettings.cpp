@@ -134,8 +134,9 @@ const Field FIELDS[] = {
 };
 
 const BrushSettings& defaultSettings() {
-    static const BrushSettings settings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE),
-                                        GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+    // Braces: with parentheses clang reads a declaration of a function.
+    static const BrushSettings settings{GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE),
+                                        GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE)};
     return settings;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Codec.hpp"
 #include "platform/json/Date+Json.hpp"
@@ -85,14 +86,25 @@ Result<std::shared_ptr<BrushSettingsContainer>> BrushSettingsContainer::fromJson
     return brush;
 }
 
-std::shared_ptr<Resource> BrushSettingsLoader::create(std::vector<std::byte>& data, const ResourceHandle&,
+std::shared_ptr<Resource> BrushSettingsLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                                       std::shared_ptr<Resource>, std::optional<int64_t>) {
     auto document = Serialization::parseJson(data);
     if (!document) return nullptr;
-    auto brush = BrushSettingsContainer::fromJson(*document);
-    if (!brush) return nullptr;
-    (*brush)->setLastPersistedDate(Date::now());
-    return std::move(*brush);
+    auto decoded = BrushSettingsContainer::fromJson(*document);
+    if (!decoded) return nullptr;
+    std::shared_ptr<BrushSettingsContainer> brush = std::move(*decoded);
+    if (brush->id() != handle.id()) {
+        // The file's name wins: the manager files the brush under it, and its next write stores
+        // that id.
+        Logger::shared().error("Brush " + handle.id().text() + ": its document names the id \"" + brush->id().text() +
+                               "\"; the file's name is kept");
+        auto repaired = std::make_shared<BrushSettingsContainer>(handle.id(), brush->settingsValue(),
+                                                                 brush->dualBrushSettingsValue());
+        repaired->setLastModifiedDate(brush->lastModifiedDate());
+        brush = std::move(repaired);
+    }
+    brush->setLastPersistedDate(Date::now());
+    return brush;
 }
 
 std::shared_ptr<Resource> BrushSettingsLoader::createPlaceholder(const ResourceHandle& handle, std::optional<int64_t>) {

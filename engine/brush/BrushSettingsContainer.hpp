@@ -5,6 +5,7 @@
 // where "dualBrushSettings" is written and read only for pixel brushes.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/foundation/Atomic.hpp"
 
@@ -77,7 +78,8 @@ private:
 class BrushSettingsLoader final : public ResourceLoader {
 public:
     [[nodiscard]] ResourceType type() const override { return ResourceType::brush; }
-    // Null for bytes that are no readable brush document; the error is dropped.
+    // Null for bytes that are no readable brush document; the error is dropped. A document whose
+    // id is not the handle's gives the brush under the handle's id, logged.
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // An "Unnamed" brush of the handle's id with the default shape and grain. Its dates mark it

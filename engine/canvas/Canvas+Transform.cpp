@@ -22,8 +22,6 @@ constexpr double QUICK_PINCH_DURATION = 0.4;  // seconds
 constexpr float RIGHT_ANGLE_SNAP = 0.06f;     // radians
 constexpr float RIGHT_ANGLE_SNAP_DURATION = 0.12f;
 
-bool finite(Float2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 }  // namespace
 
 AffineTransform Canvas::worldToFlip() const {
@@ -79,7 +77,7 @@ void Canvas::setWorldFlipToCanvas(const Transform& transform, bool animated, flo
     const float minScale = mTransformLimits.minScale;
     const auto validScale = [](float v) { return std::isfinite(v) && v > 0; };
     if (!validScale(t.scale.x) || !validScale(t.scale.y)) t.scale = {minScale, minScale};
-    if (!finite(t.position)) t.position = mWorldFlipToCanvasTransform.position;
+    if (!t.position.isFinite()) t.position = mWorldFlipToCanvasTransform.position;
     if (!std::isfinite(t.rotation)) t.rotation = mWorldFlipToCanvasTransform.rotation;
     if (!animated) {
         storeViewTransform(t);
@@ -116,8 +114,8 @@ void Canvas::rescale(Float2 c, Float2 t, float k, float r, ContinuousInputState 
     // A step that cannot be measured counts as neutral, so the view transform stays finite.
     if (!std::isfinite(k)) k = 1;
     if (!std::isfinite(r)) r = 0;
-    if (!finite(t)) t = {0, 0};
-    if (!finite(c)) c = transform.position;
+    if (!t.isFinite()) t = {0, 0};
+    if (!c.isFinite()) c = transform.position;
 
     const auto engine = mEngine.lock();
     const auto preferences = engine ? engine->preferences() : nullptr;

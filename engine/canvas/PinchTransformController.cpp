@@ -65,8 +65,6 @@ ContinuousInputState phaseOf(State state) {
     return ContinuousInputState::ended;
 }
 
-bool finite(Float2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 }  // namespace
 
 void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
@@ -108,7 +106,7 @@ void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
     float rotation = angle - previousRotation;
     if (!std::isfinite(rotation)) rotation = 0;
     Float2 translation = (c - previousTouch) * s;
-    if (!finite(translation)) translation = {0, 0};
+    if (!translation.isFinite()) translation = {0, 0};
     if (auto d = delegate()) d->rescale(c * s, translation, factor, rotation, phaseOf(state));
 }
 

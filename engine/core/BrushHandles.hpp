@@ -1,6 +1,6 @@
 #pragma once
 // A brush collection (resource type 6) or a brush (type 7) named by id; stored as the id text.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"

@@ -3,7 +3,6 @@
 // the options of every tool, as values with their short-key stored forms. The preferences keep
 // one; the editor builds it from its tools and hands it back to them.
 #include "engine/core/BrushHandles.hpp"
-#include "engine/core/Resource.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"

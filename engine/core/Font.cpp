@@ -149,14 +149,12 @@ std::string Font::getFontName(std::string_view typeface, FontWeight weight, Font
     return font->fontName();
 }
 
-std::optional<PartialResource> FontLoader::createPartial(const ResourceHandlePtr& handle,
+std::optional<PartialResource> FontLoader::createPartial(const std::shared_ptr<const FontHandle>& handle,
                                                          std::optional<int64_t> reusedMemory) {
     (void)reusedMemory;
-    const auto* fontHandle = dynamic_cast<const FontHandle*>(handle.get());
-    if (!fontHandle) fatalError("FontLoader::createPartial: the handle is not a FontHandle");
     const std::shared_ptr<ResourceManager> manager = resourceManager();
     if (!manager) fatalError("FontLoader::createPartial: no resource manager");
-    auto font = std::make_shared<Font>(fontHandle->id(), fontHandle->fontName());
+    auto font = std::make_shared<Font>(handle->id(), handle->fontName());
     auto task = std::make_shared<ResourceLoadingTask>(handle, manager, [](const ResourceLoadingTask::Context& context) {
         ResourceManager::completeLoadingTask(context, true, true);
     });

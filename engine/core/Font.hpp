@@ -5,6 +5,7 @@
 // style label ("System Font Bold Italic"). A name no installed font has falls back to the system
 // font.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/FontHandle.hpp"
 
 #include <array>
@@ -119,11 +120,11 @@ private:
 };
 
 // Makes fonts at once; the defaults of every other loader call.
-class FontLoader final : public ResourceLoader {
+class FontLoader final : public TypedResourceLoader<FontHandle> {
 public:
-    [[nodiscard]] ResourceType type() const override { return ResourceType::font; }
+    FontLoader() : TypedResourceLoader("FontLoader::createPartial: the handle is not a FontHandle") {}
     // The font, complete, and a task that only reports the load finished.
-    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+    std::optional<PartialResource> createPartial(const std::shared_ptr<const FontHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
 };
 

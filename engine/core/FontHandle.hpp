@@ -1,6 +1,6 @@
 #pragma once
 // A font (resource type 10) named by its font name, which is also its id.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 // base of their types. A named resource keeps its name and the path it was loaded from behind one
 // mutex: the main thread renames, the manager's streaming threads load and save.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the ResourceManager+ files only.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceType.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "platform/foundation/Fatal.hpp"
 

@@ -15,8 +15,12 @@
 // waits for a background task gives back only resourceMapLockForStreamingTask while it waits.
 // The locks are not reentrant. Loaders, pools and resolvers are registered before resources are used and take
 // no lock.
+#include "engine/core/MemoryResourcePool.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
 #include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
+#include "engine/core/StartOfDrawingRequest.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "platform/dispatch/FairMutex.hpp"
@@ -56,14 +60,6 @@ public:
 
 private:
     std::shared_ptr<ThreadPool> mPool;
-};
-
-// Implemented by video frames: eviction of type 13 takes frames that are not wanted for the start
-// of drawing first.
-class StartOfDrawingRequest {
-public:
-    virtual ~StartOfDrawingRequest() = default;
-    [[nodiscard]] virtual bool isRequestedForStartOfDrawing() const = 0;
 };
 
 class ResourceManager;

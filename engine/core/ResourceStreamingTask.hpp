@@ -1,8 +1,9 @@
 #pragma once
 // Background work of the resource manager: loading, unloading and saving tasks. A task runs its
 // work once, on a streaming thread, when the manager starts it; others wait for it. Any thread.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/Atomic.hpp"
+#include "platform/foundation/Date.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace pemlark {
+
+class ResourceManager;
 
 class ResourceStreamingTask {
 public:

@@ -5,7 +5,7 @@
 // (type 14, never stored). Values; the resource classes they name, and the constructors that make
 // their ids, are the thumbnails area's. Hashing feeds the fields in declaration order, the type
 // first.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/GUID.hpp"
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/render/RenderTimer.hpp"
@@ -106,7 +107,7 @@ void AnimationEditor::updateAudioActivation() {
 bool AnimationEditor::hasVideoOrAudio(const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) const {
     if (clip.layers.containsLayerOfType(LayerType::video)) return true;
     for (const auto& [id, layer] : clip.layers) {
-        const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get());
+        const auto* symbol = layerAs<SymbolLayer>(layer.get());
         if (!symbol) continue;
         const auto inner = mEngine->animationClips()->get(symbol->clip, mProject->id());
         if (!inner || visitedClipIds.contains(inner->id())) continue;

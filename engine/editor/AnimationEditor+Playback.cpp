@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -69,7 +70,7 @@ void AnimationEditor::fitCanvasToVisibleArea(Canvas& canvas) {
 }
 
 void AnimationEditor::goToPreviousDrawing() {
-    const auto* layer = dynamic_cast<const StandardAnimationLayer*>(getSelectedAnimationLayer().get());
+    const auto* layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer().get());
     if (!layer) {
         setCurrentFrame(currentFrame() - 1);
         return;
@@ -79,7 +80,7 @@ void AnimationEditor::goToPreviousDrawing() {
 }
 
 void AnimationEditor::goToNextDrawing() {
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(getSelectedAnimationLayer());
+    const auto layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer());
     if (!layer) {
         setCurrentFrame(currentFrame() + 1);
         return;
@@ -108,7 +109,7 @@ void AnimationEditor::tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLa
 
 std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
     const GUID& layerId, const std::shared_ptr<PlaceholderLayer>& placeholder) {
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
+    const auto layer = layerAs<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
     if (!layer || layer->isAudioLayer) return nullptr;
     const int64_t frame = currentFrame();
     // The new drawing ends before the next one starts.

@@ -4,13 +4,12 @@
 // snapshot edits, and the registration of the families' undo handlers. Included by the editor's
 // own files and the command families only.
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class AnimationClip;
-class GenericEdit;
 
 struct AnimationEditorAccess {
     [[nodiscard]] static std::shared_ptr<dispatch::MainTask>& currentAsyncEditTask(AnimationEditor& editor) {

@@ -6,6 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
@@ -61,8 +62,8 @@ struct SnapshotApplier {
     void putLayer(std::shared_ptr<BaseLayer> layer, bool added) {
         const GUID id = layer->id();
         // A group is not folded or unfolded by the undo of a change to it.
-        if (auto* group = dynamic_cast<GroupLayer*>(layer.get()))
-            if (const auto current = std::dynamic_pointer_cast<GroupLayer>(clip.layers[id]))
+        if (auto* group = layerAs<GroupLayer>(layer.get()))
+            if (const auto current = layerAs<GroupLayer>(clip.layers[id]))
                 group->collapsed = current->collapsed;
         sets.removeLayerEntryFromAllRenderDataSets(id);
         clip.layers.addOrReplace(std::move(layer));

@@ -10,6 +10,7 @@
 #include "engine/editor/LayersBelowCache.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -63,7 +64,7 @@ AnimationEditor::~AnimationEditor() {
 ProjectEditState& AnimationEditor::editState() { return mProject->editState(); }
 
 std::shared_ptr<ProjectResources> AnimationEditor::projectResources() const {
-    return std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+    return mProject->resources();
 }
 
 void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewController,
@@ -293,7 +294,7 @@ void AnimationEditor::updateEditorSelectedLayer() {
     const auto animationLayer = getSelectedAnimationLayer();
     if (animationLayer) {
         std::shared_ptr<AnimationDrawing> drawing;
-        if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(animationLayer.get()))
+        if (const auto* standard = layerAs<StandardAnimationLayer>(animationLayer.get()))
             drawing = exposedDrawing(*standard, state.currentFrame);
         state.selectedDrawing = drawing ? std::optional(drawing->id()) : std::nullopt;
         if (drawing) {

@@ -17,15 +17,23 @@
 //   AnimationEditor+Lifecycle.cpp  saving, disposal, background, audio, clipboard, thumbnails
 //   AnimationEditor+Playback.cpp   playback and moving the playhead by drawings
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
+#include "engine/core/Forward.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "engine/render/Forward.hpp"
+#include "platform/dispatch/Forward.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/ui/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -37,35 +45,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationDrawing;
-class BaseLayer;
-class HistoryManager;
-class LayersBelowCache;
-class PlaceholderLayer;
-class Project;
-class ProjectEditContext;
-class ProjectResources;
-class RenderDataSet;
-class RenderQueue;
-class StandardAnimationLayer;
-class TimelineScreen;
-struct DrawingOrGroup;
-struct EditStackParentContext;
-struct LayerRenderContext;
-struct OnionSkin;
-struct PerClipEditState;
-struct ProjectEditState;
-
-namespace dispatch {
-class MainTask;
-}
-
-namespace ui {
-class Timer;
-class ViewController;
-}
 
 // The editor screen as the animation editor sees it.
 class AnimationEditorDelegate {
@@ -185,7 +164,7 @@ public:
     [[nodiscard]] AnimationRenderContext makeEditorRenderContext() const;
     CanvasDelegateRenderResultInfo editorRender(
         Canvas& canvas, RenderQueue& queue,
-        const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) override;
+        const std::optional<AnimationRenderOverride>& layerRenderOverride) override;
     void renderSymbolBackgroundContextIfNecessary(LayerRenderContext& context, RenderMode renderMode,
                                                   RenderQueue& queue) override;
     [[nodiscard]] std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) override;
@@ -214,7 +193,6 @@ public:
     // Gives back the clipboard's texture ownerships, resets the temporary clipboard folder and
     // empties the clipboard.
     void clearClipboard();
-
 
     // --- Playback (AnimationEditor+Playback.cpp) ------------------------------------------------
     [[nodiscard]] bool isPlaying() const;

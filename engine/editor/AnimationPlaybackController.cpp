@@ -145,7 +145,7 @@ RenderDataServices AnimationPlaybackController::services(const AnimationPlayback
     s.renderDataSets = engine.renderDataSets().get();
     s.audioOutputSettings = AudioManager::shared()->outputSettings();
     s.resources = engine.resourceManager().get();
-    s.projectResources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+    s.projectResources = mProject->resources();
     s.gpuVectorBuffers = engine.gpuVectorBuffers();
     return s;
 }
@@ -155,7 +155,7 @@ AffineTransform AnimationPlaybackController::viewMatrix(const AnimationPlaybackE
     AffineTransform view = mCanvas->worldToCanvas();
     const std::shared_ptr<Preferences> preferences = engine.preferences();
     const std::shared_ptr<BaseLayer> layer = clip.data.cameraLayer ? clip.layers[*clip.data.cameraLayer] : nullptr;
-    const auto camera = std::dynamic_pointer_cast<CameraLayer>(layer);
+    const auto camera = layerAs<CameraLayer>(layer);
     // A camera without a picture leaves the canvas's view.
     if (camera && preferences && preferences->followCameraDuringPlayback() && camera->resolution.width > 0 &&
         camera->resolution.height > 0) {

@@ -11,24 +11,16 @@
 // Main thread only, but for the thread's tick, which only schedules advanceFrame(). The audio
 // output's lock is held around taking a buffer, moving the play cursor and emptying the queue.
 #include "engine/canvas/CanvasDelegate.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationPlaybackEngine;
-class LayerResolver;
-class Project;
-class RealtimeThread;
-class RenderDataSet;
-class RenderTimer;
-struct LayerRenderContext;
-
-enum class RenderMode : uint8_t;
 
 // The animation editor, as the controller tells it what playback does.
 class AnimationPlaybackControllerDelegate {

@@ -2,15 +2,13 @@
 // What clip playback reaches of the engine: the clip cache, the render data sets, the GPU vector
 // buffers, the resource manager and the preferences. The Engine implements it and outlives every
 // controller, which holds it weakly.
+#include "engine/core/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
+
 #include <memory>
 
 namespace pemlark {
-
-class AnimationClipManager;
-class GPUVectorBufferManager;
-class Preferences;
-class RenderDataSetManager;
-class ResourceManager;
 
 class AnimationPlaybackEngine {
 public:

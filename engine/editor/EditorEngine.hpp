@@ -2,24 +2,18 @@
 // What the animation editor and its tool host reach of the Engine: what playback reaches, the
 // renderer, the projects library and its services, the tool factory, the backup reminder and
 // the editor screen. The Engine implements it and outlives every editor. Main thread.
+#include "engine/canvas/Forward.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/render/Forward.hpp"
+#include "engine/storage/Forward.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class AnimationEditor;
-class CanvasEngine;
-struct Clipboard;
-class Editor;
-class EditorScreen;
-class ProjectLibraryServices;
-class ProjectManager;
-class Renderer;
-class ToolFactory;
 
 class EditorEngine : public AnimationPlaybackEngine {
 public:

@@ -3,8 +3,10 @@
 // clip frames to audio sample positions, and the layer render context of one render of a clip
 // at one frame. Main thread.
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 
@@ -12,12 +14,6 @@
 #include <memory>
 
 namespace pemlark {
-
-class AnimationRenderContext;
-class EditorEngine;
-class LayerResolver;
-class ProjectResources;
-class RenderDataSet;
 
 // The engine's clip cache, sets, GPU vector buffers and resource manager, the shared audio
 // manager's output format and the project's registry.

@@ -14,7 +14,7 @@ namespace {
 
 std::shared_ptr<GroupLayer> hierarchyGroupOf(const std::weak_ptr<AnimationEditor>& editor, const GUID& id) {
     const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<GroupLayer>(e->currentClip()->layers[id]) : nullptr;
+    return e ? layerAs<GroupLayer>(e->currentClip()->layers[id]) : nullptr;
 }
 
 }  // namespace

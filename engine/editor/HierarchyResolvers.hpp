@@ -4,15 +4,14 @@
 // can select at a frame. Each holds the editor weakly and lists nothing once it is gone. Main
 // thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class AnimationEditor;
 
 class AnimationLayerVisualHierarchyResolver final : public Hierarchy {
 public:

@@ -9,12 +9,15 @@
 // (the key); the editor drops them for changes it cannot see in the key (an undo, a resource that
 // finished loading). The pixels are kept where the frame drew: within the target's scissor
 // rectangle, and a later frame uses them only within that rectangle.
+#include "engine/core/Forward.hpp"
 #include "engine/core/OnionSkin.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/IntRect.hpp"
+#include "engine/gpu/Forward.hpp"
+#include "engine/render/Forward.hpp"
 #include "engine/render/RenderNodeType.hpp"
 
 #include <array>
@@ -25,12 +28,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnyRenderNode;
-class IRenderTarget;
-class RenderQueue;
-class ResourceManager;
-class Texture;
 
 class LayersBelowCache {
 public:

@@ -3,6 +3,7 @@
 // it: the undo history, the editor of the clip being edited, the stack of entered clips, whether
 // saving is allowed, the in-app clipboard and the system pasteboard's change count when last
 // looked at. Data only; the editor screen owns it, the others hold it weakly. Main thread.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class HistoryManager;
 
 // How an entered clip was entered from its parent.
 struct EditStackParentContext {

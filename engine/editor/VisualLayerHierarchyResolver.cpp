@@ -10,7 +10,7 @@ namespace {
 
 std::shared_ptr<GroupLayer> visualResolverGroupOf(const std::weak_ptr<Editor>& editor, const GUID& id) {
     const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<GroupLayer>(e->layerResolver()->getLayer(id)) : nullptr;
+    return e ? layerAs<GroupLayer>(e->layerResolver()->getLayer(id)) : nullptr;
 }
 
 }  // namespace

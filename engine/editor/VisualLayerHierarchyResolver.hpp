@@ -4,14 +4,13 @@
 // the drawing the Editor's delegate currently edits. Holds the Editor and the drawing weakly and
 // lists nothing once they are gone. Main thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <memory>
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class Editor;
 
 class VisualLayerHierarchyResolver final : public Hierarchy {
 public:

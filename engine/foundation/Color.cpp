@@ -114,7 +114,7 @@ RGBColor HSVColor::toRGB() const {
     case 3: return {p, q, v};
     case 4: return {t, p, v};
     case 5: return {v, p, q};
-    default: fatalError("Mathematically impossible!");
+    default: fatalError("HSVColor::toRGB: a hue below 0 has a negative sector: Mathematically impossible!");
     }
 }
 

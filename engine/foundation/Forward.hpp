@@ -1,5 +1,5 @@
 #pragma once
-// Declarations of the foundation's geometry values, for headers that only name them.
+// Declarations of the foundation's types and geometry values, for headers that only name them.
 
 namespace pemlark {
 
@@ -12,5 +12,14 @@ template <class T>
 struct AffineTransformOf;
 using AffineTransform = AffineTransformOf<float>;
 using AffineTransform64 = AffineTransformOf<double>;
+
+class GUID;
+class Progress;
+class SelectionIDRenderContext;
+struct RGBAColor;
+struct RGBColor;
+struct Transform;
+template <class T>
+class Shared;
 
 }  // namespace pemlark

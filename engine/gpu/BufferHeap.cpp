@@ -24,18 +24,15 @@ std::shared_ptr<const ResourceHandle> BufferHeap::getHandle() const {
     return std::make_shared<BufferHeapHandle>(mId, mHeap.descriptor);
 }
 
-BufferHeapLoader::BufferHeapLoader(GraphicsDevice& device) : mPool(std::make_shared<GPUBufferHeapPool>(device)) {}
+BufferHeapLoader::BufferHeapLoader(GraphicsDevice& device)
+    : TypedResourceLoader("BufferHeapLoader: the handle is not a buffer heap handle"),
+      mPool(std::make_shared<GPUBufferHeapPool>(device)) {}
 
 std::shared_ptr<BufferHeap> BufferHeapLoader::create(int64_t reserved) {
     return std::make_shared<BufferHeap>(GUID(), mPool->get(reserved));
 }
 
-int64_t BufferHeapLoader::getRequiredMemory(const ResourceHandle& handle) const {
-    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
-    if (!h)
-        fatalError("BufferHeapLoader: the handle is not a buffer heap handle");
-    return h->descriptor().size;
-}
+int64_t BufferHeapLoader::getRequiredMemory(const BufferHeapHandle& handle) const { return handle.descriptor().size; }
 
 bool BufferHeapLoader::unload(Resource& resource) {
     auto* heap = dynamic_cast<BufferHeap*>(&resource);

@@ -10,6 +10,7 @@
 // resourceMapLockForStreamingTask, the manager's memoryUsageLock, the pool's mutex, the device
 // mutex.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 #include "platform/gpu/Forward.hpp"
 
@@ -75,7 +76,7 @@ private:
 
 // Released heaps, kept in ascending order of size, and heaps handed out and not yet wrapped in a
 // resource. The memory pool of type 21, owned by the BufferHeapLoader.
-class GPUBufferHeapPool final : public GPUMemoryPool<GPUBufferHeap> {
+class GPUBufferHeapPool final : public GPUMemoryPool<GPUBufferHeap, BufferHeapHandle> {
 public:
     explicit GPUBufferHeapPool(GraphicsDevice& device);
 
@@ -86,8 +87,10 @@ public:
     bool release(GPUBufferHeap heap);
 
     // MemoryResourcePool: handles other than BufferHeapHandles get nothing.
-    std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
-    std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
+    using TypedMemoryResourcePool::tryReserve;
+    using TypedMemoryResourcePool::tryReuseMemory;
+    std::optional<int64_t> tryReuseMemory(const BufferHeapHandle& handle) override;
+    std::optional<int64_t> tryReserve(const BufferHeapHandle& handle) override;
     // Frees the smallest pooled heaps until bytes are freed; the bytes dropped on the pool's own
     // count.
     int64_t deallocate(int64_t bytes) override;
@@ -104,7 +107,7 @@ private:
 
 // The resource loader of type 21: heaps are made from the pool, never read from or written to
 // files. The Engine registers one made with the shared device.
-class BufferHeapLoader final : public ResourceLoader {
+class BufferHeapLoader final : public TypedResourceLoader<BufferHeapHandle> {
 public:
     explicit BufferHeapLoader(GraphicsDevice& device);
 
@@ -113,10 +116,9 @@ public:
     std::shared_ptr<BufferHeap> create(int64_t reserved);
 
     // ResourceLoader
-    [[nodiscard]] ResourceType type() const override { return ResourceType::bufferHeap; }
     [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override { return mPool; }
-    // The descriptor's size of a BufferHeapHandle.
-    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    // The descriptor's size.
+    [[nodiscard]] int64_t getRequiredMemory(const BufferHeapHandle& handle) const override;
     // Hands the heap to the pool.
     bool unload(Resource& resource) override;
 

@@ -5,7 +5,7 @@
 // the texture's handle on the rendering queue. Its id (a fresh GUID) stays the same before and
 // after resolution and is never the texture's own id. The resolved handle sits behind a mutex:
 // the thread that built the queue may look at it while the rendering queue resolves it.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 
@@ -17,15 +17,15 @@ namespace pemlark {
 
 class Texture;
 
-class UnsizedFutureTextureHandle : public ResourceHandle, public virtual UnsizedTextureHandle {
+class UnsizedFutureTextureHandle : public TextureResourceHandle {
 public:
     UnsizedFutureTextureHandle() = default;
     UnsizedFutureTextureHandle(const UnsizedFutureTextureHandle&) = delete;
     UnsizedFutureTextureHandle& operator=(const UnsizedFutureTextureHandle&) = delete;
 
     [[nodiscard]] const GUID& id() const override { return mSafeId; }
-    [[nodiscard]] ResourceType type() const override { return ResourceType::texture; }
     [[nodiscard]] std::optional<TextureHandle> resolvedHandle() const override { return mHandle.value(); }
+    [[nodiscard]] const SizedTextureHandle* sizedHandle() const override { return nullptr; }
     [[nodiscard]] bool isInitialized() const { return mHandle.value().has_value(); }
 
     // Resolves to the texture's handle (its id, its descriptor's size and format), replacing an
@@ -49,6 +49,7 @@ public:
 
     [[nodiscard]] Int2 size() const override { return mSize; }
     [[nodiscard]] TexturePixelFormat pixelFormat() const override { return mPixelFormat; }
+    [[nodiscard]] const SizedTextureHandle* sizedHandle() const override { return this; }
 
     // Ends the program with "Handle size needs to match the texture size!" unless the texture's
     // descriptor has this size and pixel format.

@@ -52,19 +52,11 @@ bool GPUBufferHeapPool::release(GPUBufferHeap heap) {
     return true;
 }
 
-std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const ResourceHandle& handle) {
-    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
-    if (!h)
-        return std::nullopt;
-    return tryReuseMemory(h->descriptor());
+std::optional<int64_t> GPUBufferHeapPool::tryReuseMemory(const BufferHeapHandle& handle) {
+    return tryReuseMemory(handle.descriptor());
 }
 
-std::optional<int64_t> GPUBufferHeapPool::tryReserve(const ResourceHandle& handle) {
-    const auto* h = dynamic_cast<const BufferHeapHandle*>(&handle);
-    if (!h)
-        return std::nullopt;
-    return reserve(h->descriptor());
-}
+std::optional<int64_t> GPUBufferHeapPool::tryReserve(const BufferHeapHandle& handle) { return reserve(handle.descriptor()); }
 
 int64_t GPUBufferHeapPool::availableBytes() const {
     int64_t size = 0;

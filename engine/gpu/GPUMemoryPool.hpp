@@ -4,7 +4,7 @@
 // dropped (reported by the next deallocation), and making memory once more after emptying the
 // pool. A pool supplies its own free lists through availableBytes() and dropAvailable().
 #include "engine/foundation/PrintLine.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/MemoryResourcePool.hpp"
 
 #include <cstdint>
 #include <mutex>
@@ -19,8 +19,9 @@ namespace gpu_memory_pool_detail {
 [[noreturn]] void failNotReserved(std::string_view poolName);
 }  // namespace gpu_memory_pool_detail
 
-template <class Memory>
-class GPUMemoryPool : public MemoryResourcePool {
+// Handle: the class of the handles whose memory the pool makes.
+template <class Memory, TypedHandle Handle>
+class GPUMemoryPool : public TypedMemoryResourcePool<Handle> {
 public:
     GPUMemoryPool(const GPUMemoryPool&) = delete;
     GPUMemoryPool& operator=(const GPUMemoryPool&) = delete;

@@ -13,19 +13,6 @@
 
 namespace pemlark {
 
-namespace {
-
-// The descriptor the pool uses for a handle's texture.
-TextureDescriptor handleDescriptor(const SizedTextureHandle& handle, bool applyMipmaps) {
-    TextureDescriptor d = TextureDescriptor::create(handle.size(), handle.pixelFormat());
-    if (applyMipmaps)
-        if (const auto* h = dynamic_cast<const TextureHandle*>(&handle); h && h->mimapped())
-            d.mipmapLevels = Texture::getMipmapCountFor(handle.size());
-    return d;
-}
-
-}  // namespace
-
 GPUTexturePool::GPUTexturePool(GraphicsDevice& device)
     : GPUMemoryPool("GPUTexturePool", ResourceType::texture), mDevice(device) {}
 
@@ -93,7 +80,7 @@ std::optional<int64_t> GPUTexturePool::reuseLocked(const TextureDescriptor& d, c
     if (key.has_value()) {
         const VectorNodeKey* wanted = std::any_cast<VectorNodeKey>(&key);
         if (!wanted || !*wanted)
-            fatalError("Failed precondition");
+            fatalError("GPUTexturePool::tryReuseMemory: the key is not a vector render node: Failed precondition");
         for (auto t = textures.begin(); t != textures.end(); ++t) {
             const VectorNodeKey* held = std::any_cast<VectorNodeKey>(&t->cgContextCacheKey);
             if (held && *held && (*held)->isEqual(**wanted)) {
@@ -137,18 +124,27 @@ bool GPUTexturePool::release(GPUTexture texture) {
     }
 }
 
-std::optional<int64_t> GPUTexturePool::tryReuseMemory(const ResourceHandle& handle) {
-    const auto* h = dynamic_cast<const TextureHandle*>(&handle);
-    if (!h)
+std::optional<TextureDescriptor> GPUTexturePool::descriptorOf(const TextureResourceHandle& handle) {
+    const SizedTextureHandle* sized = handle.sizedHandle();
+    if (!sized)
         return std::nullopt;
-    return tryReuseMemory(handleDescriptor(*h, true), std::any());
+    TextureDescriptor d = TextureDescriptor::create(sized->size(), sized->pixelFormat());
+    if (const TextureHandle* texture = handleAs<TextureHandle>(handle); texture && texture->mimapped())
+        d.mipmapLevels = Texture::getMipmapCountFor(sized->size());
+    return d;
 }
 
-std::optional<int64_t> GPUTexturePool::tryReserve(const ResourceHandle& handle) {
-    const auto* h = dynamic_cast<const SizedTextureHandle*>(&handle);
-    if (!h)
+std::optional<int64_t> GPUTexturePool::tryReuseMemory(const TextureResourceHandle& handle) {
+    if (!handleAs<TextureHandle>(handle))
         return std::nullopt;
-    return reserve(handleDescriptor(*h, true));
+    return tryReuseMemory(*descriptorOf(handle), std::any());
+}
+
+std::optional<int64_t> GPUTexturePool::tryReserve(const TextureResourceHandle& handle) {
+    const std::optional<TextureDescriptor> descriptor = descriptorOf(handle);
+    if (!descriptor)
+        return std::nullopt;
+    return reserve(*descriptor);
 }
 
 int64_t GPUTexturePool::availableBytes() const {

@@ -17,9 +17,10 @@
 // Any thread: one mutex serialises every operation that touches the pool's state, for its whole
 // duration; device calls take the device mutex inside it. Lock order: resource manager locks, the
 // pool's mutex, the device mutex.
-#include "engine/core/Resource.hpp"
+#include "engine/core/MemoryResourcePool.hpp"
 #include "engine/gpu/GPUMemoryPool.hpp"
 #include "engine/gpu/GPUTexture.hpp"
+#include "engine/gpu/TextureHandle.hpp"
 #include "platform/gpu/Forward.hpp"
 
 #include <any>
@@ -34,7 +35,7 @@ namespace pemlark {
 class GraphicsDevice;
 
 
-class GPUTexturePool final : public GPUMemoryPool<GPUTexture> {
+class GPUTexturePool final : public GPUMemoryPool<GPUTexture, TextureResourceHandle> {
 public:
     explicit GPUTexturePool(GraphicsDevice& device);
     ~GPUTexturePool() override;
@@ -58,11 +59,17 @@ public:
     // which is dropped (its frame belongs to the decoder).
     bool release(GPUTexture texture);
 
-    // MemoryResourcePool
-    // A TextureHandle's texture (shared storage; a full mipmap chain when mimapped).
-    std::optional<int64_t> tryReuseMemory(const ResourceHandle& handle) override;
+    // The descriptor of a sized handle's texture: shared storage, a full mipmap chain for a
+    // mimapped TextureHandle; none for an unsized handle.
+    static std::optional<TextureDescriptor> descriptorOf(const TextureResourceHandle& handle);
+
+    // MemoryResourcePool: handles of other types get nothing.
+    using TypedMemoryResourcePool::tryReserve;
+    using TypedMemoryResourcePool::tryReuseMemory;
+    // A TextureHandle's texture.
+    std::optional<int64_t> tryReuseMemory(const TextureResourceHandle& handle) override;
     // A TextureHandle's or a sized future handle's texture.
-    std::optional<int64_t> tryReserve(const ResourceHandle& handle) override;
+    std::optional<int64_t> tryReserve(const TextureResourceHandle& handle) override;
     // Frees pooled textures, largest descriptors first, until bytes are freed; the bytes dropped on
     // the pool's own count.
     int64_t deallocate(int64_t bytes) override;

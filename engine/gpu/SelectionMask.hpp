@@ -7,7 +7,7 @@
 // The renderer's render queue and node lists implement MaskRenderNodeList, and its vector-shape
 // and blur operations draw what MaskShapesNode and appendGaussianBlur describe. The editor's
 // selection provides SelectionMaskSource and its overlay context OverlayRenderContext.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Int2.hpp"

@@ -5,7 +5,7 @@
 //
 // Stored form: {"v": 1, "id": GUID, "sz": {"x", "y"}} and, for a format other than bgra8, "pf"
 // with the format's raw value (documents without it name bgra8 textures).
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Int2.hpp"
@@ -37,7 +37,17 @@ public:
     [[nodiscard]] virtual TexturePixelFormat pixelFormat() const = 0;
 };
 
-class TextureHandle final : public TypedResourceHandle<Texture, ResourceType::texture>, public SizedTextureHandle {
+// Every resource handle of type texture: the texture's own handle and the future handles of render
+// queues. What the texture loader and pool take.
+class TextureResourceHandle : public TypedResourceHandle<Texture, ResourceType::texture>,
+                              public virtual UnsizedTextureHandle {
+public:
+    [[nodiscard]] const GUID& id() const override = 0;
+    // The handle's size and format, when it knows them before the texture exists; null otherwise.
+    [[nodiscard]] virtual const SizedTextureHandle* sizedHandle() const = 0;
+};
+
+class TextureHandle final : public TextureResourceHandle, public SizedTextureHandle {
 public:
     static constexpr int64_t CURRENT_VERSION = 1;
     // Stored handles name textures of 1 to this many pixels a side.
@@ -53,6 +63,7 @@ public:
     [[nodiscard]] bool mimapped() const { return mMimapped; }
     // The handle itself.
     [[nodiscard]] std::optional<TextureHandle> resolvedHandle() const override { return *this; }
+    [[nodiscard]] const SizedTextureHandle* sizedHandle() const override { return this; }
 
     bool operator==(const TextureHandle& other) const { return mId == other.mId; }
     [[nodiscard]] size_t hash() const { return mId.hash(); }

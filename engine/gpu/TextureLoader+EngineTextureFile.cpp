@@ -3,6 +3,7 @@
 // file and the GPU texture, rows of width × the texture format's bytes per pixel.
 #include "engine/gpu/TextureLoader.hpp"
 
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -20,7 +21,7 @@ constexpr size_t COMPRESSION_OFFSET = 5;
 
 }  // namespace
 
-std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
+std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, const TextureResourceHandle& handle,
                                                 std::shared_ptr<Resource> existing,
                                                 std::optional<int64_t> reusedMemory) {
     std::shared_ptr<Texture> texture;
@@ -46,6 +47,14 @@ std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, co
         if (version > PMTX_VERSION || !compression)
             return texture;
         decodePMTX(data, version, *compression, *texture);
+        return texture;
+    }
+    // An image declaring more than a texture can hold is refused from its header, before its
+    // pixels cost time and memory.
+    if (const Status fits = checkImageSize(data); !fits) {
+        const std::shared_ptr<ResourceManager> manager = resourceManager();
+        const std::optional<std::filesystem::path> file = manager ? manager->persistentReadPath(handle) : std::nullopt;
+        printLine("Failed to load texture " + (file ? file->string() : handle.id().text()) + ": " + fits.error().message);
         return texture;
     }
     (void)fillFromImage(data, *texture);

@@ -49,6 +49,20 @@ void upload(Texture& texture, const image::Image& bgra, int64_t level) {
 
 }  // namespace
 
+Status TextureLoader::checkImageSize(std::span<const std::byte> data) {
+    const Result<image::ImageInfo> info = image::readInfo(data);
+    if (!info)
+        return {};  // no image: fillFromImage leaves the texture as it was
+    // 16384 × 16384 is 2^28 pixels, the decoder's pixel limit, so the sides bound the count too.
+    const int64_t side = gpu::MAX_TEXTURE_DIMENSION;
+    if (info->width > side || info->height > side)
+        return Error::unsupported(std::string(info->format == image::FileFormat::png ? "PNG" : "JPEG") + " image of " +
+                                  std::to_string(info->width) + " x " + std::to_string(info->height) +
+                                  " pixels is larger than the largest texture side, " + std::to_string(side) +
+                                  " pixels");
+    return {};
+}
+
 bool TextureLoader::fillFromImage(std::span<const std::byte> data, Texture& texture) {
     Result<image::Image> decoded = image::decode(data);
     if (!decoded)

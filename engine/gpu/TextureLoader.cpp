@@ -17,30 +17,29 @@
 
 namespace pemlark {
 
-TextureLoader::TextureLoader(GraphicsDevice& device) : mGpuTexturePool(std::make_shared<GPUTexturePool>(device)) {}
+TextureLoader::TextureLoader(GraphicsDevice& device)
+    : TypedResourceLoader("TextureLoader: the handle is not a sized texture handle"),
+      mGpuTexturePool(std::make_shared<GPUTexturePool>(device)) {}
 
 TextureLoader::~TextureLoader() = default;
 
 std::shared_ptr<MemoryResourcePool> TextureLoader::memoryResourcePool() const { return mGpuTexturePool; }
 
-TextureDescriptor TextureLoader::descriptorOf(const ResourceHandle& handle) {
-    const auto* sized = dynamic_cast<const SizedTextureHandle*>(&handle);
-    if (!sized)
+TextureDescriptor TextureLoader::descriptorOf(const TextureResourceHandle& handle) {
+    const std::optional<TextureDescriptor> descriptor = GPUTexturePool::descriptorOf(handle);
+    if (!descriptor)
         fatalError("TextureLoader: the handle is not a sized texture handle");
-    TextureDescriptor d = TextureDescriptor::create(sized->size(), sized->pixelFormat());
-    if (const auto* h = dynamic_cast<const TextureHandle*>(&handle); h && h->mimapped())
-        d.mipmapLevels = Texture::getMipmapCountFor(sized->size());
-    return d;
+    return *descriptor;
 }
 
-int64_t TextureLoader::getRequiredMemory(const ResourceHandle& handle) const {
-    const auto* sized = dynamic_cast<const SizedTextureHandle*>(&handle);
+int64_t TextureLoader::getRequiredMemory(const TextureResourceHandle& handle) const {
+    const SizedTextureHandle* sized = handle.sizedHandle();
     if (!sized)
         fatalError("TextureLoader: the handle is not a sized texture handle");
     return TextureDescriptor::create(sized->size(), sized->pixelFormat()).sizeInBytes();
 }
 
-int64_t TextureLoader::getRequiredMemoryForLoading(const ResourceHandle& handle) const {
+int64_t TextureLoader::getRequiredMemoryForLoading(const TextureResourceHandle& handle) const {
     return 4 * getRequiredMemory(handle);
 }
 
@@ -62,7 +61,7 @@ std::shared_ptr<Texture> TextureLoader::createVideoTexture(const TextureDescript
     return texture;
 }
 
-std::shared_ptr<Texture> TextureLoader::textureForHandle(const ResourceHandle& handle,
+std::shared_ptr<Texture> TextureLoader::textureForHandle(const TextureResourceHandle& handle,
                                                          std::optional<int64_t> reusedMemory) {
     const TextureDescriptor descriptor = descriptorOf(handle);
     if (!reusedMemory) {
@@ -86,7 +85,7 @@ void TextureLoader::fillWithPlaceholderColor(Texture& texture) {
     Texture::write(pixels, texture, std::nullopt, 0);
 }
 
-std::shared_ptr<Resource> TextureLoader::createPlaceholder(const ResourceHandle& handle,
+std::shared_ptr<Resource> TextureLoader::createPlaceholder(const TextureResourceHandle& handle,
                                                            std::optional<int64_t> reusedMemory) {
     std::shared_ptr<Texture> texture = textureForHandle(handle, reusedMemory);
     texture->setReleasePolicy(ResourceReleasePolicy::unload);
@@ -98,7 +97,7 @@ std::shared_ptr<Resource> TextureLoader::createPlaceholder(const ResourceHandle&
     return texture;
 }
 
-std::optional<PartialResource> TextureLoader::createPartial(const ResourceHandlePtr& handle,
+std::optional<PartialResource> TextureLoader::createPartial(const std::shared_ptr<const TextureResourceHandle>& handle,
                                                             std::optional<int64_t> reusedMemory) {
     const std::shared_ptr<ResourceManager> manager = resourceManager();
     if (!manager)

@@ -8,8 +8,9 @@
 // Threads: create() and serialize() run on the manager's streaming threads (or the caller's, for
 // synchronous loads) and touch only the texture they fill or read; the pool serialises itself.
 #include "engine/core/EngineTextureFile.hpp"
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
+#include "engine/gpu/TextureHandle.hpp"
 
 #include <any>
 #include <array>
@@ -32,10 +33,9 @@ namespace pemlark {
 
 class GPUTexturePool;
 class GraphicsDevice;
-class SizedTextureHandle;
 class Texture;
 
-class TextureLoader final : public ResourceLoader {
+class TextureLoader final : public TypedResourceLoader<TextureResourceHandle> {
 public:
     using PMTXCompression = pemlark::PMTXCompression;
 
@@ -64,22 +64,25 @@ public:
     static void decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
                            Texture& into);
 
-    // ResourceLoader
-    [[nodiscard]] ResourceType type() const override { return ResourceType::texture; }
+    // ResourceLoader: the handles must be sized texture handles (a TextureHandle or a sized future
+    // handle); any other handle ends the program.
     [[nodiscard]] std::shared_ptr<MemoryResourcePool> memoryResourcePool() const override;
-    // width × height × bytes per pixel of the handle (a sized texture handle).
-    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    // width × height × bytes per pixel of the handle.
+    using TypedResourceLoader::getRequiredMemory;
+    [[nodiscard]] int64_t getRequiredMemory(const TextureResourceHandle& handle) const override;
     // Four times that, while loading.
-    [[nodiscard]] int64_t getRequiredMemoryForLoading(const ResourceHandle& handle) const override;
+    [[nodiscard]] int64_t getRequiredMemoryForLoading(const TextureResourceHandle& handle) const override;
     // Fills existing (a texture) or a new texture of the handle from an engine texture file or a
-    // PNG or JPEG image; bytes of neither leave the texture as it was.
-    std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
+    // PNG or JPEG image; bytes of neither leave the texture as it was. An image declaring a side
+    // beyond 16384 pixels is not decoded: the texture stays as it was and the refusal is printed
+    // with the file's path ("Failed to load texture <path>: ...").
+    std::shared_ptr<Resource> create(std::vector<std::byte>& data, const TextureResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // Opaque magenta.
-    std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
+    std::shared_ptr<Resource> createPlaceholder(const TextureResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;
     // A texture usable at once and the task that reads its file; none when no resolver knows it.
-    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+    std::optional<PartialResource> createPartial(const std::shared_ptr<const TextureResourceHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
     [[nodiscard]] bool canSerialize() const override { return true; }
     // The engine texture file of level 0; none (printed) when it cannot be written.
@@ -88,14 +91,17 @@ public:
     bool unload(Resource& resource) override;
 
     // The descriptor of a sized texture handle: shared storage, a full mipmap chain for a mimapped
-    // TextureHandle. Any other handle ends the program.
-    static TextureDescriptor descriptorOf(const ResourceHandle& handle);
+    // TextureHandle. An unsized handle ends the program.
+    static TextureDescriptor descriptorOf(const TextureResourceHandle& handle);
 
 private:
     // The handle's memory: the reserved memory, else new pool memory ("Failed to create texture!"
     // ends the program when there is none).
-    std::shared_ptr<Texture> textureForHandle(const ResourceHandle& handle, std::optional<int64_t> reusedMemory);
+    std::shared_ptr<Texture> textureForHandle(const TextureResourceHandle& handle, std::optional<int64_t> reusedMemory);
     static void fillWithPlaceholderColor(Texture& texture);
+    // An error when the bytes are a PNG or JPEG image whose header declares a side beyond the
+    // largest texture side (16384); nothing for smaller images and for bytes of any other kind.
+    static Status checkImageSize(std::span<const std::byte> data);
     // Level 0 and, for mipmapped textures, every other level from the image; false when the bytes
     // are no image.
     static bool fillFromImage(std::span<const std::byte> data, Texture& texture);

@@ -134,21 +134,20 @@ void AudioChunkLoader::readAudioFile(const std::filesystem::path& url, AudioChun
     b.setValidFrameCount(n);
 }
 
-bool AudioChunkLoader::readAudioTrack(const media::Asset& asset, AudioChunk& chunk) {
+Status AudioChunkLoader::readAudioTrack(const media::Asset& asset, AudioChunk& chunk) {
     AudioBuffer& b = chunk.audioBuffer();
     const std::vector<media::AssetTrack> tracks = asset.tracks(media::MediaType::audio);
-    if (tracks.empty()) return true;
+    if (tracks.empty()) return {};
     const media::AssetTrack& track = tracks.front();
     if (!track.streamDescription || !(track.streamDescription->sampleRate >= 1 &&
                                       track.streamDescription->sampleRate <= std::numeric_limits<int32_t>::max())) {
         b.reset();
-        return false;
+        return Error::unsupported("the audio track has no sampling rate in 1 to 2^31 - 1");
     }
     Result<std::unique_ptr<media::AudioTrackReader>> made = media::AudioTrackReader::make(asset, track);
     if (!made) {
-        Logger::shared().error(made.error().message);
         b.reset();
-        return false;
+        return made.error();
     }
     media::AudioTrackReader* reader = made->get();
     const int32_t timescale = static_cast<int32_t>(track.streamDescription->sampleRate);
@@ -158,9 +157,8 @@ bool AudioChunkLoader::readAudioTrack(const media::Asset& asset, AudioChunk& chu
     Status started = reader->setOutputSampleRate(rate);
     if (started) started = reader->startReading();
     if (!started) {
-        Logger::shared().error(started.error().message);
         b.reset();
-        return false;
+        return started;
     }
     int64_t written = 0;
     while (true) {
@@ -181,7 +179,7 @@ bool AudioChunkLoader::readAudioTrack(const media::Asset& asset, AudioChunk& chu
         written += m;
     }
     b.setValidFrameCount(written);
-    return true;
+    return {};
 }
 
 }  // namespace pemlark

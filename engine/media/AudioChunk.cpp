@@ -1,4 +1,6 @@
 #include "engine/media/AudioChunk.hpp"
+
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -28,26 +30,23 @@ int64_t AudioChunk::sizeInBytes() const { return mAudioBuffer->frameCapacity() *
 std::shared_ptr<const ResourceHandle> AudioChunk::getHandle() const { return std::make_shared<AudioChunkHandle>(mHandle); }
 
 AudioChunkLoader::AudioChunkLoader(std::shared_ptr<VideoClipLoader> videoClipLoader)
-    : mVideoClipLoader(std::move(videoClipLoader)) {}
+    : TypedResourceLoader("AudioChunkLoader: the handle is not an AudioChunkHandle"),
+      mVideoClipLoader(std::move(videoClipLoader)) {}
 
-int64_t AudioChunkLoader::getRequiredMemory(const ResourceHandle& handle) const {
-    const auto* chunk = dynamic_cast<const AudioChunkHandle*>(&handle);
-    if (!chunk) fatalError("AudioChunkLoader: the handle is not an AudioChunkHandle");
-    const AudioRangeDescriptor& d = chunk->descriptor();
+int64_t AudioChunkLoader::getRequiredMemory(const AudioChunkHandle& handle) const {
+    const AudioRangeDescriptor& d = handle.descriptor();
     const int64_t frames = d.frameRange.upperBound - d.frameRange.lowerBound + 1;
     precondition(frames >= 1 && frames <= std::numeric_limits<int64_t>::max() / 4,
                  "AudioChunkLoader: a chunk handle covers fewer than one frame or too many to count in bytes");
     return frames * channelsOf(d.outputSettings) * 2;
 }
 
-std::optional<PartialResource> AudioChunkLoader::createPartial(const ResourceHandlePtr& handle,
+std::optional<PartialResource> AudioChunkLoader::createPartial(const std::shared_ptr<const AudioChunkHandle>& handle,
                                                                std::optional<int64_t> reusedMemory) {
     (void)reusedMemory;
-    const auto* chunkHandle = dynamic_cast<const AudioChunkHandle*>(handle.get());
-    if (!chunkHandle) fatalError("AudioChunkLoader::createPartial: the handle is not an AudioChunkHandle");
     const std::shared_ptr<ResourceManager> manager = resourceManager();
     if (!manager) fatalError("AudioChunkLoader::createPartial: no resource manager");
-    auto chunk = std::make_shared<AudioChunk>(*chunkHandle);
+    auto chunk = std::make_shared<AudioChunk>(*handle);
     const std::shared_ptr<VideoClipLoader> videoClipLoader = mVideoClipLoader;
     auto task = std::make_shared<ResourceLoadingTask>(
         handle, manager, [chunk, videoClipLoader](const ResourceLoadingTask::Context& context) {
@@ -81,7 +80,11 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
         return;
     }
     const std::shared_ptr<media::Asset> asset = videoClipLoader->getAsset(chunk.clipId(), *url);
-    if (asset && readAudioTrack(*asset, chunk)) chunk.setLastModifiedDate(Date::now());
+    if (!asset) return;
+    if (Status read = readAudioTrack(*asset, chunk); !read)
+        Logger::shared().error("The sound of video " + url->string() + " is not read: " + read.error().message);
+    else
+        chunk.setLastModifiedDate(Date::now());
 }
 
 }  // namespace pemlark

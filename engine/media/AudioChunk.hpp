@@ -4,6 +4,7 @@
 // manager's streaming threads. Chunks are cached and evicted like other resources and never
 // saved. A chunk's buffer is read by other threads up to its published validFrameCount.
 #include "engine/core/BasicResource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
 
@@ -50,7 +51,7 @@ private:
     std::shared_ptr<AudioBuffer> mAudioBuffer;
 };
 
-class AudioChunkLoader final : public ResourceLoader {
+class AudioChunkLoader final : public TypedResourceLoader<AudioChunkHandle> {
 public:
     // The same video clip loader that the engine registers for type 9.
     explicit AudioChunkLoader(std::shared_ptr<VideoClipLoader> videoClipLoader);
@@ -61,16 +62,16 @@ public:
     // the file is missing, unreadable or of a layout other than 16-bit integer or 32-bit float
     // PCM. Statuses go to the logger.
     static void readAudioFile(const std::filesystem::path& url, AudioChunk& chunk);
-    // Decodes the chunk's stretch of the asset's first audio track; false (buffer reset) when the
-    // track cannot be read. An asset without sound leaves the buffer empty and succeeds.
-    static bool readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
+    // Decodes the chunk's stretch of the asset's first audio track; the error (buffer reset) when
+    // the track cannot be read. An asset without sound leaves the buffer empty and succeeds. A read
+    // that breaks off keeps the sound read so far and is logged.
+    static Status readAudioTrack(const media::Asset& asset, AudioChunk& chunk);
 
     // ResourceLoader
-    [[nodiscard]] ResourceType type() const override { return ResourceType::audioChunk; }
     // (last − first + 1) frames × channels × 2 bytes, from the handle alone.
-    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    [[nodiscard]] int64_t getRequiredMemory(const AudioChunkHandle& handle) const override;
     // The empty chunk and its decoding task.
-    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+    std::optional<PartialResource> createPartial(const std::shared_ptr<const AudioChunkHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
 
 private:

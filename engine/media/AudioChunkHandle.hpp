@@ -2,7 +2,7 @@
 // How users of sound name a stretch of a clip's audio and the fixed-size chunks that cover it:
 // the range descriptor, the chunk handle and the provider interface of clips that can be cut
 // into chunks.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/media/AudioOutputSettings.hpp"
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Threads.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioReader.hpp"
@@ -22,12 +21,8 @@ Error failure(AudioConverter::ConversionError kind, const std::string& what) {
     return Error::general("AudioConverter.ConversionError.unknown: " + what);
 }
 
-// A failure of the media layer: its reason is logged (the converter's own errors are not) and
-// carried by the error.
-Error loggedFailure(const Error& cause) {
-    Logger::shared().error(cause.message);
-    return failure(AudioConverter::ConversionError::unknown, cause.message);
-}
+// A failure of the media layer, its reason carried by the error.
+Error mediaFailure(const Error& cause) { return failure(AudioConverter::ConversionError::unknown, cause.message); }
 
 // What the converting thread and its queued progress updates share.
 struct ProgressState {
@@ -80,7 +75,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     };
 
     Result<std::unique_ptr<media::AudioReader>> opened = media::AudioReader::open(from);
-    if (!opened) return fail(loggedFailure(opened.error()));
+    if (!opened) return fail(mediaFailure(opened.error()));
     media::AudioReader& source = **opened;
     const uint32_t channels = source.fileDataFormat().channelsPerFrame;
     if (channels == 0) return fail(failure(ConversionError::invalidNumberOfChannels, from.string() + " has no channels"));
@@ -88,9 +83,9 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);
     Result<std::unique_ptr<media::WavWriter>> created = media::WavWriter::create(to, output);
-    if (!created) return fail(loggedFailure(created.error()));
+    if (!created) return fail(mediaFailure(created.error()));
     media::WavWriter& destination = **created;
-    if (Status s = source.setClientFormat(output); !s) return fail(loggedFailure(s.error()));
+    if (Status s = source.setClientFormat(output); !s) return fail(mediaFailure(s.error()));
 
     state->expectedFrames = std::max(expectedDuration * OUTPUT_SAMPLE_RATE, 1.0);
     const uint32_t framesPerRead = static_cast<uint32_t>(BUFFER_BYTES / (2 * static_cast<int64_t>(channels)));
@@ -98,10 +93,10 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     std::vector<int16_t> buffer(static_cast<size_t>(BUFFER_BYTES / 2));
     while (true) {
         const Result<uint32_t> read = source.read(framesPerRead, buffer.data());
-        if (!read) return fail(loggedFailure(read.error()));
+        if (!read) return fail(mediaFailure(read.error()));
         const uint32_t frames = *read;
         if (frames == 0) break;
-        if (Status s = destination.write(frames, buffer.data()); !s) return fail(loggedFailure(s.error()));
+        if (Status s = destination.write(frames, buffer.data()); !s) return fail(mediaFailure(s.error()));
         state->framesWritten.fetch_add(frames, std::memory_order_relaxed);
         if (progress) {
             Threads::async(Threads::main(), [state] {
@@ -112,7 +107,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
             if (progress->isCancelled()) break;
         }
     }
-    if (Status s = destination.close(); !s) return fail(loggedFailure(s.error()));
+    if (Status s = destination.close(); !s) return fail(mediaFailure(s.error()));
     finish(state);
     return {};
 }

@@ -6,6 +6,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
+#include "engine/media/VideoClipHandle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -22,28 +23,6 @@ class Asset;
 }
 class TextureHandle;
 class VideoFrameHandle;
-
-class VideoClip;
-
-class VideoClipHandle final : public TypedResourceHandle<VideoClip, ResourceType::videoClip> {
-public:
-    static constexpr int64_t CURRENT_VERSION = 1;
-
-    explicit VideoClipHandle(GUID id) : mId(std::move(id)) {}
-
-    [[nodiscard]] const GUID& id() const override { return mId; }
-
-    bool operator==(const VideoClipHandle& other) const { return mId == other.mId; }
-    // The type first, then the id's text.
-    [[nodiscard]] size_t hash() const;
-
-    // {"v": 1, "id": …}.
-    [[nodiscard]] json::Value toJson() const;
-    static Result<VideoClipHandle> fromJson(const json::Value& value);
-
-private:
-    GUID mId;
-};
 
 class VideoClip final : public NamedResource, public AudioChunkProvider {
 public:
@@ -101,8 +80,3 @@ private:
 };
 
 }  // namespace pemlark
-
-template <>
-struct std::hash<pemlark::VideoClipHandle> {
-    size_t operator()(const pemlark::VideoClipHandle& h) const { return h.hash(); }
-};

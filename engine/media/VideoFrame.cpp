@@ -13,17 +13,6 @@ std::optional<VideoFrameTextureStatus> videoFrameTextureStatusFromRaw(int64_t ra
     return static_cast<VideoFrameTextureStatus>(raw);
 }
 
-VideoFrameHandle::VideoFrameHandle(GUID clipId, int64_t frame, Resolution resolution, GUID playbackId)
-    : mId(frameId(clipId, frame)),
-      mClipId(std::move(clipId)),
-      mFrame(frame),
-      mResolution(resolution),
-      mPlaybackId(std::move(playbackId)) {}
-
-GUID VideoFrameHandle::frameId(const GUID& clipId, int64_t frame) {
-    return GUID(clipId.text() + "-frame:" + std::to_string(frame));
-}
-
 const GUID& VideoFrame::dummyPlaybackId() {
     static const GUID id("VideoFrame::dummyPlaybackId");
     return id;

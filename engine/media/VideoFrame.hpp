@@ -1,12 +1,13 @@
 #pragma once
-// One decoded picture of a video clip as a resource whose content is a GPU texture, and the
-// handle that names it. The frame loader's task writes the texture, status, transform and
+// One decoded picture of a video clip as a resource whose content is a GPU texture (its handle is
+// VideoFrameHandle.hpp). The frame loader's task writes the texture, status, transform and
 // texture cache on a streaming thread while renderers read them: all of them sit behind the
 // frame's lock, and a reader that sees `loaded` sees the texture stored with it.
 #include "engine/core/BasicResource.hpp"
-#include "engine/core/ResourceManager.hpp"
+#include "engine/core/StartOfDrawingRequest.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/media/VideoFrameHandle.hpp"
 #include "platform/gpu/Forward.hpp"
 
 #include <atomic>
@@ -22,31 +23,6 @@ class Texture;
 enum class VideoFrameTextureStatus : int64_t { unknown = 0, decoding = 1, loaded = 2, noBuffer = 3 };
 
 [[nodiscard]] std::optional<VideoFrameTextureStatus> videoFrameTextureStatusFromRaw(int64_t raw);
-
-// A frame of a clip for one playback. The id is "<clip id>-frame:<n>" whatever the playback, so
-// every playback shares one frame resource; the playback only chooses the decoder. No stored form.
-class VideoFrame;
-
-class VideoFrameHandle final : public TypedResourceHandle<VideoFrame, ResourceType::videoFrame> {
-public:
-    VideoFrameHandle(GUID clipId, int64_t frame, Resolution resolution, GUID playbackId);
-
-    [[nodiscard]] const GUID& id() const override { return mId; }
-    [[nodiscard]] const GUID& clipId() const { return mClipId; }
-    [[nodiscard]] int64_t frame() const { return mFrame; }
-    [[nodiscard]] Resolution resolution() const { return mResolution; }
-    [[nodiscard]] const GUID& playbackId() const { return mPlaybackId; }
-    void setPlaybackId(GUID id) { mPlaybackId = std::move(id); }
-
-    static GUID frameId(const GUID& clipId, int64_t frame);
-
-private:
-    GUID mId;
-    GUID mClipId;
-    int64_t mFrame;
-    Resolution mResolution;
-    GUID mPlaybackId;
-};
 
 class VideoFrame final : public BasicResource, public StartOfDrawingRequest {
 public:

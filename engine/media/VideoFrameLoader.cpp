@@ -218,17 +218,13 @@ private:
     std::shared_ptr<VideoClipLoader::PlaybackItem> mDecoder;
 };
 
-const VideoFrameHandle& frameHandleOf(const ResourceHandle& handle) {
-    const auto* frame = dynamic_cast<const VideoFrameHandle*>(&handle);
-    if (!frame) fatalError("VideoFrameLoader: the handle is not a VideoFrameHandle");
-    return *frame;
-}
-
 }  // namespace
 
 VideoFrameLoader::VideoFrameLoader(std::shared_ptr<TextureLoader> textureLoader,
                                    std::shared_ptr<VideoClipLoader> videoClipLoader)
-    : mTextureLoader(std::move(textureLoader)), mVideoClipLoader(std::move(videoClipLoader)) {}
+    : TypedResourceLoader("VideoFrameLoader: the handle is not a VideoFrameHandle"),
+      mTextureLoader(std::move(textureLoader)),
+      mVideoClipLoader(std::move(videoClipLoader)) {}
 
 media::MediaTime VideoFrameLoader::frameTime(int64_t frame, float fps) {
     const int64_t multiplier = fps < 1 ? static_cast<int64_t>(100.0f / std::max(fps, 0.0001f)) : 1000;
@@ -251,42 +247,41 @@ std::optional<int64_t> VideoFrameLoader::getSuggestedMemoryLimit(int64_t totalLi
     return std::min<int64_t>(totalLimit / 2, 1'000'000'000);
 }
 
-int64_t VideoFrameLoader::getRequiredMemory(const ResourceHandle& handle) const {
+int64_t VideoFrameLoader::getRequiredMemory(const VideoFrameHandle& handle) const {
     // Clips refuse sizes without a byte count when they are read or made.
-    const std::optional<int64_t> bytes = VideoClip::frameByteCount(frameHandleOf(handle).resolution());
+    const std::optional<int64_t> bytes = VideoClip::frameByteCount(handle.resolution());
     precondition(bytes.has_value(), "VideoFrameLoader: frame size overflows");
     return *bytes;
 }
 
-ResourceHandlePtr VideoFrameLoader::getDependentResource(const ResourceHandle& handle) const {
-    return std::make_shared<VideoClipHandle>(frameHandleOf(handle).clipId());
+ResourceHandlePtr VideoFrameLoader::getDependentResource(const VideoFrameHandle& handle) const {
+    return std::make_shared<VideoClipHandle>(handle.clipId());
 }
 
-std::optional<PartialResource> VideoFrameLoader::createPartial(const ResourceHandlePtr& handle,
+std::optional<PartialResource> VideoFrameLoader::createPartial(const std::shared_ptr<const VideoFrameHandle>& handle,
                                                                std::optional<int64_t> reusedMemory) {
     (void)reusedMemory;
-    const VideoFrameHandle& h = frameHandleOf(*handle);
+    const VideoFrameHandle& h = *handle;
     auto frame = std::make_shared<VideoFrame>(h.id(), h.clipId(), h.frame(), h.resolution(), nullptr);
     return PartialResource{frame, makeTask(handle, frame)};
 }
 
-std::shared_ptr<ResourceLoadingTask> VideoFrameLoader::createReloadingTask(const ResourceHandlePtr& handle,
+std::shared_ptr<ResourceLoadingTask> VideoFrameLoader::createReloadingTask(const std::shared_ptr<const VideoFrameHandle>& handle,
                                                                            const std::shared_ptr<Resource>& resource) {
     auto frame = std::dynamic_pointer_cast<VideoFrame>(resource);
     if (!frame) fatalError("VideoFrameLoader::createReloadingTask: the resource is not a VideoFrame");
     return makeTask(handle, std::move(frame));
 }
 
-std::shared_ptr<ResourceLoadingTask> VideoFrameLoader::makeTask(const ResourceHandlePtr& handle,
+std::shared_ptr<ResourceLoadingTask> VideoFrameLoader::makeTask(const std::shared_ptr<const VideoFrameHandle>& handle,
                                                                 std::shared_ptr<VideoFrame> frame) {
     const std::shared_ptr<ResourceManager> manager = resourceManager();
     if (!manager) fatalError("VideoFrameLoader: a loading task needs the resource manager");
-    (void)frameHandleOf(*handle);
     return std::make_shared<ResourceLoadingTask>(
         true, handle, manager,
         [weak = weak_from_this(), textureLoader = mTextureLoader, handle,
          frame = std::move(frame)](const ResourceLoadingTask::Context& context) {
-            FrameDecoding(context, weak, textureLoader, frameHandleOf(*handle), *frame).run();
+            FrameDecoding(context, weak, textureLoader, *handle, *frame).run();
         });
 }
 

@@ -3,8 +3,9 @@
 // a streaming thread, takes the playback's decoder from the pool, seeks it to the frame's time,
 // copies the picture out and wraps it in a video texture. While the program plays back it never
 // waits for a busy decoder and polls for a picture for at most 100 ms.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/foundation/Atomic.hpp"
+#include "engine/media/VideoFrameHandle.hpp"
 #include "platform/media/MediaTypes.hpp"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ class TextureLoader;
 class VideoClipLoader;
 class VideoFrame;
 
-class VideoFrameLoader final : public ResourceLoader, public std::enable_shared_from_this<VideoFrameLoader> {
+class VideoFrameLoader final : public TypedResourceLoader<VideoFrameHandle>,
+                               public std::enable_shared_from_this<VideoFrameLoader> {
 public:
     // Waits of the decoding task, in milliseconds.
     static constexpr int64_t PICTURE_WAIT_PLAYBACK_MS = 100;
@@ -42,20 +44,20 @@ public:
     static void setBeforeDecodingHook(std::function<void()> hook);
 
     // ResourceLoader
-    [[nodiscard]] ResourceType type() const override { return ResourceType::videoFrame; }
     // 200 MB up to a total of 400,000,001 bytes, else half the total, at most 1 GB.
     [[nodiscard]] std::optional<int64_t> getSuggestedMemoryLimit(int64_t totalLimit) const override;
     // width × 4 × height of the frame handle.
-    [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle& handle) const override;
+    [[nodiscard]] int64_t getRequiredMemory(const VideoFrameHandle& handle) const override;
     // The frame's clip, captured while the frame decodes.
-    [[nodiscard]] ResourceHandlePtr getDependentResource(const ResourceHandle& handle) const override;
-    std::optional<PartialResource> createPartial(const ResourceHandlePtr& handle,
+    [[nodiscard]] ResourceHandlePtr getDependentResource(const VideoFrameHandle& handle) const override;
+    std::optional<PartialResource> createPartial(const std::shared_ptr<const VideoFrameHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
-    std::shared_ptr<ResourceLoadingTask> createReloadingTask(const ResourceHandlePtr& handle,
+    std::shared_ptr<ResourceLoadingTask> createReloadingTask(const std::shared_ptr<const VideoFrameHandle>& handle,
                                                              const std::shared_ptr<Resource>& resource) override;
 
 private:
-    std::shared_ptr<ResourceLoadingTask> makeTask(const ResourceHandlePtr& handle, std::shared_ptr<VideoFrame> frame);
+    std::shared_ptr<ResourceLoadingTask> makeTask(const std::shared_ptr<const VideoFrameHandle>& handle,
+                                                  std::shared_ptr<VideoFrame> frame);
 
     Atomic<bool> mDuringPlayback{false};
     std::shared_ptr<TextureLoader> mTextureLoader;

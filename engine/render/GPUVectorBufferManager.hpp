@@ -8,7 +8,7 @@
 // have their own mutex, never held while `mutex` is taken.
 //
 // Lock order when a heap is added: mutex, the resource manager's map locks, the device mutex.
-#include "engine/core/Resource.hpp"
+#include "engine/core/MemoryResourcePool.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Handle.hpp"
 #include "engine/foundation/Pool.hpp"

@@ -7,8 +7,9 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
-#include "platform/ui/DesktopAppearance.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/text/FontRegistry.hpp"
+#include "platform/ui/DesktopAppearance.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -41,8 +42,10 @@ void Engine::loadSharedLibrary() {
 }
 
 bool Engine::saveSharedLibrary() {
-    const bool brushes = mBrushManager->save();
-    const bool preferences = Preferences::save(*mPreferences).ok();
+    const Status brushes = mBrushManager->save();
+    if (!brushes) Logger::shared().error(brushes.error().message);
+    const Status preferences = Preferences::save(*mPreferences);
+    if (!preferences) Logger::shared().error(preferences.error().message);
     return brushes && preferences;
 }
 

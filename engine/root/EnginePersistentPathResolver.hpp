@@ -1,7 +1,7 @@
 #pragma once
 // Finds the engine's own resources in the program's bundle: only the UI texture atlas, which is
 // read from there and never written back. No state; any thread.
-#include "engine/core/Resource.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
 
 namespace pemlark {
 

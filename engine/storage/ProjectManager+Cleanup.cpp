@@ -30,7 +30,7 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
     const std::filesystem::path package = ProjectManager::projectFolderPath(project.id());
     Project::cleanupDatabase(package);
 
-    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto registry = project.resources();
     const std::unordered_set<AnimationClipHandle> clips =
         registry ? registry->animations.value() : std::unordered_set<AnimationClipHandle>{};
     for (const AnimationClipHandle& clip : clips) {

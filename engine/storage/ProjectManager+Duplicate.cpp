@@ -467,7 +467,7 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
 
     const std::shared_ptr<Project> project =
         Project::load(projectFolder / "data", nullptr, ProjectResources::registryFactory());
-    const auto resources = project ? std::dynamic_pointer_cast<ProjectResources>(project->resources()) : nullptr;
+    const auto resources = project ? project->resources() : nullptr;
     if (!resources) return finish(std::nullopt);
     const GUID oldId = project->id();
     const std::optional<GUID> parentFolder = folders.read([&](const Folders& tree) -> std::optional<GUID> {

@@ -128,7 +128,7 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     if (const std::shared_ptr<Project> opened = openedProject()) closeProject(*opened, engine);
     mOpenedProject.set(project);
     project->setLastOpenedDate(Date::now());
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto resources = project->resources();
     if (resources) resources->folderStack.openFolders.clear();
     sortProjects();
     unloadCachedResources(engine.resourceManager());

@@ -165,7 +165,7 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
     editor->setSavingEnabled(false);
     const bool wasActive = editor->isEditorActive();
     editor->setEditorActive(false);
-    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto registry = project->resources();
     const std::unordered_set<AnimationClipHandle> handles =
         registry ? registry->animations.value() : std::unordered_set<AnimationClipHandle>{};
     const float clipIncrement = 1.0f / static_cast<float>(std::max<size_t>(handles.size(), 1));

@@ -16,7 +16,7 @@ namespace {
 bool isPathComponent(const GUID& id) { return FileIO::fileNameForId(id.text()).ok(); }
 
 std::shared_ptr<ProjectResources> resourcesOf(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 bool holdsTexture(const ProjectResources& resources, const GUID& id) {
@@ -98,20 +98,20 @@ std::optional<std::filesystem::path> ProjectManager::resolvePath(const ResourceH
         return pathForVideo(handle.id(), *project);
     }
     case ResourceType::clipThumbnail: {
-        const auto* thumbnail = dynamic_cast<const ClipThumbnailHandle*>(&handle);
+        const auto* thumbnail = handleAs<ClipThumbnailHandle>(handle);
         if (!thumbnail || thumbnail->frameForMarker || !usable({&thumbnail->clipId})) return std::nullopt;
         const auto project = searchProjects(thumbnail->clipId, holdsAnimationClip);
         if (!project || !usable({&*project})) return std::nullopt;
         return pathForClipThumbnail(thumbnail->clipId, *project);
     }
     case ResourceType::layerThumbnail: {
-        const auto* thumbnail = dynamic_cast<const LayerThumbnailHandle*>(&handle);
+        const auto* thumbnail = handleAs<LayerThumbnailHandle>(handle);
         if (!thumbnail || !usable({&thumbnail->projectId, &thumbnail->layerId}) || !isListed(thumbnail->projectId))
             return std::nullopt;
         return pathForLayerThumbnail(thumbnail->layerId, thumbnail->projectId);
     }
     case ResourceType::drawingThumbnailImage: {
-        const auto* thumbnail = dynamic_cast<const DrawingThumbnailImageHandle*>(&handle);
+        const auto* thumbnail = handleAs<DrawingThumbnailImageHandle>(handle);
         if (!thumbnail || !usable({&thumbnail->projectId, &thumbnail->drawingOrGroupId}) ||
             !isListed(thumbnail->projectId))
             return std::nullopt;

@@ -64,7 +64,7 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     }
     ResourceManager& resources = engine.resourceManager();
     AnimationClipManager& clips = engine.animationClips();
-    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto registry = project.resources();
     const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
 
     // The files of this save go to the generation after the last committed one, which must be
@@ -92,7 +92,7 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
 bool ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {
     ResourceManager& resources = engine.resourceManager();
     const std::filesystem::path package = projectFolderPath(project.id());
-    const auto registry = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto registry = project.resources();
     const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
     // Nothing may write into the package between the last written file and the commit: the map
     // locks are held until the committed files are in place.

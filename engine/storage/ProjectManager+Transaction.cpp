@@ -167,7 +167,7 @@ void ProjectManager::removeLeftovers(const Project& project) {
     for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
 
     // Texture files no texture of the project names: written for a save that never committed.
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto resources = project.resources();
     if (!resources) return;
     std::unordered_set<std::string> known;
     for (const TextureHandle& texture : resources->textures.value()) known.insert(texture.id().text());

@@ -10,7 +10,7 @@
 // project list, the damaged set and the history textures each have their own mutex, held only
 // while they are copied or changed; where two are held the list's is taken first. The folder tree
 // has its own mutex too: the main thread and the copies made on the export queue change it.
-#include "engine/core/Resource.hpp"
+#include "engine/core/PersistentResourcePathResolver.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"

@@ -3,7 +3,7 @@
 // They name what is shown, not the resource: several drawing keys can share one image (keys past
 // the last keyframe map to one frame), and audio requests that differ only in frame rate or zoom
 // share one resource, whose image records what it was drawn for. Values.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/foundation/GUID.hpp"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // thumbnail (the pipelines do); they size every handle of their kind by the kind's fixed figure
 // and write a changed thumbnail's image as a PNG file when the resource manager stores it. Audio
 // segments are never written. Any thread: the manager calls serialize on its streaming threads.
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 
 namespace pemlark {

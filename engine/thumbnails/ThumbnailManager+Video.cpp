@@ -21,7 +21,7 @@ namespace {
 
 std::shared_ptr<ProjectResources> projectResourcesOf(const ThumbnailEditor& editor) {
     const std::shared_ptr<Project> project = editor.project();
-    return project ? std::dynamic_pointer_cast<ProjectResources>(project->resources()) : nullptr;
+    return project ? project->resources() : nullptr;
 }
 
 bool holdsTexture(const ProjectResources& registry, const TextureHandle& handle) {

@@ -9,7 +9,7 @@
 namespace pemlark {
 namespace {
 
-std::u16string utf16(std::string_view text) {
+std::u16string utf16OrEmpty(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
@@ -69,7 +69,7 @@ NumberFormatter::NumberFormatter(const NumberFormatterOptions& options)
     unum_setAttribute(format, UNUM_GROUPING_USED, options.usesGrouping ? 1 : 0);
     unum_setAttribute(format, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFEVEN);
     if (options.decimalSeparator) {
-        const std::u16string separator = utf16(*options.decimalSeparator);
+        const std::u16string separator = utf16OrEmpty(*options.decimalSeparator);
         status = U_ZERO_ERROR;
         unum_setSymbol(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, reinterpret_cast<const UChar*>(separator.data()),
                        static_cast<int32_t>(separator.size()), &status);

@@ -31,4 +31,7 @@ private:
     bool mMapped;
 };
 
+// v rounded up to a multiple of a: the offset of the next resource placed in a heap, a texture level.
+inline size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+
 }  // namespace pemlark::gpu

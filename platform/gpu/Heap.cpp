@@ -6,10 +6,6 @@
 
 namespace pemlark::gpu {
 
-namespace {
-size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
-}  // namespace
-
 Heap::Heap(const HeapDescriptor& descriptor, std::shared_ptr<Allocation> memory)
     : mDescriptor(descriptor), mMemory(std::move(memory)) {
     mFree.emplace(0, mDescriptor.size);

@@ -12,7 +12,6 @@ namespace pemlark::gpu {
 
 namespace {
 constexpr size_t LEVEL_ALIGNMENT = 64;
-size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 }  // namespace
 
 TextureDescriptor TextureDescriptor::texture2D(PixelFormat format, uint32_t width, uint32_t height, bool mipmapped) {

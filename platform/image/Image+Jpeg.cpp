@@ -4,6 +4,8 @@
 // early is an error too.
 #include "platform/image/Image.hpp"
 
+#include "platform/image/Image+Private.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -50,10 +52,11 @@ struct Decoded {
     std::optional<Orientation> orientation;
 };
 
-// Fills out, sized by grow once the header is known. False with errors.message set on failure.
-// Only plain values live in this frame: a longjmp back here skips no destructor.
+// Fills out, sized by grow once the header is known; headerOnly: reads the headers' size alone.
+// False with errors.message set on failure. Only plain values live in this frame: a longjmp back
+// here skips no destructor.
 bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& decoded, std::vector<std::byte>& out,
-                std::vector<std::byte>& row) {
+                std::vector<std::byte>& row, bool headerOnly = false) {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = errorExit;
@@ -73,6 +76,10 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
 
     decoded.width = cinfo.image_width;
     decoded.height = cinfo.image_height;
+    if (headerOnly) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
     if (decoded.width < 1 || decoded.height < 1 || decoded.width > MAX_SIDE || decoded.height > MAX_SIDE ||
         decoded.width * decoded.height > MAX_PIXEL_COUNT) {
         std::snprintf(errors.message, sizeof errors.message, "image of %lld x %lld pixels is beyond the limits",
@@ -176,6 +183,17 @@ bool encodeInto(const Image& image, int quality, ErrorManager& errors, unsigned 
 }
 
 }  // namespace
+
+Result<ImageInfo> readJPEGInfo(std::span<const std::byte> data) {
+    ErrorManager errors{};
+    Decoded decoded;
+    std::vector<std::byte> none;
+    if (!decodeInto(data, errors, decoded, none, none, true))
+        return Error::invalid(std::string("JPEG: ") + errors.message);
+    if (decoded.width < 1 || decoded.height < 1)
+        return Error::invalid("JPEG: the file has no frame header");
+    return ImageInfo{FileFormat::jpeg, decoded.width, decoded.height};
+}
 
 Result<std::vector<std::byte>> encodeJPEG(const Image& image, double quality) {
     if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)

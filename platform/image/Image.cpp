@@ -1,6 +1,7 @@
 #include "platform/image/Image.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/image/Image+Private.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,22 @@ std::optional<FileFormat> sniff(std::span<const std::byte> data) {
     if (beginsWith(data, JPEG_SIGNATURE))
         return FileFormat::jpeg;
     return std::nullopt;
+}
+
+Result<ImageInfo> readInfo(std::span<const std::byte> data) {
+    const std::optional<FileFormat> format = sniff(data);
+    if (!format)
+        return Error::unsupported("image: the data is neither a PNG nor a JPEG file");
+    if (*format == FileFormat::jpeg)
+        return readJPEGInfo(data);
+    // The signature (8 bytes), then the IHDR chunk: length, "IHDR", width, height.
+    const auto u32 = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+               uint32_t(data[at + 3]);
+    };
+    if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+        return Error::invalid("PNG: the file does not begin with its header chunk");
+    return ImageInfo{FileFormat::png, int64_t(u32(16)), int64_t(u32(20))};
 }
 
 Result<Image> decode(std::span<const std::byte> data) {

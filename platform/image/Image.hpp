@@ -47,6 +47,15 @@ enum class FileFormat : uint8_t { png, jpeg };
 // The format the bytes begin like; none for anything else.
 [[nodiscard]] std::optional<FileFormat> sniff(std::span<const std::byte> data);
 
+// The format and the stored size a PNG or JPEG file's header declares, read without decoding a
+// pixel; bytes of another format and damaged headers are errors.
+struct ImageInfo {
+    FileFormat format = FileFormat::png;
+    int64_t width = 0;
+    int64_t height = 0;
+};
+Result<ImageInfo> readInfo(std::span<const std::byte> data);
+
 // A PNG or JPEG file as premultiplied BGRA pixels in stored orientation (JPEG files carry theirs
 // in EXIF). Bytes of another format, damaged files and images beyond the limits are errors.
 Result<Image> decode(std::span<const std::byte> data);

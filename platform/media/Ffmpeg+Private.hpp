@@ -55,10 +55,11 @@ std::string errorText(int averror);
 Error failure(int averror, std::string_view what);
 
 // Opens a file for demuxing with its streams probed; fails when it cannot be read as media (an
-// empty file never can).
+// empty file never can), and before probing when a header declares a sample rate outside
+// 1 Hz–768 kHz or more than 64 channels ("Unsupported sample rate ... Hz").
 Result<InputPtr> openInput(const std::filesystem::path& path);
-// Whether a stream of an opened input holds what decoding it needs: sound a sample rate and
-// channels, pictures a size. Streams that fail are no tracks of the file.
+// Whether a stream of an opened input holds what decoding it needs: sound a sample rate of
+// 1 Hz–768 kHz and 1–64 channels, pictures a size. Streams that fail are no tracks of the file.
 Status checkStream(const AVFormatContext& input, int streamIndex);
 // A decoder for a stream of an opened input; fails when the codec is unknown or refuses the
 // parameters. threads: 1 for none, 0 for the library's choice.

@@ -8,6 +8,26 @@
 
 namespace pemlark::media::ffmpeg {
 
+namespace {
+
+// The widest sound a file may declare: beyond these the resampler's filter and the buffers grow
+// with the declared numbers, not with the file.
+constexpr int MAX_SAMPLE_RATE = 768'000;
+constexpr int MAX_CHANNELS = 64;
+
+// A rate or channel count the header declares beyond the limits; 0 (not yet known) passes.
+Status checkDeclaredSound(const AVCodecParameters& p, int streamIndex, const char* url) {
+    if (p.codec_type != AVMEDIA_TYPE_AUDIO) return {};
+    const std::string where = " in the audio stream " + std::to_string(streamIndex) + " of " + std::string(url);
+    if (p.sample_rate < 0 || p.sample_rate > MAX_SAMPLE_RATE)
+        return Error::unsupported("Unsupported sample rate " + std::to_string(p.sample_rate) + " Hz" + where);
+    if (p.ch_layout.nb_channels < 0 || p.ch_layout.nb_channels > MAX_CHANNELS)
+        return Error::unsupported("Unsupported channel count " + std::to_string(p.ch_layout.nb_channels) + where);
+    return {};
+}
+
+}  // namespace
+
 void quietLibraryOnce() {
     static std::once_flag once;
     // Damaged files are outside input: their complaints are reported through our statuses.
@@ -50,6 +70,9 @@ Result<InputPtr> openInput(const std::filesystem::path& path) {
     if (const int opened = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); opened < 0)
         return failure(opened, "cannot open " + path.string());
     InputPtr input(raw);
+    // Probing opens decoders: a header declaring a hostile sound is refused before that.
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        PEMLARK_TRY(checkDeclaredSound(*input->streams[i]->codecpar, static_cast<int>(i), input->url));
     if (const int probed = avformat_find_stream_info(input.get(), nullptr); probed < 0)
         return failure(probed, "cannot read the streams of " + path.string());
     return input;
@@ -57,6 +80,7 @@ Result<InputPtr> openInput(const std::filesystem::path& path) {
 
 Status checkStream(const AVFormatContext& input, int streamIndex) {
     const AVCodecParameters& p = *input.streams[streamIndex]->codecpar;
+    PEMLARK_TRY(checkDeclaredSound(p, streamIndex, input.url));
     if (p.codec_type == AVMEDIA_TYPE_AUDIO && (p.sample_rate <= 0 || p.ch_layout.nb_channels <= 0))
         return Error::invalid("the audio stream " + std::to_string(streamIndex) + " of " + std::string(input.url) +
                               " has no sample rate or no channels");

@@ -33,9 +33,9 @@ std::vector<std::string> idsOf(const BrushCollection& collection) {
 }
 
 TEST(BrushCollectionDocument, EmptyCollectionReads) {
-    auto collection = loadedCollection(R"({"v":1,"id":"C1","name":"Sketch","brushes":[]})");
+    auto collection = loadedCollection(R"({"v":1,"id":"C","name":"Sketch","brushes":[]})");
     ASSERT_TRUE(collection);
-    EXPECT_EQ(collection->id(), GUID("C1"));
+    EXPECT_EQ(collection->id(), GUID("C"));
     EXPECT_EQ(collection->type(), ResourceType::brushCollection);
     EXPECT_EQ(collection->releasePolicy(), ResourceReleasePolicy::cache);
     EXPECT_EQ(collection->name().value(), "Sketch");
@@ -65,17 +65,17 @@ TEST(BrushCollectionDocument, DamagedDocumentsGiveNoCollection) {
 }
 
 TEST(BrushCollectionDocument, RoundTripKeepsIdNameAndOrder) {
-    BrushCollection collection(GUID("C2"), "Inks",
+    BrushCollection collection(GUID("C"), "Inks",
                                {BrushSettingsHandle(GUID("B3")), BrushSettingsHandle(GUID("B1")),
                                 BrushSettingsHandle(GUID("B2")), BrushSettingsHandle(GUID("B1"))});
     collection.setLastModifiedDate(Date{1000});
     const json::Value written = writtenCollection(collection);
-    EXPECT_EQ(written.dump(), R"({"v":1,"id":"C2","name":"Inks","brushes":["B3","B1","B2","B1"]})");
+    EXPECT_EQ(written.dump(), R"({"v":1,"id":"C","name":"Inks","brushes":["B3","B1","B2","B1"]})");
 
     const Date before = Date::now();
     auto back = loadedCollection(written.dump());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->id(), GUID("C2"));
+    EXPECT_EQ(back->id(), GUID("C"));
     EXPECT_EQ(back->name().value(), "Inks");
     EXPECT_EQ(idsOf(*back), (std::vector<std::string>{"B3", "B1", "B2", "B1"}));
     EXPECT_EQ(back->brushes().value().front().type(), ResourceType::brush);

@@ -1,7 +1,5 @@
 #include "tests/brush/BrushLibraryTestSupport.hpp"
 
-#include "engine/brush/DeleteConfirmationPresenter.hpp"
-
 #include <algorithm>
 
 namespace pemlark::brushlibrarytest {
@@ -11,20 +9,6 @@ using BrushLibraryOperations = BrushLibraryFixture;
 
 const std::string PAINTING = "pemlark.brushes.painting";
 const std::string SKETCHING = "pemlark.brushes.sketching";
-
-// The screen's delete warning: keeps what it was asked to show, and the answer for later.
-struct RecordingPresenter final : DeleteConfirmationPresenter {
-    std::string itemText;
-    std::string elementName;
-    std::function<void()> confirm;
-    int64_t shown = 0;
-    void presentDeleteWarning(std::string item, std::string element, std::function<void()> onConfirm) override {
-        itemText = std::move(item);
-        elementName = std::move(element);
-        confirm = std::move(onConfirm);
-        ++shown;
-    }
-};
 
 std::vector<std::string> ids(const std::vector<BrushCollectionHandle>& handles) {
     std::vector<std::string> out;
@@ -42,8 +26,8 @@ struct OperationsFixture : BrushLibraryFixture {
         if (prefix.empty()) prefix = id;
         const BrushCollectionHandle handle = brushes().addBrushCollection(GUID(id), id, resources());
         for (int i = count - 1; i >= 0; --i) {
-            BrushSettings settings(GUID(std::string(BrushManager::fallbackShapeTexture)),
-                                   GUID(std::string(BrushManager::fallbackGrainTexture)));
+            BrushSettings settings{GUID(std::string(BrushManager::fallbackShapeTexture)),
+                                   GUID(std::string(BrushManager::fallbackGrainTexture))};
             settings.name = prefix + std::to_string(i);
             (void)brushes().addBrush(resources(), handle, settings, std::nullopt, 0, false);
         }

@@ -58,8 +58,8 @@ struct BrushLibraryRandomEdits : BrushLibraryFixture {
         ConfirmingPresenter presenter;
         switch (below(10)) {
         case 0: {
-            BrushSettings settings(GUID(std::string(BrushManager::fallbackShapeTexture)),
-                                   GUID(std::string(BrushManager::fallbackGrainTexture)));
+            BrushSettings settings{GUID(std::string(BrushManager::fallbackShapeTexture)),
+                                   GUID(std::string(BrushManager::fallbackGrainTexture))};
             settings.name = "Brush " + std::to_string(step);
             settings.spacing = 0.01f * float(below(100) + 1);
             (void)brushes().addBrush(resources(), target, settings, std::nullopt, below(6) - 2, below(2) == 0);

@@ -6,6 +6,7 @@
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/DeleteConfirmationPresenter.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -122,6 +123,20 @@ inline int withFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The screen's delete warning: keeps what it was asked to show, and the answer for later.
+struct RecordingPresenter final : DeleteConfirmationPresenter {
+    std::string itemText;
+    std::string elementName;
+    std::function<void()> confirm;
+    int64_t shown = 0;
+    void presentDeleteWarning(std::string item, std::string element, std::function<void()> onConfirm) override {
+        itemText = std::move(item);
+        elementName = std::move(element);
+        confirm = std::move(onConfirm);
+        ++shown;
+    }
+};
 
 struct BrushLibraryFixture : test::EngineFixture {
     [[nodiscard]] BrushManager& brushes() const { return *engine->brushManager(); }

@@ -41,14 +41,14 @@ json::Value serialized(const Resource& resource) {
 }
 
 TEST(BrushDocument, MinimalDocumentReadsDefaultsAndGainsTheWrittenKeys) {
-    auto brush = loaded(R"({"v":3,"id":"B1","name":"Ink"})");
+    auto brush = loaded(R"({"v":3,"id":"B","name":"Ink"})");
     ASSERT_TRUE(brush);
-    EXPECT_EQ(brush->id(), GUID("B1"));
+    EXPECT_EQ(brush->id(), GUID("B"));
     EXPECT_EQ(brush->type(), ResourceType::brush);
     EXPECT_EQ(brush->releasePolicy(), ResourceReleasePolicy::cache);
     EXPECT_EQ(brush->sizeInBytes(), 0);
     EXPECT_FALSE(brush->isDeleted());
-    BrushSettings expected(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+    BrushSettings expected{GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE)};
     expected.name = "Ink";
     EXPECT_EQ(brush->settingsValue(), expected);
     EXPECT_FALSE(brush->hasDualBrushSettings());
@@ -62,7 +62,7 @@ TEST(BrushDocument, MinimalDocumentReadsDefaultsAndGainsTheWrittenKeys) {
     EXPECT_EQ(written.members().front().first, "v");
     EXPECT_EQ(written.members().back().first, "lMD");
     EXPECT_EQ(*written.find("v"), json::Value(3));
-    EXPECT_EQ(*written.find("id"), json::Value("B1"));
+    EXPECT_EQ(*written.find("id"), json::Value("B"));
     EXPECT_EQ(*written.find("lMD"), json::Value("1970-01-01T00:00:00Z"));
     EXPECT_TRUE(written.contains("spacing"));
     EXPECT_FALSE(written.contains("brushMode")) << "written only when not the default";

@@ -11,7 +11,7 @@
 namespace pemlark::brush_settings_test {
 namespace {
 
-const BrushSettings DEFAULTS(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+const BrushSettings DEFAULTS{GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE)};
 
 Result<BrushSettings> read(std::string_view text, int64_t version = 3) {
     auto v = json::parse(text);

@@ -6,6 +6,7 @@
 
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
+#include "engine/render/CompositeNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>

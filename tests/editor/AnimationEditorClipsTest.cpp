@@ -22,7 +22,7 @@ namespace {
 
 class AnimationEditorClips : public AnimationEditorFixture {
 protected:
-    ProjectResources& resources() const { return *std::dynamic_pointer_cast<ProjectResources>(project->resources()); }
+    ProjectResources& resources() const { return *project->resources(); }
     bool isScene(const GUID& id) const {
         const auto& s = project->scenes();
         return std::find(s.begin(), s.end(), AnimationClipHandle{id}) != s.end();

@@ -120,7 +120,7 @@ TEST_F(AnimationEditorLifecycleTest, NothingIsSavedWhileSavingIsDisabled) {
     ASSERT_TRUE(e.saveUnsavedChanges());
     const GUID id = clip().data.animationLayerOrder.back();
     changeLayerLock(e, {{id}, true});
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto resources = project->resources();
     const TextureHandle dropped(GUID("dropped texture"), {4, 4}, TexturePixelFormat::bgra8);
     resources->texturesToDelete.insert(dropped);
 

@@ -33,7 +33,7 @@ protected:
     }
 
     [[nodiscard]] ProjectResources& resources() const {
-        return *std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        return *project->resources();
     }
     [[nodiscard]] bool registered(const AnimationClipHandle& handle) const {
         return resources().animations.read([&](const auto& set) { return set.contains(handle); });

@@ -11,6 +11,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
@@ -128,7 +129,7 @@ public:
 
     // HistoryManagerDelegate
     UndoDisposeContext createDisposeContext() override {
-        return {std::dynamic_pointer_cast<ProjectResources>(project->resources()), engine->resourceManager(),
+        return {project->resources(), engine->resourceManager(),
                 engine->animationClips(), project->id()};
     }
     ProjectEditState getCurrentEditState() override { return project->editState(); }

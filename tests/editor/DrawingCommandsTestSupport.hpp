@@ -2,6 +2,7 @@
 // What the tests of the drawing commands share: the animation editor on a real project with
 // frame-by-frame layers built from frame ranges, the ranges read back in list order, and the
 // stored form of the clip to compare before and after undo and redo.
+#include "engine/editor/toolhost/Editor.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/commands/DrawingRecords.hpp"

@@ -116,12 +116,17 @@ protected:
     DrawingsMoveData::DragItemData item(const std::string& drawing, const StandardAnimationLayer& layer) {
         return {GUID(drawing), layer.id(), {0, row(layer)}, 0};
     }
+    // Moves the planned drag to hover at frame over the layer's row. The row is looked up first:
+    // each lookup rebuilds the hierarchy the plan reads.
+    void hover(int64_t frame, const StandardAnimationLayer& over, bool magnetic, DrawingsMoveData& data) {
+        const int64_t r = row(over);
+        updateMoveData(editor(), frame, r, magnetic, rows(), data);
+    }
     // Plans a drag of the items (the first under the finger) hovering at frame over the layer's row.
     DrawingsMoveData drag(std::vector<DrawingsMoveData::DragItemData> items, const StandardAnimationLayer& over,
                           int64_t frame, bool magnetic) {
         DrawingsMoveData data(std::move(items), 0);
-        const int64_t r = row(over);
-        updateMoveData(editor(), frame, r, magnetic, rows(), data);
+        hover(frame, over, magnetic, data);
         return data;
     }
 
@@ -187,11 +192,11 @@ TEST_F(DrawingMovesTest, AHoverWhereTheItemIsIsAnIdentityMoveAndARepeatedHoverCh
     EXPECT_TRUE(data.isIdentityMove);
     EXPECT_TRUE(data.moves.empty());
 
-    updateMoveData(editor(), 5, row(*layer), false, rows(), data);
+    hover(5, *layer, false, data);
     EXPECT_FALSE(data.isIdentityMove);
     ASSERT_EQ(data.moves.size(), 1u);
     data.moves.clear();
-    updateMoveData(editor(), 5, row(*layer), false, rows(), data);
+    hover(5, *layer, false, data);
     EXPECT_TRUE(data.moves.empty());
 }
 
@@ -216,7 +221,7 @@ TEST_F(DrawingMovesTest, ALockedLayerMakesTheDragInertAfterOneAlert) {
     EXPECT_FALSE(data.moveIsAllowed);
     EXPECT_TRUE(data.alreadyCheckedLayerLockStatus);
     source->locked = false;
-    updateMoveData(editor(), 6, row(*target), false, rows(), data);
+    hover(6, *target, false, data);
     EXPECT_TRUE(data.moves.empty());
 }
 

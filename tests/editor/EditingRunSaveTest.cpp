@@ -287,7 +287,7 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
     EXPECT_EQ(fromDisk.clip, inMemory.clip);
     EXPECT_EQ(fromDisk.layers, inMemory.layers);
     EXPECT_EQ(fromDisk.drawings, inMemory.drawings);
-    const auto reloadedResources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto reloadedResources = project->resources();
     ASSERT_TRUE(reloadedResources);
     EXPECT_EQ(layerOwners(*reloaded, *reloadedResources), ownersInMemory);
 

@@ -29,7 +29,7 @@ public:
         placeholder->maskingData.invertMask = true;
     }
     [[nodiscard]] ProjectResources& resources() const {
-        return *std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        return *project->resources();
     }
     // Replaces the placeholder by a pixel layer that owns a texture, in one group.
     std::shared_ptr<PixelLayer> replaceByPixels(bool* refreshedAtOnce = nullptr) {

@@ -111,7 +111,7 @@ protected:
     // What the clip stores, and the owners of every shared texture.
     [[nodiscard]] std::map<std::string, std::string> record() const {
         std::map<std::string, std::string> out = test::storedClipRecords(clip());
-        const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        const auto resources = project->resources();
         std::set<std::string> owners;
         resources->sharedTextures.read([&](const auto& textures) {
             for (const auto& [owner, texture] : textures) {
@@ -438,7 +438,7 @@ TEST_F(MergeAnimationLayersTest, RenderedFramesMatchTheTwoLayersCompositeAndUndo
         ASSERT_EQ(d->layers.size(), 1u);
         const auto pixels = std::dynamic_pointer_cast<PixelLayer>(clip().layers[d->layers[0]]);
         ASSERT_TRUE(pixels);
-        EXPECT_TRUE(pixels->getTexture(*std::dynamic_pointer_cast<ProjectResources>(project->resources())));
+        EXPECT_TRUE(pixels->getTexture(*project->resources()));
         const std::vector<std::byte> frame = renderClip(f);
         EXPECT_LE(maxDifference(frame, expected[size_t(f - 1)]), 2);
         const Int2 size{clip().resolution.width, clip().resolution.height};
@@ -482,7 +482,7 @@ TEST_F(MergeAnimationLayersTest, AnEmptyRenderedSegmentLeavesItsPixelLayerWithou
     const auto d = clip().getDrawing(merged->drawings[0]);
     const auto pixels = std::dynamic_pointer_cast<PixelLayer>(clip().layers[d->layers.at(0)]);
     ASSERT_TRUE(pixels);
-    EXPECT_FALSE(pixels->getTexture(*std::dynamic_pointer_cast<ProjectResources>(project->resources())));
+    EXPECT_FALSE(pixels->getTexture(*project->resources()));
 }
 
 TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergeProgressScreen) {

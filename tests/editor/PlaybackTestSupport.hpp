@@ -156,7 +156,7 @@ protected:
                                   .renderDataSets = engine->renderDataSets().get(),
                                   .audioOutputSettings = AudioManager::shared()->outputSettings(),
                                   .resources = engine->resourceManager().get(),
-                                  .projectResources = std::dynamic_pointer_cast<ProjectResources>(project->resources()),
+                                  .projectResources = project->resources(),
                                   .gpuVectorBuffers = engine->gpuVectorBuffers()};
     }
     // Brings the playback sets of the frames up to date and decodes the sound chunks of the audio

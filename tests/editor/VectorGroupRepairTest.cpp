@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(task.isDone());
     }
     [[nodiscard]] ProjectResources& resources() const {
-        return *std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        return *project->resources();
     }
 };
 

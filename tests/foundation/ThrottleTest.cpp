@@ -87,6 +87,9 @@ TEST_F(Throttle, ACallLongAfterTheLastFiringRunsOnTheNextTurn) {
     call();  // right after a firing: a full interval again
     dispatch::drainMainQueue();
     EXPECT_EQ(ran, 2);
+    // The firing runs, so nothing of this test is left on the main queue for the next one.
+    runFor(2 * INTERVAL_TIME);
+    EXPECT_EQ(ran, 3);
 }
 
 TEST_F(Throttle, FiringsWhileTheActionRunsAreDropped) {

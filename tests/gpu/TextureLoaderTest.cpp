@@ -273,6 +273,44 @@ TEST_F(LoaderFixture, BytesOfNeitherKindLeaveTheTextureAsItWas) {
     }
 }
 
+// Hand-made files declaring more than a texture side are refused from their headers, before a
+// pixel is decoded: the texture keeps its pixels and the refusal names the file. An image of the
+// largest side still loads.
+TEST_F(LoaderFixture, ImagesDeclaringMoreThanTheLargestTextureSideAreRefusedFromTheirHeaders) {
+    struct Case {
+        const char* label;
+        std::vector<std::byte> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"413-byte JPEG of 31744 x 3078", test::jpegClaiming(31744, 3078, 413), "JPEG image of 31744 x 3078 pixels"},
+        {"500-byte JPEG of 65280 x 235", test::jpegClaiming(65280, 235, 500), "JPEG image of 65280 x 235 pixels"},
+        {"PNG of 31744 x 3078", test::pngClaiming(31744, 3078), "PNG image of 31744 x 3078 pixels"},
+        {"PNG one pixel too tall", test::pngClaiming(1, 16385), "PNG image of 1 x 16385 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TextureHandle h = handle(std::string("HOSTILE ") + c.label, {4, 4});
+        writeFile(h.id(), c.bytes);
+        const auto texture = textureFor(h);
+        const auto before = test::levelBytes(*texture);
+        std::vector<std::byte> bytes = c.bytes;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(tm.loader->create(bytes, h, texture, std::nullopt), texture);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::levelBytes(*texture), before);
+        EXPECT_NE(printed.find("Failed to load texture " + fileOf(h.id()).string() + ": "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+        EXPECT_NE(printed.find("the largest texture side, 16384 pixels"), std::string::npos) << printed;
+    }
+
+    const TextureHandle widest = handle("WIDEST", {16384, 1});
+    std::vector<std::byte> png = test::encodePNG(16384, 1, std::vector<uint8_t>(16384 * 4, 255));
+    const auto texture = std::dynamic_pointer_cast<Texture>(tm.loader->create(png, widest, nullptr, std::nullopt));
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(pixelAt(*texture, 16383, 0), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 TEST_F(LoaderFixture, GetAndCaptureTexturePrefersPooledMemoryOfAnEqualKey) {
     TextureDescriptor d = TextureDescriptor::create({32, 32}, TexturePixelFormat::bgra8);
     d.storageMode = TextureStorageMode::shape;

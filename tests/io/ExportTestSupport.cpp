@@ -157,7 +157,7 @@ std::shared_ptr<AudioClipLayer> ExportFixture::addSound(AnimationClip& clip, con
     }
     const AudioClip record(GUID(id), id, AudioFileType::wav, 2, rate, double(frames) / rate);
     std::ofstream(ProjectManager::pathForAudio(GUID(id), project->id())) << record.toJson().dump();
-    std::dynamic_pointer_cast<ProjectResources>(project->resources())->add(handle);
+    project->resources()->add(handle);
 
     auto layer = std::make_shared<AudioClipLayer>(GUID(id + "-layer"));
     layer->audioClip = handle;

@@ -36,7 +36,7 @@ std::set<std::string> archiveEntries(const std::filesystem::path& archive) {
 
 class ProjectExportTest : public ExportFixture {
 protected:
-    ProjectResources& resources() const { return *std::dynamic_pointer_cast<ProjectResources>(project->resources()); }
+    ProjectResources& resources() const { return *project->resources(); }
 
     // A pixel layer on top of the clip showing the texture (a stand-in file in the package).
     std::shared_ptr<PixelLayer> addPixels(AnimationClip& clip, const std::string& id, const std::string& texture,

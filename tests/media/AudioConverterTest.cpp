@@ -123,6 +123,7 @@ TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
     }
     AudioSpec spec;
     ASSERT_TRUE(testmedia::writeAudio(folder / "ok.wav", spec));
+    testmedia::writeWavClaiming(folder / "hostile.wav", 1140858688, 1);
     const std::filesystem::path blocker = folder / "file";
     {
         std::ofstream(blocker) << "x";
@@ -135,6 +136,7 @@ TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
         {"missing source", folder / "missing.wav", folder / "a.wav"},
         {"not a sound file", folder / "words.mp3", folder / "b.wav"},
         {"destination under a file", folder / "ok.wav", blocker / "c.wav"},
+        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -145,6 +147,12 @@ TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
         testkit::drainAll();
         EXPECT_TRUE(progress->localRangeStack().empty());
     }
+    // The hostile header is refused before a resampler is made, and says why.
+    const Status hostile = AudioConverter::convert(folder / "hostile.wav", folder / "e.wav", nullptr, 1.0);
+    ASSERT_FALSE(hostile);
+    EXPECT_NE(hostile.error().message.find("Unsupported sample rate 1140858688 Hz"), std::string::npos)
+        << hostile.error().message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.wav"));
 }
 
 }  // namespace

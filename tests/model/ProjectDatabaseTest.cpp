@@ -178,7 +178,7 @@ TEST_F(ProjectDatabaseTest, TheRegistrySavesAndLoadsItsRowsInsideTheProjectWrite
     projectDbSqlite(data, sql);
     auto shell = Project::load(data, nullptr, real);
     ASSERT_NE(shell, nullptr);
-    const auto& registry = static_cast<const ProjectResources&>(*shell->resources());
+    const ProjectResources& registry = *shell->resources();
     using Owner = SharedTexture::Owner;
     EXPECT_EQ(registry.sharedTextureOwners.at(g("T")),
               (std::vector<Owner>{{Owner::OwnerType::layer, g("a")}, {Owner::OwnerType::layer, g("b")},

@@ -378,7 +378,7 @@ TEST(ResourcesInAProject, AProjectSavesAndReopensItsRegistry) {
 
     const std::shared_ptr<Project> reopened = Project::load(data, nullptr, ProjectResources::registryFactory());
     ASSERT_TRUE(reopened);
-    const auto stored = std::dynamic_pointer_cast<ProjectResources>(reopened->resources());
+    const auto stored = reopened->resources();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->animations.value(), resources->animations.value());
     EXPECT_TRUE(stored->audioClips.value().empty());

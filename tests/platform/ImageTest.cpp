@@ -14,6 +14,8 @@ namespace {
 using test::encodeJPEG;
 using test::encodePNG;
 using test::PngLayout;
+using test::jpegClaiming;
+using test::pngClaiming;
 
 // The BGRA bytes of pixel (x, y).
 std::array<int, 4> pixelAt(const Image& image, int64_t x, int64_t y) {
@@ -166,31 +168,6 @@ TEST(ImageDecode, ExifBlocks) {
     }
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header says width × height, with a correct checksum.
-std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height) {
-    std::vector<std::byte> file = encodePNG(1, 1, {1, 2, 3, 255});
-    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
-    // Signature (8), IHDR length (4), "IHDR" (4), width, height ...; the CRC follows the 13 bytes.
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = uint8_t(width >> (24 - 8 * i));
-        bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
-    }
-    const uint32_t crc = crc32(bytes + 12, 17);
-    for (int i = 0; i < 4; ++i)
-        bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
-    return file;
-}
-
 TEST(ImageDecode, DamagedAndOversizedFilesAreErrors) {
     std::vector<uint8_t> rgba(64 * 64 * 4);
     std::mt19937 random(5);
@@ -238,6 +215,44 @@ TEST(ImageDecode, DamagedAndOversizedFilesAreErrors) {
     EXPECT_NE(decode(pngClaiming(70000, 1)).error().message.find("limits"), std::string::npos);
     ASSERT_TRUE(decode(png));
     ASSERT_TRUE(decode(jpeg));
+}
+
+// The size a file declares, read from its header alone: hand-made files claiming far more than
+// their data holds give their claims.
+TEST(ImageDecode, HeadersGiveTheDeclaredSize) {
+    const std::vector<std::byte> png = encodePNG(6, 5, std::vector<uint8_t>(6 * 5 * 4, 9));
+    const std::vector<std::byte> jpeg = encodeJPEG(7, 3, std::vector<uint8_t>(7 * 3 * 3, 9));
+    struct Case {
+        const char* label;
+        std::vector<std::byte> bytes;
+        FileFormat format;
+        int64_t width, height;
+    };
+    const Case cases[] = {
+        {"PNG", png, FileFormat::png, 6, 5},
+        {"JPEG", jpeg, FileFormat::jpeg, 7, 3},
+        {"PNG claiming 31744 x 3078", pngClaiming(31744, 3078), FileFormat::png, 31744, 3078},
+        {"413-byte JPEG claiming 31744 x 3078", jpegClaiming(31744, 3078, 413), FileFormat::jpeg, 31744, 3078},
+        {"500-byte JPEG claiming 65280 x 235", jpegClaiming(65280, 235, 500), FileFormat::jpeg, 65280, 235},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result<ImageInfo> info = readInfo(c.bytes);
+        ASSERT_TRUE(info) << info.error().message;
+        EXPECT_EQ(info->format, c.format);
+        EXPECT_EQ(info->width, c.width);
+        EXPECT_EQ(info->height, c.height);
+    }
+    EXPECT_EQ(jpegClaiming(31744, 3078, 413).size(), 413u);
+    const auto cut = [](const std::vector<std::byte>& file, size_t size) {
+        return std::vector<std::byte>(file.begin(), file.begin() + std::ptrdiff_t(size));
+    };
+    const std::pair<const char*, std::vector<std::byte>> damaged[] = {
+        {"empty", {}}, {"PNG signature only", cut(png, 8)}, {"JPEG markers only", cut(jpeg, 3)}};
+    for (const auto& [label, bytes] : damaged) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(readInfo(bytes));
+    }
 }
 
 // The decoder needs the whole image in memory; a tiny file claiming a huge image is refused before

@@ -204,6 +204,52 @@ TEST(MediaAudioFile, FilesWithoutSoundHaveNoTracksAndOpenNowhere) {
     }
 }
 
+// A header declaring a hostile rate or channel count is refused before a decoder or a resampler
+// is made (the resampler's filter grows with the rates' ratio); the limits themselves still open.
+TEST(MediaAudioFile, HostileRatesAndChannelCountsAreRefusedFromTheHeader) {
+    testmedia::TemporaryFolder folder;
+    struct Case {
+        const char* label;
+        uint32_t rate;
+        uint16_t channels;
+        const char* refusal;  // none: the file opens
+    };
+    const Case cases[] = {
+        {"1140858688 Hz", 1140858688, 1, "Unsupported sample rate 1140858688 Hz"},
+        {"768001 Hz", 768001, 1, "Unsupported sample rate 768001 Hz"},
+        {"65 channels", 44100, 65, "Unsupported channel count 65"},
+        {"768 kHz", 768000, 1, nullptr},
+        {"1 Hz", 1, 1, nullptr},
+        {"64 channels", 8000, 64, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder / (std::string(c.label) + ".wav");
+        testmedia::writeWavClaiming(path, c.rate, c.channels, 24 * c.channels);
+        if (c.channels == 1 && c.rate == 1140858688) {
+            EXPECT_EQ(std::filesystem::file_size(path), 68u);
+        }
+        const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
+        const Result<std::unique_ptr<AudioReader>> reader = AudioReader::open(path);
+        const auto asset = Asset::make(path);
+        if (!c.refusal) {
+            ASSERT_TRUE(file) << file.error().message;
+            EXPECT_EQ((*file)->dataFormat().sampleRate, c.rate);
+            EXPECT_EQ((*file)->dataFormat().channelsPerFrame, c.channels);
+            ASSERT_TRUE(reader) << reader.error().message;
+            EXPECT_EQ(asset->tracks(MediaType::audio).size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(asset->tracks(MediaType::audio).empty());
+        for (const Error* error : {file ? nullptr : &file.error(), reader ? nullptr : &reader.error()}) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, ErrorCode::unsupported);
+            EXPECT_NE(error->message.find(c.refusal), std::string::npos) << error->message;
+            EXPECT_NE(error->message.find(path.string()), std::string::npos) << error->message;
+        }
+    }
+}
+
 TEST(MediaAudioReader, ResamplesCompressedSoundToTheClientRate) {
     testmedia::TemporaryFolder folder;
     const auto path = folder / "tone48k.mp3";

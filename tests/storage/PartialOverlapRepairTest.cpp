@@ -439,7 +439,7 @@ TEST_F(PartialOverlapRepairTest, EligibleLayersAreRewrittenEvenWithoutMeetingPoi
 }
 
 TEST_F(PartialOverlapRepairTest, WithoutClipsTheScreenComesAndGoesAndSavingReturns) {
-    std::dynamic_pointer_cast<ProjectResources>(project->resources())->animations.update([](auto& set) { set.clear(); });
+    project->resources()->animations.update([](auto& set) { set.clear(); });
     editor->active = false;
     editor->calls.clear();
     repair();

@@ -49,7 +49,7 @@ protected:
         project = library().createProject(ProjectConfig{"Tidy", {64, 48}, 12, SmartSetupWorkflow::traditional,
                                                         TexturePixelFormat::bgra8},
                                           std::nullopt, false, services());
-        resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        resources = project->resources();
         package = ProjectManager::projectFolderPath(project->id());
         scene = resources->animations.value().begin()->id;
     }

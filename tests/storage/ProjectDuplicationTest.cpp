@@ -157,7 +157,7 @@ private:
 };
 
 std::shared_ptr<ProjectResources> duplicationResources(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 class ProjectDuplicationTest : public librarytest::LibraryFixture {

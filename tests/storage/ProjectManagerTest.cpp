@@ -32,7 +32,7 @@ std::shared_ptr<Project> managerPackage(const char* folder, const char* id, cons
 }
 
 std::shared_ptr<ProjectResources> managerResources(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 std::vector<std::string> managerListedIds(const ProjectManager& library) {

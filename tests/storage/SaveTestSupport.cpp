@@ -134,7 +134,7 @@ std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved) {
     auto project = library.createProject(config, std::nullopt, true, engine.projectLibraryServices());
     project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *engine.animationClips());
     library.openProject(project, engine.projectLibraryServices());
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto resources = project->resources();
     const std::shared_ptr<AnimationClip> scene = firstScene(*project, engine);
     std::optional<GUID> timeline;
     for (const GUID& id : scene->data.animationLayerOrder)
@@ -179,7 +179,7 @@ Result<SavedFilm> makeSavedFilm(Engine& engine, const std::filesystem::path& cop
 
 void editFilm(Project& project, Engine& engine, int step) {
     ResourceManager& manager = *engine.resourceManager();
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto resources = project.resources();
     const std::shared_ptr<AnimationClip> scene = firstScene(project, engine);
     if (!resources || !scene) return;
 
@@ -215,7 +215,7 @@ void editFilm(Project& project, Engine& engine, int step) {
 
 Result<FilmState> stateOf(const Project& project, Engine& engine) {
     ResourceManager& manager = *engine.resourceManager();
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto resources = project.resources();
     if (!resources) return Error::invalid("the project has no registry");
     FilmState state;
     state.name = project.name();
@@ -262,7 +262,7 @@ Result<FilmState> reopened(std::shared_ptr<Engine>& engine, const GUID& projectI
 
 std::vector<std::string> leftoversOf(const Project& project) {
     const std::filesystem::path package = ProjectManager::projectFolderPath(project.id()).parent_path();
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto resources = project.resources();
     std::unordered_set<std::string> textures;
     if (resources)
         for (const TextureHandle& texture : resources->textures.value()) textures.insert(texture.id().text());

@@ -22,7 +22,7 @@ namespace pemlark::testing {
 inline std::vector<std::byte> renderedExportFrame(ExportFrameRender render, const std::shared_ptr<EditorEngine>& engine,
                                                   const Project& project) {
     render.engine = engine;
-    render.projectResources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    render.projectResources = project.resources();
     render.projectId = project.id();
     RenderQueue queue;
     (void)renderExportFrame(render, queue);

@@ -132,4 +132,57 @@ std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8
     return out;
 }
 
+namespace {
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height) {
+    std::vector<std::byte> file = encodePNG(1, 1, {1, 2, 3, 255});
+    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height ...; the CRC follows the 13 bytes.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = uint8_t(width >> (24 - 8 * i));
+        bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(bytes + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return file;
+}
+
+std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize) {
+    std::vector<std::byte> file = encodeJPEG(8, 8, std::vector<uint8_t>(8 * 8 * 3, 128), std::nullopt, true);
+    // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    for (size_t at = 2; at + 9 <= file.size(); ++at) {
+        if (file[at] != std::byte{0xFF} || file[at + 1] != std::byte{0xC0})
+            continue;
+        file[at + 5] = std::byte(height >> 8);
+        file[at + 6] = std::byte(height & 0xFF);
+        file[at + 7] = std::byte(width >> 8);
+        file[at + 8] = std::byte(width & 0xFF);
+        break;
+    }
+    if (fileSize < file.size() + 4)
+        throw std::invalid_argument("jpegClaiming: the file needs more bytes than asked for");
+    // A comment segment (FF FE, length counting itself) right after the start marker.
+    const size_t length = fileSize - file.size();
+    std::vector<std::byte> comment(length, std::byte{' '});
+    comment[0] = std::byte{0xFF};
+    comment[1] = std::byte{0xFE};
+    comment[2] = std::byte((length - 2) >> 8);
+    comment[3] = std::byte((length - 2) & 0xFF);
+    file.insert(file.begin() + 2, comment.begin(), comment.end());
+    return file;
+}
+
 }  // namespace pemlark::test

@@ -20,6 +20,12 @@ std::vector<std::byte> encodePNG(int width, int height, const std::vector<uint8_
 std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8_t>& rgb,
                                   std::optional<uint16_t> exifOrientation = std::nullopt, bool grayscale = false);
 
+// Hand-made files whose headers declare width × height over the data of a tiny image: a PNG of
+// one pixel with a correct header checksum, and an 8 × 8 grey JPEG padded with a comment
+// segment to fileSize bytes (at least its own size).
+std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height);
+std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize);
+
 // An EXIF block (TIFF header and one directory) holding only the orientation.
 std::vector<uint8_t> exifBlock(uint16_t orientation, bool littleEndian);
 

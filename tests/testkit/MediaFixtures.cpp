@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,31 @@ TemporaryFolder::TemporaryFolder() {
 TemporaryFolder::~TemporaryFolder() {
     std::error_code error;
     if (!mPath.empty()) std::filesystem::remove_all(mPath, error);
+}
+
+void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    std::vector<uint8_t> file(44 + size_t(dataBytes));
+    size_t at = 0;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) file[at++] = uint8_t(four[i]);
+    };
+    const auto little = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[at++] = uint8_t(v >> (8 * i));
+    };
+    text("RIFF");
+    little(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    little(16, 4);
+    little(1, 2);  // PCM
+    little(channels, 2);
+    little(rate, 4);
+    little(uint32_t(uint64_t(rate) * channels * 2), 4);  // bytes a second, wrapping as a hostile file's may
+    little(uint32_t(channels) * 2, 2);
+    little(16, 2);
+    text("data");
+    little(dataBytes, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 }  // namespace pemlark::testmedia

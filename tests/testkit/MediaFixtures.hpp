@@ -30,6 +30,10 @@ SampleFunction sine(double frequency, double amplitude = 0.5);
 
 Status writeAudio(const std::filesystem::path& path, const AudioSpec& spec);
 
+// A hand-made 16-bit PCM WAVE file whose header declares rate and channels, holding dataBytes
+// zero bytes of sound: 44 + dataBytes bytes. Writes the header whatever the numbers say.
+void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes = 24);
+
 struct VideoSpec {
     std::string container = "mov";
     std::string codec = "libx264";

@@ -256,7 +256,7 @@ struct VideoThumbnails : BrushVideoFixture {
     void SetUp() override {
         BrushVideoFixture::SetUp();
         project = makeProject();
-        registry = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        registry = project->resources();
         editor = std::make_shared<thumbnailtest::StandInEditor>(*engine, project, nullptr);
         manager->setAnimationEditor(editor);
         auto& slot = engine->renderer()->operations()[size_t(RenderNodeType::video)];

@@ -39,7 +39,7 @@ StandInEditor::StandInEditor(const Engine& engine, std::shared_ptr<Project> proj
     services.renderDataSets = engine.renderDataSets().get();
     services.audioOutputSettings = AudioManager::shared()->outputSettings();
     services.resources = engine.resourceManager().get();
-    if (openProject) services.projectResources = std::dynamic_pointer_cast<ProjectResources>(openProject->resources());
+    if (openProject) services.projectResources = openProject->resources();
     services.gpuVectorBuffers = engine.gpuVectorBuffers();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/EasingCurve.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/clip/DuplicationResult.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
 
 // Keyframes copied from property tracks.
 struct CopiedKeyframes {

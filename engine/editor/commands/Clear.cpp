@@ -150,7 +150,7 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
 
 std::shared_ptr<ClearPixelLayerAction> clearPixelLayer(
     AnimationEditor& editor, const std::shared_ptr<ClearPixelLayerAction>& action) {
-    const auto layer = std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[action->layer]);
+    const auto layer = layerAs<PixelLayer>(editor.currentClip()->layers[action->layer]);
     if (!layer) return action;
     if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
         if (const auto refusal = disallowedEditInfo(editor, editor.editState().selectedAnimationLayer, layer->id(),
@@ -181,7 +181,7 @@ std::shared_ptr<ClearPixelLayerAction> clearPixelLayer(
 std::shared_ptr<ClearPixelLayerAction> undoClearPixelLayer(
     AnimationEditor& editor, const std::shared_ptr<ClearPixelLayerAction>& action) {
     clearPauseEditor(editor);
-    const auto layer = std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[action->layer]);
+    const auto layer = layerAs<PixelLayer>(editor.currentClip()->layers[action->layer]);
     const auto resources = editor.projectResources();
     if (layer && resources && action->texture && action->owner) {
         layer->restoreClearedTexture(*resources, {*action->texture, *action->owner});

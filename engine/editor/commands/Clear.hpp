@@ -1,6 +1,7 @@
 #pragma once
 // Clearing layers: a content layer emptied, or its selection area cut out; records in
 // LayerRecords.hpp.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 
 #include <memory>
@@ -8,7 +9,6 @@
 namespace pemlark {
 
 class ClearPixelLayerAction;
-class AnimationEditor;
 
 // Empties a content layer of the current clip as one step; the layer stays. With a selection
 // area the area is cut out of pixel, vector, path and group layers instead (nothing goes to

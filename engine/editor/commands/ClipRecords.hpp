@@ -4,12 +4,14 @@
 // crop of every clip, the folder tree and the project's own fields. Each is its own undo and redo
 // record; the handlers live in Clips.cpp. Main thread.
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/project/Folders.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/model/values/SharedTexture.hpp"
@@ -21,11 +23,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationEditor;
-class GenericEdit;
-class Project;
 
 // Releases what a clip dropped from the project for good held: its pixel layers' texture
 // ownerships, then its registration. A clip that cannot be read is only unregistered.

@@ -11,6 +11,7 @@
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -70,7 +71,7 @@ void DeleteAudioVideoClipAction::dispose(const UndoDisposeContext& context) {
 namespace {
 
 std::shared_ptr<ProjectResources> clipsResourcesOf(const Project& project) {
-    return std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    return project.resources();
 }
 
 // Puts an item back into its folder when that folder still exists.
@@ -461,7 +462,7 @@ void registerClipHandlers(AnimationEditor& editor) {
         [](AnimationEditor& self, const auto& r) { duplicateAnimationClip(self, r); });
 
     clipsOnUndo<EditClipAction>(h, weakSelf, EditorActionType::editClip, [](AnimationEditor& self, const auto& r) {
-             if (!r->edit) fatalError("");
+             if (!r->edit) fatalError("EditClipAction: a clip edit undone without its generic edit");
              const auto clip = self.engine()->animationClips()->get(r->clip, self.project()->id());
              if (!clip) fatalError("Clip for editClip could not be loaded!");
              undoGenericEditBody(self, *r->edit, *clip);

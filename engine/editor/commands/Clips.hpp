@@ -3,24 +3,14 @@
 // the frame rate, and project properties as undoable steps. Each takes its record (a new one, or
 // the stored one when redone) and gives it back; records in ClipRecords.hpp, ChangeFPSAction.hpp and
 // EditProjectAction.hpp.
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class AddAnimationClipAction;
-class AnimationEditor;
-class AnyProjectEditAction;
-class ChangeFPSAction;
-class DeleteAnimationClipAction;
-class DeleteAudioVideoClipAction;
-class DuplicateAnimationClipAction;
-class EditClipAction;
-class GUID;
-class RedoableAction;
-class SwitchToClip;
-class UndoableAction;
-struct AnimationClipHandle;
 
 // Applies the record's new rate as an undoable step (rate changes in one open group merge);
 // also the redo of the record. The record.

@@ -2,10 +2,14 @@
 // What the command families share among themselves and no caller uses: drawing records and shifts,
 // keyframe and drawing-layer checks, the clipboard duplicates of a paste, the undo handlers of the
 // families' records, and the steps of merging, rasterizing, converting and cutting.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/gpu/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "platform/dispatch/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -19,30 +23,7 @@
 
 namespace pemlark {
 
-class AnimationDrawing;
-class AnimationEditor;
-class BaseLayer;
-class CreateSymbolFromDrawingAction;
-class CreateSymbolFromLayersAction;
-class DuplicationResult;
-class GUID;
-class Hierarchy;
-class HistoryManager;
-class PathLayer;
-class PixelLayer;
-class Progress;
-class RenderDataSet;
-class StandardAnimationLayer;
-class Texture;
-struct FlattenedIndexDescription;
 struct MergeRun;
-struct Path;
-struct TransformUpdateAfterLayerHierarchyChange;
-enum class LayerType : int64_t;
-
-namespace dispatch {
-class MainTask;
-}
 
 // --- Drawings (Drawings.cpp, Drawings+Edits.cpp, DrawingMoves+Retime.cpp) ----------------------------
 // Drawing commands: the drawing's snapshot before its frames change; the whole canvas

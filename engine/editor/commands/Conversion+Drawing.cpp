@@ -35,13 +35,13 @@ constexpr std::string_view CONVERT_DRAWING = "action.convert_drawing_to_animatio
 
 // The blend mode field of the kinds that have one; null for the others.
 BlendMode* drawingConversionBlendModeOf(BaseLayer& layer) {
-    if (auto* l = dynamic_cast<GroupLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<PathLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<PixelLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<StandardAnimationLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<SymbolLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<TextLayer*>(&layer)) return &l->blendMode;
-    if (auto* l = dynamic_cast<VectorLayer*>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<GroupLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<PathLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<PixelLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<StandardAnimationLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<SymbolLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<TextLayer>(&layer)) return &l->blendMode;
+    if (auto* l = layerAs<VectorLayer>(&layer)) return &l->blendMode;
     return nullptr;
 }
 
@@ -138,7 +138,7 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
         add.groupId = entry.group;
         add.insertionIndex = entry.index;
         std::optional<GUID> newId;
-        if (const auto group = std::dynamic_pointer_cast<GroupLayer>(content)) {
+        if (const auto group = layerAs<GroupLayer>(content)) {
             add.layerType = LayerType::group;
             add.configureNewLayer = convertedGroupConfiguration(group);
             newId = addLayer(editor, add);
@@ -183,7 +183,7 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
                 const auto effect = clip.layers[effectId];
                 if (!effect) continue;
                 editor.editor()->edit("", *effect, baseLayerProperties().effectTargetId, std::optional<GUID>(*newId));
-                if (auto bones = std::dynamic_pointer_cast<BoneEffect>(effect)) boneEffects.push_back(std::move(bones));
+                if (auto bones = layerAs<BoneEffect>(effect)) boneEffects.push_back(std::move(bones));
             }
             editor.editor()->edit("", *newLayer, baseLayerProperties().effects,
                                   std::optional<std::vector<GUID>>(effects));

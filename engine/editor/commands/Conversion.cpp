@@ -84,7 +84,7 @@ void convertToVectorGroup(AnimationEditor& editor, const VectorLayer& vectorLaye
     const auto drawing = editor.currentClip()->getDrawing(*vectorLayer.drawingId);
     if (!drawing) return;
     // The layer may be the only owner once it is deleted below.
-    const auto source = std::dynamic_pointer_cast<VectorLayer>(editor.currentClip()->layers[vectorLayer.id()]);
+    const auto source = layerAs<VectorLayer>(editor.currentClip()->layers[vectorLayer.id()]);
     if (!source) return;
 
     // The new layers go into the drawing at the current frame of the selected animation layer.
@@ -114,7 +114,7 @@ void convertToVectorGroup(AnimationEditor& editor, const VectorLayer& vectorLaye
             group.collapsed = true;
         };
         const std::optional<GUID> groupId = addLayer(editor, addGroup);
-        const auto group = groupId ? std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[*groupId])
+        const auto group = groupId ? layerAs<GroupLayer>(editor.currentClip()->layers[*groupId])
                                    : nullptr;
         if (!group) return;
         moveEffectsForVectorConversion(editor, *source, *group);
@@ -154,7 +154,7 @@ void convertToVectorLayer(AnimationEditor& editor, const GroupLayer& vectorGroup
     if (!vectorGroup.drawingId) return;
     const auto drawing = editor.currentClip()->getDrawing(*vectorGroup.drawingId);
     if (!drawing) return;
-    const auto source = std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[vectorGroup.id()]);
+    const auto source = layerAs<GroupLayer>(editor.currentClip()->layers[vectorGroup.id()]);
     if (!source) return;
 
     const auto history = editor.history();
@@ -174,7 +174,7 @@ void convertToVectorLayer(AnimationEditor& editor, const GroupLayer& vectorGroup
             vectorConversionCopyLayerSettings(*source, static_cast<VectorLayer&>(layer));
         };
         const std::optional<GUID> vectorId = addLayer(editor, addVector);
-        const auto vector = vectorId ? std::dynamic_pointer_cast<VectorLayer>(editor.currentClip()->layers[*vectorId])
+        const auto vector = vectorId ? layerAs<VectorLayer>(editor.currentClip()->layers[*vectorId])
                                      : nullptr;
         if (!vector) return;
         moveEffectsForVectorConversion(editor, *source, *vector);

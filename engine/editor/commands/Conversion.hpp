@@ -1,19 +1,16 @@
 #pragma once
 // Conversions between vector forms: a vector layer into a group of path layers and back, whether a
 // group can become one vector layer, and a drawing's content layers made animation layers.
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
+
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class AnimationEditor;
-class BaseLayer;
-class GUID;
-class GroupLayer;
-class VectorLayer;
-enum class BlendMode : uint8_t;
 
 // Whether a group's children, looked up in the current clip, can merge into one vector layer:
 // every one is a vector layer, a placeholder, or a path layer with nothing the shapes of a

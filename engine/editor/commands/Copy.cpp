@@ -35,7 +35,7 @@ FlattenedHierarchy flattenedBottomToTop(std::shared_ptr<const Hierarchy> hierarc
 }
 
 bool isStandardAnimationLayer(const std::shared_ptr<BaseLayer>& layer) {
-    return layer && layer->type() == LayerType::standard && dynamic_cast<StandardAnimationLayer*>(layer.get());
+    return layer && layer->type() == LayerType::standard && layerAs<StandardAnimationLayer>(layer.get());
 }
 
 // Keeps the keyframes whose frames lie in [from, to]; false when none does.

@@ -3,19 +3,17 @@
 // entry with copies made now (fresh ids, pixel layers sharing their originals' textures, which the
 // clipboard co-owns); a copy that finds nothing leaves the clipboard as it was. Nothing enters the
 // undo history.
+#include "engine/core/Forward.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 
 namespace pemlark {
-
-class AnimationEditor;
-class DuplicationResult;
-class GUID;
-class ProjectResources;
-struct EasingCurve;
-struct KeyframeTrack;
 
 // The selected drawing of a selected audio layer; else the selected animation layers when one
 // of them is also a selected content layer; else the selected content layers.

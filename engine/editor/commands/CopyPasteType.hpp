@@ -3,6 +3,7 @@
 // classification names it: a layer drawn to pixels with the selection that cuts it, the path
 // layers of a group, a vector layer, or a path layer.
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <memory>
 #include <optional>
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
-class GroupLayer;
-class PathLayer;
-class VectorLayer;
 
 struct CopyPasteType {
     struct Raster {

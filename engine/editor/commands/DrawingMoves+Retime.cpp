@@ -118,9 +118,9 @@ void deleteLayersOfSelection(AnimationEditor& editor, std::unordered_set<GUID> i
             if (!drawing->layers.empty())
                 deleteLayer(editor, DeleteLayerAction{{drawing->layers.begin(), drawing->layers.end()}});
         } else if (const auto layer = editor.currentClip()->layers[id]) {
-            if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer))
+            if (const auto group = layerAs<GroupLayer>(layer))
                 ids.insert(group->children.begin(), group->children.end());
-            else if (const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(layer))
+            else if (const auto timeline = layerAs<StandardAnimationLayer>(layer))
                 ids.insert(timeline->drawings.begin(), timeline->drawings.end());
         }
     }

@@ -66,8 +66,8 @@ public:
             if (!destination || destination->id() != source->id()) return false;
             elements.push_back(source->id());
         } else {
-            const auto from = std::dynamic_pointer_cast<StandardAnimationLayer>(source);
-            const auto to = std::dynamic_pointer_cast<StandardAnimationLayer>(destination);
+            const auto from = layerAs<StandardAnimationLayer>(source);
+            const auto to = layerAs<StandardAnimationLayer>(destination);
             if (!from || (destination && !to)) return false;
             if (to) elements = to->drawings;
         }
@@ -179,7 +179,7 @@ void updateMoveData(AnimationEditor& editor, int64_t frame, int64_t layerIndex, 
     // Items keep their row distance to the reference.
     std::vector<DragItemGroupPerLayer> groups;
     const auto isAudio = [&](const std::optional<GUID>& id) {
-        const auto layer = id ? std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[*id])
+        const auto layer = id ? layerAs<StandardAnimationLayer>(editor.currentClip()->layers[*id])
                               : nullptr;
         return layer && layer->isAudioLayer;
     };
@@ -206,7 +206,7 @@ void updateMoveData(AnimationEditor& editor, int64_t frame, int64_t layerIndex, 
         it->endFrame = std::max(it->endFrame, range->end);
     }
     for (const auto& group : groups) {
-        const auto source = std::dynamic_pointer_cast<StandardAnimationLayer>(
+        const auto source = layerAs<StandardAnimationLayer>(
             editor.currentClip()->layers[group.sourceLayerId]);
         const auto destination = editor.currentClip()->layers[*group.destinationLayerId];
         const bool destinationIsAudio = isAudio(group.destinationLayerId);
@@ -254,12 +254,12 @@ void moveDrawings(AnimationEditor& editor, const MoveDrawingsAction& action) {
     for (const auto& [id, move] : entries) {
         if (const auto drawing = editor.currentClip()->getDrawing(id)) {
             // A plan made before an undo may name what is no longer there: such entries are skipped.
-            const auto from = std::dynamic_pointer_cast<StandardAnimationLayer>(
+            const auto from = layerAs<StandardAnimationLayer>(
                 editor.currentClip()->layers[move.fromLayer]);
             const auto at = from ? std::find(from->drawings.begin(), from->drawings.end(), id)
                                  : std::vector<GUID>::iterator{};
             if (!from || at == from->drawings.end()) continue;
-            const auto to = move.toLayer ? std::dynamic_pointer_cast<StandardAnimationLayer>(
+            const auto to = move.toLayer ? layerAs<StandardAnimationLayer>(
                                                editor.currentClip()->layers[*move.toLayer])
                                          : from;
             if (!to) continue;

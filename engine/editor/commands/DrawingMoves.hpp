@@ -1,16 +1,14 @@
 #pragma once
 // The drawing drags and retiming of the animation editor: planning and applying drags of drawings
 // on the timeline, moving drawing edges, and deleting the content of selected drawings.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/foundation/Forward.hpp"
 
 #include <cstdint>
 #include <unordered_set>
 
 namespace pemlark {
-
-class AnimationEditor;
-class FlattenedHierarchy;
-class GUID;
 
 // Moves the start or end edges of the drawings; refused on a locked or hidden layer.
 void tryRetimeDrawings(AnimationEditor& editor, const RetimeDrawingAction& action);

@@ -3,6 +3,7 @@
 // deleting, retiming and moving drawings) and the drag state the timeline keeps while drawings
 // are dragged. Parameter values only: undo goes through the group's snapshot record. Main thread.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class PlaceholderLayer;
 
 // Where a drawing is added and what it holds; the command hands back where the drawing went.
 class AddDrawingAction {

@@ -32,7 +32,7 @@ namespace {
 // The list a layer sits in: its group's children, else the clip's top-level order.
 std::vector<GUID>* drawingEditsSiblings(AnimationClip& clip, const std::optional<GUID>& parent) {
     if (!parent) return &clip.data.animationLayerOrder;
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*parent]);
+    const auto group = layerAs<GroupLayer>(clip.layers[*parent]);
     return group ? &group->children : nullptr;
 }
 
@@ -48,7 +48,7 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
     for (const auto& drawing : drawings)
         if (*drawing->layerId != layerId) return;
     std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[layerId]);
+    const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[layerId]);
     if (!layer) return;
     const int64_t first = drawings.front()->start;
     const int64_t last = drawings.back()->end;
@@ -110,7 +110,7 @@ void deleteDrawing(AnimationEditor& editor, const DeleteDrawingAction& action) {
     const auto& props = standardAnimationLayerProperties();
     bool complete = true;
     for (const auto& drawing : drawings) {
-        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(
+        const auto layer = layerAs<StandardAnimationLayer>(
             editor.currentClip()->layers[*drawing->layerId]);
         const auto at = layer ? std::find(layer->drawings.begin(), layer->drawings.end(), drawing->id())
                               : std::vector<GUID>::iterator{};
@@ -188,7 +188,7 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
             first = std::min(first.value_or(drawing->start), drawing->start);
             last = std::max(last.value_or(drawing->end), drawing->end);
             if (drawing->layerId) involved.insert(*drawing->layerId);
-        } else if (const auto group = std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[id]);
+        } else if (const auto group = layerAs<GroupLayer>(editor.currentClip()->layers[id]);
                    group && !group->drawingId) {
             const int64_t start = group->startFrame.value_or(1);
             const int64_t end = group->endFrame ? *group->endFrame
@@ -204,7 +204,7 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
     // Layers giving up only some of their drawings keep the rest; the listed ones move out.
     std::unordered_map<GUID, std::vector<GUID>> drawingsToMove;
     for (const GUID& id : involved)
-        if (const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[id])) {
+        if (const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[id])) {
             std::vector<GUID> listed;
             for (const GUID& drawing : layer->drawings)
                 if (ids.contains(drawing)) listed.push_back(drawing);
@@ -245,7 +245,7 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
         loop.endFrame = end;
     };
     const std::optional<GUID> groupId = addLayer(editor, addGroup);
-    const auto group = groupId ? std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[*groupId])
+    const auto group = groupId ? layerAs<GroupLayer>(editor.currentClip()->layers[*groupId])
                                : nullptr;
     if (!group) {
         if (history) history->endEdits();

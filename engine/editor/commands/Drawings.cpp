@@ -42,7 +42,7 @@ std::vector<std::shared_ptr<StandardAnimationLayer>> drawingsSelectedTimelineLay
                                                                                    const AnimationClip& clip) {
     std::vector<std::shared_ptr<StandardAnimationLayer>> layers;
     for (const GUID& id : state.getSelectedAnimationLayers())
-        if (auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[id]);
+        if (auto layer = layerAs<StandardAnimationLayer>(clip.layers[id]);
             layer && !layer->isAudioLayer)
             layers.push_back(std::move(layer));
     return layers;
@@ -189,7 +189,7 @@ int64_t insertDrawingAfter(AnimationEditor& editor, const AddDrawingAction& acti
 void addDrawing(AnimationEditor& editor, AddDrawingAction& action, bool forceAllowSplit) {
     using Kind = AddDrawingAction::ContentMode::Kind;
     const bool magnetic = editor.editState().magneticTimeline;
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[action.layer]);
+    const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[action.layer]);
     if (!layer) return;
     if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
         if (const auto refusal = disallowedEditInfo(editor, layer->id(), std::nullopt, true)) {
@@ -306,7 +306,7 @@ void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set
     for (const GUID& id : drawings) {
         const auto drawing = editor.currentClip()->getDrawing(id);
         if (!drawing || !drawing->layerId) return;
-        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(
+        const auto layer = layerAs<StandardAnimationLayer>(
             editor.currentClip()->layers[*drawing->layerId]);
         if (!layer) return;
         if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
@@ -354,7 +354,7 @@ void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set
 void extendDrawing(AnimationEditor& editor) {
     ExtendDrawingAction action;
     for (const GUID& id : editor.editState().getSelectedAnimationLayers()) {
-        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[id]);
+        const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[id]);
         if (!layer || layer->isAudioLayer) return;
         action.layers.insert(id);
     }
@@ -366,7 +366,7 @@ void extendDrawing(AnimationEditor& editor, const ExtendDrawingAction& action) {
     const auto history = beginDrawingEdit(editor, ExtendDrawingAction::LOCALIZATION_KEY);
     const int64_t frame = editor.editState().currentFrame;
     for (const GUID& id : action.layers) {
-        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[id]);
+        const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[id]);
         if (!layer) continue;
         if (const auto covering = editor.exposedDrawing(*layer, frame)) {
             for (const GUID& laterId : layer->drawings) {

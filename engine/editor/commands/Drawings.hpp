@@ -2,18 +2,16 @@
 // The drawing commands of the animation editor: adding, splitting, extending, duplicating,
 // reversing, looping, deleting and clearing the drawings of frame-by-frame layers. Each command is
 // one undoable step; records in DrawingRecords.hpp.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class AnimationEditor;
-class GUID;
-class StandardAnimationLayer;
 
 // Each command is one undoable step. Adds a drawing to the action's frame-by-frame layer at
 // its frame, splitting the drawing there when the preference (or forceAllowSplit) says so;

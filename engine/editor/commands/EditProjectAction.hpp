@@ -5,6 +5,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
 
 #include <optional>
@@ -15,8 +16,6 @@
 #include <utility>
 
 namespace pemlark {
-
-class Project;
 
 class AnyProjectEditAction : public UndoableAction, public RedoableAction {
 public:

@@ -71,7 +71,7 @@ std::shared_ptr<BaseLayer> addEffect(AnimationEditor& editor, LayerType type, Ba
     std::vector<GUID> newEffects = effects;
     newEffects.push_back(effect->id());
     editor.editor()->edit("", target, baseLayerProperties().effects, std::optional(std::move(newEffects)), oldEffects);
-    if (auto* group = dynamic_cast<GroupLayer*>(&target); group && group->blendMode == BlendMode::passthrough)
+    if (auto* group = layerAs<GroupLayer>(&target); group && group->blendMode == BlendMode::passthrough)
         editor.editor()->edit("", *group, groupLayerProperties().blendMode, BlendMode::normal, BlendMode::passthrough);
     if (type == LayerType::parallaxEffect && !clip.data.cameraLayer)
         (void)addLayer(editor, AddLayerAction{LayerType::camera, {}, std::nullopt, std::nullopt,

@@ -1,13 +1,12 @@
 #pragma once
 // The effect commands of the animation editor: adding an effect to a layer and deleting one.
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <memory>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class GUID;
-enum class LayerType : int64_t;
 
 // A new effect of the kind at the end of the target's effects, selected; none (with an
 // information alert) when the target does not take that kind.

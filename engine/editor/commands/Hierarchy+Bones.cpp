@@ -102,7 +102,7 @@ std::set<int64_t> bonePlacementKeyframes(const KeyframeData& keyframes, int64_t 
 void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& action) {
     if (action.moves.empty()) return;
     AnimationClip& clip = *editor.currentClip();
-    const auto effect = std::dynamic_pointer_cast<BoneEffect>(clip.layers[action.boneEffectId]);
+    const auto effect = layerAs<BoneEffect>(clip.layers[action.boneEffectId]);
     if (!effect) return;
     const std::vector<Bone> before = effect->bones;
     const int64_t count = static_cast<int64_t>(before.size());

@@ -7,6 +7,7 @@
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -29,7 +30,7 @@ AffineTransform hierarchyParentWorld(const HierarchyEditContext& context, const 
     if (!parent || !visited.insert(*parent).second) return AffineTransform::identity;
     const auto layer = context.clip.layers[*parent];
     if (!layer) return AffineTransform::identity;
-    if (dynamic_cast<const StandardAnimationLayer*>(layer.get())) {
+    if (layerAs<StandardAnimationLayer>(layer.get())) {
         const auto up = context.initialParents.find(*parent);
         const std::optional<GUID> grandParent =
             up == context.initialParents.end() ? std::nullopt : std::optional<GUID>(up->second);
@@ -61,7 +62,7 @@ void editTransformHierarchy(AnimationEditor& editor, const EditTransformHierarch
         const auto layer = clip.layers[id];
         if (!layer) return;
         if (auto u = transformUpdateForNewParent(layer, renderData, parentToWorld)) updates.push_back(std::move(*u));
-        else if (const auto* timeline = dynamic_cast<const StandardAnimationLayer*>(layer.get()))
+        else if (const auto* timeline = layerAs<StandardAnimationLayer>(layer.get()))
             appendDrawingContentUpdates(editor, *timeline, renderData, parentToWorld, updates);
     };
     const auto parentWorld = [&](const std::optional<GUID>& parent) {

@@ -1,11 +1,9 @@
 #pragma once
 // Re-parenting in the transform hierarchy of a clip and among the bones of a bone effect.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
 
-
 namespace pemlark {
-
-class AnimationEditor;
 
 // Re-parents layers in the clip's transform hierarchy (or takes them out with their subtree),
 // each keeping its world placement through its transform keyframes; one undo step. A move

@@ -43,7 +43,7 @@ void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor) {
 
 void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart, bool retimeEnd) {
     AnimationClip& clip = *editor.currentClip();
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[id]);
+    const auto group = layerAs<GroupLayer>(clip.layers[id]);
     if (!group || group->drawingId || group->startFrame == newStart || newStart < 1) return;
     if (group->endFrame && *group->endFrame < newStart && !retimeEnd) return;
 
@@ -63,13 +63,13 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
     for (const GUID& descendantId : flatten(group->children, clip, false)) {
         const auto descendant = clip.layers[descendantId];
         if (!descendant) continue;
-        if (const auto nested = std::dynamic_pointer_cast<GroupLayer>(descendant)) {
+        if (const auto nested = layerAs<GroupLayer>(descendant)) {
             const int64_t start = std::max<int64_t>(1, nested->startFrame.value_or(1) + delta);
             (void)host.edit("", *nested, groupLayerProperties().startFrame, std::optional<int64_t>(start));
             if (nested->endFrame)
                 (void)host.edit("", *nested, groupLayerProperties().endFrame,
                                   std::optional<int64_t>(std::max(*nested->endFrame + delta, start)));
-        } else if (const auto animation = std::dynamic_pointer_cast<StandardAnimationLayer>(descendant)) {
+        } else if (const auto animation = layerAs<StandardAnimationLayer>(descendant)) {
             // The first drawing never starts before frame 1.
             int64_t shift = delta;
             if (!animation->drawings.empty())
@@ -94,7 +94,7 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
 }
 
 void extendToEnd(AnimationEditor& editor, const GUID& id) {
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[id]);
+    const auto group = layerAs<GroupLayer>(editor.currentClip()->layers[id]);
     if (!group) return;
     const auto history = editor.history();
     if (history) {

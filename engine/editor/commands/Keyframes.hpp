@@ -3,7 +3,10 @@
 // drags, and retiming a group with its content. Tracks are visited by layer id, then by channel
 // text. Each command first asks, once per layer, whether the layer (and the animation layer of its
 // drawing) may be edited; a refusal shows its alert and changes nothing.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,12 +15,6 @@
 #include <utility>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class Editor;
-class GUID;
-struct KeyframeTrack;
 
 // One undoable step: each leaf channel of each track gets a keyframe at the local frame (none:
 // the current frame made local to the layer's drawing) holding the channel's value there.

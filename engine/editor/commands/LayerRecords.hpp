@@ -3,8 +3,10 @@
 // into a group or into a drawing), adding one into the drawing shown at the current frame,
 // deleting, moving, duplicating, showing, locking and clearing layers, their pivots and inserted
 // shapes. Plain values made by the caller for one call.
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/LayerType.hpp"
 
 #include <cstdint>
@@ -17,9 +19,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
-class ShapePreset;
 
 struct AddLayerAction {
     static constexpr std::string_view LOCALIZATION_KEY = "action.add_layer";

@@ -20,7 +20,7 @@ namespace {
 
 // An unlocked frame-by-frame layer that is no audio track.
 std::shared_ptr<StandardAnimationLayer> drawingHelperTakesDrawings(const std::shared_ptr<BaseLayer>& layer) {
-    auto sequence = std::dynamic_pointer_cast<StandardAnimationLayer>(layer);
+    auto sequence = layerAs<StandardAnimationLayer>(layer);
     return sequence && !sequence->locked && !sequence->isAudioLayer ? sequence : nullptr;
 }
 
@@ -51,7 +51,7 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
     if (parent) {
         add.groupId = parent->id();
         add.insertionIndex = int64_t(parent->children.size());
-    } else if (const auto group = std::dynamic_pointer_cast<GroupLayer>(reference); group && !group->collapsed) {
+    } else if (const auto group = layerAs<GroupLayer>(reference); group && !group->collapsed) {
         add.groupId = group->id();
         add.insertionIndex = int64_t(group->children.size());
     } else {

@@ -93,7 +93,7 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
         result.apply(history.get(), clip, *editor.project(), false, std::nullopt, copyOf);
 
         const std::optional<FlattenedNode> node = hierarchy->node(original->id());
-        const auto parent = node && node->parentId ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[*node->parentId])
+        const auto parent = node && node->parentId ? layerAs<GroupLayer>(clip.layers[*node->parentId])
                                                    : nullptr;
         if (parent) {
             const auto at = std::find(parent->children.begin(), parent->children.end(), original->id());

@@ -8,6 +8,7 @@
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -56,7 +57,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
     AffineTransform parentToWorld = AffineTransform::identity;
     if (selected) {
         parentToWorld = selected->getParentToWorld(renderData).value_or(AffineTransform::identity);
-        if (const auto group = std::dynamic_pointer_cast<GroupLayer>(selected))
+        if (const auto group = layerAs<GroupLayer>(selected))
             parentToWorld = parentToWorld * group->getLocalToParent(renderData);
     } else {
         parentToWorld = editor.selectedAnimationLayerParentToWorld().value_or(AffineTransform::identity);
@@ -71,7 +72,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
     const float side = 0.4f * screenToParent.transformedLength(m);
     const Fill fill = Fill::color(RGBAColor(host.colors().primary, 1));
     const auto configure = [&](BaseLayer& layer) {
-        if (auto* path = dynamic_cast<PathLayer*>(&layer))
+        if (auto* path = layerAs<PathLayer>(&layer))
             configureShapeLayer(*path, *action.preset, &fill, side, centre, visible.size);
     };
 
@@ -92,7 +93,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
         return placement;
     };
 
-    if (const auto placeholder = std::dynamic_pointer_cast<PlaceholderLayer>(selected)) {
+    if (const auto placeholder = layerAs<PlaceholderLayer>(selected)) {
         handled = true;
         if (!createVectorGroups || parentGroup) {
             auto layer = std::make_shared<PathLayer>(placeholder->id());
@@ -107,7 +108,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
             result = host.addContentLayer(LayerType::path, intoGroup(group->id()), configure);
             groupToAdjust = group->id();
         }
-    } else if (const auto group = std::dynamic_pointer_cast<GroupLayer>(selected); group && group->drawingId) {
+    } else if (const auto group = layerAs<GroupLayer>(selected); group && group->drawingId) {
         handled = true;
         result = host.addContentLayer(LayerType::path, intoGroup(group->id()), configure);
         groupToAdjust = group->id();
@@ -117,7 +118,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
         std::optional<GUID> newGroup;
         if (createVectorGroups && !parentGroup)
             newGroup = host.addContentLayer(LayerType::group, {}, [](BaseLayer& layer) {
-                if (auto* g = dynamic_cast<GroupLayer*>(&layer)) {
+                if (auto* g = layerAs<GroupLayer>(&layer)) {
                     g->collapsed = false;
                     g->name.clear();
                 }

@@ -128,7 +128,7 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
                 if (auto u = transformUpdateForNewParent(layer, r0,
                                                          worldPreservingTransform(editor, item, r0, parentWorlds)))
                     updates.push_back(std::move(*u));
-            } else if (const auto* timeline = dynamic_cast<const StandardAnimationLayer*>(layer.get());
+            } else if (const auto* timeline = layerAs<StandardAnimationLayer>(layer.get());
                        timeline && item.from.has_value() != item.into.has_value()) {
                 if (!hierarchyMembers) hierarchyMembers = clip.data.transformHierarchy.getAllItems();
                 if (!hierarchyMembers->contains(layer->id())) {
@@ -143,7 +143,7 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
         else animationLayerMoved = true;
 
         if (item.from) {
-            if (const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*item.from])) {
+            if (const auto group = layerAs<GroupLayer>(clip.layers[*item.from])) {
                 const auto at = std::find(group->children.begin(), group->children.end(), layer->id());
                 if (at != group->children.end())
                     editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,
@@ -167,7 +167,7 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
     const BaseLayerProperties& base = baseLayerProperties();
     for (const MoveLayerAction::Item* item : ordered) {
         const auto layer = clip.layers[item->layer];
-        const auto group = item->into ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[*item->into]) : nullptr;
+        const auto group = item->into ? layerAs<GroupLayer>(clip.layers[*item->into]) : nullptr;
         if (group) {
             const int64_t at = std::min<int64_t>(item->toIndex, static_cast<int64_t>(group->children.size()));
             editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,

@@ -100,7 +100,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& acti
     std::shared_ptr<GroupLayer> group;
     std::shared_ptr<AnimationDrawing> drawing;
     if (groupId) {
-        group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*groupId]);
+        group = layerAs<GroupLayer>(clip.layers[*groupId]);
         if (!group) return std::nullopt;
     } else if (action.drawingId) {
         drawing = clip.getDrawing(*action.drawingId);
@@ -110,7 +110,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& acti
     const auto history = editor.history();
     LayersEditLevel level(history, AddLayerAction::LOCALIZATION_KEY);
     const std::shared_ptr<BaseLayer> layer = getLayerClass(action.layerType).create(GUID());
-    if (const auto camera = std::dynamic_pointer_cast<CameraLayer>(layer)) {
+    if (const auto camera = layerAs<CameraLayer>(layer)) {
         camera->resolution = clip.resolution;
         const Float2 centre{float(clip.resolution.width) * 0.5f, float(clip.resolution.height) * 0.5f};
         camera->transform.position = centre;
@@ -193,7 +193,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAct
         }
 
     LayersEditLevel level(editor.history(), AddLayerInDrawingAction::LOCALIZATION_KEY);
-    const auto standard = std::dynamic_pointer_cast<StandardAnimationLayer>(animationLayer);
+    const auto standard = layerAs<StandardAnimationLayer>(animationLayer);
     if (!standard) {
         editor.tryEditorCreateDrawing(nullptr);
         return std::nullopt;
@@ -210,7 +210,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAct
 
 void collectDeletedDrawings(const AnimationEditor& editor, const BaseLayer& layer, std::vector<GUID>& layers,
                             std::vector<std::shared_ptr<AnimationDrawing>>& drawings) {
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    const auto* standard = layerAs<StandardAnimationLayer>(&layer);
     if (!standard) return;
     for (const GUID& id : standard->drawings) {
         const auto drawing = editor.currentClip()->getDrawing(id);
@@ -257,7 +257,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
             std::shared_ptr<BoneEffect> effect;
             while (current && !effect && visited.insert(current->id()).second) {
                 for (const GUID& effectId : current->effects.value_or(std::vector<GUID>{}))
-                    if ((effect = std::dynamic_pointer_cast<BoneEffect>(clip.layers[effectId]))) break;
+                    if ((effect = layerAs<BoneEffect>(clip.layers[effectId]))) break;
                 if (!effect) current = layersBindingParent(clip, *current);
             }
             if (!effect) continue;
@@ -295,7 +295,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
 
         std::vector<GUID> along;
         std::vector<std::shared_ptr<AnimationDrawing>> drawings;
-        if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+        if (const auto group = layerAs<GroupLayer>(layer)) {
             along = flatten(group->children, clip, false);
             const std::vector<GUID> descendants = along;
             for (const GUID& d : descendants)
@@ -306,7 +306,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
 
         const auto node = hierarchy.node(id);
         const auto parent = node && node->parentId
-                                ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[*node->parentId])
+                                ? layerAs<GroupLayer>(clip.layers[*node->parentId])
                                 : nullptr;
         const auto inParent = parent ? std::find(parent->children.begin(), parent->children.end(), id)
                                      : std::vector<GUID>::iterator{};

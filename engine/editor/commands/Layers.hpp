@@ -2,9 +2,12 @@
 // The layer commands of the animation editor: adding, deleting, moving, duplicating, showing and
 // locking layers, their pivots, inserted shapes, and the frame-by-frame layer the drawing tools
 // draw on. Each takes the editor first; records in LayerRecords.hpp.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/geometry/Forward.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +16,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class AnimationEditor;
-class GUID;
-class GroupLayer;
-class PathLayer;
-class RenderDataSet;
-struct Fill;
 
 // A new empty layer of a layer kind on the timeline, in a group or in a drawing, as one undo
 // step (nested in an open group). None for an effect kind or a drawing the clip lacks.

@@ -1,12 +1,11 @@
 #pragma once
 // The marker commands: frame markers, the fill reference and the clip's thumbnail frame.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/MarkerRecords.hpp"
 
 #include <cstdint>
 
 namespace pemlark {
-
-class AnimationEditor;
 
 // False, changing nothing, for a negative index, a bad range or an overlap with another marker.
 bool editMarker(AnimationEditor& editor, const EditMarkerAction& action);

@@ -49,9 +49,7 @@ using DrawingMerge = DrawingMerge;
 using MergeBehaviour = Preferences::AnimationLayerMergeBehaviour;
 
 std::shared_ptr<StandardAnimationLayer> mergeTimelineLayer(const AnimationClip& clip, const GUID& id) {
-    const auto layer = clip.layers[id];
-    return layer && layer->type() == LayerType::standard ? std::static_pointer_cast<StandardAnimationLayer>(layer)
-                                                         : nullptr;
+    return layerAs<StandardAnimationLayer>(clip.layers[id]);
 }
 
 bool blendsStraight(BlendMode mode) { return mode == BlendMode::normal || mode == BlendMode::passthrough; }
@@ -125,13 +123,11 @@ std::vector<DrawingMerge> planDrawingMerges(AnimationEditor& editor, const Stand
                     if (drawing->start != l) rasterize = true;
                 }
                 if (!allVector) continue;
-                if (layer->type() == LayerType::group &&
-                    isMergeableVectorGroup(editor, static_cast<const GroupLayer&>(*layer))) {
-                    auto group = std::static_pointer_cast<GroupLayer>(layer);
+                if (auto group = layerAs<GroupLayer>(layer); group && isMergeableVectorGroup(editor, *group)) {
                     if (!canConvertToVectorLayer(editor, *group, false)) groupsConvertible = false;
                     targets.vectorGroupLayers.push_back({std::move(group), nullptr});
-                } else if (layer->type() == LayerType::vector) {
-                    targets.vectorGroupLayers.push_back({nullptr, std::static_pointer_cast<VectorLayer>(layer)});
+                } else if (auto vector = layerAs<VectorLayer>(layer)) {
+                    targets.vectorGroupLayers.push_back({nullptr, std::move(vector)});
                     hasVectorLayer = true;
                 } else {
                     allVector = false;
@@ -232,7 +228,7 @@ std::shared_ptr<MergeRun> beginMergeAnimationLayers(
     merged->name = upper->name;
     if (history) history->registerClipDataChange(clip.data);
     clip.layers.add(merged);
-    const auto group = place->parent ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[place->parent->id])
+    const auto group = place->parent ? layerAs<GroupLayer>(clip.layers[place->parent->id])
                                      : nullptr;
     if (group) {
         const int64_t index = std::min<int64_t>(place->siblingIndex + 1, int64_t(group->children.size()));
@@ -307,7 +303,7 @@ void buildMergedVectorContent(AnimationEditor& editor, const DrawingMerge::Vecto
     const auto set = editor.engine()->renderDataSets()->get(
         RenderDataSetHandle{clip.id(), frame, false, std::nullopt, false});
     set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
-    if (const auto vector = std::dynamic_pointer_cast<VectorLayer>(layer)) {
+    if (const auto vector = layerAs<VectorLayer>(layer)) {
         const AffineTransform toWorld = vector->getLocalToWorld(*set);
         for (const auto& target : targets) {
             if (target.vector) mergeDownVectorPaths(editor, {target.vector}, *vector, false, toWorld, set.get());

@@ -91,8 +91,8 @@ std::vector<PathOrVectorLayer> mergeVectorChildren(const GroupLayer& group, Anim
     std::vector<PathOrVectorLayer> out;
     for (const GUID& id : group.children) {
         const auto child = clip.layers[id];
-        if (auto vector = std::dynamic_pointer_cast<VectorLayer>(child)) out.emplace_back(std::move(vector));
-        else if (auto path = std::dynamic_pointer_cast<PathLayer>(child)) out.emplace_back(std::move(path));
+        if (auto vector = layerAs<VectorLayer>(child)) out.emplace_back(std::move(vector));
+        else if (auto path = layerAs<PathLayer>(child)) out.emplace_back(std::move(path));
     }
     return out;
 }
@@ -127,12 +127,12 @@ bool canConvertToVectorLayer(const AnimationEditor& editor, const GroupLayer& ve
 }
 
 bool canMergeDownAsVectors(const AnimationEditor& editor, const BaseLayer& upper, const BaseLayer& lower) {
-    const auto* upperVector = dynamic_cast<const VectorLayer*>(&upper);
-    const auto* upperPath = dynamic_cast<const PathLayer*>(&upper);
-    const auto* upperGroup = dynamic_cast<const GroupLayer*>(&upper);
-    const auto* lowerVector = dynamic_cast<const VectorLayer*>(&lower);
-    const auto* lowerPath = dynamic_cast<const PathLayer*>(&lower);
-    const auto* lowerGroup = dynamic_cast<const GroupLayer*>(&lower);
+    const auto* upperVector = layerAs<VectorLayer>(&upper);
+    const auto* upperPath = layerAs<PathLayer>(&upper);
+    const auto* upperGroup = layerAs<GroupLayer>(&upper);
+    const auto* lowerVector = layerAs<VectorLayer>(&lower);
+    const auto* lowerPath = layerAs<PathLayer>(&lower);
+    const auto* lowerGroup = layerAs<GroupLayer>(&lower);
     // A vector layer that receives content keeps it only when it draws its shapes as they are.
     if (upperVector) {
         if (!upperVector->isMergeableAsVector()) return false;
@@ -309,12 +309,12 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
     };
     std::optional<GUID> selected;
     const bool asVectors = canMergeDownAsVectors(editor, *upper, *lower);
-    const auto upperVector = std::dynamic_pointer_cast<VectorLayer>(upper);
-    const auto lowerVector = std::dynamic_pointer_cast<VectorLayer>(lower);
-    const auto upperPath = std::dynamic_pointer_cast<PathLayer>(upper);
-    const auto lowerPath = std::dynamic_pointer_cast<PathLayer>(lower);
-    const auto upperGroup = std::dynamic_pointer_cast<GroupLayer>(upper);
-    const auto lowerGroup = std::dynamic_pointer_cast<GroupLayer>(lower);
+    const auto upperVector = layerAs<VectorLayer>(upper);
+    const auto lowerVector = layerAs<VectorLayer>(lower);
+    const auto upperPath = layerAs<PathLayer>(upper);
+    const auto lowerPath = layerAs<PathLayer>(lower);
+    const auto upperGroup = layerAs<GroupLayer>(upper);
+    const auto lowerGroup = layerAs<GroupLayer>(lower);
 
     if (upperPath && lowerPath && Editor::canAutoMergeLayer(*upperPath, *lowerPath)) {
         mergeDownPathIntoPath(editor, *upperPath, *lowerPath);
@@ -343,7 +343,7 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
         add.insertionIndex = description->siblingIndex;
         add.selectNewLayer = false;
         const auto made = addLayer(editor, add);
-        if (const auto layer = made ? std::dynamic_pointer_cast<VectorLayer>(clip.layers[*made]) : nullptr) {
+        if (const auto layer = made ? layerAs<VectorLayer>(clip.layers[*made]) : nullptr) {
             mergeDownVectorPaths(editor, {lowerPath, upperPath}, *layer, false,
                                  mergeNewLayerWorldTransform(*lower, *layer, set));
             remove({upper->id(), lower->id()});
@@ -401,13 +401,13 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
     for (const GUID& id : roots) {
         const auto layer = clip.layers[id];
         if (!layer || layer->type() == LayerType::placeholder || !layer->visible) continue;
-        if (auto vector = std::dynamic_pointer_cast<VectorLayer>(layer); vector && vector->isMergeableAsVector()) {
+        if (auto vector = layerAs<VectorLayer>(layer); vector && vector->isMergeableAsVector()) {
             items.emplace_back(PathOrVectorLayer(std::move(vector)));
             looseItems = true;
-        } else if (auto path = std::dynamic_pointer_cast<PathLayer>(layer); path && path->isMergeableAsVector()) {
+        } else if (auto path = layerAs<PathLayer>(layer); path && path->isMergeableAsVector()) {
             items.emplace_back(PathOrVectorLayer(std::move(path)));
             looseItems = true;
-        } else if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer);
+        } else if (auto group = layerAs<GroupLayer>(layer);
                    group && isMergeableVectorGroup(editor, *group)) {
             if (!canConvertToVectorLayer(editor, *group, false)) unconvertibleGroup = true;
             groups.push_back(group);
@@ -432,7 +432,7 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
             layer.locked = source->locked;
             layer.maskingData = source->maskingData;
             if (asGroup)
-                if (auto* group = dynamic_cast<GroupLayer*>(&layer)) group->collapsed = true;
+                if (auto* group = layerAs<GroupLayer>(&layer)) group->collapsed = true;
         };
         add.groupId = parentId;
         add.insertionIndex = description->siblingIndex;
@@ -441,7 +441,7 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
         const auto layer = made ? clip.layers[*made] : nullptr;
         if (!layer) return close();
         const AffineTransform target = mergeNewLayerWorldTransform(*anchor, *layer, set);
-        if (const auto vector = std::dynamic_pointer_cast<VectorLayer>(layer)) {
+        if (const auto vector = layerAs<VectorLayer>(layer)) {
             for (const VectorGroupOrPathOrVectorLayer& item : items) {
                 if (const auto* source = std::get_if<PathOrVectorLayer>(&item)) {
                     mergeDownVectorPaths(editor, {*source}, *vector, false, target, &set);
@@ -451,7 +451,7 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
                     if (history) history->endEdits();
                 }
             }
-        } else if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+        } else if (const auto group = layerAs<GroupLayer>(layer)) {
             mergeVectorGroups(editor, {groups.rbegin(), groups.rend()}, *group, target, false, &set);
         }
     } else {

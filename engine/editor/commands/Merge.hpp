@@ -2,24 +2,16 @@
 // The merge commands: a layer merged into the one below (vectors stay vectors, anything else is
 // rendered to pixels), every visible layer merged into one, and a frame-by-frame layer merged
 // into the one below it frame by frame.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "platform/dispatch/Forward.hpp"
 
 #include <memory>
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class GUID;
-class Progress;
-class RenderDataSet;
-class StandardAnimationLayer;
-
-namespace dispatch {
-class MainTask;
-}
 
 // Both ids name frame-by-frame layers of the current clip, neither an audio layer, each with
 // at least one drawing.

@@ -3,6 +3,7 @@
 // layer, merging a frame-by-frame layer into the one below, and the planned drawings of that
 // merge.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class GroupLayer;
-class PathLayer;
-class VectorLayer;
 
 struct MergeAnimationLayers {
     static constexpr std::string_view localizationKey = "action.merge_down";

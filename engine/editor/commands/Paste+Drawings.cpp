@@ -42,7 +42,7 @@ const AnimationDrawing& copiedRootDrawing(const CopiedDrawings::DrawingData& dat
 std::shared_ptr<StandardAnimationLayer> standardLayer(const AnimationClip& clip, const GUID& id) {
     const auto layer = clip.layers[id];
     if (!layer || layer->type() != LayerType::standard) return nullptr;
-    return std::dynamic_pointer_cast<StandardAnimationLayer>(layer);
+    return layerAs<StandardAnimationLayer>(layer);
 }
 
 // The undo step of a timeline paste, opened and named with the editor paused, the resources of a
@@ -227,7 +227,7 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
     if (!description) return finish();
     std::shared_ptr<GroupLayer> group;
     if (description->parent)
-        if (auto parent = std::dynamic_pointer_cast<GroupLayer>(clip.layers[description->parent->id]))
+        if (auto parent = layerAs<GroupLayer>(clip.layers[description->parent->id]))
             group = std::move(parent);
     const int64_t index = std::max<int64_t>(0, description->siblingIndex + 1);
 
@@ -284,7 +284,7 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
     for (const DuplicationResult& result : results) wrapOversizedPixelLayersInSymbols(editor, result.layers);
     if (retimeGroupsToCurrentFrame)
         for (const DuplicationResult& result : results)
-            if (std::dynamic_pointer_cast<GroupLayer>(clip.layers[result.id]))
+            if (layerAs<GroupLayer>(clip.layers[result.id]))
                 retimeGroupLayer(editor, result.id, editor.project()->editState().currentFrame, true);
     if (!results.empty()) editor.selectLayer(results.back().id, true);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);

@@ -83,13 +83,13 @@ void repointImportedResources(DuplicationResult& result,
         return found == resourceIds.end() ? id : found->second;
     };
     for (const auto& [_, layer] : result.layers) {
-        if (auto* symbol = dynamic_cast<SymbolLayer*>(layer.get())) {
+        if (auto* symbol = layerAs<SymbolLayer>(layer.get())) {
             symbol->clip = AnimationClipHandle{imported(symbol->clip.id)};
-        } else if (auto* audio = dynamic_cast<AudioClipLayer*>(layer.get())) {
+        } else if (auto* audio = layerAs<AudioClipLayer>(layer.get())) {
             if (audio->audioClip)
                 audio->audioClip = AudioClipHandle(imported(audio->audioClip->id()), audio->audioClip->fileType());
             if (audio->videoClip) audio->videoClip = VideoClipHandle(imported(audio->videoClip->id()));
-        } else if (auto* video = dynamic_cast<VideoLayer*>(layer.get())) {
+        } else if (auto* video = layerAs<VideoLayer>(layer.get())) {
             video->clip = VideoClipHandle(imported(video->clip.id()));
         }
     }
@@ -106,7 +106,7 @@ bool canPasteContentLayers(const AnimationEditor& editor) {
     if (!selected) return false;
     const auto layer = editor.currentClip()->layers[*selected];
     if (!layer || layer->type() != LayerType::standard) return false;
-    if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get()); standard && standard->isAudioLayer)
+    if (const auto* standard = layerAs<StandardAnimationLayer>(layer.get()); standard && standard->isAudioLayer)
         return false;
     return editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility ||
            !disallowedEditInfo(editor, *selected, std::nullopt, false);
@@ -154,7 +154,7 @@ void pasteContentLayers(AnimationEditor& editor) {
         if (const auto description = hierarchy.getIndexDescription(*state.selectedDrawingLayer)) {
             insertionIndex = description->siblingIndex + 1;
             if (description->parent)
-                if (auto parent = std::dynamic_pointer_cast<GroupLayer>(clip.layers[description->parent->id]);
+                if (auto parent = layerAs<GroupLayer>(clip.layers[description->parent->id]);
                     parent && parent->type() == LayerType::group)
                     group = std::move(parent);
         }
@@ -210,7 +210,7 @@ void pasteContentLayers(AnimationEditor& editor) {
             add.insertionIndex = insertionIndex;
             add.selectNewLayer = true;
             (void)addLayer(editor, add);
-            const auto layer = made ? std::dynamic_pointer_cast<PixelLayer>(clip.layers[*made]) : nullptr;
+            const auto layer = made ? layerAs<PixelLayer>(clip.layers[*made]) : nullptr;
             if (!layer) continue;
             const Date now = Date::now();
             layer->lastContentModifiedDate = now;

@@ -46,7 +46,8 @@ void removeTransformChannels(std::optional<KeyframeData>& keyframes) {
 // The index of id in list; a missing id ends the program.
 std::ptrdiff_t oversizedIndexOf(const std::vector<GUID>& list, const GUID& id) {
     const auto at = std::find(list.begin(), list.end(), id);
-    if (at == list.end()) fatalError("");
+    if (at == list.end())
+        fatalError("wrapOversizedPixelLayersInSymbols: a pixel layer is missing from its group or drawing");
     return at - list.begin();
 }
 
@@ -66,17 +67,17 @@ void collectStashResources(const DuplicationResult& result, const ProjectResourc
     for (const auto& [_, layer] : result.layers) {
         switch (layer->type()) {
         case LayerType::audioClip:
-            if (const auto* audio = dynamic_cast<const AudioClipLayer*>(layer.get())) {
+            if (const auto* audio = layerAs<AudioClipLayer>(layer.get())) {
                 if (audio->audioClip) handles.push_back(oversizedResourceHandle(*audio->audioClip));
                 if (audio->videoClip) handles.push_back(oversizedResourceHandle(*audio->videoClip));
             }
             break;
         case LayerType::video:
-            if (const auto* video = dynamic_cast<const VideoLayer*>(layer.get()))
+            if (const auto* video = layerAs<VideoLayer>(layer.get()))
                 handles.push_back(oversizedResourceHandle(video->clip));
             break;
         case LayerType::symbol:
-            if (const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get()))
+            if (const auto* symbol = layerAs<SymbolLayer>(layer.get()))
                 handles.push_back(AnyProjectResourceHandle{symbol->clip});
             break;
         default:
@@ -118,7 +119,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
 
     for (const auto& [_, candidate] : layers) {
         if (candidate->type() != LayerType::pixel) continue;
-        const auto pixel = std::dynamic_pointer_cast<PixelLayer>(clip.layers[candidate->id()]);
+        const auto pixel = layerAs<PixelLayer>(clip.layers[candidate->id()]);
         if (!pixel) continue;
         const std::optional<SharedTexture> texture = pixel->getTexture(*resources);
         if (!texture) continue;
@@ -140,18 +141,15 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
         config.workflow = SmartSetupWorkflow::traditional;
         config.pixelFormat = TexturePixelFormat::bgra8;
         const auto added = addClip(editor, std::make_shared<AddAnimationClipAction>(config, std::nullopt));
-        if (!added->newClipHandle) fatalError("");
+        if (!added->newClipHandle)
+            fatalError("wrapOversizedPixelLayersInSymbols: adding the symbol's clip gave no clip handle");
         const AnimationClipHandle newHandle = *added->newClipHandle;
         const auto newClip = editor.engine()->animationClips()->get(newHandle, editor.project()->id());
-        if (!newClip) fatalError("");
+        if (!newClip) fatalError("wrapOversizedPixelLayersInSymbols: the symbol's new clip is not in the clip cache");
         std::shared_ptr<StandardAnimationLayer> sequence;
         for (const GUID& id : newClip->data.animationLayerOrder)
-            if (const auto layer = newClip->layers[id]; layer && layer->type() == LayerType::standard) {
-                sequence = std::dynamic_pointer_cast<StandardAnimationLayer>(layer);
-                if (!sequence) fatalError("");
-                break;
-            }
-        if (!sequence) fatalError("");
+            if ((sequence = layerAs<StandardAnimationLayer>(newClip->layers[id]))) break;
+        if (!sequence) fatalError("wrapOversizedPixelLayersInSymbols: the symbol's new clip has no animation layer");
 
         // The layer moves with its id, so its texture ownership goes along: a transfer.
         if (history && !replaying) {
@@ -171,7 +169,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
         TransformChannels::copyTransformKeyframes(keyframes, symbol->keyframes);
         symbol->name = newClip->name();
 
-        const auto group = pixel->parentGroupId ? std::dynamic_pointer_cast<GroupLayer>(clip.layers[*pixel->parentGroupId])
+        const auto group = pixel->parentGroupId ? layerAs<GroupLayer>(clip.layers[*pixel->parentGroupId])
                                                 : nullptr;
         if (group) {
             const int64_t index = oversizedIndexOf(group->children, pixel->id());

@@ -3,22 +3,17 @@
 // effects, content layers, drawings and animation layers. Each paste duplicates the clipboard's
 // copies again (fresh ids, pixel copies sharing the clipboard's textures), so the clipboard stays
 // pasteable.
+#include "engine/core/Forward.hpp"
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationEditor;
-class GUID;
-class GenericEdit;
-class LayerStorage;
-class PixelLayer;
-class StandardAnimationLayer;
-struct CanPasteKeyframesResult;
-struct EasingCurve;
 
 // The first that can paste, in this order: animation layers, drawings, content layers,
 // keyframes matched to the selection (at the frames they were copied from). Effects and an

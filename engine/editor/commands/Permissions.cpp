@@ -3,6 +3,7 @@
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"

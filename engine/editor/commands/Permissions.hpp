@@ -1,6 +1,7 @@
 #pragma once
 // Refused edits: whether a layer is locked or hidden for an edit, and the alert that says so and
 // offers to unlock or show it.
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/values/LayerType.hpp"
 
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace pemlark {
-
-class AnimationEditor;
 
 // Why an edit of a layer is refused.
 struct DisallowedLayerEditInfo {

@@ -9,6 +9,7 @@
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/RenderTarget.hpp"
@@ -21,6 +22,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 
@@ -48,7 +50,7 @@ std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(AnimationEditor& edito
                                              true);
     std::shared_ptr<BaseLayer> held;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(editor.currentClip()->layers[*it]);
+        const auto timeline = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[*it]);
         if (!timeline || timeline->locked || !timeline->visible) continue;
         const auto drawing = editor.exposedDrawing(*timeline, editor.currentFrame());
         if (!drawing) continue;
@@ -164,7 +166,7 @@ std::shared_ptr<BaseLayer> pickLayer(AnimationEditor& editor, Float2 screenPoint
     if (!selectedNode || !candidateNode) return candidate;
 
     const auto groupOf = [&editor](const std::optional<FlattenedNode>& n) {
-        return n ? std::dynamic_pointer_cast<GroupLayer>(editor.currentClip()->layers[n->id]) : nullptr;
+        return n ? layerAs<GroupLayer>(editor.currentClip()->layers[n->id]) : nullptr;
     };
     const int64_t dS = selectedNode->node.depth;
     const int64_t dP = candidateNode->node.depth;

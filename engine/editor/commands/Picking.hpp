@@ -1,7 +1,10 @@
 #pragma once
 // Picking layers under a screen point: hit tests of the layers' bounds, and the id pass that
 // decides among overlapping candidates.
+#include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -11,12 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class GUID;
-class GroupLayer;
-enum class LayerType : int64_t;
 
 // Pixels on each axis of the id pass's read-back around the point.
 inline constexpr int64_t PICK_WINDOW_SIZE = 20;

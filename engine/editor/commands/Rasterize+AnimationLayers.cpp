@@ -14,6 +14,7 @@
 #include "engine/editor/commands/DrawingMoves.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -55,7 +56,7 @@ struct RasterizeLayerList {
 bool rasterizeCanTakeAnimationLayer(const BaseLayer& layer) {
     const LayerType type = layer.type();
     if (type == LayerType::camera || type == LayerType::transform || type == LayerType::background) return false;
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    const auto* standard = layerAs<StandardAnimationLayer>(&layer);
     return !standard || !standard->isAudioLayer;
 }
 
@@ -239,7 +240,7 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
     clip->layers.add(timeline);
     timeline->name = localized("layer") + " " + std::to_string(clip->data.animationLayerOrder.size());
 
-    const auto group = place && place->parent ? std::dynamic_pointer_cast<GroupLayer>(clip->layers[place->parent->id])
+    const auto group = place && place->parent ? layerAs<GroupLayer>(clip->layers[place->parent->id])
                                               : nullptr;
     if (group) {
         if (history) history->registerModifiedLayer(group, *clip);

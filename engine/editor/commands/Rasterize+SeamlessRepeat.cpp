@@ -11,6 +11,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -36,7 +37,7 @@ void seamlessRepeatTexture(AnimationEditor& editor, const SeamlessRepeatTextureA
         if (history) history->endEdits();
     };
     editor.editor()->flushWithoutRendering();
-    const auto source = std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[action.layer]);
+    const auto source = layerAs<PixelLayer>(editor.currentClip()->layers[action.layer]);
     const auto resources = editor.projectResources();
     const std::optional<SharedTexture> shared = source && resources ? source->getTexture(*resources) : std::nullopt;
     if (!shared) return finish();
@@ -47,7 +48,7 @@ void seamlessRepeatTexture(AnimationEditor& editor, const SeamlessRepeatTextureA
 
     const std::optional<GUID> added = addLayer(editor, AddLayerInDrawingAction{
         LayerType::pixel, {}, std::nullopt, std::numeric_limits<int64_t>::max(), true});
-    const auto layer = added ? std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
+    const auto layer = added ? layerAs<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
     if (!layer) {
         manager.release(*sourceTexture);
         return finish();

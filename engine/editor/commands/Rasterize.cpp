@@ -16,6 +16,7 @@
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -28,6 +29,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -161,14 +163,14 @@ std::shared_ptr<PixelLayer> rasterizeLayerCore(AnimationEditor& editor, BaseLaye
         layer.locked = source.locked;
         layer.maskingData = source.maskingData;
         if (keepTransform)
-            if (auto* pixel = dynamic_cast<PixelLayer*>(&layer)) pixel->transform = localToWorld.decompose();
+            if (auto* pixel = layerAs<PixelLayer>(&layer)) pixel->transform = localToWorld.decompose();
     };
     const std::optional<GUID> added =
         source.drawingId
             ? addLayer(editor,
                        AddLayerAction{LayerType::pixel, configure, source.drawingId, groupId, insertionIndex, true})
             : addLayer(editor, AddLayerInDrawingAction{LayerType::pixel, configure, groupId, insertionIndex, true});
-    const auto layer = added ? std::dynamic_pointer_cast<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
+    const auto layer = added ? layerAs<PixelLayer>(editor.currentClip()->layers[*added]) : nullptr;
     if (!layer) {
         rasterizeDiscard(manager, *rendered);
         close();
@@ -239,7 +241,7 @@ bool canRasterizeEffectsOn(const AnimationEditor& editor, const BaseLayer& layer
     if (!layer.drawingId || !layer.effects || layer.effects->empty()) return false;
     const auto drawing = editor.currentClip()->getDrawing(*layer.drawingId);
     if (!drawing || !drawing->layerId) return false;
-    const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(
+    const auto timeline = layerAs<StandardAnimationLayer>(
         editor.currentClip()->layers[*drawing->layerId]);
     if (!timeline || timeline->isAudioLayer) return false;
     return layer.type() != LayerType::background;

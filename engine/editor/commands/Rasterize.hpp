@@ -1,7 +1,11 @@
 #pragma once
 // The rasterizing commands: layers and their effects turned into pixel layers, timeline layers
 // turned into frame-by-frame pixels behind a progress screen, and a pixel layer made to tile.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "platform/dispatch/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -10,17 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class GUID;
-class HistoryManager;
-class PixelLayer;
-class Progress;
-
-namespace dispatch {
-class MainTask;
-}
 
 // A new pixel layer after every top-level layer of the drawing, selected, whose texture is the
 // source pixel layer's passed through the seamless-texture pass when the canvas next renders;

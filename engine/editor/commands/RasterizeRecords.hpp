@@ -3,6 +3,8 @@
 // pixels, timeline layers turned into frame-by-frame pixels, a pixel layer made to tile, and the
 // render step a rasterizing run draws with.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <functional>
 #include <string>
@@ -10,9 +12,6 @@
 #include <unordered_set>
 
 namespace pemlark {
-
-class RenderQueue;
-struct LayerRenderContext;
 
 struct SeamlessRepeatTextureAction {
     static inline std::string localizationKey;  // empty: the step carries no name

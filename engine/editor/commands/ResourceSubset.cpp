@@ -43,28 +43,29 @@ struct SubsetWalk {
             return;
         }
         const auto& resource = std::get<std::shared_ptr<const ResourceHandle>>(handle.handle);
-        if (const auto* video = dynamic_cast<const VideoClipHandle*>(resource.get())) result.add(*video);
-        else if (const auto* audio = dynamic_cast<const AudioClipHandle*>(resource.get())) result.add(*audio);
+        if (!resource) return;
+        if (const auto* video = handleAs<VideoClipHandle>(*resource)) result.add(*video);
+        else if (const auto* audio = handleAs<AudioClipHandle>(*resource)) result.add(*audio);
     }
 
     void addLayersOf(const AnimationClip& clip, const ProjectResources& source) {
         for (const auto& [id, layer] : clip.layers) {
             switch (layer->type()) {
             case LayerType::pixel:
-                if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer.get())) addTextureOf(*pixel, source);
+                if (const auto* pixel = layerAs<PixelLayer>(layer.get())) addTextureOf(*pixel, source);
                 break;
             case LayerType::symbol:
-                if (const auto* symbol = dynamic_cast<const SymbolLayer*>(layer.get()))
+                if (const auto* symbol = layerAs<SymbolLayer>(layer.get()))
                     add(AnyProjectResourceHandle{symbol->clip});
                 break;
             case LayerType::audioClip:
-                if (const auto* audio = dynamic_cast<const AudioClipLayer*>(layer.get())) {
+                if (const auto* audio = layerAs<AudioClipLayer>(layer.get())) {
                     if (audio->audioClip) add(subsetResourceHandle(*audio->audioClip));
                     if (audio->videoClip) add(subsetResourceHandle(*audio->videoClip));
                 }
                 break;
             case LayerType::video:
-                if (const auto* video = dynamic_cast<const VideoLayer*>(layer.get())) add(subsetResourceHandle(video->clip));
+                if (const auto* video = layerAs<VideoLayer>(layer.get())) add(subsetResourceHandle(video->clip));
                 break;
             default:
                 break;
@@ -103,7 +104,7 @@ std::shared_ptr<ProjectResources> exportResourceSubset(std::span<const AnyProjec
                                                        std::span<const GUID> folderIds, const Project& project,
                                                        AnimationClipManager& clips) {
     auto result = std::make_shared<ProjectResources>();
-    const auto source = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto source = project.resources();
     SubsetWalk walk{*result, {}, {}, {}};
 
     std::unordered_set<GUID> given;

@@ -4,16 +4,13 @@
 // clips, the textures of its pixel layers, with their owners), and the chosen folders with their
 // sub-folders. The package export and the clipboard stash build their registries with it. Main
 // thread.
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <memory>
 #include <span>
 
 namespace pemlark {
-
-class AnimationClipManager;
-class GUID;
-class Project;
-class ProjectResources;
-struct AnyProjectResourceHandle;
 
 // A new registry holding exactly the subset. Handles are taken in order, each id once; of the
 // resource handles only video (9) and audio (4) clips are kept, so textures come only through

@@ -12,6 +12,7 @@
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -24,6 +25,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/video/VideoLayer+Capture.hpp"
 #include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -120,7 +122,7 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         const int64_t last = std::max(first, first + length - 1);
         std::shared_ptr<StandardAnimationLayer> target;
         if (audio->addAudioClipToCurrentAudioLayerIfPossible)
-            if (const auto selected = std::dynamic_pointer_cast<StandardAnimationLayer>(
+            if (const auto selected = layerAs<StandardAnimationLayer>(
                     editor.getSelectedAnimationLayer());
                 selected && selected->isAudioLayer && editor.currentClip()->layers.contains(selected->id())) {
                 const bool overlaps = std::any_of(selected->drawings.begin(), selected->drawings.end(), [&](const GUID& id) {
@@ -158,7 +160,7 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         if (videoClip) {
             clip = clips->get(*videoClip, editor.project()->id());
         } else {
-            auto captured = VideoLayer::captureVideoClip(*video, *editor.engine()->resourceManager());
+            auto captured = captureVideoClip(*video, *editor.engine()->resourceManager());
             if (captured.value() && !captured->isPlaceholder()) {
                 clip = resourcesCreateClipForVideo(*captured.value());
                 clips->add(clip);
@@ -221,7 +223,7 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
     Float2 targetSize{float(editor.editor()->options().pixelLayerSize.x),
                       float(editor.editor()->options().pixelLayerSize.y)};
     if (clip.data.cameraLayer)
-        if (const auto camera = std::dynamic_pointer_cast<CameraLayer>(clip.layers[*clip.data.cameraLayer])) {
+        if (const auto camera = layerAs<CameraLayer>(clip.layers[*clip.data.cameraLayer])) {
             BoundsQueryContext context(clip, editor.currentRenderData(), editor.project()->id());
             context.parentClipIds = {clip.id()};
             context.projectResources = editor.projectResources().get();
@@ -236,13 +238,13 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
         const float s = std::min(targetSize.x / size.x, targetSize.y / size.y);
         scale = {s, s};
     }
-    if (const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(layer)) {
+    if (const auto symbol = layerAs<SymbolLayer>(layer)) {
         symbol->transform.pivot = origin + size / 2.0f;
         symbol->transform.position = targetOrigin + targetSize / 2.0f;
         symbol->transform.scale = scale;
     }
     bool newLayer = !editor.engine()->preferences()->importSettings().insertImagesIntoExistingDrawing;
-    if (const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(layer))
+    if (const auto symbol = layerAs<SymbolLayer>(layer))
         if (const auto shown = editor.engine()->animationClips()->get(symbol->clip, editor.project()->id());
             shown && shown->getLastFrames(editor.engine()->resourceManager().get()).lastGloballyVisibleFrame >= 2)
             newLayer = true;
@@ -252,14 +254,14 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
         const auto& selected = editor.editState().selectedDrawing;
         if (selected)
             if (const auto candidate = clip.getDrawing(*selected); candidate && candidate->layerId)
-                if (const auto owner = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*candidate->layerId]);
+                if (const auto owner = layerAs<StandardAnimationLayer>(clip.layers[*candidate->layerId]);
                     owner && !owner->isAudioLayer &&
                     (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility ||
                      !disallowedEditInfo(editor, owner->id(), std::nullopt, false)))
                     drawing = candidate;
         if (!drawing) {
             // The selected frame-by-frame layer's drawing at the frame, made when none is there.
-            if (const auto owner = std::dynamic_pointer_cast<StandardAnimationLayer>(
+            if (const auto owner = layerAs<StandardAnimationLayer>(
                     editor.getSelectedAnimationLayer());
                 owner && !owner->isAudioLayer && !disallowedEditInfo(editor, owner->id(), std::nullopt, false)) {
                 drawing = editor.exposedDrawing(*owner, editor.currentFrame());
@@ -314,7 +316,7 @@ void placeNewAnimationLayer(AnimationEditor& editor, const std::shared_ptr<BaseL
         const auto& order = clip.data.animationLayerOrder;
         if (const auto it = std::find(order.begin(), order.end(), *selected); it != order.end()) index = it - order.begin();
         for (const auto& [id, candidate] : clip.layers)
-            if (const auto group = std::dynamic_pointer_cast<GroupLayer>(candidate))
+            if (const auto group = layerAs<GroupLayer>(candidate))
                 if (const auto it = std::find(group->children.begin(), group->children.end(), *selected);
                     it != group->children.end()) {
                     parent = id;
@@ -323,9 +325,9 @@ void placeNewAnimationLayer(AnimationEditor& editor, const std::shared_ptr<BaseL
                 }
     }
     // A selected top-level group takes the layer itself.
-    if (index && !parent && std::dynamic_pointer_cast<GroupLayer>(clip.layers[*selected])) parent = selected;
+    if (index && !parent && layerAs<GroupLayer>(clip.layers[*selected])) parent = selected;
     if (parent)
-        if (const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*parent])) {
+        if (const auto group = layerAs<GroupLayer>(clip.layers[*parent])) {
             const int64_t at = std::min<int64_t>(int64_t(group->children.size()), *index + 1);
             // The group's snapshot keeps its children for undo; the new layer is undone whole.
             if (history) history->registerModifiedLayer(group, clip);

@@ -1,8 +1,10 @@
 #pragma once
 // Inserting library resources and imported assets: audio into audio layers, clips and videos as
 // symbol layers, images as content layers of a drawing.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -10,10 +12,6 @@
 #include <string>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationEditor;
-class BaseLayer;
 
 // An audio clip as a segment of an audio layer, a clip or a video as a symbol layer, as one
 // step. A resource that cannot be read refuses with an alert and records nothing.

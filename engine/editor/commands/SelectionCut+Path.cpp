@@ -8,6 +8,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"
@@ -110,7 +111,7 @@ bool extractSelectionIntoPathLayer(AnimationEditor& editor, const std::shared_pt
     const std::optional<Selection>& current = editor.editor()->selection();
     if (!source || !current) return false;
     const Selection selection = *current;
-    const auto copy = std::dynamic_pointer_cast<PathLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
+    const auto copy = layerAs<PathLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
     if (!copy) return false;
 
     copyPathLayerForSelectionCut(editor, *source, *copy);
@@ -156,7 +157,7 @@ bool extractSelectionIntoVectorGroup(AnimationEditor& editor,
         add.insertionIndex = std::numeric_limits<int64_t>::max();
         add.selectNewLayer = true;
         const std::optional<GUID> id = addLayer(editor, add);
-        const auto copy = id ? std::dynamic_pointer_cast<PathLayer>(editor.editor()->layerResolver()->getLayer(*id))
+        const auto copy = id ? layerAs<PathLayer>(editor.editor()->layerResolver()->getLayer(*id))
                              : nullptr;
         if (!copy) continue;
         // The set as updated before the loop: the sources are not changed until the loop ends,

@@ -1,9 +1,11 @@
 #pragma once
 // The selection cut of paths and vector shapes: the selection's region, the cut of one styled
 // path through it, and the split of path layers that the path, group and vector cuts share.
+#include "engine/editor/Forward.hpp"
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/geometry/VectorShape.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/Path.hpp"
 
 #include <memory>
@@ -11,10 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class PathLayer;
-class RenderDataSet;
-struct Selection;
 
 // The selection's areas combined in world space, and whether the selection is inverted.
 struct SelectionCutRegion {

@@ -6,6 +6,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/DuplicationResult.hpp"
@@ -22,7 +23,7 @@ bool extractSelectionIntoVectorLayer(AnimationEditor& editor, const std::shared_
     const std::optional<Selection>& current = editor.editor()->selection();
     if (!source || !current) return false;
     const SelectionCutRegion region(*current);
-    const auto copy = std::dynamic_pointer_cast<VectorLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
+    const auto copy = layerAs<VectorLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
     if (!copy) return false;
 
     // The copy keeps its own place in the hierarchy.

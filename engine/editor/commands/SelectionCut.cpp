@@ -13,6 +13,7 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
@@ -99,16 +100,16 @@ std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std:
     const std::optional<Selection>& selection = editor.editor()->selection();
     if (selection && selection->softEdge > 0) return CopyPasteType{CopyPasteType::Raster{layer, selection}};
 
-    if (const auto vector = std::dynamic_pointer_cast<VectorLayer>(layer))
+    if (const auto vector = layerAs<VectorLayer>(layer))
         return CopyPasteType{CopyPasteType::Vector{vector}};
-    if (const auto path = std::dynamic_pointer_cast<PathLayer>(layer)) return CopyPasteType{CopyPasteType::Path{path}};
-    if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+    if (const auto path = layerAs<PathLayer>(layer)) return CopyPasteType{CopyPasteType::Path{path}};
+    if (const auto group = layerAs<GroupLayer>(layer)) {
         std::vector<std::shared_ptr<PathLayer>> paths;
         bool stopped = false;
         for (const GUID& child : flatten(group->children, *editor.currentClip(), false)) {
             const auto member = editor.currentClip()->layers[child];
             if (!member || member->type() == LayerType::placeholder) continue;
-            const auto path = std::dynamic_pointer_cast<PathLayer>(member);
+            const auto path = layerAs<PathLayer>(member);
             if (!path) {
                 stopped = true;
                 break;
@@ -208,7 +209,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
     const std::optional<Selection>& current = editor.editor()->selection();
     if (!source || !current) return false;
     const Selection selection = *current;
-    const auto newLayer = std::dynamic_pointer_cast<PixelLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
+    const auto newLayer = layerAs<PixelLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
     if (!newLayer) return false;
 
     RenderDataSet& set = editor.currentRenderData();
@@ -250,7 +251,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
         manager->release(*sample);
     }
 
-    const auto sourcePixels = std::dynamic_pointer_cast<PixelLayer>(source);
+    const auto sourcePixels = layerAs<PixelLayer>(source);
     const std::optional<SharedTexture> old = sourcePixels ? sourcePixels->getTexture(resources) : std::nullopt;
     if (cut && sourcePixels && old && selectionCutHasPixels(old->contentArea)) {
         const IntRect area = old->contentArea;

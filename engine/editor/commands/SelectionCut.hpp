@@ -2,7 +2,9 @@
 // Cut and copy of what the selection covers: the layer cut out into a temporary layer of the
 // fitting kind (pixels, a vector layer, a path layer or a group of path layers), put on the
 // clipboard when asked.
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <memory>
 #include <optional>
@@ -11,12 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class BaseLayer;
-class PathLayer;
-class VectorLayer;
-struct CopyPasteType;
 
 // Posted when a cut or copy found nothing inside the selection (its step rolled back).
 inline constexpr std::string_view EMPTY_SELECTION_AREA_EDIT = "com.vantorel.pemlark.editor.emptySelectionAreaEdit";

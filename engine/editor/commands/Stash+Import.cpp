@@ -10,6 +10,7 @@
 #include "engine/editor/commands/Stash+Private.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -226,17 +227,17 @@ private:
         auto copy = std::make_shared<AnimationClip>(map(handle.id), source->name(), source->data.fps, source->resolution);
         source->duplicate(*copy, mStash, nullptr);
         for (const auto& [id, layer] : copy->layers) {
-            if (auto* symbol = dynamic_cast<SymbolLayer*>(layer.get())) {
+            if (auto* symbol = layerAs<SymbolLayer>(layer.get())) {
                 if (const auto found = mappedIDs.find(symbol->clip.id); found != mappedIDs.end())
                     symbol->clip = AnimationClipHandle{found->second};
-            } else if (auto* audio = dynamic_cast<AudioClipLayer*>(layer.get())) {
+            } else if (auto* audio = layerAs<AudioClipLayer>(layer.get())) {
                 if (audio->audioClip)
                     if (const auto found = mappedIDs.find(audio->audioClip->id()); found != mappedIDs.end())
                         audio->audioClip = AudioClipHandle(found->second, audio->audioClip->fileType());
                 if (audio->videoClip)
                     if (const auto found = mappedIDs.find(audio->videoClip->id()); found != mappedIDs.end())
                         audio->videoClip = VideoClipHandle(found->second);
-            } else if (auto* video = dynamic_cast<VideoLayer*>(layer.get())) {
+            } else if (auto* video = layerAs<VideoLayer>(layer.get())) {
                 if (const auto found = mappedIDs.find(video->clip.id()); found != mappedIDs.end())
                     video->clip = VideoClipHandle(found->second);
             } else if (layer->type() == LayerType::pixel) {
@@ -301,7 +302,7 @@ StashedClipboardImport importStashedClipboardResources(AnimationEditor& editor) 
 
     const auto stash =
         Project::load(ProjectManager::tempClipboardDir() / "data", nullptr, ProjectResources::registryFactory());
-    const auto stashResources = stash ? std::dynamic_pointer_cast<ProjectResources>(stash->resources()) : nullptr;
+    const auto stashResources = stash ? stash->resources() : nullptr;
     if (!stashResources) {
         stashImportLog("the stash's project cannot be read");
         return fail();
@@ -332,9 +333,10 @@ void ImportResourcesFromStashedClipboardAction::dispose(const UndoDisposeContext
             continue;
         }
         const auto& resource = std::get<std::shared_ptr<const ResourceHandle>>(entry.handle);
-        if (const auto* video = dynamic_cast<const VideoClipHandle*>(resource.get()))
+        if (!resource) continue;
+        if (const auto* video = handleAs<VideoClipHandle>(*resource))
             context.resources->remove(*video);
-        else if (const auto* audio = dynamic_cast<const AudioClipHandle*>(resource.get()))
+        else if (const auto* audio = handleAs<AudioClipHandle>(*resource))
             context.resources->remove(*audio);
     }
 }

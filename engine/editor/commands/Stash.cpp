@@ -86,7 +86,7 @@ bool copyStashFiles(const ProjectResources& resources, const GUID& sourceProject
 // Builds the stash in the emptied folder; false when something it needs cannot be written.
 bool writeStash(const Project& project, const Clipboard& clipboard, EditorEngine& engine,
                 const std::filesystem::path& folder) {
-    const auto sourceResources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
+    const auto sourceResources = project.resources();
     if (!sourceResources) return false;
 
     // What the copies refer to, and the textures the clipboard owns for them.

@@ -1,20 +1,12 @@
 #pragma once
 // Keeping the clipboard across projects: the copies' resources stashed when a project closes,
 // taken by the next project's editor and imported before a paste; values in StashRecords.hpp.
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
-class DuplicationResult;
-class EditorEngine;
-class Project;
-class ProjectEditContext;
-class ProjectResources;
-struct AnyProjectResourceHandle;
-struct Clipboard;
-struct CopiedSharedTexture;
-struct StashedClipboardImport;
 
 // What a copied clipboard element refers to, appended in place: first the texture of each of
 // its textures entries that the clipboard owns (as a handle and with its ids), then the

@@ -4,6 +4,7 @@
 // handler of its type and redone by running the command again with the record, which then
 // replays what it recorded. The new clip stays registered, marked deleted, while the record is
 // undone; a record dropped in that state takes the clip with it. Main thread.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class GenericEdit;
 
 class CreateSymbolFromLayersAction final : public UndoableAction, public RedoableAction, public ClipNamingRecord {
 public:

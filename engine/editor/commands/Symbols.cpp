@@ -101,7 +101,7 @@ std::shared_ptr<AnimationClip> makeSymbolClip(AnimationEditor& editor, bool with
 // The background layer a new clip is made with.
 BackgroundLayer& backgroundOf(AnimationClip& clip) {
     for (const auto& [id, layer] : clip.layers)
-        if (const auto background = std::dynamic_pointer_cast<BackgroundLayer>(layer)) return *background;
+        if (const auto background = layerAs<BackgroundLayer>(layer)) return *background;
     fatalError("AnimationEditor symbols: a new clip without its background");
 }
 
@@ -160,7 +160,7 @@ std::shared_ptr<AnimationClip> symbolClipForUndo(AnimationEditor& editor,
 
 // The new clip stays registered, marked deleted, so that a redo finds it again.
 void finishSymbolUndo(AnimationEditor& editor, AnimationClip& newClip) {
-    std::dynamic_pointer_cast<ProjectResources>(editor.project()->resources())->markAsDeleted(newClip.getHandle());
+    editor.project()->resources()->markAsDeleted(newClip.getHandle());
     newClip.setLastModifiedDate(Date::now());
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
@@ -283,7 +283,7 @@ std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
                 index = static_cast<size_t>(at - order.begin());
                 order.erase(at);
             } else {
-                const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*node->parentId]);
+                const auto group = layerAs<GroupLayer>(clip.layers[*node->parentId]);
                 if (!group) fatalError("AnimationEditor.createSymbolFromLayers: a layer's parent is not a group");
                 original.recordModifiedLayer(group, clip);
                 const auto at = std::find(group->children.begin(), group->children.end(), id);
@@ -325,7 +325,7 @@ std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
             auto& order = clip.data.animationLayerOrder;
             order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(hostIndex, order.size())), host->id());
         } else {
-            const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*hostGroup]);
+            const auto group = layerAs<GroupLayer>(clip.layers[*hostGroup]);
             if (!group) fatalError("AnimationEditor.createSymbolFromLayers: the host's group is missing");
             original.recordModifiedLayer(group, clip);
             group->children.insert(group->children.begin() +
@@ -383,7 +383,7 @@ std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
         const auto layer = clip.layers[id];
         if (!layer) continue;
         collectLayerWithEffects(*layer, toMove);
-        if (const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(layer)) {
+        if (const auto timeline = layerAs<StandardAnimationLayer>(layer)) {
             for (const GUID& drawingId : timeline->drawings)
                 if (const auto drawing = clip.getDrawing(drawingId))
                     for (const GUID& content : flatten(drawing->layers, clip, false))
@@ -426,7 +426,7 @@ std::shared_ptr<CreateSymbolFromDrawingAction> createSymbolFromDrawing(
     AnimationClip& clip = *editor.currentClip();
     const auto drawing = clip.getDrawing(action->drawing);
     if (!drawing || !drawing->layerId) return action;
-    const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*drawing->layerId]);
+    const auto timeline = layerAs<StandardAnimationLayer>(clip.layers[*drawing->layerId]);
     if (!timeline) return action;
     const auto resources = editor.projectResources();
 
@@ -447,7 +447,7 @@ std::shared_ptr<CreateSymbolFromDrawingAction> createSymbolFromDrawing(
     if (newClip->data.animationLayerOrder.size() < 2)
         fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's clip lacks its frame-by-frame layer");
     const auto receiver =
-        std::dynamic_pointer_cast<StandardAnimationLayer>(newClip->layers[newClip->data.animationLayerOrder[1]]);
+        layerAs<StandardAnimationLayer>(newClip->layers[newClip->data.animationLayerOrder[1]]);
     if (!receiver)
         fatalError("AnimationEditor.createSymbolFromDrawing: the symbol's second layer is not frame-by-frame");
 
@@ -504,7 +504,7 @@ void undoCreateSymbolFromDrawing(AnimationEditor& editor, CreateSymbolFromDrawin
     if (newClip->data.animationLayerOrder.size() < 2)
         fatalError("AnimationEditor: the symbol's clip lacks its frame-by-frame layer");
     const auto receiver =
-        std::dynamic_pointer_cast<StandardAnimationLayer>(newClip->layers[newClip->data.animationLayerOrder[1]]);
+        layerAs<StandardAnimationLayer>(newClip->layers[newClip->data.animationLayerOrder[1]]);
     if (!receiver) fatalError("AnimationEditor: the symbol's second layer is not frame-by-frame");
     receiver->drawings.clear();
 
@@ -515,7 +515,7 @@ void undoCreateSymbolFromDrawing(AnimationEditor& editor, CreateSymbolFromDrawin
 // --- Replacing a symbol's clip --------------------------------------------------------------
 
 void replaceSymbolClip(AnimationEditor& editor, const ReplaceSymbolClipAction& action) {
-    const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(editor.currentClip()->layers[action.layer]);
+    const auto symbol = layerAs<SymbolLayer>(editor.currentClip()->layers[action.layer]);
     if (!symbol) return;
     const auto history = editor.history();
     if (history) {

@@ -1,13 +1,12 @@
 #pragma once
 // The symbol commands: symbols made from layers or from a drawing, and a symbol pointed at another
 // clip; records in SymbolRecords.hpp.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/SymbolRecords.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class AnimationEditor;
 
 // Moves the layers (with everything they hold) into a new clip shown in their place by a
 // symbol on a new frame-by-frame layer, as one undoable step; with a filled record (its redo)

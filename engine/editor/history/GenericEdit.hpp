@@ -6,6 +6,7 @@
 // one. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 
 #include <cstddef>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class BaseLayer;
 
 class GenericEdit final : public UndoableAction, public RedoableAction, public ClipNamingRecord {
 public:

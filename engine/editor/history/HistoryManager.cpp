@@ -33,7 +33,9 @@ int64_t HistoryManager::beginEdits() {
     if (mCurrentEditContext) {
         ++mCurrentEditContext->beginEditsCount;
     } else {
-        mCurrentEditContext.emplace();
+        // Assigned, not emplaced: clang takes the nested type for one without a default
+        // constructor wherever the class declaring its optional is incomplete.
+        mCurrentEditContext = CurrentEditContext{};
         if (const auto delegate = mDelegate.lock()) mCurrentEditContext->previousEditState = delegate->getCurrentEditState();
     }
     return static_cast<int64_t>(mCurrentEditContext->edits.size());

@@ -8,10 +8,16 @@
 //
 // Main thread only; takes no lock of its own. The texture steps take the project manager's
 // history-texture lock, then the resource manager's two map locks, one after the other.
+#include "engine/canvas/Forward.hpp"
+#include "engine/core/Forward.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
+#include "engine/gpu/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/ClipEditHistory.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -24,16 +30,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class BaseLayer;
-class Canvas;
-class EditHistory;
-class GenericEdit;
-class PixelLayerTextureEditAction;
-class ProjectManager;
-class ResourceManager;
-class TextureHandle;
 
 // One undo step.
 struct UndoActionGroup {

@@ -3,8 +3,10 @@
 // consecutive records of one edit group merge, the tags of edit groups and what a record is
 // given when the history drops it for good. Records are objects shared by reference: undoing a
 // record yields the record that redoes it, usually the same object.
+#include "engine/core/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Localizable.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +15,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClipManager;
-class BaseLayer;
-class ProjectResources;
-class ResourceManager;
 
 // The type numbers of undo records; they select the undo and redo callbacks. The history itself
 // reads two: pixelLayerTextureEdit records may hold history textures, genericEdit records are

@@ -81,7 +81,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     editContext->savingEnabled = false;
     const bool wasActive = startEditor->editor()->active();
     startEditor->setEditorActive(false);
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto resources = project->resources();
     const std::unordered_set<AnimationClipHandle> handles =
         resources ? resources->animations.value() : std::unordered_set<AnimationClipHandle>{};
     const float clipIncrement = 1.0f / float(std::max<size_t>(handles.size(), 1));

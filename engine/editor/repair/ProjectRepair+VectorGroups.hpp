@@ -3,19 +3,15 @@
 // artwork in a drawing of an animation layer that loses nothing by it becomes one vector layer.
 // It lives beside the editor, whose commands it runs, as the ProjectManager's editor-side
 // extension.
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/storage/Forward.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "platform/ui/Forward.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class Project;
-class ProjectEditContext;
-class ProjectManager;
-
-namespace ui {
-class ViewController;
-}
 
 // Visits every clip of the open project in the current editor (switched to it through the undo
 // history's delegate) and converts each qualifying group through the editor's own command, with

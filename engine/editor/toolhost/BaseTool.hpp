@@ -2,14 +2,13 @@
 // The base of every tool: the editor that owns it (held weakly; tools never outlive it) and the
 // canvas while the tool runs. It renders a layer it is asked to draw as the layer renders itself,
 // and answers every other request with the Tool defaults. Main thread only.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 
 #include <memory>
 #include <utility>
 
 namespace pemlark {
-
-class AnimationEditor;
 
 class BaseTool : public Tool {
 public:

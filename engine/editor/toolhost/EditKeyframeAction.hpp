@@ -5,8 +5,10 @@
 // and records the change. The same channel operations serve the smart-action keyframe record.
 // Main thread.
 #include "engine/core/EasingCurve.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 
@@ -16,10 +18,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-class BaseLayer;
-class Editor;
-struct KeyframeChannelData;
 
 // What a keyframe edit asks for (index: the keyframe's position in the channel).
 struct KeyframeOperation {

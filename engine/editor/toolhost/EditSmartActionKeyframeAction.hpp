@@ -4,11 +4,10 @@
 // (actions[actionIndex].keyframes[target].data[channel]). Its layer is the bone effect. Main
 // thread.
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 
 namespace pemlark {
-
-class BoneEffect;
 
 class EditSmartActionKeyframeAction final : public AnyLayerEditAction {
 public:

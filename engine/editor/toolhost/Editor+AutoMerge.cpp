@@ -59,13 +59,13 @@ void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
     AnimationClip& clip = *animationEditor->currentClip();
-    const auto self = std::dynamic_pointer_cast<PathLayer>(clip.layers[layer.id()]);
+    const auto self = layerAs<PathLayer>(clip.layers[layer.id()]);
     if (!self) return;
 
     const std::vector<GUID>* siblings = nullptr;
     std::shared_ptr<GroupLayer> parent;
     if (self->parentGroupId) {
-        parent = std::dynamic_pointer_cast<GroupLayer>(clip.layers[*self->parentGroupId]);
+        parent = layerAs<GroupLayer>(clip.layers[*self->parentGroupId]);
         if (parent) siblings = &parent->children;
     } else if (self->drawingId) {
         if (const auto drawing = clip.getDrawing(*self->drawingId)) siblings = &drawing->layers;
@@ -78,7 +78,7 @@ void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
     // An overflowing index is a broken invariant of the caller.
     if (__builtin_add_overflow(index, siblingOffset, &target)) std::abort();
     if (target < 0 || target >= int64_t(siblings->size())) return;
-    const auto sibling = std::dynamic_pointer_cast<PathLayer>(clip.layers[(*siblings)[size_t(target)]]);
+    const auto sibling = layerAs<PathLayer>(clip.layers[(*siblings)[size_t(target)]]);
     if (!sibling || !canAutoMergeLayer(*self, *sibling)) return;
     mergeDownPathIntoPath(*animationEditor, *self, *sibling);
 }

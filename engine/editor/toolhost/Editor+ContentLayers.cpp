@@ -44,7 +44,7 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
     const std::shared_ptr<BaseLayer> referenceLayer = reference ? mLayerResolver->getLayer(*reference) : nullptr;
 
     if (referenceLayer && referenceLayer->type() == LayerType::placeholder) {
-        const auto placeholder = std::dynamic_pointer_cast<PlaceholderLayer>(referenceLayer);
+        const auto placeholder = layerAs<PlaceholderLayer>(referenceLayer);
         if (!placeholder) fatalError("Editor.addContentLayer: a placeholder kind that is no placeholder layer");
         const std::shared_ptr<BaseLayer> layer = getLayerClass(type).create(placeholder->id());
         if (configure) configure(*layer);
@@ -54,7 +54,7 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
 
     std::optional<GUID> parent;
     int64_t index = 0;
-    const auto* group = dynamic_cast<const GroupLayer*>(referenceLayer.get());
+    const auto* group = layerAs<GroupLayer>(referenceLayer.get());
     if (referenceLayer && placement.intoGroup && group) {
         parent = group->id();
         index = placement.relativeToReference ? int64_t(group->children.size()) : placement.index;

@@ -47,7 +47,7 @@ ReleaseResourceNode releaseNode(const TextureHandle& texture) {
 }
 
 std::shared_ptr<PixelLayer> resolvePixelLayer(const LayerResolver& resolver, const GUID& id, std::string_view operation) {
-    auto layer = std::dynamic_pointer_cast<PixelLayer>(resolver.getLayer(id));
+    auto layer = layerAs<PixelLayer>(resolver.getLayer(id));
     if (!layer) fatalError(std::string(operation) + ": layer " + id.text() + " is not a pixel layer");
     return layer;
 }

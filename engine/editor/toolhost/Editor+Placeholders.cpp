@@ -44,7 +44,7 @@ std::shared_ptr<BaseLayer> ReplacePlaceholderAction::decodeLayer() const {
 std::shared_ptr<PlaceholderLayer> ReplacePlaceholderAction::decodePlaceholder() const {
     auto layer = getLayerClass(LayerType::placeholder).decode(placeholderSnapshotJson(mPlaceholderLayerData));
     if (!layer) fatalError("ReplacePlaceholderAction: the placeholder does not decode: " + layer.error().message);
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderLayer>(*layer);
+    auto placeholder = layerAs<PlaceholderLayer>(*layer);
     if (!placeholder) fatalError("ReplacePlaceholderAction: the placeholder snapshot is of another kind");
     return placeholder;
 }

@@ -73,10 +73,10 @@ bool Editor::isVectorGroupTarget(const BaseLayer* layer, bool allowEmptyGroup) c
     if (!layer) return false;
     if (layer->type() == LayerType::path) {
         if (!layer->parentGroupId) return false;
-        const auto parent = std::dynamic_pointer_cast<GroupLayer>(mLayerResolver->getLayer(*layer->parentGroupId));
+        const auto parent = layerAs<GroupLayer>(mLayerResolver->getLayer(*layer->parentGroupId));
         return parent && parent->isVectorGroup(*mLayerResolver);
     }
-    if (const auto* group = dynamic_cast<const GroupLayer*>(layer))
+    if (const auto* group = layerAs<GroupLayer>(layer))
         return group->isVectorGroup(*mLayerResolver) || (allowEmptyGroup && group->children.empty());
     return false;
 }
@@ -86,7 +86,7 @@ bool Editor::isVectorGroupTarget(const BaseLayer* layer, bool allowEmptyGroup) c
 void Editor::enterSymbol(const GUID& layerId) {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
-    const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(mLayerResolver->getLayer(layerId));
+    const auto symbol = layerAs<SymbolLayer>(mLayerResolver->getLayer(layerId));
     if (!symbol) return;
     const auto delegate = animationEditor->delegate();
     if (!delegate) return;

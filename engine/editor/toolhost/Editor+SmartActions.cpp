@@ -33,7 +33,7 @@ EditSmartActionKeyframeAction::EditSmartActionKeyframeAction(std::string localiz
       mOperation(std::move(operation)) {}
 
 KeyframeChannelData& EditSmartActionKeyframeAction::channelIn(BaseLayer& layer) const {
-    auto* effect = dynamic_cast<BoneEffect*>(&layer);
+    auto* effect = layerAs<BoneEffect>(&layer);
     if (!effect) fatalError("EditSmartActionKeyframeAction: the layer is not a bone effect");
     const int64_t index = mSmartActionHandle.actionIndex;
     precondition(index >= 0 && index < int64_t(effect->actions.size()),
@@ -99,7 +99,7 @@ bool EditSmartActionKeyframeAction::merge(UndoableAction& next) {
 void Editor::editSmartActionKeyframes(std::string_view name, BaseLayer& layer, const SmartActionHandle& handle,
                                       int64_t localFrame, const KeyframeChannel& channel,
                                       const KeyframeSingleValue& newValue) {
-    const auto effect = std::dynamic_pointer_cast<BoneEffect>(mLayerResolver->getLayer(handle.boneEffect));
+    const auto effect = layerAs<BoneEffect>(mLayerResolver->getLayer(handle.boneEffect));
     if (!effect || handle.actionIndex < 0 || handle.actionIndex >= int64_t(effect->actions.size())) return;
     const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
 

@@ -1,21 +1,18 @@
 #pragma once
 // What the Editor's copy-on-write and pixel texture edits share: making, capturing and giving
 // back textures, and finding the pixel layer a record names.
+#include "engine/core/Forward.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Int2.hpp"
+#include "engine/gpu/Forward.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <memory>
 #include <string_view>
 
 namespace pemlark {
-
-class LayerResolver;
-class PixelLayer;
-class ResourceManager;
-class Texture;
-struct TextureDescriptor;
 
 namespace editor_textures {
 

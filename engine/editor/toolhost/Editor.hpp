@@ -5,8 +5,11 @@
 // delegate (the animation editor). Made by the animation editor of an open project, which owns
 // it; the tools it holds are its own, made by the engine's ToolFactory. Main thread only.
 #include "engine/canvas/CanvasDelegate.hpp"
+#include "engine/canvas/Forward.hpp"
 #include "engine/core/EditorState.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/IntRect.hpp"
@@ -16,8 +19,11 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/gpu/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <functional>
@@ -31,64 +37,8 @@
 
 namespace pemlark {
 
-class AnimationDrawing;
-class AnimationEditor;
-class BaseLayer;
-class Canvas;
-class CopyOnWriteAction;
-class Editor;
-class EditorEngine;
-class EditorScreen;
-class HistoryManager;
-class LayerResolver;
-class PixelLayerEditDelegate;
-class PixelLayerTextureEditAction;
-class PathLayer;
-class PlaceholderLayer;
-class ProjectResources;
-class RenderTimer;
-class TextureHandle;
-class Tool;
-struct GuidesAndRulerState;
-struct ProjectEditState;
-struct Selection;
-struct VectorFillOpenRegionVisualization;
-
 // The undoable edit primitives' types (EditAction.hpp, EditArrayAction.hpp, EditKeyframeAction.hpp,
 // EditSmartActionKeyframeAction.hpp, EditorActiveStateActions.hpp).
-class AnyLayerEditAction;
-class BaseLayer;
-class ChangeEditorActiveStateAction;
-class EditKeyframeAction;
-class EditSmartActionKeyframeAction;
-class KeyframePropertyRef;
-class RedoableAction;
-class ReplacePlaceholderAction;
-class UndoableAction;
-struct KeyframeChannel;
-struct KeyframeChannelData;
-struct KeyframeSingleValue;
-struct PropertyId;
-struct SmartActionHandle;
-template <class V>
-class EditAction;
-template <class E>
-class EditArrayAction;
-template <class E>
-struct EditArrayOperation;
-template <class L, class V>
-class LayerProperty;
-
-// What the Editor's owner provides: the drawing the tools work in, the render of the clip and a
-// drawing for a tool that starts where there is none.
-class EditorDelegate {
-public:
-    virtual ~EditorDelegate() = default;
-    [[nodiscard]] virtual std::shared_ptr<AnimationDrawing> getDrawing(Editor& editor) = 0;
-    virtual CanvasDelegateRenderResultInfo editorRender(
-        Canvas& canvas, RenderQueue& queue, const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) = 0;
-    virtual void tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLayer>& placeholder) = 0;
-};
 
 // Optional features of the editor screen; the project's Editor has the four lowest bits.
 struct EditorFeature {

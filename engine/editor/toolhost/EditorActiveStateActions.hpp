@@ -4,6 +4,7 @@
 // inside a longer group. Neither merges nor owns anything. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
-class PlaceholderLayer;
 
 class ReplacePlaceholderAction final : public UndoableAction, public RedoableAction {
 public:

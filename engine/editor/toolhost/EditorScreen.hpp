@@ -4,22 +4,16 @@
 // part of the canvas no toolbar or panel covers, and keeps the backup reminder and the undo and
 // redo taps while they show. The screen (engine/ui/editor) implements it; the EditorEngine makes
 // one per Editor, which keeps it. Main thread only.
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "platform/ui/Forward.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <functional>
 #include <memory>
 
 namespace pemlark {
-
-class AnimationEditor;
-class TimelineScreen;
-
-namespace ui {
-class GestureRecognizer;
-class View;
-}
 
 class EditorScreen : public ui::ViewController {
 public:

@@ -2,14 +2,13 @@
 // What the editor asks of the pixel brush sub-tool while it holds a pixel layer in a working
 // texture of its own: texture edits of that layer are read from and written into the working
 // copy instead of the layer's texture. Main thread.
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 
 #include <optional>
 
 namespace pemlark {
-
-class PixelLayerTextureEditAction;
 
 class PixelLayerEditDelegate {
 public:

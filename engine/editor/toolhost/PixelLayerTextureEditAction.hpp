@@ -6,6 +6,7 @@
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/SharedTexture.hpp"
 
 #include <optional>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
 
 class PixelLayerTextureEditAction final : public UndoableAction, public RedoableAction {
 public:

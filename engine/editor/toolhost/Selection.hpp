@@ -8,6 +8,7 @@
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/VectorPath.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/gpu/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class MaskRenderNodeList;
-class TextureHandle;
-struct OverlayRenderContext;
-struct SelectionMaskSource;
 
 enum class SelectionAreaType : uint8_t { rect = 0, oval = 1, freehand = 2 };
 

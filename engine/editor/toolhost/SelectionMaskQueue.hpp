@@ -3,11 +3,10 @@
 // Selection::renderMask draws into the canvas's queue. Borrowed for one call. Main thread.
 #include "engine/geometry/VectorPath.hpp"
 #include "engine/gpu/SelectionMask.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/graphics/Path.hpp"
 
 namespace pemlark {
-
-class RenderQueue;
 
 class SelectionMaskQueue final : public MaskRenderNodeList {
 public:

@@ -6,10 +6,16 @@
 // Every request has a default, so a tool answers only what it cares about; concrete tools derive
 // BaseTool and live in the tools area, whose ToolFactory fills the editor's tool table. Tools are
 // owned by that table. Main thread only.
+#include "engine/canvas/Forward.hpp"
+#include "engine/core/Forward.hpp"
 #include "engine/core/ToolType.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
+#include "engine/toolkit/Forward.hpp"
 
 #include <functional>
 #include <memory>
@@ -19,16 +25,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
-class Canvas;
-class Editor;
-class ExpandingToolbarItem;
-class HistoryManager;
-class RenderQueue;
-struct EditorState;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
 
 // One group of a tool's controls in the tool-options toolbar: its items in display order, their
 // spacings and the condition under which the group is enabled.

@@ -1,14 +1,13 @@
 #pragma once
 // What fills an Editor's tool table: the tools area implements it, the Engine owns the one in
 // use and hands it to every Editor through EditorEngine. Main thread only.
+#include "engine/core/Forward.hpp"
+#include "engine/editor/Forward.hpp"
+
 #include <memory>
 #include <vector>
 
 namespace pemlark {
-
-class Editor;
-class Tool;
-struct EditorState;
 
 class ToolFactory {
 public:

@@ -3,11 +3,9 @@
 // separate channels "x" and "y", and the migration of a path layer's whole-path keyframes of the
 // older format into per-point channels. Each writes the layer's keyframes as one step of the
 // history (none without a history) and reports the change. Main thread.
+#include "engine/editor/Forward.hpp"
+#include "engine/model/Forward.hpp"
 namespace pemlark {
-
-class BaseLayer;
-class Editor;
-class PathLayer;
 
 // "pos" becomes "x" and "y" (empty without usable "pos" keyframes), in a step named
 // "action.layer_split_position".

@@ -61,7 +61,9 @@ void diffEditsMotionPath(Editor& editor, BaseLayer& layer, const TransformDiff& 
     const KeyframeChannelData before = *layer.keyframes->get(channel);
     const auto history = editor.history();
     for (int64_t i = 0; i < before.count(); ++i) {
-        const PathControlPoint* point = before.getValue(i)->as<PathControlPoint>();
+        // The value is a copy: the point is read from it while it lives.
+        const std::optional<KeyframeSingleValue> value = before.getValue(i);
+        const PathControlPoint* point = value ? value->as<PathControlPoint>() : nullptr;
         if (!point) continue;
         PathControlPoint moved;
         moved.position = m * point->position;

@@ -1,19 +1,17 @@
 #pragma once
 // A transform difference applied to every keyframe of a transformable layer's transform channels,
 // and the stored transform of the eight transformable kinds. Main thread.
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <memory>
 #include <optional>
 #include <string_view>
 
 namespace pemlark {
-
-class BaseLayer;
-class Editor;
-class RenderDataSet;
 
 inline constexpr std::string_view TRANSFORM_DIFF_EDIT_NAME = "action.layer_transform";
 

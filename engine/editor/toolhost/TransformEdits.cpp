@@ -154,7 +154,7 @@ namespace {
 template <class L>
 void applyTransformEditsAs(const TransformChange& change, BaseLayer& layer, const TransformApplyOptions& options,
                            Editor& editor) {
-    auto* typedLayer = dynamic_cast<L*>(&layer);
+    auto* typedLayer = layerAs<L>(&layer);
     if (!typedLayer) fatalError("TransformEdits: a layer whose class does not match its kind");
     L& typed = *typedLayer;
     if (options.applyEditToAllTransformKeyframes && options.diff && options.oldTransform) {

@@ -4,24 +4,15 @@
 // Per channel the edit goes to the keyframe at the frame, to a new keyframe or to the static
 // value; one call is one undo step named "action.layer_transform". Main thread.
 #include "engine/canvas/ContinuousInputState.hpp"
+#include "engine/editor/Forward.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace pemlark {
-
-class BaseLayer;
-class CameraLayer;
-class Editor;
-class GroupLayer;
-class PathLayer;
-class PixelLayer;
-class SymbolLayer;
-class TextLayer;
-class TransformLayer;
-class VectorLayer;
 
 inline constexpr std::string_view LAYER_TRANSFORM_EDIT_NAME = "action.layer_transform";
 

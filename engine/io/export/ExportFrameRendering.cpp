@@ -53,7 +53,7 @@ namespace {
 
 const CameraLayer* cameraOf(const AnimationClip& clip) {
     if (!clip.data.cameraLayer) return nullptr;
-    return dynamic_cast<const CameraLayer*>(clip.layers[*clip.data.cameraLayer].get());
+    return layerAs<CameraLayer>(clip.layers[*clip.data.cameraLayer].get());
 }
 
 // A future target already bound to the texture.
@@ -217,7 +217,7 @@ RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& contex
     render.aaQuality = ExportAntialiasingQuality::none;
     render.aaOffset = context.aaOffset;
     render.engine = context.engine;
-    render.projectResources = std::dynamic_pointer_cast<ProjectResources>(context.project->resources());
+    render.projectResources = context.project->resources();
     render.projectId = context.project->id();
     const std::shared_ptr<AudioBuffer> audio = std::exchange(queue.audioBuffer, nullptr);
     const bool asked = renderExportFrame(render, queue);
@@ -266,7 +266,7 @@ dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageEx
     render.target = texture;
     render.aaQuality = settings.aaQuality;
     render.engine = context.engine;
-    render.projectResources = std::dynamic_pointer_cast<ProjectResources>(context.project->resources());
+    render.projectResources = context.project->resources();
     render.projectId = context.project->id();
     (void)renderExportFrame(render, queue);
     if (settings.fileType == ExportImageFileType::tga) {

@@ -172,7 +172,7 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     const double duration = 1.0 / double(gifFps);
     const bool resampled = gifFps != clipFps;
     const int64_t frameCount = settings.lastFrame - settings.firstFrame + 1;
-    const auto projectResources = std::dynamic_pointer_cast<ProjectResources>(context.project->resources());
+    const auto projectResources = context.project->resources();
 
     dispatch::Continuation<bool> pending;
     bool hasPending = false, cancelled = false;

@@ -126,7 +126,7 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
     std::shared_ptr<PartialPackagePruning> pruning;
     if (resourceSubset) {
         pruning = std::make_shared<PartialPackagePruning>();
-        if (const auto live = std::dynamic_pointer_cast<ProjectResources>(project->resources()))
+        if (const auto live = project->resources())
             pruning->files = filesOutsideSubset(*live, *resourceSubset);
         pruning->subset = resourceSubset;
         pruning->name = name;

@@ -167,7 +167,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     const std::vector<VideoFrameVisit> visits =
         videoFrameVisits(settings.firstFrame, settings.lastFrame, settings.fps, clips.front()->data.fps);
     const ExportFrameRanges ranges = frameRangesOf(settings.range, context.clips);
-    const auto projectResources = std::dynamic_pointer_cast<ProjectResources>(context.project->resources());
+    const auto projectResources = context.project->resources();
     const RGBAColor background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
 
     dispatch::Continuation<bool> pending;

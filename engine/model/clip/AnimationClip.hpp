@@ -6,17 +6,20 @@
 // Shared by reference (the clip cache, editors, contexts through weak references). Edited on
 // the main thread; only the change flags are guarded (a mark holds their mutex while it changes
 // them and releases it before it touches the refresh flags).
+#include "engine/core/Forward.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/IdSet.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/layers/ClipDataProvider.hpp"
 #include "engine/model/values/FrameMarker.hpp"
 #include "engine/model/layers/LayerStorage.hpp"
 #include "engine/model/values/TransformHierarchy.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/foundation/Date.hpp"
 
 #include <atomic>
@@ -30,17 +33,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClipManager;
-class ClipEditHistory;
-class GroupLayer;
-class Project;
-class LayerUpdateContext;
-class RenderQueue;
-class ResourceManager;
-struct BoundsQueryContext;
-struct LayerRenderContext;
-struct RenderDataServices;
 
 // Ids of layers and drawings added, updated and removed since the clip was last saved. Between
 // two saves an item is in at most one of its three sets.

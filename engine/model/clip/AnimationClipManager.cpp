@@ -84,21 +84,25 @@ bool AnimationClipManager::saveAllChanges(const GUID& projectId) {
         for (const auto& [handle, clip] : mClips) clips.push_back(clip);
     }
     bool allWritten = true;
-    for (const std::shared_ptr<AnimationClip>& clip : clips) allWritten = saveClipBody(*clip, projectId) && allWritten;
+    for (const std::shared_ptr<AnimationClip>& clip : clips) {
+        if (Status saved = saveClipBody(*clip, projectId); !saved) {
+            Logger::shared().error(saved.error().message);
+            allWritten = false;
+        }
+    }
     return allWritten;
 }
 
-bool AnimationClipManager::saveClipBody(AnimationClip& clip, const GUID& projectId) {
-    if (!clip.hasChangesSincePersisted()) return true;
+Status AnimationClipManager::saveClipBody(AnimationClip& clip, const GUID& projectId) {
+    if (!clip.hasChangesSincePersisted()) return {};
     clip.setLastPersistedDate(Date::now());
-    if (!mStore) return true;
+    if (!mStore) return {};
     if (Status status = mStore->write(clip, projectId); !status) {
         clip.setLastPersistedDate(std::nullopt);
-        Logger::shared().error("Saving clip " + clip.id().text() + " of project " + projectId.text() +
-                               " failed: " + status.error().message);
-        return false;
+        return Error(status.error().code, "Saving clip " + clip.id().text() + " of project " + projectId.text() +
+                                              " failed: " + status.error().message);
     }
-    return true;
+    return {};
 }
 
 void AnimationClipManager::removeCached(const AnimationClipHandle& handle, const GUID& projectId,
@@ -108,7 +112,8 @@ void AnimationClipManager::removeCached(const AnimationClipHandle& handle, const
     if (it == mClips.end()) return;
     std::shared_ptr<AnimationClip> clip = std::move(it->second);
     mClips.erase(it);
-    if (saveUnsavedChanged) (void)saveClipBody(*clip, projectId);
+    if (!saveUnsavedChanged) return;
+    if (Status saved = saveClipBody(*clip, projectId); !saved) Logger::shared().error(saved.error().message);
 }
 
 std::shared_ptr<AnimationClip> AnimationClipManager::removeCached(const AnimationClipHandle& handle) {

@@ -4,7 +4,9 @@
 // clips are made here; a save writes each clip changed since its last write or load. Any thread:
 // a get holds the mutex across its load, so loads are serialised; a save of all changes holds it
 // only to copy the dictionary.
+#include "engine/foundation/Forward.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <memory>
 #include <mutex>
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class Progress;
 
 class AnimationClipManager {
 public:
@@ -62,9 +62,9 @@ public:
     // and that clip stays changed for the next save).
     bool saveAllChanges(const GUID& projectId);
     // Writes the clip when it changed since its last write or load: it counts as written from the
-    // start of the write, and as never written again when the write fails (logged). True when
-    // nothing needed writing or the write succeeded.
-    bool saveClipBody(AnimationClip& clip, const GUID& projectId);
+    // start of the write, and as never written again when the write fails. Succeeds when nothing
+    // needed writing or the write succeeded; a failure names the clip and the project.
+    Status saveClipBody(AnimationClip& clip, const GUID& projectId);
 
     // Takes the clip out of the cache, writing it first when asked; nothing for a handle that is
     // not cached.

@@ -1,14 +1,12 @@
 #pragma once
 // What model-level edits (duplication, the whole-clip copy) record in the undo history; the
 // editor's history implements it. Main thread.
+#include "engine/model/Forward.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class AnimationDrawing;
-class BaseLayer;
 
 class ClipEditHistory {
 public:

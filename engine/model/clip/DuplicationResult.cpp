@@ -90,7 +90,7 @@ void DuplicationResult::apply(ClipEditHistory* history, AnimationClip& clip, Pro
     }
 
     if (!textures.empty())
-        if (const auto resources = std::dynamic_pointer_cast<ProjectResources>(project.resources()))
+        if (const auto resources = project.resources())
             shareTextures(textures, *resources, originalIsInClipboard, originalOwnerToSharedTexture);
 
     if (!transformHierarchy.children.empty()) {

@@ -4,6 +4,7 @@
 // hierarchy entries of the copies. Results merge (a group with its children, a drawing with its
 // layers), can be kept (the clipboard) and read like a clip; apply inserts one into a clip.
 #include "engine/foundation/IdSet.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/ClipDataProvider.hpp"
 #include "engine/model/layers/LayerStorage.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class BaseLayer;
-class ClipEditHistory;
-class Project;
 
 struct DuplicateOptions {
     // With an animation layer, also its drawings and the layers inside them.

@@ -2,14 +2,14 @@
 // Searches over the ascending frame array of a keyframe channel: the keyframes around a frame and
 // the loop rule. Pure functions, allocation-free. Frames that do not ascend (damaged data) give
 // indices inside the array, never a fault.
+#include "engine/core/Forward.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 
 namespace pemlark {
-
-struct EasingCurve;
 
 struct KeyframeIndicesForTweening {
     enum class Kind : uint8_t { single, pair };

@@ -3,6 +3,7 @@
 // into the leaf channels that carry keyframes, which the keyframe edits and the property
 // modification of every kind share. Stateless; any thread.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
 
 struct KeyframeUIState {
     // A keyframe as a timeline row shows it: its layer, its frame counted from the start of the

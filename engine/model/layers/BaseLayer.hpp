@@ -10,36 +10,23 @@
 // Runs on the thread of its owner (the main thread for edits); takes no lock.
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/PropertyModification.hpp"
 #include "engine/model/values/LayerMaskingData.hpp"
 #include "engine/model/values/LayerType.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/foundation/Date.hpp"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class ClipDataProvider;
-class LayerStorage;
-class DuplicationResult;
-struct DuplicateOptions;
-class KeyframePropertyRef;
-class LayerResolver;
-class LayerUpdateContext;
-class RenderDataSet;
-class RenderQueue;
-struct BoundsQueryContext;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
-struct EffectOutputBoundsQueryContext;
-struct SkinningData;
-struct SmartBoneActionProgress;
 
 class BaseLayer {
 public:
@@ -168,6 +155,24 @@ struct LayerClass {
 };
 
 [[nodiscard]] const LayerClass& getLayerClass(LayerType type);
+
+// The layer as the class T of one kind (a final class declaring TYPE_VALUE), or null for no layer
+// or one of another kind. The kind is compared first; the class too, so that a stand-in claiming
+// the kind is not taken for it.
+template <class T, class L>
+[[nodiscard]] std::conditional_t<std::is_const_v<L>, const T*, T*> layerAs(L* layer) {
+    static_assert(std::is_final_v<T> && std::is_base_of_v<BaseLayer, T>, "layerAs names a layer kind's class");
+    static_assert(std::is_base_of_v<BaseLayer, std::remove_const_t<L>>, "layerAs takes a layer");
+    if (!layer || layer->type() != T::TYPE_VALUE || typeid(*layer) != typeid(T)) return nullptr;
+    return static_cast<std::conditional_t<std::is_const_v<L>, const T*, T*>>(layer);
+}
+
+template <class T, class L>
+[[nodiscard]] std::shared_ptr<std::conditional_t<std::is_const_v<L>, const T, T>> layerAs(
+    const std::shared_ptr<L>& layer) {
+    if (!layerAs<T>(layer.get())) return nullptr;
+    return std::static_pointer_cast<std::conditional_t<std::is_const_v<L>, const T, T>>(layer);
+}
 
 // The self-describing record of a layer of any kind: {"v": 1, "t": type, "l": layer record}.
 // Holds the layer object itself: changing the layer changes what is written.

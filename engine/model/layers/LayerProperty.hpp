@@ -7,6 +7,8 @@
 // entry, read as optional; writing none erases it). Properties are plain values, copied freely.
 //
 // Interning is thread-safe; properties are used on the thread that owns the layer.
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "platform/foundation/Fatal.hpp"
 
@@ -21,10 +23,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
-class GUID;
-struct KeyframeChannel;
 
 // Text interned once for the life of the process: equal texts share one object, so paths
 // compare and hash by address.

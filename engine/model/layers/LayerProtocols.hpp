@@ -2,13 +2,12 @@
 // Interfaces that some layer kinds adopt besides BaseLayer; callers ask for them with a cast.
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/render/BlendMode.hpp"
 
 #include <vector>
 
 namespace pemlark {
-
-class RenderDataSet;
 
 // A kind with an evaluated opacity.
 class LayerWithOpacity {

@@ -6,6 +6,8 @@
 // group id counter's.
 #include "engine/core/EffectRenderQuality.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -13,12 +15,6 @@
 #include <span>
 
 namespace pemlark {
-
-class BaseLayer;
-class LayerStorage;
-class RenderQueue;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
 
 class LayerRenderUtils {
 public:

@@ -1,11 +1,11 @@
 #pragma once
 // How layers are found by id: a clip answers from its layer storage, editors from theirs.
+#include "engine/foundation/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <memory>
 
 namespace pemlark {
-
-class BaseLayer;
-class GUID;
 
 class LayerResolver {
 public:

@@ -3,6 +3,7 @@
 // effect, scans no layers. A value: a copy is independent, the layers themselves are shared.
 // Iteration order is the map's and means nothing.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/values/LayerType.hpp"
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class BaseLayer;
 
 class LayerStorage : public LayerResolver {
 public:

@@ -3,6 +3,9 @@
 // value type, given to the current model as a plain value plus one keyframe channel.
 // Stored form: TweenableProperty {"v": 1, "k": [Keyframe]} (Keyframe.hpp), every key required.
 #include "engine/core/EasingCurve.hpp"
+#include "engine/foundation/Forward.hpp"
+#include "engine/geometry/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/Keyframe.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -13,12 +16,6 @@
 #include <vector>
 
 namespace pemlark {
-
-struct KeyframeChannel;
-struct KeyframeData;
-struct RGBColor;
-struct RGBAColor;
-struct Fill;
 
 // The value types whose properties go to a keyframe channel of the current model.
 template <class V>

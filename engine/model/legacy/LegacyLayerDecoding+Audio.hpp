@@ -5,6 +5,7 @@
 // floats).
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace pemlark {
-
-class AudioClipLayer;
 
 // What the record holds that the audio clip layer has no field for.
 struct LegacyAudioClipLayerFields {

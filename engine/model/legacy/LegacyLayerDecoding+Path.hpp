@@ -9,16 +9,14 @@
 // flag, each point j of subpath 0 gets the channels ("cp", 0, j) of its control points and
 // ("cr", 0, j) of its radii; otherwise one plain channel "lcp" holds the whole path of each
 // keyframe. The other properties follow the shared rule of the older format's properties.
+#include "engine/geometry/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
 #include <cstdint>
 
 namespace pemlark {
-
-class PathLayer;
-enum class LineJoinStyle : int64_t;
-enum class LineCapStyle : int64_t;
 
 // What the record holds that the path layer has no field for.
 struct LegacyPathLayerStyles {

@@ -5,6 +5,10 @@
 // keyframe data (replacing that channel; the data is created when the layer has none). A property
 // stored with no keyframes leaves the value and the channels as they were. Errors name the key.
 // Runs on the thread that decodes the record; touches only the layer being built.
+#include "engine/foundation/Forward.hpp"
+#include "engine/geometry/Forward.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -13,12 +17,6 @@
 #include <string_view>
 
 namespace pemlark {
-
-struct Fill;
-struct KeyframeData;
-struct RGBColor;
-struct Transform;
-enum class BlendMode : uint8_t;
 
 // The required keyframed property under key applied to value with the plain channel.
 Status applyLegacyProperty(const json::Value& object, std::string_view key, float& value, std::string_view channel,

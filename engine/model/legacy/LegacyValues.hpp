@@ -9,8 +9,10 @@
 //                            "pi": [x, y], "aU": autoUpdatePivot}
 //   LegacyVectorStroke {"sp": [[points], ...], "co": colour}: a subpath of n curves as 3n + 1 points.
 #include "engine/foundation/Color.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/geometry/ClosedBezierPath.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/legacy/LegacyKeyframes.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -54,10 +56,6 @@ struct LegacyPathControlPoint {
     [[nodiscard]] json::Value toJson() const;
     static Result<LegacyPathControlPoint> fromJson(const json::Value& value);
 };
-
-struct Path;
-struct Transform;
-struct KeyframeData;
 
 struct LegacyPath {
     std::vector<LegacyPathControlPoint> controlPoints;

@@ -4,6 +4,8 @@
 // folders changed since it was last saved, so a save writes only their rows of the "folders"
 // table. Callers serialise every use of one tree.
 #include "engine/foundation/GUID.hpp"
+#include "engine/media/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/ChangeFlags.hpp"
 #include "platform/db/Forward.hpp"
 #include "platform/db/Value.hpp"
@@ -19,10 +21,6 @@
 #include <vector>
 
 namespace pemlark {
-
-struct AnimationClipHandle;
-class AudioClipHandle;
-class VideoClipHandle;
 
 // One row of "folders": "id", "name", "lMD", "children" (a JSON array of ids) and "otherData"
 // (a JSON object holding "cD", the created date, or NULL).

@@ -3,6 +3,7 @@
 // bytes of JSON documents. The clip and library databases keep their version row in a "meta_i"
 // of the same layout. No operation handles an error itself: every database error, a missing row
 // on update among them, goes to the caller.
+#include "platform/db/Forward.hpp"
 #include "platform/db/Value.hpp"
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace db {
-class Database;
-struct TableDefinition;
-}  // namespace db
 
 struct MetaIRecord {
     static constexpr std::string_view TABLE = "meta_i";

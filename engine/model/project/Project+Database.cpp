@@ -116,7 +116,7 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
         PEMLARK_TRY(database.create(MetaIRecord::table()));
         PEMLARK_TRY(database.create(MetaDRecord::table()));
         PEMLARK_TRY(database.create(scenesTable()));
-        if (project.resources()) PEMLARK_TRY(project.resources()->initializeTables(database));
+        if (project.registry()) PEMLARK_TRY(project.registry()->initializeTables(database));
         PEMLARK_TRY(db::insert(database, MetaIRecord{"v", DATABASE_VERSION}));
     }
     PEMLARK_TRY(db::insert(database, MetaIRecord{"sv", DATABASE_SUB_VERSION}, db::Conflict::replace));
@@ -152,7 +152,7 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
     for (const AnimationClipHandle& scene : project.scenes())
         PEMLARK_TRY(db::insert(database, Project::SceneRecord{scene.id, index++}));
 
-    if (project.resources()) PEMLARK_TRY(project.resources()->encodeRows(database, dbAlreadyExists));
+    if (project.registry()) PEMLARK_TRY(project.registry()->encodeRows(database, dbAlreadyExists));
     return {};
 }
 
@@ -249,7 +249,7 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         return nullptr;
     }
     progressUntil(progress, 0.95f);
-    if (project->mResources) project->mResources->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+    if (project->mRegistry) project->mRegistry->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
 
     std::filesystem::path temporary = location;
     temporary += ".tmp";
@@ -308,7 +308,7 @@ Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlre
     });
     closeDatabaseConnection(**queue);
     if (!status) return status;
-    if (project.mResources) project.mResources->saveCommitted();
+    if (project.mRegistry) project.mRegistry->saveCommitted();
     return {};
 }
 

@@ -113,7 +113,8 @@ Project::Project(GUID id, std::string name, float fps, Resolution resolution, Te
       mResolution(resolution),
       mFps(fps),
       mPixelFormat(pixelFormat),
-      mResources(std::move(resources)) {}
+      mRegistry(std::move(resources)),
+      mResources(mRegistry ? mRegistry->projectResources() : nullptr) {}
 
 Project::Project(const Metadata& metadata, std::vector<AnimationClipHandle> scenes,
                  std::shared_ptr<ProjectRegistry> resources, ProjectEditState editState,
@@ -127,10 +128,16 @@ Project::Project(const Metadata& metadata, std::vector<AnimationClipHandle> scen
       mFps(metadata.fps),
       mPixelFormat(metadata.pixelFormat),
       mScenes(std::move(scenes)),
-      mResources(std::move(resources)),
+      mRegistry(std::move(resources)),
+      mResources(mRegistry ? mRegistry->projectResources() : nullptr),
       mEditState(std::move(editState)),
       mDrawingGuidesState(std::move(drawingGuidesState)) {
     if (metadata.thumbnailId) mThumbClip = AnimationClipHandle{*metadata.thumbnailId};
+}
+
+void Project::setRegistry(std::shared_ptr<ProjectRegistry> registry) {
+    mRegistry = std::move(registry);
+    mResources = mRegistry ? mRegistry->projectResources() : nullptr;
 }
 
 std::shared_ptr<AnimationClip> Project::addScene(std::optional<std::string> name, SmartSetupWorkflow workflow,
@@ -140,7 +147,7 @@ std::shared_ptr<AnimationClip> Project::addScene(std::optional<std::string> name
     std::shared_ptr<AnimationClip> clip =
         clips.createAnimationClip(GUID(), sceneName, mFps, mResolution, false, addEmptyAnimationLayer);
     mScenes.push_back(clip->getHandle());
-    if (mResources) mResources->addAnimationClip(clip->id());
+    if (mRegistry) mRegistry->addAnimationClip(clip->id());
     mEditState.perClipState.insert_or_assign(clip->id(), perClipEditState(workflow, mFps));
     return clip;
 }
@@ -164,7 +171,7 @@ json::Value Project::toJson() const {
     o.set("re", mResolution.toJson());
     o.set("fr", json::Value(mFps));
     o.set("sc", json::encode(mScenes));
-    o.set("rs", mResources ? mResources->toJson() : json::Value());
+    o.set("rs", mRegistry ? mRegistry->toJson() : json::Value());
     o.set("eS", mEditState.toJson());
     o.set("tC", json::encode(mThumbClip));
     return o;
@@ -189,14 +196,14 @@ Result<std::shared_ptr<Project>> Project::fromJson(const json::Value& value, con
     if (!registries.fromJson) return Error::unsupported("Project: no registry reader");
     auto resources = registries.fromJson(**registry);
     if (!resources) return resources.error();
-    p->mResources = std::move(*resources);
+    p->setRegistry(std::move(*resources));
     PEMLARK_TRY(stored::readRequired(value, "eS", p->mEditState));
     if (*version >= 2) {
         if (!value.contains("tC")) return Error::notFound("Project: missing key \"tC\"");
         PEMLARK_TRY(stored::readRequired(value, "tC", p->mThumbClip));
     }
-    if (*version <= 2 && p->mEditState.perClipState.size() == 1 && p->mResources) {
-        const std::vector<GUID> clips = p->mResources->animationClipIds();
+    if (*version <= 2 && p->mEditState.perClipState.size() == 1 && p->mRegistry) {
+        const std::vector<GUID> clips = p->mRegistry->animationClipIds();
         if (clips.size() >= 2) {
             const PerClipEditState shared = p->mEditState.perClipState.begin()->second;
             for (const GUID& clip : clips) p->mEditState.perClipState.insert_or_assign(clip, shared);

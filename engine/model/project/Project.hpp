@@ -6,8 +6,10 @@
 // library, the editor and the save path; its own fields carry no lock.
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Resolution.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/MetaTables.hpp"
@@ -23,10 +25,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationClipManager;
-class Progress;
 
 class Project {
 public:
@@ -137,7 +135,11 @@ public:
     void setThumbClip(std::optional<AnimationClipHandle> clip) { mThumbClip = std::move(clip); }
     [[nodiscard]] const std::vector<AnimationClipHandle>& scenes() const { return mScenes; }
     void setScenes(std::vector<AnimationClipHandle> scenes) { mScenes = std::move(scenes); }
-    [[nodiscard]] const std::shared_ptr<ProjectRegistry>& resources() const { return mResources; }
+    // The project's resources; none for a registry that is not a ProjectResources (a test's
+    // stand-in around the database calls).
+    [[nodiscard]] const std::shared_ptr<ProjectResources>& resources() const { return mResources; }
+    // What the project and its database ask of the registry.
+    [[nodiscard]] const std::shared_ptr<ProjectRegistry>& registry() const { return mRegistry; }
     [[nodiscard]] const ProjectEditState& editState() const { return mEditState; }
     [[nodiscard]] ProjectEditState& editState() { return mEditState; }
     void setEditState(ProjectEditState state) { mEditState = std::move(state); }
@@ -166,7 +168,10 @@ private:
     TexturePixelFormat mPixelFormat = TexturePixelFormat::bgra8;
     std::optional<AnimationClipHandle> mThumbClip;
     std::vector<AnimationClipHandle> mScenes;
-    std::shared_ptr<ProjectRegistry> mResources;
+    void setRegistry(std::shared_ptr<ProjectRegistry> registry);
+
+    std::shared_ptr<ProjectRegistry> mRegistry;
+    std::shared_ptr<ProjectResources> mResources;  // mRegistry's, when it is a ProjectResources
     ProjectEditState mEditState;
     std::optional<GuidesAndRulerState> mDrawingGuidesState;
     SaveCommit mSaveCommit;

@@ -7,6 +7,7 @@
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/values/Loop.hpp"
 #include "engine/model/values/Path.hpp"
@@ -19,8 +20,6 @@
 #include <unordered_set>
 
 namespace pemlark {
-
-class AnimationClip;
 
 enum class NewDrawingStartLocation : int64_t { firstFrame = 0, currentFrame = 1 };
 enum class TimelineMode : int64_t { frameByFrame = 0, keyframes = 1 };

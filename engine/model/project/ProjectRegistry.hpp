@@ -4,6 +4,7 @@
 // its rows. Database calls run inside the project database's open read or write transaction.
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/db/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -36,6 +37,10 @@ public:
 
     // The registry document of the older single-document project form.
     [[nodiscard]] virtual json::Value toJson() const = 0;
+
+    // The registry as the project's resources, which the project hands its callers; none for a
+    // registry of another class.
+    [[nodiscard]] virtual std::shared_ptr<ProjectResources> projectResources() { return nullptr; }
 };
 
 // How projects make their registries: empty, read from a project database (texture handles get

@@ -16,16 +16,14 @@ namespace pemlark {
 
 namespace {
 
-// The file in folder of the project named by id and extension, or none for an id that is not one
+// The file in folder of the project named by id and extension; an error for an id that is not one
 // plain name component ("", ".", "..", a "/" or a NUL byte): such an id never becomes a path.
-std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& projectFolder, std::string_view folder,
-                                                  const GUID& id, std::string_view extension = {}) {
+Result<std::filesystem::path> resourceFile(const std::filesystem::path& projectFolder, std::string_view folder,
+                                           const GUID& id, std::string_view extension = {}) {
     auto name = FileIO::fileNameForId(id.text());
-    if (!name) {
-        Logger::shared().warning("project resources: the file of resource id \"" + id.text() + "\" in " +
-                                 std::string(folder) + " is skipped: " + name.error().message);
-        return std::nullopt;
-    }
+    if (!name)
+        return Error(name.error().code, "project resources: the file of resource id \"" + id.text() + "\" in " +
+                                            std::string(folder) + " is skipped: " + name.error().message);
     std::string file = std::move(*name);
     if (!extension.empty()) {
         file.push_back('.');
@@ -35,10 +33,14 @@ std::optional<std::filesystem::path> resourceFile(const std::filesystem::path& p
 }
 
 // The file goes once a save has committed that its resource left: until then the last save may
-// still name it.
-void queueRemoval(std::vector<std::filesystem::path>& queue, const std::optional<std::filesystem::path>& file) {
+// still name it. A file that has no path is logged and skipped.
+void queueRemoval(std::vector<std::filesystem::path>& queue, const Result<std::filesystem::path>& file) {
+    if (!file) {
+        Logger::shared().warning(file.error().message);
+        return;
+    }
     std::error_code error;
-    if (file && (std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)) &&
+    if ((std::filesystem::exists(*file, error) || std::filesystem::is_symlink(*file, error)) &&
         std::find(queue.begin(), queue.end(), *file) == queue.end())
         queue.push_back(*file);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The rows of the registry's five tables in the project database.
+#include "platform/db/Forward.hpp"
 #include "platform/db/Value.hpp"
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace pemlark {
-namespace db {
-struct TableDefinition;
-}
 
 // "res_anim_clips": "id".
 struct AnimationClipHandleRecord {

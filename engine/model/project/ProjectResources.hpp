@@ -7,11 +7,13 @@
 // the owner rebuild, which takes changeFlags' while it holds sharedTextures'. The plain fields
 // (sharedTextureOwners, the deletion queues, folders, folderStack) have no lock: callers serialise
 // every operation that touches them (the main thread, or the save).
+#include "engine/core/Forward.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/project/Folders.hpp"
 #include "engine/model/project/ProjectRegistry.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
@@ -32,11 +34,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class ProjectResources;
-class ResourceManager;
-class AnimationClipManager;
-struct ProjectEditState;
 
 // One owner's use of a shared texture, as the change flags record it. Equal when owners, texture
 // ids and content areas are; the hash covers the owner id and the texture id.
@@ -85,7 +82,7 @@ struct AnyProjectResourceHandle {
     [[nodiscard]] const GUID& id() const;
 };
 
-class ProjectResources final : public ProjectRegistry {
+class ProjectResources final : public ProjectRegistry, public std::enable_shared_from_this<ProjectResources> {
 public:
     using Owner = SharedTexture::Owner;
     using OwnerLists = std::unordered_map<GUID, std::vector<Owner>>;
@@ -151,6 +148,7 @@ public:
     void saveCommitted() override { didCommitEncode(); }
     void addAnimationClip(const GUID& clipId) override { add(AnimationClipHandle{clipId}); }
     [[nodiscard]] std::vector<GUID> animationClipIds() const override;
+    [[nodiscard]] std::shared_ptr<ProjectResources> projectResources() override { return shared_from_this(); }
 
     // --- Deferred deletion (ProjectResources+Cleanup.cpp) -------------------------------------
     void markAsDeleted(const AnimationClipHandle& resource);

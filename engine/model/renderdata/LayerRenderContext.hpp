@@ -1,12 +1,16 @@
 #pragma once
 // What a layer receives when it is drawn or measured, besides itself.
 #include "engine/core/EffectRenderQuality.hpp"
+#include "engine/core/Forward.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -14,19 +18,6 @@
 #include <unordered_set>
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationClipManager;
-class AnimationRenderContext;
-class LayerResolver;
-class ProjectResources;
-class RenderDataSet;
-class ResourceManager;
-class SelectionIDRenderContext;
-struct RenderDataServices;
-struct TSSAContext;
-template <class T>
-class Shared;
 
 // Options of one render, one bit each.
 struct LayerRenderFlags {
@@ -101,8 +92,6 @@ struct EffectOutputBoundsQueryContext {
     float scale = 1;
     RenderDataSet* renderData = nullptr;
 };
-
-class BaseLayer;
 
 // Whether a kind is a render effect: the image effects (100 to 106), mesh, perspective, warp and
 // stroke.

@@ -4,17 +4,14 @@
 // from), the GPU vector buffers (whose cache slots evaluated shapes keep), the resource manager
 // (fonts), the audio output format and the open project's registry. The engine fills it; tests
 // build one of their own.
+#include "engine/core/Forward.hpp"
 #include "engine/media/AudioOutputSettings.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class AnimationClipManager;
-class GPUVectorBufferManager;
-class ProjectResources;
-class RenderDataSetManager;
-class ResourceManager;
 
 struct RenderDataServices {
     AnimationClipManager* animationClips = nullptr;

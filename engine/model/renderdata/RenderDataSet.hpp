@@ -6,6 +6,8 @@
 #include "engine/core/OnionSkin.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/media/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <cstddef>
@@ -17,13 +19,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class BaseLayer;
-class RenderDataSetManager;
-struct AnimationClipRefreshFlags;
-struct AudioOutputSettings;
-struct RenderDataServices;
 
 struct RenderTransforms {
     std::optional<AffineTransform> parentToWorld;  // none: not computed since the last reset

@@ -5,6 +5,7 @@
 // A value owned by the engine; its users serialise access (no lock).
 #include "engine/foundation/LRUCache.hpp"
 #include "engine/geometry/VectorShape.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/VectorLayerShapeRenderData.hpp"
 #include "engine/model/values/Path.hpp"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-struct AnimationClipRefreshFlags;
 
 class RenderDataSetManager {
 public:

@@ -5,6 +5,8 @@
 #include "engine/core/OnionSkin.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/media/AudioOutputSettings.hpp"
+#include "engine/model/Forward.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -15,17 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class BaseLayer;
-class ProjectResources;
-class RenderDataSet;
-class RenderQueue;
-struct LayerRenderContext;
-struct LayerRenderOverrideContext;
-struct RenderDataServices;
-
-enum class RenderMode : uint8_t;
 
 class LayerUpdateContext {
 public:
@@ -74,14 +65,18 @@ public:
     [[nodiscard]] bool isDirty(const BaseLayer& layer) const;
 };
 
+// What a render draws in place of some layers (AnimationRenderContext.RenderOverride); top-level so
+// that interfaces taking one need not include this header.
+struct AnimationRenderOverride {
+    std::optional<GUID> contentLayerToReplace;
+    std::optional<std::unordered_set<GUID>> contentLayersToReplace;
+    std::optional<GUID> animationLayer;
+    std::function<void(const BaseLayer*, RenderQueue&, LayerRenderContext&, const LayerRenderOverrideContext*)> render;
+};
+
 class AnimationRenderContext {
 public:
-    struct RenderOverride {
-        std::optional<GUID> contentLayerToReplace;
-        std::optional<std::unordered_set<GUID>> contentLayersToReplace;
-        std::optional<GUID> animationLayer;
-        std::function<void(const BaseLayer*, RenderQueue&, LayerRenderContext&, const LayerRenderOverrideContext*)> render;
-    };
+    using RenderOverride = AnimationRenderOverride;
 
     // currentFrame is the floor of frame and at least 1; the audio start frame is
     // (frame - 1) × samplingRate ÷ the clip's frames per second, truncated.

@@ -5,6 +5,7 @@
 //
 // Changed on the main thread by editing commands; takes no lock.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
-class BaseLayer;
 
 class AnimationDrawing {
 public:

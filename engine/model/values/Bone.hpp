@@ -4,6 +4,7 @@
 #include "engine/foundation/DynamicIndexOptionSet.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/model/Forward.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationClip;
 
 // A bone's place: the segment from position to position + scale·(cos rotation, sin rotation).
 struct BonePose {

@@ -9,6 +9,7 @@
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/geometry/Bezier64.hpp"
+#include "engine/geometry/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace pemlark {
-
-struct ClosedBezierPath64;
-struct CubicBezier;
 
 struct PathControlPoint {
     Float2 position;

@@ -6,6 +6,7 @@
 //
 // Stored form (layer ids): {"v": 1, "r": [ids], "c": [parent, [children], parent, [children], ...]}.
 #include "engine/foundation/GUID.hpp"
+#include "engine/model/Forward.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class LayerStorage;
 
 template <class T>
 struct AnyTransformHierarchy {

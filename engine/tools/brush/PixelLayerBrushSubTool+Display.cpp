@@ -9,6 +9,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/render/BlitNodes.hpp"

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 namespace pemlark::ui::test {
@@ -37,8 +39,19 @@ private:
     void start() {
         int ready[2];
         if (::pipe(ready) != 0) return;
+        const pid_t parent = ::getpid();
         mPid = ::fork();
         if (mPid == 0) {
+            // The server ends with the test program, even one that crashes, and holds none of its
+            // output: a server left behind would keep the test runner reading its pipe for ever.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+                ::dup2(null, STDIN_FILENO);
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+                if (null > STDERR_FILENO) ::close(null);
+            }
             ::close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",

@@ -8,7 +8,7 @@
 //
 // Stored form: the base record, then "v" 2, "vC" and "aC" (when set), "vo" and "sO" (when not
 // 0).
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceHandle.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"

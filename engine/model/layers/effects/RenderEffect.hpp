@@ -3,23 +3,18 @@
 // (the image effects and the perspective, warp and mesh deformations), and what they receive.
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/gpu/Forward.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/render/Forward.hpp"
 
 #include <memory>
 
 namespace pemlark {
-
-class BaseLayer;
-class LayerUpdateContext;
-struct SkinningData;
-class RenderDataSet;
-class RenderQueue;
-class SizedFutureTextureHandle;
-template <class T>
-class Shared;
 
 // Filled by the layer renderer for each effect of a chain.
 struct EffectRenderContext {

@@ -1,6 +1,8 @@
 #pragma once
 // A layer that holds layers.
+#include "engine/core/Forward.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -18,10 +20,6 @@ struct KindRenderData<LayerType::group> {
     std::optional<int64_t> endFrame;
     std::optional<LoopMode> loopMode;  // the loop settings of the last evaluation
 };
-
-class AnimationClip;
-class ResourceManager;
-struct AnimationClipLastFrames;
 
 // Holds layers of the clip as children (by id), placed by its transform, drawn straight through
 // or composited as one with its opacity and blend mode, and able to replay its children's

@@ -15,8 +15,10 @@
 // handles).
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
+#include "engine/geometry/Forward.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/geometry/VectorShape.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/values/Path.hpp"
@@ -26,13 +28,6 @@
 #include <optional>
 
 namespace pemlark {
-
-struct SkinningData;
-struct BoneIndexBindSet;
-struct SmartBoneActionProgress;
-namespace VectorFill {
-struct ShapeOrLine;
-}
 
 // The path layer evaluated at one frame. The default (no entry yet in a set) fills black and
 // strokes nothing.

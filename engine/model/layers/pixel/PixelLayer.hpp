@@ -12,19 +12,18 @@
 // in-queue capture of a render the resource manager's two map locks.
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/values/SharedTexture.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/Forward.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
 
 #include <optional>
 #include <string>
 
 namespace pemlark {
-
-class ProjectResources;
-struct MeshData;
 
 template <>
 struct KindRenderData<LayerType::pixel> {

@@ -171,7 +171,8 @@ StandardAnimationLayer::OnionSkinSlots StandardAnimationLayer::collectOnionSkinF
         if (!d) continue;
         const int64_t gap = framesBetween(previousEnd, d->start);
         int64_t remaining = gap >= freeSlots ? 0 : freeSlots - gap;
-        int64_t slot = before + 1 + (after - freeSlots) + gap;
+        // Only a gap shorter than the free slots places frames; a longer one may not fit an int64_t sum.
+        int64_t slot = remaining > 0 ? before + 1 + (after - freeSlots) + gap : 0;
         for (int64_t f = d->start; remaining > 0 && f <= d->end; ++f, ++slot, --remaining) {
             slots[static_cast<size_t>(slot)] = onionSkinSlot(*d, f, h >= n);
             if (f == std::numeric_limits<int64_t>::max()) break;

@@ -1,11 +1,11 @@
 #pragma once
 // Helpers shared by the symbol layer's files.
+#include "engine/core/Forward.hpp"
+#include "engine/model/Forward.hpp"
+
 #include <cstdint>
 
 namespace pemlark {
-
-class AnimationClip;
-class ResourceManager;
 
 namespace symbol_layer {
 

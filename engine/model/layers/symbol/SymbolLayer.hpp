@@ -8,7 +8,9 @@
 // Stored form: the base record, then "v" 2, "cl", "op" (when not 1), "bM" (when not
 // passthrough), "tf", "t" (when not 1), "oFR" (when false), "mu" (when true) and "lo" (when not
 // the default loop).
+#include "engine/core/Forward.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
@@ -16,10 +18,6 @@
 #include "engine/render/BlendMode.hpp"
 
 namespace pemlark {
-
-class AnimationClip;
-class AnimationClipManager;
-class ResourceManager;
 
 template <>
 struct KindRenderData<LayerType::symbol> {

@@ -9,18 +9,16 @@
 // 0), "jS", "cS" and "sA" (when not miter, butt and center); no version of its own.
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
+#include "engine/geometry/Forward.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/renderdata/VectorLayerShapeRenderData.hpp"
 #include "engine/model/values/Path.hpp"
 #include "engine/render/BlendMode.hpp"
+#include "engine/render/Forward.hpp"
 
 namespace pemlark {
-
-class GPUVectorBufferManager;
-struct VectorShape;
-struct VectorPath;
 
 // One shape of a vector layer. Fills compare colours by their 8-bit components.
 struct VectorLayerShape {

@@ -3,7 +3,9 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "engine/media/VideoFrame.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/video/VideoLayer+Capture.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
@@ -23,8 +25,8 @@ std::shared_ptr<BaseLayer> VideoLayer::makeForDecoding() {
     return std::make_shared<VideoLayer>(VideoClipHandle(GUID("dummy")), GUID(std::string()));
 }
 
-ResourceManager::AutoreleasedResource<VideoClip> VideoLayer::captureVideoClip(const VideoClipHandle& handle,
-                                                                              ResourceManager& resourceManager) {
+ResourceManager::AutoreleasedResource<VideoClip> captureVideoClip(const VideoClipHandle& handle,
+                                                                 ResourceManager& resourceManager) {
     // Takes both map locks, in order, around the lookup; loads the record when needed.
     std::shared_ptr<VideoClip> video = resourceManager.tryGetAndCapture(std::make_shared<VideoClipHandle>(handle), false);
     return ResourceManager::AutoreleasedResource<VideoClip>(std::move(video), resourceManager.weak_from_this());

@@ -4,12 +4,11 @@
 // duration is used up, drawn over (0, 0)–(the video's resolution) of the clip's world space. It
 // has no transform, opacity or blend mode; decoding is the video resources' and the video
 // render operation's. The layer holds only the handle: each operation that needs the clip
-// captures it and releases it before returning.
+// captures it (captureVideoClip, VideoLayer+Capture.hpp) and releases it before returning.
 //
 // Stored form: the base record, then "v" 1 and "cl".
-#include "engine/core/ResourceManager.hpp"
-#include "engine/media/VideoClip.hpp"
-#include "engine/media/VideoFrame.hpp"
+#include "engine/media/VideoClipHandle.hpp"
+#include "engine/media/VideoFrameHandle.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 
 namespace pemlark {
@@ -28,11 +27,6 @@ public:
     explicit VideoLayer(VideoClipHandle clip, GUID id = GUID());
     // A layer for the decoder to fill (the placeholder clip "dummy").
     [[nodiscard]] static std::shared_ptr<BaseLayer> makeForDecoding();
-
-    // The video clip captured until the result goes; an empty value (nothing captured) when the
-    // manager cannot give the clip (a missing or unreadable record).
-    static ResourceManager::AutoreleasedResource<VideoClip> captureVideoClip(const VideoClipHandle& handle,
-                                                                             ResourceManager& resourceManager);
 
     // The frame handle of the context's clip frame, up to the layer's last frame; none after it
     // and none when the video cannot be had. Nothing without the engine or the clip.

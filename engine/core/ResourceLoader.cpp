@@ -1,4 +1,4 @@
-#include "engine/core/Resource.hpp"
+#include "engine/core/ResourceLoader.hpp"
 
 #include "platform/foundation/Fatal.hpp"
 

@@ -1,0 +1,8 @@
+#pragma once
+// Declarations of the toolkit's types, for headers that only name them.
+
+namespace pemlark {
+
+class ExpandingToolbarItem;
+
+}  // namespace pemlark
