@@ -8,6 +8,7 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"

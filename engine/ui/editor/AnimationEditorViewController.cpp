@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
