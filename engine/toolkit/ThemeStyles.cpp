@@ -5,6 +5,7 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -116,6 +117,8 @@ void styleLikePopoverWithoutBorder(ui::View& view) {
     styleLikePopover(view);
     view.layer().setBorderWidth(0);
 }
+
+void styleSwipeAction(SwipeAction& action) { action.font = theme::sized(theme::fontPrimarySemibold(), 12); }
 
 void styleHelpActions(ActionsPopover& popover) {
     ActionsPopover::Options& o = popover.options;

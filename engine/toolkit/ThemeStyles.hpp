@@ -14,6 +14,7 @@ class ActionsPopover;
 class Button;
 class Canvas;
 class Slider;
+class SwipeAction;
 
 namespace ui {
 class Button;
@@ -52,6 +53,8 @@ void styleLargeTitleLabel(ui::Button& button);
 // theme in force.
 void styleLikePopover(ui::View& view);
 void styleLikePopoverWithoutBorder(ui::View& view);
+// Semibold 12.
+void styleSwipeAction(SwipeAction& action);
 // The help menu's options: 300 wide, 50-point rows, centred text, a separated title.
 void styleHelpActions(ActionsPopover& popover);
 // Radius min(width / 2, height / 2, 4), set only when it changed (cheap on every layout).

@@ -1,8 +1,12 @@
 #pragma once
-// Small helpers on the graphics layer's rectangles that the widgets share.
+// Small helpers on the graphics layer's points and rectangles that the widgets share.
 #include "platform/graphics/Geometry.hpp"
 
+#include <cmath>
+
 namespace pemlark {
+
+[[nodiscard]] inline double distance(graphics::Point a, graphics::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Edges included at the origin, excluded at the far side.
 [[nodiscard]] constexpr bool rectContains(const graphics::Rect& r, graphics::Point p) {

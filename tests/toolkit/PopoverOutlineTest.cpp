@@ -3,6 +3,8 @@
 // NaN at corner radius 0.
 #include "engine/toolkit/popovers/PopoverOutline.hpp"
 
+#include "engine/toolkit/ToolkitGeometry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "engine/toolkit/controls/Slider.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Button.hpp"
+#include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "platform/text/PlatformFont.hpp"
@@ -166,6 +167,11 @@ TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
     EXPECT_EQ(&theme::drawingBackgroundPattern(), &theme::drawingBackgroundPattern());
     EXPECT_EQ(theme::drawingBackgroundPattern().patternImage(), Pattern::light_checker_pattern_image());
     EXPECT_DOUBLE_EQ(theme::drawingBackgroundPattern().resolved({}).alpha, 0.3);
+
+    SwipeAction swipe("Delete", nullptr);
+    styleSwipeAction(swipe);
+    EXPECT_EQ(swipe.font->pointSize(), 12);
+    EXPECT_EQ(swipe.font->fontName(), theme::fontPrimarySemibold()->fontName());
 
     ActionsPopover help;
     styleHelpActions(help);

@@ -1,5 +1,7 @@
 #include "engine/toolkit/popovers/PopoverOutline.hpp"
 
+#include "engine/toolkit/ToolkitGeometry.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -41,8 +43,6 @@ float cornerSweep(float gap, double radius) {
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 }  // namespace
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 Point subtract(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 

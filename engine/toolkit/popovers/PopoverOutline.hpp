@@ -26,7 +26,6 @@ struct PopoverOutline {
 // gives sharp corners (no sweep), never NaN.
 [[nodiscard]] graphics::Path popoverOutlinePath(const PopoverOutline& outline);
 
-[[nodiscard]] double distance(graphics::Point a, graphics::Point b);
 [[nodiscard]] graphics::Point subtract(graphics::Point a, graphics::Point b);
 // Each component whose magnitude is below the limit becomes 0.
 [[nodiscard]] graphics::Point roundDown(graphics::Point p, double limit);
