@@ -67,10 +67,14 @@ const std::filesystem::path& cachesDir() {
 
 const std::filesystem::path& tempDir() {
     static const std::filesystem::path dir = [] {
-        std::error_code ec;
-        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        return base / "flickmoth";
+        Result<std::filesystem::path> own = userTemporaryDirectory("flickmoth");
+        if (own) return *own;
+        printLine(own.error().message + "; using a new folder for this run");
+        Result<std::filesystem::path> fresh = makeUniqueTemporaryDirectory("flickmoth");
+        if (fresh) return *fresh;
+        // Nothing can be written there; the writes below it report their own errors.
+        printLine(fresh.error().message);
+        return std::filesystem::path("/nonexistent/flickmoth-tmp");
     }();
     return dir;
 }

@@ -40,7 +40,8 @@ namespace pemlark::FileIO {
 // The bundle identifier when it is 1 to 255 of A-Z a-z 0-9 . _ - and neither "." nor holds "..",
 // else Logger::DEFAULT_SUBSYSTEM.
 [[nodiscard]] std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier);
-// "flickmoth" in the system's temporary folder. Not created.
+// The per-user temporary folder (userTemporaryDirectory "flickmoth"), made on first use; when
+// that one is refused (another user's, a link, open to others) a new private one for the run.
 [[nodiscard]] const std::filesystem::path& tempDir();
 // documentsDir with the relative path appended, ending with a separator when isDirectory.
 [[nodiscard]] std::filesystem::path documentURL(std::string_view path, bool isDirectory);

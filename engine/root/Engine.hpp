@@ -3,12 +3,11 @@
 // loaders, memory pools and path resolvers, keeps the built-in textures captured and records the
 // errors of the running app. The app shell makes exactly one with make() at launch and keeps it
 // until the process ends. Main thread, except logError(), which any thread may call.
-#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/EffectRenderQuality.hpp"
-#include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
 
 #include <atomic>
@@ -37,7 +36,7 @@ class ThumbnailManager;
 class ToolFactory;
 struct Error;
 
-class Engine : public CanvasEngine, public EditorEngine, public std::enable_shared_from_this<Engine> {
+class Engine : public ScreensEngine, public std::enable_shared_from_this<Engine> {
     struct Passkey {};
 
 public:
@@ -129,7 +128,7 @@ public:
     // Reads the preferences file (an unreadable or undecodable one leaves the defaults), registers
     // the user's fonts, applies the theme and the touch radius limit, then reads the brush
     // library file. Called once, when the start screen's view first loads.
-    void loadSharedLibrary();
+    void loadSharedLibrary() override;
     // Writes the brush library file and the preferences file; a failure is printed and gives
     // false.
     bool saveSharedLibrary();

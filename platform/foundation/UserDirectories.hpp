@@ -4,7 +4,10 @@
 //
 // When PEMLARK_HOME is set to an absolute path it stands for the home folder and the XDG_*
 // variables are ignored, so that one variable roots every folder (tests use it).
+#include "platform/foundation/Result.hpp"
+
 #include <filesystem>
+#include <string_view>
 
 namespace pemlark {
 
@@ -15,5 +18,15 @@ namespace pemlark {
 [[nodiscard]] std::filesystem::path userDataDirectory();
 // $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache; the same fallback.
 [[nodiscard]] std::filesystem::path userCacheDirectory();
+
+// The program's temporary folder for this user: $PEMLARK_HOME/tmp, else "<name>-<uid>" in $TMPDIR
+// (when absolute) or /tmp. Made with mode 0700 when missing. The system's temporary folder is
+// shared, so a folder found there is taken only when it is a real folder (no link) owned by this
+// user that nobody else may enter; anything else is refused with an error naming it (emptying a
+// stranger's folder would delete another user's files).
+[[nodiscard]] Result<std::filesystem::path> userTemporaryDirectory(std::string_view name);
+// A new folder "<name>-<uid>-XXXXXX" (mode 0700) in the same place, for a run whose own folder was
+// refused.
+[[nodiscard]] Result<std::filesystem::path> makeUniqueTemporaryDirectory(std::string_view name);
 
 }  // namespace pemlark

@@ -95,6 +95,13 @@ std::vector<std::string> environmentLanguages() {
 
 fs::path mainBundleRoot() {
     if (const char* root = std::getenv("PEMLARK_RESOURCES"); root && *root) return root;
+    // An installed program reads the resources installed beside it.
+    std::error_code ec;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = executable.parent_path().parent_path() / "share" / "flickmoth";
+        if (fs::is_regular_file(installed / "Info.json", ec)) return installed;
+    }
     return PEMLARK_RESOURCES_DIR;
 }
 

@@ -84,7 +84,12 @@ private:
 MenuBarView::MenuBarView(std::shared_ptr<Menu> menu) : mMenu(std::move(menu)) {
     setAccessibilityIdentifier("ui/menubar");
     setBackgroundColor(secondarySystemBackgroundColor());
-    rebuildTitles();
+}
+
+std::shared_ptr<MenuBarView> MenuBarView::make(std::shared_ptr<Menu> menu) {
+    auto bar = std::make_shared<MenuBarView>(std::move(menu));
+    bar->rebuildTitles();
+    return bar;
 }
 
 MenuBarView::~MenuBarView() {

@@ -21,6 +21,8 @@ public:
     static constexpr double HEIGHT = 26;
     static constexpr double ROW_HEIGHT = 24;
 
+    // Made through make: the titles are added once the bar is owned (they point back to it).
+    static std::shared_ptr<MenuBarView> make(std::shared_ptr<Menu> menu);
     explicit MenuBarView(std::shared_ptr<Menu> menu);
     ~MenuBarView() override;
 

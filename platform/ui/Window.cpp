@@ -149,7 +149,7 @@ void Window::updateMenuBar() {
     const std::shared_ptr<Menu> menu = system.menu();
     mMenuGeneration = system.generation();
     if (!mMenuBar) {
-        mMenuBar = std::make_shared<MenuBarView>(menu);
+        mMenuBar = MenuBarView::make(menu);
         addSubview(mMenuBar);
     } else {
         mMenuBar->setMenu(menu);

@@ -10,7 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pemlark::test {
 namespace {
@@ -102,6 +106,55 @@ TEST(UserDirectories, OneVariableRootsEveryBaseFolder) {
     }
     ScopedEnv relative("PEMLARK_HOME", "relative");  // ignored: not absolute
     EXPECT_EQ(userDataDirectory(), "/srv/data");
+}
+
+TEST(UserDirectories, TheTemporaryFolderIsTheUsersOwnOrRefused) {
+    TempDir dir;
+    ScopedEnv home("PEMLARK_HOME", nullptr);
+    ScopedEnv tmp("TMPDIR", dir.path().c_str());
+    const std::filesystem::path own = dir / ("flickmoth-" + std::to_string(::geteuid()));
+    // Missing: made, open to nobody else.
+    Result<std::filesystem::path> made = userTemporaryDirectory("flickmoth");
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(*made, own);
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(userTemporaryDirectory("flickmoth")) << "found again";
+
+    // Open to others, a link, a file: refused, and nothing inside is touched.
+    ::chmod(own.c_str(), 0755);
+    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(dir / "elsewhere");
+    ::chmod((dir / "elsewhere").c_str(), 0700);
+    std::filesystem::create_directory_symlink(dir / "elsewhere", own);
+    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
+    std::filesystem::remove(own);
+    std::ofstream(own) << "squatted";
+    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
+    std::filesystem::remove(own);
+    if (::geteuid() == 0) {
+        // Another user's folder (root can make one).
+        std::filesystem::create_directory(own);
+        ::chmod(own.c_str(), 0700);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        const Result<std::filesystem::path> foreign = userTemporaryDirectory("flickmoth");
+        ASSERT_FALSE(foreign);
+        EXPECT_NE(foreign.error().message.find("another user"), std::string::npos);
+    }
+
+    // A run whose folder was refused gets a new private one.
+    const Result<std::filesystem::path> fresh = makeUniqueTemporaryDirectory("flickmoth");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->parent_path(), dir.path());
+    ASSERT_EQ(::lstat(fresh->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ScopedEnv root("PEMLARK_HOME", (dir / "home").c_str());
+    const Result<std::filesystem::path> rooted = userTemporaryDirectory("flickmoth");
+    ASSERT_TRUE(rooted);
+    EXPECT_EQ(*rooted, dir / "home" / "tmp");
 }
 
 TEST(SettingsAppStore, MissingFileReadsAsUnsetAndWritesKeepOtherKeys) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -188,7 +190,8 @@ TEST(FileIO, DirectoriesListedAndDeleted) {
 TEST(FileIO, FoldersOfTheApp) {
     EXPECT_FALSE(FileIO::documentsDir().empty());
     EXPECT_FALSE(FileIO::appSupportDir().empty());
-    EXPECT_EQ(FileIO::tempDir().filename(), "flickmoth");
+    // Per user: "flickmoth-<uid>" in the system's temporary folder (the tests point TMPDIR there).
+    EXPECT_EQ(FileIO::tempDir().filename(), "flickmoth-" + std::to_string(::geteuid()));
     EXPECT_EQ(&FileIO::tempDir(), &FileIO::tempDir());  // built once
 }
 

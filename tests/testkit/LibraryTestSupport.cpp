@@ -2,6 +2,9 @@
 
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <sys/wait.h>
@@ -58,6 +61,19 @@ int inChild(const std::function<int()>& body) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+GUID listInMemoryProject(ProjectManager& library, const std::string& name, Date lastOpened, Date created) {
+    const Project draft(GUID(), name, 12.0f, Resolution{64, 48}, TexturePixelFormat::bgra8,
+                        ProjectResources::registryFactory().makeEmpty());
+    Project::Metadata metadata(draft);
+    metadata.lastOpenedDate = lastOpened;
+    metadata.createdDate = created;
+    auto project = std::make_shared<Project>(metadata, std::vector<AnimationClipHandle>{},
+                                             ProjectResources::registryFactory().makeEmpty(), ProjectEditState{},
+                                             std::nullopt);
+    library.projects.update([&](ProjectManager::ProjectsCollection& c) { c.append(project); });
+    return project->id();
 }
 
 }  // namespace pemlark::librarytest

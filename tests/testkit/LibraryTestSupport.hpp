@@ -41,6 +41,11 @@ struct StoredClip {
 StoredClip storedFormOf(const AnimationClip& clip);
 void PrintTo(const StoredClip& clip, std::ostream* out);
 
+// Lists a project held in memory only (no package) in the library, with those dates: enough for
+// the screens' lists. Gives its id.
+GUID listInMemoryProject(ProjectManager& library, const std::string& name, Date lastOpened = Date(100),
+                         Date created = Date(50));
+
 // Runs body in a forked child and gives its exit status (-1 when it did not exit normally).
 int inChild(const std::function<int()>& body);
 

@@ -1,0 +1,106 @@
+#include "app/AutomationHooks.hpp"
+
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace pemlark {
+namespace {
+
+void appendViews(ui::View& view, ui::Window& window, double scale, std::string& out) {
+    if (view.isHidden()) return;
+    if (!view.accessibilityIdentifier().empty()) {
+        const graphics::Rect r = view.convertToView(graphics::Rect{{0, 0}, view.bounds().size}, &window);
+        char line[64];
+        std::snprintf(line, sizeof line, " %ld %ld %ld %ld\n", std::lround(r.origin.x * scale),
+                      std::lround(r.origin.y * scale), std::lround(r.size.width * scale),
+                      std::lround(r.size.height * scale));
+        out += view.accessibilityIdentifier();
+        out += line;
+    }
+    for (const std::shared_ptr<ui::View>& subview : view.subviews()) appendViews(*subview, window, scale, out);
+}
+
+// Written beside the file and renamed over it, so a reader never sees half a map.
+void replaceFile(const std::filesystem::path& file, const std::string& text) {
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text;
+        if (!out) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+}
+
+struct MapWriter : std::enable_shared_from_this<MapWriter> {
+    ui::InteractiveWindow* window = nullptr;
+    std::filesystem::path file;
+    std::string written;
+    void tick() {
+        if (window->isClosed()) return;
+        const std::string text = uiMapText(*window->window(), window->scale());
+        if (text != written) {
+            replaceFile(file, text);
+            written = text;
+        }
+        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(250), [self = shared_from_this()] { self->tick(); });
+    }
+};
+
+struct FirstFrameWatch : std::enable_shared_from_this<FirstFrameWatch> {
+    ui::InteractiveWindow* window = nullptr;
+    std::filesystem::path file;
+    double start = 0;
+    void tick() {
+        if (window->isClosed()) return;
+        if (window->presentCount() > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f\n", monotonicMilliseconds() - start);
+            replaceFile(file, text);
+            return;
+        }
+        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(1), [self = shared_from_this()] { self->tick(); });
+    }
+};
+
+}  // namespace
+
+double monotonicMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+std::string uiMapText(ui::Window& window, double scale) {
+    std::string out;
+    appendViews(window, window, scale, out);
+    return out;
+}
+
+void startAutomationHooks(ui::InteractiveWindow& window, double millisecondsAtStart) {
+    if (const char* map = std::getenv("FLICKMOTH_UI_MAP"); map && *map) {
+        auto writer = std::make_shared<MapWriter>();
+        writer->window = &window;
+        writer->file = map;
+        dispatch::Queue::main().async([writer] { writer->tick(); });
+    }
+    if (const char* frame = std::getenv("FLICKMOTH_FIRST_FRAME_FILE"); frame && *frame) {
+        auto watch = std::make_shared<FirstFrameWatch>();
+        watch->window = &window;
+        watch->file = frame;
+        watch->start = millisecondsAtStart;
+        dispatch::Queue::main().async([watch] { watch->tick(); });
+    }
+}
+
+}  // namespace pemlark

@@ -1,0 +1,26 @@
+#pragma once
+// What scripted runs read of a running app, each only when its environment variable names a
+// file: FLICKMOTH_UI_MAP gets every view with an accessibility identifier and its frame in window
+// pixels ("<identifier> <x> <y> <width> <height>" a line, rewritten whole when it changed, checked
+// four times a second), for xdotool; FLICKMOTH_FIRST_FRAME_FILE gets the milliseconds from the
+// program's start to the window's first shown frame, once. Without the variables nothing runs.
+// Main thread only.
+#include <string>
+
+namespace pemlark {
+
+namespace ui {
+class InteractiveWindow;
+class Window;
+}
+
+// The map's text for the window at that many pixels per point; hidden views are left out.
+[[nodiscard]] std::string uiMapText(ui::Window& window, double scale);
+
+// CLOCK_MONOTONIC in milliseconds.
+[[nodiscard]] double monotonicMilliseconds();
+
+// Starts what the environment asks for; the window must outlive the main loop's run.
+void startAutomationHooks(ui::InteractiveWindow& window, double millisecondsAtStart);
+
+}  // namespace pemlark

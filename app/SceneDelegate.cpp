@@ -1,0 +1,143 @@
+#include "app/SceneDelegate.hpp"
+
+#include "app/AppDelegate.hpp"
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/io/ProjectFileImport.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/projects/ProjectsViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
+
+namespace pemlark {
+
+void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) {
+    setUpWindow(scene, options);
+}
+
+void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) { saveAll(); }
+
+void SceneDelegate::sceneDidBecomeActive(ui::WindowScene&) { onDidBecomeActive(); }
+
+void SceneDelegate::sceneWillResignActive(ui::WindowScene&) { onWillResignActive(); }
+
+void SceneDelegate::sceneOpenURLContexts(ui::WindowScene&, const std::vector<ui::OpenURLContext>& contexts) {
+    open(contexts);
+}
+
+void SceneDelegate::windowSceneDidUpdateCoordinateSpace(ui::WindowScene& scene, graphics::Rect previousBounds) {
+    onCoordinateSpaceChange(scene, previousBounds);
+}
+
+void SceneDelegate::setUpWindow(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) {
+    const auto app = std::dynamic_pointer_cast<AppDelegate>(ui::Application::delegate());
+    if (!app || !app->engine) return;
+    engine = app->engine;
+    auto projects = std::make_shared<ProjectsViewController>();
+    projects->inject(engine);
+    // The host made the scene's window; headless a window of the default size stands in.
+    window = scene.window();
+    if (!window) {
+        window = std::make_shared<ui::Window>(graphics::Size{1024, 768}, 1);
+        scene.setWindow(window);
+    }
+    window->setRootViewController(projects);
+    scene.setMinimumSize(MINIMUM_SIZE);
+    window->makeKey();
+    if (!options.urlContexts.empty()) open(options.urlContexts);
+}
+
+std::shared_ptr<AnimationEditorViewController> SceneDelegate::presentedEditorScreen() const {
+    if (!window || !window->rootViewController()) return nullptr;
+    return std::dynamic_pointer_cast<AnimationEditorViewController>(
+        window->rootViewController()->presentedViewController());
+}
+
+void SceneDelegate::open(const std::vector<ui::OpenURLContext>& contexts) {
+    if (!window || !ui::topViewController(*window)) return;
+    for (const ui::OpenURLContext& context : contexts) mPending.push_back(context.url);
+    if (!mImporting) importNext();
+}
+
+void SceneDelegate::importNext() {
+    if (mPending.empty() || !engine) {
+        mImporting = false;
+        return;
+    }
+    mImporting = true;
+    const std::filesystem::path url = mPending.front();
+    mPending.pop_front();
+    const std::weak_ptr<SceneDelegate> weak = weak_from_this();
+    const std::shared_ptr<ProjectManager> library = engine->projectManager();
+    Threads::async(Threads::export_(), [weak, library, url] {
+        Result<GUID> imported = importProjectFile(*library, url, nullptr);
+        dispatch::Queue::main().async([weak, url, imported = std::move(imported)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            const std::shared_ptr<ui::ViewController> top =
+                self->window ? ui::topViewController(*self->window) : nullptr;
+            // The console line scripted runs wait for.
+            printLine((imported ? "Imported " : "Not imported ") + url.string());
+            if (imported) {
+                if (const auto projects = ProjectsViewController::current()) projects->reloadList();
+                Alert::info(localized("alert.info.successful_import"), "", 1.0, top.get());
+            } else {
+                const bool unsupported = imported.error().code == ErrorCode::unsupported;
+                Alert::info(localized(unsupported ? "alert.import.unsupported_file_type" : "alert.import.failed"),
+                            imported.error().message, std::nullopt, top.get());
+            }
+            self->importNext();
+        });
+    });
+}
+
+void SceneDelegate::saveAll() {
+    if (!engine) return;
+    if (const auto screen = presentedEditorScreen()) {
+        if (const std::shared_ptr<AnimationEditor>& editor = screen->editor()) editor->saveUnsavedChanges();
+    } else {
+        engine->resourceManager()->saveLoadedResources();
+        if (const std::shared_ptr<Project> project = engine->projectManager()->openedProject())
+            engine->animationClips()->saveAllChanges(project->id());
+    }
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    engine->saveErrorLogsIfNecessary();
+    engine->projectManager()->saveProjectsLibraryMetadata();
+}
+
+void SceneDelegate::onWillResignActive() {
+    saveAll();
+    if (const auto screen = presentedEditorScreen(); screen && screen->editor()) screen->editor()->onEnterBackground();
+}
+
+void SceneDelegate::onDidBecomeActive() {
+    if (const auto screen = presentedEditorScreen(); screen && screen->editor())
+        screen->editor()->onReenterForeground();
+    ExternalSettings::refreshCachedProperties();
+}
+
+void SceneDelegate::handleMemoryWarning() {
+    if (!engine) return;
+    const std::shared_ptr<ui::WindowScene> scene = window ? window->windowScene() : nullptr;
+    const bool inForeground = scene && scene->activationState() == ui::SceneActivationState::foregroundActive;
+    engine->resourceManager()->handleLowMemoryWarning(inForeground);
+}
+
+void SceneDelegate::onCoordinateSpaceChange(ui::WindowScene& scene, graphics::Rect previousBounds) {
+    const std::shared_ptr<ui::Window> shown = scene.window();
+    if (!shown || !engine) return;
+    if (shown->bounds().size != previousBounds.size) engine->setLastWindowSizeChangeDate(Date::now());
+}
+
+}  // namespace pemlark

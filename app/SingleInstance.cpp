@@ -1,0 +1,181 @@
+#include "app/SingleInstance.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+Error systemError(const std::string& what) { return Error(ErrorCode::io, what + ": " + std::strerror(errno)); }
+
+Result<sockaddr_un> socketAddress(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof(address.sun_path))
+        return Error(ErrorCode::invalid, "The socket path " + text + " is too long");
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(int lockFd, int socketFd, std::filesystem::path socketPath)
+    : mLockFd(lockFd), mSocketFd(socketFd), mSocketPath(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() {
+    mStopping = true;
+    if (mSocketFd >= 0) ::shutdown(mSocketFd, SHUT_RDWR);
+    if (mThread.joinable()) mThread.join();
+    if (mSocketFd >= 0) {
+        ::close(mSocketFd);
+        ::unlink(mSocketPath.c_str());
+    }
+    if (mLockFd >= 0) ::close(mLockFd);
+}
+
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& lockFile,
+                                                              const std::filesystem::path& socketPath) {
+    const int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) return systemError("Could not open the lock file " + lockFile.string());
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lockFd);
+        if (error == EWOULDBLOCK) return std::unique_ptr<SingleInstance>();
+        errno = error;
+        return systemError("Could not lock " + lockFile.string());
+    }
+    const Result<sockaddr_un> address = socketAddress(socketPath);
+    if (!address) {
+        ::close(lockFd);
+        return address.error();
+    }
+    // The lock is ours: a socket file left there is a dead process's.
+    ::unlink(socketPath.c_str());
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socketFd < 0 || ::bind(socketFd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0 ||
+        ::listen(socketFd, 8) != 0) {
+        Error error = systemError("Could not listen on " + socketPath.string());
+        if (socketFd >= 0) ::close(socketFd);
+        ::close(lockFd);
+        return error;
+    }
+    return std::unique_ptr<SingleInstance>(new SingleInstance(lockFd, socketFd, socketPath));
+}
+
+void SingleInstance::listen(std::function<void(std::vector<std::filesystem::path>)> onFiles) {
+    if (mThread.joinable()) return;
+    mOnFiles = std::move(onFiles);
+    mThread = std::thread([this] { run(); });
+}
+
+void SingleInstance::run() {
+    while (!mStopping) {
+        const int connection = ::accept4(mSocketFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        const bool ours = ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+                          peer.uid == ::geteuid();
+        std::string message;
+        if (ours) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(connection, buffer, sizeof buffer)) > 0 && message.size() < MAX_HANDOVER_BYTES)
+                message.append(buffer, static_cast<size_t>(n));
+            if (message.size() > MAX_HANDOVER_BYTES) message.resize(MAX_HANDOVER_BYTES);
+        }
+        ::close(connection);
+        if (!ours) continue;
+        // Paths separated by NUL; an unfinished last one (a cut hand-over) is dropped.
+        std::vector<std::filesystem::path> files;
+        size_t start = 0;
+        for (size_t end; (end = message.find('\0', start)) != std::string::npos; start = end + 1)
+            if (end > start) files.emplace_back(message.substr(start, end - start));
+        if (mOnFiles) mOnFiles(std::move(files));
+    }
+}
+
+Status SingleInstance::handOver(const std::filesystem::path& socketPath,
+                                const std::vector<std::filesystem::path>& files) {
+    const Result<sockaddr_un> found = socketAddress(socketPath);
+    if (!found) return found.error();
+    const sockaddr_un& address = *found;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return systemError("Could not make a socket");
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        Error error = systemError("Could not reach the running Flickmoth at " + socketPath.string());
+        ::close(fd);
+        return error;
+    }
+    std::string message;
+    for (const std::filesystem::path& file : files) {
+        message += file.string();
+        message.push_back('\0');
+    }
+    for (size_t sent = 0; sent < message.size();) {
+        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Error error = systemError("Could not hand the files over");
+            ::close(fd);
+            return error;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return {};
+}
+
+Result<std::filesystem::path> fileFromArgument(std::string_view argument) {
+    constexpr std::string_view scheme = "file://";
+    if (argument.substr(0, scheme.size()) == scheme) {
+        std::string_view rest = argument.substr(scheme.size());
+        // file://host/path: only this machine's files.
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return Error(ErrorCode::invalid, "No path in " + std::string(argument));
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost")
+            return Error(ErrorCode::unsupported, "Not a file of this machine: " + std::string(argument));
+        rest = rest.substr(slash);
+        std::string decoded;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '%') {
+                const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+                const int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
+                if (low < 0 || (high == 0 && low == 0))
+                    return Error(ErrorCode::invalid, "A bad escape in " + std::string(argument));
+                decoded.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+            } else {
+                decoded.push_back(rest[i]);
+            }
+        }
+        return std::filesystem::path(decoded);
+    }
+    if (const size_t colon = argument.find("://"); colon != std::string_view::npos && argument.find('/') > colon)
+        return Error(ErrorCode::unsupported, "Only files can be opened: " + std::string(argument));
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(argument), ec);
+    if (ec) return Error(ErrorCode::invalid, "No path for " + std::string(argument) + ": " + ec.message());
+    return absolute;
+}
+
+}  // namespace pemlark

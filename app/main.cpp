@@ -1,0 +1,146 @@
+// The flickmoth executable: flickmoth [--reset-cache] [FILE|URI...]
+#include "app/AppDelegate.hpp"
+#include "app/AutomationHooks.hpp"
+#include "app/SceneDelegate.hpp"
+#include "app/SingleInstance.hpp"
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/core/FileIO.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/Scene.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+namespace {
+
+using namespace pemlark;
+
+constexpr std::string_view USAGE = "usage: flickmoth [--reset-cache] [FILE|URI...]\n";
+
+// The signals that end the program; blocked in every thread, taken by one that waits for them.
+sigset_t quitSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// The instance's socket for this library: in the user's private temporary folder, named by the
+// documents folder, so that two libraries run side by side.
+std::filesystem::path handOverSocket(const std::filesystem::path& documents) {
+    const size_t hash = std::hash<std::string>{}(documents.lexically_normal().string());
+    char name[40];
+    std::snprintf(name, sizeof name, "instance-%016zx.sock", hash);
+    return FileIO::tempDir() / name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double startedAt = monotonicMilliseconds();
+    // Before any thread starts, so that every thread inherits the mask.
+    const sigset_t signals = quitSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    bool resetCache = false;
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--reset-cache") {
+            resetCache = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs(USAGE.data(), stdout);
+            return 0;
+        } else if (argument.size() > 1 && argument.front() == '-' && argument != "--") {
+            std::fprintf(stderr, "flickmoth: unknown option %s\n%s", argv[i], USAGE.data());
+            return 2;
+        } else if (argument != "--") {
+            Result<std::filesystem::path> file = fileFromArgument(argument);
+            if (!file) {
+                std::fprintf(stderr, "flickmoth: %s\n", file.error().message.c_str());
+                continue;
+            }
+            files.push_back(std::move(*file));
+        }
+    }
+
+    // Nothing is touched without a display.
+    if (const char* display = std::getenv("DISPLAY"); !display || !*display) {
+        std::fputs("flickmoth: no display (DISPLAY is not set); run it in a desktop session or under xvfb-run\n",
+                   stderr);
+        return 1;
+    }
+
+    const std::filesystem::path& documents = FileIO::documentsDir();
+    std::error_code ec;
+    std::filesystem::create_directories(documents, ec);
+    const std::filesystem::path socket = handOverSocket(documents);
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(documents / ".flickmoth.lock", socket);
+    if (!instance) {
+        std::fprintf(stderr, "flickmoth: %s\n", instance.error().message.c_str());
+        return 1;
+    }
+    if (!*instance) {
+        // Another Flickmoth runs on this library: it opens the files.
+        if (const Status sent = SingleInstance::handOver(socket, files); !sent) {
+            std::fprintf(stderr, "flickmoth: %s\n", sent.error().message.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    if (resetCache) ExternalSettings::Recovery::setResetCache(true);
+    const auto app = std::make_shared<AppDelegate>();
+    ui::Application::setDelegate(app);
+    app->launch();
+
+    ui::InteractiveWindow::Options options;
+    options.sceneDelegate = std::make_shared<SceneDelegate>();
+    options.openFiles = files;
+    Result<std::unique_ptr<ui::InteractiveWindow>> opened = ui::InteractiveWindow::open(options);
+    if (!opened) {
+        std::fprintf(stderr, "flickmoth: %s\n", opened.error().message.c_str());
+        return 1;
+    }
+    ui::InteractiveWindow* window = opened->get();
+
+    // A later launch's files, and the signals, become work of the main queue.
+    (*instance)->listen([window](std::vector<std::filesystem::path> handed) {
+        dispatch::Queue::main().async([window, handed = std::move(handed)] {
+            std::vector<ui::OpenURLContext> contexts;
+            for (const std::filesystem::path& file : handed) contexts.push_back({file});
+            if (!window->isClosed()) window->scene()->openURLContexts(contexts);
+        });
+    });
+    std::thread([signals, window] {
+        for (;;) {
+            int received = 0;
+            if (sigwait(&signals, &received) != 0) continue;
+            // Closing saves everything and ends the run loop; a second signal meanwhile waits.
+            dispatch::Queue::main().async([window] { window->close(); });
+        }
+    }).detach();
+
+    startAutomationHooks(*window, startedAt);
+    window->runOnMainLoop();
+    dispatch::runMainLoop();
+    // Everything was saved as the scene disconnected; the engine goes before the statics.
+    opened->reset();
+    instance->reset();
+    ui::Application::setDelegate(nullptr);
+    app->engine.reset();
+    return 0;
+}

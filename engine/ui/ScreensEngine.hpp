@@ -1,0 +1,25 @@
+#pragma once
+// The engine as the screens reach it: what the canvas and the editor take of it, and the shared
+// library the start screen loads. The app's Engine implements it. Main thread only.
+#include "engine/canvas/CanvasEngine.hpp"
+#include "engine/editor/EditorEngine.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+class Preferences;
+class Renderer;
+class ResourceManager;
+
+class ScreensEngine : public CanvasEngine, public EditorEngine {
+public:
+    // Named by both bases; one implementation answers both.
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override = 0;
+    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override = 0;
+    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override = 0;
+    // Reads the preferences and the brush library; the start screen calls it as its view loads.
+    virtual void loadSharedLibrary() = 0;
+};
+
+}  // namespace pemlark

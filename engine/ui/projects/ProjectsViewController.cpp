@@ -1,0 +1,216 @@
+#include "engine/ui/projects/ProjectsViewController.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/projects/ProjectListView.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Animator.hpp"
+#include "platform/ui/Color.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+
+namespace pemlark {
+namespace {
+
+std::weak_ptr<ProjectsViewController>& currentScreen() {
+    static std::weak_ptr<ProjectsViewController> screen;
+    return screen;
+}
+
+}  // namespace
+
+ProjectsViewController::ProjectsViewController() = default;
+ProjectsViewController::~ProjectsViewController() = default;
+
+void ProjectsViewController::inject(std::shared_ptr<ScreensEngine> engine) { mEngine = std::move(engine); }
+
+std::shared_ptr<ProjectsViewController> ProjectsViewController::current() { return currentScreen().lock(); }
+
+void ProjectsViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    currentScreen() = std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    view()->setAccessibilityIdentifier("projects");
+    if (!mEngine) return;
+    mEngine->loadSharedLibrary();
+    view()->setBackgroundColor(ui::Color::named("Background 2"));
+    mEngine->projectManager()->loadProjects();
+}
+
+void ProjectsViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (!mEngine) return;
+    if (!mList) {
+        const std::weak_ptr<ProjectsViewController> weak =
+            std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+        mList = ProjectListView::make(graphics::Rect{{0, 0}, view()->bounds().size}, [weak](const GUID& id) {
+            if (const auto self = weak.lock()) self->didSelect(id);
+        });
+        view()->addSubview(mList);
+        ui::fill(view(), mList);
+        reloadList();
+    }
+    mEngine->projectManager()->deleteBackupFoldersOfDeletedProjects();
+}
+
+void ProjectsViewController::reloadList() {
+    if (!mList || !mEngine) return;
+    LibraryInputs inputs;
+    inputs.engine = mEngine;
+    inputs.mode = updatedLibraryMode(LibraryMode::project, false, true, LibraryItemType::project);
+    mLibrary = rebuildLibrary(mLibrary, inputs);
+    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
+    std::vector<ProjectListView::Item> items;
+    for (const AssetEntry& entry : mLibrary.assets) {
+        const auto name = mLibrary.names.find(entry.id());
+        std::string shown = name != mLibrary.names.end() ? name->second : std::string();
+        // A damaged project has no name of its own: its folder's name stands in.
+        if (shown.empty()) shown = entry.id().text();
+        items.push_back({entry.id(), std::move(shown), corrupted.contains(entry.id()), entry.isFolder()});
+    }
+    mList->setItems(std::move(items));
+}
+
+void ProjectsViewController::configureNewProject() {
+    if (!mList) return;
+    ++mNewProjectRequests;
+}
+
+void ProjectsViewController::didSelect(const GUID& projectId) {
+    if (!mEngine) return;
+    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    if (library->corruptedProjects.value().contains(projectId)) {
+        showCorruptionMenu(projectId);
+        return;
+    }
+    const ProjectManager::ProjectsCollection projects = library->projects.value();
+    if (const auto found = projects.projectsById.find(projectId); found != projects.projectsById.end())
+        openProject(found->second);
+}
+
+void ProjectsViewController::openProject(const std::shared_ptr<Project>& project) {
+    if (!mEngine || !project) return;
+    auto editor = std::make_shared<AnimationEditorViewController>();
+    editor->inject(project, mEngine, graphics::Rect{{0, 0}, view()->bounds().size});
+    editor->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+    editor->delegate = std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    mEngine->projectManager()->openProject(project, mEngine->projectLibraryServices());
+
+    std::optional<GUID> clip = project->editState().selectedClip;
+    if (!clip && !project->scenes().empty()) clip = project->scenes().front().id;
+    // An id that cannot be a file name counts as a missing file.
+    const bool large = clip && FileIO::fileNameForId(clip->text()) &&
+                       FileIO::getFileSize(ProjectManager::pathForAnimation(*clip, project->id())) >
+                           static_cast<int64_t>(LARGE_CLIP_FILE_SIZE);
+    if (!large) {
+        presentEditor(editor, nullptr);
+        return;
+    }
+
+    // The clip is loaded into the clip cache behind a progress screen first; the editor shows
+    // whether the load worked or not.
+    auto progress = std::make_shared<Progress>();
+    auto screen = ProgressViewController::create(localized("progress.open_project"), progress, {});
+    screen->autoDismiss = false;
+    addChild(screen);
+    screen->view()->setAlpha(0);
+    view()->addSubview(screen->view());
+    screen->didMoveToParent(this);
+    ui::fill(view(), screen->view());
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    ui::Animator::runningAnimator(0.1, 0, ui::AnimationCurve::easeInOut, [view = screen->view()] { view->setAlpha(1); },
+                                  [weak, editor, screen, progress, clipId = *clip, project](ui::AnimatingPosition) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const std::shared_ptr<AnimationClipManager> clips = self->mEngine->animationClips();
+        Threads::async(Threads::export_(), [weak, editor, screen, progress, clipId, project, clips] {
+            (void)clips->get(AnimationClipHandle{clipId}, project->id(), progress.get());
+            dispatch::Queue::main().async([weak, editor, screen] {
+                if (const auto self = weak.lock()) self->presentEditor(editor, screen);
+            });
+        });
+                                  });
+}
+
+void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditorViewController>& editor,
+                                           const std::shared_ptr<ui::ViewController>& progressScreen) {
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    const auto removeAfterPresentation = [weak, progressScreen] {
+        if (const auto self = weak.lock(); self && self->mList) {
+            self->mList->removeFromSuperview();
+            self->mList.reset();
+        }
+        if (progressScreen) {
+            progressScreen->willMoveToParent(nullptr);
+            progressScreen->removeFromParent();
+            progressScreen->view()->removeFromSuperview();
+        }
+    };
+    // Presented by the start screen itself (the progress screen, a child, still covers it until
+    // the editor is up): the editor's way back then leads to the start screen.
+    present(editor, true, removeAfterPresentation);
+}
+
+void ProjectsViewController::dismiss(AnimationEditorViewController&) { ui::ViewController::dismiss(true); }
+
+void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
+    auto menu = ui::AlertController::make(localized("alert.backup.corruption_menu.title"), projectId.text(),
+                                          ui::AlertControllerStyle::actionSheet);
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    menu->addAction({localized("alert.backup.corruption_menu.restore"), ui::AlertActionStyle::default_,
+                     [weak, projectId](const ui::AlertAction&) {
+                         if (const auto self = weak.lock()) self->restoreFromBackup(projectId);
+                     }});
+    menu->addAction({localized("editor.delete"), ui::AlertActionStyle::destructive,
+                     [weak, projectId](const ui::AlertAction&) {
+                         if (const auto self = weak.lock()) self->deleteCorrupted(projectId);
+                     }});
+    menu->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
+    Alert::present(menu, *this, true);
+}
+
+void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
+    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    const std::optional<std::filesystem::path> backup = library->tryToFindLatestBackupURLOfCorruptedProject(projectId);
+    if (!backup) {
+        Alert::info(localized("alert.backup.no_backup_found"), "", 2.0, this);
+        return;
+    }
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    library->restoreCorruptedProjectFromBackup(
+        projectId, *backup, std::make_shared<ViewControllerPresenter>(weak_from_this()), [weak, projectId] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->mEngine->projectManager()->loadProjects();
+            self->reloadList();
+            if (const std::shared_ptr<Project> project = self->mEngine->projectManager()->getProject(projectId))
+                self->openProject(project);
+        });
+}
+
+void ProjectsViewController::deleteCorrupted(const GUID& projectId) {
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    Alert::deleteWarning(projectId.text(), std::nullopt, this, [weak, projectId] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->mEngine->projectManager()->deleteProject(projectId);
+        self->reloadList();
+    });
+}
+
+}  // namespace pemlark

@@ -1,0 +1,177 @@
+// The main menu: its tree, the enabling of its commands and what they do.
+#include "tests/app/AppTestSupport.hpp"
+
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/projects/ProjectListView.hpp"
+
+#include <algorithm>
+
+namespace pemlark::apptest {
+namespace {
+
+const std::vector<std::string> ALL_ACTIONS{
+    "openSettingsFromMenu",  "createNewProjectFromMenu", "closeProjectFromMenu", "backupProjectFromMenu",
+    "exportProjectFromMenu", "undoFromMenu",             "redoFromMenu",         "cutFromMenu",
+    "copyFromMenu",          "pasteFromMenu",            "deleteFromMenu",       "openAppearanceSettingsFromMenu",
+    "openHelpFromMenu"};
+
+// A menu's children as "title|action|key" for commands and "[" ... "]" around sections.
+std::vector<std::string> describe(const ui::MenuElements& children) {
+    std::vector<std::string> out;
+    for (const auto& element : children) {
+        if (const auto command = std::dynamic_pointer_cast<ui::Command>(element)) {
+            out.push_back(command->title + "|" + command->action + "|" + command->keyEquivalentText());
+        } else if (const auto menu = std::dynamic_pointer_cast<ui::Menu>(element)) {
+            out.push_back(menu->displaysInline() ? "[" : "[" + menu->title);
+            for (std::string& inner : describe(menu->children)) out.push_back(std::move(inner));
+            out.push_back("]");
+        }
+    }
+    return out;
+}
+
+class AppMenuTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ui::MenuSystem::main().setNeedsRebuild();
+    }
+    [[nodiscard]] std::shared_ptr<ui::Menu> menu(std::string_view identifier) const {
+        return ui::MenuBuilder(ui::MenuSystem::main(), ui::MenuSystem::main().menu()).menu(identifier);
+    }
+    [[nodiscard]] std::vector<std::string> enabledActions() const {
+        std::vector<std::string> enabled;
+        for (const std::string& action : ALL_ACTIONS)
+            if (const ui::ValidatedCommand v = validated(action); v.command && !v.command->isDisabled())
+                enabled.push_back(action);
+        return enabled;
+    }
+    void openDemo() {
+        startScreen()->didSelect(startScreen()->projectList()->items().front().id);
+        settle();
+        ASSERT_TRUE(AppDelegate::presentedEditorScreen());
+    }
+};
+
+TEST_F(AppMenuTest, TheMenusHoldTheAppsCommandsOnly) {
+    launch();
+    connect();
+    EXPECT_EQ(describe(menu(ui::MenuIdentifier::application)->children),
+              (std::vector<std::string>{localized("settings") + "|openSettingsFromMenu|Ctrl+,", "[",
+                                        "Quit Flickmoth|terminate|Ctrl+Q", "]"}));
+    EXPECT_EQ(describe(menu(ui::MenuIdentifier::file)->children),
+              (std::vector<std::string>{"[", localized("project_config.title") + "|createNewProjectFromMenu|Ctrl+N", "]",
+                                        "[", localized("menu_bar.close_project") + "|closeProjectFromMenu|Ctrl+W", "]",
+                                        "[", localized("menu_bar.backup") + "|backupProjectFromMenu|",
+                                        localized("export") + "|exportProjectFromMenu|", "]"}));
+    EXPECT_EQ(describe(menu(ui::MenuIdentifier::edit)->children),
+              (std::vector<std::string>{"[", localized("settings.key.undo") + "|undoFromMenu|",
+                                        localized("settings.key.redo") + "|redoFromMenu|", "]", "[",
+                                        localized("editor.cut") + "|cutFromMenu|",
+                                        localized("editor.copy") + "|copyFromMenu|",
+                                        localized("editor.paste") + "|pasteFromMenu|",
+                                        localized("editor.delete") + "|deleteFromMenu|", "]"}));
+    EXPECT_FALSE(menu(ui::MenuIdentifier::format));
+    EXPECT_EQ(describe(menu(ui::MenuIdentifier::view)->children),
+              (std::vector<std::string>{localized("settings.tab.appearance") + "|openAppearanceSettingsFromMenu|"}));
+    const std::vector<std::string> help = describe(menu(ui::MenuIdentifier::help)->children);
+    ASSERT_GE(help.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(help.end() - 3, help.end()),
+              (std::vector<std::string>{"[", localized("help") + "|openHelpFromMenu|", "]"}));
+}
+
+TEST_F(AppMenuTest, ContextMenusKeepWhatThePlatformBuilds) {
+    launch();
+    ui::MenuBuilder builder(ui::MenuSystem::context(), ui::MenuSystem::context().standardMenu());
+    const std::vector<std::string> before = describe(builder.root()->children);
+    app->buildMenu(builder);
+    EXPECT_EQ(describe(builder.root()->children), before);
+}
+
+TEST_F(AppMenuTest, OnTheStartScreenOnlyNewProjectAndHelpAreEnabled) {
+    launch();
+    connect();
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
+    ASSERT_TRUE(choose("createNewProjectFromMenu"));
+    EXPECT_EQ(startScreen()->newProjectRequests(), 1);
+}
+
+TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    std::vector<std::string> enabled = enabledActions();
+    EXPECT_EQ(std::count(enabled.begin(), enabled.end(), "createNewProjectFromMenu"), 0);
+    EXPECT_EQ(std::count(enabled.begin(), enabled.end(), "undoFromMenu"), 0) << "nothing to undo yet";
+    for (const char* action : {"openSettingsFromMenu", "closeProjectFromMenu", "backupProjectFromMenu",
+                               "exportProjectFromMenu", "cutFromMenu", "copyFromMenu", "deleteFromMenu",
+                               "openAppearanceSettingsFromMenu"})
+        EXPECT_EQ(std::count(enabled.begin(), enabled.end(), action), 1) << action;
+
+    const int64_t layers = screen->editor()->currentClip()->layers.count();
+    selectAnAnimationLayerToDelete(*screen->editor());
+    ASSERT_TRUE(choose("deleteFromMenu"));
+    EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers - 1);
+    EXPECT_FALSE(validated("undoFromMenu").command->isDisabled());
+    EXPECT_TRUE(validated("redoFromMenu").command->isDisabled());
+    ASSERT_TRUE(choose("undoFromMenu"));
+    EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers);
+    EXPECT_FALSE(validated("redoFromMenu").command->isDisabled());
+    ASSERT_TRUE(choose("redoFromMenu"));
+    EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers - 1);
+}
+
+TEST_F(AppMenuTest, TheSettingsCommandsOpenTheEditorsSettingsTheAppearanceOneOnItsTab) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    app->engine->preferences()->setSettingsTab(Preferences::SettingsTab::tools);
+    ASSERT_TRUE(choose("openSettingsFromMenu"));
+    EXPECT_EQ(screen->settingsRequests(), 1);
+    EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::tools);
+    ASSERT_TRUE(choose("openAppearanceSettingsFromMenu"));
+    EXPECT_EQ(screen->settingsRequests(), 2);
+    EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::appearance);
+    ASSERT_TRUE(choose("exportProjectFromMenu"));
+    EXPECT_EQ(screen->exportRequests(), 1);
+}
+
+TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheStartScreen) {
+    launch();
+    connect();
+    openDemo();
+    // Performed past the validation, as a stray shortcut would.
+    app->performAction("createNewProjectFromMenu", nullptr);
+    EXPECT_EQ(startScreen()->newProjectRequests(), 0);
+    ASSERT_TRUE(choose("closeProjectFromMenu"));
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    EXPECT_FALSE(library().openedProject());
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
+}
+
+TEST_F(AppMenuTest, HelpShowsTheVersion) {
+    launch();
+    connect();
+    ASSERT_TRUE(choose("openHelpFromMenu"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "Flickmoth 0.1");
+}
+
+TEST_F(AppMenuTest, WithoutAnEngineNoCommandIsChanged) {
+    connect();
+    ui::Command command;
+    command.action = "createNewProjectFromMenu";
+    command.attributes = ui::MENU_ELEMENT_ATTRIBUTE_DISABLED;
+    app->validateCommand(command);
+    EXPECT_TRUE(command.isDisabled());
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,301 @@
+// The flickmoth executable run as a process: without a display, handing a later launch's file
+// over, and quitting by SIGTERM after an edit made through the window's menu with xdotool.
+#include "app/SingleInstance.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/Zip.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pemlark::apptest {
+namespace {
+
+// The guard of every wait on the program: only a hung program takes this long.
+constexpr auto PROCESS_LIMIT = std::chrono::seconds(60);
+
+class AppProcess {
+public:
+    // Starts the program with the arguments and the extra environment (a null value unsets it).
+    AppProcess(const std::vector<std::string>& arguments, const std::map<std::string, const char*>& environment) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::close(out[0]);
+            ::close(err[0]);
+            for (const auto& [name, value] : environment) {
+                if (value)
+                    ::setenv(name.c_str(), value, 1);
+                else
+                    ::unsetenv(name.c_str());
+            }
+            std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(FLICKMOTH_EXECUTABLE, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        mOut = out[0];
+        mErr = err[0];
+    }
+    ~AppProcess() {
+        if (mPid > 0 && !mExited) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (mOut >= 0) ::close(mOut);
+        if (mErr >= 0) ::close(mErr);
+    }
+    // Reads standard output until the text appears (true) or the output ends.
+    bool waitForOutput(std::string_view text) {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (mStdout.find(text) == std::string::npos) {
+            pollfd p{mOut, POLLIN, 0};
+            if (::poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
+            if (p.revents) {
+                char buffer[4096];
+                const ssize_t n = ::read(mOut, buffer, sizeof buffer);
+                if (n <= 0) return false;
+                mStdout.append(buffer, size_t(n));
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+    // The exit status; -1 when it did not exit normally.
+    int wait() {
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+        mExited = true;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(mOut, buffer, sizeof buffer)) > 0;) mStdout.append(buffer, size_t(n));
+        for (ssize_t n; (n = ::read(mErr, buffer, sizeof buffer)) > 0;) mStderr.append(buffer, size_t(n));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void signal(int number) const { ::kill(mPid, number); }
+    [[nodiscard]] const std::string& standardOutput() const { return mStdout; }
+    [[nodiscard]] const std::string& standardError() const { return mStderr; }
+
+private:
+    pid_t mPid = -1;
+    int mOut = -1, mErr = -1;
+    bool mExited = false;
+    std::string mStdout, mStderr;
+};
+
+// The frames of a UI map file by identifier: x, y, width, height in window pixels.
+std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
+    std::map<std::string, std::array<long, 4>> frames;
+    std::ifstream in(file);
+    std::string id;
+    std::array<long, 4> f{};
+    while (in >> id >> f[0] >> f[1] >> f[2] >> f[3]) frames[id] = f;
+    return frames;
+}
+
+// Waits until the map names the identifier (a prefix of one) and gives its frame.
+std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, frame] : readUiMap(map))
+            if (id.rfind(prefix, 0) == 0) return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+// Clicks the frame's centre in the program's window, moved to the screen's corner first (the
+// virtual screen is smaller than the window).
+bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
+    const std::string point = std::to_string(frame[0] + frame[2] / 2) + " " + std::to_string(frame[1] + frame[3] / 2);
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+}
+
+TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
+    test::TempDir home;
+    AppProcess app({}, {{"DISPLAY", nullptr}, {"PEMLARK_HOME", home.path().c_str()},
+                        {"PEMLARK_DOCUMENTS_DIR", nullptr}, {"XDG_DATA_HOME", nullptr}});
+    EXPECT_EQ(app.wait(), 1);
+    EXPECT_EQ(app.standardError(),
+              "flickmoth: no display (DISPLAY is not set); run it in a desktop session or under xvfb-run\n");
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+TEST(AppProcess, UnknownOptionsAreRefused) {
+    AppProcess app({"--frobnicate"}, {});
+    EXPECT_EQ(app.wait(), 2);
+    EXPECT_NE(app.standardError().find("unknown option --frobnicate"), std::string::npos);
+}
+
+class AppProcessOnDisplay : public librarytest::LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (display.name().empty()) GTEST_SKIP() << "skipped: no Xvfb or xdotool";
+    }
+    // The environment of a run: the test's folders (inherited), the display and the UI map.
+    [[nodiscard]] std::map<std::string, const char*> environment() const {
+        return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
+    }
+    ui::test::VirtualDisplay display;
+    std::string uiMap = (test::engineTestRoot() / "ui-map.txt").string();
+};
+
+TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Handed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const std::filesystem::path archive = test::engineTestRoot() / "Handed.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    library().deleteProject(made->id());
+    engine.reset();
+
+    AppProcess first({}, environment());
+    ASSERT_TRUE(first.waitForOutput("resource budget: ")) << first.standardOutput();
+    AppProcess second({"file://" + archive.string()}, environment());
+    EXPECT_EQ(second.wait(), 0) << second.standardError();
+    EXPECT_EQ(second.standardOutput().find("resource budget"), std::string::npos) << "the second did not start";
+    ASSERT_TRUE(first.waitForOutput("Imported " + archive.string())) << first.standardOutput();
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(), 0) << first.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Handed"}));
+}
+
+TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
+    // A project whose animation layer is selected, and the delete key taking animation layers.
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Edited", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    const int64_t before = clip->layers.count();
+    ASSERT_FALSE(clip->data.animationLayerOrder.empty());
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = clip->data.animationLayerOrder.back();
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    engine->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::animationLayer);
+    ASSERT_TRUE(engine->saveSharedLibrary());
+    const GUID id = project->id();
+    engine.reset();
+
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto tile = waitForView(uiMap, "projects/item/" + id.text());
+    ASSERT_TRUE(tile) << "the start screen lists the project; it shows:\n"
+                      << [&] {
+                             std::ifstream in(uiMap);
+                             return std::string(std::istreambuf_iterator<char>(in), {});
+                         }();
+    ASSERT_TRUE(clickCentre(display.name(), *tile));
+    ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the editor opened";
+    const auto editMenu = waitForView(uiMap, "ui/menubar/menu.edit");
+    ASSERT_TRUE(editMenu);
+    ASSERT_TRUE(clickCentre(display.name(), *editMenu));
+    const auto deleteRow = waitForView(uiMap, "ui/menu/deleteFromMenu");
+    ASSERT_TRUE(deleteRow);
+    ASSERT_TRUE(clickCentre(display.name(), *deleteRow));
+    // The drop-down closes once the command ran.
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (readUiMap(uiMap).contains("ui/menu/deleteFromMenu") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    ASSERT_TRUE(library().getProject(id));
+    const auto stored = clips().get(scene, id, nullptr);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->layers.count(), before - 1);
+}
+
+TEST(SingleInstance, TheSecondClaimFindsTheFirstAndHandsItsFilesOver) {
+    test::TempDir dir;
+    const auto lock = dir / "lock";
+    const auto socket = dir / "s.sock";
+    Result<std::unique_ptr<SingleInstance>> first = SingleInstance::claim(lock, socket);
+    ASSERT_TRUE(first && *first);
+    Result<std::unique_ptr<SingleInstance>> second = SingleInstance::claim(lock, socket);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second) << "the lock is taken";
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<std::filesystem::path>> received;
+    (*first)->listen([&](std::vector<std::filesystem::path> files) {
+        std::lock_guard lock(mutex);
+        received.push_back(std::move(files));
+        arrived.notify_all();
+    });
+    ASSERT_TRUE(SingleInstance::handOver(socket, {"/a b/ü.fmproj", "/c"}));
+    ASSERT_TRUE(SingleInstance::handOver(socket, {}));
+    {
+        std::unique_lock guard(mutex);
+        ASSERT_TRUE(arrived.wait_for(guard, PROCESS_LIMIT, [&] { return received.size() == 2; }));
+    }
+    EXPECT_EQ(received[0], (std::vector<std::filesystem::path>{"/a b/ü.fmproj", "/c"}));
+    EXPECT_TRUE(received[1].empty());
+
+    first->reset();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(SingleInstance::handOver(socket, {"/x"})) << "nobody listens";
+    Result<std::unique_ptr<SingleInstance>> again = SingleInstance::claim(lock, socket);
+    ASSERT_TRUE(again && *again) << "the lock went with the first";
+}
+
+TEST(SingleInstance, ArgumentsBecomeFilesAndOtherUrisAreRefused) {
+    struct Case {
+        std::string argument;
+        std::optional<std::string> file;
+    };
+    const std::string cwd = std::filesystem::current_path().string();
+    for (const Case& c : {Case{"/tmp/a.fmproj", "/tmp/a.fmproj"}, Case{"rel/b.fmproj", cwd + "/rel/b.fmproj"},
+                          Case{"file:///tmp/with%20space.fmproj", "/tmp/with space.fmproj"},
+                          Case{"file://localhost/tmp/%C3%BC", "/tmp/\xC3\xBC"},
+                          Case{"file://elsewhere/tmp/x", std::nullopt}, Case{"https://example.org/x", std::nullopt},
+                          Case{"file:///tmp/%2", std::nullopt}, Case{"file:///tmp/%00x", std::nullopt},
+                          Case{"file://", std::nullopt}}) {
+        SCOPED_TRACE(c.argument);
+        const Result<std::filesystem::path> file = fileFromArgument(c.argument);
+        ASSERT_EQ(bool(file), c.file.has_value());
+        if (file) EXPECT_EQ(file->string(), *c.file);
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,303 @@
+// The window scene: the start screen it builds, what leaving the foreground and disconnecting
+// save, becoming active, size changes, and the files handed to the app.
+#include "tests/app/AppTestSupport.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/SettingsAppStore.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/storage/Zip.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/projects/ProjectListView.hpp"
+#include "engine/ui/projects/ProjectsViewController.hpp"
+#include "platform/ui/Button.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <utility>
+
+namespace pemlark::apptest {
+
+// The layer count of the demo's first scene as a fresh engine reads it from disk.
+inline int64_t storedDemoLayerCount(const GUID& projectId) {
+    const auto engine = Engine::make();
+    engine->projectManager()->loadProjects();
+    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
+    if (!project || project->scenes().empty()) return -1;
+    const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
+    return clip ? clip->layers.count() : -1;
+}
+
+class AppSceneTest : public AppFixture {
+protected:
+    // Launched and connected; the demo project opened from the start screen.
+    AnimationEditorViewController& openDemo() {
+        const auto list = startScreen()->projectList();
+        EXPECT_TRUE(list);
+        EXPECT_EQ(list->items().size(), 1u);
+        startScreen()->didSelect(list->items().front().id);
+        settle();
+        const auto editor = AppDelegate::presentedEditorScreen();
+        EXPECT_TRUE(editor);
+        return *editor;
+    }
+    // Launches, opens the demo and deletes a layer through Edit ▸ Delete; the project's id and
+    // the layer count after the delete.
+    std::pair<GUID, int64_t> deleteALayerOfTheDemoFromTheMenu() {
+        launch();
+        connect();
+        AnimationEditorViewController& editor = openDemo();
+        const int64_t before = editor.editor()->currentClip()->layers.count();
+        selectAnAnimationLayerToDelete(*editor.editor());
+        EXPECT_TRUE(choose("deleteFromMenu"));
+        const int64_t after = editor.editor()->currentClip()->layers.count();
+        EXPECT_LT(after, before) << "the delete removed a layer";
+        return {editor.project()->id(), after};
+    }
+    // Closes the app as a quit would, and drops its engine.
+    void quit() {
+        scene->disconnect();
+        scene.reset();
+        sceneDelegate.reset();
+        window.reset();
+        testkit::drainAll();
+        app->engine.reset();
+    }
+};
+
+TEST_F(AppSceneTest, TheWindowShowsTheStartScreenListingTheLibraryAndCannotShrinkBelowItsMinimum) {
+    launch();
+    connect();
+    ASSERT_TRUE(startScreen());
+    EXPECT_EQ(ProjectsViewController::current(), startScreen());
+    EXPECT_EQ(sceneDelegate->engine, app->engine);
+    EXPECT_EQ(scene->sizeRestrictions().minimumSize, (graphics::Size{320, 620}));
+    EXPECT_EQ(ui::Window::keyWindow(), window);
+    const auto list = startScreen()->projectList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->tiles().size(), 1u);
+    EXPECT_EQ(list->items().front().name, "Demo");
+    EXPECT_EQ(list->tiles().front()->accessibilityIdentifier(), "projects/item/" + list->items().front().id.text());
+}
+
+TEST_F(AppSceneTest, WithoutAnEngineNoWindowIsSetUp) {
+    connect();
+    EXPECT_FALSE(window->rootViewController());
+    EXPECT_FALSE(sceneDelegate->engine);
+}
+
+TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFreshList) {
+    launch();
+    connect();
+    AnimationEditorViewController& editor = openDemo();
+    EXPECT_TRUE(editor.editor());
+    EXPECT_FALSE(startScreen()->projectList()) << "the list goes once the editor is up";
+    EXPECT_TRUE(library().openedProject());
+    editor.goToProjects();
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    EXPECT_FALSE(library().openedProject());
+    ASSERT_TRUE(startScreen()->projectList());
+    EXPECT_EQ(startScreen()->projectList()->items().size(), 1u);
+}
+
+TEST_F(AppSceneTest, AnEditDeletedFromTheMenuIsOnDiskAfterTheSceneDisconnects) {
+    const auto [projectId, after] = deleteALayerOfTheDemoFromTheMenu();
+    quit();
+    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+}
+
+TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheBackground) {
+    const auto [projectId, after] = deleteALayerOfTheDemoFromTheMenu();
+    scene->enterBackground();
+    EXPECT_EQ(scene->activationState(), ui::SceneActivationState::background);
+    // A kill now finds the edit.
+    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+    scene->becomeActive();
+    EXPECT_EQ(scene->activationState(), ui::SceneActivationState::foregroundActive);
+}
+
+TEST_F(AppSceneTest, SavingWithNoProjectShownWritesTheLibraryDatabase) {
+    launch();
+    connect();
+    std::filesystem::remove(ProjectManager::projectsLibraryMetadataURL());
+    sceneDelegate->saveAll();
+    EXPECT_TRUE(std::filesystem::exists(ProjectManager::projectsLibraryMetadataURL()));
+}
+
+TEST_F(AppSceneTest, BecomingActiveRereadsTheCachedSettings) {
+    launch();
+    connect();
+    std::ofstream(ExternalSettings::store()->file()) << R"({"recovery_setting_pencil_ignore_updated_touches": true})";
+    ExternalSettings::setStore(std::make_shared<SettingsAppStore>(ExternalSettings::store()->file()));
+    scene->enterBackground();
+    EXPECT_FALSE(ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches);
+    scene->becomeActive();
+    EXPECT_TRUE(ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches);
+    ExternalSettings::Recovery::pencilShouldIgnoreUpdatedTouches = false;
+}
+
+TEST_F(AppSceneTest, OnlyAChangeOfSizeCountsAsAWindowSizeChange) {
+    launch();
+    connect();
+    app->engine->setLastWindowSizeChangeDate(Date(5));
+    scene->coordinateSpaceDidChange(graphics::Rect{{10, 10}, {1280, 800}});
+    EXPECT_EQ(app->engine->lastWindowSizeChangeDate(), Date(5)) << "same size, other origin";
+    scene->coordinateSpaceDidChange(graphics::Rect{{0, 0}, {800, 1280}});
+    EXPECT_NE(app->engine->lastWindowSizeChangeDate(), Date(5));
+}
+
+TEST_F(AppSceneTest, AMemoryWarningReachesTheResourceManagerThroughTheFirstScene) {
+    launch();
+    connect();
+    // Nothing to assert on the manager's side beyond not failing; the delegate answers it.
+    ui::Application::sendMemoryWarning();
+    scene->enterBackground();
+    ui::Application::sendMemoryWarning();
+    SUCCEED();
+}
+
+TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
+    launch();
+    // A project archive made from a project of the library, and a file of another type.
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Packed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, app->engine->projectLibraryServices());
+    ASSERT_TRUE(made);
+    const std::filesystem::path archive = test::engineTestRoot() / "Packed.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    const std::filesystem::path text = test::engineTestRoot() / "notes.txt";
+    std::ofstream(text) << "not a project";
+    const std::filesystem::path second = test::engineTestRoot() / "Again.FMPROJ";
+    std::filesystem::copy_file(archive, second);
+
+    connect({archive, text, second});
+    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    settle();
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.info.successful_import"));
+    EXPECT_EQ(alerts[1]->title(), localized("alert.import.unsupported_file_type"));
+    EXPECT_EQ(alerts[2]->title(), localized("alert.info.successful_import"));
+    library().loadProjects();
+    // The demo, the packed project and its two copies under fresh ids.
+    EXPECT_EQ(library().projects.value().sortedProjects.size(), 4u);
+    EXPECT_EQ(startScreen()->projectList()->items().size(), 4u);
+}
+
+TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
+    launch();
+    const std::filesystem::path archive = test::engineTestRoot() / "Broken.fmproj";
+    std::ofstream(archive) << "PK\x03\x04 not really a zip";
+    connect({archive});
+    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.import.failed"));
+    EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
+                std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
+}
+
+TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScreen) {
+    // The demo's clip file grown to the size (well clear of the limit: the file system rounds the
+    // allocated size up to whole blocks); whether the open goes through the progress screen.
+    const auto opensBehindProgress = [this](uint64_t size) -> std::optional<bool> {
+        launch();
+        connect();
+        const auto list = startScreen()->projectList();
+        if (!list || list->items().empty()) return std::nullopt;
+        const GUID projectId = list->items().front().id;
+        const auto project = app->engine->projectManager()->getProject(projectId);
+        if (!project || project->scenes().empty()) return std::nullopt;
+        const std::filesystem::path clip = ProjectManager::pathForAnimation(project->scenes().front().id, projectId);
+        // Written out, not sparse: the limit is on the allocated size.
+        const uint64_t now = std::filesystem::file_size(clip);
+        if (now > size) return std::nullopt;
+        std::ofstream(clip, std::ios::binary | std::ios::app) << std::string(size - now, '\0');
+        EXPECT_EQ(FileIO::getFileSize(clip) > int64_t(ProjectsViewController::LARGE_CLIP_FILE_SIZE),
+                  size > ProjectsViewController::LARGE_CLIP_FILE_SIZE);
+        startScreen()->didSelect(projectId);
+        const auto behindProgress = [this] {
+            return std::ranges::any_of(startScreen()->children(), [](const auto& child) {
+                return dynamic_cast<ProgressViewController*>(child.get()) != nullptr;
+            });
+        };
+        const bool shown = behindProgress();
+        settle();  // the fade-in, then the load on its own thread
+        EXPECT_TRUE(testkit::drainUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }))
+            << "the editor shows either way";
+        settle();
+        EXPECT_FALSE(behindProgress()) << "the progress screen goes";
+        // The way back leads to the start screen.
+        if (const auto editor = AppDelegate::presentedEditorScreen()) editor->goToProjects();
+        settle();
+        EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+        EXPECT_TRUE(startScreen()->projectList());
+        quit();
+        return shown;
+    };
+    const uint64_t limit = ProjectsViewController::LARGE_CLIP_FILE_SIZE;
+    EXPECT_EQ(opensBehindProgress(limit - 16'384), false);
+    EXPECT_EQ(opensBehindProgress(limit + 16'384), true);
+}
+
+TEST_F(AppSceneTest, ADamagedProjectWithABackupIsRestoredFromTheMenuAndOpens) {
+    launch();
+    ProjectManager& projects = *app->engine->projectManager();
+    const auto project = projects.createProject(
+        ProjectConfig{"Kept", {32, 32}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, false,
+        app->engine->projectLibraryServices());
+    ASSERT_TRUE(project);
+    const GUID id = project->id();
+    auto presenter = std::make_shared<librarytest::HeadlessScreenPresenter>();
+    const auto backupEditor = std::make_shared<librarytest::HeadlessProjectEditor>(presenter);  // held weakly
+    projects.backupProject(project, backupEditor);
+    ASSERT_TRUE(testkit::drainUntil([&] { return !presenter->alerts.empty(); }, std::chrono::seconds(10)));
+    app->engine.reset();
+    std::ofstream(ProjectManager::projectFolderPath(id) / "data", std::ios::binary | std::ios::trunc) << "damaged";
+
+    launch();
+    connect();
+    ASSERT_TRUE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);  // Restore from Backup
+    ASSERT_TRUE(testkit::drainUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }));
+    settle();
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->project());
+    EXPECT_EQ(editor->project()->id(), id);
+    EXPECT_EQ(editor->project()->name(), "Kept");
+    EXPECT_FALSE(library().isCorruptedProject(id));
+}
+
+TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
+    launch();
+    const GUID damaged;
+    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged);
+    std::filesystem::create_directories(package);
+    std::ofstream(package / "data") << "not a database";
+    connect();
+    ASSERT_TRUE(library().corruptedProjects.value().contains(damaged));
+    startScreen()->didSelect(damaged);
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.title"));
+    EXPECT_EQ(alerts[0]->message(), damaged.text());
+    ASSERT_EQ(alerts[0]->actions().size(), 3u);
+    EXPECT_EQ(alerts[0]->actions()[0].title, localized("alert.backup.corruption_menu.restore"));
+    EXPECT_EQ(alerts[0]->actions()[1].title, localized("editor.delete"));
+    // Restoring without any backup says so.
+    alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);
+    settle();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1]->title(), localized("alert.backup.no_backup_found"));
+}
+
+}  // namespace pemlark::apptest

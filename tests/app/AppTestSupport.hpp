@@ -1,0 +1,141 @@
+#pragma once
+// The app shell on a real engine over redirected folders: an application delegate as the
+// process's, launched, and a headless window whose scene runs the app's scene delegate, on a
+// stepped clock. Alerts are off, so each alert shows as a notification the fixture counts.
+#include "app/AppDelegate.hpp"
+#include "app/SceneDelegate.hpp"
+#include "engine/core/ExternalSettings.hpp"
+#include "engine/core/SettingsAppStore.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/ui/projects/ProjectsViewController.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Menu.hpp"
+#include "platform/ui/Scene.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/EngineTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark::apptest {
+
+// Selects the clip's first frame-by-frame layer and has the delete command take animation
+// layers.
+inline void selectAnAnimationLayerToDelete(AnimationEditor& editor) {
+    editor.engine()->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::animationLayer);
+    const AnimationClip& clip = *editor.currentClip();
+    for (const GUID& id : clip.data.animationLayerOrder)
+        if (const auto layer = clip.layers[id]; layer && layer->type() == LayerType::standard) {
+            editor.editState().selectedAnimationLayer = id;
+            return;
+        }
+}
+
+class AppFixture : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        // The app makes its own engine.
+        engine.reset();
+        CanvasEngine::IS_TESTING = true;
+        Alert::alertsEnabled = false;
+        ExternalSettings::setStore(std::make_shared<SettingsAppStore>(test::engineTestRoot() / "settings.json"));
+        removeAlertObserver = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+            std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+            [this](std::shared_ptr<ui::AlertController> alert) { alerts.push_back(std::move(alert)); });
+        app = std::make_shared<AppDelegate>();
+        ui::Application::setDelegate(app);
+    }
+    void TearDown() override {
+        if (scene) scene->disconnect();
+        scene.reset();
+        sceneDelegate.reset();
+        window.reset();
+        testkit::drainAll();
+        ui::Application::setDelegate(nullptr);
+        app.reset();
+        if (removeAlertObserver) removeAlertObserver();
+        ExternalSettings::setStore(nullptr);
+        std::error_code ec;
+        std::filesystem::remove(test::engineTestRoot() / "settings.json", ec);
+        Alert::alertsEnabled = true;
+        CanvasEngine::IS_TESTING = false;
+        EngineFixture::TearDown();
+    }
+
+    // The launch with that much available memory; gives what it printed.
+    std::string launch(uint64_t availableMemory = 8'000'000'000) {
+        ::testing::internal::CaptureStdout();
+        app->launch(availableMemory);
+        return ::testing::internal::GetCapturedStdout();
+    }
+    // A headless window whose scene connects with the files.
+    void connect(std::vector<std::filesystem::path> files = {}, graphics::Size size = {1280, 800},
+                 ui::UserInterfaceStyle style = ui::UserInterfaceStyle::unspecified) {
+        sceneDelegate = std::make_shared<SceneDelegate>();
+        scene = ui::WindowScene::make(sceneDelegate);
+        window = std::make_shared<ui::Window>(size, 1);
+        window->setOverrideUserInterfaceStyle(style);
+        scene->setWindow(window);
+        ui::SceneConnectionOptions options;
+        for (auto& f : files) options.urlContexts.push_back({std::move(f)});
+        scene->connect(options);
+        settle();
+    }
+    // Runs the main queue and the window's animations to their ends.
+    void settle(double seconds = 2) {
+        for (int i = 0; i < 20; ++i) {
+            testkit::advanceAndDrainSeconds(clock, seconds / 20);
+            window->update();
+        }
+        testkit::drainAll();
+    }
+
+    [[nodiscard]] std::shared_ptr<ProjectsViewController> startScreen() const {
+        return std::dynamic_pointer_cast<ProjectsViewController>(window->rootViewController());
+    }
+    [[nodiscard]] ProjectManager& library() const { return *app->engine->projectManager(); }
+    // The command of the action as the main menu would show it now.
+    [[nodiscard]] ui::ValidatedCommand validated(std::string_view action) const {
+        const std::shared_ptr<ui::Menu> menu = ui::MenuSystem::main().menu();
+        ui::MenuBuilder finder(ui::MenuSystem::main(), menu);
+        const std::shared_ptr<ui::Command> command = finder.command(action);
+        if (!command) return {};
+        return ui::validateCommand(*command, window->actionChainStart());
+    }
+    // Chooses the command from the menu: performed when enabled.
+    bool choose(std::string_view action) {
+        const ui::ValidatedCommand v = validated(action);
+        if (!v.command || v.command->isDisabled() || !v.target) return false;
+        v.target->performAction(action, v.command.get());
+        settle();
+        return true;
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<SceneDelegate> sceneDelegate;
+    std::shared_ptr<ui::WindowScene> scene;
+    std::shared_ptr<ui::Window> window;
+    std::vector<std::shared_ptr<ui::AlertController>> alerts;
+    NotificationManager::Remover removeAlertObserver;
+};
+
+}  // namespace pemlark::apptest
