@@ -3,6 +3,7 @@
 #include "platform/ui/DisplayLink.hpp"
 #include "platform/ui/MediaTime.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace pemlark {
@@ -52,6 +53,7 @@ std::shared_ptr<RenderTimer> RenderTimer::make(double fps, RenderTimerGroup* gro
     else
         timer->mDisplayLink = linkOn(std::make_shared<TimerDisplayLinkProxy>(timer));
     if (fire) timer->mFire = std::move(fire);
+    timer->updateLink();
     return timer;
 }
 
@@ -64,7 +66,23 @@ RenderTimer::~RenderTimer() {
 void RenderTimer::setFps(double fps) {
     mFps = fps;
     mRenderInterval = intervalOf(fps);
+    updateLink();
     if (fps != 0 && mEnabled) fireNow();
+}
+
+void RenderTimer::setForceRender(bool force) {
+    mForceRender = force;
+    updateLink();
+}
+
+void RenderTimer::setEnabled(bool enabled) {
+    mEnabled = enabled;
+    updateLink();
+}
+
+void RenderTimer::updateLink() {
+    if (mDisplayLink) mDisplayLink->setPaused(!canFire());
+    if (const auto group = mGroup.lock()) group->updateLink();
 }
 
 void RenderTimer::invalidate() {
@@ -88,12 +106,14 @@ void RenderTimer::displayCallback() {
 void RenderTimer::fireNow() {
     mLastRenderTime = ui::mediaTime();
     mForceRender = false;
+    updateLink();
     if (mFire) mFire();
 }
 
 std::shared_ptr<RenderTimerGroup> RenderTimerGroup::make() {
     auto group = std::make_shared<RenderTimerGroup>(Passkey{});
     group->mDisplayLink = linkOn(std::make_shared<GroupDisplayLinkProxy>(group));
+    group->updateLink();
     return group;
 }
 
@@ -102,7 +122,15 @@ RenderTimerGroup::~RenderTimerGroup() {
 }
 
 void RenderTimerGroup::add(std::shared_ptr<RenderTimer> timer) {
+    timer->mGroup = weak_from_this();
     mTimers.push_back(std::move(timer));
+    updateLink();
+}
+
+void RenderTimerGroup::updateLink() {
+    if (!mDisplayLink) return;
+    const bool any = std::any_of(mTimers.begin(), mTimers.end(), [](const auto& t) { return t->canFire(); });
+    mDisplayLink->setPaused(!any);
 }
 
 void RenderTimerGroup::invalidate() {

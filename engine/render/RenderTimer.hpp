@@ -35,9 +35,9 @@ public:
     // Stores the rate and its interval; a non-zero rate on an enabled timer then fires at once.
     void setFps(double fps);
     [[nodiscard]] bool forceRender() const { return mForceRender; }
-    void setForceRender(bool force) { mForceRender = force; }
+    void setForceRender(bool force);
     [[nodiscard]] bool enabled() const { return mEnabled; }
-    void setEnabled(bool enabled) { mEnabled = enabled; }
+    void setEnabled(bool enabled);
     // 1 / fps: infinite for rate 0.
     [[nodiscard]] double renderInterval() const { return mRenderInterval; }
     [[nodiscard]] double lastRenderTime() const { return mLastRenderTime; }
@@ -45,6 +45,9 @@ public:
     [[nodiscard]] double accuracy() const { return mAccuracy; }
     void setAccuracy(double accuracy) { mAccuracy = accuracy; }
     [[nodiscard]] bool hasDisplayLink() const { return mDisplayLink != nullptr; }
+    // Enabled, and forced or of a non-zero rate. A link no timer of which can fire is paused, so
+    // that an idle run loop sleeps.
+    [[nodiscard]] bool canFire() const { return mEnabled && (mFps != 0 || mForceRender); }
 
     // Removes and drops the timer's own display link and disables the timer.
     void invalidate();
@@ -55,6 +58,8 @@ private:
     friend class RenderTimerGroup;
     void dropDisplayLink();
     void fireNow();
+    // Pauses or resumes the link that ticks the timer (its own or its group's).
+    void updateLink();
 
     std::function<void()> mFire;
     double mFps = 0;
@@ -64,6 +69,7 @@ private:
     double mLastRenderTime = 0;
     double mAccuracy = 0.002;
     std::shared_ptr<ui::DisplayLink> mDisplayLink;
+    std::weak_ptr<RenderTimerGroup> mGroup;
 };
 
 class RenderTimerGroup : public std::enable_shared_from_this<RenderTimerGroup> {
@@ -90,6 +96,9 @@ public:
     void displayCallback();
 
 private:
+    friend class RenderTimer;
+    void updateLink();
+
     std::vector<std::shared_ptr<RenderTimer>> mTimers;
     std::shared_ptr<ui::DisplayLink> mDisplayLink;
 };
