@@ -80,6 +80,14 @@ void RenderTimer::setEnabled(bool enabled) {
     updateLink();
 }
 
+namespace {
+bool ticking(const std::shared_ptr<ui::DisplayLink>& link) { return link && link->isAdded() && !link->isPaused(); }
+}  // namespace
+
+bool RenderTimer::isTicking() const { return ticking(mDisplayLink); }
+
+bool RenderTimerGroup::isTicking() const { return ticking(mDisplayLink); }
+
 void RenderTimer::updateLink() {
     if (mDisplayLink) mDisplayLink->setPaused(!canFire());
     if (const auto group = mGroup.lock()) group->updateLink();

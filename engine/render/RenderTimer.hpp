@@ -48,6 +48,8 @@ public:
     // Enabled, and forced or of a non-zero rate. A link no timer of which can fire is paused, so
     // that an idle run loop sleeps.
     [[nodiscard]] bool canFire() const { return mEnabled && (mFps != 0 || mForceRender); }
+    // Its own link is added and not paused.
+    [[nodiscard]] bool isTicking() const;
 
     // Removes and drops the timer's own display link and disables the timer.
     void invalidate();
@@ -86,6 +88,8 @@ public:
 
     [[nodiscard]] const std::vector<std::shared_ptr<RenderTimer>>& timers() const { return mTimers; }
     [[nodiscard]] bool hasDisplayLink() const { return mDisplayLink != nullptr; }
+    // The group's link is added and not paused.
+    [[nodiscard]] bool isTicking() const;
 
     // Keeps timer (strongly) and ticks it after the timers added before.
     void add(std::shared_ptr<RenderTimer> timer);

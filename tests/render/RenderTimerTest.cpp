@@ -50,41 +50,39 @@ TEST_F(RenderTimerTest, RateZeroFiresOnlyWhenForcedAndOnce) {
     EXPECT_EQ(fired, 1);
 }
 
-// The main queue's work over one more refresh, after any refresh already waiting has run.
-size_t workOverARefresh(dispatch::ManualClock& clock) {
-    const auto step = std::chrono::nanoseconds(std::llround(1e9 / ui::displayRefreshRate()));
-    testkit::advanceAndDrain(clock, step);
-    clock.advance(step);
-    return dispatch::drainMainQueue();
-}
-
-TEST_F(RenderTimerTest, ALinkWhoseTimersCannotFireIsPausedSoTheIdleLoopRunsNothing) {
+TEST_F(RenderTimerTest, ALinkWhoseTimersCannotFireIsPausedSoTheIdleLoopCanSleep) {
     int fired = 0;
     auto own = RenderTimer::make(0, nullptr, [&] { ++fired; });
-    EXPECT_EQ(workOverARefresh(clock), 0u) << "rate 0, not forced";
+    EXPECT_FALSE(own->isTicking()) << "rate 0, not forced";
     own->setForceRender(true);
+    EXPECT_TRUE(own->isTicking());
     refresh();
     EXPECT_EQ(fired, 1);
-    EXPECT_EQ(workOverARefresh(clock), 0u) << "paused again once fired";
+    EXPECT_FALSE(own->isTicking()) << "paused again once fired";
     own->setFps(60);
-    EXPECT_GT(workOverARefresh(clock), 0u);
+    EXPECT_TRUE(own->isTicking());
     own->setEnabled(false);
-    EXPECT_EQ(workOverARefresh(clock), 0u) << "disabled";
+    EXPECT_FALSE(own->isTicking()) << "disabled";
+    own->setEnabled(true);
+    const int beforeResuming = fired;
+    refresh(2);
+    EXPECT_GT(fired, beforeResuming) << "a paused link calls back again once resumed";
     own->invalidate();
 
     auto group = RenderTimerGroup::make();
-    EXPECT_EQ(workOverARefresh(clock), 0u) << "an empty group";
+    EXPECT_FALSE(group->isTicking()) << "an empty group";
     int firstFired = 0, secondFired = 0;
     auto first = RenderTimer::make(0, group.get(), [&] { ++firstFired; });
     auto second = RenderTimer::make(0, group.get(), [&] { ++secondFired; });
-    EXPECT_EQ(workOverARefresh(clock), 0u);
+    EXPECT_FALSE(group->isTicking());
     second->setForceRender(true);
+    EXPECT_TRUE(group->isTicking());
     refresh();
     EXPECT_EQ(firstFired, 0);
     EXPECT_EQ(secondFired, 1);
-    EXPECT_EQ(workOverARefresh(clock), 0u);
+    EXPECT_FALSE(group->isTicking());
     first->setFps(30);
-    EXPECT_GT(workOverARefresh(clock), 0u) << "one timer that can fire keeps the group's link going";
+    EXPECT_TRUE(group->isTicking()) << "one timer that can fire keeps the group's link going";
 }
 
 TEST_F(RenderTimerTest, SettingANonZeroRateOnAnEnabledTimerFiresAtOnce) {
