@@ -2,6 +2,9 @@
 // a class, cancelling gestures in a tree, and the windowed top inset.
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 
+#include "engine/toolkit/extensions/Share.hpp"
+#include "platform/ui/DocumentPicker.hpp"
+
 #include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -66,6 +69,35 @@ TEST(ViewExtensions, AWindowedScreenKeepsNoTopInset) {
     controller->setAdditionalSafeAreaInsets({.top = 20});
     updateWindowedSafeAreaInset(*controller, 0.5f);
     EXPECT_EQ(controller->additionalSafeAreaInsets(), ui::EdgeInsets{});
+}
+
+TEST(Share, TheOpenSheetIsHeldUntilACompletionRunsAndASecondShareReplacesIt) {
+    auto from = std::make_shared<ui::ViewController>();
+    from->view()->setFrame({{0, 0}, {400, 300}});
+    std::vector<bool> outcomes;
+    std::vector<bool> sheetAlive;
+    const auto note = [&](std::shared_ptr<ui::ActivityViewController> sheet, bool completed) {
+        outcomes.push_back(completed);
+        sheetAlive.push_back(sheet != nullptr);
+    };
+    const auto first = Share::share("/tmp/a.png", *from, note);
+    EXPECT_EQ(Share::currentController(), first);
+    EXPECT_EQ(first->modalPresentationStyle, ui::ModalPresentationStyle::formSheet);
+    ASSERT_NE(first->sheetPresentationController(), nullptr);
+    EXPECT_EQ(first->sheetPresentationController()->preferredCornerRadius, 10);
+
+    const auto second = Share::share("/tmp/b.png", *from, note);
+    EXPECT_EQ(Share::currentController(), second) << "the second share replaces the first";
+    first->completionWithItemsHandler(false);  // the first sheet cancelled
+    EXPECT_EQ(Share::currentController(), nullptr) << "any completion clears the slot";
+    second->completionWithItemsHandler(true);
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(sheetAlive, (std::vector<bool>{true, true}));
+
+    // Without an optional completion the sheet's own still clears the slot.
+    const auto third = Share::share("/tmp/c.png", *from);
+    third->completionWithItemsHandler(false);
+    EXPECT_EQ(Share::currentController(), nullptr);
 }
 
 }  // namespace
