@@ -84,7 +84,7 @@ Result<std::vector<std::byte>> encodeTGA(const Image& image) {
     out.push_back(std::byte{0});  // ID length
     out.push_back(std::byte{0});  // no colour map
     out.push_back(std::byte{2});  // uncompressed true colour
-    for (int i = 0; i < 5; ++i) out.push_back(std::byte{0});  // colour-map specification
+    for (int i = 0; i < 5; ++i) out.push_back(std::byte{0});  // colour-map first entry, length, entry size
     appendU16(out, 0);  // x origin
     appendU16(out, 0);  // y origin
     appendU16(out, uint32_t(image.width));

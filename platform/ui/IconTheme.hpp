@@ -1,5 +1,5 @@
 #pragma once
-// Icon themes as the freedesktop icon theme specification has them: a theme's index.theme names
+// Freedesktop icon themes: a theme's index.theme names
 // its directories (each of a size and scale, fixed, scalable within limits or within a threshold)
 // and the themes it inherits; an icon is looked up by name, size and scale in the theme, its
 // parents, "hicolor" and the unthemed pixmaps, the exact size first, else the nearest. The
@@ -30,7 +30,8 @@ public:
     [[nodiscard]] static std::shared_ptr<const IconTheme> current();
     // Sets the theme of named images (null returns to the desktop's); named images already made stay.
     static void setCurrent(std::shared_ptr<const IconTheme> theme);
-    // The base directories the specification names, in its order.
+    // The icon base directories, in lookup order: $XDG_DATA_HOME/icons, ~/.icons,
+    // $XDG_DATA_DIRS/icons, /usr/share/pixmaps.
     [[nodiscard]] static std::vector<std::filesystem::path> standardBaseDirectories();
     // The theme GTK is set to (GTK 3's or 4's settings.ini), else "Adwaita".
     [[nodiscard]] static std::string desktopThemeName();

@@ -93,7 +93,8 @@ private:
     ObserverList<graphics::Size> mMinimumSizeObservers;
 };
 
-// The device as the Parts see it: a tablet idiom app running on a desktop, on system version 26.
+// The device the screens are laid out for: a tablet-idiom app running on a desktop, on system
+// version 26.
 enum class UserInterfaceIdiom : uint8_t { unspecified, phone, pad, mac };
 namespace Device {
 [[nodiscard]] UserInterfaceIdiom userInterfaceIdiom();

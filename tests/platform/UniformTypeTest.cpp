@@ -1,5 +1,6 @@
-// The uniform types of the bundle's table: the Parts' types with their extensions, MIME types and
-// parents, lookups by extension and MIME type, conformance, declarations and dynamic types.
+// The uniform types of the bundle's table: the program's document and media types with their
+// extensions, MIME types and parents, lookups by extension and MIME type, conformance,
+// declarations and dynamic types.
 #include "platform/system/UniformType.hpp"
 
 #include <gtest/gtest.h>
