@@ -1,7 +1,7 @@
 #include "engine/toolkit/controls/SmallViews.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
-#include "platform/image/Image.hpp"
+#include "engine/toolkit/icons/Pattern.hpp"
 #include "platform/ui/Animator.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Image.hpp"
@@ -21,7 +21,6 @@ constexpr graphics::Size TRIANGLE_BUTTON_SIZE{24, 38};
 constexpr double TRIANGLE_TURN_DURATION = 0.2;
 constexpr double TRIANGLE_TURN_DAMPING = 0.9;
 constexpr double LIST_ICON_SPACING = 6;
-constexpr int64_t CHECKER_SQUARE = 8;  // points
 
 graphics::AffineTransform rotation(double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
@@ -85,24 +84,6 @@ void DisclosureTriangleView::toggle() { set(!mOpen, true, true); }
 
 // Colour button.
 
-const std::shared_ptr<const ui::Image>& checkerPatternImage() {
-    static const std::shared_ptr<const ui::Image> checker = [] {
-        image::Image pixels;
-        pixels.width = pixels.height = 2 * CHECKER_SQUARE;
-        pixels.pixels.resize(size_t(pixels.width * pixels.height * 4));
-        for (int64_t y = 0; y < pixels.height; ++y)
-            for (int64_t x = 0; x < pixels.width; ++x) {
-                const bool light = ((x / CHECKER_SQUARE) + (y / CHECKER_SQUARE)) % 2 == 0;
-                const auto v = std::byte(light ? 255 : 204);
-                std::byte* p = pixels.pixels.data() + (y * pixels.width + x) * 4;
-                p[0] = p[1] = p[2] = v;
-                p[3] = std::byte(255);
-            }
-        return ui::Image::make(std::move(pixels), 1);
-    }();
-    return checker;
-}
-
 ColorButtonView::ColorButtonView(graphics::Rect frame)
     : ui::View(frame), mColorView(std::make_shared<ui::View>(graphics::Rect{{0, 0}, frame.size})) {
     mColorView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
@@ -113,7 +94,7 @@ ColorButtonView::ColorButtonView(graphics::Rect frame)
     layer().setCornerRadius(radius);
     layer().setBorderWidth(1);
     layer().setBorderColor(graphics::Color{1, 1, 1, 0.5});
-    setBackgroundColor(ui::Color::pattern(checkerPatternImage(), 0.3));
+    setBackgroundColor(Pattern::checker_pattern().withAlphaComponent(0.3));
 }
 
 void ColorButtonView::layoutSubviews() {
