@@ -14,6 +14,7 @@ namespace pemlark {
 std::shared_ptr<LabelledSlider> LabelledSlider::make(graphics::Rect frame, std::shared_ptr<Slider> slider, bool style) {
     if (!slider) slider = Slider::make();
     auto control = std::make_shared<LabelledSlider>(frame, std::move(slider));
+    control->setUp();
     if (style) styleSlider(*control->mSlider);
     const std::weak_ptr<LabelledSlider> weak = control;
     control->mSlider->onValueChanged = [weak](const ContinuousValue<float>& value) {
@@ -29,7 +30,10 @@ std::shared_ptr<LabelledSlider> LabelledSlider::make(graphics::Rect frame, std::
 }
 
 LabelledSlider::LabelledSlider(graphics::Rect frame, std::shared_ptr<Slider> slider)
-    : ui::View(frame), mSlider(std::move(slider)), mLabel(std::make_shared<ui::Label>()), mInput(TextField::make()) {
+    : ui::View(frame), mSlider(std::move(slider)), mLabel(std::make_shared<ui::Label>()), mInput(TextField::make()) {}
+
+// Constraints name the control, so they are made once it is shared.
+void LabelledSlider::setUp() {
     const auto& c = theme::colors();
     mSlider->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(mSlider);

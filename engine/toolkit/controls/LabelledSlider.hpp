@@ -35,6 +35,7 @@ public:
     // without one.
     static std::shared_ptr<LabelledSlider> make(graphics::Rect frame, std::shared_ptr<Slider> slider = nullptr,
                                                 bool style = true);
+    // Use make, which builds the parts.
     LabelledSlider(graphics::Rect frame, std::shared_ptr<Slider> slider);
     ~LabelledSlider() override;
 
@@ -66,6 +67,7 @@ public:
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
 private:
+    void setUp();
     [[nodiscard]] const std::shared_ptr<const ValueFormat<float>>& formatInUse() const;
     [[nodiscard]] bool fieldIsCurrent(float x) const;
 

@@ -222,13 +222,14 @@ void SegmentedControlBase::setSelectedIndex(int64_t index, bool animated, bool n
             const std::weak_ptr<SegmentedControlBase> weak =
                 std::static_pointer_cast<SegmentedControlBase>(shared_from_this());
             mAnimator = ui::Animator::make(ANIMATION_DURATION, ui::AnimationCurve::easeOut, [weak] {
-                if (const auto self = weak.lock()) {
-                    self->updateIndicator();
-                    self->mAnimator.reset();
-                }
+                if (const auto self = weak.lock()) self->updateIndicator();
             });
-            const auto animator = mAnimator;
-            animator->startAnimation();
+            // Held until it ends, so that a width change can stop it where it stands.
+            mAnimator->addCompletion([weak, animator = std::weak_ptr<ui::Animator>(mAnimator)](ui::AnimatingPosition) {
+                const auto self = weak.lock();
+                if (self && self->mAnimator == animator.lock()) self->mAnimator.reset();
+            });
+            mAnimator->startAnimation();
         } else {
             updateIndicator();
             mAnimationTarget.reset();

@@ -41,7 +41,10 @@ ExpandingView::ExpandingView(graphics::Rect frame)
     : ui::View(frame),
       height(frame.size.height),
       mShapeLayer(std::make_shared<ui::ShapeLayer>()),
-      mStackView(std::make_shared<ui::StackView>()) {
+      mStackView(std::make_shared<ui::StackView>()) {}
+
+void ExpandingView::setUp() {
+    const graphics::Rect frame = this->frame();
     ui::StackView& stack = *mStackView;
     stack.setFrame({{disclosureWidth, 0}, {frame.size.width - disclosureWidth - STACK_RIGHT_INSET, frame.size.height}});
     stack.setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -106,6 +109,7 @@ void ExpandingView::updateMask(double animationDuration) {
 
 std::shared_ptr<ExpandingToolbar> ExpandingToolbar::make(graphics::Rect frame) {
     auto bar = std::make_shared<ExpandingToolbar>(frame);
+    bar->setUp();
     const std::weak_ptr<ExpandingToolbar> weak = bar;
     bar->mDisclosure->valueDidChange = [weak](bool open) {
         if (const auto self = weak.lock()) self->setExpanded(open);
@@ -114,7 +118,11 @@ std::shared_ptr<ExpandingToolbar> ExpandingToolbar::make(graphics::Rect frame) {
 }
 
 ExpandingToolbar::ExpandingToolbar(graphics::Rect frame)
-    : ui::View(frame), mContainer(std::make_shared<ExpandingView>(bounds())) {
+    : ui::View(frame), mContainer(std::make_shared<ExpandingView>(bounds())) {}
+
+void ExpandingToolbar::setUp() {
+    const graphics::Rect frame = this->frame();
+    mContainer->setUp();
     mContainer->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(mContainer);
     mContainer->setBackgroundColor(theme::colors().background_2);

@@ -39,6 +39,8 @@ class ExpandingView : public ui::View {
 public:
     explicit ExpandingView(graphics::Rect frame);
     ~ExpandingView() override;
+    // The stack and the mask, once shared (constraints name the view).
+    void setUp();
 
     double disclosureWidth = 87;
     double spacing = 19;
@@ -72,6 +74,7 @@ public:
 
     // Collapsed, with its container and triangle.
     static std::shared_ptr<ExpandingToolbar> make(graphics::Rect frame);
+    // Use make, which builds the parts.
     explicit ExpandingToolbar(graphics::Rect frame);
     ~ExpandingToolbar() override;
 
@@ -114,6 +117,7 @@ public:
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
 private:
+    void setUp();
     void expandContents();
     void collapseContents();
     void setContainerHeight(double height);

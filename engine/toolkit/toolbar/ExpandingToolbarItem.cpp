@@ -21,10 +21,12 @@ std::shared_ptr<ExpandingToolbarItem> ExpandingToolbarItem::make(graphics::Rect 
 }
 
 ExpandingToolbarItem::ExpandingToolbarItem(graphics::Rect frame)
-    : ui::View(frame), preferredWidth(frame.size.width), mLabel(std::make_shared<ui::Label>()) {
+    : ui::View(frame), preferredWidth(frame.size.width), mLabel(std::make_shared<ui::Label>()) {}
+
+void ExpandingToolbarItem::setUpBase() {
     setTranslatesAutoresizingMaskIntoConstraints(false);
     mHeight = heightAnchor().constraintEqualToConstant(COLLAPSED_HEIGHT);
-    mWidth = widthAnchor().constraintEqualToConstant(frame.size.width);
+    mWidth = widthAnchor().constraintEqualToConstant(frame().size.width);
     ui::LayoutConstraint::activate({mHeight, mWidth});
 
     const auto& c = theme::colors();

@@ -31,7 +31,7 @@ public:
 
     // A plain item of the frame's size.
     static std::shared_ptr<ExpandingToolbarItem> make(graphics::Rect frame);
-    // preferredWidth is the frame's width.
+    // preferredWidth is the frame's width. Use make or a kind's create, which build the parts.
     explicit ExpandingToolbarItem(graphics::Rect frame);
     ~ExpandingToolbarItem() override;
 
@@ -84,11 +84,14 @@ protected:
     // The shared part of create: setUpContents once the item is shared.
     template <class T>
     static std::shared_ptr<T> built(std::shared_ptr<T> item) {
+        static_cast<ExpandingToolbarItem&>(*item).setUpBase();
         static_cast<ExpandingToolbarItem&>(*item).setUpContents();
         return item;
     }
 
 private:
+    // The constraints and the label, once the item is shared.
+    void setUpBase();
     void moveTo(double height, double labelAlpha);
 
     std::weak_ptr<ExpandingToolbar> mToolbar;
