@@ -134,6 +134,8 @@ void ProgressViewController::viewDidLoad() {
             ui::AttributedString{localized("alert.cancel"), theme::sized(theme::fontPrimaryBold(), CANCEL_FONT_SIZE)};
         configuration.contentInsets = {0, CANCEL_LEADING_INSET, 0, 0};
         configuration.cornerRadius = CANCEL_CORNER_RADIUS;
+        // The platform's configured button paints its configuration's background over its own.
+        configuration.baseBackgroundColor = c.foreground_10;
         mCancelButton = Button::make(ui::ButtonType::custom);
         Button& button = *mCancelButton;
         button.setConfiguration(configuration);

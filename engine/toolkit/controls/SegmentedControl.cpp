@@ -107,7 +107,8 @@ void SegmentedControlBase::connectHandlers() {
     mCompactButton->addSubview(mDisclosureArrow);
     ui::LayoutConstraint::activate({
         mDisclosureArrow->centerYAnchor().constraint(mCompactButton->centerYAnchor()),
-        mDisclosureArrow->leftAnchor().constraint(mCompactButton->rightAnchor(), ARROW_SPACING),
+        // Inside the button's trailing end: placed past the right edge it would overlap the next view.
+        mDisclosureArrow->rightAnchor().constraint(mCompactButton->rightAnchor(), -ARROW_SPACING),
         mDisclosureArrow->widthAnchor().constraintEqualToConstant(ARROW_SIZE),
         mDisclosureArrow->heightAnchor().constraintEqualToConstant(ARROW_SIZE),
     });
