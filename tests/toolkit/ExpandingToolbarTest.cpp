@@ -157,7 +157,13 @@ TEST_F(BarFixture, ExpandingGrowsTheContainerAndItemsAndTouchesBelowTheBarReachI
     const graphics::Point below{bar->frame().origin.x + 300, 80};
     EXPECT_FALSE(bar->pointInside(below));
 
-    bar->disclosureButton()->toggle();
+    // A tap on the triangle opens the bar.
+    const auto& triangle = *bar->disclosureButton()->button();
+    const graphics::Point tip = triangle.convertToView(graphics::Point{12, 19}, nullptr);
+    const auto tapped = screen.window->hitTest(tip);
+    EXPECT_EQ(tapped.get(), &triangle);
+    screen.touch(ui::TouchPhase::began, tip);
+    screen.touch(ui::TouchPhase::ended, tip);
     EXPECT_TRUE(bar->isExpanded());
     EXPECT_EQ(changes, 1);
     settle();
