@@ -5,14 +5,29 @@
 // - a value shown by the float format and read back, beside ICU's unum_formatDouble with the same
 //   fraction digits and strtod alone;
 // - an icon drawn the first time (its SVG read and rasterised at 2×) beside drawing it again from the
-//   cache, and beside rsvg-convert rendering the same SVG file.
+//   cache, and beside rsvg-convert rendering the same SVG file;
+// - one frame of the expanding bar's expansion (its mask, ten items), one step of a segmented
+//   control's sliding indicator and one drag step of a labelled slider in a panel of thirty, and
+//   one tick of the progress screen's bar, each composed and shown beside a full redraw plus the
+//   copy; an unchanged progress draws nothing (counted).
 // Ratios are medians of the rounds' ratios.
 #include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/toolbar/DoubleToolbarButton.hpp"
+#include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
+#include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
+#include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -170,6 +185,119 @@ void iconDraw(benchmark::State& state) {
     state.counters["x_rsvg_convert"] = rounds.ratio(1);
 }
 BENCHMARK(iconDraw)->Name("toolkit/icon_first_draw")->Iterations(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The bar opens and closes over six frames; each step is one frame of it.
+void expandingToolbarFrame(benchmark::State& state) {
+    Setup setup;
+    ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
+    ui::reloadNamedImages();
+    dispatch::ManualClock clock;
+    auto bar = ExpandingToolbar::make({{0, 0}, {SCREEN.width, 50}});
+    setup.window->addSubview(bar);
+    std::vector<std::shared_ptr<ExpandingToolbarItem>> items;
+    // Sliders between single buttons: the centred stack fits the bar without giving way.
+    for (const char kind : std::string("sbsbsbdddb")) {
+        if (kind == 's') items.push_back(ExpandingSliderToolbarItem::create("Size"));
+        else if (kind == 'b') items.push_back(SingleToolbarButton::create(Icon::tools_brush, "Brush", 100));
+        else items.push_back(DoubleToolbarButton::create(Icon::tool_controls_add.image(), Icon::tool_controls_subtract.image(), "Both"));
+    }
+    bar->addItems(items);
+    bar->refresh();
+    setup.window->layoutIfNeeded();
+    int step = 0;
+    setup.compare(state, [&] {
+        if (step++ % 8 == 0) bar->disclosureButton()->toggle();
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+}
+BENCHMARK(expandingToolbarFrame)->Name("toolkit/expanding_bar_frame")->Iterations(48)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A settings panel: thirty labelled sliders in two columns under a segmented control.
+struct SliderPanel {
+    std::shared_ptr<SegmentedControl<int>> segmented;
+    std::vector<std::shared_ptr<LabelledSlider>> sliders;
+    std::vector<float> values = std::vector<float>(30, 0.5f);
+
+    explicit SliderPanel(ui::Window& window) {
+        auto panel = std::make_shared<ui::View>(graphics::Rect{{100, 40}, {700, 1000}});
+        panel->setBackgroundColor(theme::colors().panelBackground);
+        window.addSubview(panel);
+        segmented = SegmentedControl<int>::create({{"Pixel", 0}, {"Vector", 1}, {"Both", 2}, {"None", 3}});
+        segmented->setTranslatesAutoresizingMaskIntoConstraints(true);
+        segmented->setFrame({{20, 10}, {400, 32}});
+        panel->addSubview(segmented);
+        for (int i = 0; i < 30; ++i) {
+            auto slider = LabelledSlider::make({{20 + 340.0 * (i % 2), 60 + 62.0 * (i / 2)}, {320, 56}});
+            slider->label()->setText("Setting " + std::to_string(i));
+            slider->getValue = [this, i] { return values[size_t(i)]; };
+            slider->onValueChanged = [this, i](const ContinuousValue<float>& v) { values[size_t(i)] = v.currentValue; };
+            panel->addSubview(slider);
+            slider->refresh();
+            sliders.push_back(slider);
+        }
+        window.layoutIfNeeded();
+    }
+};
+
+void segmentedIndicatorStep(benchmark::State& state) {
+    Setup setup;
+    dispatch::ManualClock clock;
+    SliderPanel panel(*setup.window);
+    int step = 0;
+    setup.compare(state, [&] {
+        if (step++ % 13 == 0) panel.segmented->setSelectedIndex((panel.segmented->selectedIndex() + 1) % 4, true, true);
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+}
+BENCHMARK(segmentedIndicatorStep)->Name("toolkit/segmented_indicator_step_in_30_slider_panel")->Iterations(52)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void labelledSliderDragStep(benchmark::State& state) {
+    Setup setup;
+    SliderPanel panel(*setup.window);
+    LabelledSlider& dragged = *panel.sliders[7];
+    float x = 0;
+    setup.compare(state, [&] {
+        x = x >= 1 ? 0 : x + 0.013f;
+        dragged.slider()->setValue(x);
+        dragged.slider()->onValueChanged({x, ContinuousInputState::changed});
+    });
+}
+BENCHMARK(labelledSliderDragStep)->Name("toolkit/labelled_slider_drag_step_in_30_slider_panel")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void progressBarTick(benchmark::State& state) {
+    Setup setup;
+    dispatch::ManualClock clock;
+    auto root = std::make_shared<ui::ViewController>();
+    setup.window->setRootViewController(root);
+    root->view()->setFrame({{0, 0}, SCREEN});
+    auto progress = std::make_shared<Progress>();
+    auto screen = ProgressViewController::create("Exporting", progress, [] {});
+    screen->autoDismiss = false;
+    root->present(screen, false);
+    progress->setCurrentRangeTitle("Exporting", std::string("frame 1 of 1000"));
+    for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    setup.window->update();
+
+    // Unchanged: ticks that find the same value move nothing and draw nothing.
+    const uint64_t before = screen->barUpdates();
+    int64_t unchangedDamage = 0;
+    for (int i = 0; i < 60; ++i) {
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+        unchangedDamage += bench::damageArea(setup.window->update());
+    }
+    const uint64_t unchangedUpdates = screen->barUpdates() - before;
+
+    float value = 0;
+    setup.compare(state, [&] {
+        value = value >= 1 ? 0 : value + 0.001f;
+        progress->setValue(value);
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+    state.counters["unchanged_bar_updates"] = double(unchangedUpdates);
+    state.counters["unchanged_dirty_pixels"] = double(unchangedDamage);
+    root->dismiss(false);
+}
+BENCHMARK(progressBarTick)->Name("toolkit/progress_bar_tick")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -127,13 +127,13 @@ inline std::unique_ptr<Page> makePage(const std::shared_ptr<ui::Window>& window)
 
     const auto bar = [&](const std::string& name, double y, bool compact, bool open) {
         caption(root, name, {20, y});
-        auto toolbar = ExpandingToolbar::make({{20, y + 26}, {compact ? 620.0 : 1060.0, 50}});
+        auto toolbar = ExpandingToolbar::make({{20, y + 26}, {compact ? 800.0 : 1060.0, 50}});
         toolbar->setAccessibilityIdentifier("controls." + name);
         toolbar->disclosureButton()->button()->setAccessibilityIdentifier("controls." + name + ".disclosure");
         root.addSubview(toolbar);
         toolbar->compactMode = compact;
         toolbar->addItems(galleryItems(page, name));
-        toolbar->setSpacing(30, *toolbar->items()[3]);
+        if (!compact) toolbar->setSpacing(30, *toolbar->items()[3]);
         toolbar->refresh();
         if (open) toolbar->disclosureButton()->set(true, false, true);
         return toolbar;

@@ -47,13 +47,13 @@ namespace {
 using namespace std::chrono_literals;
 using Mode = ExpandingTestMode;
 
-// A bar 600 × 50 at the top of a headless window with a controller to present from.
+// A bar 680 × 50 at the top of a headless window with a controller to present from.
 struct BarFixture : ::testing::Test {
     void SetUp() override {
         test::useProgramLook();
         screen.window->setRootViewController(root);
         root->view()->setFrame({{0, 0}, {700, 300}});
-        bar = ExpandingToolbar::make({{0, 0}, {600, 50}});
+        bar = ExpandingToolbar::make({{0, 0}, {680, 50}});
         root->view()->addSubview(bar);
         screen.window->update();
     }

@@ -52,9 +52,9 @@ void ExpandingView::setUp() {
     stack.setDistribution(ui::StackViewDistribution::equalCentering);
     stack.setAlignment(ui::StackViewAlignment::center);
     stack.setLayoutMarginsRelativeArrangement(true);
-    ui::EdgeInsets margins = stack.layoutMargins();
-    margins.right = ExpandingToolbar::RIGHT_LAYOUT_MARGIN;
-    stack.setLayoutMargins(margins);
+    // A stack has no margins of its own but this right one (a plain view's 8 would squeeze a
+    // 40-point item out of a 50-point row).
+    stack.setLayoutMargins({0, 0, 0, ExpandingToolbar::RIGHT_LAYOUT_MARGIN});
     addSubview(mStackView);
     mStackLeft = stack.leftAnchor().constraint(leftAnchor(), disclosureWidth);
     ui::LayoutConstraint::activate({
