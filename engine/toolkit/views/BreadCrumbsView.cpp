@@ -109,9 +109,9 @@ void BreadCrumbsView::refresh() {
     previous->setText(d->getPreviousName(*this));
     current->setText(d->getCurrentName(*this));
     const double maximum = d->getMaxWidth(*this);
-    previous->sizeToFit();
-    current->sizeToFit();
-    const Layout l = layout(previous->frame().size.width, current->frame().size.width, maximum);
+    // Each name's one-line width, whatever width a previous refresh left the label.
+    constexpr graphics::Size UNBOUNDED{1e9, 1e9};
+    const Layout l = layout(previous->sizeThatFits(UNBOUNDED).width, current->sizeThatFits(UNBOUNDED).width, maximum);
     previous->setFrame(l.previous);
     arrow->setFrame(l.arrow);
     current->setFrame(l.current);

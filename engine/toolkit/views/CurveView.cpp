@@ -104,7 +104,6 @@ std::vector<graphics::Point> CurveView::curvePoints() const {
 }
 
 void CurveView::draw(graphics::BitmapContext& context) {
-    ui::View::draw(context);
     const auto sq = square();
     if (!sq) return;
     const double s = sq->size.width;

@@ -121,6 +121,7 @@ void PickerListViewBase::scrollToSelected(bool animated) {
     const ItemAttributes* a = mCollectionView->layoutState().find(*selected);
     const auto scroll = mCollectionView->scrollView();
     if (a && scroll) scroll->scrollRectToVisible(a->frame, animated);
+
 }
 
 DropdownControl PickerListViewBase::createDropdownControlForOptions(const std::string& label) {
@@ -143,8 +144,12 @@ DropdownControl PickerListViewBase::createDropdownControlForOptions(const std::s
 
 void PickerListViewBase::layoutSubviews() {
     ui::View::layoutSubviews();
-    if (options.scrollToSelectedAfterFirstLayout && !mDidInitiallyScrollToSelected) {
+    // The list lays itself out as it reloads, before refresh() marks the selection: the first
+    // pass that counts is the first one with a highlighted row to scroll to.
+    if (options.scrollToSelectedAfterFirstLayout && !mDidInitiallyScrollToSelected &&
+        mCollectionView->primarySelection()) {
         mDidInitiallyScrollToSelected = true;
+        mCollectionView->layoutIfNeeded();
         scrollToSelected(false);
     }
 }
