@@ -201,8 +201,10 @@ void BrushPreviewPopover::releaseSurface() {
     mSurface.reset();
 }
 
-CanvasDelegateRenderResultInfo BrushPreviewPopover::render(RenderQueue& queue) {
-    if (!mCanvas) return {};
+CanvasDelegateRenderResultInfo BrushPreviewPopover::render(RenderQueue&) { return {}; }
+
+void BrushPreviewPopover::renderPreDisplay(RenderQueue& queue) {
+    if (!mCanvas) return;
     mCanvas->setNeedsRender(std::nullopt, false, true);
     const Int2 pixels = mCanvas->renderSize().size;
     if (!mSurface || mSurface->size() != pixels) {
@@ -210,7 +212,7 @@ CanvasDelegateRenderResultInfo BrushPreviewPopover::render(RenderQueue& queue) {
         makeSurface();
     }
     const auto b = brush.lock();
-    if (!mSurface || !b || b->duringStroke()) return {};
+    if (!mSurface || !b || b->duringStroke()) return;
 
     const SavedBrushState saved(*b);
     const auto& container = *b->settingsContainer();
@@ -266,7 +268,6 @@ CanvasDelegateRenderResultInfo BrushPreviewPopover::render(RenderQueue& queue) {
     b->settingsOverride.reset();
     b->dualSettingsOverride.reset();
     b->applySettingsToContexts();
-    return {};
 }
 
 void BrushPreviewPopover::renderTemporaryOverlays(RenderQueue& queue) {

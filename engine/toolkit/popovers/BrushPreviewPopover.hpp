@@ -52,7 +52,10 @@ public:
     [[nodiscard]] const std::optional<TextureHandle>& surface() const { return mSurface; }
     [[nodiscard]] std::shared_ptr<TextField> label() const { return mLabel.lock(); }
 
-    // CanvasDelegate: the dab into the surface, then the surface onto the canvas.
+    // CanvasDelegate. Once per frame, before the canvas's passes (which draw only into the
+    // canvas's target): the dab into the surface. The passes draw nothing of their own; the
+    // overlay composites the surface onto the canvas.
+    void renderPreDisplay(RenderQueue& queue) override;
     CanvasDelegateRenderResultInfo render(RenderQueue& queue) override;
     void renderTemporaryOverlays(RenderQueue& queue) override;
 
