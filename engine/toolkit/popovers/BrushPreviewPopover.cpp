@@ -233,7 +233,7 @@ void BrushPreviewPopover::renderPreDisplay(RenderQueue& queue) {
     const bool editing = field && field->isEditing();
     if (previewMode == PreviewMode::strength) {
         b->size = strengthModeSize(pixels.x);
-        if (field && !editing) field->setText(std::to_string(saturatingInt(double(b->strength) * 100)) + "%");
+        if (field && !editing) field->setText(std::to_string(saturatingInt(double(b->strength * 100.0f))) + "%");
     } else {
         if (field && !editing) field->setText(std::to_string(b->size) + "px");
         b->size = scaledSize(worldToCanvasScale, double(b->size));
