@@ -8,6 +8,8 @@
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ScrollView.hpp"
 
+#include <algorithm>
+
 namespace pemlark {
 namespace {
 
@@ -26,30 +28,20 @@ public:
         cell->build();
         return cell;
     }
+    // Laid out by frames (layoutSubviews): lists scroll cells in and out, and frames cost a list
+    // nothing to solve. The wrapper keeps its own pin of the container.
     void build() {
         auto plain = std::make_shared<ui::View>();
         plain->setTranslatesAutoresizingMaskIntoConstraints(false);
         auto [view, wrapper] = AnimatedPressView::wrap(plain);
-        wrapper->setTranslatesAutoresizingMaskIntoConstraints(false);
+        wrapper->setTranslatesAutoresizingMaskIntoConstraints(true);
         addSubview(wrapper);
-        ui::LayoutConstraint::activate({
-            wrapper->leftAnchor().constraint(leftAnchor()),
-            wrapper->rightAnchor().constraint(rightAnchor()),
-            wrapper->topAnchor().constraint(topAnchor()),
-            wrapper->bottomAnchor().constraint(bottomAnchor()),
-        });
+        mWrapper = wrapper;
         view->layer().setCornerRadius(PICKER_CELL_CORNER_RADIUS);
         mContainer = view;
         auto label = std::make_shared<ui::Label>();
-        label->setTranslatesAutoresizingMaskIntoConstraints(false);
         label->setFont(theme::sized(theme::fontPrimary(), 16));
         view->addSubview(label);
-        ui::LayoutConstraint::activate({
-            label->leftAnchor().constraint(view->leftAnchor(), PICKER_LABEL_SIDE_INSET),
-            label->rightAnchor().constraint(view->rightAnchor(), -PICKER_LABEL_SIDE_INSET),
-            label->centerYAnchor().constraint(centerYAnchor()),
-            label->heightAnchor().constraintEqualToConstant(PICKER_LABEL_HEIGHT),
-        });
         mLabel = label;
         applyLook();
     }
@@ -64,7 +56,13 @@ public:
             c->setBackgroundColor(selected ? theme::colors().accent_2 : ui::Color::clear());
         applyLook();
     }
+    // The label 13 points inside the container's sides, 24 high, centred on the cell.
     void layoutSubviews() override {
+        const graphics::Size size = bounds().size;
+        if (const auto w = mWrapper.lock()) w->setFrame({{0, 0}, size});
+        if (const auto l = mLabel.lock())
+            l->setFrame({{PICKER_LABEL_SIDE_INSET, (size.height - PICKER_LABEL_HEIGHT) / 2},
+                         {std::max(0.0, size.width - 2 * PICKER_LABEL_SIDE_INSET), PICKER_LABEL_HEIGHT}});
         CollectionViewProCell::layoutSubviews();
         updateLayout();
     }
@@ -87,6 +85,7 @@ private:
 
     std::weak_ptr<ui::Label> mLabel;
     std::weak_ptr<ui::View> mContainer;
+    std::weak_ptr<ui::View> mWrapper;
     bool mIsSelected = false;
 };
 
