@@ -215,7 +215,7 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
 
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const auto tile = waitForView(uiMap, "projects/item/" + id.text());
+    const auto tile = waitForView(uiMap, "library/item/" + id.text());
     ASSERT_TRUE(tile) << "the start screen lists the project; it shows:\n"
                       << [&] {
                              std::ifstream in(uiMap);
