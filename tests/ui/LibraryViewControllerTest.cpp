@@ -9,6 +9,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/values/FrameMarker.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -376,6 +377,25 @@ TEST_F(LibraryScreenTest, AtRandomWidthsCellsFitAndNeverOverlap) {
                             frames[a].maxY() <= frames[b].minY() || frames[b].maxY() <= frames[a].minY());
         }
     }
+}
+
+// Cells a reload keeps stay in the active thumbnails; a library that goes lets them go.
+TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
+    const auto project = newProject();
+    show(1000);
+    shown->reload();
+    shown->reload();
+    settle();
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(project->id()));
+    ASSERT_TRUE(cell && cell->clipThumbnailHandle);
+    const auto& active = engine->thumbnailManager()->clipThumbnails.activeThumbnails;
+    EXPECT_TRUE(active.contains(*cell->clipThumbnailHandle)) << "defined again at every reload";
+    EXPECT_EQ(cell->clipThumbnailHandle->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
+    EXPECT_FALSE(cell->clipThumbnailHandle->renderIfNecessary) << "a project shows the picture its editor left";
+    window->setRootViewController(nullptr);
+    shown.reset();
+    testkit::drainAll();
+    EXPECT_TRUE(engine->thumbnailManager()->clipThumbnails.activeThumbnails.empty());
 }
 
 }  // namespace

@@ -398,6 +398,11 @@ void LibraryCell::setSelected(bool selected, bool secondary) {
     refreshBorderColor();
 }
 
+void LibraryCell::refresh() {
+    CollectionViewProCell::refresh();
+    layoutCell();
+}
+
 void LibraryCell::onCollectionViewDidScroll() {
     CollectionViewProCell::onCollectionViewDidScroll();
     registerThumbnails();

@@ -96,6 +96,8 @@ public:
     void layoutCell();
 
     void setSelected(bool selected, bool secondary) override;
+    // The collection view placed or refreshed the cell: the placement hook.
+    void refresh() override;
     void onCollectionViewDidScroll() override;
     void cellWillBePooledForReuse() override;
     void layoutSubviews() override;
