@@ -22,6 +22,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
 #include <random>
@@ -151,6 +152,14 @@ TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
     EXPECT_EQ(checks(*menu), 1);
     menu->actions[0].actions[3].onPress();
     EXPECT_EQ(engine->preferences()->librarySortOption(), Sort::kind) << "one preference for every library";
+    // The toolbar's button opens the menu in a popover; in the narrow class the more menu does.
+    shown->toolbarItem("library.sort_by")->pressed();
+    settle();
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/sort"));
+    show(600);
+    shown->toolbarItem("editor.more")->pressed();
+    settle();
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/more"));
 
     client->type = std::nullopt;
     show(1000, newProject());
