@@ -4,6 +4,9 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/BundleInfo.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -39,6 +42,26 @@ namespace {
 
 using SizeClass = MobileConstraintsManager::SizeClass;
 using SortOption = Preferences::LibrarySortOption;
+
+// One change to the open project's library folders as one undoable step: the tree before and
+// after, the open-folder path unchanged.
+void performFolderEdit(AnimationEditor& editor, const std::function<void(Folders&)>& change) {
+    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
+    if (!resources) return;
+    const std::shared_ptr<HistoryManager> history = editor.history();
+    if (history) history->beginEdits();
+    const Folders before = resources->folders;
+    change(resources->folders);
+    auto record = std::make_shared<FolderEditAction>();
+    record->oldFolders = before;
+    record->newFolders = resources->folders;
+    record->oldFolderStack = resources->folderStack;
+    record->newFolderStack = resources->folderStack;
+    if (history) {
+        history->appendAction(record);
+        history->endEdits();
+    }
+}
 
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
@@ -567,30 +590,45 @@ void LibraryViewController::closeCurrentFolder() {
 }
 
 std::optional<GUID> LibraryViewController::createFolder() {
-    // Folders of a project are made through the editor's undoable folder edits; the library
-    // makes those of the projects library.
-    if (!mEngine || mLibraryMode != LibraryMode::project) return std::nullopt;
+    if (!mEngine) return std::nullopt;
     std::optional<GUID> parent;
     if (!mLibrary.openFolders.openFolders.empty()) parent = mLibrary.openFolders.openFolders.back();
-    const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
-    GUID id;
-    projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
-    projects->saveProjectsLibraryMetadata();
+    std::optional<GUID> id;
+    if (mLibraryMode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+        projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+        projects->saveProjectsLibraryMetadata();
+    } else if (mLibraryMode == LibraryMode::clip) {
+        const auto d = delegate();
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        if (!editor) return std::nullopt;
+        performFolderEdit(*editor, [&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+    }
+    if (!id) return std::nullopt;
     reload();
     if (const auto grid = collectionView()) {
-        grid->selectCell(id, false);
-        if (const auto cell = std::dynamic_pointer_cast<LibraryCell>(grid->cell(id))) cell->nameInput()->becomeFirstResponder();
+        grid->selectCell(*id, false);
+        if (const auto cell = std::dynamic_pointer_cast<LibraryCell>(grid->cell(*id))) cell->nameInput()->becomeFirstResponder();
     }
     return id;
 }
 
 void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder) {
-    if (!mEngine || mLibraryMode != LibraryMode::project) return;
+    if (!mEngine) return;
     std::vector<GUID> ids;
     for (const AssetEntry& e : entries) ids.push_back(e.id());
-    const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
-    projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
-    projects->saveProjectsLibraryMetadata();
+    if (mLibraryMode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+        projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
+        projects->saveProjectsLibraryMetadata();
+    } else if (mLibraryMode == LibraryMode::clip) {
+        const auto d = delegate();
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        if (!editor) return;
+        performFolderEdit(*editor, [&](Folders& folders) { folders.move(ids, toFolder); });
+    } else {
+        return;
+    }
     if (const auto grid = collectionView()) grid->resetSecondarySelection();
     reload();
 }
@@ -781,7 +819,10 @@ void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectio
             if (d) d->didSelect(*this, handle);
             return;
         }
-        // Inserting into the open clip comes with the library's item actions.
+        // Into the open clip: a clip as a symbol; then the library closes in every case.
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+            editor && handle.kind == LibraryResourceHandle::Kind::animation)
+            insertResource(*editor, InsertResourceAction{"action.insert_symbol", AnimationClipHandle{handle.id}});
         ui::ViewController::dismiss(true);
         return;
     }
@@ -909,8 +950,17 @@ void LibraryViewController::didRename(const GUID& itemId, const std::optional<Li
                                       const std::string& newName) {
     if (!mEngine) return;
     if (!handle) {
-        if (mLibraryMode == LibraryMode::project && mLibrary.folders.getFolder(itemId))
+        if (!mLibrary.folders.getFolder(itemId)) return;
+        if (mLibraryMode == LibraryMode::project) {
             mEngine->projectManager()->renameFolder(itemId, newName);
+        } else if (mLibraryMode == LibraryMode::clip) {
+            const auto d = delegate();
+            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
+                performFolderEdit(*editor, [&](Folders& folders) {
+                    if (auto it = folders.folders.find(itemId); it != folders.folders.end()) it->second.name = newName;
+                    folders.changeFlags.markUpdated(itemId);
+                });
+        }
         return;
     }
     if (handle->kind == LibraryResourceHandle::Kind::animation) {

@@ -1,0 +1,120 @@
+// The library of an open project (clip mode) over a real animation editor: folders created,
+// renamed and filled as undoable steps of the project, and a clip tapped into the open clip as a
+// symbol layer.
+#include "engine/ui/library/LibraryViewController.hpp"
+
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+
+namespace pemlark {
+namespace {
+
+// The editor screen's answers: no fixed type, its editor, editing allowed.
+class EditorClient : public LibraryViewControllerDelegate {
+public:
+    explicit EditorClient(AnimationEditor& editor) : editor(editor.shared_from_this()) {}
+    std::shared_ptr<AnimationEditor> editor;
+    std::optional<std::string> getTitle(LibraryViewController&) override { return std::nullopt; }
+    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController&) override { return editor; }
+    std::shared_ptr<ui::ViewController> getViewController() override { return nullptr; }
+    bool allowsEditing(LibraryViewController&) override { return true; }
+    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController&) override { return std::nullopt; }
+    void exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&, const std::vector<GUID>&) override {}
+    void didSelect(LibraryViewController&, const LibraryResourceHandle&) override {}
+    void libraryDidDisappear(LibraryViewController&) override {}
+};
+
+class LibraryClipModeTest : public test::AnimationEditorFixture {
+protected:
+    void TearDown() override {
+        if (libraryWindow) libraryWindow->setRootViewController(nullptr);
+        shown.reset();
+        client.reset();
+        libraryWindow.reset();
+        dispatch::drainMainQueue();
+        AnimationEditorFixture::TearDown();
+    }
+    LibraryViewController& show() {
+        client = std::make_shared<EditorClient>(editor());
+        libraryWindow = std::make_shared<ui::Window>(graphics::Size{1000, 700}, 1);
+        shown = std::make_shared<LibraryViewController>();
+        shown->inject(project, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                      graphics::Rect{{0, 0}, {1000, 700}}, client);
+        libraryWindow->setRootViewController(shown);
+        for (int i = 0; i < 3; ++i) {
+            libraryWindow->update();
+            dispatch::drainMainQueue();
+        }
+        return *shown;
+    }
+    [[nodiscard]] const Folders& folders() const { return project->resources()->folders; }
+
+    std::shared_ptr<EditorClient> client;
+    std::shared_ptr<ui::Window> libraryWindow;
+    std::shared_ptr<LibraryViewController> shown;
+};
+
+TEST_F(LibraryClipModeTest, FolderEditsAreUndoableStepsOfTheProject) {
+    open();
+    // A clip with a configuration of its own is not a scene.
+    const auto copy = addClip(editor(), std::make_shared<AddAnimationClipAction>(
+                                            ProjectConfig{"Walk", {64, 48}, 12, SmartSetupWorkflow::traditional,
+                                                          TexturePixelFormat::bgra8},
+                                            std::nullopt));
+    ASSERT_TRUE(copy->newClipHandle);
+    const GUID clipId = copy->newClipHandle->id;
+    show();
+    ASSERT_EQ(shown->libraryMode(), LibraryMode::clip);
+    ASSERT_EQ(shown->library().assets.size(), 1u) << "the clip that is not a scene";
+
+    const size_t stepsBefore = history().undoStack().size();
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folders().getFolder(*folder));
+    EXPECT_EQ(history().undoStack().size(), stepsBefore + 1) << "one step";
+    shown->didRename(*folder, std::nullopt, "Walks");
+    EXPECT_EQ(folders().getFolder(*folder)->name, "Walks");
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(clipId))}, folder);
+    EXPECT_EQ(folders().parentFolders.at(clipId), *folder);
+    EXPECT_EQ(history().undoStack().size(), stepsBefore + 3);
+    EXPECT_EQ(shown->library().assets.size(), 1u) << "the folder alone at the top";
+
+    history().undo();
+    EXPECT_FALSE(folders().parentFolders.contains(clipId));
+    history().undo();
+    EXPECT_EQ(folders().getFolder(*folder)->name, localized("default_name.unnamed"));
+    history().undo();
+    EXPECT_FALSE(folders().getFolder(*folder)) << "the folder's creation undone";
+}
+
+TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
+    open();
+    // A clip with a configuration of its own is not a scene.
+    const auto copy = addClip(editor(), std::make_shared<AddAnimationClipAction>(
+                                            ProjectConfig{"Walk", {64, 48}, 12, SmartSetupWorkflow::traditional,
+                                                          TexturePixelFormat::bgra8},
+                                            std::nullopt));
+    ASSERT_TRUE(copy->newClipHandle);
+    show();
+    const auto grid = shown->collectionView();
+    const auto cell = grid->cell(copy->newClipHandle->id);
+    ASSERT_TRUE(cell);
+    const auto symbols = [&] {
+        int64_t n = 0;
+        for (const auto& [id, layer] : clip().layers) n += layer->type() == LayerType::symbol;
+        return n;
+    };
+    const int64_t before = symbols();
+    const size_t steps = history().undoStack().size();
+    shown->collectionViewProDidTap(*grid, *cell);
+    EXPECT_EQ(symbols(), before + 1);
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
+}
+
+}  // namespace
+}  // namespace pemlark
