@@ -407,5 +407,31 @@ TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
     EXPECT_TRUE(engine->thumbnailManager()->clipThumbnails.activeThumbnails.empty());
 }
 
+// A layout pass that changes the grid's size switches the size class; one without a change
+// leaves the class and the toolbar as they are.
+TEST_F(LibraryScreenTest, ALayoutPassFollowsTheGridsSize) {
+    auto host = std::make_shared<ui::ViewController>();
+    window = std::make_shared<ui::Window>(graphics::Size{1000, 800}, 1);
+    window->setRootViewController(host);
+    shown = std::make_shared<LibraryViewController>();
+    shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false, graphics::Rect{{0, 0}, {1000, 800}},
+                  client);
+    host->addChild(shown);
+    host->view()->addSubview(shown->view());
+    shown->didMoveToParent(host.get());
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+    shown->view()->setFrame({{0, 0}, {600, 800}});
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::mobile) << "the grid narrowed";
+    EXPECT_EQ(shownItems(), (Names{"editor.more", "library.select", "import", "general/add"}));
+    shown->view()->setNeedsLayout();
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::mobile);
+    shown->view()->setFrame({{0, 0}, {700, 800}});
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+}
+
 }  // namespace
 }  // namespace pemlark
