@@ -1,12 +1,16 @@
 // The library of an open project (clip mode) over a real animation editor: folders created,
-// renamed and filled as undoable steps of the project, and a clip tapped into the open clip as a
-// symbol layer.
+// renamed and filled as undoable steps of the project, a clip tapped into the open clip as a
+// symbol layer, and an audio clip of the project listed, shown and renamed.
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/media/AudioClip.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "platform/ui/Label.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -114,6 +118,29 @@ TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
     shown->collectionViewProDidTap(*grid, *cell);
     EXPECT_EQ(symbols(), before + 1);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
+}
+
+TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {
+    open();
+    const AudioClipHandle handle(GUID("tone"), AudioFileType::wav);
+    auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
+    {
+        ResourceManager::MapLock lock(*engine->resourceManager());
+        engine->resourceManager()->insertAndCapture(tone);
+    }
+    project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
+    engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);
+    show();
+    ASSERT_EQ(shown->library().assets.size(), 1u);
+    EXPECT_EQ(shown->library().names.at(handle.id()), "Tone") << "named for the search and the sort";
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(handle.id()));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nameInput()->text(), "Tone");
+    EXPECT_EQ(cell->infoLabel()->text(), "44.1 kHz - Stereo");
+    shown->didRename(handle.id(), cell->resourceHandle, "Hum");
+    EXPECT_EQ(tone->name(), "Hum");
+    engine->resourceManager()->release(*tone);
+    engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
 }
 
 }  // namespace

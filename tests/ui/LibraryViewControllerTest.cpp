@@ -5,6 +5,7 @@
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
@@ -25,6 +26,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <set>
 #include <random>
 
 namespace pemlark {
@@ -431,6 +433,32 @@ TEST_F(LibraryScreenTest, ALayoutPassFollowsTheGridsSize) {
     shown->view()->setFrame({{0, 0}, {700, 800}});
     settle();
     EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+}
+
+TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
+    engine->loadSharedLibrary();
+    client->type = LibraryItemType::brushTexture;
+    show(800);
+    ASSERT_FALSE(shown->library().assets.empty()) << "the built-in grain textures";
+    for (const AssetEntry& entry : shown->library().assets) {
+        EXPECT_NE(shown->library().names.at(entry.id()), "Unnamed") << entry.id().text();
+        if (const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(entry.id()))) {
+            EXPECT_EQ(cell->nameInput()->text(), shown->library().names.at(entry.id()));
+            ASSERT_TRUE(cell->brushTextureThumbnailHandle);
+            EXPECT_EQ(cell->brushTextureThumbnailHandle->brushTextureId, entry.id());
+        }
+    }
+    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{170, 200}));
+    const auto kinds = [&] {
+        std::set<BrushTextureType> seen;
+        for (const AssetEntry& entry : shown->library().assets)
+            seen.insert(engine->brushManager()->getBrushTexture(entry.id(), std::nullopt)->type);
+        return seen;
+    };
+    EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::grain}) << "no tab set: grains";
+    shown->brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    shown->reload();
+    EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
 }
 
 }  // namespace

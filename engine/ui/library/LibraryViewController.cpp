@@ -8,7 +8,10 @@
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/BundleInfo.hpp"
+#include "engine/core/NamedResource.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
@@ -785,6 +788,14 @@ std::shared_ptr<CollectionViewProCell> LibraryViewController::collectionViewProC
                 cell->configure(*found->second);
             break;
         }
+        case LibraryItemType::audioClip:
+        case LibraryItemType::videoClip:
+            if (mProject)
+                withMediaClip(*mEngine, *mProject, handle, [&](NamedResource& clip) {
+                    if (const auto* audio = dynamic_cast<const AudioClip*>(&clip)) cell->configure(*audio);
+                    else if (const auto* video = dynamic_cast<const VideoClip*>(&clip)) cell->configure(*video);
+                });
+            break;
         default:
             break;
     }
@@ -969,7 +980,11 @@ void LibraryViewController::didRename(const GUID& itemId, const std::optional<Li
                 clip->setName(newName);
         return;
     }
-    if (handle->type == LibraryItemType::project) mEngine->projectManager()->renameProject(handle->id, newName);
+    if (handle->type == LibraryItemType::project) {
+        mEngine->projectManager()->renameProject(handle->id, newName);
+    } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && mProject) {
+        withMediaClip(*mEngine, *mProject, *handle, [&](NamedResource& clip) { clip.setName(newName); });
+    }
 }
 
 void LibraryViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(true); }
