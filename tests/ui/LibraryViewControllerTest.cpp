@@ -459,6 +459,9 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
     shown->brushTextureTab = Preferences::LibraryTab::shapeTextures;
     shown->reload();
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
+    const GUID first = shown->library().assets.front().id();
+    shown->didRename(first, shown->library().assets.front().resource, "Pebble");
+    EXPECT_EQ(engine->brushManager()->getBrushTexture(first, std::nullopt)->name, "Pebble");
 }
 
 }  // namespace

@@ -982,6 +982,8 @@ void LibraryViewController::didRename(const GUID& itemId, const std::optional<Li
     }
     if (handle->type == LibraryItemType::project) {
         mEngine->projectManager()->renameProject(handle->id, newName);
+    } else if (handle->type == LibraryItemType::brushTexture) {
+        if (mEngine->brushManager()) mEngine->brushManager()->renameBrushTexture(handle->id, newName);
     } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && mProject) {
         withMediaClip(*mEngine, *mProject, *handle, [&](NamedResource& clip) { clip.setName(newName); });
     }
