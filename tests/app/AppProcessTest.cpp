@@ -407,7 +407,9 @@ TEST(SingleInstance, ArgumentsBecomeFilesAndOtherUrisAreRefused) {
         SCOPED_TRACE(c.argument);
         const Result<std::filesystem::path> file = fileFromArgument(c.argument);
         ASSERT_EQ(bool(file), c.file.has_value());
-        if (file) EXPECT_EQ(file->string(), *c.file);
+        if (file) {
+            EXPECT_EQ(file->string(), *c.file);
+        }
     }
 }
 

@@ -98,7 +98,6 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
     mIgnoreTopSafeArea = ignoreTopSafeArea;
     mInitialViewFrame = initialViewFrame;
     mDelegate = delegate;
-    mHasDelegate = delegate != nullptr;
 }
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
@@ -260,7 +259,6 @@ void LibraryViewController::buildToolbars() {
         mNamedItems.emplace_back(key, item);
         return item;
     };
-    const auto isProject = [](LibraryViewController& s) { return s.mLibraryMode == LibraryMode::project; };
     const auto hasProject = [](LibraryViewController& s) { return s.mProject != nullptr; };
 
     auto selectButton = name(
@@ -343,7 +341,6 @@ void LibraryViewController::buildToolbars() {
                                                          s.mLibraryMode == LibraryMode::marker;
                                               })})),
     };
-    (void)isProject;
     auto managementGroup = ToolbarItemGroup::make(
         [weak] {
             const auto s = weak.lock();

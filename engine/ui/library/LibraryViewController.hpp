@@ -185,7 +185,6 @@ private:
     std::optional<GUID> mProjectId;
     std::optional<std::unordered_set<LayerType>> mEffectTargetLayerTypes;
     std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
-    bool mHasDelegate = false;
     std::weak_ptr<Button> mTitleLabelButton;
     std::weak_ptr<ui::Label> mTitleLabel;
     std::shared_ptr<Toolbar> mToolbar;
