@@ -15,6 +15,7 @@
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
@@ -182,18 +183,6 @@ void libraryRebuild200(benchmark::State& state) {
 }
 BENCHMARK(libraryRebuild200)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The start screen's answers: projects, editable.
-struct StartScreenClient : LibraryViewControllerDelegate {
-    std::optional<std::string> getTitle(LibraryViewController&) override { return "Projects"; }
-    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController&) override { return nullptr; }
-    std::shared_ptr<ui::ViewController> getViewController() override { return nullptr; }
-    bool allowsEditing(LibraryViewController&) override { return true; }
-    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController&) override { return LibraryItemType::project; }
-    void exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&, const std::vector<GUID>&) override {}
-    void didSelect(LibraryViewController&, const LibraryResourceHandle&) override {}
-    void libraryDidDisappear(LibraryViewController&) override {}
-};
-
 void libraryScrollStep200(benchmark::State& state) {
     dispatch::drainMainQueue();
     const auto engine = Engine::make();
@@ -203,7 +192,7 @@ void libraryScrollStep200(benchmark::State& state) {
     auto window = std::make_shared<ui::Window>(graphics::Size{double(width), double(height)}, 1);
     std::vector<std::byte> surface(size_t(width * height * 4)), shown = surface;
     window->setFrameBuffer(surface.data(), width, height, width * 4);
-    const auto client = std::make_shared<StartScreenClient>();
+    const auto client = std::make_shared<test::LibraryClient>();
     auto library = std::make_shared<LibraryViewController>();
     library->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
                     graphics::Rect{{0, 0}, {double(width), double(height)}}, client);

@@ -13,25 +13,11 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 namespace pemlark {
 namespace {
-
-// The editor screen's answers: no fixed type, its editor, editing allowed.
-class EditorClient : public LibraryViewControllerDelegate {
-public:
-    explicit EditorClient(AnimationEditor& editor) : editor(editor.shared_from_this()) {}
-    std::shared_ptr<AnimationEditor> editor;
-    std::optional<std::string> getTitle(LibraryViewController&) override { return std::nullopt; }
-    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController&) override { return editor; }
-    std::shared_ptr<ui::ViewController> getViewController() override { return nullptr; }
-    bool allowsEditing(LibraryViewController&) override { return true; }
-    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController&) override { return std::nullopt; }
-    void exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&, const std::vector<GUID>&) override {}
-    void didSelect(LibraryViewController&, const LibraryResourceHandle&) override {}
-    void libraryDidDisappear(LibraryViewController&) override {}
-};
 
 class LibraryClipModeTest : public test::AnimationEditorFixture {
 protected:
@@ -44,7 +30,11 @@ protected:
         AnimationEditorFixture::TearDown();
     }
     LibraryViewController& show() {
-        client = std::make_shared<EditorClient>(editor());
+        // The editor screen's answers: no fixed type, its editor.
+        client = std::make_shared<test::LibraryClient>();
+        client->title.reset();
+        client->type.reset();
+        client->editor = editor().shared_from_this();
         libraryWindow = std::make_shared<ui::Window>(graphics::Size{1000, 700}, 1);
         shown = std::make_shared<LibraryViewController>();
         shown->inject(project, engine, std::nullopt, std::nullopt, std::nullopt, false,
@@ -57,21 +47,24 @@ protected:
         return *shown;
     }
     [[nodiscard]] const Folders& folders() const { return project->resources()->folders; }
+    // A clip of the project that is not a scene (one with a configuration of its own).
+    GUID addClipThatIsNoScene() {
+        const auto added = addClip(editor(), std::make_shared<AddAnimationClipAction>(
+                                                 ProjectConfig{"Walk", {64, 48}, 12, SmartSetupWorkflow::traditional,
+                                                               TexturePixelFormat::bgra8},
+                                                 std::nullopt));
+        EXPECT_TRUE(added->newClipHandle);
+        return added->newClipHandle ? added->newClipHandle->id : GUID();
+    }
 
-    std::shared_ptr<EditorClient> client;
+    std::shared_ptr<test::LibraryClient> client;
     std::shared_ptr<ui::Window> libraryWindow;
     std::shared_ptr<LibraryViewController> shown;
 };
 
 TEST_F(LibraryClipModeTest, FolderEditsAreUndoableStepsOfTheProject) {
     open();
-    // A clip with a configuration of its own is not a scene.
-    const auto copy = addClip(editor(), std::make_shared<AddAnimationClipAction>(
-                                            ProjectConfig{"Walk", {64, 48}, 12, SmartSetupWorkflow::traditional,
-                                                          TexturePixelFormat::bgra8},
-                                            std::nullopt));
-    ASSERT_TRUE(copy->newClipHandle);
-    const GUID clipId = copy->newClipHandle->id;
+    const GUID clipId = addClipThatIsNoScene();
     show();
     ASSERT_EQ(shown->libraryMode(), LibraryMode::clip);
     ASSERT_EQ(shown->library().assets.size(), 1u) << "the clip that is not a scene";
@@ -98,15 +91,10 @@ TEST_F(LibraryClipModeTest, FolderEditsAreUndoableStepsOfTheProject) {
 
 TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
     open();
-    // A clip with a configuration of its own is not a scene.
-    const auto copy = addClip(editor(), std::make_shared<AddAnimationClipAction>(
-                                            ProjectConfig{"Walk", {64, 48}, 12, SmartSetupWorkflow::traditional,
-                                                          TexturePixelFormat::bgra8},
-                                            std::nullopt));
-    ASSERT_TRUE(copy->newClipHandle);
+    const GUID clipId = addClipThatIsNoScene();
     show();
     const auto grid = shown->collectionView();
-    const auto cell = grid->cell(copy->newClipHandle->id);
+    const auto cell = grid->cell(clipId);
     ASSERT_TRUE(cell);
     const auto symbols = [&] {
         int64_t n = 0;

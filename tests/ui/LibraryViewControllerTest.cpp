@@ -21,6 +21,7 @@
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -34,23 +35,6 @@ namespace {
 
 using Sort = Preferences::LibrarySortOption;
 using Mode = LibraryMode;
-
-// A client whose answers the test sets.
-class Client : public LibraryViewControllerDelegate {
-public:
-    std::optional<int64_t> type = LibraryItemType::project;
-    bool editing = true;
-    std::vector<LibraryResourceHandle> picks;
-
-    std::optional<std::string> getTitle(LibraryViewController&) override { return "Projects"; }
-    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController&) override { return nullptr; }
-    std::shared_ptr<ui::ViewController> getViewController() override { return nullptr; }
-    bool allowsEditing(LibraryViewController&) override { return editing; }
-    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController&) override { return type; }
-    void exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&, const std::vector<GUID>&) override {}
-    void didSelect(LibraryViewController&, const LibraryResourceHandle& resource) override { picks.push_back(resource); }
-    void libraryDidDisappear(LibraryViewController&) override {}
-};
 
 class LibraryScreenTest : public librarytest::LibraryFixture {
 protected:
@@ -102,7 +86,7 @@ protected:
     }
 
     dispatch::ManualClock clock;
-    std::shared_ptr<Client> client = std::make_shared<Client>();
+    std::shared_ptr<test::LibraryClient> client = std::make_shared<test::LibraryClient>();
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<LibraryViewController> shown;
 };
