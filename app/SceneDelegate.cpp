@@ -90,7 +90,7 @@ void SceneDelegate::importNext() {
             // The console line scripted runs wait for.
             printLine((imported ? "Imported " : "Not imported ") + url.string());
             if (imported) {
-                if (const auto projects = ProjectsViewController::current()) projects->reloadList();
+                if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
                 Alert::info(localized("alert.info.successful_import"), "", 1.0, top.get());
             } else {
                 const bool unsupported = imported.error().code == ErrorCode::unsupported;

@@ -102,11 +102,11 @@ public:
     // The libraries shared among the managers (the brush library) and the brush library's
     // manager, which resolves the files of brushes, collections and brush textures.
     [[nodiscard]] const std::shared_ptr<SharedLibrary>& sharedLibrary() const { return mSharedLibrary; }
-    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const { return mBrushManager; }
+    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const override { return mBrushManager; }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
-    [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
+    [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const override { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
     // The editor screen of engine/ui.
