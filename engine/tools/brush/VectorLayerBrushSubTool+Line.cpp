@@ -385,7 +385,9 @@ void VectorLayerBrushSubTool::trim(const std::vector<Bezier64>& line, const std:
         const LayerIdAndShapeIndex& origin = origins[size_t(k)];
         const std::shared_ptr<BaseLayer> resolved = ed.layerResolver()->getLayer(origin.id);
         if (!resolved) continue;
-        const std::optional<VectorFill::ShapeOrLine>& pieces = result.trimmedShapes.at(k);
+        // A result without subpaths is nothing left.
+        std::optional<VectorFill::ShapeOrLine> pieces = result.trimmedShapes.at(k);
+        if (pieces && PathLayer::pathOf(*pieces).subpaths.empty()) pieces.reset();
         const AffineTransform toLayer = worldOf[origin.id].inverted();
         if (const auto vector = layerAs<VectorLayer>(resolved)) {
             if (origin.shapeIndex < 0 || origin.shapeIndex >= int64_t(vector->shapes.size())) continue;

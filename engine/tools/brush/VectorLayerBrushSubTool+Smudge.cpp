@@ -69,9 +69,13 @@ void VectorLayerBrushSubTool::smudge(PathControlPoint& point, const SmudgeParame
     Float2 out = pushHandle(point.outControl);
     const float li = length(in), lo = length(out);
     if (relation == HandleRelation::aligned && li > 0 && lo > 0 && std::isfinite(li) && std::isfinite(lo)) {
-        const Float2 l = (in / li - out / lo) * 0.5f;
-        in = l * li;
-        out = -l * lo;
+        // The mean direction of the pair, as a unit: both handles keep their own lengths.
+        const Float2 mean = (in / li - out / lo) * 0.5f;
+        const float ml = length(mean);
+        if (ml > 0) {
+            in = mean / ml * li;
+            out = -mean / ml * lo;
+        }
     } else if (relation == HandleRelation::mirrored) {
         const Float2 half = (in - out) * 0.5f;
         in = half;

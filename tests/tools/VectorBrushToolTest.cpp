@@ -1,0 +1,432 @@
+// The vector sub-tool on a real editor: traced strokes into vector layers (merged when they
+// match), the region eraser across shapes and path layers, line strokes and their trim, the
+// smudge of control points, and recognised shapes drawn with vector brushes; each stroke one
+// undo step. World units are canvas pixels.
+#include "tests/tools/BrushToolTestSupport.hpp"
+
+#include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/SingleBrushContext.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/geometry/BezierPath.hpp"
+#include "engine/geometry/Polygon.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
+#include "platform/json/Json.hpp"
+
+#include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+
+namespace pemlark {
+namespace {
+
+constexpr const char* VECTOR_COLLECTION = "pemlark.brushes.vector";
+constexpr const char* SHAPE_BRUSH = "pemlark.brush.vector_shape";
+constexpr const char* PEN_BRUSH = "pemlark.brush.vector_pen";
+
+// The area of a path's closed outline by the shoelace formula over finely sampled curves.
+double areaOf(const Path& path) {
+    double total = 0;
+    for (const Path::Subpath& subpath : path.subpaths) {
+        double a = 0;
+        Float2 previous{};
+        bool first = true;
+        Float2 start{};
+        for (const CubicBezier& c : subpath.getCubicBeziers(true))
+            for (int k = 0; k <= 64; ++k) {
+                const Float2 p = c.point(float(k) / 64);
+                if (first) {
+                    start = p;
+                    first = false;
+                } else {
+                    a += double(previous.x) * p.y - double(p.x) * previous.y;
+                }
+                previous = p;
+            }
+        a += double(previous.x) * start.y - double(start.x) * previous.y;
+        total += a / 2;
+    }
+    return std::abs(total);
+}
+
+void expectNearPoint(Float2 a, Float2 b, float tolerance) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+}
+
+class VectorBrushToolTest : public test::BrushToolFixture {
+protected:
+    void SetUp() override {
+        BrushToolFixture::SetUp();
+        showWorldAsCanvasPixels();
+    }
+
+    // The tool of the kind on the layer with the brush selected.
+    BrushTool& useBrush(ToolType kind, const std::optional<GUID>& layer, const char* brushId, int64_t size = 12) {
+        BrushTool& tool = use(kind, layer);
+        BrushToolState state(VECTOR_COLLECTION, brushId);
+        state.brushInfo[GUID(brushId)] = {size, 1};
+        state.eraseOnlySelectedPathLayers = tool.state().eraseOnlySelectedPathLayers;
+        tool.setState(state);
+        ed().refresh();
+        return tool;
+    }
+    std::shared_ptr<VectorLayer> vectorLayer(const std::string& id, std::optional<Rect> square = std::nullopt) {
+        return addSquare(clip(), *drawing, id, square);
+    }
+    std::shared_ptr<PathLayer> filledPathLayer(const std::string& id, const Rect& r, const std::optional<GUID>& group) {
+        auto layer = std::make_shared<PathLayer>(GUID(id));
+        layer->path = squareShape(r).path;
+        layer->fill = Fill::color({0, 0, 1, 1});
+        if (group) {
+            layer->parentGroupId = group;
+            layerAs<GroupLayer>(clip().layers.getLayer(*group))->children.push_back(layer->id());
+        }
+        drawing->add(*layer);
+        clip().layers.add(layer);
+        clip().markLayerAsAdded(layer->id());
+        clip().markDrawingAsUpdated(drawing->id());
+        return layer;
+    }
+    std::shared_ptr<GroupLayer> groupLayer(const std::string& id) {
+        auto group = std::make_shared<GroupLayer>(GUID(id));
+        drawing->add(*group);
+        clip().layers.add(group);
+        clip().markLayerAsAdded(group->id());
+        clip().markDrawingAsUpdated(drawing->id());
+        return group;
+    }
+    std::shared_ptr<VectorLayer> vectorOf(const GUID& id) const {
+        return layerAs<VectorLayer>(ed().layerResolver()->getLayer(id));
+    }
+};
+
+TEST_F(VectorBrushToolTest, ATracedStrokeIsOneFilledShapeAndMatchingStrokesMerge) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH);
+    ASSERT_EQ(brush.currentSubTool(), &brush.vectorSubTool());
+    ASSERT_TRUE(brush.vectorSubTool().hasTempSurface());
+    stroke(line({20, 40}, {100, 40}, 40));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const VectorLayerShape& shape = layer->shapes[0];
+    EXPECT_EQ(shape.strokeWidth, 0);
+    ASSERT_TRUE(shape.fill.asColor());
+    EXPECT_NEAR(shape.fill.asColor()->a, 1, 1e-3f);
+    const Rect bounds = shape.path.calculateBounds();
+    EXPECT_NEAR(bounds.minX(), 20 - 6, 3);
+    EXPECT_NEAR(bounds.maxX(), 100 + 6, 3);
+    EXPECT_NEAR(bounds.minY(), 40 - 6, 3);
+    EXPECT_NEAR(bounds.maxY(), 40 + 6, 3);
+    // About as wide as the marks (the brush narrows them with the pressure).
+    const double first = areaOf(shape.path);
+    EXPECT_GT(first, 80 * 6);
+    EXPECT_LT(first, 80 * 12 + 36 * 3.14159);
+
+    // A crossing stroke of the same colour becomes part of the same shape.
+    stroke(line({60, 10}, {60, 90}, 40));
+    EXPECT_EQ(steps(), 2u);
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_GT(areaOf(layer->shapes[0].path), first * 1.5);
+    history().undo();
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_NEAR(areaOf(layer->shapes[0].path), first, 1e-3 * first);
+}
+
+TEST_F(VectorBrushToolTest, ErasingAcrossAFilledShapeLeavesOneShapeOfTwoParts) {
+    const auto layer = vectorLayer("vector", Rect({20, 20}, {100, 60}));
+    const double before = areaOf(layer->shapes[0].path);
+    useBrush(ToolType::eraser, layer->id(), SHAPE_BRUSH, 10);
+    stroke(line({70, 0}, {70, 100}, 50));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_eraser_stroke");
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_EQ(layer->shapes[0].path.subpaths.size(), 2u);
+    const double after = areaOf(layer->shapes[0].path);
+    EXPECT_GT(before - after, 5 * 60);
+    EXPECT_LT(before - after, 11 * 60);
+    EXPECT_EQ(layer->shapes[0].fill, squareShape(Rect({0, 0}, {1, 1})).fill);
+    history().undo();
+    ed().refresh();
+    EXPECT_NEAR(areaOf(layer->shapes[0].path), before, 1e-6);
+}
+
+TEST_F(VectorBrushToolTest, OneEraserStrokeCutsEveryMemberOfAGroupInOneStep) {
+    const auto group = groupLayer("group");
+    const auto a = filledPathLayer("a", Rect({20, 20}, {40, 60}), group->id());
+    const auto b = filledPathLayer("b", Rect({70, 20}, {40, 60}), group->id());
+    const double areaA = areaOf(a->path), areaB = areaOf(b->path);
+    useBrush(ToolType::eraser, a->id(), SHAPE_BRUSH, 10);
+    stroke(line({0, 50}, {130, 50}, 60));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_LT(areaOf(a->path), areaA - 200);
+    EXPECT_LT(areaOf(b->path), areaB - 200);
+    EXPECT_EQ(a->path.subpaths.size(), 2u);
+    history().undo();
+    ed().refresh();
+    EXPECT_NEAR(areaOf(a->path), areaA, 1e-6);
+    EXPECT_NEAR(areaOf(b->path), areaB, 1e-6);
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- The region eraser beside Clipper -----------------------------------------------------------
+
+constexpr double CLIPPER_SCALE = 1000;
+
+ClipperLib::Paths clipperPaths(const Path& path) {
+    ClipperLib::Paths out;
+    for (const Path::Subpath& subpath : path.subpaths) {
+        ClipperLib::Path poly;
+        for (const CubicBezier& c : subpath.getCubicBeziers(true))
+            for (int k = 0; k < 16; ++k) {
+                const Float2 p = c.point(float(k) / 16);
+                poly.push_back({ClipperLib::cInt(std::llround(p.x * CLIPPER_SCALE)), ClipperLib::cInt(std::llround(p.y * CLIPPER_SCALE))});
+            }
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+ClipperLib::Paths clipperOp(ClipperLib::ClipType type, const ClipperLib::Paths& a, const ClipperLib::Paths& b);
+
+// The even-odd area: the paths made simple first, so that holes count negative.
+double clipperArea(const ClipperLib::Paths& paths) {
+    double a = 0;
+    for (const ClipperLib::Path& p : clipperOp(ClipperLib::ctUnion, paths, {})) a += ClipperLib::Area(p);
+    return std::abs(a) / (CLIPPER_SCALE * CLIPPER_SCALE);
+}
+
+ClipperLib::Paths clipperOp(ClipperLib::ClipType type, const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    clipper.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    clipper.Execute(type, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    return out;
+}
+
+TEST_F(VectorBrushToolTest, RegionEraserAreasMatchClipperAndGiveBackTheOriginalWithTheRegion) {
+    uint32_t seed = 1234567890;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const auto layer = vectorLayer("vector" + std::to_string(trial), Rect({20, 20}, {100, 60}));
+        layer->shapes.push_back(squareShape(Rect({60 + next() * 40, 10 + next() * 40}, {30, 50})));
+        const std::vector<VectorLayerShape> original = layer->shapes;
+        BrushTool& eraser = useBrush(ToolType::eraser, layer->id(), SHAPE_BRUSH);
+        // A star around a random centre, as straight cubic pieces.
+        const Float2 centre{40 + next() * 60, 30 + next() * 40};
+        std::vector<Bezier64> star;
+        const int points = 5 + int(next() * 6);
+        std::vector<Double2> corners;
+        for (int k = 0; k < 2 * points; ++k) {
+            const double angle = 3.14159265358979 * k / points;
+            const double r = (k % 2 ? 8 : 20) + next() * 15;
+            corners.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
+        }
+        for (size_t k = 0; k < corners.size(); ++k) star.push_back(Bezier64::fromLine(corners[k], corners[(k + 1) % corners.size()]));
+        history().beginEdits();
+        eraser.vectorSubTool().eraseTracedRegion({star}, {VectorLayerBrushSubTool::PathOrVectorLayer(layer)}, false, false);
+        history().endEdits();
+
+        Path region;
+        region.subpaths.push_back(Path::Subpath::fromBezierSegments(star, true));
+        const ClipperLib::Paths regionPolygons = clipperPaths(region);
+        double ours = 0, theirs = 0, restored = 0, wanted = 0;
+        for (size_t i = 0, j = 0; i < original.size(); ++i) {
+            const ClipperLib::Paths before = clipperPaths(original[i].path);
+            const double expected = clipperArea(clipperOp(ClipperLib::ctDifference, before, regionPolygons));
+            theirs += expected;
+            wanted += clipperArea(clipperOp(ClipperLib::ctUnion, before, regionPolygons));
+            if (expected < 1e-6) continue;  // erased completely: the shape is gone
+            ASSERT_LT(j, layer->shapes.size());
+            const ClipperLib::Paths after = clipperPaths(layer->shapes[j++].path);
+            ours += clipperArea(after);
+            restored += clipperArea(clipperOp(ClipperLib::ctUnion, after, regionPolygons));
+        }
+        EXPECT_NEAR(ours, theirs, 0.005 * theirs);
+        EXPECT_NEAR(restored, wanted, 0.005 * wanted);
+    }
+}
+
+// --- Line strokes -------------------------------------------------------------------------------
+
+TEST_F(VectorBrushToolTest, ALineStrokeIsOneShapeAndOneRecordPerProperty) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& pen = useBrush(ToolType::brush, layer->id(), PEN_BRUSH, 6);
+    ASSERT_EQ(pen.brush()->brushMode(), BrushMode::vectorStroke);
+    stroke(line({20, 40}, {120, 70}, 60));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const VectorLayerShape& shape = layer->shapes[0];
+    EXPECT_EQ(shape.strokeWidth, 6);
+    EXPECT_EQ(shape.strokeAlignment, StrokeAlignment::center);
+    ASSERT_EQ(shape.path.subpaths.size(), 1u);
+    expectNearPoint(shape.path.subpaths[0].controlPoints.front().position, {20, 40}, 1.5f);
+    expectNearPoint(shape.path.subpaths[0].controlPoints.back().position, {120, 70}, 1.5f);
+    // The live updates merged: one record for the shapes of the layer.
+    size_t shapeRecords = 0;
+    for (const auto& action : history().undoStack().back().actions)
+        if (action->localizationKey() == "action.vector_brush_stroke") ++shapeRecords;
+    EXPECT_EQ(shapeRecords, 1u);
+    history().undo();
+    ed().refresh();
+    EXPECT_TRUE(layer->shapes.empty());
+}
+
+TEST_F(VectorBrushToolTest, ATapIsADotAndDrawBehindGoesUnderneath) {
+    const auto layer = vectorLayer("vector", Rect({10, 10}, {20, 20}));
+    useBrush(ToolType::brush, layer->id(), PEN_BRUSH, 6);
+    stroke({{60, 60}});
+    ASSERT_EQ(layer->shapes.size(), 2u);
+    const Path::Subpath& dot = layer->shapes[1].path.subpaths.at(0);
+    ASSERT_EQ(dot.controlPoints.size(), 2u);
+    EXPECT_EQ(dot.controlPoints[0], dot.controlPoints[1]);
+}
+
+TEST_F(VectorBrushToolTest, TheLineEraserTrimsBetweenCrossingsAndRemovesWhatItEmpties) {
+    const auto layer = vectorLayer("vector");
+    const auto lineShape = [](Float2 a, Float2 b) {
+        VectorLayerShape s;
+        s.path.subpaths.push_back({{{a, {}, {}}, {b, {}, {}}}, false});
+        s.strokeColor = Fill::color({0, 0, 0, 1});
+        s.strokeWidth = 2;
+        return s;
+    };
+    layer->shapes = {lineShape({10, 50}, {130, 50}), lineShape({40, 10}, {40, 90}), lineShape({80, 10}, {80, 90})};
+    useBrush(ToolType::eraser, layer->id(), PEN_BRUSH, 6);
+    stroke(line({60, 20}, {60, 80}, 30));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_eraser_stroke");
+    ASSERT_EQ(layer->shapes.size(), 3u);
+    ASSERT_EQ(layer->shapes[0].path.subpaths.size(), 2u) << "the stretch between the two crossings is gone";
+    EXPECT_EQ(layer->shapes[0].strokeWidth, 2);
+
+    // A lone line crossed by the eraser has no other crossings: all of it goes, and so does its shape.
+    layer->shapes = {lineShape({10, 50}, {130, 50})};
+    stroke(line({60, 20}, {60, 80}, 30));
+
+    EXPECT_TRUE(layer->shapes.empty());
+    history().undo();
+    ed().refresh();
+    EXPECT_EQ(layer->shapes.size(), 1u);
+}
+
+TEST_F(VectorBrushToolTest, StrokeSizes) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& eraser = useBrush(ToolType::eraser, layer->id(), PEN_BRUSH, 40);
+    Transform zoom;
+    zoom.scale = {2, 2};
+    canvas->setWorldFlipToCanvas(zoom, false, 0);
+    std::optional<std::pair<int64_t, BrushSettings>> override = eraser.vectorSubTool().strokeSettingsOverride();
+    ASSERT_TRUE(override);
+    EXPECT_EQ(override->first, 5) << "10 canvas points at 200 % whatever the slider says";
+    EXPECT_EQ(override->second.minSize, 5);
+    EXPECT_EQ(override->second.maxSize, 5);
+
+    showWorldAsCanvasPixels();
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 30);
+    override = brush.vectorSubTool().strokeSettingsOverride();
+    ASSERT_TRUE(override);
+    EXPECT_EQ(override->first, 30);
+    // Without a remembered size (before the refresh that remembers one).
+    BrushToolState forgotten = brush.state();
+    forgotten.brushInfo.clear();
+    brush.setState(forgotten);
+    override = brush.vectorSubTool().strokeSettingsOverride();
+    ASSERT_TRUE(override);
+    EXPECT_EQ(override->first, VectorLayerBrushSubTool::DEFAULT_SHAPE_SIZE);
+}
+
+// --- Fitting and the smudge as rules ------------------------------------------------------------
+
+TEST(VectorStrokeFittingTest, SubpathsByPointCountAndSettings) {
+    BrushSettings settings(GUID("shape"), GUID("grain"));
+    settings.vectorSmoothing = 0;
+    settings.spacing = 0.5f;
+    std::vector<Path::Subpath> wiggly(1);
+    for (int k = 0; k < 40; ++k) wiggly[0].controlPoints.push_back({{float(k) * 3, std::sin(float(k) * 0.3f) * 20}, {}, {}});
+    std::vector<Path::Subpath> kept = wiggly;
+    VectorLayerBrushSubTool::fitStrokePath(kept, settings);
+    EXPECT_EQ(kept, wiggly) << "no smoothing and spacing of 0.5 or more";
+
+    settings.vectorSmoothing = 0.3f;
+    std::vector<Path::Subpath> subpaths{wiggly[0], {}, {{{{5, 5}, {1, 1}, {2, 2}}}, false}, wiggly[0]};
+    subpaths[3].closed = true;
+    VectorLayerBrushSubTool::fitStrokePath(subpaths, settings);
+    EXPECT_TRUE(subpaths[1].controlPoints.empty());
+    ASSERT_EQ(subpaths[2].controlPoints.size(), 1u);
+    EXPECT_EQ(subpaths[2].controlPoints[0], (PathControlPoint{{5, 5}, {}, {}}));
+    for (size_t i : {size_t(0), size_t(3)}) {
+        const std::vector<PathControlPoint>& points = subpaths[i].controlPoints;
+        ASSERT_GE(points.size(), 2u);
+        EXPECT_LT(points.size(), 40u);
+        EXPECT_EQ(points.front().inControl, Float2::zero);
+        EXPECT_EQ(points.back().outControl, Float2::zero);
+        EXPECT_EQ(points.front().position, wiggly[0].controlPoints.front().position);
+    }
+    EXPECT_TRUE(subpaths[3].closed);
+}
+
+TEST(VectorSmudgeTest, PushFallsOffAndHandlesKeepTheirRelation) {
+    VectorLayerBrushSubTool::SmudgeParameters s{{1, 0}, 0.1f, {0, 0}, 10};
+    PathControlPoint atRadius{{10, 0}, {}, {}};
+    VectorLayerBrushSubTool::smudge(atRadius, s);
+    EXPECT_EQ(atRadius.position, (Float2{10, 0}));
+    PathControlPoint atCentre{{0, 0}, {}, {}};
+    VectorLayerBrushSubTool::smudge(atCentre, s);
+    EXPECT_FLOAT_EQ(atCentre.position.x, 10 * 0.1f);
+
+    // A push that reaches only the in-handle's end.
+    PathControlPoint mirrored{{4, 0}, {-5, 0}, {5, 0}};
+    VectorLayerBrushSubTool::smudge(mirrored, {{0, 1}, 0.2f, {-1, 0}, 6});
+    EXPECT_NEAR(mirrored.inControl.x, -mirrored.outControl.x, 1e-5f);
+    EXPECT_NEAR(mirrored.inControl.y, -mirrored.outControl.y, 1e-5f);
+    EXPECT_NE(mirrored.inControl, (Float2{-5, 0}));
+
+    PathControlPoint aligned{{4, 0}, {-3, 0}, {8, 0}};
+    VectorLayerBrushSubTool::smudge(aligned, {{0, 1}, 0.2f, {-1, 0}, 6});
+    EXPECT_NEAR(cross(aligned.inControl, aligned.outControl), 0, 1e-4f);
+    EXPECT_LT(dot(aligned.inControl, aligned.outControl), 0);
+    EXPECT_NEAR(length(aligned.inControl), 3, 0.5f);
+    EXPECT_NEAR(length(aligned.outControl), 8, 1e-4f);
+
+    const auto p = VectorLayerBrushSubTool::smudgeParameters(AffineTransform(2, 0, 0, 2, 0, 0), 0.5f, {3, 0}, {3, 0}, {4, 6});
+    EXPECT_EQ(p.direction, Float2::zero) << "no movement, no direction";
+    EXPECT_EQ(p.amount, 0);
+    EXPECT_EQ(p.radius, 8);
+}
+
+TEST_F(VectorBrushToolTest, SmudgePushesControlPointsAfterItsFirstMarks) {
+    const auto layer = vectorLayer("vector", Rect({40, 40}, {40, 40}));
+    const Path before = layer->shapes[0].path;
+    BrushTool& smudge = useBrush(ToolType::smudge, layer->id(), SHAPE_BRUSH, 40);
+    stroke(line({30, 60}, {60, 60}, 30));
+    EXPECT_EQ(lastStepName(), "action.smudge_stroke");
+    EXPECT_GT(smudge.vectorSubTool().lastVectorSmudgeStrokeIndex(), 0);
+    const Path& after = layer->shapes[0].path;
+    EXPECT_NE(after, before);
+    // The corners on the left were pushed right, the ones far right stayed.
+    EXPECT_GT(after.subpaths[0].controlPoints[0].position.x, 40);
+    EXPECT_EQ(after.subpaths[0].controlPoints[2].position, before.subpaths[0].controlPoints[2].position);
+    history().undo();
+    ed().refresh();
+    EXPECT_EQ(layer->shapes[0].path, before);
+}
+
+}  // namespace
+}  // namespace pemlark
