@@ -91,6 +91,9 @@ protected:
         clip().markDrawingAsUpdated(drawing->id());
         return layer;
     }
+    std::shared_ptr<PixelLayer> paper() {
+        return pixelLayer("ink", filled(IntRect{8, 8, 100, 70}, [](Int2) { return 0xFFFFFFFFu; }));
+    }
     std::shared_ptr<GroupLayer> groupLayer(const std::string& id) {
         auto group = std::make_shared<GroupLayer>(GUID(id));
         drawing->add(*group);
@@ -426,6 +429,130 @@ TEST_F(VectorBrushToolTest, SmudgePushesControlPointsAfterItsFirstMarks) {
     history().undo();
     ed().refresh();
     EXPECT_EQ(layer->shapes[0].path, before);
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- Recognised shapes --------------------------------------------------------------------------
+
+class RecognisedShapeTest : public VectorBrushToolTest {
+protected:
+    // A stroke held still at its end until the hold timer fires; the stylus stays down.
+    void heldStroke(BrushTool& tool, const std::vector<Float2>& points) {
+        // Samples as they arrive: the newest one now.
+        const size_t n = points.size() + 4;
+        const double t0 = ui::mediaTime() - double(n) * 0.01;
+        pencil().beginStroke();
+        PencilInputSet set;
+        for (size_t i = 0; i < n; ++i) set.inputs.push_back(sample(points[std::min(i, points.size() - 1)], t0 + double(i) * 0.01));
+        tool.didReceive(set);
+        ed().renderPreDisplay(canvas->renderQueue());
+        wait(1);
+    }
+};
+
+TEST_F(RecognisedShapeTest, AHeldLineIsDrawnEditedInTheGizmoAndCommittedAsOneStep) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& pen = useBrush(ToolType::brush, layer->id(), PEN_BRUSH, 6);
+    std::vector<Float2> wobbly;
+    for (int i = 0; i <= 40; ++i) wobbly.push_back({20 + float(i) * 2.5f, 50 + (i % 3 == 0 ? 1.5f : -1.0f)});
+    heldStroke(pen, wobbly);
+    ASSERT_TRUE(pen.autoShape());
+    ASSERT_EQ(pen.autoShape()->type, AutoShape::ShapeType::line);
+    EXPECT_EQ(steps(), 1u) << "the freehand stroke";
+    // The shape replaced the freehand centre line in the same shape: two points.
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_EQ(layer->shapes[0].path.subpaths.at(0).controlPoints.size(), 2u);
+
+    // Following the pencil moves the end; lifting keeps the shape open.
+    PencilInputSet follow;
+    follow.inputs.push_back(sample({120, 90}, ui::mediaTime()));
+    pen.didReceive(follow);
+    EXPECT_EQ(layer->shapes[0].path.subpaths[0].controlPoints.back().position, (Float2{120, 90}));
+    pencil().endStroke(false);
+    ASSERT_TRUE(pen.autoShape());
+
+    // Editing: the gizmo shows one handle per control point on the shape.
+    pen.toggleAutoShapeEditing();
+    ed().refresh();
+    ASSERT_TRUE(pen.autoShapeEditing());
+    ASSERT_TRUE(pen.autoShapeGizmo());
+    EXPECT_TRUE(pen.autoShapeGizmo()->superview());
+    EXPECT_FALSE(pencil().isEnabled()) << "the stylus does not draw while the shape is edited";
+    ASSERT_EQ(pen.autoShapeGizmo()->handlePositions().size(), 2u);
+    const Float2 handle = pen.autoShapeGizmo()->handlePositions()[1];
+    const Float2 expected = canvas->canvasToScreen() * (canvas->worldToCanvas() * Float2{120, 90});
+    EXPECT_NEAR(handle.x, expected.x, 0.01f);
+    EXPECT_NEAR(handle.y, expected.y, 0.01f);
+
+    // A handle drag, one edit group as the handle's recogniser opens it: its first report only
+    // bakes the displayed transform, the rest move the point.
+    EXPECT_EQ(steps(), 2u) << "the freehand stroke and the held shape";
+    history().beginEdits();
+    pen.updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
+    EXPECT_EQ(pen.autoShape()->controlPoints[0], wobbly.front());
+    pen.updateControlPoint(ContinuousInputState::changed, 0, 0, {25, 25}, {}, {});
+    pen.updateControlPoint(ContinuousInputState::changed, 0, 0, {30, 20}, {}, {});
+    history().endEdits();
+    EXPECT_EQ(pen.autoShape()->controlPoints[0], (Float2{30, 20}));
+    EXPECT_EQ(layer->shapes[0].path.subpaths[0].controlPoints.front().position, (Float2{30, 20}));
+    // Moving the whole shape, one pan.
+    history().beginEdits();
+    pen.autoShapeEditPanDidChange(ContinuousInputState::began, {0, 0});
+    pen.autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({0, 0}));
+    pen.autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({10, 5}));
+    history().endEdits();
+    EXPECT_EQ(pen.autoShape()->controlPoints[0], (Float2{40, 25}));
+    EXPECT_EQ(steps(), 4u) << "one step per gesture";
+
+    // Leaving editing commits the shape as its own step.
+    pen.toggleAutoShapeEditing();
+    ed().refresh();
+    EXPECT_FALSE(pen.autoShape());
+    EXPECT_FALSE(pen.autoShapeGizmo()->superview());
+    EXPECT_TRUE(pencil().isEnabled());
+    EXPECT_EQ(steps(), 5u);
+    EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const std::vector<PathControlPoint>& points = layer->shapes[0].path.subpaths.at(0).controlPoints;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].position, (Float2{40, 25}));
+    EXPECT_EQ(points[1].position, (Float2{130, 95}));
+    for (int i = 0; i < 4; ++i) history().undo();
+    ed().refresh();
+    // Back to the freehand stroke, fitted.
+    const std::vector<PathControlPoint>& freehand = layer->shapes.at(0).path.subpaths.at(0).controlPoints;
+    ASSERT_FALSE(freehand.empty());
+    expectNearPoint(freehand.front().position, wobbly.front(), 2);
+    expectNearPoint(freehand.back().position, wobbly.back(), 2);
+}
+
+TEST_F(RecognisedShapeTest, RendersOfTheSameShapeDrawTheSameMarks) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    heldStroke(brush, line({20, 30}, {100, 40}, 40));
+    ASSERT_TRUE(brush.autoShape());
+    brush.renderAutoShape();
+    const std::vector<BrushMark> first = brush.brush()->primaryBrush()->stroke->marks;
+    ASSERT_FALSE(first.empty());
+    brush.refreshAutoShape();
+    EXPECT_EQ(brush.brush()->primaryBrush()->stroke->marks, first);
+    EXPECT_EQ(brush.brushRNG()->seed(), BrushTool::AUTO_SHAPE_SEED);
+    pencil().endStroke(false);
+    brush.cancelCurrentStroke();
+    EXPECT_FALSE(brush.brushRNG()) << "the fixed source goes with the shape";
+}
+
+TEST_F(RecognisedShapeTest, TheShapeButtonWithoutAShapeChangesNothing) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    brush.toggleAutoShapeEditing();
+    EXPECT_FALSE(brush.autoShapeEditing());
+    EXPECT_FALSE(brush.autoShapeGizmo());
 }
 
 }  // namespace

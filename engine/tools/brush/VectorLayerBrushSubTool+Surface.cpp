@@ -72,10 +72,13 @@ void VectorLayerBrushSubTool::releaseTempSurface() {
 }
 
 void VectorLayerBrushSubTool::restoreSurface(RenderQueue& queue) {
-    if (!mTempSurface) return;
+    if (!mTempSurface || !mManager) return;
+    // The queue holds the surface until the clear has run.
+    mManager->capture(*mTempSurface);
     queue.pushAndRestoreRenderTarget([&] {
         queue.push(SetRenderTargetNode(*mTempSurface, gpu::LoadAction::dontCare, std::nullopt));
         queue.push(ClearNode());
+        queue.push(ReleaseResourceNode(std::make_shared<TextureHandle>(*mTempSurface)));
     });
 }
 
