@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace pemlark {
 namespace {
@@ -553,6 +555,79 @@ TEST_F(RecognisedShapeTest, TheShapeButtonWithoutAShapeChangesNothing) {
     brush.toggleAutoShapeEditing();
     EXPECT_FALSE(brush.autoShapeEditing());
     EXPECT_FALSE(brush.autoShapeGizmo());
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- Which members of a vector group the eraser and the smudge reach ---------------------------
+
+struct MemberCase {
+    std::string name;
+    ToolType tool;
+    bool onlySelected;
+    bool selectGroup;                    // else the first path layer is selected
+    std::vector<std::string> changed;    // members whose content changes
+};
+
+TEST_F(VectorBrushToolTest, GroupMembersReachedByTheEraserAndTheSmudge) {
+    const std::vector<MemberCase> cases{
+        {"eraser, all path layers", ToolType::eraser, false, false, {"a", "b", "v"}},
+        {"eraser, only the selected path layer", ToolType::eraser, true, false, {"a", "v"}},
+        // A group holding a vector layer is no vector group and cannot be selected as a target:
+        // there the vector layer stands beside it.
+        {"eraser, only selected, the group selected", ToolType::eraser, true, true, {"a", "b"}},
+        {"smudge, all path layers", ToolType::smudge, false, false, {"a", "b", "d"}},
+        {"smudge, only the selected path layer", ToolType::smudge, true, false, {"a"}},
+        {"smudge, only selected, the group selected", ToolType::smudge, true, true, {"a", "b", "d"}},
+    };
+    int round = 0;
+    for (const MemberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = "r" + std::to_string(round++) + ".";
+        // Members in a row: a and b plain, c locked, d hidden (path layers), v a vector layer.
+        const auto group = groupLayer(p + "group");
+        std::map<std::string, std::shared_ptr<BaseLayer>> members;
+        float x = 20;
+        for (const std::string& m : {"a", "b", "c", "d"}) {
+            members[m] = filledPathLayer(p + m, Rect({x, 40}, {16, 16}), group->id());
+            x += 24;
+        }
+        members["c"]->locked = true;
+        members["d"]->visible = false;
+        auto v = addSquare(clip(), *drawing, p + "v", Rect({x, 40}, {16, 16}));
+        if (!c.selectGroup) {
+            v->parentGroupId = group->id();
+            group->children.push_back(v->id());
+        }
+        members["v"] = v;
+        const auto contentOf = [&](const std::string& m) -> Path {
+            if (const auto* path = layerAs<PathLayer>(members[m].get())) return path->path;
+            return layerAs<VectorLayer>(members[m].get())->shapes.at(0).path;
+        };
+        std::map<std::string, Path> before;
+        for (const auto& [m, layer] : members) before[m] = contentOf(m);
+
+        const GUID target = c.selectGroup ? group->id() : members["a"]->id();
+        BrushTool& tool = useBrush(c.tool, target, SHAPE_BRUSH, 12);
+        BrushToolState state = tool.state();
+        state.eraseOnlySelectedPathLayers = state.smudgeOnlySelectedPathLayers = c.onlySelected;
+        tool.setState(state);
+        ed().refresh();
+        // The eraser crosses the middle of each member; the smudge runs along their top edges.
+        const float y = c.tool == ToolType::eraser ? 48 : 40;
+        stroke(line({10, y}, {x + 24, y}, 50));  // samples 2.6 apart: never held still
+
+        for (const auto& [m, layer] : members) {
+            const bool expected = std::find(c.changed.begin(), c.changed.end(), m) != c.changed.end();
+            EXPECT_EQ(contentOf(m) != before[m], expected) << "member " << m;
+        }
+        while (!history().undoStack().empty()) history().undo();
+        ed().refresh();
+    }
 }
 
 }  // namespace
