@@ -4,6 +4,14 @@
 // undo step. World units are canvas pixels.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/image/Image.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/Preferences.hpp"
@@ -19,7 +27,9 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 namespace pemlark {
@@ -628,6 +638,167 @@ TEST_F(VectorBrushToolTest, GroupMembersReachedByTheEraserAndTheSmudge) {
         while (!history().undoStack().empty()) history().undo();
         ed().refresh();
     }
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- Independent checks: rsvg-convert and python3 ------------------------------------------------
+
+std::string svgPathData(const Path& path) {
+    std::string d;
+    const auto pt = [](Float2 p) { return std::to_string(p.x) + "," + std::to_string(p.y) + " "; };
+    for (const Path::Subpath& subpath : path.subpaths) {
+        const std::vector<CubicBezier> curves = subpath.getCubicBeziers(true);
+        if (curves.empty()) continue;
+        d += "M" + pt(curves[0].p0);
+        for (const CubicBezier& c : curves) d += "C" + pt(c.p1) + pt(c.p2) + pt(c.p3);
+        d += "Z ";
+    }
+    return d;
+}
+
+TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
+    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 24);
+    // One stroke as batches the test keeps, to stamp them a second time into a surface of its own.
+    std::vector<PencilInputSet> batches;
+    const double t0 = ui::mediaTime();
+    std::vector<Float2> points;
+    for (int i = 0; i <= 60; ++i) points.push_back({20 + float(i) * 1.4f, 48 + 22 * std::sin(float(i) * 0.1f)});
+    for (size_t i = 0; i < points.size(); i += 4) {
+        PencilInputSet set;
+        for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
+            set.inputs.push_back(sample(points[j], t0 + double(j) * 0.004, 0.6f + 0.4f * float(j) / float(points.size())));
+        batches.push_back(set);
+    }
+    pencil().beginStroke();
+    for (const PencilInputSet& set : batches) {
+        brush.didReceive(set);
+        ed().renderPreDisplay(canvas->renderQueue());
+    }
+    pencil().endStroke(false);
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const std::vector<BrushMark> toolMarks = brush.brush()->primaryBrush()->stroke->marks;
+
+    // The same brush stamps the same samples into a clear surface of the canvas's size.
+    const Int2 size = canvas->size();
+    const std::shared_ptr<Texture> surface = getAndCaptureTexture(manager(), TextureDescriptor::create(size, TexturePixelFormat::bgra8));
+    RenderQueue& queue = canvas->renderQueue();
+    queue.pushAndRestoreRenderTarget([&] {
+        queue.push(SetRenderTargetNode(surface->handle(), gpu::LoadAction::clear, std::nullopt));
+        queue.push(ClearNode());
+    });
+    Brush& stamp = *brush.brush();
+    stamp.beginStroke(surface->handle(), Brush::SurfaceTransform{});
+    for (const PencilInputSet& set : batches) {
+        (void)stamp.addInputs(set);
+        stamp.renderBrushStroke(queue);
+    }
+    (void)stamp.endStroke(queue);
+    ASSERT_EQ(stamp.primaryBrush()->stroke->marks, toolMarks) << "the replay stamps the stroke's own marks";
+    const std::vector<uint32_t> stroke = pixelsOf(surface->handle());
+    manager().release(*surface);
+
+    testing::TempDirectory dir;
+    const std::filesystem::path svg = dir.path() / "stroke.svg", png = dir.path() / "stroke.png";
+    {
+        std::ofstream out(svg);
+        out << "<svg xmlns='http://www.w3.org/2000/svg' width='" << size.x << "' height='" << size.y << "' viewBox='0 0 "
+            << size.x << " " << size.y << "'><path fill='black' fill-rule='evenodd' d='"
+            << svgPathData(layer->shapes[0].path) << "'/></svg>";
+    }
+    ASSERT_EQ(test::runShell("rsvg-convert -o " + test::shellQuoted(png.string()) + " " + test::shellQuoted(svg.string())), 0);
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Result<image::Image> drawn = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    ASSERT_TRUE(drawn.ok());
+    ASSERT_EQ(drawn->width, size.x);
+    ASSERT_EQ(drawn->height, size.y);
+    int64_t both = 0, either = 0;
+    for (int64_t i = 0; i < int64_t(size.x) * size.y; ++i) {
+        const bool inStroke = (stroke[size_t(i)] >> 24) >= 128;
+        const bool inShape = uint8_t(drawn->pixels[size_t(i) * 4 + 3]) >= 128;
+        both += inStroke && inShape;
+        either += inStroke || inShape;
+    }
+    ASSERT_GT(either, 1000);
+    EXPECT_GE(double(both) / double(either), 0.97) << both << " of " << either;
+}
+
+TEST(VectorStrokeFittingTest, SeededFitsStayWithinTheirToleranceByPython) {
+    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
+    uint32_t seed = 1234567890;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    std::string json = "[";
+    for (int trial = 0; trial < 24; ++trial) {
+        BrushSettings settings(GUID("shape"), GUID("grain"));
+        const float smoothing = std::array<float, 4>{0, 0.05f, 0.3f, 1}[size_t(trial % 4)];
+        settings.vectorSmoothing = smoothing;
+        settings.spacing = 0.1f;
+        // A wandering stroke of dense samples.
+        std::vector<Path::Subpath> subpaths(1);
+        Float2 p{100, 100};
+        float heading = next() * 6.28f;
+        for (int k = 0; k < 60 + int(next() * 200); ++k) {
+            heading += (next() - 0.5f) * 0.4f;
+            p += Float2{std::cos(heading), std::sin(heading)} * (0.5f + next() * 2);
+            subpaths[0].controlPoints.push_back({p, {}, {}});
+        }
+        const std::vector<PathControlPoint> samples = subpaths[0].controlPoints;
+        VectorLayerBrushSubTool::fitStrokePath(subpaths, settings);
+        const float tolerance = smoothing * 3 + (1 - smoothing) * 0.001f;
+        json += std::string(trial ? "," : "") + "{\"e\":" + std::to_string(tolerance) + ",\"s\":[";
+        for (size_t k = 0; k < samples.size(); ++k)
+            json += (k ? "," : "") + std::string("[") + std::to_string(samples[k].position.x) + "," +
+                    std::to_string(samples[k].position.y) + "]";
+        json += "],\"c\":[";
+        const std::vector<CubicBezier> curves = subpaths[0].getCubicBeziers(false);
+        for (size_t k = 0; k + 1 < subpaths[0].controlPoints.size(); ++k) {
+            const CubicBezier& c = curves[k];
+            json += std::string(k ? "," : "") + "[";
+            for (Float2 q : {c.p0, c.p1, c.p2, c.p3})
+                json += (q == c.p0 ? "" : ",") + std::string("[") + std::to_string(q.x) + "," + std::to_string(q.y) + "]";
+            json += "]";
+        }
+        json += "]}";
+    }
+    json += "]";
+    testing::TempDirectory dir;
+    const std::filesystem::path file = dir.path() / "fits.json";
+    std::ofstream(file) << json;
+    // The root mean square of each sample's distance to the nearest point of the fitted chain stays
+    // within the fit's limit on the mean squared error (twice its tolerance); the ends are exact.
+    const std::string script = R"(
+import json, math, sys
+def point(c, t):
+    u = 1 - t
+    return [u*u*u*c[0][i] + 3*u*u*t*c[1][i] + 3*u*t*t*c[2][i] + t*t*t*c[3][i] for i in (0, 1)]
+bad = 0
+for n, case in enumerate(json.load(open(sys.argv[1]))):
+    dense = [point(c, k / 400) for c in case["c"] for k in range(401)]
+    total = 0
+    for s in case["s"]:
+        total += min((s[0]-q[0])**2 + (s[1]-q[1])**2 for q in dense)
+    rms = math.sqrt(total / len(case["s"]))
+    limit = math.sqrt(2 * case["e"]) + 0.01
+    ends = math.dist(case["s"][0], case["c"][0][0]) + math.dist(case["s"][-1], case["c"][-1][3])
+    if rms > limit or ends > 1e-3:
+        bad += 1
+        print("case", n, "rms", rms, "limit", limit, "ends", ends)
+sys.exit(1 if bad else 0)
+)";
+    std::string output;
+    EXPECT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(file.string()), &output), 0)
+        << output;
 }
 
 }  // namespace

@@ -284,7 +284,9 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
     // The tracer marks visited boundary pixels in the red byte: no stroke colour may look marked.
     for (int64_t i = 0; i < region.size.x * region.size.y; ++i) pixels.ptr[i].r = std::min<uint8_t>(pixels.ptr[i].r, 254);
 
-    const AffineTransform regionToSurface(1, 0, 0, 1, float(region.origin.x), float(region.origin.y));
+    // The tracer puts pixel (x, y) at the point (x, y); in the surface that pixel's centre is at
+    // (x + 0.5, y + 0.5). Without the half pixel every outline would sit up and left of its stroke.
+    const AffineTransform regionToSurface(1, 0, 0, 1, float(region.origin.x) + 0.5f, float(region.origin.y) + 0.5f);
     const AffineTransform surfaceToOutput = tool == ToolType::eraser
                                                 ? c.worldToCanvas().inverted()
                                                 : layerToCanvasTransform().inverted() * tempSurfaceTransform;
