@@ -8,6 +8,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 

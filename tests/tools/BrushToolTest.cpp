@@ -615,7 +615,7 @@ TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     EXPECT_FLOAT_EQ(slider.value(), 0.25f);
     ASSERT_TRUE(brush.previewPopover()) << "and keeps the preview for a typed value";
     ASSERT_TRUE(brush.brushPreviewPopover()->acceptsTypedValue());
-    brush.brushPreviewPopover()->onInputValueChanged(42.4f);
+    brush.brushPreviewPopover()->onInputValueChanged("42.4px");
     EXPECT_EQ(brush.brush()->size, 42);
 
     slider.valueBeforeDragBegin = 0.25f;

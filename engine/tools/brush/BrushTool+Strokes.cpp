@@ -204,7 +204,7 @@ void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
                               rasterizeLayer(*animationEditor, RasterizeLayerAction{id});
                       }});
     alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    if (const auto& view = ed.viewController()) Alert::present(alert, *view, true);
+    if (const auto& view = ed.viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 // --- Samples ---------------------------------------------------------------------------------

@@ -179,7 +179,7 @@ void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
                          if (const auto self = weak.lock()) self->deleteCorrupted(projectId);
                      }});
     menu->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    Alert::present(menu, *this, true);
+    Alert::presentOrNotify(menu, *this, true);
 }
 
 void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
