@@ -216,6 +216,13 @@ void Canvas::addGizmo(GizmoEntry entry, bool first) {
     setNeedsRender(std::nullopt, true, true);
 }
 
+void Canvas::removeGizmo(const ui::View& gizmo) {
+    const auto it = std::find_if(mGizmos.begin(), mGizmos.end(), [&](const GizmoEntry& g) { return g.view.get() == &gizmo; });
+    if (it == mGizmos.end()) return;
+    it->view->removeFromSuperview();
+    mGizmos.erase(it);
+}
+
 void Canvas::removeAllGizmos() {
     for (const GizmoEntry& g : mGizmos) g.view->removeFromSuperview();
     mGizmos.clear();

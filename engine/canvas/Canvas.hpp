@@ -215,6 +215,8 @@ public:
         addGizmo(GizmoEntry{gizmo, gizmo.get()}, first);
     }
     void removeAllGizmos();
+    // Takes the gizmo out of the list and out of the view; nothing when it is not listed.
+    void removeGizmo(const ui::View& gizmo);
     [[nodiscard]] const std::vector<GizmoEntry>& gizmos() const { return mGizmos; }
 
     // ui::MetalViewDelegate

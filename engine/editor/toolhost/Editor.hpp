@@ -377,6 +377,9 @@ public:
     // unless autoAddKeyframe.
     void editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
                       const std::shared_ptr<const KeyframePropertyRef>& property, const KeyframeSingleValue& newValue);
+    // Drops the layer's per-point channels ("cp" and "cr"), as one undoable edit of its
+    // keyframes, when it has any: after its control points were replaced they name other points.
+    void removePathPointKeyframeChannels(BaseLayer& layer);
     // Always a keyframe; the index edited, or where the new keyframe went.
     int64_t editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame,
                               const KeyframeChannel& channel,
