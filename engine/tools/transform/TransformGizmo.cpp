@@ -28,6 +28,8 @@ namespace pemlark {
 
 WarpTransformOffsets restWarpGrid() { return WarpTransformOffsets::identityGrid(4, 4); }
 
+std::unique_ptr<SnappingContext> TransformGizmoDelegate::getSnappingContext(bool, bool) { return nullptr; }
+
 namespace transformgizmo {
 
 bool isFinite(Float2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }

@@ -42,10 +42,7 @@ public:
     [[nodiscard]] virtual std::shared_ptr<ui::ViewController> getPresentingViewController() { return nullptr; }
     // For a new drag; none while snapping is off. forBounds: set up for box snapping of the
     // content's screen bounds; pointsOnly: the rotation's threshold, no layer or canvas edges.
-    [[nodiscard]] virtual std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) {
-        (void)forBounds, (void)pointsOnly;
-        return nullptr;
-    }
+    [[nodiscard]] virtual std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly);
     virtual void applyTransformChange(const ContinuousValue<TransformChange>& change) { (void)change; }
     virtual void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) { (void)offsets; }
     virtual void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) { (void)offsets; }
