@@ -4,6 +4,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
@@ -137,6 +138,49 @@ TEST_F(TransformToolFixture, ATransformableLayerMovesThroughTheGizmoInOneStep) {
     EXPECT_EQ(steps(), stepsBefore + 1);
     ed().undo();
     EXPECT_EQ(layer->transform.position, start.position);
+}
+
+TEST_F(TransformToolFixture, ASelectionMovesOnlyTheSelectedPixels) {
+    const IntRect area(0, 0, 40, 20);
+    auto layer = painted(*drawing, "pix", 11, area);
+    const LayerImage before = imageOf(layer->id());
+    Selection selection;
+    selection.areas.push_back(SelectionRect{true, Rect(0, 0, 20, 20)});
+    ed().setSelection(selection);
+    TransformTool& tool = use(layer->id());
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    ASSERT_TRUE(sub.selectionBounds());
+    EXPECT_EQ(*sub.selectionBounds(), IntRect(0, 0, 20, 20));
+    EXPECT_EQ(sub.getContentBounds(), Rect(0, 0, 20, 20)) << "the gizmo boxes the selected pixels";
+    EXPECT_TRUE(sub.shouldEditorVisualizeSelection());
+
+    tool.nudge({0, 30});
+    EXPECT_FALSE(sub.shouldEditorVisualizeSelection()) << "the outline hides while the pixels move";
+    leave(tool);
+    // The selected half moved down, the rest stayed, the place it left is clear.
+    LayerImage expected = filled(IntRect(0, 0, 40, 50), [&](Int2 p) -> uint32_t {
+        if (p.x < 20) return p.y >= 30 ? before.at({p.x, p.y - 30}) : 0;
+        return before.at(p);
+    });
+    EXPECT_EQ(imageOf(layer->id()), expected);
+    EXPECT_FALSE(ed().selection()) << "the moved pixels are no longer selected";
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+}
+
+TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
+    auto layer = painted(*drawing, "pix", 13, IntRect(5, 5, 20, 20));
+    const LayerImage before = imageOf(layer->id());
+    const SharedTexture::Owner duplicate{SharedTexture::Owner::OwnerType::layer, GUID("duplicate")};
+    resources().addSharedOwner(*textureOf(*layer), layer->owner(), duplicate);
+    TransformTool& tool = use(layer->id());
+    tool.nudge({3, 2});
+    leave(tool);
+    EXPECT_EQ(imageOf(layer->id()), moved(before, {3, 2}));
+    EXPECT_EQ(imageOf(duplicate), before) << "the duplicate keeps the old pixels";
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+    EXPECT_EQ(imageOf(duplicate), before);
 }
 
 }  // namespace

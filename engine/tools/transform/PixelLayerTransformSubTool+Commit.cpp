@@ -23,6 +23,8 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/foundation/Fatal.hpp"
 
+#include <cmath>
+
 namespace pemlark {
 
 namespace {
@@ -49,11 +51,19 @@ void PixelLayerTransformSubTool::commit() {
 
     // Where the transformed content can fall. Bounds that are not finite or leave the 64-bit
     // range (an extreme scale) fall back to the layer canvas, which the composite clips at anyway.
+    const AffineTransform M = mTemporaryTransform.getAffineTransform();
+    if (!std::isfinite(M.a) || !std::isfinite(M.b) || !std::isfinite(M.c) || !std::isfinite(M.d) ||
+        !std::isfinite(M.tx) || !std::isfinite(M.ty)) {
+        Logger::shared().error("PixelLayerTransformSubTool: the transform of layer " + l->id().text() +
+                               " is not finite; its pixels stay as they were");
+        return;
+    }
     IntRect R = layerCanvas;
     if (!hasWarpOrPerspective()) {
-        const Rect moved = Rect(A).aabbAfterTransform(mTemporaryTransform.getAffineTransform());
+        const bool lifted = mSelectionBounds && mSelectionContentsTexture;
+        const Rect moved = Rect(lifted ? *mSelectionBounds : A).aabbAfterTransform(M);
         if (const std::optional<IntRect> covered = IntRect::tryContaining(moved)) {
-            R = covered->intersect(layerCanvas);
+            R = lifted ? covered->unionWith(A) : covered->intersect(layerCanvas);
         } else {
             Logger::shared().error("PixelLayerTransformSubTool: the transformed bounds " + moved.description() +
                                    " are not representable; the layer canvas is rasterised instead");
@@ -71,7 +81,9 @@ void PixelLayerTransformSubTool::commit() {
         manager.release(*measure);
     }
 
-    ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(l->id()), true);
+    // The copy is filled on the canvas's queue: it must be there before the final pass reads it.
+    if (ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(l->id()), true))
+        if (const std::shared_ptr<Canvas>& canvas = ed.canvas()) canvas->flush();
     const std::optional<SharedTexture> own = l->getTexture(resources);
     if (!own) fatalError("PixelLayerTransformSubTool::commit: the layer lost its texture in the copy-on-write");
 

@@ -8,6 +8,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
@@ -141,7 +143,8 @@ void PixelLayerTransformSubTool::applyTemporaryTransformState(const GUID&, const
 
 void PixelLayerTransformSubTool::refresh(RefreshFlags flags) {
     const std::shared_ptr<TransformTool> t = tool();
-    if (!t || !layer()) return;
+    const std::shared_ptr<PixelLayer> l = layer();
+    if (!t || !l) return;
     Editor& ed = t->editor();
     if (flags.contains(RefreshFlags::changeFrame | RefreshFlags::undoOrRedo | RefreshFlags::changeToolState) &&
         mControlsGizmo && t->transformGizmo() && ed.canvas()) {
@@ -153,6 +156,17 @@ void PixelLayerTransformSubTool::refresh(RefreshFlags flags) {
         gizmo->setDelegate(shared_from_this());
         gizmo->refresh();
     }
+    // The lift follows the selection and the layer's pixels.
+    if (mSelectionMaskTexture &&
+        (!ed.selection() || flags.contains(RefreshFlags::changeSelectionArea) ||
+         !mSelectionMaskTextureLayerContentTimestamp ||
+         l->lastContentModifiedDate > *mSelectionMaskTextureLayerContentTimestamp))
+        releaseSelectionLift();
+    if (ed.selection() && ed.animationEditor() && !mSelectionMaskTexture)
+        if (const std::optional<SharedTexture> texture = l->getTexture(*ed.projectResources())) {
+            buildSelectionLift(*l, *texture);
+            return;
+        }
     if (flags.contains(RefreshFlags::changeSelectionArea) && t->transformGizmo()) t->transformGizmo()->refresh();
 }
 
@@ -175,6 +189,7 @@ Rect PixelLayerTransformSubTool::getContentBounds() {
     const std::shared_ptr<TransformTool> t = tool();
     const std::shared_ptr<PixelLayer> l = layer();
     if (!t || !l) return Rect();
+    if (mSelectionBounds && t->editor().selection()) return Rect(*mSelectionBounds);
     const std::optional<SharedTexture> texture = l->getTexture(*t->editor().projectResources());
     return texture ? Rect(texture->contentArea) : Rect();
 }
@@ -231,6 +246,7 @@ void PixelLayerTransformSubTool::endEditing() {
     if (!isIdentity()) commit();
     mLayerId.reset();
     resetTemporaryState();
+    releaseSelectionLift();
     detachGizmo();
     if (history) history->endEdits();
 }

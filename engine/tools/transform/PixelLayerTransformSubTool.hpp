@@ -3,8 +3,13 @@
 // perspective and warp of the sub-tool while the user works, the canvas draws the layer through
 // them, and every step is a temporary undo record; ending the sub-tool rasterises the result
 // into a new texture fitted to the new content, recorded as one pixel texture edit. The tool's
-// instance drives the gizmo (controlsGizmo). Holds its tool weakly; main thread only.
+// instance drives the gizmo (controlsGizmo). With an editor selection only the selected pixels
+// move: the selection is lifted into a mask of the layer's content area, the selected pixels
+// cropped to their bounds and those bounds, kept until the selection or the pixels change.
+// Holds its tool weakly; main thread only.
 #include "engine/foundation/IntRect.hpp"
+#include "engine/gpu/TextureHandle.hpp"
+#include "platform/foundation/Date.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
 
 #include <memory>
@@ -13,6 +18,7 @@
 namespace pemlark {
 
 class Texture;
+struct SharedTexture;
 class TransformTool;
 
 class PixelLayerTransformSubTool final : public TransformSubTool,
@@ -69,6 +75,11 @@ public:
     void setTemporaryRelativePivot(Float2 pivot) override;
     void showActionsPopover() override;
 
+    // The selection lift, while a selection is transformed.
+    [[nodiscard]] const std::optional<TextureHandle>& selectionMaskTexture() const { return mSelectionMaskTexture; }
+    [[nodiscard]] const std::optional<TextureHandle>& selectionContentsTexture() const { return mSelectionContentsTexture; }
+    [[nodiscard]] const std::optional<IntRect>& selectionBounds() const { return mSelectionBounds; }
+
     // Rasterises the transformed content into the target, whose top-left pixel is the layer pixel
     // origin; synchronous (returns once the GPU has finished).
     void renderTransformedContent(const std::shared_ptr<Texture>& target, Int2 origin);
@@ -83,6 +94,11 @@ private:
     void requestFullRender(bool resetAA = true);
     void detachGizmo();
     void commit();
+    void buildSelectionLift(const PixelLayer& layer, const SharedTexture& texture);
+    void releaseSelectionLift();
+    // The hole and content composites of the layer into the queue (Render.cpp).
+    struct Placement;
+    void pushComposites(RenderQueue& queue, const Placement& placement, const SharedTexture& texture);
 
     std::weak_ptr<TransformTool> mTransformTool;
     bool mControlsGizmo;
@@ -90,6 +106,10 @@ private:
     Transform mTemporaryTransform = Transform::identity;
     PerspectiveTransformOffsets mPerspectiveOffsets;
     WarpTransformOffsets mWarpOffsets;
+    std::optional<TextureHandle> mSelectionMaskTexture;
+    std::optional<Date> mSelectionMaskTextureLayerContentTimestamp;
+    std::optional<TextureHandle> mSelectionContentsTexture;
+    std::optional<IntRect> mSelectionBounds;
 };
 
 }  // namespace pemlark
