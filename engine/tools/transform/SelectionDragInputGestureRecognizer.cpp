@@ -33,6 +33,7 @@ void SelectionDragInputGestureRecognizer::touchesBegan(const ui::TouchSet& touch
     const std::shared_ptr<ui::View> own = view();
     if (!own) return;
     const graphics::Point at = touches.front()->location(own.get());
+    firstTouchLocation = at;
     // A touch on a gizmo or one of its handles is theirs.
     if (own->hitTest(at).get() != own.get()) return;
     if (touches.size() > 1) {

@@ -7,6 +7,7 @@
 #include "engine/canvas/ContinuousGesture.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "platform/graphics/Geometry.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
 
     std::weak_ptr<Editor> editor;
     OnDrag onDrag;
+    // In the recogniser's view, where the first touch of the gesture came down.
+    graphics::Point firstTouchLocation;
     // The layer found under the first touch, valid until the next first touch.
     [[nodiscard]] const std::optional<GUID>& potentialLayerToSelect() const { return mPotentialLayerToSelect; }
 

@@ -1,9 +1,11 @@
 // The transform gizmo's drags: the body moves the target (or pulls the warp grid round the
 // touch), a handle rotates, moves the pivot, resizes, puts in perspective or moves a warp point.
 // Each event ends in one delegate call with the gesture's phase, then a refresh.
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/foundation/Line.hpp"
 #include "engine/tools/transform/TransformGizmo+Private.hpp"
+#include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
@@ -65,7 +67,17 @@ void TransformGizmo::handlePan(ui::GestureRecognizer& recognizer) {
     mCurrentDragRec = recognizer.shared_from_this();
     const ContinuousInputState state = phaseOf(recognizer.state());
     const std::shared_ptr<ui::View> space = superview();
-    dragBody(state, Float2(recognizer.location(space ? space.get() : this)));
+    // Where the finger came down: the pan begins only after it moved a little, and the content
+    // follows the finger from the touch, not from where the pan was recognised.
+    std::optional<Float2> downAt;
+    if (state.isBegan()) {
+        const graphics::Point* first = nullptr;
+        if (auto* pan = dynamic_cast<PanGestureRecognizer*>(&recognizer)) first = &pan->firstTouchLocation;
+        if (auto* drag = dynamic_cast<SelectionDragInputGestureRecognizer*>(&recognizer)) first = &drag->firstTouchLocation;
+        const std::shared_ptr<ui::View> view = recognizer.view();
+        if (first && view && space) downAt = Float2(space->convertFromView(*first, view.get()));
+    }
+    dragBody(state, Float2(recognizer.location(space ? space.get() : this)), downAt);
     if (state.isEnded()) mCurrentDragRec.reset();
 }
 
@@ -75,7 +87,7 @@ void TransformGizmo::endBodyDrag() {
     mSnappingContext.reset();
 }
 
-void TransformGizmo::dragBody(ContinuousInputState state, Float2 p) {
+void TransformGizmo::dragBody(ContinuousInputState state, Float2 p, std::optional<Float2> downAt) {
     // A cancelled gesture sends no final value.
     if (state.isCancelled()) {
         endBodyDrag();
@@ -92,14 +104,14 @@ void TransformGizmo::dragBody(ContinuousInputState state, Float2 p) {
         if (const std::optional<Float2> rested = mDragFilter.getLastDesiredValue()) p = *rested;
 
     if (d->getScalingMode() == ScalingMode::warp) {
-        dragWarpBody(*d, state, p);
+        dragWarpBody(*d, state, p, downAt.value_or(p));
         return;
     }
     const Transform old = d->getTransform();
     const Float2 anchor = sp->parentToScreen * old.position;
     if (state.isBegan()) {
         mSnappingContext = d->getSnappingContext(true, false);
-        mDragOffset = p - anchor;
+        mDragOffset = downAt.value_or(p) - anchor;
         mIsBeingDragged = true;
     }
     Float2 newAnchor = p - mDragOffset;
@@ -111,7 +123,7 @@ void TransformGizmo::dragBody(ContinuousInputState state, Float2 p) {
     if (state.isEnded()) endBodyDrag();
 }
 
-void TransformGizmo::dragWarpBody(TransformGizmoDelegate& d, ContinuousInputState state, Float2 p) {
+void TransformGizmo::dragWarpBody(TransformGizmoDelegate& d, ContinuousInputState state, Float2 p, Float2 start) {
     if (state.isBegan()) mIsBeingDragged = true;
     WarpTransformOffsets warp = d.getWarpOffsets();
     const Rect content = mContentBounds;
@@ -124,11 +136,15 @@ void TransformGizmo::dragWarpBody(TransformGizmoDelegate& d, ContinuousInputStat
         send();
         return;
     }
-    const Float2 r = (mScreenToLayer * p - content.origin) / content.size;
-    const Float2 q = inversePerspectivePoint(d.getPerspectiveOffsets().homography(), r.x, r.y);
+    const Float3x3 homography = d.getPerspectiveOffsets().homography();
+    const auto warpSpace = [&](Float2 screen) {
+        const Float2 r = (mScreenToLayer * screen - content.origin) / content.size;
+        return inversePerspectivePoint(homography, r.x, r.y);
+    };
+    const Float2 q = warpSpace(p);
     if (state.isBegan()) {
-        mWarpDragStartPositionInWarpSpace = q;
-        const std::optional<Float2> hit = warp.hittest(q);
+        mWarpDragStartPositionInWarpSpace = warpSpace(start);
+        const std::optional<Float2> hit = warp.hittest(mWarpDragStartPositionInWarpSpace);
         mWarpDragStarted = hit.has_value();
         if (!hit) {
             mIsBeingDragged = false;

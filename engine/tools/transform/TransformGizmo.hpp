@@ -114,8 +114,9 @@ public:
     // Ignored while another recogniser drives a drag that is not over.
     void handlePan(ui::GestureRecognizer& recognizer);
     void handleExternalDrag(ui::GestureRecognizer& recognizer) { handlePan(recognizer); }
-    // One event of a body drag at a screen point.
-    void dragBody(ContinuousInputState state, Float2 p);
+    // One event of a body drag at a screen point; downAt, where the finger came down, anchors the
+    // drag at its start (else the first event's point does).
+    void dragBody(ContinuousInputState state, Float2 p, std::optional<Float2> downAt = std::nullopt);
     // One event of a handle's drag at a screen point.
     void dragHandle(GizmoHandle& handle, ContinuousInputState state, Float2 p);
     // The z offset of a warp handle's grid point, as one edit group with one state-5 warp change.
@@ -131,7 +132,7 @@ private:
     void setUp();
     [[nodiscard]] std::shared_ptr<GizmoHandle> makeHandle(float idX, float idY, int64_t id, bool tappable);
     [[nodiscard]] std::optional<Spaces> spaces(TransformGizmoDelegate& delegate) const;
-    void dragWarpBody(TransformGizmoDelegate& delegate, ContinuousInputState state, Float2 p);
+    void dragWarpBody(TransformGizmoDelegate& delegate, ContinuousInputState state, Float2 p, Float2 start);
     void endBodyDrag();
 
     std::weak_ptr<Canvas> mCanvas;
