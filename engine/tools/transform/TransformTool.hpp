@@ -30,6 +30,7 @@ inline constexpr std::string_view EDITOR_MESSAGE_NOTIFICATION = "com.vantorel.pe
 namespace ui {
 class GestureRecognizer;
 }
+class ActionsPopover;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
 class SnappingContext;
@@ -115,9 +116,14 @@ public:
     // --- Controls and actions (TransformTool+Controls.cpp) ----------------------------------
     // The mode change; perspective and warp on one transformable layer go through its effects.
     void setScalingMode(ScalingMode mode);
+    // Stores the mode, asks for a refresh with changeToolState and re-renders the canvas.
+    void applyScalingMode(ScalingMode mode);
     [[nodiscard]] bool isSubToolActive(TransformSubToolType type, const std::function<bool()>& also = {}) const;
     // The undoable reset of the selected pixel layer's own transform, "action.reset_transform".
     void resetPixelLayerTransform();
+    // The actions of a tap on the gizmo: pivot editing, the temporary pivot, the reset of a pixel
+    // layer's transform; none when there is none.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover();
     void showActions();
 
     // --- Path editing (TransformTool+PathEdit.cpp) -------------------------------------------

@@ -18,6 +18,9 @@
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer+Properties.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/values/TransformHierarchy.hpp"
 #include "engine/tools/ToolScreen.hpp"
@@ -190,6 +193,15 @@ void TransformableLayerTransformSubTool::flip(Float2 scale) {
 
 void TransformableLayerTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
     applyTransformEdit(change.currentValue, std::nullopt, std::nullopt, std::nullopt, change.state);
+    // A transform layer's content box stays centred on its pivot; the edit is unnamed, so that an
+    // enclosing named group keeps its name.
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    auto* transformLayer = l ? layerAs<TransformLayer>(l.get()) : nullptr;
+    if (!t || !transformLayer || !change.currentValue.newPivot) return;
+    const Rect old = transformLayer->contentBounds;
+    const Rect centred(*change.currentValue.newPivot - old.size * 0.5f, old.size);
+    if (centred != old) (void)t->editor().edit("", *transformLayer, transformLayerProperties().contentBounds, centred);
 }
 
 void TransformableLayerTransformSubTool::applyTransformEdit(const TransformChange& change, std::optional<int64_t> frame,
