@@ -120,7 +120,8 @@ public:
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
     // The handle slice of UI_TEXTURE_ATLAS().
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override;
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey key) const override;
+    using CanvasEngine::gizmoHandleImage;
 
     // Unloads every cached resource (without waiting for the unloading tasks), empties the
     // memory pools and drops every stored GPU vector shape.
