@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/io/ProjectFileImport.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -109,7 +110,8 @@ void SceneDelegate::saveAll() {
     } else {
         engine->resourceManager()->saveLoadedResources();
         if (const std::shared_ptr<Project> project = engine->projectManager()->openedProject())
-            engine->animationClips()->saveAllChanges(project->id());
+            if (Status saved = engine->animationClips()->saveAllChanges(project->id()); !saved)
+                Logger::shared().error(saved.error().message);
     }
     engine->resourceManager()->waitForAllResourceSaveTasks();
     engine->saveErrorLogsIfNecessary();
