@@ -620,6 +620,8 @@ bool SpanRasterizer::drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r
     if (tiles[0].mRowStart[r + 1] - first != 1)
         return false;
     const Primitive* prim = tiles[0].mEntries[first];
+    if (!prim->isRect || !prim->affine || !tiles[0].blendsTexelRuns(tiles[0].mPass.states[prim->state]))
+        return false;
     for (uint32_t t = 0; t < count; ++t) {
         SpanRasterizer& tile = tiles[t];
         const uint32_t k = tile.mRowStart[r];
@@ -755,6 +757,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mTarget = this;
         span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
+        span.mRowSource = {};
     }
     span.x = x;
     span.y = mY;

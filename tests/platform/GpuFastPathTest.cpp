@@ -190,6 +190,22 @@ TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
     }
 }
 
+// Samples texture 0 with sampler 0 at the uv varyings into attachment 0, and texture 1 with
+// sampler 1 at varyings 0-1 (texel coordinates) into attachment 1, through the span; the
+// reference reads both through the samplers' own line sampling.
+void twoTexturesFragment(FragmentSpan& s) {
+    s.sampleTexture(0, 0, 4, 5, s.color(0));
+    s.sampleTexture(1, 1, 0, 1, s.color(1));
+}
+void twoTexturesBySamplerFragment(FragmentSpan& s) {
+    const int textures[2][3] = {{0, 4, 5}, {1, 0, 1}};
+    for (int k = 0; k < 2; ++k) {
+        const auto [t, u, v] = textures[k];
+        s.bindings().sampler(t)->sampleLine(*s.bindings().texture(t), s.varyingStart(u), s.varyingStart(v),
+                                            s.varyingDx(u), s.varyingDx(v), s.count, s.color(k).planes());
+    }
+}
+
 // Reads the target and writes half of it through blending: direct rows blend into the span
 // they loaded for reading.
 void halfDestinationFragment(FragmentSpan& s) {
@@ -204,6 +220,8 @@ std::shared_ptr<Library> fastPathLibrary() {
         auto l = std::make_shared<Library>();
         l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
+        l->addFragmentFunction("two_textures_fragment", FragmentFunction{&twoTexturesFragment});
+        l->addFragmentFunction("two_textures_by_sampler_fragment", FragmentFunction{&twoTexturesBySamplerFragment});
         // Discards nothing, but may: its rows never go straight to the textures.
         l->addFragmentFunction("solid_discarding_fragment", FragmentFunction{&solidFragment, true});
         return l;
@@ -279,6 +297,71 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
     });
     EXPECT_EQ(cb->status(), CommandBufferStatus::completed);
     return readPixels<std::byte>(*target);
+}
+
+// Spans that sample two textures each, of different formats and sizes, read whole texel rows
+// as the samplers' line sampling does, where the line lies inside a texture and where it runs
+// off its edge or between texels: normalised and texel coordinates, nearest and linear.
+TEST(GpuSamplerRows, SpansSampleEachBoundTextureAsItsSamplerDoes) {
+    auto device = Device::create();
+    const uint32_t w = 300, h = 70;
+    std::mt19937 random(8);
+    auto first = makeTarget(*device, PixelFormat::rgba8Unorm, 200, 64);
+    auto second = makeTarget(*device, PixelFormat::bgra8Unorm, 120, 90);
+    for (const auto& t : {first, second}) {
+        const auto texels = randomTexels(t->pixelFormat(), size_t(t->width()) * t->height(), random);
+        t->replaceRegion(Region::make2D(0, 0, t->width(), t->height()), 0, texels.data(),
+                         t->width() * bytesPerPixel(t->pixelFormat()));
+    }
+    struct Case {
+        const char* label;
+        SamplerMinMagFilter secondFilter;
+        float shift;  // coordinates of the second sample, from the pixel's, in texels
+        bool sameTexture = false;  // the second samples the first texture, in normalised coordinates
+    };
+    for (const Case c : {Case{"nearest at a quarter texel", SamplerMinMagFilter::nearest, -20.25f},
+                         Case{"linear at texel centres", SamplerMinMagFilter::linear, 10.0f},
+                         Case{"linear between texels", SamplerMinMagFilter::linear, 10.3f},
+                         Case{"one texture, nearest and linear", SamplerMinMagFilter::linear, -3.25f, true}}) {
+        SCOPED_TRACE(c.label);
+        SamplerDescriptor secondSampler;
+        secondSampler.minFilter = secondSampler.magFilter = c.secondFilter;
+        secondSampler.normalizedCoordinates = c.sameTexture;
+        auto samplers = std::array{device->makeSamplerState(SamplerDescriptor{}), device->makeSamplerState(secondSampler)};
+        const float scale = c.sameTexture ? 1.0f / 200.0f : 1.0f, scaleY = c.sameTexture ? 1.0f / 64.0f : 1.0f;
+        auto v = [&](float x, float y) {
+            return pixelVertex(x, y, w, h, {(x + c.shift) * scale, (y - 3.0f) * scaleY, 0, 0}, (x - 3.25f) / 200.0f,
+                               y / 64.0f);
+        };
+        auto quad = vertexBuffer(*device, {v(3.3f, 2.5f), v(261.7f, 2.5f), v(3.3f, 68.2f), v(261.7f, 68.2f)});
+        std::vector<std::vector<std::byte>> drawn;
+        for (const char* fragment : {"two_textures_fragment", "two_textures_by_sampler_fragment"}) {
+            RenderPipelineDescriptor pd;
+            pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
+            pd.fragmentFunction = fastPathLibrary()->makeFunction(fragment);
+            pd.colorAttachments[0].pixelFormat = pd.colorAttachments[1].pixelFormat = PixelFormat::rgba16Float;
+            auto pipeline = *device->makeRenderPipelineState(pd);
+            auto a = makeTarget(*device, PixelFormat::rgba16Float, w, h), b = makeTarget(*device, PixelFormat::rgba16Float, w, h);
+            RenderPassDescriptor pass = colorPass(a);
+            pass.colorAttachments[1].texture = b;
+            pass.colorAttachments[1].loadAction = LoadAction::clear;
+            pass.colorAttachments[1].storeAction = StoreAction::store;
+            auto cb = renderPass(*device, pass, [&](RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pipeline);
+                e.setVertexBuffer(quad, 0, 0);
+                e.setFragmentTexture(first, 0);
+                e.setFragmentTexture(c.sameTexture ? first : second, 1);
+                e.setFragmentSamplerState(samplers[0], 0);
+                e.setFragmentSamplerState(samplers[1], 1);
+                e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            });
+            ASSERT_EQ(cb->status(), CommandBufferStatus::completed);
+            drawn.push_back(readPixels<std::byte>(*a));
+            drawn.push_back(readPixels<std::byte>(*b));
+        }
+        EXPECT_EQ(drawn[0], drawn[2]);
+        EXPECT_EQ(drawn[1], drawn[3]);
+    }
 }
 
 TEST(GpuDirectRows, DrawLikeRowStorage) {
