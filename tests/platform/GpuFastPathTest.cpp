@@ -391,10 +391,11 @@ TEST(GpuDirectRows, DrawLikeRowStorage) {
     }
 }
 
-// Rows that several direct primitives draw, one after another straight into the textures, give
-// the bits of drawing each primitive in a pass of its own: overlapping rectangles and
-// triangles, fixed-function and programmable blending, reading the destination and replacing,
-// onto loaded, cleared and two attachments.
+// Rows that several primitives draw give the bits of drawing each primitive in a pass of its own,
+// straight into the textures one after another or in row storage (a transparent draw that may
+// discard opens the pass): overlapping rectangles and triangles, fixed-function and programmable
+// blending, reading the destination and replacing, onto loaded, cleared (to values the formats
+// round) and two attachments.
 TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
     const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
     struct Draw {
@@ -421,10 +422,11 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
     for (PixelFormat format : FORMATS) {
         const auto initial = randomTexels(format, size_t(w) * h, random);
         const auto second = randomTexels(format, size_t(w) * h, random);
-        for (LoadAction load : {LoadAction::load, LoadAction::clear}) {
-            for (bool twoAttachments : {false, true}) {
+        for (LoadAction load : {LoadAction::load, LoadAction::clear})
+            for (bool twoAttachments : {false, true})
+                for (bool rowStorage : {false, true}) {
                 SCOPED_TRACE(std::string(toString(format)) + (load == LoadAction::load ? " load" : " clear") +
-                             (twoAttachments ? " two attachments" : ""));
+                             (twoAttachments ? " two attachments" : "") + (rowStorage ? " row storage" : ""));
                 // Draws every draw in one pass, or each in its own (the first with the load action).
                 auto draw = [&](bool separate) {
                     auto target = makeTarget(*device, format, w, h);
@@ -453,6 +455,24 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                                                 : std::vector<TestVertex>{v(d.x0, d.y0), v(d.x1, d.y0), v(d.x0, d.y1),
                                                                           v(d.x1, d.y1)}));
                     }
+                    RenderPipelineDescriptor td;
+                    td.vertexFunction = testLibrary()->makeFunction("test_vertex");
+                    td.fragmentFunction = fastPathLibrary()->makeFunction("solid_discarding_fragment");
+                    td.colorAttachments[0] = over;
+                    td.colorAttachments[0].pixelFormat = format;
+                    td.colorAttachments[1].pixelFormat = twoAttachments ? format : PixelFormat::invalid;
+                    auto transparent = *device->makeRenderPipelineState(td);
+                    const std::array<float, 4> none = {0, 0, 0, 0};
+                    auto whole = vertexBuffer(*device, {pixelVertex(0, 0, w, h, none), pixelVertex(float(w), 0, w, h, none),
+                                                        pixelVertex(0, float(h), w, h, none),
+                                                        pixelVertex(float(w), float(h), w, h, none)});
+                    auto open = [&](RenderCommandEncoder& e) {
+                        if (!rowStorage)
+                            return;
+                        e.setRenderPipelineState(transparent);
+                        e.setVertexBuffer(whole, 0, 0);
+                        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+                    };
                     auto encode = [&](RenderCommandEncoder& e, size_t i) {
                         e.setRenderPipelineState(pipelines[i]);
                         e.setVertexBuffer(buffers[i], 0, 0);
@@ -462,23 +482,25 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                                          draws[i].triangle ? 3 : 4);
                     };
                     auto pass = [&](LoadAction action) {
-                        // Clear colours every format holds exactly: a pass of its own stores them.
-                        RenderPassDescriptor p = colorPass(target, action, {1, 0, 1, 1});
+                        RenderPassDescriptor p = colorPass(target, action, {0.3, 0.71, 0.1, 0.55});
                         if (twoAttachments) {
                             p.colorAttachments[1].texture = other;
                             p.colorAttachments[1].loadAction = action;
                             p.colorAttachments[1].storeAction = StoreAction::store;
-                            p.colorAttachments[1].clearColor = {0, 1, 0, 1};
+                            p.colorAttachments[1].clearColor = {0.9, 0.2, 0.45, 0.35};
                         }
                         return p;
                     };
                     const size_t count = std::size(draws);
                     if (separate) {
                         for (size_t i = 0; i < count; ++i)
-                            renderPass(*device, pass(i == 0 ? load : LoadAction::load),
-                                       [&](RenderCommandEncoder& e) { encode(e, i); });
+                            renderPass(*device, pass(i == 0 ? load : LoadAction::load), [&](RenderCommandEncoder& e) {
+                                open(e);
+                                encode(e, i);
+                            });
                     } else {
                         renderPass(*device, pass(load), [&](RenderCommandEncoder& e) {
+                            open(e);
                             for (size_t i = 0; i < count; ++i)
                                 encode(e, i);
                         });
@@ -495,8 +517,7 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                     ASSERT_EQ(std::memcmp(&together[i], &separate[i], pixel), 0)
                         << "attachment " << i / (pixel * w * h) << " pixel (" << i / pixel % w << ", "
                         << i / pixel / w % h << ")";
-            }
-        }
+                }
     }
 }
 
