@@ -97,7 +97,7 @@ void TransformTool::setScalingMode(ScalingMode mode) {
                               self->applyScalingMode(mode);
                           }});
     alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    Alert::present(alert, *ed.viewController(), true);
+    Alert::presentOrNotify(alert, *ed.viewController(), true);
 }
 
 namespace {
