@@ -49,11 +49,11 @@ protected:
         for (const auto& a : alert.actions()) out.push_back(a.title);
         return out;
     }
-    static std::vector<std::string> titles(const ActionsPopover* menu) {
+    // The titles of one group of a menu; none without the menu or the group.
+    static std::vector<std::string> titles(const ActionsPopover* menu, size_t group = 0) {
         std::vector<std::string> out;
-        if (menu)
-            for (const auto& g : menu->actions)
-                for (const auto& a : g.actions) out.push_back(a.title);
+        if (menu && group < menu->actions.size())
+            for (const auto& a : menu->actions[group].actions) out.push_back(a.title);
         return out;
     }
 };
@@ -125,7 +125,8 @@ TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {
     EXPECT_EQ(titles(tool.makeActionsPopover().get()),
               (std::vector<std::string>{localized("tools.transform.enable_temporary_pivot")}));
     tool.scalingMode = ScalingMode::perspective;
-    EXPECT_FALSE(tool.makeActionsPopover()) << "no temporary pivot in perspective";
+    EXPECT_NE(titles(tool.makeActionsPopover().get()).front(), localized("tools.transform.enable_temporary_pivot"))
+        << "no temporary pivot in perspective";
     tool.scalingMode = ScalingMode::uniform;
 
     // Turning the temporary pivot on turns pivot editing on too.
@@ -140,6 +141,22 @@ TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {
                                             localized("tools.transform.disable_temporary_pivot")}));
     preferences->setShowTemporaryPivotsInTransformTool(false);
     preferences->setPivotEditingEnabled(false);
+}
+
+TEST_F(TransformControlsFixture, TheLayerActionsOfferAMergeDownAboveTheFirstLayer) {
+    auto first = painted(*drawing, "first", 1, IntRect(0, 0, 8, 8));
+    auto second = painted(*drawing, "second", 2, IntRect(0, 0, 8, 8));
+    state().selectedDrawing = drawing->id();
+    const auto layerGroup = [&](const GUID& id) {
+        TransformTool& tool = use(id);
+        state().selectedDrawing = drawing->id();
+        const auto menu = tool.makeActionsPopover();
+        // The pixel sub-tool offers the temporary pivot first, then the layer's actions.
+        return titles(menu.get(), 1);
+    };
+    EXPECT_EQ(layerGroup(first->id()), (std::vector<std::string>{localized("editor.duplicate")}));
+    EXPECT_EQ(layerGroup(second->id()),
+              (std::vector<std::string>{localized("editor.duplicate"), localized("layer.action.merge_down")}));
 }
 
 TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {
