@@ -7,7 +7,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -99,6 +102,16 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     EXPECT_EQ(tool.scalingMode, ScalingMode::warp);
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect));
+
+    // The gizmo shows the effect's evaluated grid while it is visible, the rest grid once hidden.
+    const std::shared_ptr<BaseLayer> warp = TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect);
+    editor().currentRenderData().withRenderData<WarpEffect::RenderData>(
+        warp->id(), [](WarpEffect::RenderData& d) { d.warp.offsets[5] = {0.1f, 0}; });
+    TransformableLayerTransformSubTool& sub = tool.transformableLayerTransformSubTool();
+    EXPECT_EQ(sub.getWarpOffsets().offsets[5], (Float2{0.1f, 0}));
+    warp->visible = false;
+    EXPECT_EQ(sub.getWarpOffsets(), restWarpGrid());
+    warp->visible = true;
 
     // With the effect there, the mode changes at once; a pixel layer's alert also offers its contents.
     EXPECT_FALSE(alertOf([&] { tool.setScalingMode(ScalingMode::warp); }));
