@@ -151,7 +151,10 @@ void LayerCell::applyThumbnailSpacing(const Thumbnail& thumbnail) {
 // --- Construction ----------------------------------------------------------------------------
 
 LayerCell::LayerCell(graphics::Rect frame)
-    : CollectionViewProCell(frame), defaultCellColor(theme::colors().defaultLayerCell) {
+    : CollectionViewProCell(frame), defaultCellColor(theme::colors().defaultLayerCell) {}
+
+void LayerCell::setUp() {
+    CollectionViewProCell::setUp();
     build();
 }
 

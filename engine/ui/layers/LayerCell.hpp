@@ -94,6 +94,8 @@ public:
 
     explicit LayerCell(graphics::Rect frame = {});
     ~LayerCell() override;
+    // Builds the row once the cell is shared (its views hold it as their superview).
+    void setUp();
 
     // Configuration.
     void setName(const std::string& name);

@@ -23,7 +23,10 @@ class PropertyCell final : public CollectionViewProCell {
 public:
     enum class Style : uint8_t { default_ = 0, propertyGroupHeading = 1 };
 
-    explicit PropertyCell(graphics::Rect frame = {}) : CollectionViewProCell(frame) {
+    explicit PropertyCell(graphics::Rect frame = {}) : CollectionViewProCell(frame) {}
+    // Once shared: its views hold it as their superview.
+    void setUp() {
+        CollectionViewProCell::setUp();
         mContainer = std::make_shared<ui::View>();
         auto [_, wrapper] = AnimatedPressView::wrap(mContainer);
         mWrapper = wrapper;
