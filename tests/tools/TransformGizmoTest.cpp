@@ -262,6 +262,20 @@ TEST_F(TransformGizmoFixture, HandleDragMaths) {
     ASSERT_FALSE(target->perspectives.empty());
     expectNear(target->perspective.p1, {0.2f, -0.1f});
 
+    // The temporary pivot moves alone: the transform is untouched.
+    target->mode = ScalingMode::uniform;
+    target->perspective = {};
+    target->transform = Transform::identity;
+    target->temporaryPivot = Float2{0.5f, 0.5f};
+    target->changes.clear();
+    gizmo->refresh();
+    ASSERT_TRUE(gizmo->isUsingTemporaryPivot());
+    dragHandle(*gizmo->pivotHandle(), {25, 75});
+    EXPECT_TRUE(target->changes.empty());
+    ASSERT_FALSE(target->pivots.empty());
+    expectNear(target->pivots.back(), {0.25f, 0.75f});
+    target->temporaryPivot.reset();
+
     // Warp point (3, 1): offset index 7, brought to the front.
     target->mode = ScalingMode::warp;
     target->perspective = {};

@@ -185,6 +185,27 @@ TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
     EXPECT_EQ(imageOf(duplicate), before);
 }
 
+TEST_F(TransformToolFixture, ABodyDragSnapsTheBoxToTheCanvasEdge) {
+    auto layer = painted(*drawing, "pix", 9, IntRect(20, 20, 30, 30));
+    TransformTool& tool = use(layer->id());
+    ed().snappingEnabled = true;
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const AffineTransform layerToScreen = canvas->canvasToScreen() * canvas->worldToCanvas() * sub.getParentToWorld();
+    // A drag that brings the left edge within 3 screen points of the canvas's left edge.
+    const Float2 from = layerToScreen * Float2{35, 35};
+    const float edgeX = (layerToScreen * Float2{20, 20}).x - (layerToScreen * Float2{0, 0}).x;
+    const Float2 to = from - Float2{edgeX - 3, 0};
+    history().beginEdits();
+    gizmo.dragBody(ContinuousInputState::began, from);
+    gizmo.dragBody(ContinuousInputState::changed, to);
+    EXPECT_TRUE(gizmo.snappingContext());
+    gizmo.dragBody(ContinuousInputState::ended, to);
+    history().endEdits();
+    EXPECT_NEAR(sub.temporaryTransform().position.x, -20, 1e-3f) << "the left edge on the canvas's";
+    EXPECT_FALSE(gizmo.snappingContext()) << "dropped when the drag ends";
+}
+
 TEST_F(TransformToolFixture, ExtremeTransformsNeverLoseOrCrash) {
     auto layer = painted(*drawing, "pix", 17, IntRect(10, 10, 20, 20));
     const LayerImage before = imageOf(layer->id());
