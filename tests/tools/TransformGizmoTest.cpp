@@ -310,6 +310,24 @@ TEST_F(TransformGizmoFixture, RotationSnapsWithinItsThreshold) {
     }
 }
 
+TEST_F(TransformGizmoFixture, RotationAcrossTheSeamKeepsTurning) {
+    target->transform.pivot = Float2{50, 50};
+    target->transform.position = {50, 50};
+    target->transform.rotation = 3.0f;
+    gizmo->refresh();
+    GizmoHandle& rotation = *gizmo->rotationHandle();
+    gizmo->dragHandle(rotation, BEGAN, centre(rotation));
+    // Three quarter turns onwards in small steps: the stored rotation passes π and 2π.
+    const Float2 arm = centre(rotation) - Float2{50, 50};
+    for (int step = 1; step <= 30; ++step) {
+        const float a = 0.15f * float(step);
+        const Float2 to{arm.x * std::cos(a) - arm.y * std::sin(a), arm.x * std::sin(a) + arm.y * std::cos(a)};
+        gizmo->dragHandle(rotation, CHANGED, Float2{50, 50} + to);
+    }
+    EXPECT_NEAR(target->transform.rotation, 3.0f + 4.5f, 1e-2f) << "beyond 2π, not wrapped";
+    gizmo->dragHandle(rotation, ENDED, centre(rotation));
+}
+
 TEST_F(TransformGizmoFixture, SeededDragsAndTheirInversesRestoreTheTransform) {
     MersenneTwisterRandomSource source(56);
     const auto unit = [&] { return double(source.nextBits()) / 4294967296.0; };
