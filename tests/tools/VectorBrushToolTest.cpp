@@ -19,6 +19,8 @@
 #include "engine/geometry/Polygon.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "platform/json/Json.hpp"
@@ -799,6 +801,116 @@ sys.exit(1 if bad else 0)
     std::string output;
     EXPECT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(file.string()), &output), 0)
         << output;
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- Traced strokes: symmetry, draw-behind, strokes that leave nothing ---------------------------
+
+TEST_F(VectorBrushToolTest, SymmetryCopiesAreUnitedIntoTheTracedOutline) {
+    const auto layer = vectorLayer("vector");
+    ed().setDrawingGuidesState(brush_test::symmetryGuide(SymmetryDrawingGuideMode::quadrant, {128, 96}));
+    useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    stroke(line({20, 20}, {40, 30}, 12));
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    // The stroke and its three copies, one in each quadrant, apart from each other: four parts.
+    const Path& path = layer->shapes[0].path;
+    EXPECT_EQ(path.subpaths.size(), 4u);
+    const Rect bounds = path.calculateBounds();
+    EXPECT_NEAR(bounds.minX() + bounds.maxX(), 128, 3) << "symmetric about the vertical axis";
+    EXPECT_NEAR(bounds.minY() + bounds.maxY(), 96, 3) << "symmetric about the horizontal axis";
+}
+
+TEST_F(VectorBrushToolTest, DrawBehindMergesIntoTheBottomShapeOrGoesUnderneath) {
+    const auto layer = vectorLayer("vector", Rect({90, 60}, {20, 20}));
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    const BrushSettings plain = brush.brush()->settingsContainer()->settingsValue();
+    BrushSettings behind = plain;
+    behind.drawBehind = true;
+    brush.brush()->settingsContainer()->setSettings(behind);
+    brush.brush()->applySettingsToContexts();
+    // The red square's fill differs from the stroke's: the stroke goes underneath as a new shape.
+    stroke(line({20, 20}, {60, 20}, 20));
+    ASSERT_EQ(layer->shapes.size(), 2u);
+    EXPECT_EQ(layer->shapes[1], squareShape(Rect({90, 60}, {20, 20})));
+    const Fill strokeFill = layer->shapes[0].fill;
+    // A second stroke of the same colour merges into that bottom shape.
+    stroke(line({20, 40}, {60, 40}, 20));
+    ASSERT_EQ(layer->shapes.size(), 2u);
+    EXPECT_EQ(layer->shapes[0].fill, strokeFill);
+    EXPECT_EQ(layer->shapes[0].path.subpaths.size(), 2u);
+    brush.brush()->settingsContainer()->setSettings(plain);
+    brush.brush()->applySettingsToContexts();
+}
+
+TEST_F(VectorBrushToolTest, StrokesThatLeaveNothing) {
+    // Entirely off the surface: the empty group is all that is recorded, the layer is unchanged.
+    const auto layer = vectorLayer("vector", Rect({20, 20}, {20, 20}));
+    const std::vector<VectorLayerShape> before = layer->shapes;
+    useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    stroke(line({400, 400}, {460, 420}, 20));
+    EXPECT_EQ(layer->shapes, before);
+    // An eraser stroke on a placeholder erases nothing.
+    const auto placeholder = std::make_shared<PlaceholderLayer>(GUID("placeholder"));
+    drawing->add(*placeholder);
+    clip().layers.add(placeholder);
+    useBrush(ToolType::eraser, placeholder->id(), SHAPE_BRUSH, 10);
+    const size_t recorded = steps();
+    stroke(line({20, 30}, {60, 30}, 20));
+    EXPECT_EQ(layer->shapes, before);
+    EXPECT_EQ(steps(), recorded);
+}
+
+// --- Line strokes into vector groups (the group workflow) ---------------------------------------
+
+class VectorGroupWorkflowTest : public VectorBrushToolTest {
+protected:
+    void SetUp() override {
+        VectorBrushToolTest::SetUp();
+        engine->preferences()->setVectorWorkflowPreference(Preferences::VectorWorkflowPreference::vectorGroup);
+    }
+    void TearDown() override {
+        engine->preferences()->setVectorWorkflowPreference(Preferences::VectorWorkflowPreference::vectorLayer);
+        VectorBrushToolTest::TearDown();
+    }
+};
+
+TEST_F(VectorGroupWorkflowTest, TheFirstStrokeMakesACollapsedGroupHoldingAPathLayer) {
+    BrushTool& pen = useBrush(ToolType::brush, std::nullopt, PEN_BRUSH, 6);
+    stroke(line({20, 30}, {90, 60}, 30));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto group = layerAs<GroupLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
+    ASSERT_TRUE(group) << "the group is selected after the stroke";
+    EXPECT_TRUE(group->collapsed);
+    ASSERT_EQ(group->children.size(), 1u);
+    const auto path = layerAs<PathLayer>(ed().layerResolver()->getLayer(group->children[0]));
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->path.subpaths.size(), 1u);
+    EXPECT_GE(path->path.subpaths[0].controlPoints.size(), 2u);
+    EXPECT_EQ(path->strokeWidth, 6);
+    EXPECT_EQ(path->capStyle, pen.brush()->primaryBrush()->settings.vectorLineCap);
+    history().undo();
+    ed().refresh();
+    EXPECT_FALSE(ed().layerResolver()->getLayer(group->id())) << "one step made the group and its path";
+}
+
+TEST_F(VectorGroupWorkflowTest, ACancelledStrokeOnANewPathLayerLeavesNothing) {
+    BrushTool& pen = useBrush(ToolType::brush, std::nullopt, PEN_BRUSH, 6);
+    const int64_t layersBefore = clip().layers.count();
+    pencil().beginStroke();
+    PencilInputSet set;
+    set.inputs.push_back(sample({30, 30}, ui::mediaTime()));
+    pen.didReceive(set);
+    pencil().endStroke(true);
+    ed().refresh();
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_EQ(clip().layers.count(), layersBefore) << "the path layer made for the stroke was rolled back";
 }
 
 }  // namespace
