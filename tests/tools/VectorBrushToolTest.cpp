@@ -895,9 +895,36 @@ TEST_F(VectorGroupWorkflowTest, TheFirstStrokeMakesACollapsedGroupHoldingAPathLa
     EXPECT_GE(path->path.subpaths[0].controlPoints.size(), 2u);
     EXPECT_EQ(path->strokeWidth, 6);
     EXPECT_EQ(path->capStyle, pen.brush()->primaryBrush()->settings.vectorLineCap);
+
     history().undo();
     ed().refresh();
     EXPECT_FALSE(ed().layerResolver()->getLayer(group->id())) << "one step made the group and its path";
+}
+
+TEST_F(VectorGroupWorkflowTest, LiveUpdatesOfAnEmptyPathLayerLeaveOneRecordPerProperty) {
+    const auto group = groupLayer("group");
+    auto empty = std::make_shared<PathLayer>(GUID("empty"));
+    empty->parentGroupId = group->id();
+    group->children.push_back(empty->id());
+    drawing->add(*empty);
+    clip().layers.add(empty);
+    clip().markLayerAsAdded(empty->id());
+    useBrush(ToolType::brush, empty->id(), PEN_BRUSH, 6);
+    stroke(line({20, 30}, {110, 70}, 60));
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_EQ(empty->path.subpaths.size(), 1u) << "the empty path layer took the stroke";
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    for (const auto& action : history().undoStack().back().actions) {
+        const MergeId id = action->mergeId();
+        if (id.kind == MergeId::Kind::none) continue;
+        const std::pair<int64_t, int64_t> key{action->type(), id.payload};
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << "a second record of one property";
+        seen.push_back(key);
+    }
+    EXPECT_GE(seen.size(), 3u) << "the path, its stroke colour and width at least";
+    history().undo();
+    ed().refresh();
+    EXPECT_TRUE(empty->path.subpaths.empty());
 }
 
 TEST_F(VectorGroupWorkflowTest, ACancelledStrokeOnANewPathLayerLeavesNothing) {
@@ -911,6 +938,91 @@ TEST_F(VectorGroupWorkflowTest, ACancelledStrokeOnANewPathLayerLeavesNothing) {
     ed().refresh();
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(clip().layers.count(), layersBefore) << "the path layer made for the stroke was rolled back";
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST_F(RecognisedShapeTest, AHeldTracedStrokeBecomesTheShapeAndUndoGivesTheFreehandStrokeBack) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    std::vector<Float2> wobbly;
+    for (int i = 0; i <= 40; ++i) wobbly.push_back({20 + float(i) * 2.5f, 50 + (i % 3 == 0 ? 1.5f : -1.0f)});
+    heldStroke(brush, wobbly);
+    ASSERT_TRUE(brush.autoShape());
+    EXPECT_EQ(steps(), 1u) << "the freehand stroke";
+    // While the shape is held the layer shows what it held before the stroke.
+    EXPECT_TRUE(layer->shapes.empty());
+    pencil().endStroke(false);
+    brush.cancelCurrentStroke();  // commits the shape
+    ASSERT_FALSE(brush.autoShape());
+    ASSERT_EQ(steps(), 2u);
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const Path shape = layer->shapes[0].path;
+    history().undo();
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u) << "the freehand stroke";
+    EXPECT_NE(layer->shapes[0].path, shape);
+    history().undo();
+    ed().refresh();
+    EXPECT_TRUE(layer->shapes.empty());
+    history().redo();
+    history().redo();
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_EQ(layer->shapes[0].path, shape);
+}
+
+TEST_F(VectorBrushToolTest, TheSurfaceFollowsTheCanvasSize) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    ASSERT_TRUE(brush.vectorSubTool().tempSurface());
+    EXPECT_EQ(brush.vectorSubTool().tempSurface()->size(), canvas->size());
+    canvas->setSize({200, 150});
+    ed().setNeedsRefresh(RefreshFlags::changeToolState);
+    ed().refresh();
+    ASSERT_TRUE(brush.vectorSubTool().tempSurface());
+    EXPECT_EQ(brush.vectorSubTool().tempSurface()->size(), (Int2{200, 150}));
+    stroke(line({150, 100}, {190, 140}, 20));
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_GT(layer->shapes[0].path.calculateBounds().maxX(), 180);
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST(VectorSmudgeTest, SeededPushesKeepMirroredAndAlignedPairs) {
+    uint32_t seed = 1234567890;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int trial = 0; trial < 500; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Float2 p{next() * 40 - 20, next() * 40 - 20};
+        const float angle = next() * 6.283f, lengthIn = 2 + next() * 10;
+        const Float2 dir{std::cos(angle), std::sin(angle)};
+        const bool mirrored = trial % 2 == 0;
+        const float lengthOut = mirrored ? lengthIn : lengthIn * (1.5f + next());
+        PathControlPoint point{p, dir * -lengthIn, dir * lengthOut};
+        const float push = next() * 6.283f;
+        VectorLayerBrushSubTool::smudge(point, {{std::cos(push), std::sin(push)}, 0.01f + next() * 0.2f, {0, 0}, 10 + next() * 20});
+        const float li = length(point.inControl), lo = length(point.outControl);
+        EXPECT_NEAR(cross(point.inControl / li, point.outControl / lo), 0, 1e-4f);
+        EXPECT_LT(dot(point.inControl, point.outControl), 0);
+        if (mirrored) {
+            EXPECT_NEAR(point.inControl.x, -point.outControl.x, 1e-4f);
+            EXPECT_NEAR(point.inControl.y, -point.outControl.y, 1e-4f);
+        } else {
+            EXPECT_GT(std::abs(li - lo), 0.01f * std::max(li, lo)) << "an aligned pair does not become mirrored";
+        }
+    }
 }
 
 }  // namespace
