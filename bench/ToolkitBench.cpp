@@ -2,6 +2,7 @@
 // - a 20-item toolbar refreshed with one item's highlight changed, composed and shown, beside a
 //   full redraw of the window plus a memcpy of the dirty area, and beside that memcpy alone;
 // - one drag step of a toggle (the handle slid a frame on), the same way;
+// - one keystroke typed into a labelled input being edited, to its presented frame, the same way;
 // - a value shown by the float format and read back, beside ICU's unum_formatDouble with the same
 //   fraction digits and strtod alone;
 // - an icon drawn the first time (its SVG read and rasterised at 2×) beside drawing it again from the
@@ -42,6 +43,8 @@
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -131,6 +134,27 @@ void toggleDragStep(benchmark::State& state) {
     });
 }
 BENCHMARK(toggleDragStep)->Name("toolkit/toggle_drag_step")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void labelledInputKeystroke(benchmark::State& state) {
+    Setup setup;
+    float value = 0.5f;
+    auto input = LabelledInput<float>::make({{100, 100}, {260, 44}});
+    input->setLabel("Opacity");
+    input->valueFormat = std::make_shared<PercentageFloatFormat>(0);
+    input->getValue = [&] { return value; };
+    input->refresh();
+    setup.window->addSubview(input);
+    setup.window->update();
+    input->input()->becomeFirstResponder();
+    dispatch::drainMainQueue();
+    int keys = 0;
+    setup.compare(state, [&] {
+        // Eight digits, then the field starts over, so the text stays one field long.
+        if (keys++ % 8 == 0) input->input()->setText("");
+        setup.window->sendText("7");
+    });
+}
+BENCHMARK(labelledInputKeystroke)->Name("toolkit/labelled_input_keystroke")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void formatAndParse(benchmark::State& state) {
     setenv("LC_ALL", "en_US.UTF-8", 1);
@@ -435,7 +459,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
 
 private:
     std::shared_ptr<ResourceManager> mManager;

@@ -214,9 +214,10 @@ public:
     void addGizmo(const std::shared_ptr<G>& gizmo, bool first) {
         addGizmo(GizmoEntry{gizmo, gizmo.get()}, first);
     }
-    void removeAllGizmos();
-    // Takes the gizmo out of the list and out of the view; nothing when it is not listed.
+    // Takes the gizmo view out of the canvas view and the list, and re-renders everything on the
+    // next display update; nothing for a view that is not listed.
     void removeGizmo(const ui::View& gizmo);
+    void removeAllGizmos();
     [[nodiscard]] const std::vector<GizmoEntry>& gizmos() const { return mGizmos; }
 
     // ui::MetalViewDelegate

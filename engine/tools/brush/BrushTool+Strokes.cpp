@@ -149,7 +149,7 @@ void BrushTool::startStroke(bool forAutoShape) {
 void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected) {
     Editor& ed = editor();
     if (!mCurrentSubTool) return;
-    const auto* group = dynamic_cast<const GroupLayer*>(selected.get());
+    const auto* group = layerAs<GroupLayer>(selected.get());
     if (mCurrentSubTool->type() == BrushSubToolType::pixel) {
         AddContentLayerPlacement placement;
         placement.intoGroup = group && !group->collapsed;
@@ -162,7 +162,7 @@ void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected)
     }
     // The vector-group workflow: new strokes go into path layers inside groups.
     const auto collapsedGroup = [](BaseLayer& layer) {
-        if (auto* g = dynamic_cast<GroupLayer*>(&layer)) {
+        if (auto* g = layerAs<GroupLayer>(&layer)) {
             g->collapsed = true;
             g->name = "";
         }
