@@ -901,6 +901,26 @@ TEST_F(VectorGroupWorkflowTest, TheFirstStrokeMakesACollapsedGroupHoldingAPathLa
     EXPECT_FALSE(ed().layerResolver()->getLayer(group->id())) << "one step made the group and its path";
 }
 
+TEST_F(VectorGroupWorkflowTest, ATracedStrokeFillsANewPathLayerInACollapsedGroup) {
+    useBrush(ToolType::brush, std::nullopt, SHAPE_BRUSH, 12);
+    stroke(line({20, 30}, {90, 60}, 30));
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto group = layerAs<GroupLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->collapsed);
+    ASSERT_EQ(group->children.size(), 1u);
+    const auto path = layerAs<PathLayer>(ed().layerResolver()->getLayer(group->children[0]));
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->path.subpaths.size(), 1u);
+    EXPECT_TRUE(path->path.subpaths[0].closed);
+    ASSERT_TRUE(path->fill.asColor());
+    EXPECT_GT(path->fill.asColor()->a, 0.9f);
+    const Rect bounds = path->path.calculateBounds();
+    EXPECT_NEAR(bounds.minX(), 20 - 6, 3);
+    EXPECT_NEAR(bounds.maxX(), 90 + 6, 3);
+}
+
 TEST_F(VectorGroupWorkflowTest, LiveUpdatesOfAnEmptyPathLayerLeaveOneRecordPerProperty) {
     const auto group = groupLayer("group");
     auto empty = std::make_shared<PathLayer>(GUID("empty"));
