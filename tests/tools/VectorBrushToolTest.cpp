@@ -1047,3 +1047,39 @@ TEST(VectorSmudgeTest, SeededPushesKeepMirroredAndAlignedPairs) {
 
 }  // namespace
 }  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST_F(RecognisedShapeTest, ZoomingWhileAShapeIsHeldMovesOnlyTheDisplayUntilTheNextDrag) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    heldStroke(brush, line({20, 40}, {100, 40}, 40));
+    ASSERT_TRUE(brush.autoShape());
+    pencil().endStroke(false);
+    const std::vector<Float2> before = brush.autoShape()->controlPoints;
+    ed().renderPreDisplay(canvas->renderQueue());  // the frame before the zoom
+    Transform zoom;
+    zoom.scale = {2, 2};
+    canvas->setWorldFlipToCanvas(zoom, false, 0);
+    ed().renderPreDisplay(canvas->renderQueue());
+    const AffineTransform displayed = brush.vectorSubTool().tempSurfaceTransform;
+    EXPECT_EQ(displayed, AffineTransform(2, 0, 0, 2, 0, 0)) << "the surface is shown zoomed";
+    EXPECT_EQ(brush.autoShape()->controlPoints, before) << "the shape itself stays";
+    // The gizmo's handles follow the displayed shape.
+    brush.toggleAutoShapeEditing();
+    ed().refresh();
+    ASSERT_TRUE(brush.autoShapeGizmo());
+    const Float2 handle = brush.autoShapeGizmo()->handlePositions().at(0);
+    const Float2 expected = canvas->canvasToScreen() * (displayed * before[0]);
+    EXPECT_NEAR(handle.x, expected.x, 0.01f);
+    EXPECT_NEAR(handle.y, expected.y, 0.01f);
+    // The first report of a drag bakes the displayed transform into the shape.
+    brush.updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
+    EXPECT_EQ(brush.vectorSubTool().tempSurfaceTransform, AffineTransform::identity);
+    EXPECT_EQ(brush.autoShape()->controlPoints[0], displayed * before[0]);
+    brush.toggleAutoShapeEditing();
+}
+
+}  // namespace
+}  // namespace pemlark
