@@ -106,7 +106,7 @@ public:
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
-    [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const { return mThumbnailManager; }
+    [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const override { return mThumbnailManager; }
     // The engine as the projects library's operations take it.
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
     // The editor screen of engine/ui.

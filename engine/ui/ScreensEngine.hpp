@@ -11,6 +11,7 @@ namespace pemlark {
 class Preferences;
 class Renderer;
 class ResourceManager;
+class ThumbnailManager;
 
 class ScreensEngine : public CanvasEngine, public EditorEngine {
 public:
@@ -18,6 +19,8 @@ public:
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override = 0;
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override = 0;
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override = 0;
+    // The thumbnails of the open project; the editor screen refreshes the project's before it closes.
+    [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
     // Reads the preferences and the brush library; the start screen calls it as its view loads.
     virtual void loadSharedLibrary() = 0;
 };

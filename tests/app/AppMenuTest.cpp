@@ -151,6 +151,7 @@ TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheS
     app->performAction("createNewProjectFromMenu", nullptr);
     EXPECT_EQ(startScreen()->newProjectRequests(), 0);
     ASSERT_TRUE(choose("closeProjectFromMenu"));
+    waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));

@@ -100,7 +100,7 @@ TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFresh
     EXPECT_FALSE(startScreen()->projectList()) << "the list goes once the editor is up";
     EXPECT_TRUE(library().openedProject());
     editor.goToProjects();
-    settle();
+    waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     ASSERT_TRUE(startScreen()->projectList());
@@ -234,7 +234,7 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
         EXPECT_FALSE(behindProgress()) << "the progress screen goes";
         // The way back leads to the start screen.
         if (const auto editor = AppDelegate::presentedEditorScreen()) editor->goToProjects();
-        settle();
+        waitForTheEditorToClose();
         EXPECT_FALSE(AppDelegate::presentedEditorScreen());
         EXPECT_TRUE(startScreen()->projectList());
         quit();

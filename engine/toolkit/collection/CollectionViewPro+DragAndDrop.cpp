@@ -1,6 +1,7 @@
 // The collection view as its drag and drop controller's delegates: what a long press drags, the
 // collection session, drop targets and intents while hovering (with hand-over to another
 // collection view), and the drop through the owner's coordinator.
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro+Private.hpp"
