@@ -1,5 +1,6 @@
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/StackView.hpp"
@@ -17,7 +18,9 @@ std::shared_ptr<ExpandingToolbar> ExpandingToolbar::make(graphics::Rect frame) {
     return std::make_shared<ExpandingToolbar>(frame);
 }
 
-ExpandingToolbar::ExpandingToolbar(graphics::Rect frame) : ui::View(frame) {}
+ExpandingToolbar::ExpandingToolbar(graphics::Rect frame) : ui::View(frame) {
+    setBackgroundColor(theme::colors().background_2);
+}
 
 ExpandingToolbar::~ExpandingToolbar() = default;
 
@@ -44,6 +47,10 @@ void ExpandingToolbar::addItems(const std::vector<std::shared_ptr<ExpandingToolb
     for (const auto& item : items) {
         mItems.push_back(item);
         mContainer->stackView()->addArrangedSubview(item);
+        item->setTranslatesAutoresizingMaskIntoConstraints(false);
+        auto width = item->widthAnchor().constraintEqualToConstant(item->width());
+        width->identifier = "expandingItemWidth";
+        ui::LayoutConstraint::activate({width, item->heightAnchor().constraintEqualToConstant(40)});
     }
 }
 
@@ -55,6 +62,8 @@ void ExpandingToolbar::refresh() {
     if (mContainer) mContainer->stackView()->setSpacing(defaultSpacing());
     for (const auto& item : mItems) {
         item->compactMode = compactMode;
+        for (const auto& constraint : item->constraints())
+            if (constraint->identifier == "expandingItemWidth") constraint->setConstant(item->width());
         if (item->onRefreshContents) item->onRefreshContents();
     }
 }
