@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/io/ProjectFileImport.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -90,7 +91,7 @@ void SceneDelegate::importNext() {
             // The console line scripted runs wait for.
             printLine((imported ? "Imported " : "Not imported ") + url.string());
             if (imported) {
-                if (const auto projects = ProjectsViewController::current()) projects->reloadList();
+                if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
                 Alert::info(localized("alert.info.successful_import"), "", 1.0, top.get());
             } else {
                 const bool unsupported = imported.error().code == ErrorCode::unsupported;
@@ -109,7 +110,8 @@ void SceneDelegate::saveAll() {
     } else {
         engine->resourceManager()->saveLoadedResources();
         if (const std::shared_ptr<Project> project = engine->projectManager()->openedProject())
-            engine->animationClips()->saveAllChanges(project->id());
+            if (Status saved = engine->animationClips()->saveAllChanges(project->id()); !saved)
+                Logger::shared().error(saved.error().message);
     }
     engine->resourceManager()->waitForAllResourceSaveTasks();
     engine->saveErrorLogsIfNecessary();

@@ -1,7 +1,9 @@
 // The app: launch to the start screen's first frame (the demo, and 200 projects) beside a bare
 // SDL program's first frame; the resident memory and the wake-ups of the app at rest beside the
 // bare window's; the start screen's rebuild and sort of 200 projects beside a plain sort of
-// their names. The programs run under a virtual X server; without Xvfb those cases are skipped.
+// their names; one scroll step of the start screen's grid of 200 projects on a 1920 × 1080
+// window, composed and shown, beside a full redraw plus a memcpy of the dirty area. The programs run under a virtual X server; without Xvfb those cases are skipped.
+#include "bench/DamagedChange.hpp"
 #include "bench/UserFolders.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
@@ -9,6 +11,11 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/toolkit/views/SynchronizedScrollView.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
@@ -175,6 +182,39 @@ void libraryRebuild200(benchmark::State& state) {
     state.counters["rebuild_vs_plain_name_sort"] = peer > 0 ? work / peer : 0;
 }
 BENCHMARK(libraryRebuild200)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void libraryScrollStep200(benchmark::State& state) {
+    dispatch::drainMainQueue();
+    const auto engine = Engine::make();
+    for (int i = 0; i < 200; ++i)
+        librarytest::listInMemoryProject(*engine->projectManager(), "Take " + std::to_string(i), Date(double(i)));
+    constexpr int64_t width = 1920, height = 1080;
+    auto window = std::make_shared<ui::Window>(graphics::Size{double(width), double(height)}, 1);
+    std::vector<std::byte> surface(size_t(width * height * 4)), shown = surface;
+    window->setFrameBuffer(surface.data(), width, height, width * 4);
+    const auto client = std::make_shared<test::LibraryClient>();
+    auto library = std::make_shared<LibraryViewController>();
+    library->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                    graphics::Rect{{0, 0}, {double(width), double(height)}}, client);
+    window->setRootViewController(library);
+    for (int i = 0; i < 3; ++i) {
+        window->update();
+        dispatch::drainMainQueue();
+    }
+    const auto scroll = library->collectionView()->scrollView();
+    const double maxOffset = scroll->contentSize().height - scroll->bounds().size.height;
+    double offset = 0;
+    bench::compareChangeWithFullRedraw(
+        state, *window,
+        [&] {
+            // A wheel step of 40 points, back to the top at the end.
+            offset = offset + 40 > maxOffset ? 0 : offset + 40;
+            scroll->setContentOffset({0, offset});
+        },
+        [&](const auto& damage) { bench::showDamage(damage, surface, shown, width); });
+    window->setRootViewController(nullptr);
+}
+BENCHMARK(libraryScrollStep200)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pemlark

@@ -2,17 +2,49 @@
 // - a 20-item toolbar refreshed with one item's highlight changed, composed and shown, beside a
 //   full redraw of the window plus a memcpy of the dirty area, and beside that memcpy alone;
 // - one drag step of a toggle (the handle slid a frame on), the same way;
+// - one keystroke typed into a labelled input being edited, to its presented frame, the same way;
 // - a value shown by the float format and read back, beside ICU's unum_formatDouble with the same
 //   fraction digits and strtod alone;
 // - an icon drawn the first time (its SVG read and rasterised at 2×) beside drawing it again from the
-//   cache, and beside rsvg-convert rendering the same SVG file.
+//   cache, and beside rsvg-convert rendering the same SVG file;
+// - one frame of the expanding bar's expansion (its mask, ten items), one step of a segmented
+//   control's sliding indicator and one drag step of a labelled slider in a panel of thirty, and
+//   one tick of the progress screen's bar, each composed and shown beside a full redraw plus the
+//   copy; an unchanged progress draws nothing (counted).
 // Ratios are medians of the rounds' ratios.
 #include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
+#include "engine/canvas/GizmoHandleImage.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/toolkit/navigation/TabbedViewController.hpp"
+#include "engine/toolkit/popovers/BrushPreviewPopover.hpp"
+#include "engine/toolkit/views/CurveView.hpp"
+#include "engine/toolkit/views/PickerListView.hpp"
+#include "platform/ui/IconTheme.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/MetalView.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/toolbar/DoubleToolbarButton.hpp"
+#include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
+#include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
+#include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -103,6 +135,27 @@ void toggleDragStep(benchmark::State& state) {
 }
 BENCHMARK(toggleDragStep)->Name("toolkit/toggle_drag_step")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void labelledInputKeystroke(benchmark::State& state) {
+    Setup setup;
+    float value = 0.5f;
+    auto input = LabelledInput<float>::make({{100, 100}, {260, 44}});
+    input->setLabel("Opacity");
+    input->valueFormat = std::make_shared<PercentageFloatFormat>(0);
+    input->getValue = [&] { return value; };
+    input->refresh();
+    setup.window->addSubview(input);
+    setup.window->update();
+    input->input()->becomeFirstResponder();
+    dispatch::drainMainQueue();
+    int keys = 0;
+    setup.compare(state, [&] {
+        // Eight digits, then the field starts over, so the text stays one field long.
+        if (keys++ % 8 == 0) input->input()->setText("");
+        setup.window->sendText("7");
+    });
+}
+BENCHMARK(labelledInputKeystroke)->Name("toolkit/labelled_input_keystroke")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void formatAndParse(benchmark::State& state) {
     setenv("LC_ALL", "en_US.UTF-8", 1);
     const AbsoluteFloatFormat format({.decimals = 2});
@@ -170,6 +223,301 @@ void iconDraw(benchmark::State& state) {
     state.counters["x_rsvg_convert"] = rounds.ratio(1);
 }
 BENCHMARK(iconDraw)->Name("toolkit/icon_first_draw")->Iterations(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The bar opens and closes over six frames; each step is one frame of it.
+void expandingToolbarFrame(benchmark::State& state) {
+    Setup setup;
+    ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
+    ui::reloadNamedImages();
+    dispatch::ManualClock clock;
+    auto bar = ExpandingToolbar::make({{0, 0}, {SCREEN.width, 50}});
+    setup.window->addSubview(bar);
+    std::vector<std::shared_ptr<ExpandingToolbarItem>> items;
+    // Sliders between single buttons: the centred stack fits the bar without giving way.
+    for (const char kind : std::string("sbsbsbdddb")) {
+        if (kind == 's') items.push_back(ExpandingSliderToolbarItem::create("Size"));
+        else if (kind == 'b') items.push_back(SingleToolbarButton::create(Icon::tools_brush, "Brush", 100));
+        else items.push_back(DoubleToolbarButton::create(Icon::tool_controls_add.image(), Icon::tool_controls_subtract.image(), "Both"));
+    }
+    bar->addItems(items);
+    bar->refresh();
+    setup.window->layoutIfNeeded();
+    int step = 0;
+    setup.compare(state, [&] {
+        if (step++ % 8 == 0) bar->disclosureButton()->toggle();
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+}
+BENCHMARK(expandingToolbarFrame)->Name("toolkit/expanding_bar_frame")->Iterations(48)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A settings panel: thirty labelled sliders in two columns under a segmented control.
+struct SliderPanel {
+    std::shared_ptr<SegmentedControl<int>> segmented;
+    std::vector<std::shared_ptr<LabelledSlider>> sliders;
+    std::vector<float> values = std::vector<float>(30, 0.5f);
+
+    explicit SliderPanel(ui::Window& window) {
+        auto panel = std::make_shared<ui::View>(graphics::Rect{{100, 40}, {700, 1000}});
+        panel->setBackgroundColor(theme::colors().panelBackground);
+        window.addSubview(panel);
+        segmented = SegmentedControl<int>::create({{"Pixel", 0}, {"Vector", 1}, {"Both", 2}, {"None", 3}});
+        segmented->setTranslatesAutoresizingMaskIntoConstraints(true);
+        segmented->setFrame({{20, 10}, {400, 32}});
+        panel->addSubview(segmented);
+        for (int i = 0; i < 30; ++i) {
+            auto slider = LabelledSlider::make({{20 + 340.0 * (i % 2), 60 + 62.0 * (i / 2)}, {320, 56}});
+            slider->label()->setText("Setting " + std::to_string(i));
+            slider->getValue = [this, i] { return values[size_t(i)]; };
+            slider->onValueChanged = [this, i](const ContinuousValue<float>& v) { values[size_t(i)] = v.currentValue; };
+            panel->addSubview(slider);
+            slider->refresh();
+            sliders.push_back(slider);
+        }
+        window.layoutIfNeeded();
+    }
+};
+
+void segmentedIndicatorStep(benchmark::State& state) {
+    Setup setup;
+    dispatch::ManualClock clock;
+    SliderPanel panel(*setup.window);
+    int step = 0;
+    setup.compare(state, [&] {
+        if (step++ % 13 == 0) panel.segmented->setSelectedIndex((panel.segmented->selectedIndex() + 1) % 4, true, true);
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+}
+BENCHMARK(segmentedIndicatorStep)->Name("toolkit/segmented_indicator_step_in_30_slider_panel")->Iterations(52)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void labelledSliderDragStep(benchmark::State& state) {
+    Setup setup;
+    SliderPanel panel(*setup.window);
+    LabelledSlider& dragged = *panel.sliders[7];
+    float x = 0;
+    setup.compare(state, [&] {
+        x = x >= 1 ? 0 : x + 0.013f;
+        dragged.slider()->setValue(x);
+        dragged.slider()->onValueChanged({x, ContinuousInputState::changed});
+    });
+}
+BENCHMARK(labelledSliderDragStep)->Name("toolkit/labelled_slider_drag_step_in_30_slider_panel")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void progressBarTick(benchmark::State& state) {
+    Setup setup;
+    dispatch::ManualClock clock;
+    auto root = std::make_shared<ui::ViewController>();
+    setup.window->setRootViewController(root);
+    root->view()->setFrame({{0, 0}, SCREEN});
+    auto progress = std::make_shared<Progress>();
+    auto screen = ProgressViewController::create("Exporting", progress, [] {});
+    screen->autoDismiss = false;
+    root->present(screen, false);
+    progress->setCurrentRangeTitle("Exporting", std::string("frame 1 of 1000"));
+    for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    setup.window->update();
+
+    // Unchanged: ticks that find the same value move nothing and draw nothing.
+    const uint64_t before = screen->barUpdates();
+    int64_t unchangedDamage = 0;
+    for (int i = 0; i < 60; ++i) {
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+        unchangedDamage += bench::damageArea(setup.window->update());
+    }
+    const uint64_t unchangedUpdates = screen->barUpdates() - before;
+
+    float value = 0;
+    setup.compare(state, [&] {
+        value = value >= 1 ? 0 : value + 0.001f;
+        progress->setValue(value);
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    });
+    state.counters["unchanged_bar_updates"] = double(unchangedUpdates);
+    state.counters["unchanged_dirty_pixels"] = double(unchangedDamage);
+    root->dismiss(false);
+}
+BENCHMARK(progressBarTick)->Name("toolkit/progress_bar_tick")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// --- Tabbed screens, lists, curves and the brush preview ------------------------------------
+// - a tab switch of a settings screen filling the window (column reloaded, content swapped,
+//   dirty area redrawn), beside a full redraw and copy;
+// - a 400-point curve view redrawn with another curve, and a 50-case picker list scrolled one
+//   row, each beside a full redraw and copy;
+// - one frame of the 200 × 200 brush preview (its dab stamped and shown) beside the same canvas
+//   drawing nothing, and against the 1/30 s it has at its 30 frames a second.
+
+struct BenchCase {
+    int64_t n = 0;
+    bool operator==(const BenchCase&) const = default;
+};
+
+}  // namespace
+
+namespace pemlark {
+template <>
+struct PickerItemTraits<BenchCase> {
+    static std::span<const BenchCase> allCases() {
+        static const std::vector<BenchCase> ALL = [] {
+            std::vector<BenchCase> all;
+            for (int64_t i = 0; i < 50; ++i) all.push_back({i});
+            return all;
+        }();
+        return ALL;
+    }
+    static std::string description(BenchCase c) { return "Case " + std::to_string(c.n); }
+};
+template <>
+struct StringConversion<BenchCase> {
+    static std::optional<BenchCase> parseFromString(std::string_view text) {
+        if (text.substr(0, 5) != "Case ") return std::nullopt;
+        const std::optional<int64_t> n = StringConversion<int64_t>::fromString(text.substr(5));
+        if (!n) return std::nullopt;
+        return BenchCase{*n};
+    }
+};
+}  // namespace pemlark
+
+namespace {
+
+// Named images from Adwaita and SVGs drawn by the engine's reader, as the program runs.
+void useProgramLook() {
+    static const bool ready = [] {
+        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
+        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
+        ui::reloadNamedImages();
+        return true;
+    }();
+    (void)ready;
+}
+
+void tabSwitch(benchmark::State& state) {
+    useProgramLook();
+    Setup setup;
+    auto tabs = std::make_shared<TabbedViewController>();
+    tabs->options.title = "Settings";
+    std::vector<TabbedViewController::Tab> list;
+    for (int i = 0; i < 8; ++i) list.emplace_back(GUID("tab" + std::to_string(i)), "Tab " + std::to_string(i), nullptr);
+    tabs->setTabs(list);
+    for (const auto& t : list) {
+        auto page = std::make_shared<ui::View>();
+        for (int k = 0; k < 6; ++k) {
+            auto label = std::make_shared<ui::Label>(graphics::Rect{{40, 40 + 50.0 * k}, {600, 30}});
+            label->setText(t.name + ", setting " + std::to_string(k));
+            page->addSubview(label);
+        }
+        tabs->set(page, t.id);
+    }
+    tabs->view()->setFrame({{0, 0}, SCREEN});
+    setup.window->addSubview(tabs->view());
+    setup.window->layoutIfNeeded();
+    tabs->refresh();
+    size_t next = 0;
+    setup.compare(state, [&] {
+        next = (next + 1) % list.size();
+        tabs->selectTab(list[next].id);
+        setup.window->layoutIfNeeded();
+    });
+}
+BENCHMARK(tabSwitch)->Name("toolkit/tab_switch")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void curveRedraw(benchmark::State& state) {
+    useProgramLook();
+    Setup setup;
+    auto view = std::make_shared<CurveView>(graphics::Rect{{100, 100}, {420, 420}});
+    view->setLeftInset(10);
+    view->setTopInset(10);
+    setup.window->addSubview(view);
+    bool custom = false;
+    setup.compare(state, [&] {
+        custom = !custom;
+        view->setCurve(custom ? CurveDataSource::easing(EasingCurve::custom({0.6f, 0.1f}, {0.3f, 1}))
+                              : CurveDataSource::easing(EasingCurve::linear()));
+    });
+}
+BENCHMARK(curveRedraw)->Name("toolkit/curve_view_redraw_400")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void pickerScroll(benchmark::State& state) {
+    Setup setup;
+    auto picker = PickerListView<BenchCase>::make({{100, 100}, {100, 600}});
+    setup.window->addSubview(picker);
+    setup.window->layoutIfNeeded();
+    picker->refresh();
+    setup.window->layoutIfNeeded();
+    const auto scroll = picker->collectionView()->scrollView();
+    double y = 0;
+    setup.compare(state, [&] {
+        y = y + 44 > 50 * 44 - 600 ? 0 : y + 44;
+        scroll->setContentOffset({0, y});
+        setup.window->layoutIfNeeded();
+    });
+}
+BENCHMARK(pickerScroll)->Name("toolkit/picker_list_scroll_step_50")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The preview's canvas engine over the brush fixture's manager and renderer.
+class PreviewBenchEngine final : public CanvasEngine {
+public:
+    explicit PreviewBenchEngine(brush_test::BrushFixture& fx) : mManager(fx.manager), mRenderer(fx.renderer) {}
+    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
+    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
+    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
+    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return std::nullopt; }
+
+private:
+    std::shared_ptr<ResourceManager> mManager;
+    std::shared_ptr<Renderer> mRenderer;
+    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
+};
+
+// A canvas that clears and shows nothing, for the empty frame.
+class EmptyCanvasDelegate final : public CanvasDelegate {
+public:
+    CanvasDelegateRenderResultInfo render(RenderQueue&) override { return {}; }
+};
+
+void brushPreviewFrame(benchmark::State& state) {
+    useProgramLook();
+    CanvasEngine::IS_TESTING = true;
+    {
+        brush_test::BrushFixture fx;
+        auto engine = std::make_shared<PreviewBenchEngine>(fx);
+        auto brush = fx.brush(brush_test::plainSettings());
+        brush->size = 60;
+        auto window = std::make_shared<ui::Window>(graphics::Size{440, 220}, 1);
+        auto preview = std::make_shared<BrushPreviewPopover>();
+        preview->engine = engine;
+        preview->brush = brush;
+        preview->view()->setFrame({{0, 0}, {200, 200}});
+        window->addSubview(preview->view());
+        auto emptyView = std::make_shared<ui::MetalView>(graphics::Rect{{220, 0}, {200, 200}},
+                                                        GraphicsDevice::shared().device().value());
+        window->addSubview(emptyView);
+        auto empty = Canvas::make(emptyView, engine, {});
+        auto nothing = std::make_shared<EmptyCanvasDelegate>();
+        empty->setDelegate(nothing);
+        window->layoutIfNeeded();
+        dispatch::ManualClock clock;
+        for (int i = 0; i < 4; ++i) testkit::advanceAndDrain(clock, std::chrono::nanoseconds(16'666'667));
+        const auto frame = [&](Canvas& canvas) {
+            canvas.setNeedsRender(std::nullopt, false, true);
+            canvas.renderFrame();
+            Threads::sync(Threads::rendering(), [] {});
+            fx.renderer->waitForLastCommandBuffer();
+        };
+        Rounds rounds(1);
+        for (auto _ : state) {
+            rounds.work.push_back(secondsOnce([&] { frame(*preview->canvas()); }));
+            rounds.peers[0].push_back(secondsOnce([&] { frame(*empty); }));
+        }
+        state.counters["frame_ms"] = rounds.workSeconds() * 1e3;
+        state.counters["x_empty_frame"] = rounds.ratio(0);
+        state.counters["x_budget_1_30s"] = rounds.workSeconds() * 30;
+        empty.reset();
+        preview->view()->removeFromSuperview();
+        preview.reset();
+        testkit::drainAll();
+    }
+    CanvasEngine::IS_TESTING = false;
+}
+BENCHMARK(brushPreviewFrame)->Name("toolkit/brush_preview_frame_200")->Iterations(30)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -342,4 +342,11 @@ void BrushManager::deleteBrushTexture(const GUID& id) {
     if (removed) deleteIfPresent(brushstore::fileFor(texturesDir(), id, "png"));
 }
 
+void BrushManager::renameBrushTexture(const GUID& id, const std::string& name) {
+    mSharedLibrary->brushLibrary.update([&](BrushLibrary& library) {
+        for (BrushTexture& texture : library.textures)
+            if (texture.id == id) texture.name = name;
+    });
+}
+
 }  // namespace pemlark

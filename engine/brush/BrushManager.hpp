@@ -172,6 +172,8 @@ public:
                                const std::shared_ptr<ResourceManager>& resources, std::function<void()> onDeleted);
     // Unlists the texture and deletes its image; brushes naming it are left as they are.
     void deleteBrushTexture(const GUID& id);
+    // Every library entry of that id takes the name (written with the library's next save).
+    void renameBrushTexture(const GUID& id, const std::string& name);
 
     // Presentation (BrushManager+Presentation.cpp).
     // The brush's or collection's name, translated when it is a built-in's localisation key.

@@ -3,6 +3,7 @@
 #include "engine/canvas/Canvas.hpp"
 
 #include "engine/canvas/CanvasEngine.hpp"
+#include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
@@ -199,6 +200,10 @@ void Canvas::drawableSizeWillChange(ui::MetalView&, graphics::Size size) {
 
 // Gizmo views.
 
+std::optional<GizmoHandleImage> CanvasEngine::gizmoHandleImage() const {
+    return gizmoHandleImage(GizmoHandleImageKey::handle);
+}
+
 void Canvas::addGizmo(GizmoEntry entry, bool first) {
     mView->addSubview(entry.view);
     mView->sendSubviewToBack(*entry.view);
@@ -213,6 +218,16 @@ void Canvas::addGizmo(GizmoEntry entry, bool first) {
     } else {
         std::iter_swap(it, mGizmos.end() - 1);
     }
+    setNeedsRender(std::nullopt, true, true);
+}
+
+void Canvas::removeGizmo(const ui::View& gizmo) {
+    const auto it =
+        std::find_if(mGizmos.begin(), mGizmos.end(), [&](const GizmoEntry& g) { return g.view.get() == &gizmo; });
+    if (it == mGizmos.end()) return;
+    const std::shared_ptr<ui::View> view = it->view;
+    mGizmos.erase(it);
+    view->removeFromSuperview();
     setNeedsRender(std::nullopt, true, true);
 }
 

@@ -214,7 +214,12 @@ public:
     void addGizmo(const std::shared_ptr<G>& gizmo, bool first) {
         addGizmo(GizmoEntry{gizmo, gizmo.get()}, first);
     }
+    // Takes the gizmo view out of the canvas view and the list, and re-renders everything on the
+    // next display update; nothing for a view that is not listed.
+    void removeGizmo(const ui::View& gizmo);
     void removeAllGizmos();
+    // Takes the gizmo out of the list and out of the view; nothing when it is not listed.
+    void removeGizmo(const ui::View& gizmo);
     [[nodiscard]] const std::vector<GizmoEntry>& gizmos() const { return mGizmos; }
 
     // ui::MetalViewDelegate

@@ -5,6 +5,7 @@
 #include "platform/foundation/Date.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ class Preferences;
 class Renderer;
 class ResourceManager;
 struct GizmoHandleImage;
+enum class GizmoHandleImageKey : int64_t;
 
 class CanvasEngine {
 public:
@@ -23,8 +25,9 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<ResourceManager>& resourceManager() const = 0;
     [[nodiscard]] virtual std::shared_ptr<Preferences> preferences() const = 0;
     [[nodiscard]] virtual Date lastWindowSizeChangeDate() const = 0;
-    // The handle slice of the interface texture atlas; none where there is no atlas.
-    [[nodiscard]] virtual std::optional<GizmoHandleImage> gizmoHandleImage() const = 0;
+    // A slice of the interface texture atlas; none where there is no atlas.
+    [[nodiscard]] virtual std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey key) const = 0;
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const;
 
     // When on, canvas frames execute synchronously on the renderer's queue (the main thread
     // waits). Tests turn it on.

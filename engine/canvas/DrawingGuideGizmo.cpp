@@ -29,7 +29,7 @@ constexpr float ROTATION_HANDLE_REACH = 200;  // screen points from the origin
 constexpr float RULER_GRAB_MARGIN = 20;
 
 struct HandleAnchor {
-    double idX, idY;
+    float idX, idY;
 };
 constexpr HandleAnchor HANDLE_ANCHORS[DrawingGuideGizmo::HANDLE_COUNT] = {
     {0, 0}, {0, 0}, {0, 0}, {0, 1}, {1, 0.5}, {0.5, 0}, {1, 0.5}, {0.5, 0}, {0.5, 1.5},
@@ -236,13 +236,15 @@ bool DrawingGuideGizmo::pointInside(graphics::Point p, const ui::Event* event) c
     return d <= -RULER_GRAB_MARGIN;
 }
 
-void DrawingGuideGizmo::gizmoHandleMoved(GizmoHandle& handle) {
+std::shared_ptr<ui::View> DrawingGuideGizmo::getDragSpaceView(GizmoHandle&) { return superview(); }
+
+void DrawingGuideGizmo::gizmoHandleDragged(GizmoHandle& handle) {
     std::optional<Frame> f = frame();
     if (!f) return;
     GuidesAndRulerState state = f->state;
-    const auto id = static_cast<HandleId>(handle.id());
+    const auto id = static_cast<HandleId>(handle.id);
     const ContinuousInputState phase = handle.dragState();
-    Float2 P = f->screenToWorld * Float2(handle.dragLocation());
+    Float2 P = f->screenToWorld * handle.dragLocation();
     const float snapDistance = f->screenToWorld.transformedLength(SNAP_DISTANCE);
     const bool snapping = f->editor->snappingEnabled();
 

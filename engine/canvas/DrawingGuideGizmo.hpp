@@ -89,8 +89,10 @@ public:
     // outline; the rest falls through to the canvas.
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
-    // GizmoHandleDelegate
-    void gizmoHandleMoved(GizmoHandle& handle) override;
+    // GizmoHandleDelegate: drags are measured in the superview; taps are not offered.
+    std::shared_ptr<ui::View> getDragSpaceView(GizmoHandle& handle) override;
+    void gizmoHandleDragged(GizmoHandle& handle) override;
+    void gizmoHandleTapped(GizmoHandle&, TapGestureRecognizer&) override {}
     // PinchTransformControllerDelegate: moves and turns the straight ruler; around and with are
     // view pixels as the pinch controller reports them, rotation radians; the scale is ignored.
     void pinchTransformOnBeforeRecognizerCancel() override {}

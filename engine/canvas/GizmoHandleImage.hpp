@@ -4,9 +4,22 @@
 #include "engine/gpu/Geometry.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 
+#include <cstdint>
 #include <memory>
 
 namespace pemlark {
+
+// The slices of the interface atlas, by the atlas's own numbers.
+enum class GizmoHandleImageKey : int64_t {
+    handle = 0,
+    pathControlHandle = 1,
+    motionPathControlHandle = 2,
+    motionPathTweenedPosition = 3,
+    gradientHandle = 4,
+    pivotHandle = 5,
+    cropCornerHandle = 6,
+    cropEdgeHandle = 7,
+};
 
 struct GizmoHandleImage {
     TextureHandle texture;

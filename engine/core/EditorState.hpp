@@ -7,6 +7,7 @@
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/geometry/PathStroke.hpp"
+#include "engine/geometry/VectorFillMode.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -17,9 +18,8 @@
 
 namespace pemlark {
 
-// Vector stroke and fill options of the path and fill tools, stored as their raw integers (the
-// stroke enumerations are the vector shapes' own).
-enum class VectorFillMode : int64_t { recolorConnectedShapes = 0, recolorOnlyTappedShape = 1, addFillShapes = 2 };
+// The vector fill option of the fill tool (VectorFillMode) is stored as its raw integer; the
+// stroke enumerations are the vector shapes' own.
 
 struct TransformToolState {
     enum class ResizingFilter : int64_t { nearestNeighbor = 0, bilinear = 1 };

@@ -131,14 +131,10 @@ CanvasDelegateRenderResultInfo AnimationEditor::editorRender(
     }
     if (const std::optional<bool> needsAA = mLayersBelow->restorable(key, target->region, lastChange)) {
         if (*needsAA) context.needsScreenSpaceAA->setValue(true);
-        RenderQueue above;
-        mCurrentClip->renderLayers(above, context, below, order.size());
-        mCurrentClip->renderCamera(above, context);
-        if (LayersBelowCache::drawsInPlace(above.nodes, *target)) {
-            mLayersBelow->restore(queue);
-            queue.push(std::span<const AnyRenderNode>(above.nodes));
-            return {context.needsScreenSpaceAA->value()};
-        }
+        mLayersBelow->restore(queue);
+        mCurrentClip->renderLayers(queue, context, below, order.size());
+        mCurrentClip->renderCamera(queue, context);
+        return {context.needsScreenSpaceAA->value()};
     }
     mCurrentClip->renderLayers(queue, context, 0, below);
     mLayersBelow->keep(std::move(key), target->region, RenderDataSet::currentChangeCount(),

@@ -4,7 +4,6 @@
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
-#include "engine/render/DisplaySegmentOptimizer.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -59,8 +58,7 @@ std::optional<LayersBelowCache::Target> LayersBelowCache::targetOf(const RenderQ
             }
             const IntRect whole(Int2::zero, texture->size());
             const IntRect region = scissor ? scissor->intersect(whole) : whole;
-            return Target{texture->id(),           texture->size(), texture->pixelFormat(), region,
-                          std::move(background), node.as<BeginDisplaySegmentNode>().target};
+            return Target{texture->id(), texture->size(), texture->pixelFormat(), region, std::move(background)};
         }
         default:
             return std::nullopt;
@@ -83,12 +81,6 @@ void LayersBelowCache::restore(RenderQueue& queue) {
     precondition(mKey.has_value(), "LayersBelowCache::restore: no pixels kept");
     queue.push(copyTargetPixelsNode(mTexture, TargetPixelsCopy::fromKept));
     ++mRestored;
-}
-
-bool LayersBelowCache::drawsInPlace(std::span<const AnyRenderNode> nodes, const Target& target) {
-    const OptimizationResult drawn =
-        optimizeDisplaySegment(nodes, target.segment, target.size, target.pixelFormat, nullptr, false);
-    return drawn.stats.numberOfTemporaryRenderTargets == 0;
 }
 
 void LayersBelowCache::keep(Key key, const IntRect& region, uint64_t drawnAt, bool needsScreenSpaceAA,

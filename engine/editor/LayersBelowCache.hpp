@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace pemlark {
@@ -46,7 +45,6 @@ public:
             bool operator==(const Background&) const = default;
         };
         std::vector<Background> background;
-        std::shared_ptr<const IRenderTarget> segment;  // the open segment's target
     };
     [[nodiscard]] static std::optional<Target> targetOf(const RenderQueue& queue);
 
@@ -84,11 +82,6 @@ public:
     [[nodiscard]] std::optional<bool> restorable(const Key& key, const IntRect& region, uint64_t lastChange);
     // Pushes the copy of the kept pixels into the target (after restorable gave an answer).
     void restore(RenderQueue& queue);
-    // Whether what follows the kept pixels draws in place on the target, in the order recorded:
-    // no group, mask or nested segment drawn through a temporary target, which the renderer draws
-    // ahead of the rest of the frame in pixels that depend on what the frame drew before them (by
-    // a step of rounding). A frame that holds one draws the layers below itself.
-    [[nodiscard]] static bool drawsInPlace(std::span<const AnyRenderNode> nodes, const Target& target);
     // Pushes the copy of the target's pixels within the region into the kept texture (made or
     // remade for the key's size and format): the key's from now on, taken at the count's value
     // `drawnAt`, with the layers' answer about anti-aliasing.

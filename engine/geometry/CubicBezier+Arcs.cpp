@@ -9,7 +9,7 @@ namespace {
 // The table is not symmetric under reflection (c1 on the positive sides, c2 on the negative
 // ones); callers depend on these exact values.
 constexpr float A = 1.0000552f, B = 0.55342686f, C1 = 1.0013194f, C2 = 0.99879104f;
-constexpr float PI = 3.1415925f, TWO_PI = 6.283185f;
+constexpr float ARC_PI = 3.1415925f, ARC_TWO_PI = 6.283185f;
 
 }  // namespace
 
@@ -37,9 +37,9 @@ std::array<CubicBezier, 4> CubicBezier::approximateEllipse(Float2 center, float 
 std::vector<CubicBezier> CubicBezier::clockwiseArc(Float2 center, Float2 start, Float2 end) {
     float alpha = std::atan2(start.y - center.y, start.x - center.x);
     float beta = std::atan2(end.y - center.y, end.x - center.x);
-    float sweep = (alpha <= beta ? beta : beta + TWO_PI) - alpha;
+    float sweep = (alpha <= beta ? beta : beta + ARC_TWO_PI) - alpha;
     // π is written as 3.1415925, so an exact quarter turn counts as slightly more than one.
-    float quarters = sweep * 2 / PI;
+    float quarters = sweep * 2 / ARC_PI;
     std::vector<CubicBezier> arcs;
     if (!std::isfinite(quarters)) return arcs;
     float whole = std::ceil(quarters);

@@ -4,6 +4,7 @@
 // rectangle connectivity. Plain values; nothing keeps state between calls.
 #include "engine/foundation/Int2.hpp"
 #include "engine/geometry/VectorFill.hpp"
+#include "engine/geometry/VectorFillMode.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 
@@ -24,8 +25,6 @@ namespace pemlark {
 struct RGBAColor;
 struct Fill;
 
-// What the fill tool does on vector content. Stored as the bare raw value.
-enum class VectorFillMode : int64_t { recolorConnectedShapes = 0, recolorOnlyTappedShape = 1, addFillShapes = 2 };
 
 inline constexpr std::array<VectorFillMode, 3> VECTOR_FILL_MODE_ALL_CASES = {
     VectorFillMode::recolorConnectedShapes, VectorFillMode::recolorOnlyTappedShape, VectorFillMode::addFillShapes};

@@ -63,10 +63,23 @@ void chunkKernel(const gpu::Bindings& b, const gpu::ComputeThreadgroup& group) {
     const gpu::Texture* texture = b.texture(0);
     const gpu::PixelFormat format = texture && texture->hasMemory() ? texture->pixelFormat() : gpu::PixelFormat::invalid;
     const uint32_t bpp = gpu::bytesPerPixel(format);
+    const bool eightBit = format == gpu::PixelFormat::bgra8Unorm || format == gpu::PixelFormat::rgba8Unorm;
     boundsOfChunks(b, group, texture, [&](int64_t y, int64_t x0, int64_t x1, const auto& mark) {
         const std::byte* line = texture->texels(0) + size_t(y) * texture->bytesPerRow(0);
-        for (int64_t x = x0; x < x1; ++x)
-            if (alphaIsNonZero(format, line + size_t(x) * bpp)) mark(x);
+        if (!eightBit) {
+            for (int64_t x = x0; x < x1; ++x)
+                if (alphaIsNonZero(format, line + size_t(x) * bpp)) mark(x);
+            return;
+        }
+        // The first and the last pixel of the row with alpha, the alpha being the last byte.
+        const std::byte* alpha = line + 3;
+        int64_t first = x0;
+        while (first < x1 && alpha[size_t(first) * 4] == std::byte{0}) ++first;
+        if (first >= x1) return;
+        int64_t last = x1 - 1;
+        while (alpha[size_t(last) * 4] == std::byte{0}) --last;
+        mark(first);
+        mark(last);
     });
 }
 

@@ -126,10 +126,10 @@ std::optional<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKe
     precondition(chunkCount <= INT32_MAX, "Texture bounds: chunk count beyond 32 bits");
 
     const std::shared_ptr<ComputeKernel>& resolveKernel = ShaderLib::calculateBoundsChunkResolve();
+    // A threadgroup runs on one worker: a group per row of chunks lets the rows run side by side.
     const int64_t tw = std::min<int64_t>(chunkKernel->pso()->threadExecutionWidth(), grid.columns);
-    const int64_t th = std::min<int64_t>(chunkKernel->pso()->maxTotalThreadsPerThreadgroup() / tw, grid.rows);
-    const gpu::GridSize threadsPerGroup{uint32_t(tw), uint32_t(th), 1};
-    const gpu::GridSize groups{uint32_t((grid.columns + tw - 1) / tw), uint32_t((grid.rows + th - 1) / th), 1};
+    const gpu::GridSize threadsPerGroup{uint32_t(tw), 1, 1};
+    const gpu::GridSize groups{uint32_t((grid.columns + tw - 1) / tw), uint32_t(grid.rows), 1};
 
     GraphicsDevice& device = GraphicsDevice::shared();
     const std::shared_ptr<gpu::Buffer> result = device.makeBuffer(8);

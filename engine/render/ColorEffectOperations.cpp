@@ -59,7 +59,7 @@ CameraDarkenUniforms cameraDarkenUniforms(const CameraDarkenNode& node) {
 
 namespace {
 
-constexpr BlendEquation REPLACE{gpu::BlendFactor::one, gpu::BlendFactor::zero, gpu::BlendFactor::one,
+constexpr BlendEquation REPLACE_BLEND{gpu::BlendFactor::one, gpu::BlendFactor::zero, gpu::BlendFactor::one,
                                 gpu::BlendFactor::zero, gpu::BlendOperation::add};
 constexpr BlendEquation OVER{gpu::BlendFactor::one, gpu::BlendFactor::oneMinusSourceAlpha, gpu::BlendFactor::one,
                              gpu::BlendFactor::oneMinusSourceAlpha, gpu::BlendOperation::add};
@@ -100,19 +100,19 @@ void registerColorEffectOperations(RenderOperationTable& table) {
     const auto slot = [&](RenderNodeType type) -> std::shared_ptr<RenderOperation>& { return table[size_t(type)]; };
     slot(RenderNodeType::chromaKey) =
         std::make_shared<ColorEffectOperation<ChromaKeyNode, &chromaKeyUniforms, false>>(&ShaderLib::chromaKey,
-                                                                                         "chroma key", REPLACE);
+                                                                                         "chroma key", REPLACE_BLEND);
     slot(RenderNodeType::pixelate) =
         std::make_shared<ColorEffectOperation<PixelateNode, &pixelateUniforms, true>>(&ShaderLib::pixelate, "pixelate",
-                                                                                      REPLACE);
+                                                                                      REPLACE_BLEND);
     slot(RenderNodeType::sharpness) =
         std::make_shared<ColorEffectOperation<SharpnessNode, &sharpnessUniforms, true>>(&ShaderLib::sharpness,
-                                                                                        "sharpness", REPLACE);
+                                                                                        "sharpness", REPLACE_BLEND);
     slot(RenderNodeType::adjustments) =
         std::make_shared<ColorEffectOperation<AdjustmentsNode, &adjustmentsUniforms, false>>(&ShaderLib::adjustments,
-                                                                                             "adjustments", REPLACE);
+                                                                                             "adjustments", REPLACE_BLEND);
     slot(RenderNodeType::halftone) =
         std::make_shared<ColorEffectOperation<HalftoneNode, &halftoneUniforms, true>>(&ShaderLib::halftone, "halftone",
-                                                                                      REPLACE);
+                                                                                      REPLACE_BLEND);
     slot(RenderNodeType::cameraDarken) = std::make_shared<ColorEffectOperation<CameraDarkenNode, &cameraDarkenUniforms, false>>(
         &ShaderLib::cameraDarken, "camera darken", OVER, true);
 }

@@ -53,8 +53,10 @@ const TextureAtlas<Engine::UITextureAtlasKey>& Engine::UI_TEXTURE_ATLAS() {
     return atlas;
 }
 
-std::optional<GizmoHandleImage> Engine::gizmoHandleImage() const {
-    return GizmoHandleImage{UI_TEXTURE_ATLAS_HANDLE(), UI_TEXTURE_ATLAS().geometries.at(Key::handle)};
+std::optional<GizmoHandleImage> Engine::gizmoHandleImage(GizmoHandleImageKey key) const {
+    const auto it = UI_TEXTURE_ATLAS().geometries.find(static_cast<Key>(key));
+    if (it == UI_TEXTURE_ATLAS().geometries.end()) return std::nullopt;
+    return GizmoHandleImage{UI_TEXTURE_ATLAS_HANDLE(), it->second};
 }
 
 Atomic<TextureHandle>& Engine::LINE_FILTERS_HANDLE() { return lineFiltersHandle(); }

@@ -41,12 +41,15 @@ void Engine::loadSharedLibrary() {
     mBrushManager->load();
 }
 
-bool Engine::saveSharedLibrary() {
+Status Engine::saveSharedLibrary() {
     const Status brushes = mBrushManager->save();
-    if (!brushes) Logger::shared().error(brushes.error().message);
     const Status preferences = Preferences::save(*mPreferences);
-    if (!preferences) Logger::shared().error(preferences.error().message);
-    return brushes && preferences;
+    if (brushes && preferences) return {};
+    if (brushes) return preferences;
+    if (preferences) return brushes;
+    Error both = brushes.error();
+    both.message += "; " + preferences.error().message;
+    return both;
 }
 
 void Engine::registerFonts() {

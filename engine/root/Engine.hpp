@@ -9,6 +9,7 @@
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -34,7 +35,6 @@ class ResourceManager;
 class SharedLibrary;
 class ThumbnailManager;
 class ToolFactory;
-struct Error;
 
 class Engine : public ScreensEngine, public std::enable_shared_from_this<Engine> {
     struct Passkey {};
@@ -102,7 +102,7 @@ public:
     // The libraries shared among the managers (the brush library) and the brush library's
     // manager, which resolves the files of brushes, collections and brush textures.
     [[nodiscard]] const std::shared_ptr<SharedLibrary>& sharedLibrary() const { return mSharedLibrary; }
-    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const { return mBrushManager; }
+    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const override { return mBrushManager; }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
@@ -120,7 +120,8 @@ public:
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return mLastWindowSizeChangeDate; }
     void setLastWindowSizeChangeDate(Date date) { mLastWindowSizeChangeDate = date; }
     // The handle slice of UI_TEXTURE_ATLAS().
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override;
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey key) const override;
+    using CanvasEngine::gizmoHandleImage;
 
     // Unloads every cached resource (without waiting for the unloading tasks), empties the
     // memory pools and drops every stored GPU vector shape.
@@ -129,9 +130,9 @@ public:
     // the user's fonts, applies the theme and the touch radius limit, then reads the brush
     // library file. Called once, when the start screen's view first loads.
     void loadSharedLibrary() override;
-    // Writes the brush library file and the preferences file; a failure is printed and gives
-    // false.
-    bool saveSharedLibrary();
+    // Writes the brush library file and the preferences file, the second also when the first
+    // fails; the error holds each failure's reason (the first failure's code).
+    Status saveSharedLibrary();
     // Installs and updates the built-in brushes, then the default projects.
     void copyDefaultResourcesToDisk();
 

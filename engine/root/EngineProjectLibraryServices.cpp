@@ -15,6 +15,6 @@ void EngineProjectLibraryServices::clearCache() { mEngine.clearCache(); }
 
 void EngineProjectLibraryServices::logError(const Error& error) { mEngine.logError(error); }
 
-bool EngineProjectLibraryServices::saveSharedLibraries() { return mEngine.saveSharedLibrary(); }
+Status EngineProjectLibraryServices::saveSharedLibraries() { return mEngine.saveSharedLibrary(); }
 
 }  // namespace pemlark

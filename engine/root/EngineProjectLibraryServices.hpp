@@ -17,7 +17,7 @@ public:
     Preferences& preferences() override;
     void clearCache() override;
     void logError(const Error& error) override;
-    bool saveSharedLibraries() override;
+    Status saveSharedLibraries() override;
 
 private:
     Engine& mEngine;

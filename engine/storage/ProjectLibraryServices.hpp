@@ -2,12 +2,13 @@
 // What the projects library asks of the Engine: its managers, its cache, its error log and the
 // save of the libraries it shares between projects. The Engine implements it; the library holds
 // it weakly. Main thread, except logError(), which any thread may call.
+#include "platform/foundation/Result.hpp"
+
 namespace pemlark {
 
 class AnimationClipManager;
 class Preferences;
 class ResourceManager;
-struct Error;
 
 class ProjectLibraryServices {
 public:
@@ -21,9 +22,9 @@ public:
     virtual void clearCache() = 0;
     // Keeps the error in the Engine's error log.
     virtual void logError(const Error& error) = 0;
-    // Writes the palette library, the brush library and the preferences, in that order; false when
-    // a write failed (each failure is reported by its writer).
-    virtual bool saveSharedLibraries() = 0;
+    // Writes the palette library, the brush library and the preferences, in that order; the error
+    // holds each failure's reason.
+    virtual Status saveSharedLibraries() = 0;
 };
 
 }  // namespace pemlark

@@ -5,6 +5,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -474,7 +475,9 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
         const auto it = tree.parentFolders.find(oldId);
         return it == tree.parentFolders.end() ? std::nullopt : std::optional<GUID>(it->second);
     });
-    if (services) (void)services->animationClips().saveAllChanges(oldId);
+    if (services)
+        if (Status saved = services->animationClips().saveAllChanges(oldId); !saved)
+            Logger::shared().error(saved.error().message);
 
     const GUID newId;
     project->setId(newId);

@@ -165,7 +165,8 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
 
     projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
     setSavedGeneration(project->id(), 0);
-    (void)engine.animationClips().saveAllChanges(project->id());
+    if (Status saved = engine.animationClips().saveAllChanges(project->id()); !saved)
+        Logger::shared().error(saved.error().message);
     if (inFolder) folders.update([&](Folders& tree) { tree.add(project->id(), *inFolder); });
     (void)saveProjectAndLibraries(*project, engine);
     return project;

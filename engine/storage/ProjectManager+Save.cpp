@@ -77,7 +77,7 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     if (Status made = FileIO::createDirectory(package); !made) written = fail(made.error());
     if (Status made = FileIO::createAllIntermediateDirectories(package / "Videos" / ""); !made) written = fail(made.error());
     resources.saveLoadedResources();
-    if (!clips.saveAllChanges(project.id())) written = fail(Error::io("a clip could not be written (logged above)"));
+    if (Status saved = clips.saveAllChanges(project.id()); !saved) written = fail(saved.error());
 
     if (!written) {
         // No write of this save goes on once it has said it failed.
@@ -86,7 +86,11 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
         return false;
     }
     if (!commitSave(project, engine)) return false;
-    return engine.saveSharedLibraries();
+    if (Status libraries = engine.saveSharedLibraries(); !libraries) {
+        Logger::shared().error(libraries.error().message);
+        return false;
+    }
+    return true;
 }
 
 bool ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {

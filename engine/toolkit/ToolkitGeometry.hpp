@@ -19,5 +19,12 @@ namespace pemlark {
 [[nodiscard]] constexpr graphics::Rect rectCentered(graphics::Point c, graphics::Size s) {
     return {{c.x - s.width / 2, c.y - s.height / 2}, s};
 }
+// A turn by angle radians (positive: clockwise on screen, y pointing down).
+[[nodiscard]] inline graphics::AffineTransform rotationTransform(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c, s, -s, c, 0, 0};
+}
+// A scale about the origin.
+[[nodiscard]] constexpr graphics::AffineTransform scaleTransform(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
 
 }  // namespace pemlark

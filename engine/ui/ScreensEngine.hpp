@@ -8,6 +8,7 @@
 
 namespace pemlark {
 
+class BrushManager;
 class Preferences;
 class Renderer;
 class ResourceManager;
@@ -23,6 +24,9 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
     // Reads the preferences and the brush library; the start screen calls it as its view loads.
     virtual void loadSharedLibrary() = 0;
+    // What the library screen's cells show.
+    [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
 };
 
 }  // namespace pemlark

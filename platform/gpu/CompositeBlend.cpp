@@ -16,7 +16,7 @@ enum Mode : int32_t {
     HEIGHT = 27, LINEAR_HEIGHT = 28, PASSTHROUGH = 200, IGNORE_ALPHA = 201, INVERTED_NORMAL = 202,
 };
 
-inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+inline float clampBlendResult(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 inline float colorDodge(float b, float s) {
     if (b <= 0) return 0;
@@ -55,7 +55,7 @@ inline float separable(float b, float s) {
     else if constexpr (M == SOFT_LIGHT) return softLight(b, s);
     else if constexpr (M == HARD_LIGHT) return hardLight(b, s);
     else if constexpr (M == VIVID_LIGHT) return s <= 0.5f ? colorBurn(b, 2 * s) : colorDodge(b, 2 * s - 1);
-    else if constexpr (M == LINEAR_LIGHT) return clamp01(b + 2 * s - 1);
+    else if constexpr (M == LINEAR_LIGHT) return clampBlendResult(b + 2 * s - 1);
     else if constexpr (M == PIN_LIGHT) return s <= 0.5f ? std::min(b, 2 * s) : std::max(b, 2 * s - 1);
     else if constexpr (M == HARD_MIX) return b + s >= 1 ? 1.0f : 0.0f;
     else if constexpr (M == DIFFERENCE) return std::fabs(b - s);

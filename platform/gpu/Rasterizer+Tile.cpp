@@ -1,8 +1,9 @@
 // Tile execution. A tile runs row by row: a row of an attachment is loaded into row storage when
 // a primitive first touches it, the row's primitives draw in submission order span by span,
 // then the row is stored or resolved. Each pixel still sees its primitives in submission order,
-// and a row's storage stays in the first-level cache. Workers take runs of tiles along a tile
-// row and draw them a row at a time across the run.
+// and a row's storage stays in the first-level cache. Row storage holds after each draw the
+// values of the attachment's format, so that where a pass ends does not change the pixels.
+// Workers take runs of tiles along a tile row and draw them a row at a time across the run.
 //
 // A row that only one primitive touches, drawn by a state without depth, stencil, discarding
 // or multisampling, skips row storage: its span is read from and written to the textures
@@ -620,6 +621,8 @@ bool SpanRasterizer::drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r
     if (tiles[0].mRowStart[r + 1] - first != 1)
         return false;
     const Primitive* prim = tiles[0].mEntries[first];
+    if (!prim->isRect || !prim->affine || !tiles[0].blendsTexelRuns(tiles[0].mPass.states[prim->state]))
+        return false;
     for (uint32_t t = 0; t < count; ++t) {
         SpanRasterizer& tile = tiles[t];
         const uint32_t k = tile.mRowStart[r];
@@ -755,6 +758,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mTarget = this;
         span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
+        span.mRowSource = {};
     }
     span.x = x;
     span.y = mY;
@@ -853,6 +857,17 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
         if (mTouched[i] && mPass.color[i].isUnorm)
             clampSpan(spanPlanes(i), n);
+    // What a draw leaves is what the attachment's format holds, as if it were stored: the next
+    // draw blends onto the values it would load after a pass break.
+    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
+        const PassAttachment& a = mPass.color[i];
+        if (a.isInteger || !(mWrote[i] || mTouched[i]))
+            continue;
+        alignas(64) std::byte texels[MAX_SPAN_LENGTH * 8];
+        const ColorPlanes& planes = spanPlanes(i);
+        convertPlanesToRow(a.texture->planesToRow(), a.format, constant(planes), n, texels);
+        convertRowToPlanes(a.texture->rowToPlanes(), a.format, texels, n, planes.planes());
+    }
 }
 
 // Direct rows: the span's outputs go into the textures (storing attachments only), and the rest

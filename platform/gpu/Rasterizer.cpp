@@ -607,8 +607,11 @@ Status executeRenderPass(const RenderPassRecording& r, ExecutionContext& context
         a.clear = {float(c.clearColor.red), float(c.clearColor.green), float(c.clearColor.blue), float(c.clearColor.alpha)};
         if (!a.present())
             continue;
-        // Integer clear values convert as fragment outputs do: truncated and saturated.
+        // Integer clear values convert as fragment outputs do: truncated and saturated. Draws
+        // blend onto the clear value as the attachment holds it, and a resolve averages that.
         writeTexel(a.format, a.clear, a.clearTexel);
+        if (!a.isInteger)
+            a.clear = readTexel(a.format, a.clearTexel);
         if (a.resolve)
             writeTexel(a.resolve->pixelFormat(), a.clear, a.resolveClearTexel);
     }

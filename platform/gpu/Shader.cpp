@@ -1,5 +1,6 @@
 #include "platform/gpu/Shader.hpp"
 
+#include "platform/gpu/Sampler+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -58,9 +59,32 @@ float FragmentSpan::varyingDy(int index) const {
     return (p[2] - varyingStart(index) * wp[2]) / q;
 }
 
+// The texels sampleLine reads at level of detail 0 where the line reads whole texels of one row
+// of the source, all inside it: the same conversion of the same texels.
+bool FragmentSpan::sampleWholeTexels(const RowSource& source, int uVarying, int vVarying, ColorPlanes out) const {
+    float u0, v0, du, dv;
+    affineLine(uVarying, vVarying, u0, v0, du, dv);
+    if (!source.normalized) {
+        u0 /= float(source.width), v0 /= float(source.height), du /= float(source.width), dv /= float(source.height);
+    }
+    int64_t x0 = 0, y0 = 0;
+    float fx = 0, fy = 0;
+    if (!fitAlongRow(source.width, source.height, source.filter, u0, v0, du, dv, count, x0, y0, fx, fy) ||
+        fx != 0.0f || fy != 0.0f || y0 < 0 || y0 >= source.height || x0 < 0 || x0 + int64_t(count) > source.width)
+        return false;
+    convertRowToPlanes(source.toPlanes, source.format,
+                       source.texels + size_t(y0) * source.rowBytes + size_t(x0) * source.bpp, count,
+                       out.planes());
+    return true;
+}
+
 void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVarying, int vVarying, ColorPlanes out) const {
     const Texture* texture = bindings().texture(textureIndex);
     const SamplerState* sampler = bindings().sampler(samplerIndex);
+    // Spans of a primitive mostly sample as the one before did.
+    if (mAffine && texture && texture == mRowSource.texture && sampler == mRowSource.sampler &&
+        sampleWholeTexels(mRowSource, uVarying, vVarying, out))
+        return;
     if (!texture || !sampler || !texture->hasMemory()) {
         for (float* p : {out.r, out.g, out.b, out.a})
             std::fill_n(p, count, 0.0f);
@@ -71,6 +95,10 @@ void FragmentSpan::sampleTexture(int textureIndex, int samplerIndex, int uVaryin
     const bool needsLod = texture->mipmapLevelCount() > 1 || sd.minFilter != sd.magFilter;
     if (mAffine && !needsLod) {
         // The common case, worked out here as varyingStart and varyingDx do.
+        const PixelFormat f = texture->pixelFormat();
+        if (isColorFormat(f))
+            mRowSource = {texture, sampler, texture->texels(0), texture->bytesPerRow(0), bytesPerPixel(f), texture->width(),
+                          texture->height(), texture->rowToPlanes(), f, sd.magFilter, sd.normalizedCoordinates};
         float u0, v0, du, dv;
         affineLine(uVarying, vVarying, u0, v0, du, dv);
         sampler->sampleLine(*texture, u0, v0, du, dv, count, out.planes(), 0);

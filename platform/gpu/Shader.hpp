@@ -174,6 +174,22 @@ private:
     void computeVarying(int index) const;
     void computeInverseW() const;
 
+    // The texture and sampler sampleTexture last read without a level of detail (one level, the
+    // same filter both ways), with where and how their texel rows are read: a span that reads
+    // whole texels along one row converts them straight away. Reset when the primitive changes.
+    struct RowSource {
+        const Texture* texture = nullptr;
+        const SamplerState* sampler = nullptr;
+        const std::byte* texels = nullptr;
+        size_t rowBytes = 0, bpp = 0;
+        int64_t width = 0, height = 0;
+        RowToPlanesKernel toPlanes = nullptr;
+        PixelFormat format = PixelFormat::invalid;
+        SamplerMinMagFilter filter = SamplerMinMagFilter::nearest;
+        bool normalized = true;
+    };
+    [[nodiscard]] bool sampleWholeTexels(const RowSource& source, int uVarying, int vVarying, ColorPlanes out) const;
+
     const Bindings* mBindings = nullptr;
     // Planes of the varyings (value at the origin, d/dx, d/dy; divided by w unless affine), the
     // 1/w plane, and the first pixel centre relative to the planes' origin.
@@ -188,6 +204,7 @@ private:
     uint8_t* mDiscarded = nullptr;
     bool mAnyDiscarded = false;
     bool mAffine = true;
+    mutable RowSource mRowSource;
 };
 
 using FragmentFunctionPointer = void (*)(FragmentSpan& span);

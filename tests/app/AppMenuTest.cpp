@@ -7,7 +7,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
-#include "engine/ui/projects/ProjectListView.hpp"
 
 #include <algorithm>
 
@@ -52,7 +51,7 @@ protected:
         return enabled;
     }
     void openDemo() {
-        startScreen()->didSelect(startScreen()->projectList()->items().front().id);
+        startScreen()->didSelect(listedIds().front());
         settle();
         ASSERT_TRUE(AppDelegate::presentedEditorScreen());
     }
@@ -98,7 +97,7 @@ TEST_F(AppMenuTest, OnTheStartScreenOnlyNewProjectAndHelpAreEnabled) {
     connect();
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
     ASSERT_TRUE(choose("createNewProjectFromMenu"));
-    EXPECT_EQ(startScreen()->newProjectRequests(), 1);
+    EXPECT_EQ(startLibrary()->newProjectRequests(), 1) << "asked of the hosted library";
 }
 
 TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {
@@ -148,8 +147,8 @@ TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheS
     connect();
     openDemo();
     // Performed past the validation, as a stray shortcut would.
+    EXPECT_FALSE(startLibrary());
     app->performAction("createNewProjectFromMenu", nullptr);
-    EXPECT_EQ(startScreen()->newProjectRequests(), 0);
     ASSERT_TRUE(choose("closeProjectFromMenu"));
     waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());

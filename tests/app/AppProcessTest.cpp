@@ -1,5 +1,8 @@
 // The flickmoth executable run as a process: without a display, handing a later launch's file
-// over, and quitting by SIGTERM after an edit made through the window's menu with xdotool.
+// over, quitting by SIGTERM after an edit made through the window's menu with xdotool, and a
+// session on the start screen: the demo opened and closed, backed up, its database truncated
+// after a quit, restored from the backup at the next launch and opened. Screenshots of the
+// session go to $PEMLARK_APP_SCREEN_DIR when set.
 #include "app/SingleInstance.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
@@ -155,6 +158,25 @@ TEST(AppProcess, UnknownOptionsAreRefused) {
     EXPECT_NE(app.standardError().find("unknown option --frobnicate"), std::string::npos);
 }
 
+// Waits until no identifier of the map starts with the prefix.
+bool waitForViewToGo(const std::filesystem::path& map, std::string_view prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (std::none_of(frames.begin(), frames.end(), [&](const auto& f) { return f.first.rfind(prefix, 0) == 0; }))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Types the keys into the program's window.
+bool pressKeys(const std::string& display, const std::string& keys) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys + "'") == 0;
+}
+
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
 protected:
     void SetUp() override {
@@ -165,7 +187,22 @@ protected:
     [[nodiscard]] std::map<std::string, const char*> environment() const {
         return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
     }
-    ui::test::VirtualDisplay display;
+    // The screen as it is now, as a PNG named name (ImageMagick's import).
+    void screenshot(const std::string& name) const {
+        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / (name + ".png")).string();
+        // The window at the screen's corner, its transitions over (a screenshot only: no
+        // assertion waits on it).
+        EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                                 " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                                 "xdotool windowmove \"$w\" 0 0' && sleep 0.6 && DISPLAY=" + display.name() +
+                                 " import -window root " + test::shellQuoted(file)),
+                  0);
+    }
+    // As large as the window, for the screenshots.
+    ui::test::VirtualDisplay display{"1440x900x24"};
     std::string uiMap = (test::engineTestRoot() / "ui-map.txt").string();
 };
 
@@ -215,7 +252,7 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
 
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const auto tile = waitForView(uiMap, "projects/item/" + id.text());
+    const auto tile = waitForView(uiMap, "library/item/" + id.text());
     ASSERT_TRUE(tile) << "the start screen lists the project; it shows:\n"
                       << [&] {
                              std::ifstream in(uiMap);
@@ -242,6 +279,83 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     const auto stored = clips().get(scene, id, nullptr);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->layers.count(), before - 1);
+}
+
+TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBackupAfterItsDatabaseIsTruncated) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::string cell = "library/item/" + demo.text();
+    const auto choose = [&](const char* menu, const std::string& action) {
+        const auto title = waitForView(uiMap, std::string("ui/menubar/") + menu);
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(clickCentre(display.name(), *title));
+        const auto row = waitForView(uiMap, "ui/menu/" + action);
+        ASSERT_TRUE(row) << action;
+        ASSERT_TRUE(clickCentre(display.name(), *row));
+    };
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        auto tile = waitForView(uiMap, cell);
+        ASSERT_TRUE(tile) << "the start screen lists the demo";
+        screenshot("session-1-start");
+        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the demo opened";
+        screenshot("session-2-editor");
+        choose("menu.file", "closeProjectFromMenu");
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas"));
+        tile = waitForView(uiMap, cell);
+        ASSERT_TRUE(tile) << "back on the start screen";
+
+        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas"));
+        choose("menu.file", "backupProjectFromMenu");
+        // The backup is written when its folder holds the packed project.
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        const auto backedUp = [&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectManager::rootBackupDir(), ec))
+                if (entry.path().extension() == ".fmproj") return true;
+            return false;
+        };
+        while (!backedUp() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(backedUp());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screenshot("session-3-backed-up");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+
+    const std::filesystem::path data = ProjectManager::projectFolderPath(demo) / "data";
+    ASSERT_TRUE(std::filesystem::exists(data));
+    std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
+    std::string check;
+    const int status = test::runShell("sqlite3 " + test::shellQuoted(data.string()) + " 'PRAGMA integrity_check'", &check);
+    EXPECT_TRUE(status != 0 || check != "ok\n") << "the truncated database is damaged";
+
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        const auto tile = waitForView(uiMap, cell);
+        ASSERT_TRUE(tile) << "the damaged demo is listed";
+        screenshot("session-4-damaged");
+        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        const auto restore = waitForView(uiMap, "ui/alert/button/0");
+        ASSERT_TRUE(restore) << "the corruption menu";
+        screenshot("session-5-corruption-menu");
+        ASSERT_TRUE(clickCentre(display.name(), *restore));
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the restored demo opened";
+        screenshot("session-6-restored");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(data)) << "the restored package's database";
+    engine = Engine::make();
+    library().loadProjects();
+    EXPECT_FALSE(library().isCorruptedProject(demo));
+    ASSERT_TRUE(library().getProject(demo));
+    EXPECT_EQ(library().getProject(demo)->name(), "Demo");
 }
 
 TEST(SingleInstance, TheSecondClaimFindsTheFirstAndHandsItsFilesOver) {
@@ -293,7 +407,9 @@ TEST(SingleInstance, ArgumentsBecomeFilesAndOtherUrisAreRefused) {
         SCOPED_TRACE(c.argument);
         const Result<std::filesystem::path> file = fileFromArgument(c.argument);
         ASSERT_EQ(bool(file), c.file.has_value());
-        if (file) EXPECT_EQ(file->string(), *c.file);
+        if (file) {
+            EXPECT_EQ(file->string(), *c.file);
+        }
     }
 }
 

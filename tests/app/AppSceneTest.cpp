@@ -12,7 +12,6 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
-#include "engine/ui/projects/ProjectListView.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/ui/Button.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
@@ -38,10 +37,9 @@ class AppSceneTest : public AppFixture {
 protected:
     // Launched and connected; the demo project opened from the start screen.
     AnimationEditorViewController& openDemo() {
-        const auto list = startScreen()->projectList();
-        EXPECT_TRUE(list);
-        EXPECT_EQ(list->items().size(), 1u);
-        startScreen()->didSelect(list->items().front().id);
+        const std::vector<GUID> ids = listedIds();
+        EXPECT_EQ(ids.size(), 1u);
+        if (!ids.empty()) startScreen()->didSelect(ids.front());
         settle();
         const auto editor = AppDelegate::presentedEditorScreen();
         EXPECT_TRUE(editor);
@@ -79,11 +77,15 @@ TEST_F(AppSceneTest, TheWindowShowsTheStartScreenListingTheLibraryAndCannotShrin
     EXPECT_EQ(sceneDelegate->engine, app->engine);
     EXPECT_EQ(scene->sizeRestrictions().minimumSize, (graphics::Size{320, 620}));
     EXPECT_EQ(ui::Window::keyWindow(), window);
-    const auto list = startScreen()->projectList();
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->tiles().size(), 1u);
-    EXPECT_EQ(list->items().front().name, "Demo");
-    EXPECT_EQ(list->tiles().front()->accessibilityIdentifier(), "projects/item/" + list->items().front().id.text());
+    const auto shown = startLibrary();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->libraryMode(), LibraryMode::project);
+    ASSERT_EQ(listedIds().size(), 1u);
+    const GUID demo = listedIds().front();
+    EXPECT_EQ(shown->library().names.at(demo), "Demo");
+    const auto cell = shown->collectionView()->cell(demo);
+    ASSERT_TRUE(cell) << "the demo's cell is live";
+    EXPECT_EQ(cell->accessibilityIdentifier(), "library/item/" + demo.text());
 }
 
 TEST_F(AppSceneTest, WithoutAnEngineNoWindowIsSetUp) {
@@ -97,14 +99,14 @@ TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFresh
     connect();
     AnimationEditorViewController& editor = openDemo();
     EXPECT_TRUE(editor.editor());
-    EXPECT_FALSE(startScreen()->projectList()) << "the list goes once the editor is up";
+    EXPECT_FALSE(startLibrary()) << "the library goes once the editor is up";
     EXPECT_TRUE(library().openedProject());
     editor.goToProjects();
     waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
-    ASSERT_TRUE(startScreen()->projectList());
-    EXPECT_EQ(startScreen()->projectList()->items().size(), 1u);
+    ASSERT_TRUE(startLibrary());
+    EXPECT_EQ(listedIds().size(), 1u);
 }
 
 TEST_F(AppSceneTest, AnEditDeletedFromTheMenuIsOnDiskAfterTheSceneDisconnects) {
@@ -187,7 +189,7 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
     library().loadProjects();
     // The demo, the packed project and its two copies under fresh ids.
     EXPECT_EQ(library().projects.value().sortedProjects.size(), 4u);
-    EXPECT_EQ(startScreen()->projectList()->items().size(), 4u);
+    EXPECT_EQ(listedIds().size(), 4u);
 }
 
 TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
@@ -208,9 +210,8 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
     const auto opensBehindProgress = [this](uint64_t size) -> std::optional<bool> {
         launch();
         connect();
-        const auto list = startScreen()->projectList();
-        if (!list || list->items().empty()) return std::nullopt;
-        const GUID projectId = list->items().front().id;
+        if (listedIds().empty()) return std::nullopt;
+        const GUID projectId = listedIds().front();
         const auto project = app->engine->projectManager()->getProject(projectId);
         if (!project || project->scenes().empty()) return std::nullopt;
         const std::filesystem::path clip = ProjectManager::pathForAnimation(project->scenes().front().id, projectId);
@@ -236,7 +237,7 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
         if (const auto editor = AppDelegate::presentedEditorScreen()) editor->goToProjects();
         waitForTheEditorToClose();
         EXPECT_FALSE(AppDelegate::presentedEditorScreen());
-        EXPECT_TRUE(startScreen()->projectList());
+        EXPECT_TRUE(startLibrary());
         quit();
         return shown;
     };

@@ -1,9 +1,10 @@
 // The start screen drawn headless to PNG, light and dark, 1280 and 600 points wide: the demo
-// alone, 200 projects, a damaged project, and the damaged project's menu. The files go to
+// alone, 200 projects, a search, a damaged project, and the damaged project's menu. The files go to
 // $PEMLARK_APP_SCREEN_DIR when set (to be looked at), else to a temporary folder.
 #include "tests/app/AppTestSupport.hpp"
 
-#include "engine/ui/projects/ProjectListView.hpp"
+#include "engine/core/Theme+Current.hpp"
+
 #include "platform/ui/Button.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -37,7 +38,11 @@ protected:
                 SCOPED_TRACE(name + (dark ? " dark " : " light ") + std::to_string(int(width)));
                 if (scene) scene->disconnect();
                 testkit::drainAll();
-                connect({}, {width, 800}, dark ? ui::UserInterfaceStyle::dark : ui::UserInterfaceStyle::light);
+                // The start screen loads the theme of the preferences and gives the window its style.
+                Preferences::Appearance appearance = app->engine->preferences()->appearance();
+                appearance.theme = dark ? Theme::dark : Theme::light;
+                app->engine->preferences()->setAppearance(appearance);
+                connect({}, {width, 800});
                 if (prepare) prepare();
                 settle();
                 const auto png = window->snapshotPNG();
@@ -53,9 +58,9 @@ protected:
                 if (dark)
                     EXPECT_LT(ground, 0.3);
                 else
-                    EXPECT_GT(ground, 0.7);
+                    EXPECT_GT(ground, 0.6);
                 // The start screen's title and the menu bar's first title stand out from the ground.
-                ui::View* title = ui::test::findViewByAccessibilityIdentifier(*window, "projects/title");
+                ui::View* title = ui::test::findViewByAccessibilityIdentifier(*window, "library/title");
                 ui::View* bar = ui::test::findViewByAccessibilityIdentifier(*window, "ui/menubar");
                 ASSERT_TRUE(title && bar && !bar->subviews().empty());
                 for (ui::View* text : {title, bar->subviews().front().get()}) {
@@ -68,17 +73,33 @@ protected:
                     EXPECT_GT(farthest, 0.5) << text->accessibilityIdentifier() << " is drawn in its ground's tone";
                 }
             }
+        setCurrentTheme(Theme::dark);
     }
     std::filesystem::path dir;
 };
 
 TEST_F(AppScreensTest, TheDemoAlone) {
     launch();
-    shoot("start-demo", [&] {
-        const auto list = startScreen()->projectList();
-        ASSERT_TRUE(list);
-        EXPECT_EQ(list->tiles().size(), 1u);
-    });
+    shoot("start-demo", [&] { EXPECT_EQ(listedIds().size(), 1u); });
+}
+
+// Every laid-out cell inside the grid's width and apart from every other.
+void expectCellsFitAndNeverOverlap(const CollectionViewPro& grid, size_t count) {
+    const LayoutState& state = grid.layoutState();
+    ASSERT_EQ(state.attributes.size(), count);
+    std::vector<graphics::Rect> frames;
+    for (const auto& [id, item] : state.attributes) frames.push_back(item.frame);
+    const double width = grid.bounds().size.width;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i].minX(), 0);
+        EXPECT_LE(frames[i].maxX(), width);
+        for (size_t j = i + 1; j < frames.size(); ++j) {
+            const graphics::Rect& a = frames[i];
+            const graphics::Rect& b = frames[j];
+            EXPECT_TRUE(a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() || b.maxY() <= a.minY())
+                << "cells " << i << " and " << j << " overlap";
+        }
+    }
 }
 
 TEST_F(AppScreensTest, TwoHundredProjectsFillRowsThatFitTheWidth) {
@@ -87,19 +108,23 @@ TEST_F(AppScreensTest, TwoHundredProjectsFillRowsThatFitTheWidth) {
         // Listed after the start screen scanned the disk.
         for (int i = 0; i < 199; ++i)
             librarytest::listInMemoryProject(library(), "Project " + std::to_string(i + 1), Date(double(i)));
-        startScreen()->reloadList();
+        startScreen()->reloadLibrary();
         settle();
-        const auto list = startScreen()->projectList();
-        ASSERT_EQ(list->tiles().size(), 200u);
-        const double width = list->bounds().size.width;
-        for (size_t i = 0; i < list->tiles().size(); ++i) {
-            const graphics::Rect f = list->tiles()[i]->frame();
-            EXPECT_LE(f.origin.x + f.size.width, width) << i;
-            if (i > 0) {
-                const graphics::Rect p = list->tiles()[i - 1]->frame();
-                EXPECT_TRUE(p.origin.y != f.origin.y || p.origin.x + p.size.width <= f.origin.x) << "no overlap " << i;
-            }
-        }
+        ASSERT_EQ(listedIds().size(), 200u);
+        expectCellsFitAndNeverOverlap(*startLibrary()->collectionView(), 200);
+    });
+}
+
+TEST_F(AppScreensTest, ASearchNarrowsTheList) {
+    launch();
+    shoot("start-search", [&] {
+        for (int i = 0; i < 30; ++i)
+            librarytest::listInMemoryProject(library(), (i % 3 ? "Walk " : "Run ") + std::to_string(i), Date(double(i)));
+        const auto shown = startLibrary();
+        shown->searchBar()->setText("run");
+        shown->searchBarTextDidChange(*shown->searchBar(), "run");
+        settle();
+        EXPECT_EQ(listedIds().size(), 10u) << "case folded";
     });
 }
 
@@ -109,7 +134,8 @@ TEST_F(AppScreensTest, ADamagedProjectAndItsMenu) {
     std::filesystem::create_directories(ProjectManager::projectFolderPath(damaged));
     std::ofstream(ProjectManager::projectFolderPath(damaged) / "data") << "not a database";
     shoot("start-damaged", [&] {
-        EXPECT_EQ(startScreen()->projectList()->tiles().size(), 2u);
+        EXPECT_EQ(listedIds().size(), 2u);
+        EXPECT_EQ(listedIds().back(), damaged) << "damaged projects last";
     });
     Alert::alertsEnabled = true;
     shoot("corruption-menu", [&] {

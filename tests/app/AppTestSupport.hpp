@@ -112,6 +112,18 @@ protected:
         return std::dynamic_pointer_cast<ProjectsViewController>(window->rootViewController());
     }
     [[nodiscard]] ProjectManager& library() const { return *app->engine->projectManager(); }
+    // The start screen's hosted library, none while the editor screen is up.
+    [[nodiscard]] std::shared_ptr<LibraryViewController> startLibrary() const {
+        const auto screen = startScreen();
+        return screen ? screen->libraryViewController() : nullptr;
+    }
+    // The ids the start screen lists, in its order.
+    [[nodiscard]] std::vector<GUID> listedIds() const {
+        std::vector<GUID> ids;
+        if (const auto shown = startLibrary())
+            for (const AssetEntry& entry : shown->library().assets) ids.push_back(entry.id());
+        return ids;
+    }
     // The command of the action as the main menu would show it now.
     [[nodiscard]] ui::ValidatedCommand validated(std::string_view action) const {
         const std::shared_ptr<ui::Menu> menu = ui::MenuSystem::main().menu();

@@ -311,8 +311,7 @@ TEST_F(LayersBelowReuseTest, EveryFrameIsTheOneDrawnWithEveryLayerOverSeededEdit
             if (HasFailure()) return;
         }
         // The layers below were put back in some of the frames, scissored ones among them: not where
-        // the frame's region lies outside the kept one, nor under a group drawn apart above (the
-        // clipping run, a vector layer below full opacity).
+        // the frame's region lies outside the kept one.
         EXPECT_GE(editor().framesReusingLayersBelow() - before, STEPS / 30) << "seed " << seed;
     }
 }
@@ -362,10 +361,9 @@ TEST_F(LayersBelowReuseTest, EachKindOfChangeBelowDrawsTheLayersBelowAgainInASci
 }
 
 // A vector layer of fill and stroke above at an opacity below 1 is drawn through a group, which
-// the renderer may draw ahead of the rest of the frame, in pixels that differ by a step of
-// rounding from those it draws in place: while one lies above, the frame draws the layers below
-// itself, and the frame is still the one drawn with every layer.
-TEST_F(LayersBelowReuseTest, AGroupAboveDrawsTheLayersBelowInTheFrame) {
+// the renderer draws ahead of the rest of the frame where the layers below are put back and in
+// place where they are drawn: the frames differ in where their passes end, and are the same.
+TEST_F(LayersBelowReuseTest, AGroupAboveDrawnThroughATemporaryTargetKeepsTheLayersBelow) {
     editor().selectLayer(GUID("d"), true);
     ed().refresh();
     (void)reusedFramesAndCompare(std::nullopt, "the frame that fills the cache");
@@ -373,8 +371,8 @@ TEST_F(LayersBelowReuseTest, AGroupAboveDrawsTheLayersBelowInTheFrame) {
     auto& above = *std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("e.1.v1")]);
     ed().edit("", above, vectorLayerProperties().opacity, 0.7f);
     ed().refresh();
-    EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above"), 0);
-    EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above, the frame after"), 0);
+    EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above"), 1);
+    EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above, the frame after"), 1);
     ed().edit("", above, vectorLayerProperties().opacity, 1.0f);
     ed().refresh();
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "plain layers above again"), 1);

@@ -74,7 +74,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
     [[nodiscard]] const std::shared_ptr<AnimationClipManager>& animationClips() const override { return mClips; }
     [[nodiscard]] const std::shared_ptr<RenderDataSetManager>& renderDataSets() const override { return mSets; }
     [[nodiscard]] const std::shared_ptr<GPUVectorBufferManager>& gpuVectorBuffers() const override { return mBuffers; }

@@ -148,6 +148,9 @@ TEST_F(PixelsTest, GpuAndCpuAgree) {
          {20, 1, 20, 29}},
         {"corners of a wide texture", {5000, 40}, {{0, 39}, {4999, 0}}, std::nullopt, {0, 0, 5000, 40}},
         {"small texture", {7, 3}, {{6, 2}, {1, 1}}, std::nullopt, {1, 1, 6, 2}},
+        {"three pixels in one row of a chunk", {64, 64}, {{12, 5}, {1, 5}, {7, 5}}, std::nullopt, {1, 5, 12, 1}},
+        {"pixels at the ends of a row cut by the max area", {64, 64}, {{2, 9}, {3, 9}, {40, 9}, {41, 9}},
+         IntRect{3, 0, 38, 64}, {3, 9, 38, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

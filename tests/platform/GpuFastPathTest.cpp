@@ -190,6 +190,22 @@ TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
     }
 }
 
+// Samples texture 0 with sampler 0 at the uv varyings into attachment 0, and texture 1 with
+// sampler 1 at varyings 0-1 (texel coordinates) into attachment 1, through the span; the
+// reference reads both through the samplers' own line sampling.
+void twoTexturesFragment(FragmentSpan& s) {
+    s.sampleTexture(0, 0, 4, 5, s.color(0));
+    s.sampleTexture(1, 1, 0, 1, s.color(1));
+}
+void twoTexturesBySamplerFragment(FragmentSpan& s) {
+    const int textures[2][3] = {{0, 4, 5}, {1, 0, 1}};
+    for (int k = 0; k < 2; ++k) {
+        const auto [t, u, v] = textures[k];
+        s.bindings().sampler(t)->sampleLine(*s.bindings().texture(t), s.varyingStart(u), s.varyingStart(v),
+                                            s.varyingDx(u), s.varyingDx(v), s.count, s.color(k).planes());
+    }
+}
+
 // Reads the target and writes half of it through blending: direct rows blend into the span
 // they loaded for reading.
 void halfDestinationFragment(FragmentSpan& s) {
@@ -204,6 +220,8 @@ std::shared_ptr<Library> fastPathLibrary() {
         auto l = std::make_shared<Library>();
         l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
+        l->addFragmentFunction("two_textures_fragment", FragmentFunction{&twoTexturesFragment});
+        l->addFragmentFunction("two_textures_by_sampler_fragment", FragmentFunction{&twoTexturesBySamplerFragment});
         // Discards nothing, but may: its rows never go straight to the textures.
         l->addFragmentFunction("solid_discarding_fragment", FragmentFunction{&solidFragment, true});
         return l;
@@ -281,6 +299,71 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
     return readPixels<std::byte>(*target);
 }
 
+// Spans that sample two textures each, of different formats and sizes, read whole texel rows
+// as the samplers' line sampling does, where the line lies inside a texture and where it runs
+// off its edge or between texels: normalised and texel coordinates, nearest and linear.
+TEST(GpuSamplerRows, SpansSampleEachBoundTextureAsItsSamplerDoes) {
+    auto device = Device::create();
+    const uint32_t w = 300, h = 70;
+    std::mt19937 random(8);
+    auto first = makeTarget(*device, PixelFormat::rgba8Unorm, 200, 64);
+    auto second = makeTarget(*device, PixelFormat::bgra8Unorm, 120, 90);
+    for (const auto& t : {first, second}) {
+        const auto texels = randomTexels(t->pixelFormat(), size_t(t->width()) * t->height(), random);
+        t->replaceRegion(Region::make2D(0, 0, t->width(), t->height()), 0, texels.data(),
+                         t->width() * bytesPerPixel(t->pixelFormat()));
+    }
+    struct Case {
+        const char* label;
+        SamplerMinMagFilter secondFilter;
+        float shift;  // coordinates of the second sample, from the pixel's, in texels
+        bool sameTexture = false;  // the second samples the first texture, in normalised coordinates
+    };
+    for (const Case c : {Case{"nearest at a quarter texel", SamplerMinMagFilter::nearest, -20.25f},
+                         Case{"linear at texel centres", SamplerMinMagFilter::linear, 10.0f},
+                         Case{"linear between texels", SamplerMinMagFilter::linear, 10.3f},
+                         Case{"one texture, nearest and linear", SamplerMinMagFilter::linear, -3.25f, true}}) {
+        SCOPED_TRACE(c.label);
+        SamplerDescriptor secondSampler;
+        secondSampler.minFilter = secondSampler.magFilter = c.secondFilter;
+        secondSampler.normalizedCoordinates = c.sameTexture;
+        auto samplers = std::array{device->makeSamplerState(SamplerDescriptor{}), device->makeSamplerState(secondSampler)};
+        const float scale = c.sameTexture ? 1.0f / 200.0f : 1.0f, scaleY = c.sameTexture ? 1.0f / 64.0f : 1.0f;
+        auto v = [&](float x, float y) {
+            return pixelVertex(x, y, w, h, {(x + c.shift) * scale, (y - 3.0f) * scaleY, 0, 0}, (x - 3.25f) / 200.0f,
+                               y / 64.0f);
+        };
+        auto quad = vertexBuffer(*device, {v(3.3f, 2.5f), v(261.7f, 2.5f), v(3.3f, 68.2f), v(261.7f, 68.2f)});
+        std::vector<std::vector<std::byte>> drawn;
+        for (const char* fragment : {"two_textures_fragment", "two_textures_by_sampler_fragment"}) {
+            RenderPipelineDescriptor pd;
+            pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
+            pd.fragmentFunction = fastPathLibrary()->makeFunction(fragment);
+            pd.colorAttachments[0].pixelFormat = pd.colorAttachments[1].pixelFormat = PixelFormat::rgba16Float;
+            auto pipeline = *device->makeRenderPipelineState(pd);
+            auto a = makeTarget(*device, PixelFormat::rgba16Float, w, h), b = makeTarget(*device, PixelFormat::rgba16Float, w, h);
+            RenderPassDescriptor pass = colorPass(a);
+            pass.colorAttachments[1].texture = b;
+            pass.colorAttachments[1].loadAction = LoadAction::clear;
+            pass.colorAttachments[1].storeAction = StoreAction::store;
+            auto cb = renderPass(*device, pass, [&](RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pipeline);
+                e.setVertexBuffer(quad, 0, 0);
+                e.setFragmentTexture(first, 0);
+                e.setFragmentTexture(c.sameTexture ? first : second, 1);
+                e.setFragmentSamplerState(samplers[0], 0);
+                e.setFragmentSamplerState(samplers[1], 1);
+                e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            });
+            ASSERT_EQ(cb->status(), CommandBufferStatus::completed);
+            drawn.push_back(readPixels<std::byte>(*a));
+            drawn.push_back(readPixels<std::byte>(*b));
+        }
+        EXPECT_EQ(drawn[0], drawn[2]);
+        EXPECT_EQ(drawn[1], drawn[3]);
+    }
+}
+
 TEST(GpuDirectRows, DrawLikeRowStorage) {
     const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
     const Scene scenes[] = {
@@ -308,10 +391,11 @@ TEST(GpuDirectRows, DrawLikeRowStorage) {
     }
 }
 
-// Rows that several direct primitives draw, one after another straight into the textures, give
-// the bits of drawing each primitive in a pass of its own: overlapping rectangles and
-// triangles, fixed-function and programmable blending, reading the destination and replacing,
-// onto loaded, cleared and two attachments.
+// Rows that several primitives draw give the bits of drawing each primitive in a pass of its own,
+// straight into the textures one after another or in row storage (a transparent draw that may
+// discard opens the pass): overlapping rectangles and triangles, fixed-function and programmable
+// blending, reading the destination and replacing, onto loaded, cleared (to values the formats
+// round) and two attachments.
 TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
     const auto over = blending(BlendFactor::one, BlendFactor::oneMinusSourceAlpha);
     struct Draw {
@@ -338,10 +422,11 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
     for (PixelFormat format : FORMATS) {
         const auto initial = randomTexels(format, size_t(w) * h, random);
         const auto second = randomTexels(format, size_t(w) * h, random);
-        for (LoadAction load : {LoadAction::load, LoadAction::clear}) {
-            for (bool twoAttachments : {false, true}) {
+        for (LoadAction load : {LoadAction::load, LoadAction::clear})
+            for (bool twoAttachments : {false, true})
+                for (bool rowStorage : {false, true}) {
                 SCOPED_TRACE(std::string(toString(format)) + (load == LoadAction::load ? " load" : " clear") +
-                             (twoAttachments ? " two attachments" : ""));
+                             (twoAttachments ? " two attachments" : "") + (rowStorage ? " row storage" : ""));
                 // Draws every draw in one pass, or each in its own (the first with the load action).
                 auto draw = [&](bool separate) {
                     auto target = makeTarget(*device, format, w, h);
@@ -370,6 +455,24 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                                                 : std::vector<TestVertex>{v(d.x0, d.y0), v(d.x1, d.y0), v(d.x0, d.y1),
                                                                           v(d.x1, d.y1)}));
                     }
+                    RenderPipelineDescriptor td;
+                    td.vertexFunction = testLibrary()->makeFunction("test_vertex");
+                    td.fragmentFunction = fastPathLibrary()->makeFunction("solid_discarding_fragment");
+                    td.colorAttachments[0] = over;
+                    td.colorAttachments[0].pixelFormat = format;
+                    td.colorAttachments[1].pixelFormat = twoAttachments ? format : PixelFormat::invalid;
+                    auto transparent = *device->makeRenderPipelineState(td);
+                    const std::array<float, 4> none = {0, 0, 0, 0};
+                    auto whole = vertexBuffer(*device, {pixelVertex(0, 0, w, h, none), pixelVertex(float(w), 0, w, h, none),
+                                                        pixelVertex(0, float(h), w, h, none),
+                                                        pixelVertex(float(w), float(h), w, h, none)});
+                    auto open = [&](RenderCommandEncoder& e) {
+                        if (!rowStorage)
+                            return;
+                        e.setRenderPipelineState(transparent);
+                        e.setVertexBuffer(whole, 0, 0);
+                        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+                    };
                     auto encode = [&](RenderCommandEncoder& e, size_t i) {
                         e.setRenderPipelineState(pipelines[i]);
                         e.setVertexBuffer(buffers[i], 0, 0);
@@ -379,23 +482,25 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                                          draws[i].triangle ? 3 : 4);
                     };
                     auto pass = [&](LoadAction action) {
-                        // Clear colours every format holds exactly: a pass of its own stores them.
-                        RenderPassDescriptor p = colorPass(target, action, {1, 0, 1, 1});
+                        RenderPassDescriptor p = colorPass(target, action, {0.3, 0.71, 0.1, 0.55});
                         if (twoAttachments) {
                             p.colorAttachments[1].texture = other;
                             p.colorAttachments[1].loadAction = action;
                             p.colorAttachments[1].storeAction = StoreAction::store;
-                            p.colorAttachments[1].clearColor = {0, 1, 0, 1};
+                            p.colorAttachments[1].clearColor = {0.9, 0.2, 0.45, 0.35};
                         }
                         return p;
                     };
                     const size_t count = std::size(draws);
                     if (separate) {
                         for (size_t i = 0; i < count; ++i)
-                            renderPass(*device, pass(i == 0 ? load : LoadAction::load),
-                                       [&](RenderCommandEncoder& e) { encode(e, i); });
+                            renderPass(*device, pass(i == 0 ? load : LoadAction::load), [&](RenderCommandEncoder& e) {
+                                open(e);
+                                encode(e, i);
+                            });
                     } else {
                         renderPass(*device, pass(load), [&](RenderCommandEncoder& e) {
+                            open(e);
                             for (size_t i = 0; i < count; ++i)
                                 encode(e, i);
                         });
@@ -412,8 +517,7 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                     ASSERT_EQ(std::memcmp(&together[i], &separate[i], pixel), 0)
                         << "attachment " << i / (pixel * w * h) << " pixel (" << i / pixel % w << ", "
                         << i / pixel / w % h << ")";
-            }
-        }
+                }
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(EngineFixture, TouchSensitivitySetsTheRadiusLimit) {
 
 TEST_F(EngineFixture, SavingWritesThePreferencesFile) {
     engine->preferences()->setColorPickerTab(Preferences::ColorPickerTab::palettes);
-    engine->saveSharedLibrary();
+    (void)engine->saveSharedLibrary();
     const std::shared_ptr<Engine> next = Engine::make();
     next->loadSharedLibrary();
     EXPECT_EQ(next->preferences()->colorPickerTab(), Preferences::ColorPickerTab::palettes);

@@ -31,7 +31,10 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return lastResize; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return handleImage; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override {
+        return handleImage;
+    }
+    using CanvasEngine::gizmoHandleImage;
 
     Date lastResize{0};
     std::optional<GizmoHandleImage> handleImage;

@@ -1,12 +1,25 @@
 // What a labelled input shows and commits: the owner's value through a format or the type's
 // default, typed text read by the format and else by the type, the revert of rejected text, an
-// edit that ends unchanged committing nothing; the six presets; the material outline's gap.
+// edit that ends unchanged committing nothing; the six presets; the material outline's gap. The
+// control in a headless window: taps and keys through its text field, each style's layout, the
+// editing colours, and a gallery of the presets in light and dark.
+#include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
 
+#include "TouchWindow.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/text/PlatformFont.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/toolkit/LocaleScope.hpp"
+#include "tests/toolkit/ToolkitTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +184,245 @@ TEST_F(LabelledInputs, TheMaterialOutlineOpensAGapForTheLabel) {
     EXPECT_NEAR(maxY, 69.5, 1e-9);
     EXPECT_NEAR(path.currentPoint()->x, 18.5, 1e-9) << "it ends where it began";
     EXPECT_NEAR(path.currentPoint()->y, 20.5, 1e-9);
+}
+
+// A control in a headless window, driven by taps and keys.
+struct Screen {
+    Screen() { dispatch::drainMainQueue(); }
+    void tap(graphics::Point p) {
+        window.touch(ui::TouchPhase::began, p);
+        window.touch(ui::TouchPhase::ended, p);
+        dispatch::drainMainQueue();
+        window.window->update();
+    }
+    void type(const std::string& text, bool andReturn) {
+        window.window->sendText(text);
+        if (andReturn) {
+            ui::Key enter;
+            enter.keyCode = ui::KEYBOARD_RETURN;
+            enter.characters = enter.charactersIgnoringModifiers = "\r";
+            window.window->sendKey(ui::PressPhase::began, enter, false, ui::mediaTime());
+            window.window->sendKey(ui::PressPhase::ended, enter, false, ui::mediaTime());
+        }
+        dispatch::drainMainQueue();
+        window.window->update();
+    }
+    toolkittest::TouchWindow window{{400, 300}};
+};
+
+TEST_F(LabelledInputs, TapsAndKeysThroughTheField) {
+    Screen screen;
+    float value = 0.5f;
+    std::vector<float> commits;
+    auto input = LabelledInput<float>::make({{20, 20}, {200, 44}});
+    input->getValue = [&] { return value; };
+    input->onValueChanged = [&](const float& v) {
+        value = v;
+        commits.push_back(v);
+    };
+    input->valueFormat = std::make_shared<PercentageFloatFormat>(0);
+    input->setLabel("Opacity");
+    screen.window.window->addSubview(input);
+    input->refresh();
+    screen.window.window->update();
+    EXPECT_EQ(input->input()->text(), "50%");
+    EXPECT_EQ(input->input()->keyboardType(), ui::KeyboardType::numbersAndPunctuation);
+
+    // A tap on the label's side of the row edits the field too.
+    screen.tap({40, 42});
+    ASSERT_TRUE(input->input()->isEditing());
+    EXPECT_EQ(input->backgroundColor(), LabelledInputStyle::singleLine().selectedBackgroundColor);
+    // Out again without typing: nothing committed.
+    screen.tap({300, 250});
+    EXPECT_FALSE(input->input()->isEditing());
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(input->input()->text(), "50%");
+    EXPECT_EQ(input->backgroundColor(), LabelledInputStyle::singleLine().backgroundColor);
+
+    screen.tap({180, 42});
+    ASSERT_TRUE(input->input()->isEditing());
+    screen.type("75", true);
+    EXPECT_FALSE(input->input()->isEditing());
+    EXPECT_EQ(commits, std::vector<float>{0.75f});
+    EXPECT_EQ(input->input()->text(), "75%") << "the canonical form";
+
+    screen.tap({180, 42});
+    screen.type("abc", true);
+    EXPECT_EQ(commits.size(), 1u);
+    EXPECT_EQ(input->input()->text(), "75%") << "rejected text reverts";
+
+    // A value rounded for showing is not written back by a click in and out.
+    float precise = 2.345f;
+    int preciseCommits = 0;
+    auto plain = LabelledInput<float>::make({{20, 120}, {200, 44}});
+    plain->getValue = [&] { return precise; };
+    plain->onValueChanged = [&](const float& v) {
+        precise = v;
+        ++preciseCommits;
+    };
+    screen.window.window->addSubview(plain);
+    plain->refresh();
+    screen.window.window->update();
+    EXPECT_EQ(plain->input()->text(), "2.3");
+    screen.tap({180, 142});
+    ASSERT_TRUE(plain->input()->isEditing());
+    screen.tap({300, 250});
+    EXPECT_EQ(preciseCommits, 0);
+    EXPECT_EQ(precise, 2.345f);
+
+    // Dimmed while it takes no touches.
+    plain->setUserInteractionEnabled(false);
+    plain->refresh();
+    EXPECT_EQ(plain->input()->alpha(), 0.7);
+    EXPECT_EQ(LabelledInput<int64_t>::make()->input()->keyboardType(), ui::KeyboardType::numberPad);
+    EXPECT_EQ(LabelledInput<std::string>::make()->input()->keyboardType(), ui::KeyboardType::default_);
+}
+
+TEST_F(LabelledInputs, EachStyleLaysOutItsOwnConstraints) {
+    using Id = LabelledInputStyle::Id;
+    using graphics::Rect;
+    struct Case {
+        const LabelledInputStyle& style;
+        Rect field, label;  // in a 200 × 50 control
+    };
+    const Case cases[] = {
+        {LabelledInputStyle::singleLine(), {{0, 9}, {194, 32}}, {{6, 9}, {194, 32}}},
+        {LabelledInputStyle::singleLinePlain(), {{0, 9}, {200, 32}}, {{0, 9}, {200, 32}}},
+        {LabelledInputStyle::singleLineNoLabel(), {{0, 9}, {200, 32}}, {{0, 9}, {200, 32}}},
+        {LabelledInputStyle::material(), {{6, 0}, {188, 50}}, {{15, -8}, {185, 16}}},
+        {LabelledInputStyle::topLabelled(), {{0, 15}, {200, 32}}, {{0, 0}, {200, 15}}},
+        {LabelledInputStyle::apple(), {{7, 17}, {193, 33}}, {{7, 7}, {193, 15}}},
+    };
+    toolkittest::TouchWindow screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.style.type));
+        auto input = LabelledInput<std::string>::make(c.style);
+        input->setLabel("Name");
+        screen.window->addSubview(input);
+        const std::vector<std::shared_ptr<ui::LayoutConstraint>> place = {input->leftAnchor().constraint(screen.window->leftAnchor(), 10),
+                            input->topAnchor().constraint(screen.window->topAnchor(), 30),
+                            input->widthAnchor().constraintEqualToConstant(200),
+                            input->heightAnchor().constraintEqualToConstant(50)};
+        ui::LayoutConstraint::activate(place);
+        screen.window->update();
+        EXPECT_EQ(input->frame(), (Rect{{10, 30}, {200, 50}})) << "the style waited for the first layout pass";
+        EXPECT_EQ(input->input()->frame(), c.field);
+        EXPECT_EQ(input->labelView()->frame(), c.label);
+        EXPECT_EQ(input->input()->textAlignment(), c.style.textAlignment);
+        EXPECT_EQ(input->input()->font()->pointSize(), c.style.font->pointSize());
+        for (const Id other : {Id::singleLine, Id::singleLinePlain, Id::singleLineNoLabel, Id::material,
+                               Id::topLabelled, Id::apple})
+            for (const auto& constraint : input->constraints(other))
+                EXPECT_EQ(constraint->isActive(), other == c.style.type) << int(other);
+        EXPECT_EQ(input->outlinePath().has_value(), c.style.type == Id::material);
+        EXPECT_EQ(input->layer().cornerRadius(), c.style.cornerRadius);
+        input->removeFromSuperview();
+    }
+
+    // A custom style borrows the layout it names; naming none ends the program.
+    LabelledInputStyle custom = LabelledInputStyle::topLabelled();
+    custom.type = Id::custom;
+    custom.typeForConstraints = Id::apple;
+    auto borrowed = LabelledInput<std::string>::make({{0, 0}, {200, 50}});
+    borrowed->setStyle(custom);
+    for (const auto& constraint : borrowed->constraints(Id::apple)) EXPECT_TRUE(constraint->isActive());
+    for (const auto& constraint : borrowed->constraints(Id::singleLine)) EXPECT_FALSE(constraint->isActive());
+}
+
+TEST_F(LabelledInputs, ACustomStyleWithoutALayoutEndsTheProgram) {
+    LabelledInputStyle custom = LabelledInputStyle::apple();
+    custom.type = LabelledInputStyle::Id::custom;
+    EXPECT_DEATH(
+        {
+            auto input = LabelledInput<std::string>::make({{0, 0}, {200, 50}});
+            input->setStyle(custom);
+        },
+        "custom style names no layout");
+}
+
+TEST_F(LabelledInputs, TheMaterialGapFollowsTheLabelAndAnEqualTypeWaitsForTheNextSize) {
+    toolkittest::TouchWindow screen;
+    auto input = LabelledInput<float>::make({{10, 30}, {200, 50}});
+    input->setStyle(LabelledInputStyle::material());
+    screen.window->addSubview(input);
+    screen.window->update();
+    const auto gapEnd = [&] {
+        // The second move starts the stroke right of the label.
+        return input->outlinePath()->elements()[2].points[0].x;
+    };
+    ASSERT_TRUE(input->outlinePath());
+    EXPECT_EQ(gapEnd(), 0.5 + 12) << "no label text: closed";
+    input->setLabel("Duration");
+    const double width = input->labelView()->intrinsicContentSize().width;
+    ASSERT_GT(width, 20);
+    EXPECT_NEAR(gapEnd(), 0.5 + width + 18, 1e-9) << "the gap opened for the label";
+
+    // Same type, other values: the old look until the size changes.
+    LabelledInputStyle wider = LabelledInputStyle::material();
+    wider.cornerRadius = 3;
+    input->setStyle(wider);
+    EXPECT_EQ(input->layer().cornerRadius(), 8);
+    input->setFrame({{10, 30}, {200, 50}});
+    screen.window->update();
+    EXPECT_EQ(input->layer().cornerRadius(), 8) << "a pass without a size change applies nothing";
+    input->setFrame({{10, 30}, {220, 50}});
+    screen.window->update();
+    EXPECT_EQ(input->layer().cornerRadius(), 3);
+    input->setStyle(LabelledInputStyle::apple());
+    EXPECT_FALSE(input->outlinePath()) << "a new type applies at once";
+}
+
+// The six presets, each at rest and while edited, with a label and a value, in light and dark.
+TEST_F(LabelledInputs, TheGalleryOfPresets) {
+    test::useProgramLook();
+    pemlark::testing::TempDirectory temp;
+    const auto dir = test::pictureFolder(temp.path());
+    const std::pair<const char*, const LabelledInputStyle*> presets[] = {
+        {"singleLine", &LabelledInputStyle::singleLine()},
+        {"singleLinePlain", &LabelledInputStyle::singleLinePlain()},
+        {"singleLineNoLabel", &LabelledInputStyle::singleLineNoLabel()},
+        {"material", &LabelledInputStyle::material()},
+        {"topLabelled", &LabelledInputStyle::topLabelled()},
+        {"apple", &LabelledInputStyle::apple()},
+    };
+    for (const Theme t : THEME_ALL_CASES) {
+        SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
+        dispatch::drainMainQueue();
+        dispatch::ManualClock clock;
+        setCurrentTheme(t);
+        auto window = std::make_shared<ui::Window>(graphics::Size{560, 440}, 1);
+        window->setOverrideUserInterfaceStyle(uiStyle(t));
+        window->setBackgroundColor(theme::colors().background_2);
+        std::vector<std::shared_ptr<LabelledInput<float>>> inputs;
+        for (size_t row = 0; row < 6; ++row)
+            for (int column = 0; column < 2; ++column) {
+                auto input = LabelledInput<float>::make(
+                    {{20.0 + 270 * column, 24.0 + 68 * double(row)}, {250, 50}});
+                input->setStyle(*presets[row].second);
+                // The plain field without a label is what that style is for.
+                if (presets[row].second->type != LabelledInputStyle::Id::singleLineNoLabel)
+                    input->setLabel(presets[row].first);
+                input->valueFormat = std::make_shared<PercentageFloatFormat>(0);
+                input->getValue = [] { return 0.5f; };
+                input->refresh();
+                window->addSubview(input);
+                inputs.push_back(input);
+            }
+        window->update();
+        // The right column as while edited.
+        for (size_t i = 1; i < inputs.size(); i += 2) {
+            inputs[i]->textFieldDidBeginEditing(*inputs[i]->input());
+        }
+        for (int i = 0; i < 10; ++i) {
+            testkit::advanceAndDrainSeconds(clock, 0.03);
+            window->update();
+        }
+        for (size_t i = 1; i < inputs.size(); i += 2)
+            EXPECT_EQ(inputs[i]->backgroundColor(),
+                      presets[i / 2].second->selectedBackgroundColor.value_or(ui::Color::clear()));
+        test::writeWindowPicture(*window, dir, std::string("labelled-inputs-") + (t == Theme::dark ? "dark" : "light"));
+    }
+    setCurrentTheme(Theme::dark);
 }
 
 }  // namespace

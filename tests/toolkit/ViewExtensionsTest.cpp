@@ -3,6 +3,7 @@
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 
 #include "engine/toolkit/extensions/Share.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/DocumentPicker.hpp"
 
 #include "platform/ui/GestureRecognizers.hpp"

@@ -6,6 +6,7 @@
 
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/foundation/SeededRandom.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -389,7 +390,7 @@ TEST_F(BrushToolTest, ShapesAreNotRecognisedWhereRecognitionIsOff) {
     EXPECT_EQ(steps(), 1u);
 }
 
-TEST_F(BrushToolTest, AHeldStrokeStaysOneFreehandStepWhileNoShapeIsRecognised) {
+TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     const auto layer = paper();
     BrushTool& brush = use(ToolType::brush, layer->id());
     const double t0 = ui::mediaTime();
@@ -399,9 +400,16 @@ TEST_F(BrushToolTest, AHeldStrokeStaysOneFreehandStepWhileNoShapeIsRecognised) {
     brush.didReceive(set);
     wait(1);  // the hold timer fires
     EXPECT_TRUE(brush.duringStroke());
-    EXPECT_FALSE(brush.autoShape());
+    ASSERT_TRUE(brush.autoShape());
+    EXPECT_EQ(brush.autoShape()->type, AutoShape::ShapeType::line);
+    ASSERT_TRUE(brush.brushRNG());
+    EXPECT_EQ(brush.brushRNG()->seed(), BrushTool::AUTO_SHAPE_SEED);
     pencil().endStroke(false);
-    EXPECT_EQ(steps(), 1u);
+    EXPECT_TRUE(brush.autoShape()) << "the lifted stylus leaves the shape open for editing";
+    EXPECT_EQ(steps(), 1u) << "the freehand stroke";
+    brush.cancelCurrentStroke();
+    EXPECT_FALSE(brush.autoShape());
+    EXPECT_EQ(steps(), 2u) << "the shape, committed";
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
 }
 
@@ -607,7 +615,7 @@ TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     EXPECT_FLOAT_EQ(slider.value(), 0.25f);
     ASSERT_TRUE(brush.previewPopover()) << "and keeps the preview for a typed value";
     ASSERT_TRUE(brush.brushPreviewPopover()->acceptsTypedValue());
-    brush.brushPreviewPopover()->onInputValueChanged(42.4f);
+    brush.brushPreviewPopover()->onInputValueChanged("42.4px");
     EXPECT_EQ(brush.brush()->size, 42);
 
     slider.valueBeforeDragBegin = 0.25f;

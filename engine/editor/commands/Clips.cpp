@@ -106,7 +106,7 @@ void refuseUnreadableResource(AnimationEditor& editor, std::string_view what, co
                                                  localized("alert.error.resource_unreadable.message"),
                                                  ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-    if (const auto view = editor.editor()->viewController()) Alert::present(alert, *view, true);
+    if (const auto view = editor.editor()->viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 // --- Commands ----------------------------------------------------------------------------------

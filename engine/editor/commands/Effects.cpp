@@ -31,7 +31,7 @@ namespace {
 void effectsInfoAlert(AnimationEditor& editor, std::string_view key, double seconds) {
     const auto alert = ui::AlertController::make(localized(key), std::string(), ui::AlertControllerStyle::alert);
     const bool shown = Alert::alertsEnabled;
-    Alert::present(alert, *editor.editor()->viewController(), true);
+    Alert::presentOrNotify(alert, *editor.editor()->viewController(), true);
     if (!shown) return;
     std::weak_ptr<ui::AlertController> weak = alert;
     dispatch::Queue::main().asyncAfter(std::chrono::nanoseconds(int64_t(seconds * 1e9)), [weak] {

@@ -88,7 +88,7 @@ void showDisallowedLayerEditAlert(AnimationEditor& editor, const DisallowedLayer
                           if (hidden) changeLayerVisibility(*self, {id, true});
                           else changeLayerLock(*self, {{id}, false});
                       }});
-    Alert::present(alert, *editor.editor()->viewController(), true);
+    Alert::presentOrNotify(alert, *editor.editor()->viewController(), true);
 }
 
 }  // namespace pemlark

@@ -40,9 +40,12 @@ namespace pemlark {
 
 namespace {
 
-// A texture the rasterizing made and no longer needs: dropped without being written out.
+// A texture the rasterizing made and no longer needs: unloaded without being written out (it
+// counts as written now), which hands its memory back to the texture pool for the next frame's
+// target instead of mapping fresh pages for it.
 void rasterizeDiscard(ResourceManager& manager, Texture& texture) {
-    texture.setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
+    texture.setLastPersistedDate(Date::now());
+    texture.setReleasePolicy(ResourceReleasePolicy::unload);
     manager.release(texture);
 }
 

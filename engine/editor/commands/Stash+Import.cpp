@@ -283,7 +283,7 @@ void refuseStashedClipboard(AnimationEditor& editor) {
                                                  localized("alert.error.stashed_clipboard.message"),
                                                  ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-    if (const auto view = editor.editor()->viewController()) Alert::present(alert, *view, true);
+    if (const auto view = editor.editor()->viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 }  // namespace

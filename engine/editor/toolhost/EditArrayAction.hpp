@@ -87,13 +87,15 @@ public:
         });
         touchLayer(layer);
     }
-    // Only edits of one index of one layer merge: the later value, this record's old value.
+    // Only edits of one index of one layer merge, also into the insert that made the element:
+    // the later value, this record's old value (none for the insert).
     bool merge(UndoableAction& next) override {
         auto* later = dynamic_cast<EditArrayAction*>(&next);
         if (!later) layerEditMergeOfWrongClass("EditArrayAction");
         const OperationData& other = later->mOperation;
-        if (mOperation.kind != OperationData::Kind::edit || other.kind != OperationData::Kind::edit ||
-            later->mLayerId != mLayerId || other.index != mOperation.index)
+        const bool absorbs = mOperation.kind == OperationData::Kind::edit || mOperation.kind == OperationData::Kind::insert;
+        if (!absorbs || other.kind != OperationData::Kind::edit || later->mLayerId != mLayerId ||
+            other.index != mOperation.index)
             return false;
         mOperation.value = other.value;
         return true;

@@ -238,7 +238,7 @@ bool Editor::loadClipsOfNextStep(bool undo) {
                                                      localized("alert.error.undo_clip_unreadable.message"),
                                                      ui::AlertControllerStyle::alert);
         alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-        Alert::present(alert, *viewController(), true);
+        Alert::presentOrNotify(alert, *viewController(), true);
         return false;
     }
     return true;

@@ -289,4 +289,14 @@ void Editor::pasteKeyframeValues(BaseLayer& layer, const KeyframeChannel& channe
     keyframeEndGroup(history);
 }
 
+void Editor::removePathPointKeyframeChannels(BaseLayer& layer) {
+    if (!layer.keyframes) return;
+    KeyframeData keyframes = *layer.keyframes;
+    const auto removed = std::erase_if(keyframes.data, [](const auto& entry) {
+        return entry.first.kind == KeyframeChannel::Kind::indexChannel2 && (entry.first.name == "cp" || entry.first.name == "cr");
+    });
+    if (removed == 0) return;
+    (void)edit(std::string_view{}, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+}
+
 }  // namespace pemlark

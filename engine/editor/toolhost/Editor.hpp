@@ -25,6 +25,7 @@
 #include "engine/model/values/LayerType.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/Forward.hpp"
+#include "engine/toolkit/popovers/ShapePresetPopoverDelegate.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <functional>
@@ -88,6 +89,7 @@ struct AddContentLayerPlacement {
 
 class Editor final : public CanvasDelegate,
                      public ColorPickerDelegate,
+                     public ShapePresetPopoverDelegate,
                      public std::enable_shared_from_this<Editor> {
     struct Passkey {};
 
@@ -200,6 +202,11 @@ public:
         return mColorSelectionDelegate;
     }
     void setColorSelectionDelegate(std::shared_ptr<ColorPickerProxy> delegate);
+    // ShapePresetPopoverDelegate (Editor+ShapePresets.cpp): the preset of that kind number as one
+    // undo step of the animation editor, when one is open; then the transform tool.
+    bool shapePresetPopoverInsertPreset(int64_t index) override;
+    void shapePresetPopoverSelectTransformTool() override;
+
     // ColorPickerDelegate: the brush colours, solid and opaque. A solid colour picked replaces
     // the colour's RGB (its alpha is dropped) and posts DID_CHANGE_COLORS; a gradient is ignored;
     // nothing is recorded for undo.
@@ -375,6 +382,9 @@ public:
     // unless autoAddKeyframe.
     void editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
                       const std::shared_ptr<const KeyframePropertyRef>& property, const KeyframeSingleValue& newValue);
+    // Drops the layer's per-point channels ("cp" and "cr"), as one undoable edit of its
+    // keyframes, when it has any: after its control points were replaced they name other points.
+    void removePathPointKeyframeChannels(BaseLayer& layer);
     // Always a keyframe; the index edited, or where the new keyframe went.
     int64_t editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame,
                               const KeyframeChannel& channel,

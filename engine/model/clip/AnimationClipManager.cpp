@@ -76,21 +76,22 @@ bool AnimationClipManager::isCached(const AnimationClipHandle& handle) const {
     return mClips.contains(handle);
 }
 
-bool AnimationClipManager::saveAllChanges(const GUID& projectId) {
+Status AnimationClipManager::saveAllChanges(const GUID& projectId) {
     std::vector<std::shared_ptr<AnimationClip>> clips;
     {
         std::lock_guard lock(mMutex);
         clips.reserve(mClips.size());
         for (const auto& [handle, clip] : mClips) clips.push_back(clip);
     }
-    bool allWritten = true;
+    std::optional<Error> failed;
     for (const std::shared_ptr<AnimationClip>& clip : clips) {
-        if (Status saved = saveClipBody(*clip, projectId); !saved) {
-            Logger::shared().error(saved.error().message);
-            allWritten = false;
-        }
+        Status saved = saveClipBody(*clip, projectId);
+        if (saved) continue;
+        if (failed) failed->message += "; " + saved.error().message;
+        else failed = saved.error();
     }
-    return allWritten;
+    if (failed) return *failed;
+    return {};
 }
 
 Status AnimationClipManager::saveClipBody(AnimationClip& clip, const GUID& projectId) {

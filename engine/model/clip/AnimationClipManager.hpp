@@ -58,9 +58,9 @@ public:
     // Every cached clip, in no particular order.
     [[nodiscard]] std::vector<std::shared_ptr<AnimationClip>> cachedClips() const;
 
-    // Writes every cached clip that changed; false when a write failed (each failure is logged,
-    // and that clip stays changed for the next save).
-    bool saveAllChanges(const GUID& projectId);
+    // Writes every cached clip that changed. A clip that could not be written stays changed for
+    // the next save; the error names each such clip (the first failure's code).
+    Status saveAllChanges(const GUID& projectId);
     // Writes the clip when it changed since its last write or load: it counts as written from the
     // start of the write, and as never written again when the write fails. Succeeds when nothing
     // needed writing or the write succeeded; a failure names the clip and the project.

@@ -109,8 +109,7 @@ std::vector<ToolControls> BrushTool::createControls() {
         return self && self->mAutoShapeEditing;
     };
     shapeButton->set([weak] {
-        // Shape editing comes with shape recognition; until then there is no shape to edit.
-        if (const auto self = weak.lock(); self && self->mAutoShape) self->mAutoShapeEditing = !self->mAutoShapeEditing;
+        if (const auto self = weak.lock()) self->toggleAutoShapeEditing();
     });
 
     ToolControls shape;
@@ -234,6 +233,7 @@ void BrushTool::setBrushSize(int64_t size) {
     const int64_t clamped = clampSize(size, lo, hi);
     if (mBrush) mBrush->size = clamped;
     storeBrushSize(clamped);
+    if (mAutoShapeEditing) refreshAutoShape();
 }
 
 void BrushTool::setBrushSizeFromSliderValue(float x) {
@@ -251,6 +251,7 @@ void BrushTool::setBrushStrength(float strength) {
     const float s = clamp(strength, 0.0f, 1.0f);
     if (mBrush) mBrush->strength = s;
     storeBrushStrength(s);
+    if (mAutoShapeEditing) refreshAutoShape();
 }
 
 void BrushTool::sizeSliderDidChange(const ContinuousValue<float>& value) {

@@ -149,7 +149,7 @@ void BrushTool::startStroke(bool forAutoShape) {
 void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected) {
     Editor& ed = editor();
     if (!mCurrentSubTool) return;
-    const auto* group = dynamic_cast<const GroupLayer*>(selected.get());
+    const auto* group = layerAs<GroupLayer>(selected.get());
     if (mCurrentSubTool->type() == BrushSubToolType::pixel) {
         AddContentLayerPlacement placement;
         placement.intoGroup = group && !group->collapsed;
@@ -162,7 +162,7 @@ void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected)
     }
     // The vector-group workflow: new strokes go into path layers inside groups.
     const auto collapsedGroup = [](BaseLayer& layer) {
-        if (auto* g = dynamic_cast<GroupLayer*>(&layer)) {
+        if (auto* g = layerAs<GroupLayer>(&layer)) {
             g->collapsed = true;
             g->name = "";
         }
@@ -204,7 +204,7 @@ void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
                               rasterizeLayer(*animationEditor, RasterizeLayerAction{id});
                       }});
     alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    if (const auto& view = ed.viewController()) Alert::present(alert, *view, true);
+    if (const auto& view = ed.viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 // --- Samples ---------------------------------------------------------------------------------
@@ -248,9 +248,12 @@ void BrushTool::didReceive(const PencilInputSet& received) {
             });
         }
     } else if (!inputs.inputs.empty()) {
-        // Shape following; recognition is not built yet, so no shape is ever present here.
         if (mBrush->isWetOrVectorStroke() && mCurrentSubTool) mCurrentSubTool->restoreSurface(canvas()->renderQueue());
+        const bool snap = mSecondTouchRec && (mSecondTouchRec->state() == ui::GestureRecognizer::State::began ||
+                                              mSecondTouchRec->state() == ui::GestureRecognizer::State::changed);
+        mAutoShape->followPencil(inputs.inputs.back(), snap, inputToScreen());
     }
+    if (mAutoShape) renderAutoShape();
 }
 
 // --- End -------------------------------------------------------------------------------------
@@ -325,15 +328,15 @@ void BrushTool::checkForAutoShape() {
     const auto preferences = editor().engine()->preferences();
     const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
     if (!isHeldStill(mLastStrokeInputs.inputs, ui::mediaTime(), hold)) return;
-    const std::optional<AutoShape> shape = AutoShape::recognize(mLastStrokeInputs, inputToScreen());
+    const std::optional<AutoShape> shape = AutoShape::recognize(mLastStrokeInputs.inputs, inputToScreen());
     if (!shape) return;
     finishStroke(false, true);
     if (const auto history = editor().history()) history->flushCurrentEdits();
     startStroke(true);
     if (!mDuringStroke) return;
     mAutoShape = shape;
-    mBrushRNG.reset();
-    if (mSecondTouchRec && (shape->kind == AutoShape::Kind::polyline || shape->kind == AutoShape::Kind::ellipse))
+    resetBrushRNG();
+    if (mSecondTouchRec && (shape->type == AutoShape::ShapeType::polyline || shape->type == AutoShape::ShapeType::ellipse))
         mSecondTouchRec->setEnabled(true);
 }
 
@@ -342,6 +345,7 @@ void BrushTool::autoShapeTimerDidFire() {
     checkForAutoShape();
     if (mAutoShape && canvas() && mCurrentSubTool && mBrush && mBrush->isWetOrVectorStroke())
         mCurrentSubTool->restoreSurface(canvas()->renderQueue());
+    renderAutoShape();
 }
 
 // --- Cancel ----------------------------------------------------------------------------------
@@ -350,8 +354,7 @@ void BrushTool::cancelCurrentStroke() {
     if (mIsCancellingCurrentStroke) return;
     mIsCancellingCurrentStroke = true;
     if (mAutoShapeEditing) {
-        mAutoShapeEditing = false;
-        finishStroke(false, false);
+        toggleAutoShapeEditing();
     } else if (mAutoShape) {
         finishStroke(false, false);
     }

@@ -174,6 +174,7 @@ void BrushTool::refresh(RefreshFlags flags) {
         }
 
         syncSliders();
+        updateAutoShapeGizmo();
         manager.release(*container);
     }
 
@@ -229,6 +230,9 @@ void BrushTool::endEditing(Canvas& canvas) {
     }
     const std::shared_ptr<ui::View> view = canvas.view();
     if (mSecondTouchRec) view->removeGestureRecognizer(*mSecondTouchRec);
+    if (mAutoShapeEditExitTapRec) view->removeGestureRecognizer(*mAutoShapeEditExitTapRec);
+    if (mAutoShapeEditPanRec) view->removeGestureRecognizer(*mAutoShapeEditPanRec);
+    if (mAutoShapeGizmo && mAutoShapeGizmo->superview()) canvas.removeGizmo(*mAutoShapeGizmo);
     if (const auto hover = mHoverRec.lock()) view->removeGestureRecognizer(*hover);
     mHoverPreview.reset();
     canvas.setNeedsRender(std::nullopt, true, true);
@@ -257,7 +261,10 @@ bool BrushTool::isPipetteCurrentlyAllowed() const {
 
 void BrushTool::preDisplayRender(RenderQueue& queue) {
     const std::shared_ptr<BaseLayer> selected = selectedLayer();
-    if (mCurrentSubTool && isValidBrushTarget(selected.get())) mCurrentSubTool->preDisplayRender(queue);
+    if (mCurrentSubTool && isValidBrushTarget(selected.get())) {
+        trackCanvasForVectorAutoShape();
+        mCurrentSubTool->preDisplayRender(queue);
+    }
 }
 
 void BrushTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,

@@ -18,6 +18,7 @@
 #include "platform/foundation/Date.hpp"
 #include "engine/tools/brush/AutoShape.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
+#include "engine/tools/path/PathGizmo.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +39,15 @@ struct DisallowedLayerEditInfo;
 class ExpandingSliderToolbarItem;
 class HoverGestureRecognizer;
 class LongPressGestureRecognizer;
+class PanGestureRecognizer;
+class TapGestureRecognizer;
 class PixelLayerBrushSubTool;
 class Popover;
 class VectorLayerBrushSubTool;
 
 class BrushTool final : public BaseTool,
                         public PencilInputGestureRecognizerDelegate,
+                        public PathGizmoDelegate,
                         public std::enable_shared_from_this<BrushTool> {
 public:
     // A stroke shorter than both is a tap (seconds, drawing units).
@@ -137,6 +141,41 @@ public:
     // strokes.
     [[nodiscard]] bool isAutoShapeAvailable() const;
 
+    // --- Recognised shape (BrushTool+AutoShape.cpp) ------------------------------------------
+    // The seed of the fixed jitter every render of a recognised shape draws.
+    static constexpr uint64_t AUTO_SHAPE_SEED = 1234567890;
+    // The shape button and the exit tap: with a shape, editing turns on (gizmo, exit tap and pan
+    // on the canvas, the pencil off) or off (the shape committed as the stroke).
+    void toggleAutoShapeEditing();
+    // A new fixed random source for the brush, seeded with AUTO_SHAPE_SEED.
+    void resetBrushRNG();
+    // The brush draws the shape's samples anew in place of the stroke so far.
+    void renderAutoShape();
+    // After a size or strength change: the surface restored, then renderAutoShape.
+    void refreshAutoShape();
+    // The surface restored, the shape moved by the drawing-space transform and drawn anew.
+    void moveAutoShape(const AffineTransform& transform, RenderQueue& queue);
+    // The displayed transform of the vector surface taken into the shape's geometry.
+    void bakeVectorShapeTransform();
+    // The editing pan: its phase and location in the canvas view (points).
+    void autoShapeEditPanDidChange(ContinuousInputState state, Float2 location);
+    [[nodiscard]] const std::shared_ptr<PathGizmo>& autoShapeGizmo() const { return mAutoShapeGizmo; }
+    [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& autoShapeEditExitTapRec() const {
+        return mAutoShapeEditExitTapRec;
+    }
+    [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& autoShapeEditPanRec() const {
+        return mAutoShapeEditPanRec;
+    }
+    [[nodiscard]] const std::shared_ptr<SeededRandom>& brushRNG() const { return mBrushRNG; }
+
+    // --- PathGizmoDelegate ----------------------------------------------------------------------
+    // One open subpath through the shape's control points; a path without subpaths without one.
+    [[nodiscard]] std::optional<Path> getPath() override;
+    // Drawing space to world, through the vector surface's displayed transform.
+    [[nodiscard]] AffineTransform getLayerToWorldTransform() override;
+    void updateControlPoint(ContinuousInputState state, int64_t subpathIndex, int64_t pointIndex, Float2 position,
+                            Float2 inControl, Float2 outControl) override;
+
     // --- Hover --------------------------------------------------------------------------------
     // The hover recogniser's change, as the phase and the stylus's angles, height and location.
     void updateHoverPreview(ContinuousInputState phase, float azimuth, float altitude, float roll, float distance,
@@ -205,6 +244,11 @@ private:
     // Ends the recogniser's own stroke as cancelled and puts it into the cancelled state.
     void cancelRecognizerStroke();
     [[nodiscard]] AffineTransform inputToScreen() const;
+    // The shape gizmo on the canvas while editing, off it otherwise (refresh).
+    void updateAutoShapeGizmo();
+    void removeAutoShapeEditRecognizers();
+    // Before each frame: the vector surface follows canvas moves while a shape is held.
+    void trackCanvasForVectorAutoShape();
 
     // Controls (BrushTool+Controls.cpp).
     void sizeSliderDidChange(const ContinuousValue<float>& value);
@@ -262,6 +306,11 @@ private:
     std::shared_ptr<ui::Timer> mAutoShapeTimer;
     std::optional<AutoShape> mAutoShape;
     bool mAutoShapeEditing = false;
+    std::shared_ptr<PathGizmo> mAutoShapeGizmo;
+    std::shared_ptr<TapGestureRecognizer> mAutoShapeEditExitTapRec;
+    std::shared_ptr<PanGestureRecognizer> mAutoShapeEditPanRec;
+    std::optional<Float2> mLastPencilInputPositionDuringAutoShapeEditing;
+    std::optional<AffineTransform> mLastWorldToCanvasForVectorAutoShape;
     bool mIsCancellingCurrentStroke = false;
 };
 

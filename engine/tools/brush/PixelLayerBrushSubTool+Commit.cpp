@@ -137,7 +137,7 @@ void PixelLayerBrushSubTool::makeTargetLayer() {
     }
     if (const std::shared_ptr<BaseLayer> selected = mBrushTool.selectedLayer();
         selected && selected->type() == LayerType::placeholder) {
-        const auto* placeholder = dynamic_cast<const PlaceholderLayer*>(selected.get());
+        const auto* placeholder = layerAs<PlaceholderLayer>(selected.get());
         if (placeholder) {
             ed.replacePlaceholder(
                 std::make_shared<ReplacePlaceholderAction>(*placeholder, std::make_shared<PixelLayer>(placeholder->id())));

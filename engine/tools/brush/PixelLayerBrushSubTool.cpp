@@ -58,9 +58,7 @@ std::shared_ptr<BaseLayer> PixelLayerBrushSubTool::resolveCurrentLayer() const {
 }
 
 std::shared_ptr<PixelLayer> PixelLayerBrushSubTool::currentPixelLayer() const {
-    const std::shared_ptr<BaseLayer> layer = resolveCurrentLayer();
-    if (!layer || layer->type() != LayerType::pixel) return nullptr;
-    return std::dynamic_pointer_cast<PixelLayer>(layer);
+    return layerAs<PixelLayer>(resolveCurrentLayer());
 }
 
 bool PixelLayerBrushSubTool::isEditing(const GUID& layerId) const {
@@ -124,9 +122,9 @@ void PixelLayerBrushSubTool::refresh(RefreshFlags flags) {
         bool alphaLock = false;
         const auto animationEditor = ed.animationEditor();
         const std::shared_ptr<BaseLayer> timelineLayer = animationEditor ? animationEditor->getSelectedAnimationLayer() : nullptr;
-        if (const auto* standard = dynamic_cast<const StandardAnimationLayer*>(timelineLayer.get()); standard && standard->alphaLock)
+        if (const auto* standard = layerAs<StandardAnimationLayer>(timelineLayer.get()); standard && standard->alphaLock)
             alphaLock = true;
-        else if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer.get()))
+        else if (const auto* pixel = layerAs<PixelLayer>(layer.get()))
             alphaLock = pixel->alphaLock;
         brush->alphaLock = alphaLock;
     }
@@ -149,7 +147,7 @@ void PixelLayerBrushSubTool::allocateSurfaces(const BaseLayer* layer) {
         mTempSurfaceCopy.reset();
     }
     mLayerContentArea = IntRect::zero;
-    if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer); pixel && layer->type() == LayerType::pixel) {
+    if (const auto* pixel = layerAs<PixelLayer>(layer)) {
         const std::optional<SharedTexture> texture = pixel->getTexture(*ed.projectResources());
         mLayerContentArea = texture ? texture->contentArea : IntRect::zero;
         reloadSurfacesFromLayer();

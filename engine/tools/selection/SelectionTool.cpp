@@ -18,4 +18,13 @@ void SelectionTool::clearSelection() {
     ed.canvas()->setNeedsRender(std::nullopt, true, true);
 }
 
+void SelectionTool::selectAll() {
+    Editor& ed = editor();
+    const Int2 size = ed.options().pixelLayerSize;
+    Selection selection;
+    selection.areas.push_back(SelectionRect{true, Rect(0, 0, float(size.x), float(size.y))});
+    ed.setSelection(std::move(selection));
+    ed.canvas()->setNeedsRender(std::nullopt, true, true);
+}
+
 }  // namespace pemlark

@@ -19,6 +19,8 @@ public:
     [[nodiscard]] bool supportsEffects() const override { return false; }
     // Removes the editor's selection area and re-renders.
     void clearSelection() override;
+    // Selects the whole layer canvas (one rectangle of the pixel layer size) and re-renders.
+    void selectAll();
 
 private:
     SelectionToolState mState;

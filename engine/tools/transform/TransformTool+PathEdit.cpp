@@ -18,7 +18,7 @@ bool TransformTool::clearPathEditSelection() {
     if (!layer) return false;
     Editor& ed = editor();
     bool deleted = false;
-    if (auto* path = dynamic_cast<PathLayer*>(layer.get()); path && !selection.controlPoints.empty()) {
+    if (auto* path = layerAs<PathLayer>(layer.get()); path && !selection.controlPoints.empty()) {
         std::vector<Path::ControlPointIndex> points;
         for (const auto& [subpath, point] : selection.controlPoints) points.push_back({subpath, point});
         Path edited = pathWithoutControlPoints(path->path, points);
@@ -26,7 +26,7 @@ bool TransformTool::clearPathEditSelection() {
             ed.edit("action.layer_path", *path, pathLayerProperties().path, std::move(edited));
             deleted = true;
         }
-    } else if (auto* vector = dynamic_cast<VectorLayer*>(layer.get()); vector && !selection.strokes.empty()) {
+    } else if (auto* vector = layerAs<VectorLayer>(layer.get()); vector && !selection.strokes.empty()) {
         std::vector<VectorLayerShape> shapes;
         for (size_t i = 0; i < vector->shapes.size(); ++i)
             if (std::find(selection.strokes.begin(), selection.strokes.end(), int64_t(i)) == selection.strokes.end())

@@ -1,6 +1,11 @@
 #include "engine/ui/library/AssetLibrary.hpp"
 
+#include "engine/brush/BrushManager.hpp"
+#include "engine/core/NamedResource.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
@@ -126,7 +131,16 @@ std::vector<LibraryResourceHandle> itemsOfMode(const LibraryInputs& in, Folders&
             }
         }
         break;
-    case LibraryMode::brushTexture:
+    case LibraryMode::brushTexture: {
+        // The brush library's shapes on the shape tab, its grains on any other (and without one).
+        const std::shared_ptr<BrushManager>& brushes = in.engine->brushManager();
+        if (!brushes) break;
+        const bool shapes = in.brushTextureTab == Preferences::LibraryTab::shapeTextures;
+        for (const BrushTexture& texture : brushes->brushLibrary().textures)
+            if ((texture.type == BrushTextureType::shape) == shapes)
+                items.push_back(LibraryResourceHandle::resource(LibraryItemType::brushTexture, texture.id));
+        break;
+    }
     case LibraryMode::clip: break;
     }
     return items;
@@ -148,7 +162,17 @@ std::string nameOf(const AssetEntry& entry, const AssetLibrary& library, const L
             const auto found = projects.projectsById.find(h.id);
             return found != projects.projectsById.end() ? found->second->name() : std::string();
         });
-    case LibraryItemType::brushTexture: return "Unnamed";
+    case LibraryItemType::brushTexture: {
+        const std::optional<BrushTexture> texture =
+            in.engine->brushManager() ? in.engine->brushManager()->getBrushTexture(h.id, std::nullopt) : std::nullopt;
+        return texture ? texture->name : "Unnamed";
+    }
+    case LibraryItemType::audioClip:
+    case LibraryItemType::videoClip: {
+        std::string name;
+        if (in.project) withMediaClip(*in.engine, *in.project, h, [&](NamedResource& clip) { name = clip.name(); });
+        return name;
+    }
     case LibraryItemType::frameMarker: return h.marker ? h.marker->comment : "";
     case LibraryItemType::effect: return h.effectType ? localized(localizationKey(*h.effectType)) : "";
     default: return "";
@@ -185,6 +209,26 @@ bool isCorrupted(const AssetEntry& entry, const std::unordered_set<GUID>& corrup
 }
 
 }  // namespace
+
+void withMediaClip(const ScreensEngine& engine, const Project& project, const LibraryResourceHandle& handle,
+                   const std::function<void(NamedResource&)>& body) {
+    const std::shared_ptr<ProjectResources> resources = project.resources();
+    const std::shared_ptr<ResourceManager>& manager = engine.resourceManager();
+    if (!resources || !manager) return;
+    ResourceHandlePtr resourceHandle;
+    if (handle.type == LibraryItemType::audioClip) {
+        for (const AudioClipHandle& audio : resources->audioClips.value())
+            if (audio.id() == handle.id) resourceHandle = std::make_shared<const AudioClipHandle>(audio);
+    } else if (handle.type == LibraryItemType::videoClip) {
+        for (const VideoClipHandle& video : resources->videos.value())
+            if (video.id() == handle.id) resourceHandle = std::make_shared<const VideoClipHandle>(video);
+    }
+    if (!resourceHandle) return;
+    const std::shared_ptr<Resource> resource = manager->tryGetAndCapture(resourceHandle, false);
+    if (!resource) return;
+    if (auto* named = dynamic_cast<NamedResource*>(resource.get())) body(*named);
+    manager->release(resource);
+}
 
 LibraryMode updatedLibraryMode(LibraryMode current, bool hasProject, bool hasDelegate,
                                std::optional<int64_t> selectionType) {

@@ -12,6 +12,7 @@
 #include "engine/model/values/LayerType.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@
 
 namespace pemlark {
 
+class NamedResource;
 class Project;
 class ScreensEngine;
 
@@ -95,6 +97,11 @@ struct LibraryInputs {
 
 // The library for the inputs; without an engine the previous one as it was.
 [[nodiscard]] AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& inputs);
+
+// Runs body with the project's audio or video clip the handle names, captured for the call and
+// released after it; nothing when the project holds no such clip or it cannot be had now.
+void withMediaClip(const ScreensEngine& engine, const Project& project, const LibraryResourceHandle& handle,
+                   const std::function<void(NamedResource&)>& body);
 
 // The effects catalogue: four groups of effect kinds, in order.
 struct EffectsGroup {

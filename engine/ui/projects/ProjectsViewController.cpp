@@ -12,8 +12,10 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "engine/ui/library/AssetLibrary.hpp"
-#include "engine/ui/projects/ProjectListView.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
+#include "platform/ui/Window.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Animator.hpp"
@@ -49,41 +51,46 @@ void ProjectsViewController::viewDidLoad() {
 
 void ProjectsViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    if (const std::shared_ptr<ui::Window> window = getWindow())
+        window->setOverrideUserInterfaceStyle(uiStyle(currentTheme()));
     if (!mEngine) return;
-    if (!mList) {
-        const std::weak_ptr<ProjectsViewController> weak =
-            std::static_pointer_cast<ProjectsViewController>(shared_from_this());
-        mList = ProjectListView::make(graphics::Rect{{0, 0}, view()->bounds().size}, [weak](const GUID& id) {
-            if (const auto self = weak.lock()) self->didSelect(id);
-        });
-        view()->addSubview(mList);
-        ui::fill(view(), mList);
-        reloadList();
+    if (!mLibraryController) {
+        auto library = std::make_shared<LibraryViewController>();
+        library->inject(nullptr, mEngine, std::nullopt, std::nullopt, std::nullopt, false,
+                        graphics::Rect{{0, 0}, view()->bounds().size},
+                        std::static_pointer_cast<ProjectsViewController>(shared_from_this()));
+        addChild(library);
+        view()->addSubview(library->view());
+        library->didMoveToParent(this);
+        mLibraryController = library;
+        ui::fill(view(), library->view());
     }
     mEngine->projectManager()->deleteBackupFoldersOfDeletedProjects();
 }
 
-void ProjectsViewController::reloadList() {
-    if (!mList || !mEngine) return;
-    LibraryInputs inputs;
-    inputs.engine = mEngine;
-    inputs.mode = updatedLibraryMode(LibraryMode::project, false, true, LibraryItemType::project);
-    mLibrary = rebuildLibrary(mLibrary, inputs);
-    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
-    std::vector<ProjectListView::Item> items;
-    for (const AssetEntry& entry : mLibrary.assets) {
-        const auto name = mLibrary.names.find(entry.id());
-        std::string shown = name != mLibrary.names.end() ? name->second : std::string();
-        // A damaged project has no name of its own: its folder's name stands in.
-        if (shown.empty()) shown = entry.id().text();
-        items.push_back({entry.id(), std::move(shown), corrupted.contains(entry.id()), entry.isFolder()});
-    }
-    mList->setItems(std::move(items));
+void ProjectsViewController::reloadLibrary() {
+    if (mLibraryController) mLibraryController->reload();
 }
 
 void ProjectsViewController::configureNewProject() {
-    if (!mList) return;
-    ++mNewProjectRequests;
+    if (mLibraryController) mLibraryController->configureNewProject();
+}
+
+std::optional<std::string> ProjectsViewController::getTitle(LibraryViewController&) { return localized("projects"); }
+std::shared_ptr<AnimationEditor> ProjectsViewController::getEditor(LibraryViewController&) { return nullptr; }
+std::shared_ptr<ui::ViewController> ProjectsViewController::getViewController() {
+    return std::static_pointer_cast<ui::ViewController>(shared_from_this());
+}
+bool ProjectsViewController::allowsEditing(LibraryViewController&) { return true; }
+std::optional<int64_t> ProjectsViewController::getResourceTypeForSelection(LibraryViewController&) {
+    return LibraryItemType::project;
+}
+void ProjectsViewController::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&,
+                                         const std::vector<GUID>&) {}
+void ProjectsViewController::libraryDidDisappear(LibraryViewController&) {}
+
+void ProjectsViewController::didSelect(LibraryViewController&, const LibraryResourceHandle& resource) {
+    if (resource.isProject()) didSelect(resource.id);
 }
 
 void ProjectsViewController::didSelect(const GUID& projectId) {
@@ -148,9 +155,11 @@ void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditor
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
     const auto removeAfterPresentation = [weak, progressScreen] {
-        if (const auto self = weak.lock(); self && self->mList) {
-            self->mList->removeFromSuperview();
-            self->mList.reset();
+        if (const auto self = weak.lock(); self && self->mLibraryController) {
+            const std::shared_ptr<LibraryViewController> library = std::move(self->mLibraryController);
+            library->willMoveToParent(nullptr);
+            library->view()->removeFromSuperview();
+            library->removeFromParent();
         }
         if (progressScreen) {
             progressScreen->willMoveToParent(nullptr);
@@ -179,7 +188,7 @@ void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
                          if (const auto self = weak.lock()) self->deleteCorrupted(projectId);
                      }});
     menu->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    Alert::present(menu, *this, true);
+    Alert::presentOrNotify(menu, *this, true);
 }
 
 void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
@@ -196,7 +205,7 @@ void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
             const auto self = weak.lock();
             if (!self) return;
             self->mEngine->projectManager()->loadProjects();
-            self->reloadList();
+            self->reloadLibrary();
             if (const std::shared_ptr<Project> project = self->mEngine->projectManager()->getProject(projectId))
                 self->openProject(project);
         });
@@ -209,7 +218,7 @@ void ProjectsViewController::deleteCorrupted(const GUID& projectId) {
         const auto self = weak.lock();
         if (!self) return;
         self->mEngine->projectManager()->deleteProject(projectId);
-        self->reloadList();
+        self->reloadLibrary();
     });
 }
 

@@ -3,12 +3,12 @@
 // browser's project mode, folders at the top level, sorted as the preferences say) and turns a choice
 // into the opened project shown in the editor screen, which it presents over itself full screen
 // and which returns here by asking it to dismiss it. A project the library marked as damaged is
-// not opened: a menu offers to restore it from its latest backup or to delete it. Until the
-// library browser takes its place, the projects show in a plain list (ProjectListView) whose rows
-// carry the accessibility identifiers "projects/item/<id>". Main thread only.
+// not opened: a menu offers to restore it from its latest backup or to delete it. The projects
+// show in the hosted library screen (project mode), whose cells carry the accessibility
+// identifiers "library/item/<id>". Main thread only.
 #include "engine/foundation/GUID.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
-#include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -17,10 +17,11 @@
 namespace pemlark {
 
 class Project;
-class ProjectListView;
 class ScreensEngine;
 
-class ProjectsViewController final : public ui::ViewController, public AnimationEditorViewControllerDelegate {
+class ProjectsViewController final : public ui::ViewController,
+                                     public AnimationEditorViewControllerDelegate,
+                                     public LibraryViewControllerDelegate {
 public:
     // A clip file larger than this is loaded behind a progress screen before the editor shows.
     static constexpr uint64_t LARGE_CLIP_FILE_SIZE = 250'000;
@@ -33,22 +34,31 @@ public:
     // The start screen whose view loaded last, while it lives.
     [[nodiscard]] static std::shared_ptr<ProjectsViewController> current();
 
-    // The new-project screen: nothing while no list is shown (the editor screen is up). The
-    // configuration screen is not built yet; the request is counted.
+    // The new-project screen, through the hosted library: nothing while none is hosted (the
+    // editor screen is up).
     void configureNewProject();
-    [[nodiscard]] int64_t newProjectRequests() const { return mNewProjectRequests; }
-    // A project chosen in the list: a damaged one gets the corruption menu, a listed one opens,
-    // any other id is ignored.
+    // A project chosen in the library: a damaged one gets the corruption menu, a listed one
+    // opens, any other id is ignored.
     void didSelect(const GUID& projectId);
     // Opens the project in the editor screen and presents it.
     void openProject(const std::shared_ptr<Project>& project);
-    // The list shown, none while the editor screen is up.
-    [[nodiscard]] const std::shared_ptr<ProjectListView>& projectList() const { return mList; }
+    // The hosted library, none while the editor screen is up.
+    [[nodiscard]] const std::shared_ptr<LibraryViewController>& libraryViewController() const { return mLibraryController; }
     // Lists the projects again.
-    void reloadList();
+    void reloadLibrary();
 
     // AnimationEditorViewControllerDelegate
     void dismiss(AnimationEditorViewController& animationEditor) override;
+    // LibraryViewControllerDelegate
+    std::optional<std::string> getTitle(LibraryViewController& library) override;
+    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController& library) override;
+    std::shared_ptr<ui::ViewController> getViewController() override;
+    bool allowsEditing(LibraryViewController& library) override;
+    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) override;
+    void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
+                     const std::vector<GUID>& folders) override;
+    void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;
+    void libraryDidDisappear(LibraryViewController& library) override;
 
 protected:
     void viewDidLoad() override;
@@ -64,10 +74,7 @@ private:
     void deleteCorrupted(const GUID& projectId);
 
     std::shared_ptr<ScreensEngine> mEngine;
-    std::shared_ptr<ProjectListView> mList;
-    // The projects library's items as the library browser orders them.
-    AssetLibrary mLibrary;
-    int64_t mNewProjectRequests = 0;
+    std::shared_ptr<LibraryViewController> mLibraryController;
 };
 
 }  // namespace pemlark

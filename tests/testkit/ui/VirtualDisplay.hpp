@@ -19,10 +19,10 @@ namespace pemlark::ui::test {
 
 // A virtual X server for the test's life; none where Xvfb cannot start. A server that does not
 // take a client's connection (two servers starting at once can race for one display) is stopped
-// and another one started, up to three times.
+// and another one started, up to three times. The screen is 640 × 480 unless given ("WxHxD").
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(std::string screen = "640x480x24") : mScreen(std::move(screen)) {
         if (pemlark::test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
         for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
             start();
@@ -54,7 +54,7 @@ private:
             }
             ::close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", mScreen.c_str(), "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -80,6 +80,7 @@ private:
     }
 
     pid_t mPid = -1;
+    std::string mScreen;
     std::string mName;
 };
 

@@ -16,11 +16,11 @@ namespace {
 
 const Fill CLEAR_FILL = Fill::color(RGBAColor::clear);
 
-bool isZero(Float2 v) { return v.x == 0 && v.y == 0; }
+bool isZeroControl(Float2 v) { return v.x == 0 && v.y == 0; }
 
 void appendSegment(std::vector<VectorPathCommand>& commands, const PathControlPoint& from,
                    const PathControlPoint& to) {
-    if (isZero(from.outControl) && isZero(to.inControl)) {
+    if (isZeroControl(from.outControl) && isZeroControl(to.inControl)) {
         commands.push_back(VectorPathCommand::lineTo(to.position));
         return;
     }

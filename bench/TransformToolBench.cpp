@@ -1,0 +1,252 @@
+// The transform tool's work. The pixel commit's rasterisation of a 4096² layer (a move, a turn,
+// a perspective and a warp, the last two in 17 anti-aliasing steps) beside pixman compositing the
+// same pixels through its bilinear projective transform (a warp has no pixman peer; it is set
+// beside the perspective's transform); and one gizmo event (a body drag step and a handle drag
+// step, each with its refresh) with the allocations it makes counted, beside the same event's
+// arithmetic alone (the transform's matrix and its inverse). Each round times the work and its
+// peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
+// are medians of the rounds' ratios.
+#include "bench/EditorBenchSetup.hpp"
+#include "bench/Rounds.hpp"
+#include "bench/UserFolders.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
+#include "engine/tools/transform/TransformGizmo.hpp"
+#include "engine/tools/transform/TransformGizmoDelegate.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Allocation counting for the gizmo events: only the thread that asks counts. The replacement
+// pairs malloc with free throughout; GCC's inliner cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+thread_local bool countAllocations = false;
+std::atomic<int64_t> allocationCount{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (countAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace pemlark;
+
+namespace {
+
+using bench::Rounds;
+using bench::secondsOnce;
+
+constexpr int64_t SIDE = 4096;
+
+enum class Kind : int64_t { move = 0, rotate = 1, perspective = 2, warp = 3 };
+
+// An Editor of one painted 4096² pixel layer with the transform tool's pixel sub-tool on it.
+struct TransformBench : bench::PixelLayerEditor {
+    std::vector<uint32_t> pixels;
+
+    TransformBench() : PixelLayerEditor(TexturePixelFormat::bgra8, {SIDE, SIDE}), pixels(size_t(SIDE * SIDE)) {
+        for (int64_t y = 0; y < SIDE; ++y)
+            for (int64_t x = 0; x < SIDE; ++x)
+                pixels[size_t(y * SIDE + x)] = 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x40u;
+        const auto t = getAndCaptureTexture(*engine->resourceManager(), TextureDescriptor::create({SIDE, SIDE}, TexturePixelFormat::bgra8));
+        t->setReleasePolicy(ResourceReleasePolicy::cache);
+        Texture::write(std::as_bytes(std::span(pixels)), *t, std::nullopt, 0);
+        const TextureHandle handle = t->handle();
+        engine->resourceManager()->release(handle);
+        resources->addSharedOwner(SharedTexture{handle, IntRect{0, 0, SIDE, SIDE}}, std::nullopt, layers->layer->owner());
+        sub().startEditing(*layers->layer);
+    }
+    [[nodiscard]] PixelLayerTransformSubTool& sub() const {
+        return editor->toolOf<TransformTool>(ToolType::transform).pixelLayerTransformSubTool();
+    }
+};
+
+PerspectiveTransformOffsets benchPerspective() {
+    PerspectiveTransformOffsets p;
+    p.p1 = {-0.1f, 0.05f};
+    p.p3 = {-0.05f, -0.1f};
+    return p;
+}
+
+void setUpKind(PixelLayerTransformSubTool& sub, Kind kind) {
+    Transform t = Transform::identity;
+    PerspectiveTransformOffsets perspective;
+    WarpTransformOffsets warp = restWarpGrid();
+    switch (kind) {
+    case Kind::move: t.position = {37, -21}; break;
+    case Kind::rotate:
+        t.pivot = Float2{SIDE / 2.0f, SIDE / 2.0f};
+        t.position = *t.pivot;
+        t.rotation = 0.3f;
+        break;
+    case Kind::perspective: perspective = benchPerspective(); break;
+    case Kind::warp:
+        warp.offsets[5] = {0.05f, 0.03f};
+        warp.offsets[10] = {-0.04f, 0.02f};
+        break;
+    }
+    sub.applyTemporaryTransformState(GUID("bench"), t, perspective, warp);
+}
+
+// The 3 × 3 map pixman samples the source through, destination to source, in 16.16 fixed point.
+pixman_transform_t pixmanTransformFor(Kind kind) {
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    if (kind == Kind::move) pixman_f_transform_translate(&f, nullptr, -37, 21);
+    if (kind == Kind::rotate) {
+        pixman_f_transform_translate(&f, nullptr, -SIDE / 2.0, -SIDE / 2.0);
+        pixman_f_transform_rotate(&f, nullptr, std::cos(-0.3), std::sin(-0.3));
+        pixman_f_transform_translate(&f, nullptr, SIDE / 2.0, SIDE / 2.0);
+    }
+    if (kind == Kind::perspective || kind == Kind::warp) {
+        // The unit square to the perspective's quad over the layer, inverted.
+        const Float3x3 h = benchPerspective().homography();
+        pixman_f_transform_t q;
+        for (int c = 0; c < 3; ++c) {
+            const Float3 column = h.columns[c];
+            q.m[0][c] = column.x;
+            q.m[1][c] = column.y;
+            q.m[2][c] = column.z;
+        }
+        pixman_f_transform_t scaleUp, scaleDown, forward;
+        pixman_f_transform_init_scale(&scaleUp, SIDE, SIDE);
+        pixman_f_transform_init_scale(&scaleDown, 1.0 / SIDE, 1.0 / SIDE);
+        pixman_f_transform_multiply(&forward, &q, &scaleDown);
+        pixman_f_transform_multiply(&forward, &scaleUp, &forward);
+        pixman_f_transform_invert(&f, &forward);
+    }
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    return t;
+}
+
+void commitRasterisation(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    TransformBench b;
+    setUpKind(b.sub(), kind);
+    ResourceManager& manager = *b.engine->resourceManager();
+    const auto target = getAndCaptureTexture(manager, TextureDescriptor::create({SIDE, SIDE}, TexturePixelFormat::bgra8));
+    std::vector<uint32_t> destination(size_t(SIDE * SIDE));
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIDE, SIDE, b.pixels.data(), SIDE * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIDE, SIDE, destination.data(), SIDE * 4);
+    const pixman_transform_t transform = pixmanTransformFor(kind);
+    pixman_image_set_transform(src, &transform);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+
+    Rounds rounds(1);
+    IntRect bounds;
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            b.sub().renderTransformedContent(target, {0, 0});
+            bounds = Texture::calculateContentBounds(*target, std::nullopt);
+        }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, SIDE, SIDE);
+            benchmark::DoNotOptimize(destination.data());
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    manager.release(*target);
+    state.counters["ms"] = rounds.workSeconds() * 1e3;
+    state.counters["pixman_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_pixman_time"] = rounds.ratio(0);
+    state.counters["content_width"] = double(bounds.size.x);
+}
+BENCHMARK(commitRasterisation)
+    ->ArgNames({"kind"})
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Content the gizmo edits, kept as values.
+class BenchTarget final : public TransformGizmoDelegate {
+public:
+    Transform transform = Transform::identity;
+    Transform getTransform() override { return transform; }
+    Rect getContentBounds() override { return {0, 0, 400, 300}; }
+    void applyTransformChange(const ContinuousValue<TransformChange>& change) override {
+        transform = transform.applying(change.currentValue);
+    }
+};
+
+void gizmoEvent(benchmark::State& state) {
+    const bool handle = state.range(0) == 1;
+    bench::PixelLayerEditor host(TexturePixelFormat::bgra8, {1024, 1024});
+    auto gizmo = TransformGizmo::make(nullptr);
+    auto target = std::make_shared<BenchTarget>();
+    gizmo->setCanvas(host.canvas);
+    host.canvas->addGizmo(gizmo, false);
+    gizmo->setDelegate(target);
+    gizmo->refresh();
+    GizmoHandle& corner = *gizmo->resizeHandles()[2];
+    const Float2 start = handle ? Float2(corner.center()) : Float2{100, 100};
+    if (handle) gizmo->dragHandle(corner, ContinuousInputState::began, start);
+    else gizmo->dragBody(ContinuousInputState::began, start);
+
+    constexpr int EVENTS = 1000;
+    Rounds rounds(1);
+    int64_t allocations = 0, events = 0;
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                const Float2 p = start + Float2{float(i % 50), float(i % 30)};
+                countAllocations = true;
+                const int64_t before = allocationCount.load();
+                if (handle) gizmo->dragHandle(corner, ContinuousInputState::changed, p);
+                else gizmo->dragBody(ContinuousInputState::changed, p);
+                allocations += allocationCount.load() - before;
+                countAllocations = false;
+                ++events;
+            }
+        }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                Transform t = target->transform;
+                t.position = t.position + Float2{float(i % 50), float(i % 30)};
+                benchmark::DoNotOptimize(t.getAffineTransform().inverted());
+            }
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    host.canvas->removeGizmo(*gizmo);
+    state.counters["us_per_event"] = rounds.workSeconds() * 1e6 / EVENTS;
+    state.counters["matrix_us_per_event"] = rounds.peerSeconds(0) * 1e6 / EVENTS;
+    state.counters["x_matrix_time"] = rounds.ratio(0);
+    state.counters["allocs_per_event"] = double(allocations) / double(std::max<int64_t>(events, 1));
+}
+BENCHMARK(gizmoEvent)->ArgNames({"handle"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("pemlark-transform-tool-bench-" + std::to_string(::getpid()));
+    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
+}

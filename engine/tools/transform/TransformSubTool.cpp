@@ -1,0 +1,49 @@
+#include "engine/tools/transform/TransformSubTool.hpp"
+
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+
+#include <cmath>
+
+namespace pemlark {
+
+bool hasTransformKeyframes(const BaseLayer& layer) {
+    if (!layer.keyframes) return false;
+    for (const std::string_view name : TRANSFORM_CHANNEL_NAMES)
+        if (const auto it = layer.keyframes->data.find(KeyframeChannel::channel(std::string(name)));
+            it != layer.keyframes->data.end() && it->second.count() > 0)
+            return true;
+    return false;
+}
+
+void TransformSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
+                                           const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor&) {
+    if (layer) layer->render(context, overrides, queue);
+}
+
+Transform flippedTransform(const Transform& T, const AffineTransform& P, const Rect& B,
+                           std::optional<Float2> temporaryRelativePivot, Float2 s) {
+    const AffineTransform L = T.getAffineTransform();
+    const bool horizontal = s.x < 0;
+    const Float2 k = horizontal ? Float2{0, 1} : Float2{1, 0};
+    const Float2 w = horizontal ? Float2{1, 0} : Float2{0, 1};
+    const Float2 p = T.pivot ? *T.pivot : B.origin + B.size * temporaryRelativePivot.value_or(Float2{0.5f, 0.5f});
+    const Float2 q = L * p;
+    const Float2 m = L.transformVector(k);
+    const float u = m.x * P.a + m.y * P.b;
+    const float z = m.x * P.c + m.y * P.d;
+    const float angle = horizontal ? std::atan2(-u, z) : std::atan2(z, u);
+    Transform out = T;
+    out.position = T.position + w * 2.0f * (q - T.position);
+    out.rotation = T.rotation - 2 * angle;
+    out.scale = T.scale * s;
+    return out;
+}
+
+void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> temporaryRelativePivot, Float2 scale) {
+    const Transform flipped = flippedTransform(subTool.getTransform(), subTool.getParentToWorld(),
+                                               subTool.getContentBounds(), temporaryRelativePivot, scale);
+    subTool.setTemporaryTransform(flipped, std::nullopt);
+}
+
+}  // namespace pemlark

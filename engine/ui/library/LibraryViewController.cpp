@@ -1,0 +1,1000 @@
+#include "engine/ui/library/LibraryViewController.hpp"
+
+#include "engine/brush/BrushManager.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Style.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/foundation/BundleInfo.hpp"
+#include "engine/core/NamedResource.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
+#include "engine/toolkit/ThemeStyles.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/collection/CollectionAnimation.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/extensions/ViewExtensions.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/system/Bundle.hpp"
+#include "platform/ui/Animator.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/Layer.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemlark {
+namespace {
+
+using SizeClass = MobileConstraintsManager::SizeClass;
+using SortOption = Preferences::LibrarySortOption;
+
+// One change to the open project's library folders as one undoable step: the tree before and
+// after, the open-folder path unchanged.
+void performFolderEdit(AnimationEditor& editor, const std::function<void(Folders&)>& change) {
+    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
+    if (!resources) return;
+    const std::shared_ptr<HistoryManager> history = editor.history();
+    if (history) history->beginEdits();
+    const Folders before = resources->folders;
+    change(resources->folders);
+    auto record = std::make_shared<FolderEditAction>();
+    record->oldFolders = before;
+    record->newFolders = resources->folders;
+    record->oldFolderStack = resources->folderStack;
+    record->newFolderStack = resources->folderStack;
+    if (history) {
+        history->appendAction(record);
+        history->endEdits();
+    }
+}
+
+// Grid content insets: top, left, bottom, right.
+constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
+constexpr double MARKER_SIDE_INSET = 15;
+
+}  // namespace
+
+LibraryViewController::LibraryViewController() = default;
+
+LibraryViewController::~LibraryViewController() {
+    // The cells' thumbnails are let go: an empty definition of both kinds.
+    if (!mEngine) return;
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager()) {
+        thumbnails->clipThumbnails.beginDefiningActiveThumbnails();
+        thumbnails->brushTextureThumbnails.beginDefiningActiveThumbnails();
+        thumbnails->endDefiningActiveClipThumbnails();
+        thumbnails->endDefiningActiveBrushTextureThumbnails();
+    }
+}
+
+void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared_ptr<ScreensEngine> engine,
+                                   std::optional<AnimationClipHandle> markerClip, std::optional<GUID> projectId,
+                                   std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes,
+                                   bool ignoreTopSafeArea, std::optional<graphics::Rect> initialViewFrame,
+                                   const std::shared_ptr<LibraryViewControllerDelegate>& delegate) {
+    mProject = std::move(project);
+    mEngine = std::move(engine);
+    mMarkerClipHandle = std::move(markerClip);
+    mProjectId = std::move(projectId);
+    mEffectTargetLayerTypes = std::move(effectTargetLayerTypes);
+    mIgnoreTopSafeArea = ignoreTopSafeArea;
+    mInitialViewFrame = initialViewFrame;
+    mDelegate = delegate;
+}
+
+std::shared_ptr<LibraryViewController> LibraryViewController::self() {
+    return std::static_pointer_cast<LibraryViewController>(shared_from_this());
+}
+
+bool LibraryViewController::allowsEditing() {
+    const auto d = delegate();
+    return d && d->allowsEditing(*this);
+}
+
+std::shared_ptr<ui::View> LibraryViewController::loadView() {
+    graphics::Rect frame{{0, 0}, {1024, 768}};
+    if (mInitialViewFrame) frame = *mInitialViewFrame;
+    else if (const auto window = getWindow()) frame = window->bounds();
+    return std::make_shared<KeyboardOffsetView>(frame);
+}
+
+void LibraryViewController::updateLibraryMode() {
+    const auto d = delegate();
+    mLibraryMode = updatedLibraryMode(mLibraryMode, mProject != nullptr, d != nullptr,
+                                      d ? d->getResourceTypeForSelection(*this) : std::nullopt);
+}
+
+void LibraryViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    updateWindowedSafeAreaInset(*this, 0.5f);
+    updateLibraryMode();
+    const std::shared_ptr<ui::View>& root = view();
+    root->setAccessibilityIdentifier("library");
+    root->setBackgroundColor(theme::colors().background_3);
+    const double inset = mLibraryMode == LibraryMode::marker ? 18 : 30;
+    const std::shared_ptr<ui::LayoutGuide>& safeArea = root->safeAreaLayoutGuide();
+    const ui::LayoutYAxisAnchor top = mIgnoreTopSafeArea ? root->topAnchor() : safeArea->topAnchor();
+
+    auto title = std::make_shared<ui::Label>();
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(title);
+    title->setFont(theme::sized(theme::fontPrimaryBold(), 34));
+    title->setTextAlignment(ui::TextAlignment::left);
+    title->setTextColor(theme::colors().foreground);
+    title->setNumberOfLines(1);
+    title->setContentHuggingPriority(250, ui::LayoutAxis::horizontal);
+    title->setContentCompressionResistancePriority(1000, ui::LayoutAxis::horizontal);
+    title->setAccessibilityIdentifier("library/title");
+    ui::LayoutConstraint::activate({title->heightAnchor().constraintEqualToConstant(41),
+                                    title->leftAnchor().constraint(safeArea->leftAnchor(), inset),
+                                    title->topAnchor().constraint(top, 48)});
+    mTitleLabel = title;
+
+    auto back = Button::make(ui::ButtonType::system);
+    back->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(back);
+    styleLargeTitleLabel(*back);
+    back->setAccessibilityIdentifier("library/back");
+    const std::weak_ptr<LibraryViewController> weak = self();
+    back->onPress = [weak] {
+        if (const auto s = weak.lock()) s->closeCurrentFolder();
+    };
+    ui::LayoutConstraint::activate({back->heightAnchor().constraintEqualToConstant(41),
+                                    back->leftAnchor().constraint(safeArea->leftAnchor(), inset),
+                                    back->topAnchor().constraint(top, 48),
+                                    back->widthAnchor().constraint(title->widthAnchor())});
+    mTitleLabelButton = back;
+
+    buildToolbars();
+    mToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(mToolbar->view());
+    ui::LayoutConstraint::activate({mToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
+                                    mToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
+                                    mToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
+                                    mToolbar->view()->topAnchor().constraint(top)});
+    mToolbar->view()->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
+    mToolbar->view()->layoutIfNeeded();
+
+    auto search = ui::SearchBar::make();
+    search->setTranslatesAutoresizingMaskIntoConstraints(false);
+    search->setDelegate(std::static_pointer_cast<ui::SearchBarDelegate>(self()));
+    search->searchTextField()->setBackgroundColor(theme::colors().background_4);
+    search->searchTextField()->layer().setCornerRadius(4);
+    search->setAccessibilityIdentifier("library/search");
+    root->addSubview(search);
+    ui::LayoutConstraint::activate({search->leftAnchor().constraint(root->leftAnchor(), inset - 10),
+                                    search->rightAnchor().constraint(root->rightAnchor(), -(inset - 10)),
+                                    search->heightAnchor().constraintEqualToConstant(36),
+                                    search->topAnchor().constraint(top, 102)});
+    mSearchBar = search;
+
+    // The back button ends at the tab selector when it shows; it has none here (the selector
+    // belongs to the clip and brush-texture modes), so both edges end at the title's.
+    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(title->rightAnchor());
+    mTitleRightWithHiddenSelector = back->rightAnchor().constraint(title->rightAnchor());
+
+    setUpGrid();
+
+    mSelectionToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mSelectionToolbar->view()->setFrame(
+        {{0, root->bounds().size.height - TOOLBAR_HEIGHT}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
+    root->addSubview(mSelectionToolbar->view());
+    ui::LayoutConstraint::activate(
+        {mSelectionToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
+         mSelectionToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
+         mSelectionToolbar->view()->bottomAnchor().constraint(safeArea->bottomAnchor()),
+         mSelectionToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});
+    mSafeAreaToolbarExtensionView = std::make_shared<ui::View>();
+    mSafeAreaToolbarExtensionView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mSafeAreaToolbarExtensionView->setBackgroundColor(mSelectionToolbar->view()->backgroundColor());
+    root->addSubview(mSafeAreaToolbarExtensionView);
+    ui::LayoutConstraint::activate(
+        {mSafeAreaToolbarExtensionView->topAnchor().constraint(mSelectionToolbar->view()->bottomAnchor()),
+         mSafeAreaToolbarExtensionView->leftAnchor().constraint(mSelectionToolbar->view()->leftAnchor()),
+         mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
+         mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
+
+    updateSizeClass();
+}
+
+void LibraryViewController::setUpGrid() {
+    const std::shared_ptr<ui::View>& root = view();
+    const graphics::Size size = root->bounds().size;
+    auto offsetView = std::make_shared<KeyboardScrollOffsetView>(root->bounds());
+    offsetView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+    root->addSubview(offsetView);
+
+    auto layout = std::make_unique<CollectionFlowLayout>();
+    layout->delegate = std::static_pointer_cast<CollectionFlowLayoutDelegate>(self());
+    layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
+    layout->showDropPlaceholders = false;
+    layout->usesPerItemRowSpacing = false;
+    mCollectionFlowLayout = layout.get();
+    auto grid = CollectionViewPro::make({{0, 180}, {size.width, size.height - GRID_TOP}}, std::move(layout),
+                                        std::make_unique<CollectionFadeAnimation>());
+    grid->setAccessibilityIdentifier("library/grid");
+    grid->registerCell<LibraryCell>("cell");
+    grid->dataSource = std::static_pointer_cast<CollectionViewProDataSource>(self());
+    grid->delegate = std::static_pointer_cast<CollectionViewProDelegate>(self());
+    offsetView->addSubview(grid);
+    offsetView->scrollView = grid->scrollView();
+    ui::LayoutConstraint::activate({grid->topAnchor().constraint(
+                                        (mIgnoreTopSafeArea ? root->topAnchor() : root->safeAreaLayoutGuide()->topAnchor()),
+                                        GRID_TOP),
+                                    grid->leftAnchor().constraint(root->leftAnchor()),
+                                    grid->rightAnchor().constraint(root->rightAnchor()),
+                                    grid->bottomAnchor().constraint(root->bottomAnchor())});
+    mCollectionView = grid;
+}
+
+void LibraryViewController::buildToolbars() {
+    using Item = ToolbarItem;
+    const std::weak_ptr<LibraryViewController> weak = self();
+    const auto when = [weak](bool (*test)(LibraryViewController&)) -> Item::Condition {
+        return [weak, test] {
+            const auto s = weak.lock();
+            return s && test(*s);
+        };
+    };
+    const auto name = [this](const std::string& key, std::shared_ptr<Item> item) {
+        if (item->type.button) item->type.button->setAccessibilityIdentifier("library/toolbar/" + key);
+        mNamedItems.emplace_back(key, item);
+        return item;
+    };
+    const auto hasProject = [](LibraryViewController& s) { return s.mProject != nullptr; };
+
+    auto selectButton = name(
+        "library.select",
+        Item::title(localized("library.select"),
+                    {.dynamicLabel = [weak] {
+                         const auto s = weak.lock();
+                         return localized(s && s->mInSelectionMode ? "library.done_selecting" : "library.select");
+                     },
+                     .fixedButtonWidth = 65,
+                     .action = [weak](Button&) {
+                         if (const auto s = weak.lock()) s->toggleSelectionMode();
+                     }}));
+    const auto closeHidden = when([](LibraryViewController& s) {
+        if (s.mLibraryMode == LibraryMode::project) return true;
+        if (s.isMobile()) return false;
+        return s.modalPresentationStyle != ui::ModalPresentationStyle::fullScreen;
+    });
+    const auto menuPopover = [weak](std::shared_ptr<ActionsPopover> (LibraryViewController::*make)()) {
+        return [weak, make]() -> std::optional<Item::PopoverContent> {
+            const auto s = weak.lock();
+            if (!s) return std::nullopt;
+            Popover::Options options;
+            options.permittedArrowDirections = {PopoverArrowDirection::up};
+            return Item::PopoverContent{s, ((*s).*make)(), options};
+        };
+    };
+    std::vector<std::shared_ptr<Item>> management = {
+        Item::space(20, closeHidden),
+        name("alert.close", Item::title(localized("alert.close"),
+                                        {.hiddenIf = closeHidden, .action = [weak](Button&) {
+                                             if (const auto s = weak.lock()) s->ui::ViewController::dismiss(true);
+                                         }})),
+        Item::flexibleSpace(),
+        name("help", Item::title(localized("help"),
+                                 {.hiddenIf = when([](LibraryViewController& s) {
+                                      return s.mLibraryMode != LibraryMode::project || s.isMobile();
+                                  }),
+                                  .action = [weak](Button&) {
+                                      if (const auto s = weak.lock()) s->showHelp();
+                                  }})),
+        Item::space(25, when(hasProject)),
+        name("editor.more", Item::title(localized("editor.more"),
+                                        {.hiddenIf = when([](LibraryViewController& s) { return !s.isMobile(); }),
+                                         .if_ = &Item::True,
+                                         .popover = menuPopover(&LibraryViewController::makeMoreMenu)})),
+        name("library.sort_by", Item::title(localized("library.sort_by"),
+                                            {.hiddenIf = when([](LibraryViewController& s) { return s.isMobile(); }),
+                                             .if_ = &Item::True,
+                                             .popover = menuPopover(&LibraryViewController::makeSortMenu)})),
+        Item::space(25),
+        selectButton,
+        Item::space(25, when(hasProject)),
+        // The import's document picker comes with the library's import.
+        name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject)})),
+        Item::space(25, when([](LibraryViewController& s) { return s.isMobile(); })),
+        name("general/add_folder",
+             Item::image(Icon::general_add_folder.image(),
+                         {.hiddenIf = when([](LibraryViewController& s) {
+                              return (s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip) ||
+                                     s.isMobile();
+                          }),
+                          .action = [weak](Button&) {
+                              if (const auto s = weak.lock()) (void)s->createFolder();
+                          }})),
+        Item::space(20, when([](LibraryViewController& s) {
+            return s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip;
+        })),
+        name("general/add", Item::image(Icon::general_add.image(),
+                                        {.hiddenIf = when([](LibraryViewController& s) {
+                                             return s.mLibraryMode != LibraryMode::project;
+                                         }),
+                                         .action = [weak](Button&) {
+                                             if (const auto s = weak.lock()) s->configureNewProject();
+                                         }})),
+        // The add menu of clips and imports comes with the library's item actions.
+        name("general/add.clip", Item::image(Icon::general_add.image(),
+                                             {.hiddenIf = when([](LibraryViewController& s) {
+                                                  return s.mLibraryMode == LibraryMode::project ||
+                                                         s.mLibraryMode == LibraryMode::marker;
+                                              })})),
+    };
+    auto managementGroup = ToolbarItemGroup::make(
+        [weak] {
+            const auto s = weak.lock();
+            return s && s->mLibraryMode != LibraryMode::brushTexture && s->allowsEditing();
+        },
+        std::move(management));
+    auto pickerGroup = ToolbarItemGroup::make(
+        [weak] {
+            const auto s = weak.lock();
+            return s && s->mLibraryMode == LibraryMode::brushTexture;
+        },
+        {Item::flexibleSpace(), selectButton, name("general/add.import", Item::image(Icon::general_add.image()))});
+    mToolbar = Toolbar::make(Toolbar::Direction::horizontal);
+    mToolbar->layoutMargins = {};
+    mToolbar->view()->setBackgroundColor(theme::colors().background_2);
+    mToolbar->view()->setBackgroundColor(ui::Color::clear());
+    mToolbar->setGroups({managementGroup, pickerGroup});
+
+    // The selection toolbar: what its buttons do comes with the library's item actions; here
+    // they follow the selection.
+    const auto one = [weak](bool folderAllowed, bool corruptedAllowed) -> Item::Condition {
+        return [weak, folderAllowed, corruptedAllowed] {
+            const auto s = weak.lock();
+            if (!s) return false;
+            const auto selected = s->selectedEntries();
+            if (selected.size() != 1) return false;
+            if (!folderAllowed && selected.front()->isFolder()) return false;
+            return corruptedAllowed || s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject();
+        };
+    };
+    const auto hiddenInsert = when([](LibraryViewController& s) {
+        return s.mLibraryMode == LibraryMode::project || s.mLibraryMode == LibraryMode::brushTexture;
+    });
+    const auto hiddenEdit = when([](LibraryViewController& s) {
+        if (s.mLibraryMode == LibraryMode::brushTexture) return true;
+        return s.mLibraryMode == LibraryMode::clip && s.mEngine &&
+               s.mEngine->preferences()->libraryTab() != Preferences::LibraryTab::animationClips;
+    });
+    const auto hiddenInBrushes = when([](LibraryViewController& s) { return s.mLibraryMode == LibraryMode::brushTexture; });
+    std::vector<std::shared_ptr<Item>> selection = {
+        Item::space(20),
+        name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert})),
+        Item::flexibleSpace(hiddenInsert),
+        name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit})),
+        Item::flexibleSpace(hiddenEdit),
+        name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false)})),
+        Item::flexibleSpace(hiddenInBrushes),
+        name("export", Item::title(localized("export"),
+                                   {.enabledIf =
+                                        [weak, single = one(false, true)] {
+                                            const auto s = weak.lock();
+                                            if (!s) return false;
+                                            return single() ||
+                                                   (s->mLibraryMode == LibraryMode::clip && !s->selectedEntries().empty());
+                                        },
+                                    .hiddenIf = hiddenInBrushes})),
+        Item::flexibleSpace(hiddenInBrushes),
+        name("editor.duplicate",
+             Item::title(localized("editor.duplicate"),
+                         {.enabledIf =
+                              [weak] {
+                                  const auto s = weak.lock();
+                                  return s && !s->selectedEntries().empty() &&
+                                         (s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject());
+                              },
+                          .hiddenIf = hiddenEdit})),
+        Item::flexibleSpace(),
+        name("editor.delete", Item::title(localized("editor.delete"),
+                                          {.enabledIf = [weak] {
+                                              const auto s = weak.lock();
+                                              if (!s) return false;
+                                              const auto selected = s->selectedEntries();
+                                              if (selected.empty()) return false;
+                                              if (s->mLibraryMode != LibraryMode::brushTexture) return true;
+                                              return std::none_of(selected.begin(), selected.end(), [](const AssetEntry* e) {
+                                                  return e->id().text().starts_with("pemlark.");
+                                              });
+                                          }})),
+        Item::space(20),
+    };
+    mSelectionToolbar = Toolbar::make(
+        Toolbar::Direction::horizontal,
+        {.scrollable = true, .groups = {ToolbarItemGroup::make(&Item::True, std::move(selection))}});
+    mSelectionToolbar->view()->setAccessibilityIdentifier("library/selection");
+}
+
+std::shared_ptr<ToolbarItem> LibraryViewController::toolbarItem(const std::string& key) const {
+    for (const auto& [name, item] : mNamedItems)
+        if (name == key) return item;
+    return nullptr;
+}
+
+// --- Reload -------------------------------------------------------------------------------------
+
+void LibraryViewController::reload() {
+    updateLibraryMode();
+    if (mEngine) {
+        LibraryInputs inputs;
+        inputs.engine = mEngine;
+        inputs.project = mProject;
+        inputs.mode = mLibraryMode;
+        inputs.brushTextureTab = brushTextureTab;
+        inputs.markerClip = mMarkerClipHandle;
+        inputs.projectId = mProjectId;
+        inputs.effectTargetLayerTypes = mEffectTargetLayerTypes;
+        inputs.searchString = mSearchString;
+        if (const auto d = delegate())
+            if (const auto editor = d->getEditor(*this)) inputs.editorProject = editor->project();
+        if (!inputs.editorProject) inputs.editorProject = mProject;
+        mLibrary = rebuildLibrary(mLibrary, inputs);
+    }
+    if (!isViewLoaded()) return;
+    updateTitle();
+    updateDragAndDrop();
+    const auto grid = collectionView();
+    if (grid) {
+        ui::EdgeInsets insets = cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
+        if (mLibraryMode == LibraryMode::marker) insets.left = insets.right = MARKER_SIDE_INSET;
+        grid->contentInset = insets;
+    }
+    if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mLibraryMode == LibraryMode::effects;
+    mToolbar->refresh();
+    mSelectionToolbar->view()->setHidden(!mInSelectionMode);
+    mSafeAreaToolbarExtensionView->setHidden(!mInSelectionMode);
+    if (mInSelectionMode) mSelectionToolbar->refresh();
+
+    // The tab selector: fixed by a clip, video or audio pick, else shown in the tabbed modes.
+    const auto d = delegate();
+    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
+    const bool fixed = type == LibraryItemType::animationClip || type == LibraryItemType::audioClip ||
+                       type == LibraryItemType::videoClip;
+    mTabSelectorVisible =
+        !fixed && (mLibraryMode == LibraryMode::brushTexture || mLibraryMode == LibraryMode::clip);
+    mTitleRightWithVisibleSelector->setActive(mTabSelectorVisible);
+    mTitleRightWithHiddenSelector->setActive(!mTabSelectorVisible);
+
+    if (grid) grid->reloadData(false);
+}
+
+void LibraryViewController::updateTitle() {
+    const auto label = titleLabel();
+    const auto back = titleLabelButton();
+    if (!label || !back) return;
+    const Folder* open = mLibrary.openFolders.currentFolder(mLibrary.folders);
+    if (!open) {
+        const auto d = delegate();
+        std::optional<std::string> title = d ? d->getTitle(*this) : std::nullopt;
+        label->setText(title.value_or(localized("library")));
+        label->setHidden(false);
+        back->setHidden(true);
+        return;
+    }
+    ui::Animator::performWithoutAnimation([&] {
+        back->setTitle("\u2039 " + open->name);
+        back->layoutIfNeeded();
+    });
+    label->setHidden(true);
+    back->setHidden(false);
+}
+
+void LibraryViewController::updateDragAndDrop() {
+    // Dragging entries into folders is not offered yet: no drag delegate, no long-press lift.
+    const auto grid = collectionView();
+    if (!grid) return;
+    grid->dragDelegate.reset();
+    grid->dropDelegate.reset();
+    grid->dragAndDropOptions().longPressDuration = std::nullopt;
+}
+
+void LibraryViewController::scrollToFirstItem() {
+    const auto grid = collectionView();
+    if (!grid || mLibrary.assets.empty()) return;
+    const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(mLibrary.assets.front().id());
+    if (!frame) return;
+    if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
+}
+
+void LibraryViewController::setSortOption(SortOption option) {
+    if (mEngine) mEngine->preferences()->setLibrarySortOption(option);
+    reload();
+}
+
+void LibraryViewController::toggleSelectionMode() {
+    mInSelectionMode = !mInSelectionMode;
+    const auto grid = collectionView();
+    if (grid) {
+        if (!mInSelectionMode) {
+            if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
+            grid->resetSecondarySelection();
+        }
+        if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
+        grid->resetSecondarySelection();
+    }
+    reload();
+}
+
+void LibraryViewController::updateSizeClass() {
+    const double width = view()->bounds().size.width;
+    updateWindowedSafeAreaInset(*this, 0.5f);
+    mMobileConstraints.setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
+    reload();
+}
+
+void LibraryViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    const std::weak_ptr<LibraryViewController> weak = self();
+    dispatch::Queue::main().async([weak] {
+        const auto s = weak.lock();
+        if (!s) return;
+        const auto grid = s->collectionView();
+        const std::optional<graphics::Size> size = grid ? std::optional(grid->frame().size) : std::nullopt;
+        if (s->mDidPerformInitialLayout && size == s->mPreviousCollectionViewSize) return;
+        s->mDidPerformInitialLayout = true;
+        s->mPreviousCollectionViewSize = size;
+        s->updateSizeClass();
+    });
+}
+
+void LibraryViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    reload();
+}
+
+void LibraryViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    if (const auto d = delegate()) d->libraryDidDisappear(*this);
+}
+
+// --- Folders ------------------------------------------------------------------------------------
+
+void LibraryViewController::openFolder(const GUID& id) {
+    mLibrary.openFolders.open(id);
+    if (mEngine && mLibraryMode == LibraryMode::project) mEngine->projectManager()->folderStack.open(id);
+    else if (mLibraryMode == LibraryMode::clip && mProject) mProject->resources()->folderStack.open(id);
+    reload();
+    scrollToFirstItem();
+}
+
+void LibraryViewController::closeCurrentFolder() {
+    if (!mLibrary.openFolders.openFolders.empty()) mLibrary.openFolders.openFolders.pop_back();
+    FolderStack* stored = nullptr;
+    if (mEngine && mLibraryMode == LibraryMode::project) stored = &mEngine->projectManager()->folderStack;
+    else if (mLibraryMode == LibraryMode::clip && mProject) stored = &mProject->resources()->folderStack;
+    if (stored && !stored->openFolders.empty()) stored->openFolders.pop_back();
+    reload();
+    scrollToFirstItem();
+}
+
+std::optional<GUID> LibraryViewController::createFolder() {
+    if (!mEngine) return std::nullopt;
+    std::optional<GUID> parent;
+    if (!mLibrary.openFolders.openFolders.empty()) parent = mLibrary.openFolders.openFolders.back();
+    std::optional<GUID> id;
+    if (mLibraryMode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+        projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+        projects->saveProjectsLibraryMetadata();
+    } else if (mLibraryMode == LibraryMode::clip) {
+        const auto d = delegate();
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        if (!editor) return std::nullopt;
+        performFolderEdit(*editor, [&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+    }
+    if (!id) return std::nullopt;
+    reload();
+    if (const auto grid = collectionView()) {
+        grid->selectCell(*id, false);
+        if (const auto cell = std::dynamic_pointer_cast<LibraryCell>(grid->cell(*id))) cell->nameInput()->becomeFirstResponder();
+    }
+    return id;
+}
+
+void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder) {
+    if (!mEngine) return;
+    std::vector<GUID> ids;
+    for (const AssetEntry& e : entries) ids.push_back(e.id());
+    if (mLibraryMode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+        projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
+        projects->saveProjectsLibraryMetadata();
+    } else if (mLibraryMode == LibraryMode::clip) {
+        const auto d = delegate();
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        if (!editor) return;
+        performFolderEdit(*editor, [&](Folders& folders) { folders.move(ids, toFolder); });
+    } else {
+        return;
+    }
+    if (const auto grid = collectionView()) grid->resetSecondarySelection();
+    reload();
+}
+
+// --- Menus --------------------------------------------------------------------------------------
+
+std::shared_ptr<ActionsPopover> LibraryViewController::makeMoreMenu() {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = 40;
+    menu->options.width = 200;
+    menu->options.accessibilityId = "library/more";
+    const std::weak_ptr<LibraryViewController> weak = self();
+    menu->addGroupIfNotEmpty({{localized("editor.add_folder"), nullptr,
+                               [weak] {
+                                   if (const auto s = weak.lock()) (void)s->createFolder();
+                               }},
+                              {localized("library.sort_by"), nullptr,
+                               [weak] {
+                                   if (const auto s = weak.lock()) s->showSortMenu();
+                               }},
+                              {localized("help"), nullptr, [weak] {
+                                   if (const auto s = weak.lock()) s->showHelp();
+                               }}});
+    return menu;
+}
+
+std::shared_ptr<ActionsPopover> LibraryViewController::makeSortMenu() {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = 40;
+    menu->options.width = 200;
+    menu->options.accessibilityId = "library/sort";
+    const SortOption current = mEngine ? mEngine->preferences()->librarySortOption() : SortOption::lastModified;
+    struct Offer {
+        const char* key;
+        SortOption option;
+        bool offered;
+    };
+    const Offer offers[] = {
+        {"library.sort_by.name", SortOption::nameAscending, true},
+        {"library.sort_by.last_modified", SortOption::lastModified, true},
+        {"library.sort_by.created_date", SortOption::createdDate, mLibraryMode == LibraryMode::project},
+        {"library.sort_by.kind", SortOption::kind, mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::clip},
+    };
+    const std::weak_ptr<LibraryViewController> weak = self();
+    std::vector<ActionsPopover::Action> actions;
+    for (const Offer& o : offers) {
+        if (!o.offered) continue;
+        const std::string prefix = o.option == current ? " \u2713 \t" : "   \t";
+        actions.push_back({prefix + localized(o.key), nullptr, [weak, option = o.option] {
+                               if (const auto s = weak.lock()) s->setSortOption(option);
+                           }});
+    }
+    menu->addGroupIfNotEmpty(std::move(actions));
+    return menu;
+}
+
+void LibraryViewController::showSortMenu() {
+    (void)pemlark::present(*this, makeSortMenu(), view(), std::nullopt,
+                  {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
+                   PopoverArrowDirection::right, PopoverArrowDirection::none},
+                  true);
+}
+
+void LibraryViewController::showHelp() {
+    const std::shared_ptr<ui::Window> window = getWindow();
+    if (!window) return;
+    // The help screen is not built yet: it shows the program's version.
+    const std::string version = Bundle::main().infoString("CFBundleShortVersionString").value_or("");
+    Alert::info(localized("help"), "Flickmoth " + version, std::nullopt, this);
+}
+
+void LibraryViewController::configureNewProject() { ++mNewProjectRequests; }
+
+// --- The grid -----------------------------------------------------------------------------------
+
+const AssetEntry* LibraryViewController::entryAt(int64_t item) const {
+    if (item < 0 || item >= int64_t(mLibrary.assets.size())) return nullptr;
+    return &mLibrary.assets[size_t(item)];
+}
+
+std::vector<const AssetEntry*> LibraryViewController::selectedEntries() const {
+    std::vector<const AssetEntry*> selected;
+    const auto grid = collectionView();
+    if (!grid) return selected;
+    for (const AssetEntry& e : mLibrary.assets)
+        if (grid->secondarySelection().contains(e.id())) selected.push_back(&e);
+    return selected;
+}
+
+bool LibraryViewController::selectionIncludesCorruptedProject() const {
+    if (!mEngine) return false;
+    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
+    const auto selected = selectedEntries();
+    return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
+}
+
+int64_t LibraryViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
+    return int64_t(mLibrary.assets.size());
+}
+
+GUID LibraryViewController::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
+    const AssetEntry* entry = entryAt(indexPath.item);
+    return entry ? entry->id() : GUID();
+}
+
+std::shared_ptr<CollectionViewProCell> LibraryViewController::collectionViewProCellForItemAt(
+    CollectionViewPro& collectionView, PMIndexPath indexPath) {
+    auto cell = std::static_pointer_cast<LibraryCell>(collectionView.dequeueReusableCell("cell", indexPath));
+    cell->delegate = std::static_pointer_cast<LibraryCellDelegate>(self());
+    cell->engine = mEngine;
+    cell->resourceHandle.reset();
+    cell->cellLayoutMode = cellLayoutMode;
+    cell->applyCellLayoutMode();
+    const AssetEntry* entry = entryAt(indexPath.item);
+    if (!entry) return cell;
+    cell->setAccessibilityIdentifier("library/item/" + entry->id().text());
+    if (entry->isFolder()) {
+        if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) {
+            cell->configure(*folder);
+            if (mLibraryMode == LibraryMode::effects && cellLayoutMode == LibraryCell::CellLayoutMode::list)
+                cell->applyEffectsGroupHeaderStyle();
+        }
+        return cell;
+    }
+    const LibraryResourceHandle& handle = *entry->resource;
+    cell->resourceHandle = handle;
+    cell->folder.reset();
+    if (!mEngine) return cell;
+    if (handle.kind == LibraryResourceHandle::Kind::animation) {
+        if (mProject)
+            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle.id}, mProject->id(), nullptr))
+                cell->configure(*clip, mProject->id());
+        return cell;
+    }
+    switch (handle.type) {
+        case LibraryItemType::effect:
+            if (handle.effectType) cell->configure(*handle.effectType);
+            break;
+        case LibraryItemType::frameMarker:
+            if (mMarkerClipHandle && mProjectId && handle.marker)
+                cell->configure(*handle.marker, mMarkerClipHandle->id, *mProjectId);
+            break;
+        case LibraryItemType::brushTexture:
+            if (const auto texture = mEngine->brushManager()->getBrushTexture(handle.id, indexPath.item))
+                cell->configure(*texture);
+            break;
+        case LibraryItemType::project: {
+            if (mEngine->projectManager()->corruptedProjects.value().contains(handle.id)) {
+                cell->configureCorruptedProject(handle.id);
+                break;
+            }
+            const ProjectManager::ProjectsCollection projects = mEngine->projectManager()->projects.value();
+            if (const auto found = projects.projectsById.find(handle.id); found != projects.projectsById.end())
+                cell->configure(*found->second);
+            break;
+        }
+        case LibraryItemType::audioClip:
+        case LibraryItemType::videoClip:
+            if (mProject)
+                withMediaClip(*mEngine, *mProject, handle, [&](NamedResource& clip) {
+                    if (const auto* audio = dynamic_cast<const AudioClip*>(&clip)) cell->configure(*audio);
+                    else if (const auto* video = dynamic_cast<const VideoClip*>(&clip)) cell->configure(*video);
+                });
+            break;
+        default:
+            break;
+    }
+    return cell;
+}
+
+void LibraryViewController::collectionViewProRefreshCell(CollectionViewPro&, CollectionViewProCell& cell) {
+    auto* library = dynamic_cast<LibraryCell*>(&cell);
+    const AssetEntry* entry = entryAt(cell.indexPath.item);
+    if (!library || !entry || !entry->isFolder()) return;
+    if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) library->configure(*folder);
+}
+
+void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
+    const AssetEntry* entry = entryAt(cell.indexPath.item);
+    if (!entry) return;
+    if (mInSelectionMode) {
+        if (collectionView.secondarySelection().contains(cell.id)) collectionView.deselectCell(cell.id);
+        else collectionView.selectCell(cell.id, true);
+        reload();
+        return;
+    }
+    if (entry->isFolder()) {
+        if (mLibraryMode != LibraryMode::effects) openFolder(entry->folder);
+        return;
+    }
+    const LibraryResourceHandle handle = *entry->resource;
+    const auto d = delegate();
+    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
+    if (!type || *type == LibraryItemType::project) {
+        if (handle.isProject()) {
+            if (d) d->didSelect(*this, handle);
+            return;
+        }
+        // Into the open clip: a clip as a symbol; then the library closes in every case.
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+            editor && handle.kind == LibraryResourceHandle::Kind::animation)
+            insertResource(*editor, InsertResourceAction{"action.insert_symbol", AnimationClipHandle{handle.id}});
+        ui::ViewController::dismiss(true);
+        return;
+    }
+    if (handle.kind == LibraryResourceHandle::Kind::resource && handle.type == *type) {
+        d->didSelect(*this, handle);
+        if (*type == LibraryItemType::brushTexture && !mInSelectionMode) ui::ViewController::dismiss(true);
+    } else if (handle.kind == LibraryResourceHandle::Kind::animation && *type == LibraryItemType::animationClip) {
+        d->didSelect(*this, handle);
+    }
+}
+
+void LibraryViewController::beginThumbnailDefinition() {
+    if (!mEngine || !mEngine->thumbnailManager()) return;
+    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
+    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.brushTextureThumbnails.beginDefiningActiveThumbnails();
+    else if (mLibraryMode != LibraryMode::effects) thumbnails.clipThumbnails.beginDefiningActiveThumbnails();
+}
+
+void LibraryViewController::endThumbnailDefinition() {
+    if (!mEngine || !mEngine->thumbnailManager()) return;
+    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
+    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.endDefiningActiveBrushTextureThumbnails();
+    else if (mLibraryMode != LibraryMode::effects) thumbnails.endDefiningActiveClipThumbnails();
+}
+
+void LibraryViewController::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { beginThumbnailDefinition(); }
+void LibraryViewController::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) { endThumbnailDefinition(); }
+void LibraryViewController::collectionViewProWillReloadData(CollectionViewPro&) { beginThumbnailDefinition(); }
+void LibraryViewController::collectionViewProDidReloadData(CollectionViewPro&) { endThumbnailDefinition(); }
+
+double LibraryViewController::availableGridWidth() {
+    const auto grid = collectionView();
+    const double width = view()->bounds().size.width;
+    return grid ? width - grid->contentInset.left - grid->contentInset.right : width;
+}
+
+double LibraryViewController::gridItemWidth(LibraryMode mode, double available, double viewWidth) {
+    const double nominal = mode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH;
+    // No room yet: one nominal column.
+    if (!(available > 0)) return nominal;
+    double minimum = viewWidth > 1100 ? 280 : 250;
+    if (!(available > minimum)) minimum = available;
+    const auto most = int64_t(std::floor(available / minimum));
+    const auto nominalColumns = int64_t(std::floor(available / std::min(nominal, available)));
+    int64_t columns = 1;
+    for (int64_t n = most; n >= 1; --n) {
+        if (n <= nominalColumns) {
+            columns = nominalColumns;
+            break;
+        }
+        if ((available - minimum * double(n)) / double(n - 1) >= MIN_ITEM_SPACING) {
+            columns = n;
+            break;
+        }
+    }
+    return std::floor((available - double(columns - 1) * MIN_ITEM_SPACING) / double(columns));
+}
+
+double LibraryViewController::gridItemSpacing(double itemWidth, double available) {
+    if (!(itemWidth > 0) || !(available > 0)) return 0;
+    const auto n = int64_t(std::floor(available / itemWidth));
+    if (n <= 1) return 0;
+    const double spacing = (available - itemWidth * double(n)) / double(n - 1);
+    if (spacing >= MIN_ITEM_SPACING) return spacing;
+    if (n - 1 < 2) return 0;
+    return (available - itemWidth * double(n - 1)) / double(n - 2);
+}
+
+double LibraryViewController::contentWidth(CollectionFlowLayout&) {
+    const auto grid = collectionView();
+    return grid ? grid->bounds().size.width : view()->bounds().size.width;
+}
+
+graphics::Size LibraryViewController::sizeForItem(PMIndexPath indexPath) {
+    const auto grid = collectionView();
+    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) {
+        const double width = grid ? grid->bounds().size.width : view()->bounds().size.width;
+        if (mLibraryMode != LibraryMode::effects) return {width, 50};
+        const AssetEntry* entry = entryAt(indexPath.item);
+        return {width, entry && entry->isFolder() ? 30.0 : 40.0};
+    }
+    switch (mLibraryMode) {
+        case LibraryMode::brushTexture: return {170, 200};
+        case LibraryMode::marker:
+        case LibraryMode::effects: return {80, 100};
+        case LibraryMode::project:
+        case LibraryMode::clip: break;
+    }
+    if (!grid) return {mLibraryMode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH, GRID_CELL_HEIGHT};
+    return {gridItemWidth(mLibraryMode, availableGridWidth(), view()->bounds().size.width), GRID_CELL_HEIGHT};
+}
+
+double LibraryViewController::rowSpacing(CollectionFlowLayout&) {
+    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    return mLibraryMode == LibraryMode::marker ? 20 : 40;
+}
+
+double LibraryViewController::rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout&) {
+    if (indexPath.item <= 0) return 0;
+    const AssetEntry* before = entryAt(indexPath.item - 1);
+    const AssetEntry* at = entryAt(indexPath.item);
+    if (!before || !at) return 0;
+    return before->isFolder() != at->isFolder() ? 4 : 0;
+}
+
+double LibraryViewController::itemSpacing(CollectionFlowLayout&) {
+    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    if (mLibraryMode == LibraryMode::marker) return 15;
+    if (mLibrary.assets.empty()) return 0;
+    return gridItemSpacing(sizeForItem({0, 0}).width, availableGridWidth());
+}
+
+// --- Cells and search ---------------------------------------------------------------------------
+
+void LibraryViewController::didLongPress(LibraryCell& cell) {
+    if (!allowsEditing()) return;
+    const auto grid = collectionView();
+    if (!grid || grid->hasDragSessionAndDragHasBegun()) return;
+    mInSelectionMode = true;
+    grid->selectCell(cell.id, true);
+    reload();
+}
+
+void LibraryViewController::didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& handle,
+                                      const std::string& newName) {
+    if (!mEngine) return;
+    if (!handle) {
+        if (!mLibrary.folders.getFolder(itemId)) return;
+        if (mLibraryMode == LibraryMode::project) {
+            mEngine->projectManager()->renameFolder(itemId, newName);
+        } else if (mLibraryMode == LibraryMode::clip) {
+            const auto d = delegate();
+            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
+                performFolderEdit(*editor, [&](Folders& folders) {
+                    if (auto it = folders.folders.find(itemId); it != folders.folders.end()) it->second.name = newName;
+                    folders.changeFlags.markUpdated(itemId);
+                });
+        }
+        return;
+    }
+    if (handle->kind == LibraryResourceHandle::Kind::animation) {
+        if (mProject)
+            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle->id}, mProject->id(), nullptr))
+                clip->setName(newName);
+        return;
+    }
+    if (handle->type == LibraryItemType::project) {
+        mEngine->projectManager()->renameProject(handle->id, newName);
+    } else if (handle->type == LibraryItemType::brushTexture) {
+        if (mEngine->brushManager()) mEngine->brushManager()->renameBrushTexture(handle->id, newName);
+    } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && mProject) {
+        withMediaClip(*mEngine, *mProject, *handle, [&](NamedResource& clip) { clip.setName(newName); });
+    }
+}
+
+void LibraryViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(true); }
+
+void LibraryViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+    mSearchString = text;
+    reload();
+}
+
+void LibraryViewController::searchBarTextDidEndEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(false); }
+
+void LibraryViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) { bar.searchTextField()->resignFirstResponder(); }
+
+}  // namespace pemlark

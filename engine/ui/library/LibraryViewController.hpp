@@ -1,0 +1,211 @@
+#pragma once
+// The asset library screen: a title (a back button inside a folder), the main toolbar, a search
+// bar and the grid of the library's entries, with a selection toolbar at the bottom in selection
+// mode. Its client (the delegate) decides the mode through the item type it picks (projects for
+// the start screen), the title and whether the library may be edited, and receives the pick.
+// Every change of what it shows runs one reload: the items are rebuilt from the engine's
+// managers, the title, toolbars and insets follow the state, and the grid diffs itself against
+// the new items. Views below 660 points wide take the mobile size class. Made with its plain
+// constructor, then inject; main thread only.
+#include "engine/core/Preferences.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/layout/LayoutConstraints.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/library/LibraryCell.hpp"
+#include "platform/ui/SearchBar.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+
+namespace ui {
+class Label;
+class LayoutConstraint;
+}  // namespace ui
+class ActionsPopover;
+class AnimationEditor;
+class Button;
+class LibraryViewController;
+class Toolbar;
+class ToolbarItem;
+
+class LibraryViewControllerDelegate {
+public:
+    virtual ~LibraryViewControllerDelegate() = default;
+    // The root level's title; none: the localised "library".
+    virtual std::optional<std::string> getTitle(LibraryViewController& library) = 0;
+    virtual std::shared_ptr<AnimationEditor> getEditor(LibraryViewController& library) = 0;
+    virtual std::shared_ptr<ui::ViewController> getViewController() = 0;
+    virtual bool allowsEditing(LibraryViewController& library) = 0;
+    // The item type the client picks (LibraryItemType): it decides the mode.
+    virtual std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) = 0;
+    virtual void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
+                             const std::vector<GUID>& folders) = 0;
+    virtual void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) = 0;
+    virtual void libraryDidDisappear(LibraryViewController& library) = 0;
+};
+
+class LibraryViewController final : public ui::ViewController,
+                                    public CollectionViewProDataSource,
+                                    public CollectionViewProDelegate,
+                                    public CollectionFlowLayoutDelegate,
+                                    public LibraryCellDelegate,
+                                    public ui::SearchBarDelegate {
+public:
+    // Below this view width the mobile size class applies.
+    static constexpr double MOBILE_WIDTH = 660;
+    static constexpr double TOOLBAR_HEIGHT = 50;
+    static constexpr double GRID_TOP = 150;
+    // Nominal grid widths of a project and a clip, and the cells' height, in points.
+    static constexpr double PROJECT_CELL_WIDTH = 308, CLIP_CELL_WIDTH = 220, GRID_CELL_HEIGHT = 253;
+    static constexpr double MIN_ITEM_SPACING = 20;
+
+    LibraryViewController();
+    ~LibraryViewController() override;
+
+    // Before the view loads. No project: the mode follows the delegate (projects for none).
+    void inject(std::shared_ptr<Project> project, std::shared_ptr<ScreensEngine> engine,
+                std::optional<AnimationClipHandle> markerClip, std::optional<GUID> projectId,
+                std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes, bool ignoreTopSafeArea,
+                std::optional<graphics::Rect> initialViewFrame, const std::shared_ptr<LibraryViewControllerDelegate>& delegate);
+
+    // Set before the view loads.
+    LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
+    std::optional<Preferences::LibraryTab> brushTextureTab;
+
+    [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
+    [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
+    [[nodiscard]] bool inSelectionMode() const override { return mInSelectionMode; }
+    [[nodiscard]] const std::string& searchString() const { return mSearchString; }
+    [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
+    [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
+    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
+
+    // The views, once loaded.
+    [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
+    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
+    [[nodiscard]] const std::shared_ptr<Toolbar>& selectionToolbar() const { return mSelectionToolbar; }
+    [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }
+    [[nodiscard]] std::shared_ptr<Button> titleLabelButton() const { return mTitleLabelButton.lock(); }
+    [[nodiscard]] std::shared_ptr<ui::SearchBar> searchBar() const { return mSearchBar.lock(); }
+    // Whether the tab selector shows after the last reload (clip and brush-texture modes only).
+    [[nodiscard]] bool tabSelectorVisible() const { return mTabSelectorVisible; }
+    // The toolbar item of a localisation key or icon name, for the start screen's tests and menus.
+    [[nodiscard]] std::shared_ptr<ToolbarItem> toolbarItem(const std::string& name) const;
+
+    // Re-derives the mode from the project and the delegate.
+    void updateLibraryMode();
+    // Rebuilds the items and brings the screen in line with them.
+    void reload();
+    void updateTitle();
+    void updateDragAndDrop();
+    void scrollToFirstItem();
+    void setSortOption(Preferences::LibrarySortOption option);
+    void toggleSelectionMode();
+    void updateSizeClass();
+
+    // Folders.
+    void openFolder(const GUID& id);
+    void closeCurrentFolder();
+    std::optional<GUID> createFolder();
+    void moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder);
+
+    // Menus, built anew at every opening.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeMoreMenu();
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeSortMenu();
+    void showSortMenu();
+    void showHelp();
+    // The new-project screen is not built yet; the requests are counted.
+    void configureNewProject();
+    [[nodiscard]] int64_t newProjectRequests() const { return mNewProjectRequests; }
+
+    // CollectionViewProDataSource
+    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& collectionView, int64_t section) override;
+    GUID collectionViewProIdForItemAt(CollectionViewPro& collectionView, PMIndexPath indexPath) override;
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& collectionView,
+                                                                         PMIndexPath indexPath) override;
+    void collectionViewProRefreshCell(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
+    // CollectionViewProDelegate
+    void collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
+    void collectionViewProWillScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
+    void collectionViewProDidScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
+    void collectionViewProWillReloadData(CollectionViewPro& collectionView) override;
+    void collectionViewProDidReloadData(CollectionViewPro& collectionView) override;
+    // CollectionFlowLayoutDelegate
+    double contentWidth(CollectionFlowLayout& layout) override;
+    graphics::Size sizeForItem(PMIndexPath indexPath) override;
+    double rowSpacing(CollectionFlowLayout& layout) override;
+    double rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout& layout) override;
+    double itemSpacing(CollectionFlowLayout& layout) override;
+    // LibraryCellDelegate
+    void didLongPress(LibraryCell& cell) override;
+    void didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& resourceHandle,
+                   const std::string& newName) override;
+    // ui::SearchBarDelegate
+    void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
+    void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
+    void searchBarTextDidEndEditing(ui::SearchBar& bar) override;
+    void searchBarCancelButtonClicked(ui::SearchBar& bar) override;
+
+    // The grid's metrics for an available width (the view's less the grid's side insets) and a
+    // view width, as the flow layout reads them.
+    [[nodiscard]] static double gridItemWidth(LibraryMode mode, double available, double viewWidth);
+    [[nodiscard]] static double gridItemSpacing(double itemWidth, double available);
+
+protected:
+    std::shared_ptr<ui::View> loadView() override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    void buildToolbars();
+    void setUpGrid();
+    [[nodiscard]] std::shared_ptr<LibraryViewController> self();
+    [[nodiscard]] bool allowsEditing();
+    [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
+    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
+    [[nodiscard]] double availableGridWidth();
+    void beginThumbnailDefinition();
+    void endThumbnailDefinition();
+    [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
+    [[nodiscard]] bool selectionIncludesCorruptedProject() const;
+
+    std::shared_ptr<Project> mProject;
+    std::shared_ptr<ScreensEngine> mEngine;
+    std::optional<AnimationClipHandle> mMarkerClipHandle;
+    std::optional<GUID> mProjectId;
+    std::optional<std::unordered_set<LayerType>> mEffectTargetLayerTypes;
+    std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
+    std::weak_ptr<Button> mTitleLabelButton;
+    std::weak_ptr<ui::Label> mTitleLabel;
+    std::shared_ptr<Toolbar> mToolbar;
+    std::shared_ptr<Toolbar> mSelectionToolbar;
+    std::shared_ptr<ui::View> mSafeAreaToolbarExtensionView;
+    std::weak_ptr<ui::SearchBar> mSearchBar;
+    std::weak_ptr<CollectionViewPro> mCollectionView;
+    CollectionFlowLayout* mCollectionFlowLayout = nullptr;  // owned by the grid
+    std::shared_ptr<ui::LayoutConstraint> mTitleRightWithVisibleSelector, mTitleRightWithHiddenSelector;
+    MobileConstraintsManager mMobileConstraints;
+    LibraryMode mLibraryMode = LibraryMode::project;
+    AssetLibrary mLibrary;
+    bool mInSelectionMode = false;
+    std::string mSearchString;
+    bool mIgnoreTopSafeArea = false;
+    std::optional<graphics::Rect> mInitialViewFrame;
+    bool mDidPerformInitialLayout = false;
+    std::optional<graphics::Size> mPreviousCollectionViewSize;
+    bool mTabSelectorVisible = false;
+    int64_t mNewProjectRequests = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
+};
+
+}  // namespace pemlark

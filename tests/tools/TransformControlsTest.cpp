@@ -1,0 +1,163 @@
+// The transform tool's controls on a real editor: which toolbar groups show for the current
+// sub-tool, perspective and warp on a transformable layer through its effects (the alert and
+// its actions), the actions a gizmo tap offers, and a transform layer's content box following
+// its pivot.
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::test {
+namespace {
+
+class TransformControlsFixture : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        state().selectedAnimationLayer = GUID("paint");
+    }
+    TransformTool& use(const GUID& layer) {
+        ed().setSelectedTool(ToolType::transform);
+        ed().setSelectedLayer(layer);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+        return ed().toolOf<TransformTool>(ToolType::transform);
+    }
+    // The alert a mode change asks with, while alerts are off.
+    std::shared_ptr<ui::AlertController> alertOf(const std::function<void()>& change) {
+        std::shared_ptr<ui::AlertController> asked;
+        const auto remove = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+            std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](std::shared_ptr<ui::AlertController> a) { asked = a; });
+        change();
+        remove();
+        return asked;
+    }
+    static std::vector<std::string> titles(const ui::AlertController& alert) {
+        std::vector<std::string> out;
+        for (const auto& a : alert.actions()) out.push_back(a.title);
+        return out;
+    }
+    static std::vector<std::string> titles(const ActionsPopover* menu) {
+        std::vector<std::string> out;
+        if (menu)
+            for (const auto& g : menu->actions)
+                for (const auto& a : g.actions) out.push_back(a.title);
+        return out;
+    }
+};
+
+TEST_F(TransformControlsFixture, GroupsShowForTheCurrentSubTool) {
+    auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
+    TransformTool& tool = use(pixel->id());
+    const std::vector<ToolControls> groups = tool.createControls();
+    ASSERT_EQ(groups.size(), 7u);
+    const auto shown = [&] {
+        std::vector<bool> out;
+        for (const ToolControls& g : groups) out.push_back(g.enabledIf());
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false, false, false, false, false})) << "the pixel group";
+    ASSERT_TRUE(groups[1].expandingToolbarButtons);
+    EXPECT_EQ(groups[1].expandingToolbarButtons->size(), 5u) << "snapping, modes, filter, two flips";
+    TransformToolState s;
+    s.smartPixelEditModeSwitching = false;
+    tool.setState(s);
+    ed().refresh();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false, false, false})) << "the layer group";
+}
+
+TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) {
+    auto text = contentLayer<TextLayer>("text");
+    TransformTool& tool = use(text->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
+
+    // Without a warp effect: an alert with "add effect" and "cancel"; the mode waits.
+    const std::shared_ptr<ui::AlertController> alert = alertOf([&] { tool.setScalingMode(ScalingMode::warp); });
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(titles(*alert), (std::vector<std::string>{localized("alert.transform_add_effect"), localized("alert.cancel")}));
+    EXPECT_EQ(tool.scalingMode, ScalingMode::uniform);
+
+    // Adding the effect sets the mode and says so.
+    std::string message;
+    const auto remove = ed().notifications().on<std::string>(std::string(EDITOR_MESSAGE_NOTIFICATION),
+                                                             [&](std::string m) { message = m; });
+    alert->actions()[0].handler(alert->actions()[0]);
+    remove();
+    EXPECT_EQ(tool.scalingMode, ScalingMode::warp);
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect));
+
+    // With the effect there, the mode changes at once; a pixel layer's alert also offers its contents.
+    EXPECT_FALSE(alertOf([&] { tool.setScalingMode(ScalingMode::warp); }));
+    auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
+    TransformToolState s;
+    s.smartPixelEditModeSwitching = false;
+    tool.setState(s);
+    TransformTool& again = use(pixel->id());
+    ASSERT_EQ(again.currentSubTool()->type(), TransformSubToolType::transformableLayer);
+    const auto pixelAlert = alertOf([&] { again.setScalingMode(ScalingMode::perspective); });
+    ASSERT_TRUE(pixelAlert);
+    EXPECT_EQ(pixelAlert->actions().size(), 3u);
+    pixelAlert->actions()[1].handler(pixelAlert->actions()[1]);
+    EXPECT_TRUE(ed().selection()) << "editing the contents selects them all";
+    EXPECT_EQ(again.scalingMode, ScalingMode::perspective);
+}
+
+TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {
+    auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
+    TransformTool& tool = use(pixel->id());
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    preferences->setShowTemporaryPivotsInTransformTool(false);
+    preferences->setPivotEditingEnabled(false);
+    EXPECT_EQ(titles(tool.makeActionsPopover().get()),
+              (std::vector<std::string>{localized("tools.transform.enable_temporary_pivot")}));
+    tool.scalingMode = ScalingMode::perspective;
+    EXPECT_FALSE(tool.makeActionsPopover()) << "no temporary pivot in perspective";
+    tool.scalingMode = ScalingMode::uniform;
+
+    // Turning the temporary pivot on turns pivot editing on too.
+    const auto menu = tool.makeActionsPopover();
+    menu->actions[0].actions[0].onPress();
+    ed().refresh();
+    EXPECT_TRUE(preferences->showTemporaryPivotsInTransformTool());
+    EXPECT_TRUE(preferences->pivotEditingEnabled());
+    EXPECT_EQ(tool.temporaryRelativePivot, (Float2{0.5f, 0.5f}));
+    const auto on = titles(tool.makeActionsPopover().get());
+    EXPECT_EQ(on, (std::vector<std::string>{localized("tools.transform.disable_pivot_edit"),
+                                            localized("tools.transform.disable_temporary_pivot")}));
+    preferences->setShowTemporaryPivotsInTransformTool(false);
+    preferences->setPivotEditingEnabled(false);
+}
+
+TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {
+    auto layer = contentLayer<TransformLayer>("tl");
+    layer->contentBounds = Rect(0, 0, 40, 20);
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    TransformChange change;
+    change.newPivot = Float2{100, 50};
+    history().beginEdits();
+    history().setEditName("action.layer_transform");
+    tool.transformableLayerTransformSubTool().applyTransformChange({change, ContinuousInputState::began | ContinuousInputState::ended});
+    history().endEdits();
+    EXPECT_EQ(layer->contentBounds, Rect(80, 40, 40, 20));
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.layer_transform");
+    ed().undo();
+    EXPECT_EQ(layer->contentBounds, Rect(0, 0, 40, 20));
+}
+
+}  // namespace
+}  // namespace pemlark::test

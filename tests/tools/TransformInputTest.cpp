@@ -1,0 +1,175 @@
+// The transform tool through the real input path: finger touches sent to the headless window
+// reach the gizmo's recognisers and the canvas-wide selection drag; a body drag moves a pixel
+// layer by the drag's delta and a handle drag scales it, each committed as one undo step; a second
+// finger's pinch cancels a gizmo drag; the selection drag moves a layer from anywhere, or fails
+// with the layer picking on and nothing under the finger.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
+#include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
+#include "engine/tools/transform/TransformGizmo.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::test {
+namespace {
+
+using ui::TouchPhase;
+
+class TransformInputFixture : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        // Touches land on the canvas, not on the screen's empty host view above it.
+        screen->host->view()->removeFromSuperview();
+        state().selectedAnimationLayer = GUID("paint");
+        ed().snappingEnabled = false;
+    }
+    TransformTool& use(const GUID& layer) {
+        ed().setSelectedTool(ToolType::transform);
+        ed().setSelectedLayer(layer);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+        return ed().toolOf<TransformTool>(ToolType::transform);
+    }
+    void touch(uint64_t id, TouchPhase phase, Float2 p) {
+        ui::test::sendTouch(*window, id, phase, {p.x, p.y}, ui::mediaTime());
+    }
+    // One finger from a to b in window points, in a few steps a frame apart.
+    void drag(Float2 a, Float2 b, int steps = 4) {
+        touch(1, TouchPhase::began, a);
+        for (int i = 1; i <= steps; ++i) {
+            wait(1.0 / 60);
+            touch(1, TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
+        }
+        wait(1.0 / 60);
+        touch(1, TouchPhase::ended, b);
+        ed().refresh();
+    }
+    // Screen points to the target's parent space, as the gizmo maps them.
+    [[nodiscard]] Float2 parentDelta(TransformSubTool& sub, Float2 a, Float2 b) const {
+        const AffineTransform toParent =
+            (canvas->canvasToScreen() * canvas->worldToCanvas() * sub.getParentToWorld()).inverted();
+        return toParent * b - toParent * a;
+    }
+    [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
+};
+
+TEST_F(TransformInputFixture, ABodyDragMovesThePixelsByTheDeltaInOneStep) {
+    auto layer = painted(*drawing, "pix", 4, IntRect(30, 30, 40, 30));
+    const LayerImage before = imageOf(layer->id());
+    TransformTool& tool = use(layer->id());
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    ASSERT_FALSE(gizmo.isHidden());
+    const size_t stepsBefore = steps();
+    const Float2 from = gizmo.getContentCenterInScreenSpace();
+    const Float2 to = from + Float2{12, 9};  // beyond the pan's 10-point hysteresis
+    drag(from, to);
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const Float2 expected = parentDelta(sub, from, to);
+    EXPECT_NEAR(sub.temporaryTransform().position.x, expected.x, 1e-3f);
+    EXPECT_NEAR(sub.temporaryTransform().position.y, expected.y, 1e-3f);
+    EXPECT_EQ(steps(), stepsBefore + 1) << "one drag, one temporary step";
+
+    tool.selectedLayerWillChange();
+    ed().refresh();
+    EXPECT_EQ(steps(), stepsBefore + 1) << "the commit replaces the temporary step";
+    const Int2 whole{int64_t(std::lround(expected.x)), int64_t(std::lround(expected.y))};
+    if (Float2(whole) == expected) {
+        LayerImage movedImage{IntRect(before.area.origin + whole, before.area.size), before.pixels};
+        EXPECT_EQ(imageOf(layer->id()), movedImage);
+    }
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+}
+
+TEST_F(TransformInputFixture, ACornerHandleDragScalesAndAPinchCancelsADrag) {
+    auto layer = painted(*drawing, "pix", 6, IntRect(30, 30, 40, 30));
+    TransformTool& tool = use(layer->id());
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const Float2 corner(gizmo.resizeHandles()[2]->center());
+    const Float2 opposite(gizmo.resizeHandles()[0]->center());
+    const size_t stepsBefore = steps();
+    drag(corner, corner + (corner - opposite) * 0.5f);
+    EXPECT_NEAR(sub.temporaryTransform().scale.x, 1.5f, 0.02f);
+    EXPECT_NEAR(sub.temporaryTransform().scale.y, 1.5f, 0.02f);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+
+    // A body drag, then a second finger: the pinch cancels the drag, which sends nothing more.
+    const Float2 at = gizmo.getContentCenterInScreenSpace();
+    const Float2 position = sub.temporaryTransform().position;
+    touch(1, TouchPhase::began, at);
+    wait(1.0 / 60);
+    touch(1, TouchPhase::moved, at + Float2{8, 0});
+    wait(1.0 / 60);
+    touch(1, TouchPhase::moved, at + Float2{16, 0});
+    EXPECT_TRUE(gizmo.isBeingDragged());
+    touch(2, TouchPhase::began, at + Float2{-10, 10});
+    for (int i = 1; i <= 4; ++i) {
+        wait(1.0 / 60);
+        ui::test::sendTouches(*window, ui::mediaTime(),
+                              {{1, TouchPhase::moved, {at.x + 16 + 2.0 * i, at.y}},
+                               {2, TouchPhase::moved, {at.x - 10 - 2.0 * i, at.y + 10}}});
+    }
+    EXPECT_FALSE(gizmo.isBeingDragged()) << "the pinch cancelled the gizmo's drag";
+    touch(1, TouchPhase::ended, at);
+    touch(2, TouchPhase::ended, at);
+    ed().refresh();
+    EXPECT_EQ(sub.temporaryTransform().position, position) << "the cancelled drag left nothing";
+    EXPECT_EQ(steps(), stepsBefore + 1) << "and no step";
+}
+
+TEST_F(TransformInputFixture, TheSelectionDragMovesALayerFromAnywhere) {
+    auto layer = painted(*drawing, "pix", 8, IntRect(10, 10, 16, 16));
+    ed().toolOf<TransformTool>(ToolType::transform).setState({.smartPixelEditModeSwitching = false});
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = false;
+    preferences->setGestures(gestures);
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    TransformableLayerTransformSubTool& sub = tool.transformableLayerTransformSubTool();
+    const Transform start = sub.getTransform();
+    const size_t stepsBefore = steps();
+    // Far from the layer and its handles: the canvas-wide drag moves the selected layer.
+    const Float2 from{58, 4}, to{46, 13};
+    drag(from, to);
+    const Float2 expected = start.position + parentDelta(sub, from, to);
+    EXPECT_NEAR(layer->transform.position.x, expected.x, 1e-3f);
+    EXPECT_NEAR(layer->transform.position.y, expected.y, 1e-3f);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+
+    // With layer picking on, a drag that starts on empty canvas fails and moves nothing.
+    gestures.selectLayersOnCanvas = true;
+    preferences->setGestures(gestures);
+    const Float2 position = layer->transform.position;
+    drag(from, to);
+    EXPECT_EQ(layer->transform.position, position);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+
+    // Two fingers down together fail it at once: moving them moves nothing.
+    gestures.selectLayersOnCanvas = false;
+    preferences->setGestures(gestures);
+    ui::test::sendTouches(*window, ui::mediaTime(), {{1, TouchPhase::began, {58, 4}}, {2, TouchPhase::began, {60, 8}}});
+    for (int i = 1; i <= 4; ++i) {
+        wait(1.0 / 60);
+        ui::test::sendTouches(*window, ui::mediaTime(),
+                              {{1, TouchPhase::moved, {58 - 4.0 * i, 4 + 3.0 * i}}, {2, TouchPhase::moved, {60 - 4.0 * i, 8 + 3.0 * i}}});
+    }
+    ui::test::sendTouches(*window, ui::mediaTime(), {{1, TouchPhase::ended, {42, 16}}, {2, TouchPhase::ended, {44, 20}}});
+    ed().refresh();
+    EXPECT_EQ(layer->transform.position, position);
+}
+
+}  // namespace
+}  // namespace pemlark::test

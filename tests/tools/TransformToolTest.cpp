@@ -1,0 +1,187 @@
+// The transform tool on a real editor and project: a pixel layer's pixels moved and committed as
+// one texture edit that matches a CPU model byte for byte and undoes exactly, temporary steps
+// folded into that one step, and a transformable layer moved through the gizmo in one step.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
+#include "engine/tools/transform/TransformGizmo.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark::test {
+namespace {
+
+class TransformToolFixture : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        state().selectedAnimationLayer = GUID("paint");
+    }
+    TransformTool& use(const GUID& layer) {
+        ed().setSelectedTool(ToolType::transform);
+        ed().setSelectedLayer(layer);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+        auto* tool = dynamic_cast<TransformTool*>(ed().activeTool().get());
+        if (!tool) ADD_FAILURE() << "the running tool is no transform tool";
+        return *tool;
+    }
+    // The layer's pixels moved by a whole offset: the CPU model of a move.
+    static LayerImage moved(const LayerImage& image, Int2 by) {
+        LayerImage out{IntRect(image.area.origin + by, image.area.size), image.pixels};
+        return out;
+    }
+    // Ends the sub-tool as selecting another layer does.
+    void leave(TransformTool& tool) {
+        tool.selectedLayerWillChange();
+        ed().refresh();
+    }
+    [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
+};
+
+TEST_F(TransformToolFixture, APixelMoveCommitsExactlyAsOneStepAndUndoesExactly) {
+    const IntRect area(20, 30, 40, 25);
+    auto layer = painted(*drawing, "pix", 7, area);
+    const LayerImage before = imageOf(layer->id());
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::pixelLayer);
+    const size_t stepsBefore = steps();
+
+    tool.nudge({7, -3});
+    tool.nudge({4, 10});
+    EXPECT_EQ(tool.pixelLayerTransformSubTool().temporaryTransform().position, (Float2{11, 7}));
+    leave(tool);
+
+    EXPECT_EQ(steps(), stepsBefore + 1) << "one undo step for the whole transform";
+    EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.layer_transform");
+    for (const auto& group : history().undoStack())
+        for (const auto& action : group.actions)
+            EXPECT_NE(action->type(), int64_t(EditorActionType::temporaryPixelLayerTransformEdit));
+    EXPECT_EQ(imageOf(layer->id()), moved(before, {11, 7}));
+
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+    ed().redo();
+    EXPECT_EQ(imageOf(layer->id()), moved(before, {11, 7}));
+}
+
+TEST_F(TransformToolFixture, TenTemporaryStepsLeaveOneStepBackToTheStart) {
+    auto layer = painted(*drawing, "pix", 3, IntRect(10, 10, 30, 30));
+    const LayerImage before = imageOf(layer->id());
+    TransformTool& tool = use(layer->id());
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const size_t stepsBefore = steps();
+    for (int i = 1; i <= 10; ++i) {
+        Transform t = sub.temporaryTransform();
+        t.position = {float(i), float(2 * i)};
+        sub.applyTransformChange({t.getChange(sub.temporaryTransform()), ContinuousInputState::began | ContinuousInputState::ended});
+    }
+    EXPECT_EQ(steps(), stepsBefore + 10) << "each step undoable while the tool runs";
+    ed().undo();
+    EXPECT_EQ(sub.temporaryTransform().position, (Float2{9, 18})) << "undo moves the temporary state back";
+    ed().redo();
+    leave(tool);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    EXPECT_EQ(imageOf(layer->id()), moved(before, {10, 20}));
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+}
+
+TEST_F(TransformToolFixture, OnlyAPivotChangeCommitsNothing) {
+    auto layer = painted(*drawing, "pix", 5, IntRect(0, 0, 16, 16));
+    TransformTool& tool = use(layer->id());
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    TransformChange change;
+    change.newPivot = Float2{4, 4};
+    sub.applyTransformChange({change, ContinuousInputState::began | ContinuousInputState::ended});
+    EXPECT_TRUE(sub.shouldEditorVisualizeSelection());
+    const auto texture = textureOf(*layer);
+    const size_t stepsBefore = steps();
+    tool.selectedLayerWillChange();
+    EXPECT_FALSE(tool.transformGizmo()->superview()) << "the gizmo is detached";
+    EXPECT_EQ(textureOf(*layer)->texture, texture->texture) << "the texture is not replaced";
+    EXPECT_EQ(steps(), stepsBefore - 1) << "the pivot step is removed and nothing is committed";
+}
+
+TEST_F(TransformToolFixture, ATransformableLayerMovesThroughTheGizmoInOneStep) {
+    auto layer = painted(*drawing, "pix", 9, IntRect(0, 0, 50, 50));
+    ed().toolOf<TransformTool>(ToolType::transform).setState({.smartPixelEditModeSwitching = false});
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    ASSERT_TRUE(gizmo.superview());
+    ed().snappingEnabled = false;
+    const size_t stepsBefore = steps();
+    const Transform start = tool.transformableLayerTransformSubTool().getTransform();
+    const AffineTransform screenToParent =
+        (canvas->canvasToScreen() * canvas->worldToCanvas() * tool.transformableLayerTransformSubTool().getParentToWorld())
+            .inverted();
+    history().beginEdits();
+    gizmo.dragBody(ContinuousInputState::began, {100, 100});
+    gizmo.dragBody(ContinuousInputState::changed, {120, 110});
+    gizmo.dragBody(ContinuousInputState::ended, {130, 140});
+    history().endEdits();
+    ed().refresh();
+    const Float2 expected = start.position + (screenToParent * Float2{130, 140} - screenToParent * Float2{100, 100});
+    const Float2 now = layer->transform.position;
+    EXPECT_NEAR(now.x, expected.x, 1e-3f);
+    EXPECT_NEAR(now.y, expected.y, 1e-3f);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    ed().undo();
+    EXPECT_EQ(layer->transform.position, start.position);
+}
+
+TEST_F(TransformToolFixture, ASelectionMovesOnlyTheSelectedPixels) {
+    const IntRect area(0, 0, 40, 20);
+    auto layer = painted(*drawing, "pix", 11, area);
+    const LayerImage before = imageOf(layer->id());
+    Selection selection;
+    selection.areas.push_back(SelectionRect{true, Rect(0, 0, 20, 20)});
+    ed().setSelection(selection);
+    TransformTool& tool = use(layer->id());
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    ASSERT_TRUE(sub.selectionBounds());
+    EXPECT_EQ(*sub.selectionBounds(), IntRect(0, 0, 20, 20));
+    EXPECT_EQ(sub.getContentBounds(), Rect(0, 0, 20, 20)) << "the gizmo boxes the selected pixels";
+    EXPECT_TRUE(sub.shouldEditorVisualizeSelection());
+
+    tool.nudge({0, 30});
+    EXPECT_FALSE(sub.shouldEditorVisualizeSelection()) << "the outline hides while the pixels move";
+    leave(tool);
+    // The selected half moved down, the rest stayed, the place it left is clear.
+    LayerImage expected = filled(IntRect(0, 0, 40, 50), [&](Int2 p) -> uint32_t {
+        if (p.x < 20) return p.y >= 30 ? before.at({p.x, p.y - 30}) : 0;
+        return before.at(p);
+    });
+    EXPECT_EQ(imageOf(layer->id()), expected);
+    EXPECT_FALSE(ed().selection()) << "the moved pixels are no longer selected";
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+}
+
+TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
+    auto layer = painted(*drawing, "pix", 13, IntRect(5, 5, 20, 20));
+    const LayerImage before = imageOf(layer->id());
+    const SharedTexture::Owner duplicate{SharedTexture::Owner::OwnerType::layer, GUID("duplicate")};
+    resources().addSharedOwner(*textureOf(*layer), layer->owner(), duplicate);
+    TransformTool& tool = use(layer->id());
+    tool.nudge({3, 2});
+    leave(tool);
+    EXPECT_EQ(imageOf(layer->id()), moved(before, {3, 2}));
+    EXPECT_EQ(imageOf(duplicate), before) << "the duplicate keeps the old pixels";
+    ed().undo();
+    EXPECT_EQ(imageOf(layer->id()), before);
+    EXPECT_EQ(imageOf(duplicate), before);
+}
+
+}  // namespace
+}  // namespace pemlark::test

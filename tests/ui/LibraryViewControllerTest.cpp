@@ -1,0 +1,452 @@
+// The library screen in a headless window on a real engine: which toolbar items each mode and
+// size class shows (659 and 660 points wide), the sort menu, the grid's insets and metrics, taps
+// and selection mode, the cells' content and layout, and, seeded, that cells at random widths
+// fit their rows and never overlap.
+#include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+
+#include "engine/brush/BrushManager.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/FrameMarker.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/Layer.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/LibraryClient.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <algorithm>
+#include <set>
+#include <random>
+
+namespace pemlark {
+namespace {
+
+using Sort = Preferences::LibrarySortOption;
+using Mode = LibraryMode;
+
+class LibraryScreenTest : public librarytest::LibraryFixture {
+protected:
+    void TearDown() override {
+        shown.reset();
+        window.reset();
+        testkit::drainAll();
+        LibraryFixture::TearDown();
+    }
+    GUID listProject(const std::string& name, Date lastOpened = Date(100)) {
+        return librarytest::listInMemoryProject(library(), name, lastOpened);
+    }
+    // A library of the client's kind filling a window of that width, laid out and settled.
+    LibraryViewController& show(double width, std::shared_ptr<Project> project = nullptr,
+                                ui::ModalPresentationStyle style = ui::ModalPresentationStyle::automatic,
+                                LibraryCell::CellLayoutMode cells = LibraryCell::CellLayoutMode::grid) {
+        shown.reset();
+        window = std::make_shared<ui::Window>(graphics::Size{width, 800}, 1);
+        shown = std::make_shared<LibraryViewController>();
+        shown->inject(std::move(project), engine, std::nullopt, std::nullopt, std::nullopt, false,
+                      graphics::Rect{{0, 0}, {width, 800}}, client);
+        shown->cellLayoutMode = cells;
+        shown->modalPresentationStyle = style;
+        window->setRootViewController(shown);
+        settle();
+        return *shown;
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            testkit::advanceAndDrainSeconds(clock, 0.1);
+            window->update();
+        }
+    }
+    // The named items the main toolbar shows now.
+    std::vector<std::string> shownItems() const {
+        std::vector<std::string> names;
+        for (const char* name : {"alert.close", "help", "editor.more", "library.sort_by", "library.select", "import",
+                                 "general/add_folder", "general/add", "general/add.clip", "general/add.import"}) {
+            const auto item = shown->toolbarItem(name);
+            if (item && item->type.button && item->type.button->superview() && !item->type.button->isHidden())
+                names.push_back(name);
+        }
+        return names;
+    }
+    std::shared_ptr<Project> newProject() {
+        return library().createProject(
+            ProjectConfig{"Clips", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services());
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<test::LibraryClient> client = std::make_shared<test::LibraryClient>();
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<LibraryViewController> shown;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(LibraryScreenTest, TheToolbarShowsWhatEachModeAndSizeClassOffers) {
+    show(660);
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+    EXPECT_EQ(shownItems(), (Names{"help", "library.sort_by", "library.select", "import", "general/add_folder", "general/add"}))
+        << "the start screen";
+    show(659);
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::mobile);
+    EXPECT_EQ(shownItems(), (Names{"editor.more", "library.select", "import", "general/add"})) << "the start screen, narrow";
+
+    const std::shared_ptr<Project> project = newProject();
+    client->type = std::nullopt;  // the editor's library
+    show(800, project, ui::ModalPresentationStyle::formSheet);
+    EXPECT_EQ(shown->libraryMode(), Mode::clip);
+    EXPECT_EQ(shownItems(), (Names{"library.sort_by", "library.select", "general/add_folder", "general/add.clip"}));
+    EXPECT_TRUE(shown->tabSelectorVisible());
+    show(400, project, ui::ModalPresentationStyle::fullScreen);
+    EXPECT_EQ(shownItems(), (Names{"alert.close", "editor.more", "library.select", "general/add.clip"})) << "on a phone";
+
+    client->type = LibraryItemType::brushTexture;
+    show(800);
+    EXPECT_EQ(shown->libraryMode(), Mode::brushTexture);
+    EXPECT_EQ(shownItems(), (Names{"library.select", "general/add.import"}));
+
+    client->type = LibraryItemType::project;
+    client->editing = false;
+    show(800);
+    EXPECT_TRUE(shownItems().empty()) << "no editing: no management group";
+    EXPECT_FALSE(shown->tabSelectorVisible());
+}
+
+TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
+    engine->preferences()->setLibrarySortOption(Sort::createdDate);
+    const auto checks = [](const ActionsPopover& menu) {
+        return std::count_if(menu.actions[0].actions.begin(), menu.actions[0].actions.end(),
+                             [](const ActionsPopover::Action& a) { return a.title.starts_with(" \u2713 \t"); });
+    };
+    show(1000);
+    auto menu = shown->makeSortMenu();
+    ASSERT_EQ(menu->actions.size(), 1u);
+    ASSERT_EQ(menu->actions[0].actions.size(), 4u);
+    EXPECT_EQ(menu->actions[0].actions[2].title, " \u2713 \t" + localized("library.sort_by.created_date"));
+    EXPECT_EQ(menu->actions[0].actions[0].title, "   \t" + localized("library.sort_by.name"));
+    EXPECT_EQ(checks(*menu), 1);
+    menu->actions[0].actions[3].onPress();
+    EXPECT_EQ(engine->preferences()->librarySortOption(), Sort::kind) << "one preference for every library";
+    // The toolbar's button opens the menu in a popover; in the narrow class the more menu does.
+    shown->toolbarItem("library.sort_by")->pressed();
+    settle();
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/sort"));
+    show(600);
+    shown->toolbarItem("editor.more")->pressed();
+    settle();
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/more"));
+
+    client->type = std::nullopt;
+    show(1000, newProject());
+    menu = shown->makeSortMenu();
+    EXPECT_EQ(menu->actions[0].actions.size(), 3u) << "clips have no created date";
+    EXPECT_EQ(checks(*menu), 1);
+    client->type = LibraryItemType::brushTexture;
+    show(1000);
+    EXPECT_EQ(shown->makeSortMenu()->actions[0].actions.size(), 2u);
+    EXPECT_EQ(checks(*shown->makeSortMenu()), 0) << "kind is not offered there";
+}
+
+TEST_F(LibraryScreenTest, TheGridsInsetsAndItemMetrics) {
+    show(1000);
+    const auto grid = shown->collectionView();
+    EXPECT_EQ(grid->contentInset, (ui::EdgeInsets{20, 30, 50, 30}));
+    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{300, 253})) << "3 columns in 940 points";
+    show(1000, nullptr, ui::ModalPresentationStyle::automatic, LibraryCell::CellLayoutMode::list);
+    EXPECT_EQ(shown->collectionView()->contentInset, (ui::EdgeInsets{}));
+    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{1000, 50}));
+    EXPECT_EQ(shown->rowSpacing(static_cast<CollectionFlowLayout&>(shown->collectionView()->layout())), 0);
+
+    struct Case {
+        Mode mode;
+        double available, view;
+        double width, spacing;
+    };
+    const Case cases[] = {
+        {Mode::clip, 940, 1000, 220, 20},     // floor(940 / 220) = 4 columns
+        {Mode::project, 940, 1000, 300, 20},  // M 250: 3 columns
+        {Mode::project, 1200, 1260, 285, 20}, // M 280: 4 columns with 26.7 to spare
+        {Mode::project, 240, 300, 240, 0},    // narrower than M: one column of the whole width
+        {Mode::project, 0, 60, 308, 0},       // no room yet: one nominal column
+        {Mode::project, -40, 20, 308, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.available);
+        const double width = LibraryViewController::gridItemWidth(c.mode, c.available, c.view);
+        EXPECT_EQ(width, c.width);
+        EXPECT_NEAR(LibraryViewController::gridItemSpacing(width, c.available), c.spacing, 1e-9);
+    }
+    // Brush textures are 170 wide: when the spacing of floor(W / 170) columns is below 20 it is
+    // worked out for one column fewer.
+    EXPECT_NEAR(LibraryViewController::gridItemSpacing(170, 520), 180, 1e-9);  // 3 leave 5: 2 leave 180
+    EXPECT_NEAR(LibraryViewController::gridItemSpacing(170, 700), 95, 1e-9);   // 4 leave 6.7: 3 leave 95
+    EXPECT_EQ(LibraryViewController::gridItemSpacing(170, 350), 0) << "two columns or fewer and too little room";
+}
+
+TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
+    const GUID a = listProject("A", Date(3)), b = listProject("B", Date(2));
+    show(1000);
+    const auto grid = shown->collectionView();
+    ASSERT_TRUE(grid->cell(a) && grid->cell(b));
+    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+
+    grid->selectCell(a, false);
+    shown->toggleSelectionMode();
+    EXPECT_TRUE(shown->inSelectionMode());
+    EXPECT_FALSE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_EQ(shown->toolbarItem("library.select")->type.button->title(), localized("library.done_selecting"));
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->collectionViewProDidTap(*grid, *grid->cell(a));
+    EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a, b}));
+    EXPECT_FALSE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "two selected";
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    EXPECT_TRUE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "exactly one";
+    EXPECT_TRUE(client->picks.empty()) << "taps in selection mode pick nothing";
+    const auto check = std::static_pointer_cast<LibraryCell>(grid->cell(a));
+    EXPECT_FALSE(check->checkmarkImageView()->isHidden());
+    EXPECT_EQ(check->imageView()->layer().borderWidth(), 4);
+
+    shown->toggleSelectionMode();
+    EXPECT_FALSE(shown->inSelectionMode());
+    EXPECT_FALSE(grid->primarySelection());
+    EXPECT_TRUE(grid->secondarySelection().empty());
+    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_TRUE(check->checkmarkImageView()->isHidden());
+    EXPECT_TRUE(check->nameInput()->isUserInteractionEnabled()) << "names editable again";
+
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    ASSERT_EQ(client->picks.size(), 1u);
+    EXPECT_EQ(client->picks[0].id, b);
+    EXPECT_TRUE(client->picks[0].isProject());
+
+    // A long press enters selection mode with the cell marked, when editing is allowed.
+    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    EXPECT_TRUE(shown->inSelectionMode());
+    EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a}));
+    shown->toggleSelectionMode();
+    client->editing = false;
+    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    EXPECT_FALSE(shown->inSelectionMode());
+}
+
+TEST_F(LibraryScreenTest, FoldersOpenCloseAndCountTheirItems) {
+    const GUID a = listProject("A"), b = listProject("B");
+    show(1000);
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(shown->library().names.at(*folder), localized("default_name.unnamed"));
+    EXPECT_EQ(shown->collectionView()->primarySelection(), folder);
+    const auto folderCell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(*folder));
+    ASSERT_TRUE(folderCell);
+    EXPECT_TRUE(folderCell->nameInput()->isEditing()) << "the name is typed at once";
+    folderCell->nameInput()->resignFirstResponder();
+    const std::string none = folderCell->infoLabel()->text();
+    const auto countText = [&] { return folderCell->infoLabel()->text(); };
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, a))}, folder);
+    shown->collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
+    const std::string one = countText();
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, b))}, folder);
+    shown->collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
+    const std::string two = countText();
+    EXPECT_NE(one, two);
+    EXPECT_NE(none.find('0'), std::string::npos) << "the plural text for none: " << none;
+    EXPECT_NE(one.find('1'), std::string::npos) << one;
+    EXPECT_NE(two.find('2'), std::string::npos) << two;
+    EXPECT_EQ(shown->library().assets.size(), 1u) << "the top level holds the folder alone";
+
+    shown->openFolder(*folder);
+    EXPECT_EQ(shown->library().assets.size(), 2u);
+    EXPECT_TRUE(shown->titleLabel()->isHidden());
+    EXPECT_FALSE(shown->titleLabelButton()->isHidden());
+    EXPECT_EQ(shown->titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
+    EXPECT_EQ(library().folderStack.openFolders, std::vector<GUID>{*folder}) << "the next library opens here";
+    shown->openFolder(*folder);
+    EXPECT_EQ(shown->library().openFolders.openFolders.size(), 1u) << "a folder on the path is not added twice";
+    shown->closeCurrentFolder();
+    EXPECT_EQ(shown->library().assets.size(), 1u);
+    EXPECT_FALSE(shown->titleLabel()->isHidden());
+    EXPECT_EQ(shown->titleLabel()->text(), "Projects");
+    EXPECT_TRUE(library().folderStack.openFolders.empty());
+}
+
+TEST_F(LibraryScreenTest, CellsShowTheirEntries) {
+    show(1000);
+    const auto grid = shown->collectionView();
+    auto cell = std::static_pointer_cast<LibraryCell>(grid->dequeueReusableCell("cell", {0, 0}));
+    cell->setFrame({{0, 0}, {300, 253}});
+    Project wide(GUID(), "Wide", 24, {1920, 1080}, TexturePixelFormat::bgra8, nullptr);
+    cell->configure(wide);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->nameInput()->text(), "Wide");
+    EXPECT_EQ(cell->infoLabel()->text(), "1920 x 1080px 24fps");
+    EXPECT_EQ(cell->imageView()->frame().size, (graphics::Size{300, 191})) << "16:9 in a 300-wide cell";
+    Project square(GUID(), "Square", 12.5f, {500, 500}, TexturePixelFormat::bgra8, nullptr);
+    cell->configure(square);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->frame().size, (graphics::Size{191, 191}));
+    EXPECT_EQ(cell->infoLabel()->text(), "500 x 500px 12.5fps");
+    EXPECT_EQ(cell->nameInput()->frame().size.width, 300) << "the text keeps the cell's width";
+
+    const GUID broken;
+    cell->configureCorruptedProject(broken);
+    EXPECT_EQ(cell->nameInput()->text(), localized("library.cell.corrupted_project_title"));
+    EXPECT_EQ(cell->infoLabel()->text(), broken.text());
+    EXPECT_TRUE(cell->disableNameEditing);
+    cell->layoutCell();
+    EXPECT_FALSE(cell->nameInput()->isUserInteractionEnabled()) << "a damaged project's name cannot be edited";
+
+    // A marker takes the information line away for good: a reused cell shows none.
+    cell->configure(FrameMarker{.startFrame = 12, .comment = "Jump"}, GUID(), GUID());
+    EXPECT_EQ(cell->nameInput()->text(), "Jump");
+    EXPECT_FALSE(cell->infoLabel());
+    ASSERT_TRUE(cell->clipThumbnailHandle);
+    EXPECT_EQ(cell->clipThumbnailHandle->frameForMarker, 12);
+    cell->cellWillBePooledForReuse();
+    EXPECT_FALSE(cell->clipThumbnailHandle);
+    cell->configure(wide);
+    EXPECT_FALSE(cell->infoLabel());
+
+    // A list row 50 high: a square image 30 points in, corner radius 8; a 30-high row: radius 0.
+    auto row = std::static_pointer_cast<LibraryCell>(grid->dequeueReusableCell("cell", {0, 1}));
+    row->cellLayoutMode = LibraryCell::CellLayoutMode::list;
+    row->applyCellLayoutMode();
+    row->setFrame({{0, 0}, {400, 50}});
+    row->configure(square);
+    row->layoutIfNeeded();
+    row->layoutCell();
+    EXPECT_EQ(row->imageView()->frame(), (graphics::Rect{{5, 0}, {50, 50}}));
+    EXPECT_EQ(row->imageView()->layer().cornerRadius(), 8);
+    row->setFrame({{0, 0}, {400, 30}});
+    row->layoutIfNeeded();
+    row->layoutCell();
+    EXPECT_EQ(row->imageView()->layer().cornerRadius(), 0);
+}
+
+TEST_F(LibraryScreenTest, RenamingPassesTheHandleOrNoneForAFolder) {
+    const GUID a = listProject("Old");
+    show(1000);
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
+    ASSERT_TRUE(cell && cell->resourceHandle);
+    cell->nameInput()->becomeFirstResponder();
+    cell->nameInput()->setText("New");
+    cell->nameInput()->resignFirstResponder();
+    EXPECT_EQ(library().getProject(a)->name(), "New");
+    const std::optional<GUID> folder = shown->createFolder();
+    const auto folderCell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(*folder));
+    EXPECT_FALSE(folderCell->resourceHandle);
+    folderCell->nameInput()->setText("Shots");
+    folderCell->nameInput()->resignFirstResponder();
+    ASSERT_TRUE(library().folders.value().getFolder(*folder));
+    EXPECT_EQ(library().folders.value().getFolder(*folder)->name, "Shots");
+}
+
+// Seeded: at random widths and counts the laid-out cells lie within the grid and apart.
+TEST_F(LibraryScreenTest, AtRandomWidthsCellsFitAndNeverOverlap) {
+    std::mt19937_64 random(20261219);
+    for (int i = 0; i < 37; ++i) listProject("P" + std::to_string(i), Date(double(i)));
+    for (int trial = 0; trial < 12; ++trial) {
+        const double width = std::uniform_real_distribution<double>(320, 2200)(random);
+        SCOPED_TRACE(width);
+        show(std::round(width));
+        const auto grid = shown->collectionView();
+        const LayoutState& state = grid->layoutState();
+        ASSERT_EQ(state.attributes.size(), 37u);
+        std::vector<graphics::Rect> frames;
+        for (const auto& [id, item] : state.attributes) frames.push_back(item.frame);
+        for (size_t a = 0; a < frames.size(); ++a) {
+            EXPECT_GE(frames[a].minX(), grid->contentInset.left - 1e-9);
+            EXPECT_LE(frames[a].maxX(), grid->bounds().size.width - grid->contentInset.right + 1e-9);
+            for (size_t b = a + 1; b < frames.size(); ++b)
+                EXPECT_TRUE(frames[a].maxX() <= frames[b].minX() || frames[b].maxX() <= frames[a].minX() ||
+                            frames[a].maxY() <= frames[b].minY() || frames[b].maxY() <= frames[a].minY());
+        }
+    }
+}
+
+// Cells a reload keeps stay in the active thumbnails; a library that goes lets them go.
+TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
+    const auto project = newProject();
+    show(1000);
+    shown->reload();
+    shown->reload();
+    settle();
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(project->id()));
+    ASSERT_TRUE(cell && cell->clipThumbnailHandle);
+    const auto& active = engine->thumbnailManager()->clipThumbnails.activeThumbnails;
+    EXPECT_TRUE(active.contains(*cell->clipThumbnailHandle)) << "defined again at every reload";
+    EXPECT_EQ(cell->clipThumbnailHandle->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
+    EXPECT_FALSE(cell->clipThumbnailHandle->renderIfNecessary) << "a project shows the picture its editor left";
+    window->setRootViewController(nullptr);
+    shown.reset();
+    testkit::drainAll();
+    EXPECT_TRUE(engine->thumbnailManager()->clipThumbnails.activeThumbnails.empty());
+}
+
+// A layout pass that changes the grid's size switches the size class; one without a change
+// leaves the class and the toolbar as they are.
+TEST_F(LibraryScreenTest, ALayoutPassFollowsTheGridsSize) {
+    auto host = std::make_shared<ui::ViewController>();
+    window = std::make_shared<ui::Window>(graphics::Size{1000, 800}, 1);
+    window->setRootViewController(host);
+    shown = std::make_shared<LibraryViewController>();
+    shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false, graphics::Rect{{0, 0}, {1000, 800}},
+                  client);
+    host->addChild(shown);
+    host->view()->addSubview(shown->view());
+    shown->didMoveToParent(host.get());
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+    shown->view()->setFrame({{0, 0}, {600, 800}});
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::mobile) << "the grid narrowed";
+    EXPECT_EQ(shownItems(), (Names{"editor.more", "library.select", "import", "general/add"}));
+    shown->view()->setNeedsLayout();
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::mobile);
+    shown->view()->setFrame({{0, 0}, {700, 800}});
+    settle();
+    EXPECT_EQ(shown->sizeClass(), MobileConstraintsManager::SizeClass::default_);
+}
+
+TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
+    engine->loadSharedLibrary();
+    client->type = LibraryItemType::brushTexture;
+    show(800);
+    ASSERT_FALSE(shown->library().assets.empty()) << "the built-in grain textures";
+    for (const AssetEntry& entry : shown->library().assets) {
+        EXPECT_NE(shown->library().names.at(entry.id()), "Unnamed") << entry.id().text();
+        if (const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(entry.id()))) {
+            EXPECT_EQ(cell->nameInput()->text(), shown->library().names.at(entry.id()));
+            ASSERT_TRUE(cell->brushTextureThumbnailHandle);
+            EXPECT_EQ(cell->brushTextureThumbnailHandle->brushTextureId, entry.id());
+        }
+    }
+    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{170, 200}));
+    const auto kinds = [&] {
+        std::set<BrushTextureType> seen;
+        for (const AssetEntry& entry : shown->library().assets)
+            seen.insert(engine->brushManager()->getBrushTexture(entry.id(), std::nullopt)->type);
+        return seen;
+    };
+    EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::grain}) << "no tab set: grains";
+    shown->brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    shown->reload();
+    EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
+    const GUID first = shown->library().assets.front().id();
+    shown->didRename(first, shown->library().assets.front().resource, "Pebble");
+    EXPECT_EQ(engine->brushManager()->getBrushTexture(first, std::nullopt)->name, "Pebble");
+}
+
+}  // namespace
+}  // namespace pemlark
