@@ -218,8 +218,6 @@ public:
     // next display update; nothing for a view that is not listed.
     void removeGizmo(const ui::View& gizmo);
     void removeAllGizmos();
-    // Takes the gizmo out of the list and out of the view; nothing when it is not listed.
-    void removeGizmo(const ui::View& gizmo);
     [[nodiscard]] const std::vector<GizmoEntry>& gizmos() const { return mGizmos; }
 
     // ui::MetalViewDelegate

@@ -20,11 +20,10 @@ public:
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override = 0;
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override = 0;
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override = 0;
-    // The thumbnails of the open project; the editor screen refreshes the project's before it closes.
-    [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
     // Reads the preferences and the brush library; the start screen calls it as its view loads.
     virtual void loadSharedLibrary() = 0;
-    // What the library screen's cells show.
+    // What the library screen's cells show; the editor screen refreshes the project's thumbnail
+    // before it closes.
     [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
 };

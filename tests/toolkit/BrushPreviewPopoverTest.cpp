@@ -37,7 +37,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
     [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
 
 private:
     std::shared_ptr<ResourceManager> mManager;

@@ -4,8 +4,10 @@
 // a compact one, and expanding bars collapsed, expanded and compact with every item kind. Views
 // carry accessibility identifiers ("controls.<name>").
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/toolbar/DoubleToolbarButton.hpp"
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
@@ -13,6 +15,7 @@
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
 
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 

@@ -220,7 +220,8 @@ TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps)
     toolbar->expandingToolbar()->expandable = false;
     toolbar->expandingToolbar()->preferredDefaultSpacing = 10;
     const auto button = [](double width) {
-        auto item = std::make_shared<ExpandingToolbarItem>(graphics::Rect{{0, 0}, {width, 40}});
+        auto item = ExpandingToolbarItem::make(graphics::Rect{{0, 0}, {width, 40}});
+        item->preferredWidth = width;
         item->compactWidthFactor = 0.8;
         return item;
     };

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Current.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -38,10 +39,8 @@ bool isScene(const Project& project, const GUID& clipId) {
     return false;
 }
 
-RGBAColor canvasClearColor(const ScreensEngine& engine) {
-    const auto preferences = engine.preferences();
-    const bool light = preferences && preferences->appearance().theme == Theme::light;
-    const float grey = light ? 180.0f / 255 : 20.0f / 255;
+RGBAColor canvasClearColor() {
+    const float grey = currentTheme() == Theme::light ? 180.0f / 255 : 20.0f / 255;
     return {grey, grey, grey, 1};
 }
 
@@ -86,7 +85,7 @@ void AnimationEditorViewController::viewDidLoad() {
     canvasOptions.lockViewTransform = false;
     canvasOptions.showGridIfRequested = true;
     mCanvas = Canvas::make(mCanvasView, mEngine, canvasOptions);
-    mCanvas->setClearColor(canvasClearColor(*mEngine));
+    mCanvas->setClearColor(canvasClearColor());
 
     const auto me = self();
     mHistory = std::make_shared<HistoryManager>(mEngine->resourceManager(), mEngine->projectManager(),
@@ -290,6 +289,12 @@ void AnimationEditorViewController::keyboardBack() {
     if (!mEditor) return;
     if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
         screen->dismissPopoversAndKeyboard();
+}
+
+void AnimationEditorViewController::refreshTheme() {
+    if (!mCanvas) return;
+    mCanvas->setClearColor(canvasClearColor());
+    mCanvas->setNeedsRender(std::nullopt, true, true);
 }
 
 // Breadcrumbs

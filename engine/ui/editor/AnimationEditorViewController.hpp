@@ -8,6 +8,7 @@
 // the history delegate; +Project: the project toolbar group, the actions popover and the
 // screens it opens. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
@@ -44,7 +45,8 @@ class AnimationEditorViewController final : public ui::ViewController,
                                             public HistoryManagerDelegate,
                                             public AnimationEditorDelegate,
                                             public ProjectEditorServices,
-                                            public BreadCrumbsViewDelegate {
+                                            public BreadCrumbsViewDelegate,
+                                            public ThemeRefreshing {
 public:
     static constexpr double AUTOSAVE_INTERVAL = 30;  // seconds
     // Points: the breadcrumbs' widest.
@@ -132,6 +134,9 @@ public:
     // AnimationEditorDelegate: enters the clip (see the edit stack of ProjectEditContext).
     void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
               const Transform& newWorldToCanvas, const std::optional<EditStackParentContext>& parentContext) override;
+
+    // ThemeRefreshing: the canvas's clear colour of the theme in force.
+    void refreshTheme() override;
 
     // BreadCrumbsViewDelegate
     [[nodiscard]] double getMaxWidth(BreadCrumbsView& view) override;

@@ -312,7 +312,7 @@ void EditorViewController::buildCanvasGestures() {
 }
 
 void EditorViewController::buildBanner() {
-    mNotificationView = std::make_shared<NotificationView>(graphics::Rect{{0, 0}, {20, 20}});
+    mNotificationView = NotificationView::make(graphics::Rect{{0, 0}, {20, 20}});
     mNotificationView->setAccessibilityIdentifier("editor/banner");
     mNotificationView->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(mNotificationView);
