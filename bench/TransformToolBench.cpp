@@ -3,7 +3,8 @@
 // same pixels through its bilinear projective transform (a warp has no pixman peer; it is set
 // beside the perspective's transform); and one gizmo event (a body drag step and a handle drag
 // step, each with its refresh) with the allocations it makes counted, beside the same event's
-// arithmetic alone (the transform's matrix and its inverse). Each round times the work and its
+// arithmetic alone (the transform's matrix and its inverse); and the sub-tool choice of one refresh
+// on a 500-layer clip beside resolving its layer ids. Each round times the work and its
 // peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
 // are medians of the rounds' ratios.
 #include "bench/EditorBenchSetup.hpp"
@@ -15,7 +16,9 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -242,6 +245,49 @@ void gizmoEvent(benchmark::State& state) {
     state.counters["allocs_per_event"] = double(allocations) / double(std::max<int64_t>(events, 1));
 }
 BENCHMARK(gizmoEvent)->ArgNames({"handle"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The sub-tool choice of one gated refresh on a 500-layer clip: one selected square (the sub-tool
+// kept), and all 500 animation layers in the secondary selection (expanded to their squares),
+// beside resolving the 500 layer ids of the clip once.
+void subToolChoice(benchmark::State& state) {
+    const bool all = state.range(0) == 1;
+    bench::RefreshBenchEditor setup(500);
+    Editor& editor = *setup.editor->editor();
+    ProjectEditState& edit = setup.editor->editState();
+    edit.selectedAnimationLayer = GUID("BENCHLAYER0");
+    editor.setSelectedTool(ToolType::transform);
+    editor.setSelectedLayer(GUID("BENCHSQUARE0"));
+    if (all)
+        for (int i = 0; i < 500; ++i) edit.secondarySelectedAnimationLayers.insert(GUID("BENCHLAYER" + std::to_string(i)));
+    editor.setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+    editor.refresh();
+    TransformTool& tool = editor.toolOf<TransformTool>(ToolType::transform);
+    const AnimationClip& clip = *setup.editor->currentClip();
+    std::vector<GUID> ids;
+    for (int i = 0; i < 500; ++i) ids.push_back(GUID("BENCHSQUARE" + std::to_string(i)));
+
+    constexpr int REFRESHES = 20;
+    Rounds rounds(1);
+    size_t chosen = 0;
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            for (int i = 0; i < REFRESHES; ++i) tool.refresh(RefreshFlags::changeDrawingLayer);
+        }) / REFRESHES);
+        rounds.peers[0].push_back(secondsOnce([&] {
+            size_t found = 0;
+            for (const GUID& id : ids) found += clip.layers[id] ? 1 : 0;
+            benchmark::DoNotOptimize(found);
+        }));
+        chosen = tool.getLayersToTransform().first.size();
+        state.SetIterationTime(rounds.work.back());
+    }
+    editor.setSelectedTool(std::nullopt);
+    state.counters["us_per_refresh"] = rounds.workSeconds() * 1e6;
+    state.counters["lookup_us"] = rounds.peerSeconds(0) * 1e6;
+    state.counters["x_lookup_time"] = rounds.ratio(0);
+    state.counters["layers"] = double(chosen);
+}
+BENCHMARK(subToolChoice)->ArgNames({"all"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -128,6 +128,12 @@ TEST(ProgressScreenBar, AWorkerMovesTheBarOnlyAtRefreshesRisesAnimatedDropsAtOnc
     shown.frame();
     EXPECT_NEAR(bar.progress(), 0.05, 1e-6);
     EXPECT_TRUE(bar.bar()->layer().propertyAnimations().empty()) << "a drop jumps";
+
+    // Dismissed by its caller, the screen's timer stops with it.
+    EXPECT_TRUE(shown.screen->timer()->isTicking());
+    shown.screen->dismiss(false, {});
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(shown.screen->timer()->isTicking());
 }
 
 TEST(ProgressScreenBar, TheEndClosesTheScreenAndStopsTheTimerWithAutoDismiss) {

@@ -7,7 +7,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -49,11 +52,11 @@ protected:
         for (const auto& a : alert.actions()) out.push_back(a.title);
         return out;
     }
-    static std::vector<std::string> titles(const ActionsPopover* menu) {
+    // The titles of one group of a menu; none without the menu or the group.
+    static std::vector<std::string> titles(const ActionsPopover* menu, size_t group = 0) {
         std::vector<std::string> out;
-        if (menu)
-            for (const auto& g : menu->actions)
-                for (const auto& a : g.actions) out.push_back(a.title);
+        if (menu && group < menu->actions.size())
+            for (const auto& a : menu->actions[group].actions) out.push_back(a.title);
         return out;
     }
 };
@@ -100,6 +103,16 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect));
 
+    // The gizmo shows the effect's evaluated grid while it is visible, the rest grid once hidden.
+    const std::shared_ptr<BaseLayer> warp = TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect);
+    editor().currentRenderData().withRenderData<WarpEffect::RenderData>(
+        warp->id(), [](WarpEffect::RenderData& d) { d.warp.offsets[5] = {0.1f, 0}; });
+    TransformableLayerTransformSubTool& sub = tool.transformableLayerTransformSubTool();
+    EXPECT_EQ(sub.getWarpOffsets().offsets[5], (Float2{0.1f, 0}));
+    warp->visible = false;
+    EXPECT_EQ(sub.getWarpOffsets(), restWarpGrid());
+    warp->visible = true;
+
     // With the effect there, the mode changes at once; a pixel layer's alert also offers its contents.
     EXPECT_FALSE(alertOf([&] { tool.setScalingMode(ScalingMode::warp); }));
     auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
@@ -125,7 +138,8 @@ TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {
     EXPECT_EQ(titles(tool.makeActionsPopover().get()),
               (std::vector<std::string>{localized("tools.transform.enable_temporary_pivot")}));
     tool.scalingMode = ScalingMode::perspective;
-    EXPECT_FALSE(tool.makeActionsPopover()) << "no temporary pivot in perspective";
+    EXPECT_NE(titles(tool.makeActionsPopover().get()).front(), localized("tools.transform.enable_temporary_pivot"))
+        << "no temporary pivot in perspective";
     tool.scalingMode = ScalingMode::uniform;
 
     // Turning the temporary pivot on turns pivot editing on too.
@@ -140,6 +154,22 @@ TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {
                                             localized("tools.transform.disable_temporary_pivot")}));
     preferences->setShowTemporaryPivotsInTransformTool(false);
     preferences->setPivotEditingEnabled(false);
+}
+
+TEST_F(TransformControlsFixture, TheLayerActionsOfferAMergeDownAboveTheFirstLayer) {
+    auto first = painted(*drawing, "first", 1, IntRect(0, 0, 8, 8));
+    auto second = painted(*drawing, "second", 2, IntRect(0, 0, 8, 8));
+    state().selectedDrawing = drawing->id();
+    const auto layerGroup = [&](const GUID& id) {
+        TransformTool& tool = use(id);
+        state().selectedDrawing = drawing->id();
+        const auto menu = tool.makeActionsPopover();
+        // The pixel sub-tool offers the temporary pivot first, then the layer's actions.
+        return titles(menu.get(), 1);
+    };
+    EXPECT_EQ(layerGroup(first->id()), (std::vector<std::string>{localized("editor.duplicate")}));
+    EXPECT_EQ(layerGroup(second->id()),
+              (std::vector<std::string>{localized("editor.duplicate"), localized("layer.action.merge_down")}));
 }
 
 TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {

@@ -3,7 +3,9 @@
 // (moves, warp weights, freeform on a turned layer, uniform across the anchor, folding quads,
 // warp points, rotation snapping), with a seeded round-trip property.
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/EditHistory.hpp"
 #include "engine/canvas/Snapping.hpp"
+#include "platform/ui/Label.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/random/RandomSource.hpp"
@@ -313,6 +315,78 @@ TEST_F(TransformGizmoFixture, SeededDragsAndTheirInversesRestoreTheTransform) {
         expectNear(target->transform.position, start.position, 1e-4f * 200);
         EXPECT_EQ(target->transform.rotation, start.rotation);
     }
+}
+
+// Counts the edit groups a gizmo opens.
+class GroupCountingHistory final : public EditHistory {
+public:
+    int begins = 0, depth = 0;
+    void beginEdits() override {
+        ++begins;
+        ++depth;
+    }
+    void endEdits() override { --depth; }
+    [[nodiscard]] bool hasCurrentEditContext() const override { return depth > 0; }
+    void rollbackCurrentEdits(int64_t, bool) override {}
+};
+
+TEST_F(TransformGizmoFixture, AWarpPointsDepthIsOneGroupOfOneStep) {
+    auto history = std::make_shared<GroupCountingHistory>();
+    auto withHistory = TransformGizmo::make(history);
+    withHistory->setCanvas(canvas);
+    canvas->addGizmo(withHistory, false);
+    withHistory->setDelegate(target);
+    target->mode = ScalingMode::warp;
+    withHistory->refresh();
+    ASSERT_EQ(withHistory->warpHandles().size(), 16u);
+    EXPECT_FALSE(withHistory->tapRec()->isEnabled()) << "no single tap in warp mode";
+    withHistory->setWarpPointZOffset(*withHistory->warpHandles()[6], 0.2f);
+    EXPECT_EQ(history->begins, 1);
+    EXPECT_EQ(history->depth, 0);
+    ASSERT_EQ(target->warps.size(), 1u);
+    EXPECT_EQ(target->warps[0].state, ContinuousInputState::began | ContinuousInputState::ended);
+    EXPECT_EQ(target->warp.zOffsets[6], 0.2f);
+    EXPECT_TRUE(target->warp.hasCustomZOffset[6]);
+    canvas->removeGizmo(*withHistory);
+}
+
+TEST_F(TransformGizmoFixture, TheRotationLabelAndThePopoverOrigin) {
+    target->transform.pivot = Float2{50, 50};
+    target->transform.position = {50, 50};
+    gizmo->refresh();
+    GizmoHandle& rotation = *gizmo->rotationHandle();
+    struct Case {
+        const char* label;
+        float radians;
+        std::string text;
+    };
+    const Case cases[] = {{"a quarter turn", 1.5707964f, "90°"}, {"0.1 radians", 0.1f, "5.7°"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        target->transform.rotation = 0;
+        gizmo->refresh();
+        const Float2 from = centre(rotation) - Float2{50, 50};
+        const Float2 to{from.x * std::cos(c.radians) - from.y * std::sin(c.radians),
+                        from.x * std::sin(c.radians) + from.y * std::cos(c.radians)};
+        gizmo->dragHandle(rotation, BEGAN, centre(rotation));
+        gizmo->dragHandle(rotation, CHANGED, Float2{50, 50} + to);
+        EXPECT_FALSE(gizmo->rotationValueView()->isHidden());
+        EXPECT_EQ(gizmo->rotationValueView()->text(), c.text);
+        gizmo->dragHandle(rotation, ENDED, Float2{50, 50} + to);
+        EXPECT_TRUE(gizmo->rotationValueView()->isHidden());
+    }
+
+    // The popover points at the pivot, or at the visible area's centre once the content is out of it.
+    target->transform = Transform::identity;
+    target->transform.pivot = Float2{20, 30};
+    target->transform.position = {20, 30};
+    gizmo->refresh();
+    expectNear(gizmo->getActionsPopoverOrigin(), {20, 30});
+    const AffineTransform toScreen = canvas->canvasToScreen();
+    const std::optional<Rect> visible = canvas->visibleArea();
+    canvas->setVisibleArea(Rect(500, 500, 100, 100));
+    expectNear(gizmo->getActionsPopoverOrigin(), toScreen * Float2{550, 550});
+    canvas->setVisibleArea(visible);
 }
 
 }  // namespace

@@ -171,5 +171,31 @@ TEST_F(TransformInputFixture, TheSelectionDragMovesALayerFromAnywhere) {
     EXPECT_EQ(layer->transform.position, position);
 }
 
+TEST_F(TransformInputFixture, ATapPicksTheLayerUnderTheFingerWhenAllowed) {
+    auto a = painted(*drawing, "a", 3, IntRect(4, 4, 12, 12));
+    auto b = painted(*drawing, "b", 5, IntRect(90, 60, 30, 30));
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = false;
+    preferences->setGestures(gestures);
+    TransformTool& tool = use(a->id());
+    const AffineTransform worldToScreen = canvas->canvasToScreen() * canvas->worldToCanvas();
+    const Float2 onB = worldToScreen * Float2{105, 75};
+    const auto tap = [&] {
+        touch(3, TouchPhase::began, onB);
+        wait(0.02);
+        touch(3, TouchPhase::ended, onB);
+        wait(0.5);
+        ed().refresh();
+    };
+    tap();
+    EXPECT_EQ(ed().selectedLayer(), a->id()) << "picking is off";
+    gestures.selectLayersOnCanvas = true;
+    preferences->setGestures(gestures);
+    tap();
+    EXPECT_EQ(ed().selectedLayer(), b->id());
+    EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{b->id()});
+}
+
 }  // namespace
 }  // namespace pemlark::test

@@ -5,6 +5,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include <limits>
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
@@ -181,6 +183,62 @@ TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
     ed().undo();
     EXPECT_EQ(imageOf(layer->id()), before);
     EXPECT_EQ(imageOf(duplicate), before);
+}
+
+TEST_F(TransformToolFixture, ExtremeTransformsNeverLoseOrCrash) {
+    auto layer = painted(*drawing, "pix", 17, IntRect(10, 10, 20, 20));
+    const LayerImage before = imageOf(layer->id());
+    struct Case {
+        const char* label;
+        Transform transform;
+        bool keepsPixels;
+    };
+    Transform notFinite;
+    notFinite.scale = {std::numeric_limits<float>::infinity(), 1};
+    Transform huge;
+    huge.scale = {1e30f, 1e30f};
+    Transform away;
+    away.position = {-5000, 0};
+    const Case cases[] = {
+        {"a scale that is not finite: the pixels stay", notFinite, true},
+        {"a scale beyond any integer range: rasterised over the canvas", huge, false},
+        {"moved off the canvas: the layer ends empty", away, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TransformTool& tool = use(layer->id());
+        tool.pixelLayerTransformSubTool().setTemporaryTransform(c.transform, std::nullopt);
+        leave(tool);
+        if (c.keepsPixels) {
+            EXPECT_EQ(imageOf(layer->id()), before);
+        } else {
+            ed().undo();
+            EXPECT_EQ(imageOf(layer->id()), before) << "undo brings the pixels back";
+        }
+        EXPECT_TRUE(tool.pixelLayerTransformSubTool().isIdentity()) << "the state is reset";
+    }
+}
+
+TEST_F(TransformToolFixture, APastedLayerIsMergedDownOnceTheUserLeavesIt) {
+    auto below = painted(*drawing, "below", 1, IntRect(0, 0, 8, 8));
+    auto pasted = painted(*drawing, "pasted", 2, IntRect(4, 4, 8, 8));
+    TransformTool& tool = use(below->id());
+    // Pasted, then another layer selected: nothing until the pasted one is selected again.
+    tool.autoMergeLayerAfterEdit = pasted->id();
+    tool.currentFrameWillChange();
+    EXPECT_FALSE(ed().layerToBeAutoMerged()) << "another layer is selected";
+    EXPECT_TRUE(tool.autoMergeLayerAfterEdit);
+    ed().setSelectedLayer(pasted->id());
+    tool.currentFrameWillChange();
+    EXPECT_EQ(ed().layerToBeAutoMerged(), pasted->id()) << "a pixel layer on a pixel layer";
+    EXPECT_FALSE(tool.autoMergeLayerAfterEdit);
+
+    ed().setLayerToBeAutoMerged(std::nullopt);
+    auto path = contentLayer<PathLayer>("path");
+    ed().setSelectedLayer(path->id());
+    tool.autoMergeLayerAfterEdit = path->id();
+    tool.currentFrameWillChange();
+    EXPECT_FALSE(ed().layerToBeAutoMerged()) << "a path layer is never merged";
 }
 
 }  // namespace

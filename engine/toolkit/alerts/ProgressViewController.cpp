@@ -176,6 +176,11 @@ void ProgressViewController::viewDidLoad() {
     didPublishMessage(publishedMessage);
 }
 
+void ProgressViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    if (mTimer) mTimer->invalidate();
+}
+
 void ProgressViewController::makeMessageLabel() {
     if (mMessageLabel) return;
     mMessageLabel = std::make_shared<ui::Label>();

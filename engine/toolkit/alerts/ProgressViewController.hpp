@@ -75,6 +75,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // Off screen the bar has nothing to show: the timer stops, so the run loop can sleep.
+    void viewDidDisappear(bool animated) override;
 
 private:
     ProgressViewController(std::string taskName, std::shared_ptr<Progress> progress, std::function<void()> onCancel);

@@ -90,6 +90,8 @@ std::shared_ptr<GizmoHandle> TransformGizmo::makeHandle(float idX, float idY, in
 }
 
 void TransformGizmo::setUp() {
+    // Nothing to show until the first refresh finds content.
+    setHidden(true);
     for (const Float2 place : RESIZE_HANDLE_PLACES) mResizeHandles.push_back(makeHandle(place.x, place.y, 0, false));
     mPivotHandle = makeHandle(0.5f, 0.5f, 0, true);
     mRotationHandle = makeHandle(0, 0, ROTATION_HANDLE_ID, false);

@@ -8,6 +8,12 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Merge.hpp"
+#include "engine/editor/commands/MergeRecords.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
@@ -97,7 +103,7 @@ void TransformTool::setScalingMode(ScalingMode mode) {
                               self->applyScalingMode(mode);
                           }});
     alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
-    Alert::present(alert, *ed.viewController(), true);
+    Alert::presentOrNotify(alert, *ed.viewController(), true);
 }
 
 namespace {
@@ -310,6 +316,67 @@ std::shared_ptr<ActionsPopover> TransformTool::makeActionsPopover() {
     menu->options.width = 170;
     menu->options.accessibilityId = "editor/gizmos/transform/actions";
     menu->addGroupIfNotEmpty(std::move(group));
+
+    // The layer: duplicate, merge down; then entering a symbol's clip, the bones or a group.
+    const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
+    const std::shared_ptr<BaseLayer> selected = selectedLayer();
+    const bool layerActions = !editOutOfPegTransformAtIndex && !(mCurrentSubTool && mCurrentSubTool->type() == TransformSubToolType::pathEdit);
+    const std::weak_ptr<AnimationEditor> weakEditor = ae;
+    std::vector<ActionsPopover::Action> layer;
+    std::vector<ActionsPopover::Action> enter;
+    if (ae && layerActions) {
+        const ProjectEditState& s = ae->editState();
+        std::unordered_set<GUID> duplicated = s.secondarySelectedDrawingLayers;
+        if (s.selectedDrawingLayer) duplicated.insert(*s.selectedDrawingLayer);
+        layer.push_back({localized("editor.duplicate"), Icon{"actions/duplicate"}.image(), [weakEditor, duplicated] {
+                             if (auto e = weakEditor.lock()) duplicateLayer(*e, DuplicateLayerAction{duplicated});
+                         }});
+        if (s.selectedDrawing && ae->currentClip() && ed.selectedLayer())
+            if (const auto drawing = ae->currentClip()->drawings[*s.selectedDrawing];
+                drawing && (drawing->layers.empty() || drawing->layers.front() != *ed.selectedLayer())) {
+                const GUID id = *ed.selectedLayer();
+                layer.push_back({localized("layer.action.merge_down"), Icon{"actions/merge_down"}.image(), [weakEditor, id] {
+                                     if (auto e = weakEditor.lock()) mergeDown(*e, MergeDownLayerAction{id});
+                                 }});
+            }
+        if (selected && selected->type() == LayerType::symbol) {
+            const GUID id = selected->id();
+            const std::weak_ptr<Editor> weakEd = ed.shared_from_this();
+            enter.push_back({localized("editor.edit_clip"), Icon{"actions/rename"}.image(), [weakEd, id] {
+                                 if (auto e = weakEd.lock()) e->enterSymbol(id);
+                             }});
+        }
+    }
+    if (selected && selected->effects)
+        for (const GUID& effectId : *selected->effects)
+            if (const auto effect = ed.layerResolver()->getLayer(effectId); effect && effect->type() == LayerType::boneEffect) {
+                const std::weak_ptr<Editor> weakEd = ed.shared_from_this();
+                enter.push_back({localized("editor.edit_bones"), Icon{"tools/bone"}.image(), [weakEd, effectId] {
+                                     auto e = weakEd.lock();
+                                     if (!e) return;
+                                     if (e->currentEditState().selectedEffect == effectId &&
+                                         e->selectedTool() == ToolType::transform) {
+                                         e->enableEffects();
+                                         e->setSelectedTool(ToolType::bone);
+                                     } else {
+                                         e->selectEffect(effectId);
+                                     }
+                                 }});
+                break;
+            }
+    if (const auto* group = layerAs<GroupLayer>(selected.get()); group && transformable && !group->children.empty()) {
+        const GUID child = group->children.front();
+        const bool inDrawing = group->drawingId.has_value();
+        const std::weak_ptr<Editor> weakEd = ed.shared_from_this();
+        enter.push_back({localized("editor.enter_group"), Icon{"layers/group"}.image(), [weakEd, child, inDrawing] {
+                             auto e = weakEd.lock();
+                             if (!e) return;
+                             if (inDrawing) e->setSelectedLayer(child);
+                             else if (auto animation = e->animationEditor()) animation->selectLayer(child, true);
+                         }});
+    }
+    menu->addGroupIfNotEmpty(std::move(layer));
+    menu->addGroupIfNotEmpty(std::move(enter));
     return menu->actions.empty() ? nullptr : menu;
 }
 

@@ -437,7 +437,7 @@ void TransformTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderConte
 }
 
 bool TransformTool::isPointInsideLayerWithRenderOverride(const GUID&, Float2 pointInScreenSpace) const {
-    if (!mTransformGizmo || mTransformGizmo->isHidden()) return false;
+    if (!mTransformGizmo || mTransformGizmo->isHidden() || !mTransformGizmo->superview()) return false;
     const graphics::Point p{pointInScreenSpace.x, pointInScreenSpace.y};
     return mTransformGizmo->pointInside(mTransformGizmo->convertFromView(p, mTransformGizmo->superview().get()));
 }

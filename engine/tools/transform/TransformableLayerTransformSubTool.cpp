@@ -17,7 +17,10 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/effects/PerspectiveEffect.hpp"
+#include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer+Properties.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
@@ -157,6 +160,39 @@ AffineTransform TransformableLayerTransformSubTool::getLayerParentToWorld() {
     RenderDataSet* data = renderData();
     if (!l || !data) return AffineTransform::identity;
     return l->getParentToWorld(*data).value_or(AffineTransform::identity);
+}
+
+namespace {
+
+// The effect of the kind whose values the gizmo shows: visible, and selected or none selected.
+std::shared_ptr<BaseLayer> shownEffect(const BaseLayer& layer, Editor& editor, LayerType kind) {
+    std::shared_ptr<BaseLayer> effect = TransformableLayerTransformSubTool::findEffect(layer, editor, kind);
+    if (!effect || !effect->visible) return nullptr;
+    const std::optional<GUID> selected = editor.currentEditState().selectedEffect;
+    return !selected || *selected == effect->id() ? effect : nullptr;
+}
+
+}  // namespace
+
+PerspectiveTransformOffsets TransformableLayerTransformSubTool::getPerspectiveOffsets() {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    RenderDataSet* data = renderData();
+    if (!t || !l || !data) return {};
+    const std::shared_ptr<BaseLayer> effect = shownEffect(*l, t->editor(), LayerType::perspectiveEffect);
+    if (!effect) return {};
+    return data->withRenderData<PerspectiveEffect::RenderData>(effect->id(),
+                                                               [](PerspectiveEffect::RenderData& d) { return d.perspective; });
+}
+
+WarpTransformOffsets TransformableLayerTransformSubTool::getWarpOffsets() {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    RenderDataSet* data = renderData();
+    if (!t || !l || !data) return restWarpGrid();
+    const std::shared_ptr<BaseLayer> effect = shownEffect(*l, t->editor(), LayerType::warpEffect);
+    if (!effect) return restWarpGrid();
+    return data->withRenderData<WarpEffect::RenderData>(effect->id(), [](WarpEffect::RenderData& d) { return d.warp; });
 }
 
 ScalingMode TransformableLayerTransformSubTool::getScalingMode() {

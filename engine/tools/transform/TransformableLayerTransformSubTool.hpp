@@ -38,6 +38,10 @@ public:
     [[nodiscard]] AffineTransform getLayerParentToWorld() override;
     [[nodiscard]] Rect getContentBounds() override { return mContentBounds; }
     [[nodiscard]] ScalingMode getScalingMode() override;
+    // The layer's perspective (warp) effect's evaluated offsets, while it is visible and no other
+    // effect is selected; else the rest values.
+    [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override;
+    [[nodiscard]] WarpTransformOffsets getWarpOffsets() override;
     [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
