@@ -9,6 +9,8 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -83,9 +85,13 @@ protected:
         dispatch::drainMainQueue();
     }
     // A few display refreshes on the manual clock, with the window's updates.
+    // Each refresh waits for the canvas's render on the GPU thread and takes its completion in, so
+    // a loaded machine shows the same frames as an idle one.
     void settle(int refreshes = 6) {
         for (int i = 0; i < refreshes; ++i) {
             testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
+            engine->renderer()->waitForLastCommandBuffer();
+            dispatch::drainMainQueue();
             if (window) window->update();
         }
     }
