@@ -20,6 +20,7 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -47,6 +48,8 @@ protected:
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
         ui::Application::setState(ui::ApplicationState::active);
+        // Frames are drawn at once: the window is not being resized.
+        engine->setLastWindowSizeChangeDate(Date(0));
         dispatch::drainMainQueue();
         project = library().createProject(
             ProjectConfig{"Film", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
@@ -108,6 +111,11 @@ protected:
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         applyThemeForTraitCollection(*screen);
         settle();
+        // The canvas's frame in the new colours has left the GPU before the picture is taken.
+        for (int i = 0; i < 3; ++i) {
+            engine->renderer()->waitForLastCommandBuffer();
+            settle();
+        }
     }
     // Writes the window as name.png into $PEMLARK_SCREENS_DIR when it is set; the PNG's bytes.
     std::vector<std::byte> writePNG(const std::string& name) {

@@ -3,9 +3,12 @@
 // toolbars' conditions and frames, full screen, the stylus and dropped files.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/toolkit/views/NotificationView.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -488,6 +491,25 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
                                              test::shellQuoted(layerFile.string()) + " null: 2>&1",
                                          &out);
     EXPECT_EQ(differing, 0) << "pixels differing: " << out;
+}
+
+TEST_F(EditorViewTest, ArrowKeysNudgeOnlyWithTheTransformToolAndTheTransformItemSelectsAllThenClears) {
+    open();
+    const auto& history = *screen->editContext()->history;
+    ed().setSelectedTool(ToolType::brush);
+    const size_t before = history.undoStack().size();
+    view().perform(A::moveLeft1Px);
+    EXPECT_EQ(history.undoStack().size(), before) << "the brush ignores arrow keys";
+
+    const auto& tools = view().leftToolbar()->groups()[0]->items;
+    ASSERT_TRUE(tools[0]->type.button);
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_FALSE(ed().selection());
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_TRUE(ed().selection()) << "the second tap selects everything";
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_FALSE(ed().selection()) << "the third clears it";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Window.hpp"
@@ -198,7 +199,25 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
     case A::moveUp10Px:
     case A::moveDown10Px: {
         if (editor->selectedTool() != ToolType::transform || !editor->active()) return;
-        // The transform tool's nudge is not part of this build: the target stays.
+        const auto tool = std::dynamic_pointer_cast<TransformTool>(editor->getTool(ToolType::transform));
+        if (!tool) return;
+        const auto step = [&]() -> Float2 {
+            switch (action) {
+            case A::moveLeft1Px: return {-1, 0};
+            case A::moveRight1Px: return {1, 0};
+            case A::moveUp1Px: return {0, -1};
+            case A::moveDown1Px: return {0, 1};
+            case A::moveLeft10Px: return {-10, 0};
+            case A::moveRight10Px: return {10, 0};
+            case A::moveUp10Px: return {0, -10};
+            default: return {0, 10};
+            }
+        };
+        // The target moves the way the arrow points on screen, also on a flipped canvas.
+        Float2 delta = step();
+        if (canvas.flipX()) delta.x = -delta.x;
+        if (canvas.flipY()) delta.y = -delta.y;
+        tool->nudge(delta);
         return;
     }
     case A::transformTool: selectTool(ToolType::transform); return;

@@ -125,8 +125,10 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
         const auto tool = std::dynamic_pointer_cast<TransformTool>(e->getTool(ToolType::transform));
         const auto selection = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection));
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
-        // Selecting everything belongs to the selection tool, which does not offer it yet.
-        if (e->selection()) selection->clearSelection();
+        if (e->selection())
+            selection->clearSelection();
+        else
+            selection->selectAll();
     });
     const auto brushLibrary = [](Button&) {
         // The brush library screen is not part of this build.
