@@ -11,10 +11,11 @@
 
 namespace pemlark::gpu::color_effects {
 
-// Hue rotation (radians), saturation and brightness offsets and contrast around mid-grey, on the
-// straight colour; transparent pixels stay as they are.
+// Hue rotation (in turns: 0 and 1 are the same hue), saturation and brightness offsets and
+// contrast around mid-grey, on the straight colour; transparent pixels stay as they are.
 inline void adjust(const shader::AdjustmentsUniforms& u, float* const p[4], uint32_t n) {
-    const float cosH = std::cos(u.hue), sinH = std::sin(u.hue);
+    const float turn = std::isfinite(u.hue) ? 6.28318531f * (u.hue - std::floor(u.hue)) : 0.0f;
+    const float cosH = std::cos(turn), sinH = std::sin(turn);
     const float s = 1 + u.saturation, contrast = 1 + u.contrast;
     for (uint32_t i = 0; i < n; ++i) {
         const float a = p[3][i];
