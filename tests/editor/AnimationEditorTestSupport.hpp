@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -269,6 +270,12 @@ protected:
     // Steps the clock and runs what became due on the main queue.
     void wait(double seconds) {
         testkit::advanceAndDrainSeconds(clock, seconds);
+    }
+    // Steps the clock a display frame at a time until done() holds, at most `frames` frames;
+    // whether it came to hold.
+    bool waitUntil(const std::function<bool()>& done, int frames = 30) {
+        for (int i = 0; i < frames && !done(); ++i) wait(1.0 / 60);
+        return done();
     }
 
     // --- Content, stored as an edit would store it -----------------------------------------

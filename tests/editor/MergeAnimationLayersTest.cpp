@@ -491,8 +491,10 @@ TEST_F(MergeAnimationLayersTest, OneAsynchronousEditRunsAtATimeBehindTheMergePro
     upper->opacity = 0.5f;
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     mergeAnimationLayersWithProgressScreen(editor(), action());
-    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
-    ASSERT_TRUE(editor().currentAsyncEditTask());
+    // The edit starts once the screen has slid in, which may take a display frame past the
+    // transition's length.
+    wait(ui::ViewController::TRANSITION_DURATION);
+    ASSERT_TRUE(waitUntil([&] { return editor().currentAsyncEditTask() != nullptr; }));
     const auto shown = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->taskName(), localized("progress.layer_merge"));

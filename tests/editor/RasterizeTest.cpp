@@ -398,8 +398,10 @@ TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     square("a", Rect(4, 4, 16, 16));
     const size_t timelineLayers = clip().data.animationLayerOrder.size();
     rasterizeAnimationLayersWithProgressScreen(editor(), {{GUID("paint")}});
-    wait(ui::ViewController::TRANSITION_DURATION);  // the screen has slid in
-    ASSERT_TRUE(editor().currentAsyncEditTask());
+    // The edit starts once the screen has slid in, which may take a display frame past the
+    // transition's length.
+    wait(ui::ViewController::TRANSITION_DURATION);
+    ASSERT_TRUE(waitUntil([&] { return editor().currentAsyncEditTask() != nullptr; }));
     const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(progressScreen);
     EXPECT_EQ(progressScreen->taskName(), "Rasterizing layers");

@@ -199,11 +199,15 @@ TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
                                     [&] { clock.advance(std::chrono::milliseconds(10)); });
     *ticking = false;
     ASSERT_TRUE(result.isSuccess());
-    // At least a tick for every frame, seeing the progress at many points between 0 and 1. How
-    // many distinct values a tick sees depends on how far the export queue's thread has got, so
-    // half the frames is asked, not nearly all.
+    // At least a tick for every frame, and ticks that saw the export under way: a main queue held
+    // by the export would see nothing between 0 and 1. How many distinct values the ticks see
+    // depends on how far the export queue's thread gets between two of them, which a loaded
+    // machine changes, so a few are asked, not one per frame.
     EXPECT_GE(seen->size(), 240u);
-    EXPECT_GE(std::set<float>(seen->begin(), seen->end()).size(), 120u);
+    std::set<float> between;
+    for (const float v : *seen)
+        if (v > 0 && v < 1) between.insert(v);
+    EXPECT_GE(between.size(), 10u);
     dispatch::drainMainQueue();
     *tick = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "engine/model/values/FrameMarker.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -24,9 +25,14 @@
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/core/Theme+Current.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <random>
 
@@ -446,6 +452,86 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
     const GUID first = shown->library().assets.front().id();
     shown->didRename(first, shown->library().assets.front().resource, "Pebble");
     EXPECT_EQ(engine->brushManager()->getBrushTexture(first, std::nullopt)->name, "Pebble");
+}
+
+TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
+    using Tab = Preferences::LibraryTab;
+    show(1000);
+    ASSERT_TRUE(shown->tabSelector());
+    EXPECT_TRUE(shown->tabSelector()->isHidden()) << "never on the start screen";
+    EXPECT_EQ(shown->tabSelector()->segmentCount(), 0u);
+
+    // The editor's library: the three clip tabs, on the stored one; a choice is stored.
+    engine->preferences()->setLibraryTab(Tab::audioClips);
+    client->type.reset();
+    const auto project = newProject();
+    show(1000, project);
+    const auto tabs = shown->tabSelector();
+    ASSERT_EQ(tabs->segmentCount(), 3u);
+    EXPECT_FALSE(tabs->isHidden());
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_EQ(tabs->frame().size, (graphics::Size{343, 32}));
+    EXPECT_EQ(tabs->frame().minY(), 57);
+    EXPECT_NEAR(tabs->frame().minX() + tabs->frame().width() / 2, 500, 0.5) << "centred";
+    tabs->onValueChanged(Tab::videos);
+    EXPECT_EQ(engine->preferences()->libraryTab(), Tab::videos);
+    EXPECT_EQ(tabs->segments()[size_t(tabs->selectedIndex())].value, Tab::videos) << "the reload shows it";
+    show(600, project);
+    EXPECT_TRUE(shown->tabSelector()->compactMode());
+    EXPECT_TRUE(shown->tabSelector()->segmentedControlRoot()->isHidden());
+    EXPECT_LE(shown->tabSelector()->frame().size.width, 140);
+    EXPECT_EQ(shown->tabSelector()->frame().maxX(), 600 - 30) << "at the right, the inset in";
+
+    // A client that picks videos: the selector shows videos and hides; the list keeps the stored tab.
+    engine->preferences()->setLibraryTab(Tab::animationClips);
+    client->type = LibraryItemType::videoClip;
+    show(1000, project);
+    EXPECT_TRUE(shown->tabSelector()->isHidden());
+    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::videos);
+    EXPECT_EQ(engine->preferences()->libraryTab(), Tab::animationClips);
+
+    // Brush textures: shape and grain; a choice stays on the screen, not in the preferences.
+    engine->loadSharedLibrary();
+    client->type = LibraryItemType::brushTexture;
+    show(1000);
+    ASSERT_EQ(shown->tabSelector()->segmentCount(), 2u);
+    EXPECT_FALSE(shown->tabSelector()->isHidden());
+    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::grainTextures)
+        << "no texture tab: grains are listed, and the selector says so";
+    const Tab stored = engine->preferences()->libraryTab();
+    shown->tabSelector()->onValueChanged(Tab::shapeTextures);
+    EXPECT_EQ(shown->brushTextureTab, Tab::shapeTextures);
+    EXPECT_EQ(engine->preferences()->libraryTab(), stored);
+    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::shapeTextures);
+}
+
+// The editor's library (clips, the tab selector, a folder and a clip) and the brush textures,
+// wide and narrow, light and dark: PNGs in $PEMLARK_UI_SCREEN_DIR when set, checked by pngcheck.
+TEST_F(LibraryScreenTest, PicturesOfTheTabbedLibraries) {
+    const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+    const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot() / "shots";
+    std::filesystem::create_directories(dir);
+    engine->loadSharedLibrary();
+    const auto project = newProject();
+    for (const Theme theme : THEME_ALL_CASES)
+        for (const double width : {1000.0, 600.0})
+            for (const bool textures : {false, true}) {
+                setCurrentTheme(theme);
+                client->title.reset();
+                client->type = textures ? std::optional<int64_t>(LibraryItemType::brushTexture) : std::nullopt;
+                show(width, textures ? nullptr : project);
+                window->setOverrideUserInterfaceStyle(uiStyle(theme));
+                settle();
+                const auto png = window->snapshotPNG();
+                ASSERT_TRUE(png.ok());
+                const std::string name = std::string(textures ? "library-textures-" : "library-clips-") +
+                                         (theme == Theme::dark ? "dark-" : "light-") + std::to_string(int(width));
+                const auto file = dir / (name + ".png");
+                std::ofstream(file, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+                EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+            }
+    setCurrentTheme(Theme::dark);
 }
 
 }  // namespace

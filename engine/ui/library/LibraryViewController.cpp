@@ -23,6 +23,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
@@ -186,9 +187,39 @@ void LibraryViewController::viewDidLoad() {
                                     search->topAnchor().constraint(top, 102)});
     mSearchBar = search;
 
-    // The back button ends at the tab selector when it shows; it has none here (the selector
-    // belongs to the clip and brush-texture modes), so both edges end at the title's.
-    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(title->rightAnchor());
+    // The tab selector: the segments of the mode (none in the other modes).
+    std::vector<TabSelector::Segment> segments;
+    using Tab = Preferences::LibraryTab;
+    if (mLibraryMode == LibraryMode::brushTexture)
+        segments = {{localized("library.mode.shape_texture"), Tab::shapeTextures},
+                    {localized("library.mode.grain_texture"), Tab::grainTextures}};
+    else if (mLibraryMode == LibraryMode::clip)
+        segments = {{localized("library.mode.animation_clips"), Tab::animationClips},
+                    {localized("library.mode.videos"), Tab::videos},
+                    {localized("library.mode.audio_clips"), Tab::audioClips}};
+    auto tabs = TabSelector::create(std::move(segments));
+    tabs->setAccessibilityIdentifier("library/tabs");
+    tabs->onValueChanged = [weak](const Tab& tab) {
+        if (const auto s = weak.lock()) s->onTabChanged(tab);
+    };
+    root->addSubview(tabs);
+    ui::LayoutConstraint::activate({tabs->topAnchor().constraint(safeArea->topAnchor(), 57),
+                                    tabs->heightAnchor().constraintEqualToConstant(32)});
+    const double sides = inset - 10;
+    mMobileConstraints.add(tabs->centerXAnchor().constraint(root->centerXAnchor()),
+                           tabs->rightAnchor().constraint(root->rightAnchor(), -inset));
+    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(343),
+                           tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), 14));
+    mMobileConstraints.add(tabs->leftAnchor().constraintGreaterThanOrEqual(root->leftAnchor(), sides),
+                           setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(140), 1000));
+    mMobileConstraints.add(tabs->rightAnchor().constraintLessThanOrEqual(root->rightAnchor(), -sides),
+                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(100));
+    mMobileConstraints.add(setPriority(tabs->leftAnchor().constraint(root->leftAnchor(), sides), 250), nullptr);
+    mMobileConstraints.add(setPriority(tabs->rightAnchor().constraint(root->rightAnchor(), -sides), 250), nullptr);
+    mTabSelector = tabs;
+
+    // The back button ends at the tab selector while it shows, else at the title's end.
+    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(tabs->leftAnchor(), -16);
     mTitleRightWithHiddenSelector = back->rightAnchor().constraint(title->rightAnchor());
 
     setUpGrid();
@@ -467,13 +498,32 @@ void LibraryViewController::reload() {
     mSafeAreaToolbarExtensionView->setHidden(!mInSelectionMode);
     if (mInSelectionMode) mSelectionToolbar->refresh();
 
-    // The tab selector: fixed by a clip, video or audio pick, else shown in the tabbed modes.
+    // The tab selector: set and hidden by a clip, video or audio pick; else showing the tab in
+    // the tabbed modes (never on the start screen).
     const auto d = delegate();
     const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
-    const bool fixed = type == LibraryItemType::animationClip || type == LibraryItemType::audioClip ||
-                       type == LibraryItemType::videoClip;
-    mTabSelectorVisible =
-        !fixed && (mLibraryMode == LibraryMode::brushTexture || mLibraryMode == LibraryMode::clip);
+    using Tab = Preferences::LibraryTab;
+    if (const auto tabs = tabSelector()) {
+        bool visible = false;
+        if (type == LibraryItemType::animationClip || type == LibraryItemType::audioClip ||
+            type == LibraryItemType::videoClip) {
+            tabs->select(type == LibraryItemType::animationClip ? Tab::animationClips
+                         : type == LibraryItemType::audioClip   ? Tab::audioClips
+                                                                : Tab::videos);
+        } else if (mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::brushTexture ||
+                   mLibraryMode == LibraryMode::clip) {
+            // The tab the list follows: without a texture tab a brush-texture library lists grains,
+            // so its selector shows grains too.
+            const Tab stored = mEngine ? mEngine->preferences()->libraryTab() : Tab::animationClips;
+            const Tab fallback = mLibraryMode == LibraryMode::brushTexture ? Tab::grainTextures : stored;
+            tabs->select(brushTextureTab.value_or(fallback));
+            visible = mLibraryMode != LibraryMode::project;
+        }
+        tabs->setNeedsLayout();
+        tabs->setHidden(!visible);
+        if (visible) tabs->refresh();
+        mTabSelectorVisible = visible;
+    }
     mTitleRightWithVisibleSelector->setActive(mTabSelectorVisible);
     mTitleRightWithHiddenSelector->setActive(!mTabSelectorVisible);
 
@@ -541,6 +591,25 @@ void LibraryViewController::updateSizeClass() {
     const double width = view()->bounds().size.width;
     updateWindowedSafeAreaInset(*this, 0.5f);
     mMobileConstraints.setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
+    if (const auto tabs = tabSelector()) {
+        const bool mobile = isMobile();
+        tabs->setCompactMode(mobile);
+        tabs->segmentedControlRoot()->setHidden(mobile);
+        if (tabs->compactButton()) tabs->compactButton()->setHidden(!mobile);
+    }
+    reload();
+}
+
+void LibraryViewController::onTabChanged(Preferences::LibraryTab tab) {
+    if (mLibraryMode == LibraryMode::clip) {
+        if (mEngine) mEngine->preferences()->setLibraryTab(tab);
+    } else {
+        brushTextureTab = tab;
+    }
+    if (const auto grid = collectionView()) {
+        if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
+        grid->resetSecondarySelection();
+    }
     reload();
 }
 

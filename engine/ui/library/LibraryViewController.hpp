@@ -35,6 +35,8 @@ class Button;
 class LibraryViewController;
 class Toolbar;
 class ToolbarItem;
+template <class T>
+class SegmentedControl;
 
 class LibraryViewControllerDelegate {
 public:
@@ -95,8 +97,14 @@ public:
     [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }
     [[nodiscard]] std::shared_ptr<Button> titleLabelButton() const { return mTitleLabelButton.lock(); }
     [[nodiscard]] std::shared_ptr<ui::SearchBar> searchBar() const { return mSearchBar.lock(); }
-    // Whether the tab selector shows after the last reload (clip and brush-texture modes only).
+    // The tab selector: segments in the clip and brush-texture modes; shown after a reload in
+    // those modes unless the client fixes the selection type.
+    using TabSelector = SegmentedControl<Preferences::LibraryTab>;
+    [[nodiscard]] std::shared_ptr<TabSelector> tabSelector() const { return mTabSelector.lock(); }
     [[nodiscard]] bool tabSelectorVisible() const { return mTabSelectorVisible; }
+    // The selector's choice: the clip tab in the preferences, the texture tab on the screen;
+    // the selection is cleared and the library reloads.
+    void onTabChanged(Preferences::LibraryTab tab);
     // The toolbar item of a localisation key or icon name, for the start screen's tests and menus.
     [[nodiscard]] std::shared_ptr<ToolbarItem> toolbarItem(const std::string& name) const;
 
@@ -191,6 +199,7 @@ private:
     std::shared_ptr<Toolbar> mSelectionToolbar;
     std::shared_ptr<ui::View> mSafeAreaToolbarExtensionView;
     std::weak_ptr<ui::SearchBar> mSearchBar;
+    std::weak_ptr<TabSelector> mTabSelector;
     std::weak_ptr<CollectionViewPro> mCollectionView;
     CollectionFlowLayout* mCollectionFlowLayout = nullptr;  // owned by the grid
     std::shared_ptr<ui::LayoutConstraint> mTitleRightWithVisibleSelector, mTitleRightWithHiddenSelector;
