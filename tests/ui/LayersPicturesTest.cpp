@@ -8,6 +8,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -15,6 +16,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
