@@ -80,7 +80,7 @@ public:
     void setInspector(const std::weak_ptr<PropertyInspectorView>& inspector) override { mInspector = inspector; }
     [[nodiscard]] bool closesWhenRefreshedWhileHidden() const override { return true; }
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override { return mHierarchy; }
+    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override { return mHierarchy; }
     std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
     std::shared_ptr<ui::ViewController> getPresentingViewController() override { return shared_from_this(); }
     std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;

@@ -50,7 +50,7 @@ public:
     std::optional<GUID> getSelectedLayerId(LayersView& list) override;
     std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override { return editor.lock(); }
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
     bool canLockLayers() override { return false; }
     bool canDuplicateLayers() override { return true; }
     bool allowsSwipeActions() override { return false; }
