@@ -276,6 +276,30 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
 }
 
+TEST_F(LayerPanelsTest, AFrameByFrameTargetListsTheLayersOfItsDrawingAtTheCurrentFrame) {
+    rig();
+    const auto film = addTimelineLayer(clip(), "film", {{3, 4}, {6, 8}});
+    for (const auto& [drawing, layer] : {std::pair{"film.3", "early"}, {"film.6", "late"}}) {
+        auto content = addLayer<VectorLayer>(layer);
+        content->drawingId = GUID(drawing);
+        clip().getDrawing(GUID(drawing))->layers.push_back(content->id());
+    }
+    bones->effectTargetId = film->id();
+    const auto tool = selectBoneTool();
+    tool->setSelectedBoneIndex(0);
+    auto page = std::make_shared<BoneBindingsListViewController>();
+    BoneBindingsLayerHierarchyResolver tree(editor().shared_from_this(), page, bones);
+    const std::pair<int64_t, std::vector<GUID>> cases[] = {
+        {1, {}}, {3, {GUID("early")}}, {4, {GUID("early")}}, {5, {}}, {7, {GUID("late")}}, {9, {}}};
+    for (const auto& [frame, children] : cases) {
+        state().currentFrame = frame;
+        EXPECT_EQ(tree.getChildren(film->id()), children) << "frame " << frame;
+    }
+    EXPECT_EQ(tree.getRootIds(), std::vector<GUID>{film->id()});
+    tool->setSelectedBoneIndex(-1);
+    EXPECT_TRUE(tree.getRootIds().empty()) << "no bone selected: no rows";
+}
+
 TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMovesThemInAndOut) {
     const auto a = topLevel<VectorLayer>("a");
     const auto b = topLevel<VectorLayer>("b");
@@ -305,6 +329,16 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
 
         page->layersViewMove(*left, {{b->id(), a->id(), std::nullopt, 0}});
         EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a"})) << "dropped on the left: out";
+
+        // An undo elsewhere shows at the panel's next move only.
+        panelWindow->update();
+        const auto shownBefore = right->collectionView()->cells().size();
+        undo();
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), shownBefore);
+        page->reloadData(false);
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), 2u);
         (void)c;
         panelWindow->setRootViewController(nullptr);
     }
