@@ -22,6 +22,7 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/TextView.hpp"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,13 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
     EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
+
+    panel->setLeadingInset(60);
+    panel->setTrailingInset(40);
+    EXPECT_EQ(panel->leadingConstraint()->constant(), 60);
+    EXPECT_EQ(panel->trailingConstraint()->constant(), -40);
+    panelWindow->update();
+    EXPECT_EQ(panel->frame().size.height, 1000 - 60 - 40) << "kept below the toolbars and above the timeline";
 
     panel->positionTrailingGapFillView(true);
     EXPECT_EQ(panel->trailingGapFillView()->frame().origin.x, -50);
