@@ -147,14 +147,13 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     // Both open with no listed rows: the list gets one row's worth and its toolbar.
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
-    EXPECT_GE(panel->inspector()->refreshCount(), 1);
+    ASSERT_TRUE(panel->inspector());
 
     panel->toggle(LayersPanelView::Panel::layers);
     EXPECT_EQ(panel->slidingState(), SlidingState::expanded) << "the properties stay open";
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 1000);
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
-    EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
 
     panel->setLeadingInset(60);
     panel->setTrailingInset(40);
@@ -268,19 +267,34 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_FALSE(tool->boneLayerBindingContext());
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
-    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
+    const auto screenOfInspector = std::make_shared<ui::ViewController>();
+    auto inspector = PropertyInspectorView::create({}, *screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
-    inspector->push(pushed, false);
-    EXPECT_EQ(pushed->inspector(), inspector);
+    pushed->inspector = inspector;  // as the entry that pushes it
+    inspector->navigationController()->pushViewController(pushed, false);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     ed().setSelectedTool(ToolType::brush);
     inspector->refresh();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+
+    // Refreshed while hidden, the inspector closes the page, which asks for it.
+    tool->setSelectedBoneIndex(1);
+    ed().setSelectedTool(ToolType::bone);
+    auto again = std::make_shared<BoneBindingsListViewController>();
+    again->editor = editor().shared_from_this();
+    again->boneEffectId = bones->id();
+    again->host = host;
+    again->inspector = inspector;
+    inspector->navigationController()->pushViewController(again, false);
+    inspector->refresh();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u) << "still applies: stays";
+    inspector->refreshWhileHidden();
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
 }
 
