@@ -33,6 +33,8 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/tools/StandardToolFactory.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 #include "platform/ui/Image.hpp"
 
@@ -138,9 +140,19 @@ const std::filesystem::path& Engine::logFileURL() {
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 
+EditorScreen::TimelineFactory Engine::defaultTimelineFactory() {
+    return [](AnimationEditor& animationEditor) -> std::shared_ptr<TimelineScreen> {
+        auto timeline = std::make_shared<TimelineViewController>();
+        timeline->inject(animationEditor.weak_from_this(), {});
+        return timeline;
+    };
+}
+
 std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
                                                        std::optional<graphics::Rect> initialViewFrame) const {
-    return std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+    auto screen = std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+    screen->timelineFactory = timelineFactory;
+    return screen;
 }
 
 void Engine::copyDefaultResourcesToDisk() {
