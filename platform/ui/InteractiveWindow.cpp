@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/media/AudioUnit.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
@@ -356,7 +357,10 @@ class SdlIdleWait final : public dispatch::IdleWait {
 public:
     SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, std::function<void()> pump)
         : mWakeEvent(wakeEvent), mPending(std::move(pending)), mPump(std::move(pump)) {}
-    void prepare() override { mPump(); }
+    void prepare() override {
+        mPump();
+        Application::noteMainLoopActivity();
+    }
     void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
         if (deadline) {
             const auto left = *deadline - std::chrono::steady_clock::now();
@@ -540,6 +544,7 @@ void InteractiveWindow::handle(const void* raw) {
     Sdl& sdl = *mSdl;
     switch (e.type) {
     case SDL_QUIT: close(); break;
+    case SDL_AUDIODEVICEREMOVED: media::audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;

@@ -17,7 +17,10 @@
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
+#include "platform/media/AudioSession.hpp"
+#include "platform/ui/Compositor.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MediaTime.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -74,6 +77,7 @@ protected:
             editor().editor()->refresh();
             dispatch::drainMainQueue();
         }
+        wait(0.5);  // animations of the reloads run out
         timelineWindow->update();
     }
     // Each shown row's items equal the clip's drawings: ids, frames and one per drawing.
@@ -82,8 +86,8 @@ protected:
         const auto rows = t.rows();
         const double w = t.singleFrameWidth(), l = t.leftContentInset();
         size_t expected = 0;
-        for (size_t r = 0; r < t.layerHierarchy.nodes().size(); ++r) {
-            const auto any = clip().layers[t.layerHierarchy.nodes()[r].id];
+        for (size_t r = 0; r < t.layerHierarchy->nodes().size(); ++r) {
+            const auto any = clip().layers[t.layerHierarchy->nodes()[r].id];
             const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(any);
             if (!layer) {
                 const LayerType k = any ? any->type() : LayerType::placeholder;
@@ -107,6 +111,7 @@ protected:
         timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
         applyThemeForTraitCollection(*timelineWindow->rootViewController());
         timelineWindow->update();
+        timelineWindow->compositor().composeAll(ui::mediaTime());
         auto png = timelineWindow->snapshotPNG();
         ASSERT_TRUE(png.ok());
         const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
@@ -126,7 +131,7 @@ TEST_F(TimelineViewControllerTest, TheEditorScreenMakesTheTimelineAndItsRowsFoll
     addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}});
     addTimelineLayer(clip(), "blink", {{2, 3}});
     TimelineViewController& t = show();
-    EXPECT_GE(t.layerHierarchy.nodes().size(), 2u);
+    EXPECT_GE(t.layerHierarchy->nodes().size(), 2u);
     expectRowsFollowTheClip();
     EXPECT_TRUE(t.rows()->cell(GUID("walk.5"))) << "a live cell per visible drawing";
     EXPECT_EQ(t.rows()->cell(GUID("walk.5"))->accessibilityIdentifier(), "timeline.cell.walk.5");
@@ -246,7 +251,7 @@ TEST_F(TimelineViewControllerTest, TapsSelectAndASecondTapAsksForTheFrameActions
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}});
     TimelineViewController& t = show();
     const double w = t.singleFrameWidth();
-    const auto row = t.layerHierarchy.getIndexDescription(layer->id());
+    const auto row = t.layerHierarchy->getIndexDescription(layer->id());
     ASSERT_TRUE(row);
     const double top = *t.rowTop(row->flattenedIndex);
     const graphics::Point at{t.leftContentInset() + w * 2.5, top + 10};
@@ -289,6 +294,21 @@ TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAn
     EXPECT_EQ(clip().data.fps, 60);
 }
 
+TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 40}});
+    show();
+    editor().startPlayback();
+    ASSERT_TRUE(editor().isPlaying());
+    media::AudioSession::shared().postRouteChange({1, true});
+    dispatch::drainMainQueue();
+    EXPECT_TRUE(editor().isPlaying()) << "another route change";
+    media::AudioSession::shared().postRouteChange({media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE, true});
+    EXPECT_TRUE(editor().isPlaying()) << "stopped on the main queue";
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(editor().isPlaying());
+}
+
 TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 40}});
@@ -315,15 +335,16 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     clip().layers.add(group);
     clip().data.animationLayerOrder.push_back(group->id());
     TimelineViewController& t = show();
+    LayersView& column = *t.layerMastersView.lock();
     const size_t steps = history().undoStack().size();
-    t.layersViewRename(layer->id(), "run");
+    t.layersViewRename(column, layer->id(), "run");
     EXPECT_EQ(layer->name, "run");
-    t.layersViewUpdateLayerLocked(layer->id(), true);
+    t.layersViewUpdateLayerLocked(column, layer->id(), true);
     EXPECT_TRUE(layer->locked);
     t.setLayerVisible(layer->id(), false);
     EXPECT_FALSE(layer->visible);
     EXPECT_EQ(history().undoStack().size(), steps + 3);
-    t.layersViewUpdateLayerCollapsed(*t.layerMastersView.lock(), group->id(), true);
+    t.layersViewUpdateLayerCollapsed(column, group->id(), true);
     EXPECT_TRUE(group->collapsed);
     EXPECT_EQ(history().undoStack().size(), steps + 3) << "collapsing records nothing";
     history().undo();
@@ -334,7 +355,7 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     EXPECT_TRUE(layer->visible);
     // Deselecting all with nothing selected raises nothing.
     editor().editor()->refresh();
-    t.layersViewSelectProperty(std::nullopt, layer->id(), true);
+    t.layersViewSelect(column, std::nullopt, layer->id(), true);
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
 }
 
@@ -391,7 +412,7 @@ TEST_F(TimelineViewControllerTest, ADrawingDraggedTwoFramesRightIsOneStepAndTheM
                                   CollectionFadeAnimation{}, {});
     t.collectionViewProWillBeginLiftWith(*rows, session);
     EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::frameByFrame) << "frames show during the drag";
-    const double y = *t.rowTop(t.layerHierarchy.getIndexDescription(layer->id())->flattenedIndex) + 10;
+    const double y = *t.rowTop(t.layerHierarchy->getIndexDescription(layer->id())->flattenedIndex) + 10;
     const auto scroll = rows->scrollView();
     const double x = scroll->contentOffset().x + 30 + t.leftContentInset() + 20 * 2;  // the cell's left edge at frame 3
     EXPECT_EQ(t.collectionViewProDropIntentForHoverAt(*rows, {x, y}, session), CollectionViewDropProposalIntent::insertAt);

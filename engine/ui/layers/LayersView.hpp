@@ -1,148 +1,149 @@
 #pragma once
-// The reusable layer list: one row per node of its delegate's flattened hierarchy, each a
-// LayerCell with the layer's name, its indentation, quick-look icons and a quick-action toggle,
-// and a toolbar. What the rows show and what a tap does are its delegates' (the timeline's layer
-// column is one). The owner keeps it; it holds its delegates weakly. Main thread only.
-//
-// This is the least list the timeline's column needs; the layers panel completes it in place
-// (property rows, renaming in place, drag and drop of layers).
-#include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/foundation/GUID.hpp"
-#include "engine/toolkit/collection/CollectionViewProCell.hpp"
+// The one reusable list of a layer or bone tree: the layers panel, the timeline's layer column,
+// the effects list and the bone, binding and transform panels all show one, differing only in
+// their options and in the host acting as its delegates. Rows are the nodes of the host's
+// flattened tree, one LayerCell each, under an optional toolbar with a title and an add button.
+// Rows have swipe actions, a primary and a secondary selection, property rows and drag and drop
+// (LayersView+DragAndDrop.cpp). The list owns no model: it asks its delegate everything and hands
+// it every request. Made with create(); the view tree keeps it alive. Main thread only.
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "platform/ui/View.hpp"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
 
-namespace ui {
-class Button;
-class Image;
-class Label;
-}  // namespace ui
-class AnimationEditor;
-class BaseLayer;
-class CollectionViewPro;
-class HistoryManager;
-class LayersView;
-class Toolbar;
+class EditHistory;
 
-class LayerCell;
+class LayersView final : public ui::View,
+                         public CollectionViewProDataSource,
+                         public CollectionViewProDelegate,
+                         public CollectionFlowLayoutDelegate,
+                         public CollectionViewProDragDelegate,
+                         public CollectionViewProDropDelegate {
+    struct Passkey {};
 
-// The layer column asks its delegate for the rows and reports what the user does to them.
-class LayersViewDelegate {
 public:
-    virtual ~LayersViewDelegate() = default;
-    [[nodiscard]] virtual const FlattenedHierarchy* getLayerHierarchy(LayersView& view) = 0;
-    [[nodiscard]] virtual std::shared_ptr<BaseLayer> getLayer(LayersView& view, const GUID& id) = 0;
-    [[nodiscard]] virtual std::optional<GUID> getSelectedLayerId(LayersView& view) = 0;
-    [[nodiscard]] virtual std::unordered_set<GUID> getSecondarySelection(LayersView& view) = 0;
-    // How many property rows the layer shows under its row.
-    [[nodiscard]] virtual int64_t numberOfPropertyRows(LayersView& view, const GUID& layerId) = 0;
-    virtual void layersViewSelectLayer(LayersView& view, const GUID& id, bool secondary) = 0;
-    virtual void layersViewDeselectLayer(LayersView& view, const GUID& id) = 0;
-    virtual void layersViewUpdateLayerCollapsed(LayersView& view, const GUID& id, bool collapsed) = 0;
-};
-
-// Fills one row's cell for its layer.
-class LayerCellConfigurationDelegate {
-public:
-    virtual ~LayerCellConfigurationDelegate() = default;
-    virtual void configure(LayersView& view, LayerCell& cell, const GUID& layerId) = 0;
-};
-
-class LayerCell : public CollectionViewProCell {
-public:
-    struct QuickActionToggle {
-        std::shared_ptr<const ui::Image> enabledIcon, disabledIcon;
-        std::function<void(bool)> onValueChanged;
-        std::function<bool()> value;
+    enum class ToolbarPosition : uint8_t { top = 0, bottom = 1 };
+    struct Options {
+        double rowHeight = 50;
+        double propertyHeight = 30;  // one property row
+        std::optional<std::string> title;  // also hides the left toolbar group
+        double toolbarHeight = 44;
+        bool showToolbar = true;
+        bool showAddButtonOnLeft = false;
+        std::shared_ptr<ToolbarItem> leftToolbarItem;  // none: a zero-width space
+        ToolbarPosition toolbarPosition = ToolbarPosition::top;
+        double toolbarRightInset = 0;
+        bool addToolbarToView = true;  // false: the host places toolbar()
+        bool needsRenderedLayerThumbnail = false;
+        bool dragAndDropEnabled = true;
     };
-    struct QuickLookIcon {
-        std::shared_ptr<const ui::Image> image;
-        bool enabled = true;
+    // The payload of a dragged row.
+    struct DragAndDropInfo {
+        bool needsReopen = false;  // its arrow shows closed while it is dragged
+        std::optional<GUID> parentLayer;
+        GUID layer;
     };
-    enum class ThumbnailStyle : uint8_t { image, icon, typeIndicator };
-    struct Thumbnail {
-        std::shared_ptr<ui::Button> button;
-        ThumbnailStyle style = ThumbnailStyle::image;
+    static constexpr const char* CELL_IDENTIFIER = "cell";
+
+    static std::shared_ptr<LayersView> create(const Options& options);
+    explicit LayersView(Passkey, const Options& options);
+
+    std::weak_ptr<LayersViewDelegate> delegate;
+    std::weak_ptr<LayerCellConfigurationDelegate> cellConfigurationDelegate;
+    std::weak_ptr<LayersView> otherLayersViewDropTarget;
+    [[nodiscard]] const Options& options() const { return mOptions; }
+    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
+    [[nodiscard]] const std::shared_ptr<CollectionViewPro>& collectionView() const { return mCollectionView; }
+    [[nodiscard]] bool isRefreshingSelection() const { return mIsRefreshingSelection; }
+
+    void reloadData(bool animated);
+    void refreshCell(LayerCell& cell);
+    void refreshCellWithId(const GUID& id);
+    // Each drag of the list becomes one edit group of the history.
+    void setDragAndDropHistory(const std::shared_ptr<EditHistory>& history);
+    [[nodiscard]] bool hasActiveDrag() const;
+    // The right swipe: the row in or out of the selection.
+    void toggleSelection(int64_t index);
+    // A property row was selected: its layer row becomes primary first.
+    void selectProperty(const KeyframeTrack& track, bool deselectOthers, LayerCell& cell);
+    // The add button's popover; none without a delegate or a popover.
+    [[nodiscard]] std::optional<ToolbarItem::PopoverContent> newLayerPopover();
+
+    struct SelectedIndex {
+        bool primary = false;
+        PMIndexPath path;
     };
+    [[nodiscard]] std::vector<SelectedIndex> selectedIndices(bool includingPrimary);
 
-    explicit LayerCell(graphics::Rect frame = {});
+    // Data source and delegate of the collection view.
+    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& view, int64_t section) override;
+    GUID collectionViewProIdForItemAt(CollectionViewPro& view, PMIndexPath indexPath) override;
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& view,
+                                                                         PMIndexPath indexPath) override;
+    void collectionViewProDidTap(CollectionViewPro& view, CollectionViewProCell& cell) override;
+    void collectionViewProDidSelect(CollectionViewPro& view, CollectionViewProCell& cell, bool secondary) override;
+    void collectionViewProDidDeselect(CollectionViewPro& view, CollectionViewProCell& cell) override;
+    std::shared_ptr<SwipeActionsConfiguration> collectionViewProSwipeActionsFor(CollectionViewPro& view,
+                                                                                SwipeDirection direction,
+                                                                                PMIndexPath indexPath) override;
+    void collectionViewProWillScroll(CollectionViewPro& view, ui::ScrollView& scrollView) override;
+    void collectionViewProDidScroll(CollectionViewPro& view, ui::ScrollView& scrollView) override;
+    void collectionViewProWillReloadData(CollectionViewPro& view) override;
+    void collectionViewProDidReloadData(CollectionViewPro& view) override;
+    double contentWidth(CollectionFlowLayout& layout) override;
+    graphics::Size sizeForItem(PMIndexPath indexPath) override;
 
-    GUID layerId{std::string()};
-    std::weak_ptr<LayersView> layersView;
-    std::optional<QuickActionToggle> quickAction;
-    int64_t depth = 0;
-
-    void setName(const std::string& name);
-    [[nodiscard]] const std::string& name() const { return mName; }
-    void set(bool clipping, bool disclosure, bool primaryThumbnail, bool secondaryThumbnail);
-    [[nodiscard]] bool clipping() const { return mClipping; }
-    [[nodiscard]] bool disclosure() const { return mDisclosure; }
-    [[nodiscard]] Thumbnail& primaryThumbnail() { return mPrimaryThumbnail; }
-    void setQuickLookIcons(std::optional<std::vector<QuickLookIcon>> icons);
-    [[nodiscard]] const std::optional<std::vector<QuickLookIcon>>& quickLookIcons() const { return mQuickLookIcons; }
-    // Shows the toggle's icon for its value, or hides the button without a toggle.
-    void updateQuickActionVisibility();
-    [[nodiscard]] const std::shared_ptr<ui::Button>& quickActionButton() const { return mQuickActionButton; }
-    void setSelected(bool selected, bool secondary) override;
+    // Drag and drop (LayersView+DragAndDrop.cpp).
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& view, CollectionViewProCell& cell,
+                                                           graphics::Point locationInCell) override;
+    std::optional<std::unordered_set<GUID>> collectionViewProAssociatedCellIdsForDraggedCellWith(
+        CollectionViewPro& view, const GUID& id) override;
+    void collectionViewProWillBeginLiftWith(CollectionViewPro& view, CollectionDragSession& session) override;
+    std::shared_ptr<CollectionViewPro> collectionViewProOtherDropDelegateForDragLocation(CollectionViewPro& view,
+                                                                                       graphics::Point location,
+                                                                                       ui::View& in) override;
+    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
+        CollectionViewPro& view, graphics::Point location, CollectionDragSession& session) override;
+    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& view,
+                                                                                CollectionViewProCell& cell,
+                                                                                CollectionDragSession& session) override;
+    void collectionViewProPerformDropWith(CollectionViewPro& view, CollectionViewProDropCoordinator& coordinator) override;
+    // The moves a drop makes, in the order the delegate gets them; the dragged rows are hidden
+    // from the tree while the places are worked out.
+    [[nodiscard]] std::vector<LayersViewMoveItem> moveItemsForDrop(
+        const std::vector<std::shared_ptr<CollectionDragItem>>& items, const std::optional<GUID>& destination,
+        CollectionViewDropIntent intent);
 
     void layoutSubviews() override;
 
 private:
-    std::string mName;
-    bool mClipping = false, mDisclosure = false, mSelected = false, mSecondary = false;
-    Thumbnail mPrimaryThumbnail;
-    std::optional<std::vector<QuickLookIcon>> mQuickLookIcons;
-    std::shared_ptr<ui::Label> mNameLabel;
-    std::shared_ptr<ui::Button> mQuickActionButton;
-    std::vector<std::shared_ptr<ui::View>> mQuickLookViews;
+    void setUp();
+    void buildToolbar();
+    void refreshSelection();
+    void refreshRenderedThumbnailsWill();
+    void refreshRenderedThumbnailsDid();
+    [[nodiscard]] std::optional<GUID> nodeId(int64_t index);
+
+    Options mOptions;
+    std::shared_ptr<Toolbar> mToolbar;
+    std::shared_ptr<CollectionViewPro> mCollectionView;
+    bool mIsRefreshingSelection = false;
 };
 
-class LayersView : public ui::View {
-    struct Passkey {};
-
+// Rows that may take children: the top 15 % of the row drops above it, the bottom 15 % below,
+// the rest into it.
+class GroupDropProposal final : public CollectionViewDropProposal {
 public:
-    struct Options {
-        double rowHeight = 50;
-        double propertyHeight = 30;
-        std::optional<std::string> title;
-        double toolbarHeight = 44;
-        bool showToolbar = true;
-        bool showAddButtonOnLeft = false;
-        bool addToolbarToView = true;
-        bool dragAndDropEnabled = true;
-    };
-
-    static std::shared_ptr<LayersView> create(Options options);
-    LayersView(Passkey, Options options);
-    ~LayersView() override;
-
-    std::weak_ptr<LayersViewDelegate> delegate;
-    std::weak_ptr<LayerCellConfigurationDelegate> cellConfigurationDelegate;
-    [[nodiscard]] const Options& options() const { return mOptions; }
-    [[nodiscard]] const std::shared_ptr<CollectionViewPro>& collectionView() const { return mCollectionView; }
-    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
-    // The live row cells by layer id.
-    [[nodiscard]] std::map<GUID, std::shared_ptr<LayerCell>> cells() const;
-
-    void reloadData(bool animated);
-    void refresh(LayerCell& cell);
-    void setDragAndDropHistory(const std::shared_ptr<HistoryManager>& history);
-
-private:
-    class Source;
-    Options mOptions;
-    std::shared_ptr<CollectionViewPro> mCollectionView;
-    std::shared_ptr<Toolbar> mToolbar;
-    std::shared_ptr<Source> mSource;
+    [[nodiscard]] CollectionViewDropProposalIntent intent(graphics::Point location) const override;
 };
 
 }  // namespace pemlark

@@ -171,7 +171,7 @@ void AnimationDrawingCell::setUpRetimingHandles() {
         const auto t = cell ? cell->timeline.lock() : nullptr;
         const auto editor = t ? t->editor.lock() : nullptr;
         if (!editor) return;
-        const auto& nodes = t->layerHierarchy.nodes();
+        const auto& nodes = t->layerHierarchy->nodes();
         if (cell->indexPath.section < 0 || cell->indexPath.section >= int64_t(nodes.size())) return;
         const GUID layerId = nodes[size_t(cell->indexPath.section)].id;
         if (disallowed(*editor, layerId, s)) return;

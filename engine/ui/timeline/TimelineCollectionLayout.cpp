@@ -80,7 +80,7 @@ timeline::TimelineLayoutInput TimelineCollectionLayout::makeInput() const {
         in.lastVisibleFrame = last.lastGloballyVisibleFrame;
         in.lastAnyFrame = last.lastPotentiallyHiddenFrame;
     }
-    for (const FlattenedNode& node : timeline->layerHierarchy.nodes()) {
+    for (const FlatHierarchyNode& node : timeline->layerHierarchy->nodes()) {
         timeline::TimelineLayoutRow row;
         row.layerId = node.id;
         const std::shared_ptr<BaseLayer> layer = clip ? clip->layers[node.id] : nullptr;

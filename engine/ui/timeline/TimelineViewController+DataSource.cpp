@@ -36,7 +36,7 @@ int64_t itemCount(const BaseLayer& layer) {
 
 }  // namespace
 
-int64_t TimelineViewController::numberOfSections(CollectionViewPro&) { return int64_t(layerHierarchy.nodes().size()); }
+int64_t TimelineViewController::numberOfSections(CollectionViewPro&) { return int64_t(layerHierarchy->nodes().size()); }
 
 int64_t TimelineViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t section) {
     const auto layer = layerAtRow(section);

@@ -20,7 +20,7 @@ std::shared_ptr<DragData> TimelineViewController::collectionViewProDragDataFor(C
                                                                                graphics::Point locationInCell) {
     const auto e = editor.lock();
     if (!e || isRetiming) return nullptr;
-    const auto& nodes = layerHierarchy.nodes();
+    const auto& nodes = layerHierarchy->nodes();
     const int64_t section = cell.indexPath.section;
     if (section < 0 || section >= int64_t(nodes.size())) return nullptr;
     const AnimationClip& clip = *e->currentClip();
@@ -34,8 +34,7 @@ std::shared_ptr<DragData> TimelineViewController::collectionViewProDragDataFor(C
         for (int guard = 0; at && guard < 10'000; ++guard) {
             const auto l = clip.layers[*at];
             if (l && l->type() == LayerType::group && selected.contains(*at)) return nullptr;
-            const auto node = layerHierarchy.node(*at);
-            at = node ? node->parentId : std::nullopt;
+            at = layerHierarchy->getParentNode(*at);
         }
     }
     DrawingsMoveData::DragItemData item{cell.id, layer->id(), {cell.indexPath.item, cell.indexPath.section}, locationInCell.x};
@@ -87,7 +86,7 @@ std::optional<CollectionViewDropProposalIntent> TimelineViewController::collecti
     const int64_t frame = timeline::hoverFrame(x, offset, singleFrameWidth());
     const std::optional<int64_t> row = rowIndexAtY(location.y);
     if (!row) return CollectionViewDropProposalIntent::forbidden;
-    updateMoveData(*e, frame, *row, e->editState().magneticTimeline, layerHierarchy, data);
+    updateMoveData(*e, frame, *row, e->editState().magneticTimeline, *layerHierarchy, data);
     return !data.moves.empty() || data.isIdentityMove ? CollectionViewDropProposalIntent::insertAt
                                                       : CollectionViewDropProposalIntent::forbidden;
 }

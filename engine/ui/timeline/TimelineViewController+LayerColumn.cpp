@@ -15,20 +15,21 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/Button.hpp"
 
 namespace pemlark {
 
-const FlattenedHierarchy* TimelineViewController::getLayerHierarchy(LayersView&) { return &layerHierarchy; }
+std::shared_ptr<FlattenedHierarchy> TimelineViewController::getLayerHierarchy(LayersView&) { return layerHierarchy; }
 
 std::shared_ptr<BaseLayer> TimelineViewController::getLayer(LayersView&, const GUID& id) {
     const auto e = editor.lock();
     return e ? e->currentClip()->layers[id] : nullptr;
 }
 
-bool TimelineViewController::canLayerBeParent(const GUID& id) const {
+bool TimelineViewController::canLayerBeParent(LayersView&, const GUID& id) {
     const auto e = editor.lock();
     const auto layer = e ? e->currentClip()->layers[id] : nullptr;
     return layer && layer->type() == LayerType::group;
@@ -39,28 +40,35 @@ std::optional<GUID> TimelineViewController::getSelectedLayerId(LayersView&) {
     return e ? e->editState().selectedAnimationLayer : std::nullopt;
 }
 
-std::unordered_set<GUID> TimelineViewController::getSecondarySelection(LayersView&) {
+std::optional<std::unordered_set<GUID>> TimelineViewController::getSecondarySelection(LayersView&) {
     const auto e = editor.lock();
-    return e ? e->editState().secondarySelectedAnimationLayers : std::unordered_set<GUID>{};
+    if (!e) return std::nullopt;
+    return e->editState().secondarySelectedAnimationLayers;
 }
 
-int64_t TimelineViewController::numberOfPropertyRows(LayersView&, const GUID& layerId) {
-    return keyframeState ? keyframeState->propertyRowCount(layerId) : 0;
+std::shared_ptr<ui::ViewController> TimelineViewController::getPresentingViewController() { return shared_from_this(); }
+
+std::shared_ptr<ScreensEngine> TimelineViewController::getEngine(LayersView&) {
+    const auto e = editor.lock();
+    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
 }
 
-ProjectEditState::TrackSet TimelineViewController::getSelectedProperties(const GUID& layerId) const {
+std::shared_ptr<AnimationEditor> TimelineViewController::getAnimationEditor(LayersView&) { return editor.lock(); }
+
+std::unordered_set<KeyframeTrack> TimelineViewController::getSelectedProperties(const GUID& layerId, LayersView&) {
     const auto e = editor.lock();
     if (!e || !keyframeState || !keyframeState->keyframes.contains(layerId)) return {};
     return e->editState().selectedChannelsOrGroups;
 }
 
-std::vector<KeyframeTrack> TimelineViewController::getVisiblePropertyIds(const GUID& layerId) const {
+std::vector<KeyframeTrack> TimelineViewController::getVisiblePropertyIds(const GUID& layerId, LayersView&) {
     if (!editor.lock() || !keyframeState) return {};
     const auto it = keyframeState->keyframes.find(layerId);
     return it == keyframeState->keyframes.end() ? std::vector<KeyframeTrack>{} : it->second.visiblePropertiesOrGroups;
 }
 
-std::optional<std::string> TimelineViewController::getNameForProperty(const GUID& layerId, const KeyframeTrack& track) const {
+std::optional<std::string> TimelineViewController::getNameForProperty(const GUID& layerId, const KeyframeTrack& track,
+                                                                      LayersView&) {
     if (!editor.lock() || !keyframeState) return std::nullopt;
     const auto it = keyframeState->keyframes.find(layerId);
     if (it == keyframeState->keyframes.end()) return std::nullopt;
@@ -68,12 +76,12 @@ std::optional<std::string> TimelineViewController::getNameForProperty(const GUID
     return name == it->second.channelNames.end() ? std::nullopt : std::optional<std::string>(name->second);
 }
 
-void TimelineViewController::layersViewSelectProperty(const std::optional<KeyframeTrack>& track, const GUID& layerId,
-                                                      bool deselectOthers) {
+void TimelineViewController::layersViewSelect(LayersView&, const std::optional<KeyframeTrack>& track, const GUID&,
+                                              bool deselectOthers) {
     const auto e = editor.lock();
     if (!e) return;
-    (void)layerId;
     ProjectEditState::TrackSet& selected = e->editState().selectedChannelsOrGroups;
+    // A second tap on a selected property row asks for its actions (the property rows' popover).
     if (track && selected.contains(*track)) lastPopoverRequest = PopoverRequest{"propertyActions", track->layerId, {}};
     if (deselectOthers) {
         const bool had = !selected.empty();
@@ -87,14 +95,14 @@ void TimelineViewController::layersViewSelectProperty(const std::optional<Keyfra
                      RefreshFlags::changeTimelineLayout});
 }
 
-void TimelineViewController::layersViewDeselectProperty(const std::optional<KeyframeTrack>& track, const GUID&) {
+void TimelineViewController::layersViewDeselect(LayersView&, const std::optional<KeyframeTrack>& track, const GUID&) {
     const auto e = editor.lock();
     if (!e) return;
     if (track) e->editState().selectedChannelsOrGroups.erase(*track);
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
-void TimelineViewController::layersViewHide(const KeyframeTrack& track, const GUID& layerId) {
+void TimelineViewController::layersViewHide(LayersView&, const KeyframeTrack& track, const GUID& layerId) {
     const auto e = editor.lock();
     if (!e) return;
     ProjectEditState& state = e->editState();
@@ -121,7 +129,7 @@ void TimelineViewController::layersViewDeselectLayer(LayersView&, const GUID& id
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeSecondarySelection});
 }
 
-void TimelineViewController::layersViewRename(const GUID& id, const std::string& name) {
+void TimelineViewController::layersViewRename(LayersView&, const GUID& id, const std::string& name) {
     const auto e = editor.lock();
     const auto layer = e ? e->currentClip()->layers[id] : nullptr;
     if (!layer) return;
@@ -134,15 +142,23 @@ void TimelineViewController::layersViewRename(const GUID& id, const std::string&
     if (history) history->endEdits();
 }
 
-void TimelineViewController::layersViewDelete(const GUID& id) {
+void TimelineViewController::layersViewDelete(LayersView&, const GUID& id, const std::optional<GUID>&) {
     if (const auto e = editor.lock()) deleteLayer(*e, DeleteLayerAction{{id}});
 }
 
-void TimelineViewController::layersViewDuplicate(const GUID& id) {
+void TimelineViewController::layersViewDuplicate(LayersView&, const GUID& id, const std::optional<GUID>&) {
     if (const auto e = editor.lock()) duplicateLayer(*e, DuplicateLayerAction{{id}});
 }
 
-void TimelineViewController::layersViewUpdateLayerLocked(const GUID& id, bool locked) {
+void TimelineViewController::layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>& items) {
+    const auto e = editor.lock();
+    if (!e) return;
+    MoveLayerAction action;
+    for (const LayersViewMoveItem& item : items) action.items.push_back({item.layer, item.fromParent, item.intoParent, item.toIndex});
+    moveLayer(*e, action);
+}
+
+void TimelineViewController::layersViewUpdateLayerLocked(LayersView&, const GUID& id, bool locked) {
     if (const auto e = editor.lock()) changeLayerLock(*e, ChangeLayerLockAction{{id}, locked});
 }
 
@@ -156,6 +172,12 @@ void TimelineViewController::layersViewUpdateLayerCollapsed(LayersView&, const G
     e->currentClip()->markLayerAsUpdated(id);
     e->currentClip()->setLastModifiedDate(Date::now());
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::groupCollapseChanged});
+}
+
+void TimelineViewController::presentLayerActions(LayersView&, LayerCell&, const GUID& id) {
+    // The layer actions popover is the keyframe rows' part; the request is kept.
+    lastPopoverRequest = PopoverRequest{"layerActions", id, {}};
+    if (onPopoverRequest) onPopoverRequest(*lastPopoverRequest);
 }
 
 void TimelineViewController::setLayerVisible(const GUID& id, bool visible) {
@@ -191,7 +213,7 @@ void TimelineViewController::configure(LayersView&, LayerCell& cell, const GUID&
                           (layer->type() == LayerType::group || (layer->type() == LayerType::standard && !audio));
     const std::weak_ptr<TimelineViewController> weak = self();
     const auto visibility = [&] {
-        cell.quickAction = LayerCell::QuickActionToggle{
+        cell.setQuickAction(LayerCell::QuickActionToggle{
             Icon::layer_controls_visibility_on.image(), Icon::layer_controls_visibility_off.image(),
             [weak, layerId](bool v) {
                 if (const auto t = weak.lock()) t->setLayerVisible(layerId, v);
@@ -201,13 +223,13 @@ void TimelineViewController::configure(LayersView&, LayerCell& cell, const GUID&
                 const auto ed = t ? t->editor.lock() : nullptr;
                 const auto l = ed ? ed->currentClip()->layers[layerId] : nullptr;
                 return l && l->visible;
-            }};
+            }});
         cell.updateQuickActionVisibility();
     };
     switch (layer->type()) {
         case LayerType::transform:
             cell.set(clipping, false, false, false);
-            cell.quickAction.reset();
+            cell.setQuickAction(std::nullopt);
             cell.updateQuickActionVisibility();
             break;
         case LayerType::standard:
@@ -215,7 +237,7 @@ void TimelineViewController::configure(LayersView&, LayerCell& cell, const GUID&
             if (!audio) {
                 visibility();
             } else {
-                cell.quickAction = LayerCell::QuickActionToggle{
+                cell.setQuickAction(LayerCell::QuickActionToggle{
                     Icon::layer_controls_sound_on.image(), Icon::layer_controls_sound_off.image(),
                     [weak, layerId](bool on) {
                         if (const auto t = weak.lock()) t->setAudioLayerSoundOn(layerId, on);
@@ -225,16 +247,14 @@ void TimelineViewController::configure(LayersView&, LayerCell& cell, const GUID&
                         const auto ed = t ? t->editor.lock() : nullptr;
                         const auto l = ed ? std::dynamic_pointer_cast<StandardAnimationLayer>(ed->currentClip()->layers[layerId]) : nullptr;
                         return l && !l->muted;
-                    }};
+                    }});
                 cell.updateQuickActionVisibility();
             }
             break;
         case LayerType::group:
             cell.set(clipping, true, true, false);
-            if (cell.primaryThumbnail().button) {
-                cell.primaryThumbnail().button->setImage(Icon::layer_controls_folder_38.image());
-                cell.primaryThumbnail().style = LayerCell::ThumbnailStyle::icon;
-            }
+            cell.primaryThumbnail().set(Icon::layer_controls_folder_38.image());
+            cell.primaryThumbnail().set(LayerCell::Thumbnail::Style::icon);
             visibility();
             break;
         default:

@@ -12,6 +12,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 
@@ -75,6 +76,7 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     context.insetChanged = insetChanged;
     context.isRetiming = isRetiming;
     context.transformToolSelected = e->editor()->selectedTool() == ToolType::transform;
+    context.transformHierarchyOpen = TransformHierarchyViewController::isOpen;
     const TimelineRefreshPlan plan = planTimelineRefresh(flags, context);
     mLastPlan = plan;
 
@@ -82,9 +84,9 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     if (plan.refreshPlaybackToolbar && playbackToolbar) playbackToolbar->refresh();
 
     if (plan.rebuild) {
-        layerHierarchy = FlattenedHierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(e),
-                                            FlattenedHierarchyOrder::bottomToTop, false);
-        layerHierarchy.refresh();
+        layerHierarchy = std::make_shared<FlattenedHierarchy>(std::make_shared<AnimationLayerVisualHierarchyResolver>(e),
+                                                              std::make_shared<FlattenedHierarchyState>(),
+                                                              FlattenedHierarchy::Order::bottomToTop, false);
     }
     // A selected layer the clip lost (an undone addition) gives way to the top layer; a clip
     // without layers leaves the selection as it is.

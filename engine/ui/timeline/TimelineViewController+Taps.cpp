@@ -236,7 +236,7 @@ void TimelineViewController::didDragForMultiSelection(LongPressGestureRecognizer
         const int64_t moved = timeline::frameAfterRubberBand(e->currentFrame(), first, last, !rows->secondarySelection().empty());
         if (moved != e->currentFrame()) e->setCurrentFrame(moved);
         if (const auto selected = e->editState().selectedAnimationLayer)
-            if (const auto description = layerHierarchy.getIndexDescription(*selected)) {
+            if (const auto description = layerHierarchy->getIndexDescription(*selected)) {
                 const auto [top, bottom] = rowVerticalRange(description->flattenedIndex);
                 if (bottom < r.minY() || top > r.maxY())
                     if (const auto row = rowIndexAtY(rows->convertToView(p, scroll.get()).y))

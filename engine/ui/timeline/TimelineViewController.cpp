@@ -23,6 +23,7 @@
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
+#include "platform/media/AudioSession.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ScrollView.hpp"
@@ -33,29 +34,21 @@
 namespace pemlark {
 namespace {
 
-// An empty tree: the rows until the first refresh.
-class DummyHierarchy final : public Hierarchy {
-public:
-    [[nodiscard]] std::vector<GUID> roots() const override { return {}; }
-    [[nodiscard]] std::vector<GUID> children(const GUID&) const override { return {}; }
-    [[nodiscard]] bool isCollapsed(const GUID&) const override { return false; }
-};
-
-FlattenedHierarchy dummyHierarchy() {
-    FlattenedHierarchy h({}, std::make_shared<DummyHierarchy>(), FlattenedHierarchyOrder::bottomToTop, true);
-    h.refresh();
-    return h;
-}
-
 bool intersects(const graphics::Rect& a, const graphics::Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
 }  // namespace
 
-TimelineViewController::TimelineViewController() : layerHierarchy(dummyHierarchy()) {}
+// The rows until the first refresh: an empty tree.
+TimelineViewController::TimelineViewController()
+    : layerHierarchy(std::make_shared<FlattenedHierarchy>(std::make_shared<DummyHierarchy>(),
+                                                          std::make_shared<FlattenedHierarchyState>(),
+                                                          FlattenedHierarchy::Order::bottomToTop, true)) {}
 
-TimelineViewController::~TimelineViewController() = default;
+TimelineViewController::~TimelineViewController() {
+    if (mRouteObserver) media::AudioSession::shared().removeObserver(*mRouteObserver);
+}
 
 std::shared_ptr<TimelineViewController> TimelineViewController::self() {
     return std::static_pointer_cast<TimelineViewController>(shared_from_this());
@@ -128,7 +121,7 @@ void TimelineViewController::viewDidLoad() {
     columnOptions.showAddButtonOnLeft = true;
     columnOptions.addToolbarToView = false;
     auto column = LayersView::create(columnOptions);
-    column->setDragAndDropHistory(history);
+    column->setDragAndDropHistory(history ? history->editHistory() : nullptr);
     column->setAccessibilityLabel("animation layer list");
     column->setAccessibilityIdentifier("timeline.layerColumn");
     column->delegate = weak;
@@ -243,6 +236,15 @@ void TimelineViewController::viewDidLoad() {
     rowsScroll->addSyncTarget(ruler->scrollView(), SynchronizedScrollView::ScrollDirection::horizontal);
     ruler->scrollView()->addSyncTarget(rowsScroll, SynchronizedScrollView::ScrollDirection::horizontal);
     rowsScroll->setDirectionalLockEnabled(true);
+
+    // Playback stops when the output it played on goes away (headphones unplugged).
+    mRouteObserver = media::AudioSession::shared().addRouteChangeObserver(
+        [weak](const media::AudioSession::RouteChangeInfo& info) {
+            const auto t = weak.lock();
+            if (!t) return;
+            t->handleAudioRouteChange(info.reason == media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE &&
+                                      info.previousOutputWasHeadphones);
+        });
 }
 
 void TimelineViewController::viewDidAppear(bool animated) {
@@ -304,11 +306,10 @@ double TimelineViewController::computeTimelineHeight() const {
     if (!e) return PLAYBACK_TOOLBAR_HEIGHT + NUMBERS_VIEW_HEIGHT + CONTENTS_TOOLBAR_HEIGHT;
     timeline::TimelineHeightInput in;
     in.hasFrameMarkers = !e->currentClip()->data.markers.empty();
-    FlattenedHierarchy rows({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(e),
-                            FlattenedHierarchyOrder::bottomToTop, false);
-    rows.refresh();
+    const FlattenedHierarchy rows(std::make_shared<AnimationLayerVisualHierarchyResolver>(e), nullptr,
+                                  FlattenedHierarchy::Order::bottomToTop, false);
     const bool keyframes = e->perClipEditState().timelineMode == TimelineMode::keyframes;
-    for (const FlattenedNode& node : rows.nodes())
+    for (const FlatHierarchyNode& node : rows.nodes())
         in.rowsContentHeight +=
             timeline::rowHeight(keyframes && keyframeState ? keyframeState->propertyRowCount(node.id) : 0);
     in.customTimelineHeight = e->perClipEditState().customTimelineHeight;
@@ -407,8 +408,8 @@ bool TimelineViewController::updateLeftContentInset(double inset) {
 
 std::vector<double> TimelineViewController::rowHeights() const {
     std::vector<double> out;
-    out.reserve(layerHierarchy.nodes().size());
-    for (const FlattenedNode& node : layerHierarchy.nodes())
+    out.reserve(layerHierarchy->nodes().size());
+    for (const FlatHierarchyNode& node : layerHierarchy->nodes())
         out.push_back(timeline::rowHeight(keyframeState ? keyframeState->propertyRowCount(node.id) : 0));
     return out;
 }
@@ -433,14 +434,14 @@ std::pair<double, double> TimelineViewController::rowVerticalRange(int64_t row) 
 }
 
 double TimelineViewController::rowHeightAt(int64_t row) const {
-    const auto& nodes = layerHierarchy.nodes();
+    const auto& nodes = layerHierarchy->nodes();
     if (!keyframeState || row < 0 || row >= int64_t(nodes.size())) return LAYER_HEIGHT;
     return timeline::rowHeight(keyframeState->propertyRowCount(nodes[size_t(row)].id));
 }
 
 std::shared_ptr<BaseLayer> TimelineViewController::layerAtRow(int64_t row) const {
     const auto e = editor.lock();
-    const auto& nodes = layerHierarchy.nodes();
+    const auto& nodes = layerHierarchy->nodes();
     if (!e || row < 0 || row >= int64_t(nodes.size())) return nullptr;
     return e->currentClip()->layers[nodes[size_t(row)].id];
 }
@@ -448,7 +449,7 @@ std::shared_ptr<BaseLayer> TimelineViewController::layerAtRow(int64_t row) const
 std::optional<int64_t> TimelineViewController::indexOfSelectedLayer() const {
     const auto e = editor.lock();
     if (!e || !e->editState().selectedAnimationLayer) return std::nullopt;
-    const auto& nodes = layerHierarchy.nodes();
+    const auto& nodes = layerHierarchy->nodes();
     for (size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i].id == *e->editState().selectedAnimationLayer) return int64_t(i);
     return std::nullopt;
@@ -489,7 +490,7 @@ std::vector<int64_t> TimelineViewController::snapFrames(const std::optional<GUID
         if (!cell) return false;
         return intersects(cell->convertToView(cell->bounds(), rows.get()), rows->bounds());
     };
-    for (const FlattenedNode& node : layerHierarchy.nodes()) {
+    for (const FlatHierarchyNode& node : layerHierarchy->nodes()) {
         const auto layer = clip.layers[node.id];
         if (!layer) continue;
         if (layer->type() == LayerType::group) {

@@ -21,6 +21,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
 
@@ -48,6 +49,7 @@ class ThemeRefreshing;
 class Toolbar;
 class ToolbarItem;
 class ToolbarItemGroup;
+class ScreensEngine;
 class UniversalGestureRecognizerDelegate;
 
 // What one refresh does, decided from its reasons and the panel's state (36.103's table).
@@ -125,7 +127,7 @@ public:
     FileImportTypeId currentFileImportTypeId = FileImportTypeId::unknown;
     bool hasPerformedInitialScrollToFrame = false;
     std::shared_ptr<KeyframeUIState> keyframeState;
-    FlattenedHierarchy layerHierarchy;
+    std::shared_ptr<FlattenedHierarchy> layerHierarchy;
     bool isChangingTimelineZoom = false;
     double singleFrameWithAtStartOfPinch = 0;
 
@@ -203,26 +205,35 @@ public:
     static void observeThemeChanges(const std::shared_ptr<ThemeRefreshing>& view, AutoremovedObservers& observations);
 
     // --- Layer column (LayersViewDelegate, LayerCellConfigurationDelegate) ---------------------------
-    const FlattenedHierarchy* getLayerHierarchy(LayersView& view) override;
-    std::shared_ptr<BaseLayer> getLayer(LayersView& view, const GUID& id) override;
-    [[nodiscard]] bool canLayerBeParent(const GUID& id) const;
-    std::optional<GUID> getSelectedLayerId(LayersView& view) override;
-    std::unordered_set<GUID> getSecondarySelection(LayersView& view) override;
-    int64_t numberOfPropertyRows(LayersView& view, const GUID& layerId) override;
-    void layersViewSelectLayer(LayersView& view, const GUID& id, bool secondary) override;
-    void layersViewDeselectLayer(LayersView& view, const GUID& id) override;
-    void layersViewUpdateLayerCollapsed(LayersView& view, const GUID& id, bool collapsed) override;
-    void configure(LayersView& view, LayerCell& cell, const GUID& layerId) override;
-    [[nodiscard]] ProjectEditState::TrackSet getSelectedProperties(const GUID& layerId) const;
-    [[nodiscard]] std::vector<KeyframeTrack> getVisiblePropertyIds(const GUID& layerId) const;
-    [[nodiscard]] std::optional<std::string> getNameForProperty(const GUID& layerId, const KeyframeTrack& track) const;
-    void layersViewSelectProperty(const std::optional<KeyframeTrack>& track, const GUID& layerId, bool deselectOthers);
-    void layersViewDeselectProperty(const std::optional<KeyframeTrack>& track, const GUID& layerId);
-    void layersViewHide(const KeyframeTrack& track, const GUID& layerId);
-    void layersViewRename(const GUID& id, const std::string& name);
-    void layersViewDelete(const GUID& id);
-    void layersViewDuplicate(const GUID& id);
-    void layersViewUpdateLayerLocked(const GUID& id, bool locked);
+    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
+    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
+    bool canLayerBeParent(LayersView& list, const GUID& id) override;
+    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
+    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView& list) override;
+    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
+    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override;
+    bool canLockLayers() override { return true; }
+    bool canDuplicateLayers() override { return true; }
+    bool allowsSwipeActions() override { return true; }
+    bool allowsEmptySelection() override { return false; }
+    std::vector<KeyframeTrack> getVisiblePropertyIds(const GUID& id, LayersView& list) override;
+    std::unordered_set<KeyframeTrack> getSelectedProperties(const GUID& id, LayersView& list) override;
+    std::optional<std::string> getNameForProperty(const GUID& id, const KeyframeTrack& property, LayersView& list) override;
+    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
+    void layersViewDeselectLayer(LayersView& list, const GUID& id) override;
+    void layersViewRename(LayersView& list, const GUID& id, const std::string& name) override;
+    void layersViewDuplicate(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
+    void layersViewDelete(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
+    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
+    void layersViewUpdateLayerLocked(LayersView& list, const GUID& id, bool locked) override;
+    void layersViewUpdateLayerCollapsed(LayersView& list, const GUID& id, bool collapsed) override;
+    void layersViewHide(LayersView& list, const KeyframeTrack& property, const GUID& id) override;
+    void layersViewSelect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id,
+                          bool deselectOthers) override;
+    void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
+    void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
 
@@ -283,6 +294,7 @@ private:
     int64_t mRefreshCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
+    std::optional<uint64_t> mRouteObserver;
 };
 
 }  // namespace pemlark
