@@ -35,6 +35,8 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/tools/StandardToolFactory.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 #include "platform/ui/Image.hpp"
 
@@ -140,11 +142,20 @@ const std::filesystem::path& Engine::logFileURL() {
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 
+EditorScreen::TimelineFactory Engine::defaultTimelineFactory() {
+    return [](AnimationEditor& animationEditor) -> std::shared_ptr<TimelineScreen> {
+        auto timeline = std::make_shared<TimelineViewController>();
+        timeline->inject(animationEditor.weak_from_this(), {});
+        return timeline;
+    };
+}
+
 std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
                                                        std::optional<graphics::Rect> initialViewFrame) const {
     const std::shared_ptr<Editor> shown = editor.lock();
     auto screen = std::make_shared<EditorViewController>(editor, initialViewFrame);
     screen->inject(std::move(editor), shown ? shown->options().customToolbarGroup : nullptr, initialViewFrame);
+    screen->timelineFactory = timelineFactory;
     return screen;
 }
 

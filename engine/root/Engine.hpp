@@ -7,6 +7,7 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
@@ -112,6 +113,11 @@ public:
     // The editor screen of engine/ui.
     [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
         std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
+    // What the editor screens it makes build their timeline panel with (none: no panel). The
+    // editor screen installs defaultTimelineFactory() once it hosts the panel in its sliding
+    // panel; until then a timeline would cover the screen, so none is made.
+    EditorScreen::TimelineFactory timelineFactory;
+    [[nodiscard]] static EditorScreen::TimelineFactory defaultTimelineFactory();
     // The tools area's factory, which fills every Editor's tool table.
     [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }
     // One line per error logged since launch; only grows.
