@@ -93,9 +93,11 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->shouldEditorVisualizeSelection());
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
         // The brush tools show their shape, size and strength groups, the transform tool a group
-        // per sub-tool kind (three for several layers); the others none yet.
+        // per sub-tool kind (three for several layers), the selection, fill and path tools one
+        // group; the others none yet.
         const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
-        EXPECT_EQ(tool->createControls().size(), brushKind ? 3u : c.type == ToolType::transform ? 7u : 0u);
+        const bool oneGroup = c.type == ToolType::selection || c.type == ToolType::fill || c.type == ToolType::path;
+        EXPECT_EQ(tool->createControls().size(), brushKind ? 3u : c.type == ToolType::transform ? 7u : oneGroup ? 1u : 0u);
     }
     // The running tool has the canvas, the others none.
     const auto* brush = dynamic_cast<BaseTool*>(e.getTool(ToolType::brush).get());

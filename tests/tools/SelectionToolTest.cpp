@@ -14,16 +14,25 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "engine/tools/selection/SelectionEditAction.hpp"
+#include "engine/tools/fill/FillTool.hpp"
+#include "engine/tools/path/PathTool.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
+#include "platform/image/Image.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace pemlark::test {
 namespace {
 
-using Mode = SelectionToolState::SelectionMode;
+using AreaMode = SelectionToolState::SelectionMode;
 
 class SelectionToolFixture : public PixelTextureFixture {
 protected:
@@ -42,7 +51,7 @@ protected:
         ed().refresh();
         return tool;
     }
-    static SelectionToolState mode(Mode m, bool manuallyClose = false, bool subtract = false) {
+    static SelectionToolState mode(AreaMode m, bool manuallyClose = false, bool subtract = false) {
         return {.subtractNewAreas = subtract, .selectionMode = m, .manuallyCloseSelection = manuallyClose};
     }
     [[nodiscard]] Float2 screenOf(Float2 world) const { return canvas->canvasToScreen() * canvas->worldToCanvas() * world; }
@@ -79,7 +88,7 @@ protected:
 };
 
 TEST_F(SelectionToolFixture, ARectangleIsKeptAsDrawnAsOneStep) {
-    (void)use(mode(Mode::rect));
+    (void)use(mode(AreaMode::rect));
     const size_t before = steps();
     // Far enough on the screen that the inputs after the first are not held back.
     stroke({{50, 50}, {30, 26}, {14, 2}});
@@ -100,7 +109,7 @@ TEST_F(SelectionToolFixture, ARectangleIsKeptAsDrawnAsOneStep) {
 }
 
 TEST_F(SelectionToolFixture, AManuallyClosedOutlineGrowsOverStrokesAndClosesByATapAsOneStep) {
-    SelectionTool& tool = use(mode(Mode::freehand, true));
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
     const size_t before = steps();
     stroke({{20, 20}, {60, 20}, {60, 60}});
     ASSERT_TRUE(selection() && selection()->unfinishedFreehandArea) << "lifting keeps the area open";
@@ -139,7 +148,7 @@ TEST_F(SelectionToolFixture, FreehandStrokesOfThreeCommandsOrMoreBecomeCurves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ed().setSelection(std::nullopt);
-        (void)use(mode(Mode::freehand));
+        (void)use(mode(AreaMode::freehand));
         stroke(c.points);
         ASSERT_TRUE(selection());
         ASSERT_EQ(selection()->areas.size(), 1u);
@@ -152,7 +161,7 @@ TEST_F(SelectionToolFixture, FreehandStrokesOfThreeCommandsOrMoreBecomeCurves) {
 }
 
 TEST_F(SelectionToolFixture, InputsAreTakenAtMostSixtyASecondWithinABatch) {
-    (void)use(mode(Mode::freehand, true));
+    (void)use(mode(AreaMode::freehand, true));
     pencil().beginStroke();
     const auto d = pencil().pencilDelegate.lock();
     ASSERT_TRUE(d);
@@ -169,7 +178,7 @@ TEST_F(SelectionToolFixture, InputsAreTakenAtMostSixtyASecondWithinABatch) {
 }
 
 TEST_F(SelectionToolFixture, AStrokeThatStaysOnTheCloseMarkerAddsNothing) {
-    SelectionTool& tool = use(mode(Mode::freehand, true));
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
     stroke({{20, 20}, {60, 20}, {60, 60}});
     const std::vector<VectorPathCommand> before = selection()->unfinishedFreehandArea->path.commands;
     const std::optional<Float2> close = tool.closePoint();
@@ -181,10 +190,10 @@ TEST_F(SelectionToolFixture, AStrokeThatStaysOnTheCloseMarkerAddsNothing) {
 }
 
 TEST_F(SelectionToolFixture, ClearingAnOpenAreaDropsItsStepsAndUndoesToTheFinishedAreas) {
-    (void)use(mode(Mode::rect));
+    (void)use(mode(AreaMode::rect));
     stroke({{10, 10}, {30, 30}});
     const size_t afterRect = steps();
-    SelectionTool& tool = use(mode(Mode::freehand, true));
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
     stroke({{40, 40}, {70, 40}, {70, 70}});
     EXPECT_GT(steps(), afterRect);
     tool.clearSelection();
@@ -198,7 +207,7 @@ TEST_F(SelectionToolFixture, ClearingAnOpenAreaDropsItsStepsAndUndoesToTheFinish
 }
 
 TEST_F(SelectionToolFixture, UndoingToAnOpenAreaSwitchesToTheTool) {
-    (void)use(mode(Mode::freehand, true));
+    (void)use(mode(AreaMode::freehand, true));
     stroke({{20, 20}, {60, 20}, {60, 60}});
     stroke({{60, 70}, {30, 70}, {20, 40}});
     ed().setSelectedTool(ToolType::brush);  // ending the tool finishes the area
@@ -216,7 +225,7 @@ TEST_F(SelectionToolFixture, UndoingToAnOpenAreaSwitchesToTheTool) {
 }
 
 TEST_F(SelectionToolFixture, InvertIsNotUndoableWhileSelectAllAndSoftEdgeAre) {
-    SelectionTool& tool = use(mode(Mode::rect));
+    SelectionTool& tool = use(mode(AreaMode::rect));
     const size_t before = steps();
     tool.selectAll();
     EXPECT_EQ(steps(), before + 1);
@@ -261,7 +270,7 @@ TEST_F(SelectionToolFixture, TheSelectedPathLayersCoveredPointsAreSelected) {
     for (const Float2 p : {Float2{10, 10}, Float2{50, 10}, Float2{50, 50}}) sub.controlPoints.push_back({p, {}, {}});
     path.subpaths.push_back(sub);
     layer->path = path;
-    SelectionTool& tool = use(mode(Mode::rect), layer->id());
+    SelectionTool& tool = use(mode(AreaMode::rect), layer->id());
     stroke({{40, 0}, {60, 60}});
     const auto& chosen = state().selectedPathControlPoints;
     EXPECT_EQ(chosen, (std::unordered_set<Path::ControlPointIndex>{{0, 1}, {0, 2}}));
@@ -275,7 +284,7 @@ TEST_F(SelectionToolFixture, TheSelectedPathLayersCoveredPointsAreSelected) {
 
 TEST_F(SelectionToolFixture, CreateMaskIsOneStepThatUndoesAndRedoes) {
     auto below = pixelLayer("below", filled(IntRect(0, 0, 20, 20), [](Int2) { return 0xFF0000FFu; }));
-    SelectionTool& tool = use(mode(Mode::rect), below->id());
+    SelectionTool& tool = use(mode(AreaMode::rect), below->id());
     stroke({{10, 12}, {40, 32}});
     const size_t before = steps();
     const auto drawingLayers = [&] { return clip().drawings[drawing->id()]->layers; };
@@ -305,7 +314,7 @@ TEST_F(SelectionToolFixture, CreateMaskIsOneStepThatUndoesAndRedoes) {
 }
 
 TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSetsNoClippingWithoutALayer) {
-    SelectionTool& tool = use(mode(Mode::rect));
+    SelectionTool& tool = use(mode(AreaMode::rect));
     const Int2 size = ed().options().pixelLayerSize;
     stroke({{-5, -5}, {float(size.x) + 5, float(size.y) + 5}});
     tool.createMask();
@@ -314,10 +323,115 @@ TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSets
     EXPECT_EQ(lastStepName(), "action.create_mask");
 }
 
+// ---- the mask beside rsvg-convert -------------------------------------------------------------
+
+struct MaskTempDirectory {
+    std::filesystem::path path;
+    MaskTempDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-mask-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~MaskTempDirectory() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+TEST_F(SelectionToolFixture, ADrawnSelectionsMaskMatchesRsvgConvertAwayFromEdges) {
+    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    SelectionTool& tool = use(mode(AreaMode::rect));
+    stroke({{20, 20}, {60, 50}, {100, 80}});
+    (void)use(mode(AreaMode::ellipse, false, true));
+    stroke({{40, 30}, {60, 50}, {80, 70}});
+    ASSERT_TRUE(selection());
+    ASSERT_EQ(selection()->areas.size(), 2u);
+    tool.createMask();
+    ASSERT_TRUE(ed().selectedLayer());
+    const LayerImage mask = imageOf(*ed().selectedLayer());
+
+    const Int2 size = ed().options().pixelLayerSize;
+    MaskTempDirectory dir;
+    const auto svg = dir.path / "mask.svg", png = dir.path / "mask.png";
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size.x << "\" height=\"" << size.y << "\">"
+                       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>"
+                       << "<rect x=\"20\" y=\"20\" width=\"80\" height=\"60\" fill=\"black\"/>"
+                       << "<ellipse cx=\"60\" cy=\"50\" rx=\"20\" ry=\"20\" fill=\"white\"/></svg>";
+    std::string output;
+    ASSERT_EQ(test::runShell("rsvg-convert -f png -o " + test::shellQuoted(png.string()) + " " + test::shellQuoted(svg.string()),
+                             &output),
+              0)
+        << output;
+    std::ifstream in(png, std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::memcpy(bytes.data(), chars.data(), chars.size());
+    const Result<image::Image> drawn = image::decodePNG(bytes);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->width, size.x);
+
+    // Selected where inside the rectangle and outside the circle; pixels the outlines cross are
+    // left out.
+    const auto selectedAt = [](float x, float y) {
+        const bool inRect = x > 20 && x < 100 && y > 20 && y < 80;
+        const bool inCircle = (x - 60) * (x - 60) + (y - 50) * (y - 50) < 400;
+        return inRect && !inCircle;
+    };
+    int compared = 0, differing = 0;
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) {
+            const float fx = float(x), fy = float(y);
+            const bool centre = selectedAt(fx + 0.5f, fy + 0.5f);
+            bool edge = false;
+            for (const float dx : {-0.5f, 1.5f})
+                for (const float dy : {-0.5f, 1.5f}) edge = edge || selectedAt(fx + dx, fy + dy) != centre;
+            if (edge) continue;
+            ++compared;
+            const bool ours = (mask.at({x, y}) >> 24) > 127;
+            const bool theirs = int(drawn->pixels[size_t((y * size.x + x) * 4 + 1)]) < 128;
+            differing += ours != theirs;
+        }
+    EXPECT_GT(compared, 8000);
+    EXPECT_EQ(differing, 0);
+}
+
+// ---- one step each, end to end ----------------------------------------------------------------
+
+TEST_F(SelectionToolFixture, FillSelectMaskAndPathAreOneStepEach) {
+    auto layer = pixelLayer("canvas");
+    ed().setColors({RGBColor(Float3{1, 0, 0}), RGBColor(Float3{1, 1, 1})});
+    ed().setSelectedTool(ToolType::fill);
+    ed().setSelectedLayer(layer->id());
+    ed().refresh();
+    size_t before = steps();
+    ed().toolOf<FillTool>(ToolType::fill).fill(screenOf({10, 10}), true);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.layer_fill");
+
+    SelectionTool& selector = use(mode(AreaMode::rect), layer->id());
+    before = steps();
+    stroke({{10, 10}, {40, 30}, {60, 50}});
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.selection");
+
+    before = steps();
+    selector.createMask();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+
+    ed().setSelectedTool(ToolType::path);
+    ed().setSelectedLayer(std::nullopt);
+    ed().refresh();
+    PathTool& pen = ed().toolOf<PathTool>(ToolType::path);
+    before = steps();
+    pen.handleTap(screenOf({90, 70}));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.layer_path");
+}
+
 // ---- controls ---------------------------------------------------------------------------------
 
 TEST_F(SelectionToolFixture, TheToolbarFollowsTheState) {
-    SelectionTool& tool = use(mode(Mode::freehand));
+    SelectionTool& tool = use(mode(AreaMode::freehand));
     const std::vector<ToolControls> controls = tool.createControls();
     ASSERT_EQ(controls.size(), 1u);
     const auto& items = *controls[0].expandingToolbarButtons;
@@ -339,7 +453,7 @@ TEST_F(SelectionToolFixture, TheToolbarFollowsTheState) {
 }
 
 TEST_F(SelectionToolFixture, TheMoreListOffersAreaActionsOnlyForFinishedAreas) {
-    SelectionTool& tool = use(mode(Mode::freehand, true));
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
     const auto titles = [&] {
         std::vector<std::string> out;
         for (const auto& group : tool.moreActions())

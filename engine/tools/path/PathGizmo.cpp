@@ -26,11 +26,6 @@ void centreOn(ui::View& v, Float2 p) {
 
 }  // namespace
 
-std::optional<PathControlPointType> pathControlPointTypeFromRaw(uint8_t raw) {
-    if (raw > 2) return std::nullopt;
-    return PathControlPointType(raw);
-}
-
 GizmoHandleImageKey PathGizmoDelegate::getControlPointAtlasKey(const PathGizmo& gizmo) {
     (void)gizmo;
     return GizmoHandleImageKey::handle;

@@ -13,6 +13,7 @@
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/values/Path.hpp"
 #include "platform/ui/View.hpp"
 
@@ -35,11 +36,6 @@ class LongPressGestureRecognizer;
 class SnappingContext;
 class UniversalGestureRecognizerDelegate;
 enum class GizmoHandleImageKey : int64_t;
-
-// The kind of a control point as its tangents show it; stored as its raw value by the older path
-// format. "Corner" is an action (both tangents zero), not a type.
-enum class PathControlPointType : uint8_t { disconnected = 0, asymmetric = 1, symmetric = 2 };
-[[nodiscard]] std::optional<PathControlPointType> pathControlPointTypeFromRaw(uint8_t raw);
 
 // How the control points are drawn: all alike; the selected ones large and the rest small and
 // faint; only the selected ones.

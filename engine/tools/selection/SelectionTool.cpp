@@ -16,6 +16,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
