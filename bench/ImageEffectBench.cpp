@@ -125,7 +125,7 @@ struct EffectRun {
         context.maxTargetSize = {8192, 8192};
         const auto output = effect.render(input, nodes, context);
         if (!target || target->descriptor().size != output->size())
-            target = r.texture(output->size(), TexturePixelFormat::bgra8);
+            target = r.texture(output->size(), format);  // temporary targets take the current one's format
         RenderQueue queue;
         queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(target, gpu::LoadAction::clear)));
         queue.push(std::span<const AnyRenderNode>(nodes.nodes));
@@ -147,6 +147,7 @@ double timeEffect(benchmark::State& state, const std::function<void(E&, typename
     RenderDataSet set(GUID("clip"), 1, false, std::nullopt, true);
     E effect(GUID("effect"));
     set.withRenderData<typename E::RenderData>(effect.id(), [&](auto& d) { setUp(effect, d); });
+    run.run(effect, set);  // pipelines and pooled textures made before timing
     double total = 0;
     for (auto _ : state) {
         const double s = run.run(effect, set);
