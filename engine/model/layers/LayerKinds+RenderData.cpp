@@ -56,7 +56,10 @@ EffectChannels effectChannels(LayerType type) {
 // Render effects.
 
 Rect RenderEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext&) const { return input; }
-bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&) const { return false; }
+bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&,
+                                  const LayerRenderOverrideContext*) const {
+    return false;
+}
 bool RenderEffect::isNoOp(RenderDataSet&) const { return false; }
 
 template <LayerType TYPE>
@@ -87,9 +90,6 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
                             self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
                         ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
         });
-    } else if constexpr (TYPE == LayerType::warpEffect) {
-        const auto& self = static_cast<const WarpEffect&>(*this);
-        set.withRenderData<typename WarpEffect::RenderData>(this->id(), [&](auto& d) { d.warp = self.warp; });
     }
 }
 

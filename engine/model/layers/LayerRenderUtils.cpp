@@ -118,7 +118,7 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         return;
     }
     if (!layer.visible) return;
-    if (kept.size() == 1 && kept.front().effect->renderDirectly(layer, queue, context)) return;
+    if (kept.size() == 1 && kept.front().effect->renderDirectly(layer, queue, context, overrides)) return;
 
     // 4. The layer's bounds, measured in its clip.
     std::shared_ptr<AnimationClip> clip;
