@@ -154,13 +154,12 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
     std::shared_ptr<GroupLayer> group;
     if (state.selectedDrawingLayer) {
         FlattenedHierarchy hierarchy(
-            {}, std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())),
-            FlattenedHierarchyOrder::bottomToTop, true);
-        hierarchy.refresh();
+            std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())), nullptr,
+            FlattenedHierarchy::Order::bottomToTop, true);
         if (const auto description = hierarchy.getIndexDescription(*state.selectedDrawingLayer)) {
             insertionIndex = description->siblingIndex + 1;
             if (description->parent)
-                if (auto parent = layerAs<GroupLayer>(clip.layers[description->parent->id]);
+                if (auto parent = layerAs<GroupLayer>(clip.layers[*description->parent]);
                     parent && parent->type() == LayerType::group)
                     group = std::move(parent);
         }

@@ -129,6 +129,9 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         return;
     }
     BoundsQueryContext boundsContext(*clip, *set, context.projectId);
+    // Pixel layers measure their textures, symbols their clips.
+    boundsContext.projectResources = context.projectResources;
+    if (context.animationRenderContext) boundsContext.services = context.animationRenderContext->services;
     const Rect bounds = layer.calculateBounds(boundsContext);
     if (!hasArea(bounds)) {
         draw(context, overrides);
