@@ -484,6 +484,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, "library/item/" + demo.text());
@@ -545,6 +546,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
     env["FMH_SKIP_ONBOARDING"] = "1";
     // Opens the demo, runs the session, goes back to the projects and quits.
     const auto session = [&](const std::function<void()>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, "library/item/" + demo.text());
