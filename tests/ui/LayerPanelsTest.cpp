@@ -147,13 +147,14 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     // Both open with no listed rows: the list gets one row's worth and its toolbar.
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
-    ASSERT_TRUE(panel->inspector());
+    EXPECT_GE(panel->inspector()->refreshCount(), 1);
 
     panel->toggle(LayersPanelView::Panel::layers);
     EXPECT_EQ(panel->slidingState(), SlidingState::expanded) << "the properties stay open";
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 1000);
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
+    EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
 
     panel->setLeadingInset(60);
     panel->setTrailingInset(40);
@@ -267,14 +268,13 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_FALSE(tool->boneLayerBindingContext());
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
-    const auto screenOfInspector = std::make_shared<ui::ViewController>();
-    auto inspector = PropertyInspectorView::create({}, *screenOfInspector);
+    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
-    pushed->inspector = inspector;  // as the entry that pushes it
-    inspector->navigationController()->pushViewController(pushed, false);
+    inspector->push(pushed, false);
+    EXPECT_EQ(pushed->inspector(), inspector);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);
@@ -290,8 +290,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     again->editor = editor().shared_from_this();
     again->boneEffectId = bones->id();
     again->host = host;
-    again->inspector = inspector;
-    inspector->navigationController()->pushViewController(again, false);
+    inspector->push(again, false);
     inspector->refresh();
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u) << "still applies: stays";
     inspector->refreshWhileHidden();
