@@ -5,6 +5,8 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -13,6 +15,7 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
@@ -172,6 +175,35 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     ed().setSelectedLayer(path->id());
     panel->showBackgroundActions({10, 10});
     EXPECT_FALSE(panel->backgroundActionsPopover());
+
+    // With none selected and layers copied: one paste action beside the tap point, one step.
+    const auto film = addTimelineLayer(clip(), "film", {{1, 4}});
+    const auto ink = addLayer<VectorLayer>("ink");
+    ink->drawingId = GUID("film.1");
+    clip().getDrawing(GUID("film.1"))->layers.push_back(ink->id());
+    state().selectedAnimationLayer = film->id();
+    state().selectedDrawing = GUID("film.1");
+    ed().setSelectedLayer(std::nullopt);
+    copyContentLayers(editor(), {ink->id()});
+    ASSERT_TRUE(canPasteContentLayers(editor()));
+    panel->showBackgroundActions({10, 30});
+    const auto popover = panel->backgroundActionsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->sourceView, panel->layersView());
+    EXPECT_EQ(popover->sourceRect, (graphics::Rect{{10, 30}, {0, 0}}));
+    EXPECT_EQ(popover->options.permittedArrowDirections,
+              (std::vector<PopoverArrowDirection>{PopoverArrowDirection::right, PopoverArrowDirection::left}));
+    const auto menu = std::dynamic_pointer_cast<ActionsPopover>(popover->viewController);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions.size(), 1u);
+    ASSERT_EQ(menu->actions[0].actions.size(), 1u);
+    EXPECT_EQ(menu->options.accessibilityId, "editor/layers/actions");
+    const int64_t layersBefore = clip().layers.count();
+    const size_t before = steps();
+    menu->tap(0, 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_layer");
+    EXPECT_EQ(clip().layers.count(), layersBefore + 1);
 }
 
 TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
