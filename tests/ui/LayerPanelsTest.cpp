@@ -14,6 +14,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
@@ -227,11 +228,25 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     page->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));
 
+    // Another tool: a tap changes nothing.
+    ed().setSelectedTool(ToolType::brush);
+    page->layersViewSelectLayer(*list, GUID("3"), false);
+    ed().setSelectedTool(ToolType::bone);
+    EXPECT_EQ(tool->selectedBoneIndex(), 1);
+
     const size_t before = steps();
     page->layersViewMove(*list, {{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_bone_hierarchy");
     EXPECT_EQ(bones->bones.size(), 4u);
+    EXPECT_EQ(bones->bones[3].parentIndex, 2);
+    EXPECT_EQ(bones->bones[1].parentIndex, -1);
+    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "3", "1", "0"}));
+    // The list shows the new tree at once, with no disclosure arrows.
+    const auto foot = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("3")));
+    ASSERT_TRUE(foot);
+    EXPECT_EQ(foot->hierarchyDepth(), 1);
+    EXPECT_TRUE(foot->disclosureArrow()->isHidden());
     undo();
     EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
 
