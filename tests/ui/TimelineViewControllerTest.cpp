@@ -34,10 +34,6 @@ namespace {
 
 class TimelineViewControllerTest : public test::AnimationEditorFixture {
 protected:
-    void SetUp() override {
-        AnimationEditorFixture::SetUp();
-        engine->timelineFactory = Engine::defaultTimelineFactory();
-    }
     void TearDown() override {
         if (timelineWindow) timelineWindow->setRootViewController(nullptr);
         panel.reset();
