@@ -26,6 +26,8 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/core/ColorPalette.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/root/EngineThumbnailServices.hpp"
@@ -70,6 +72,11 @@ Engine::Engine(Passkey)
     mRenderDataSets = std::make_shared<RenderDataSetManager>();
     mSharedLibrary = std::make_shared<SharedLibrary>();
     mBrushManager = std::make_shared<BrushManager>(mSharedLibrary);
+    mColorPaletteManager = std::make_shared<ColorPaletteManager>(mSharedLibrary);
+    // Palette files kept aside, and palettes not saved over, go into the error log.
+    mColorPaletteManager->setErrorLog([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
+        if (const auto buffer = weak.lock()) recordError(*buffer, error);
+    });
     mProjectManager = std::make_shared<ProjectManager>();
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
@@ -95,6 +102,7 @@ void Engine::setUp() {
     // The project manager's before the engine's own.
     mResourceManager->addResolver(mProjectManager);
     mResourceManager->addResolver(mBrushManager);
+    mResourceManager->addResolver(mColorPaletteManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();
 }
@@ -113,6 +121,7 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
     manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
     manager.registerLoader(std::make_shared<FontLoader>());
+    manager.registerLoader(std::make_shared<ColorPaletteLoader>());
     manager.registerLoader(std::make_shared<BrushCollectionLoader>());
     manager.registerLoader(std::make_shared<BrushSettingsLoader>());
     manager.registerLoader(std::make_shared<BrushThumbnailLoader>());
@@ -160,6 +169,7 @@ std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> edi
 }
 
 void Engine::copyDefaultResourcesToDisk() {
+    ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
     ProjectManager::copyDefaultProjectsToDisk();
 }
