@@ -19,6 +19,10 @@ namespace pemlark {
 std::shared_ptr<ClassicColorPickerView> ClassicColorPickerView::make(graphics::Rect frame,
                                                                      const std::shared_ptr<EditHistory>& history) {
     auto view = std::make_shared<ClassicColorPickerView>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mHueSlider);
+    view->addSubview(view->mSquare);
+    view->addSubview(view->mHandle);
     std::weak_ptr<ClassicColorPickerView> weak = view;
     view->mSquare->setDelegate(weak);
     view->mRenderTimer = RenderTimer::make(60, nullptr, [weak] {
@@ -58,12 +62,8 @@ ClassicColorPickerView::ClassicColorPickerView(graphics::Rect frame)
     mSquare->setPreferredFramesPerSecond(60);
     mSquare->setPaused(true);
     mSquare->setEnableSetNeedsDisplay(false);
-    addSubview(mSquare);
     mHueSlider->setAccessibilityIdentifier("colorPicker/classic/hue");
     mHueSlider->setGradient(GradientSlider::Gradient::hue());
-    addSubview(mHueSlider);
-    bringSubviewToFront(*mSquare);
-    addSubview(mHandle);
 }
 
 ClassicColorPickerView::~ClassicColorPickerView() = default;

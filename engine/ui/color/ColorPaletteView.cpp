@@ -231,6 +231,9 @@ void ColorPaletteLayout::performLayout(Layout& layout) {
 
 std::shared_ptr<ColorPaletteView> ColorPaletteView::make(graphics::Rect frame) {
     auto view = std::make_shared<ColorPaletteView>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mTitle);
+    view->addSubview(view->mMore);
     std::weak_ptr<ColorPaletteView> weak = view;
     view->mCollection = CollectionViewPro::make({{0, palettestrip::TITLE_HEIGHT}, {frame.width(), std::max(0.0, frame.height() - palettestrip::TITLE_HEIGHT)}},
                                                 std::make_unique<ColorPaletteLayout>(weak),
@@ -279,12 +282,10 @@ ColorPaletteView::ColorPaletteView(graphics::Rect frame)
     mTitle->setTextColor(theme::colors().foreground_60);
     mTitle->setUserInteractionEnabled(false);
     mTitle->setAccessibilityIdentifier("colorPicker/palette/title");
-    addSubview(mTitle);
     mMore->setImage(Icon::general_more.image());
     mMore->setTintColor(theme::colors().foreground_60);
     mMore->setAccessibilityIdentifier("colorPicker/palette/more");
     mMore->setHidden(true);
-    addSubview(mMore);
 }
 
 ColorPaletteView::~ColorPaletteView() = default;

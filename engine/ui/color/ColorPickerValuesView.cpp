@@ -64,6 +64,9 @@ std::optional<float> HueValueFormat::parse(std::string_view text) const {
 
 std::shared_ptr<ColorPickerValuesView> ColorPickerValuesView::make(const std::shared_ptr<EditHistory>& history) {
     auto view = std::make_shared<ColorPickerValuesView>();
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mRGBGroup);
+    view->addSubview(view->mHSVGroup);
     std::weak_ptr<ColorPickerValuesView> weak = view;
     const std::shared_ptr<const ValueFormat<float>> formats[6] = {
         std::make_shared<ColorUInt8Format>(), std::make_shared<ColorUInt8Format>(), std::make_shared<ColorUInt8Format>(),
@@ -135,8 +138,6 @@ std::shared_ptr<ColorPickerValuesView> ColorPickerValuesView::make(const std::sh
 ColorPickerValuesView::ColorPickerValuesView()
     : ui::View(graphics::Rect{}), mRGBGroup(std::make_shared<ui::View>()), mHSVGroup(std::make_shared<ui::View>()) {
     setAccessibilityIdentifier("colorPicker/values");
-    addSubview(mRGBGroup);
-    addSubview(mHSVGroup);
 }
 
 ColorPickerValuesView::~ColorPickerValuesView() = default;

@@ -16,7 +16,11 @@ namespace pemlark {
 // MARK: CircleColorView
 
 std::shared_ptr<CircleColorView> CircleColorView::make(graphics::Rect frame) {
-    return std::make_shared<CircleColorView>(frame);
+    auto view = std::make_shared<CircleColorView>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mColorView);
+    view->addSubview(view->mButton);
+    return view;
 }
 
 CircleColorView::CircleColorView(graphics::Rect frame)
@@ -29,8 +33,6 @@ CircleColorView::CircleColorView(graphics::Rect frame)
     mColorView->layer().setCornerRadius(frame.width() / 2);
     mColorView->setClipsToBounds(true);
     mColorView->setUserInteractionEnabled(false);
-    addSubview(mColorView);
-    addSubview(mButton);
 }
 
 void CircleColorView::ensureCheckerPatternView() {
@@ -75,6 +77,9 @@ void CircleColorView::setColor(const ColorInfo& color) {
 
 std::shared_ptr<PrimarySecondaryColorsView> PrimarySecondaryColorsView::make(graphics::Rect frame) {
     auto view = std::make_shared<PrimarySecondaryColorsView>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mRight);
+    view->addSubview(view->mLeft);
     std::weak_ptr<PrimarySecondaryColorsView> weak = view;
     view->mLeft->button()->onPress = [weak] {
         const auto self = weak.lock();
@@ -106,8 +111,6 @@ PrimarySecondaryColorsView::PrimarySecondaryColorsView(graphics::Rect frame)
     setAccessibilityIdentifier("colorPicker/swatches");
     mLeft->setAccessibilityIdentifier("colorPicker/swatches/primary");
     mRight->setAccessibilityIdentifier("colorPicker/swatches/secondary");
-    addSubview(mRight);
-    addSubview(mLeft);
 }
 
 void PrimarySecondaryColorsView::refresh() {

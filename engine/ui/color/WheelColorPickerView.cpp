@@ -41,6 +41,8 @@ std::shared_ptr<LongPressGestureRecognizer> immediatePress(LongPressGestureRecog
 
 std::shared_ptr<RingHueSlider> RingHueSlider::make(graphics::Rect frame) {
     auto ring = std::make_shared<RingHueSlider>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    ring->addSubview(ring->mHandle);
     std::weak_ptr<RingHueSlider> weak = ring;
     ring->mDragRec = immediatePress([weak](LongPressGestureRecognizer& rec) {
         if (const auto self = weak.lock()) self->dragged(rec);
@@ -62,7 +64,6 @@ RingHueSlider::RingHueSlider(graphics::Rect frame)
     layer().addSublayer(mGradient);
     mMask->setFillRule(graphics::FillRule::evenOdd);
     layer().setMask(mMask);
-    addSubview(mHandle);
 }
 
 void RingHueSlider::layoutSubviews() {
@@ -108,6 +109,9 @@ bool RingHueSlider::pointInside(graphics::Point p, const ui::Event*) const {
 std::shared_ptr<WheelColorPickerView> WheelColorPickerView::make(graphics::Rect frame,
                                                                  const std::shared_ptr<EditHistory>& history) {
     auto view = std::make_shared<WheelColorPickerView>(frame);
+    // Subviews are added once the view is shared: a constructor has no weak self to give them.
+    view->addSubview(view->mTriangle);
+    view->addSubview(view->mHandle);
     std::weak_ptr<WheelColorPickerView> weak = view;
     view->mTriangle->setDelegate(weak);
     view->mRenderTimer = RenderTimer::make(60, nullptr, [weak] {
@@ -155,8 +159,6 @@ WheelColorPickerView::WheelColorPickerView(graphics::Rect frame)
     mTriangle->setPaused(true);
     mTriangle->setEnableSetNeedsDisplay(false);
     mTriangle->setOpaque(false);
-    addSubview(mTriangle);
-    addSubview(mHandle);
 }
 
 WheelColorPickerView::~WheelColorPickerView() = default;
