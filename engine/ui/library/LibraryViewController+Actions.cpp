@@ -180,6 +180,9 @@ void LibraryViewController::createProject(const ProjectConfig& config) {
         mEngine->projectManager()->createProject(config, folder, true, mEngine->projectLibraryServices());
     mEngine->preferences()->remember(config);
     if (!project) return;
+    // The project's place in its folder is part of the library's metadata, written now so that
+    // it survives a kill before the next folder edit.
+    if (folder) mEngine->projectManager()->saveProjectsLibraryMetadata();
     if (const auto d = delegate())
         d->didSelect(*this, LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
 }
