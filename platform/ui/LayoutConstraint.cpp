@@ -23,11 +23,12 @@ bool isXAttribute(LayoutAttribute a) {
 bool isSize(LayoutAttribute a) { return a == LayoutAttribute::width || a == LayoutAttribute::height; }
 
 struct EngineState {
+    // Declared first, so destroyed last: a constraint released with `active` at exit erases itself.
+    std::set<const LayoutConstraint*> reported;  // conflicts already logged
     std::vector<std::shared_ptr<LayoutConstraint>> active;  // in activation order
     uint64_t nextOrder = 1;
     uint64_t generation = 1;
     uint64_t requests = 1;
-    std::set<const LayoutConstraint*> reported;  // conflicts already logged
 };
 
 EngineState& engine() {
