@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,8 +37,13 @@ public:
 };
 
 struct InspectorHost {
-    explicit InspectorHost(graphics::Size size = {360, 640}, PropertyInspectorView::Options options = {}, double scale = 1)
-        : window(std::make_shared<ui::Window>(size, scale)), screen(std::make_shared<InspectorScreen>()) {
+    // On its own manual clock, or on the one of the test (only one may live).
+    explicit InspectorHost(graphics::Size size = {360, 640}, PropertyInspectorView::Options options = {}, double scale = 1,
+                           dispatch::ManualClock* testClock = nullptr)
+        : ownClock(testClock ? nullptr : std::make_unique<dispatch::ManualClock>()),
+          clock(testClock ? *testClock : *ownClock),
+          window(std::make_shared<ui::Window>(size, scale)),
+          screen(std::make_shared<InspectorScreen>()) {
         window->setRootViewController(screen);
         inspector = PropertyInspectorView::create(std::move(options), *screen);
         inspector->delegate = screen;
@@ -92,14 +98,33 @@ struct InspectorHost {
         tapAt(p);
     }
     void tapAt(graphics::Point p) {
-        time += 0.1;
-        ui::test::sendTouch(*window, ++touch, ui::TouchPhase::began, p, time);
-        time += 0.05;
-        ui::test::sendTouch(*window, touch, ui::TouchPhase::ended, p, time);
+        ++touch;
+        touchAt(ui::TouchPhase::began, p);
+        touchAt(ui::TouchPhase::ended, p);
+        update();
+    }
+    // One sample of the current contact at the clock's time, after stepping the clock (seconds).
+    void touchAt(ui::TouchPhase phase, graphics::Point p, double after = 0.01) {
+        testkit::advanceAndDrainSeconds(clock, after);
+        const double now = std::chrono::duration<double>(clock.now()).count();
+        ui::TouchSample s = ui::test::touchSample(p, now);
+        s.majorRadius = 10;
+        const ui::TouchInput input{touch, phase, {s}, std::nullopt};
+        window->sendTouches(now, {&input, 1});
+        window->update();
+    }
+    // A drag of a new contact from a to b in steps, lifted at b.
+    void drag(graphics::Point a, graphics::Point b, int steps = 8) {
+        ++touch;
+        touchAt(ui::TouchPhase::began, a);
+        for (int i = 1; i <= steps; ++i)
+            touchAt(ui::TouchPhase::moved, {a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps}, 0.016);
+        touchAt(ui::TouchPhase::ended, b, 0.016);
         update();
     }
 
-    dispatch::ManualClock clock;
+    std::unique_ptr<dispatch::ManualClock> ownClock;
+    dispatch::ManualClock& clock;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<InspectorScreen> screen;
     std::shared_ptr<PropertyInspectorView> inspector;

@@ -92,8 +92,13 @@ void KeyboardShortcutControlCell::build() {
     mDeleteButton->setAccessibilityIdentifier("inspector.shortcut.delete");
     stackView()->addArrangedSubview(mDeleteButton);
 
-    auto tap = std::make_shared<TapGestureRecognizer>([weak] {
-        if (const auto self = weak.lock()) self->toggleRecording();
+    // A tap on the delete button is the button's alone, as a control's touch is on the platform.
+    auto tap = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& rec) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const auto& remove = *self->mDeleteButton;
+        if (!remove.isHidden() && remove.pointInside(rec.location(&remove))) return;
+        self->toggleRecording();
     });
     setUniversalDelegate(*tap, std::make_shared<UniversalGestureRecognizerDelegate>(
                                    UniversalGestureRecognizerDelegate::Options::simultaneous));
