@@ -165,7 +165,21 @@ void InspectorViewController::refresh() {
     }
     const auto& groups = controlGroups();
     setOverrideTopContentInset(groups.empty() ? std::nullopt : groups.front().overrideInspectorTopPadding);
-    if (const auto collection = collectionView()) collection->reloadData(false);
+    if (const auto collection = collectionView()) {
+        std::unordered_map<GUID, std::string_view> shown;
+        for (const InspectorControlGroup& g : groups)
+            for (const AnyInspectorControl& c : g.controls) {
+                shown.insert_or_assign(c.id(), c.cellId());
+                const auto before = mShownCellIds.find(c.id());
+                if (before != mShownCellIds.end() && before->second != c.cellId()) mLeaving.insert(c.id());
+            }
+        if (!mLeaving.empty()) {
+            collection->reloadData(false);
+            mLeaving.clear();
+        }
+        mShownCellIds = std::move(shown);
+        collection->reloadData(false);
+    }
 
     const auto view = inspectorView.lock();
     if (!view) return;
@@ -212,7 +226,7 @@ int64_t InspectorViewController::collectionViewProNumberOfItemsInSection(Collect
 
 GUID InspectorViewController::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
     const AnyInspectorControl* c = control(indexPath);
-    return c ? c->id() : GUID();
+    return c && !mLeaving.contains(c->id()) ? c->id() : GUID();
 }
 
 std::shared_ptr<CollectionViewProCell> InspectorViewController::collectionViewProCellForItemAt(
@@ -233,7 +247,7 @@ std::shared_ptr<CollectionViewProCell> InspectorViewController::collectionViewPr
 
 void InspectorViewController::collectionViewProRefreshCell(CollectionViewPro&, CollectionViewProCell& cell) {
     const AnyInspectorControl* c = control(cell.indexPath);
-    if (c && c->is<DropdownControl>())
+    if (c && c->is<DropdownControl>() && cell.cellType == DropdownControl::cellId)
         if (auto* inspectorCell = dynamic_cast<InspectorControlCell*>(&cell)) inspectorCell->configure(*c);
 }
 

@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
@@ -117,6 +120,10 @@ private:
     std::shared_ptr<ui::LayoutConstraint> mCollectionViewTopConstraint;
     std::shared_ptr<KeyboardScrollOffsetView> mContainer;
     bool mNeedsInitialRefresh = true;
+    // The cell identifier each control id had at the last reload; ids whose kind changed since
+    // leave the collection for one reload, so that their cells are made anew of the right class.
+    std::unordered_map<GUID, std::string_view> mShownCellIds;
+    std::unordered_set<GUID> mLeaving;
 };
 
 }  // namespace pemlark
