@@ -20,7 +20,7 @@ namespace pemlark::inspectortest {
 
 struct GalleryModel {
     float opacity = 0.65f;
-    float size = 12;
+    float size = 10;
     bool visible = true;
     bool locked = false;
     std::string blendMode = "Multiply";
@@ -35,6 +35,13 @@ struct GalleryModel {
     KeyboardShortcut shortcut{KeyboardModifierKey::command, "k"};
     bool customShortcut = true;
     std::vector<std::string> events;
+    // Also told each opacity the slider reports (an editing screen records it).
+    std::function<void(const ContinuousValue<float>&)> onOpacity;
+    // After every change a control made (the screen refreshes its inspector).
+    std::function<void()> changed;
+    void didChange() const {
+        if (changed) changed();
+    }
     std::shared_ptr<SegmentedControl<int64_t>> segments;
     std::shared_ptr<Button> listButton = Button::make(ui::ButtonType::system);
 
@@ -86,7 +93,8 @@ inline std::vector<InspectorControlGroup> galleryGroups(const std::shared_ptr<Ga
                                 .current = [m] { return m->opacity; },
                                 .onChange = [m](const ContinuousValue<float>& v) {
                                     m->opacity = v.currentValue;
-                                    m->events.push_back("opacity " + v.state.debugDescription());
+                                    if (m->onOpacity) m->onOpacity(v);
+                                    m->didChange();
                                 },
                                 .format = percent});
             g.add(DropdownControl{.id = GUID("gallery.blend"), .label = "Blend mode",
@@ -95,11 +103,16 @@ inline std::vector<InspectorControlGroup> galleryGroups(const std::shared_ptr<Ga
                                       m->blendMode = item.title;
                                       m->events.push_back("blend " + item.title);
                                       c.dismiss();
+                                      m->didChange();
                                   },
                                   .options = galleryBlendModes(),
                                   .button = m->listButton});
             g.add(ToggleControl{.id = GUID("gallery.visible"), .label = "Visible", .current = [m] { return m->visible; },
-                                .onChange = [m](bool on) { m->visible = on; m->events.push_back(on ? "visible on" : "visible off"); }});
+                                .onChange = [m](bool on) {
+                                    m->visible = on;
+                                    m->events.push_back(on ? "visible on" : "visible off");
+                                    m->didChange();
+                                }});
             g.add(ToggleControl{.id = GUID("gallery.locked"), .label = "Locked (disabled)", .current = [m] { return m->locked; },
                                 .onChange = [m](bool on) { m->locked = on; }, .disabledIf = [] { return true; }});
         }));
@@ -129,7 +142,11 @@ inline std::vector<InspectorControlGroup> galleryGroups(const std::shared_ptr<Ga
             g.add(InputControl<std::string>{.id = GUID("gallery.name"), .label = "Name", .value = [m] { return m->name; },
                                             .onValueChange = [m](const std::string& v) { m->name = v; }});
             g.add(InputControl<float>{.id = GUID("gallery.size"), .label = "Size", .value = [m] { return m->size; },
-                                      .onValueChange = [m](const float& v) { m->size = v; m->events.push_back("size " + std::to_string(int(v))); }});
+                                      .onValueChange = [m](const float& v) {
+                                          m->size = v;
+                                          m->events.push_back("size " + std::to_string(int(v)));
+                                          m->didChange();
+                                      }});
             g.add(DualInputControl<int64_t>{.id = GUID("gallery.resolution"), .leftLabel = "W", .rightLabel = "H",
                                             .leftValue = [m] { return m->width; }, .rightValue = [m] { return m->height; },
                                             .onLeftValueChange = [m](const int64_t& v) { m->width = v; },
@@ -146,6 +163,7 @@ inline std::vector<InspectorControlGroup> galleryGroups(const std::shared_ptr<Ga
                                               m->customShortcut = s.has_value();
                                               m->shortcut = s.value_or(KeyboardShortcut{KeyboardModifierKey::command, "l"});
                                               m->events.push_back("shortcut " + m->shortcut.description());
+                                              m->didChange();
                                           }});
         }));
         screen.add(InspectorControlGroup::build(std::nullopt, [&](InspectorControlGroupBuilder& g) {

@@ -257,9 +257,15 @@ void DropdownViewController::viewDidLoad() {
 }
 
 void DropdownViewController::viewDidLayoutSubviews() {
+    // Once it has its real size, and again at a new width (rows are as wide as the view).
+    if (const auto collection = collectionView(); collection && collection->bounds().size != mLaidOutCollectionSize) {
+        mLaidOutCollectionSize = collection->bounds().size;
+        collection->setNeedsLayout();
+    }
     const graphics::Size size = view()->bounds().size;
-    if (mLayoutReady || size.width <= 0 || size.height <= 0) return;
+    if (size.width <= 0 || size.height <= 0 || (mLayoutReady && size.width == mLaidOutWidth)) return;
     mLayoutReady = true;
+    mLaidOutWidth = size.width;
     reload();
     scrollToSelectedItem();
 }

@@ -145,6 +145,8 @@ private:
     [[nodiscard]] const DropdownControl::Item* item(PMIndexPath indexPath) const;
     std::weak_ptr<CollectionViewPro> mCollectionView;
     bool mLayoutReady = false;
+    double mLaidOutWidth = 0;
+    graphics::Size mLaidOutCollectionSize;  // the live cells follow a new size
 };
 
 }  // namespace pemlark

@@ -130,8 +130,11 @@ void InspectorViewController::viewDidLoad() {
 }
 
 void InspectorViewController::viewDidLayoutSubviews() {
-    if (!mNeedsInitialRefresh) return;
+    // Rows are as wide as the view: a new width lays them out again.
+    const double width = view()->bounds().width();
+    if (!mNeedsInitialRefresh && width == mLaidOutWidth) return;
     mNeedsInitialRefresh = false;
+    mLaidOutWidth = width;
     refresh();
 }
 
@@ -179,6 +182,12 @@ void InspectorViewController::refresh() {
         }
         mShownCellIds = std::move(shown);
         collection->reloadData(false);
+        // A reload inside a layout pass may meet the collection before it has its size: its next
+        // pass picks the live cells again.
+        if (collection->scrollView() && collection->scrollView()->bounds().size != mLaidOutCollectionSize) {
+            mLaidOutCollectionSize = collection->scrollView()->bounds().size;
+            collection->setNeedsLayout();
+        }
     }
 
     const auto view = inspectorView.lock();

@@ -120,10 +120,12 @@ private:
     std::shared_ptr<ui::LayoutConstraint> mCollectionViewTopConstraint;
     std::shared_ptr<KeyboardScrollOffsetView> mContainer;
     bool mNeedsInitialRefresh = true;
+    double mLaidOutWidth = 0;
     // The cell identifier each control id had at the last reload; ids whose kind changed since
     // leave the collection for one reload, so that their cells are made anew of the right class.
     std::unordered_map<GUID, std::string_view> mShownCellIds;
     std::unordered_set<GUID> mLeaving;
+    graphics::Size mLaidOutCollectionSize;
 };
 
 }  // namespace pemlark

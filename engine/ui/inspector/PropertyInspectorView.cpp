@@ -105,6 +105,8 @@ void PropertyInspectorView::navigationController(NavigationController&, ui::View
     if (const auto d = delegate.lock()) d->inspectorWillHideNavigationBar();
     mNavigationController->isNavigationBarHidden = true;
     if (mToolbar) mToolbar->view()->setHidden(false);
+    // The root shows again: it reads its controls afresh, as on every appearance.
+    if (mNavigationController->viewControllers().size() > 1) mInspector->refresh();
 }
 
 }  // namespace pemlark
