@@ -125,9 +125,16 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     const std::string from = sessionCentre(thumb);
     const std::string to = sessionPoint(thumb, {thumb.bounds().width() / 2 - 120, thumb.bounds().height() / 2});
     const std::string half = sessionPoint(thumb, {thumb.bounds().width() / 2 - 60, thumb.bounds().height() / 2});
-    drive("mousemove --sync --window " + id + " " + from + " mousedown 1 mousemove --sync --window " + id + " " + half +
-              " mousemove --sync --window " + id + " " + to + " mouseup 1",
-          [&] { return steps() > stepsBefore; });
+    // Each part of the drag its own command, with turns between: the press is held, then moved.
+    const auto part = [&](const std::string& command) {
+        std::string output;
+        ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
+        for (int i = 0; i < 10; ++i) turn();
+    };
+    part("mousemove --sync --window " + id + " " + from + " mousedown 1");
+    part("mousemove --sync --window " + id + " " + half);
+    part("mousemove --sync --window " + id + " " + to);
+    drive("mouseup 1", [&] { return steps() > stepsBefore; });
     EXPECT_LT(path->opacity, 0.6f) << "dragged to the left";
     EXPECT_EQ(steps(), stepsBefore + 1) << "the whole drag one undo step";
     EXPECT_EQ(model->opacity, path->opacity);

@@ -106,13 +106,6 @@ void ButtonStackControlCell::configure(const AnyInspectorControl& any) {
     }
 }
 
-void ButtonStackControlCell::refresh() {
-    InspectorControlCell::refresh();
-    if (!mControl) return;
-    const auto stack = stackView();
-    ui::EdgeInsets margins = stack->layoutMargins();
-    margins.left = margins.right = mControl->margin;
-    stack->setLayoutMargins(margins);
-}
+double ButtonStackControlCell::stackSideMargin() const { return mControl ? mControl->margin : MARGIN; }
 
 }  // namespace pemlark

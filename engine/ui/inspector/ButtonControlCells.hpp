@@ -61,7 +61,10 @@ public:
 
     // Keeps its buttons, adding or removing only the difference.
     void configure(const AnyInspectorControl& control) override;
-    void refresh() override;
+
+protected:
+    // The control's margin in place of the base's 18 points, at every refresh.
+    [[nodiscard]] double stackSideMargin() const override;
 
 private:
     std::optional<ButtonStackControl> mControl;

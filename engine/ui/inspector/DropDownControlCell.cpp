@@ -73,12 +73,18 @@ void DropDownControlCell::apply() {
     if (!shown) return;
     shown->setText(value);
     // The platform's label font unless the matching item brings its own; the last group with a
-    // matching item that has a font wins.
-    shown->setFont(nullptr);
+    // matching item that has a font wins. Set only when it changes: a new font lays the row out.
+    std::shared_ptr<const text::PlatformFont> font;
     for (const DropdownControl::Group& group : mGroups) {
         const auto match = std::find_if(group.items.begin(), group.items.end(),
                                         [&](const DropdownControl::Item& item) { return item.title == value; });
-        if (match != group.items.end() && match->font) shown->setFont(match->font->withSize(VALUE_FONT_SIZE));
+        if (match != group.items.end() && match->font) font = match->font;
+    }
+    const auto& current = shown->font();
+    if (!font) {
+        if (current) shown->setFont(nullptr);
+    } else if (!current || current->fontName() != font->fontName() || current->pointSize() != VALUE_FONT_SIZE) {
+        shown->setFont(font->withSize(VALUE_FONT_SIZE));
     }
 }
 

@@ -69,8 +69,9 @@ void InspectorControlCell::refresh() {
     CollectionViewProCell::refresh();
     if (const auto stack = stackView()) {
         ui::EdgeInsets margins = stack->layoutMargins();
-        if (margins.left != MARGIN || margins.right != MARGIN) {
-            margins.left = margins.right = MARGIN;
+        const double side = stackSideMargin();
+        if (margins.left != side || margins.right != side) {
+            margins.left = margins.right = side;
             stack->setLayoutMargins(margins);
         }
     }

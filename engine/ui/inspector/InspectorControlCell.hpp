@@ -71,6 +71,8 @@ protected:
         return *typed;
     }
     [[noreturn]] static void wrongControlType(const AnyInspectorControl& control);
+    // The left and right margins of the stack that refresh sets.
+    [[nodiscard]] virtual double stackSideMargin() const { return MARGIN; }
     // Touch feedback of tappable rows: "Foreground" at 5 % on the content background.
     void setHighlighted(bool highlighted);
 

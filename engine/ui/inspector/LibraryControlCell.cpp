@@ -48,7 +48,7 @@ void LibraryControlCell::apply() {
     if (const auto l = label()) l->setText(c.label);
     if (const auto value = valueLabel()) {
         value->setText(c.current ? c.current() : std::string());
-        value->setFont(nullptr);
+        if (value->font()) value->setFont(nullptr);  // the platform's label font
     }
     mBrushTextureThumbnailHandle.reset();
     if (c.brushTextureThumbnailHandle) mBrushTextureThumbnailHandle = c.brushTextureThumbnailHandle();

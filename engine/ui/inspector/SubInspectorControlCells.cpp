@@ -131,7 +131,12 @@ void KeyboardShortcutControlCell::updateShortcutDisplay() {
         mShortcutLabel->setTextColor(c.formLabelColor);
     }
     if (mDeleteButton->isHidden() != recording) mDeleteButton->setHidden(recording);
-    stackView()->setCustomSpacing(recording ? 0 : 10, *mShortcutLabel);
+    // Changed only when it differs: a new spacing rebuilds the stack.
+    const double spacing = recording ? 0 : 10;
+    if (spacing != mSpacingAfterShortcutLabel) {
+        mSpacingAfterShortcutLabel = spacing;
+        stackView()->setCustomSpacing(spacing, *mShortcutLabel);
+    }
 }
 
 void KeyboardShortcutControlCell::toggleRecording() {
@@ -146,8 +151,12 @@ bool KeyboardShortcutControlCell::resignFirstResponder() {
     return resigned;
 }
 
-void KeyboardShortcutControlCell::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent&) {
-    if (!isRecording()) return;
+void KeyboardShortcutControlCell::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent& event) {
+    if (!isRecording()) {
+        InspectorControlCell::pressesBegan(presses, event);
+        return;
+    }
+    // While recording the presses are the shortcut's, never passed on.
     KeyboardShortcut shortcut;
     for (const ui::Press& press : presses) {
         if (!press.key) continue;

@@ -74,6 +74,7 @@ private:
     std::shared_ptr<ui::Label> mShortcutLabel;
     std::shared_ptr<Button> mDeleteButton;
     std::optional<KeyboardShortcutControl> mControl;
+    double mSpacingAfterShortcutLabel = -1;
 };
 
 class SectionSeparatorControlCell final : public InspectorControlCell {
