@@ -474,14 +474,13 @@ void drawingDragHover(benchmark::State& state) {
         }
     }
     editor.editor()->refresh();
-    FlattenedHierarchy rows(FlattenedHierarchyState{},
-                            std::make_shared<AnimationLayerVisualHierarchyResolver>(setup.editor),
-                            FlattenedHierarchyOrder::topToBottom, false);
-    rows.refresh();
+    FlattenedHierarchy rows(std::make_shared<AnimationLayerVisualHierarchyResolver>(setup.editor), nullptr,
+                            FlattenedHierarchy::Order::bottomToTop, false);
     const auto& nodes = rows.nodes();
     const auto rowOf = [&](const GUID& id) {
-        return int64_t(std::find_if(nodes.begin(), nodes.end(), [&](const FlattenedNode& n) { return n.id == id; }) -
-                       nodes.begin());
+        return int64_t(
+            std::find_if(nodes.begin(), nodes.end(), [&](const FlatHierarchyNode& n) { return n.id == id; }) -
+            nodes.begin());
     };
     const int64_t sourceRow = rowOf(source->id()), targetRow = rowOf(target->id());
 

@@ -68,7 +68,7 @@ struct Panel {
     explicit Panel(double scale) : window(std::make_shared<ui::Window>(SIZE, scale)) {
         useProgramIcons();
         window->setRootViewController(screen);
-        inspector = PropertyInspectorView::create({}, *screen);
+        inspector = PropertyInspectorView::create({}, screen);
         inspector->delegate = screen;
         const auto& root = screen->view();
         root->addSubview(inspector);

@@ -33,11 +33,10 @@ function(pemlark_apply_common target)
 endfunction()
 
 # Areas compiled file by file while their files are still being written; the others compile in
-# unity batches of eight files. The sanitizer preset, built once from clean in CI, takes 32: a unit
-# of sixteen files compiles in about four fifths of the time of two units of eight, and one of 32
-# in about five sixths of the time of two of sixteen (the instrumented copies of the inline and
-# template functions the files share are compiled once), but an edit recompiles the whole unit.
-# File-local names of one area's files must differ, since 32 of them share a unit.
+# unity batches of eight files. The sanitizer preset, built once from clean in CI, takes sixteen:
+# a unit of sixteen files compiles in about four fifths of the time of two units of eight, but an
+# edit recompiles the whole unit. Units of 32 saved 11 to 17 % in the model and editor areas but
+# only 3 % of the whole instrumented library, while twice as many file-local names meet in a unit.
 set(PEMLARK_NO_UNITY_AREAS)
 set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 

@@ -82,6 +82,12 @@ public:
         return nullptr;
     }
     [[nodiscard]] virtual bool canSerialize() const { return false; }
+    // False for a resource that holds nothing to write yet (a thumbnail not drawn): the manager
+    // writes no file for it and reports no failure.
+    [[nodiscard]] virtual bool hasContentToWrite(const Resource& resource) const {
+        (void)resource;
+        return true;
+    }
     // The bytes to write; none means the serialisation failed.
     virtual std::optional<std::vector<std::byte>> serialize(const Resource& resource) {
         (void)resource;

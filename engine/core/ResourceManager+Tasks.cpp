@@ -119,7 +119,7 @@ void ResourceManager::runWrite(const std::shared_ptr<WriteJob>& job) {
     }
     Resource& resource = *job->resource;
     bool written = true;
-    const bool serializable = job->loader && job->loader->canSerialize();
+    const bool serializable = job->loader && job->loader->canSerialize() && job->loader->hasContentToWrite(resource);
     if (job->path && serializable) {
         resource.setLastPersistedDate(Date::now());
         const std::optional<std::vector<std::byte>> data = job->loader->serialize(resource);

@@ -113,6 +113,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     editorOptions.tryToSelectLayerForBrushWithType = mOptions.tryToSelectLayerForBrushWithType;
     editorOptions.ownedByAnimationEditor = true;
     editorOptions.history = mHistory;
+    editorOptions.customToolbarGroup = mOptions.customToolbarGroup;
     editorOptions.pixelLayerSize = Int2{mCurrentClip->resolution.width, mCurrentClip->resolution.height};
     editorOptions.pixelFormat = mProject->pixelFormat();
 

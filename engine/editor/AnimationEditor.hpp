@@ -26,6 +26,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/Forward.hpp"
+#include "engine/toolkit/Forward.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/model/values/LayerType.hpp"
@@ -63,6 +64,8 @@ struct AnimationEditorOptions {
     std::optional<AnimationClipHandle> clipHandle;  // none: the project's selected clip
     std::function<void(LayerType)> tryToSelectLayerForBrushWithType;
     std::optional<graphics::Rect> initialEditorFrame;  // none: the bounds of the hosting view
+    // Handed to the Editor's options.
+    std::shared_ptr<ToolbarItemGroup> customToolbarGroup;
     // Off: playback advances only by advanceFrame() (no real-time thread).
     bool playbackThread = true;
 

@@ -43,7 +43,6 @@ struct Clipboard;
 struct CopiedSharedTexture;
 struct CopyPasteType;
 struct EditStackParentContext;
-struct FlattenedIndexDescription;
 struct PropertyId;
 struct Selection;
 struct StashedClipboardImport;

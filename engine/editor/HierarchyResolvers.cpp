@@ -19,12 +19,12 @@ std::shared_ptr<GroupLayer> hierarchyGroupOf(const std::weak_ptr<AnimationEditor
 
 }  // namespace
 
-std::vector<GUID> AnimationLayerVisualHierarchyResolver::roots() const {
+std::vector<GUID> AnimationLayerVisualHierarchyResolver::getRootIds() const {
     const auto e = mEditor.lock();
     return e ? e->currentClip()->data.animationLayerOrder : std::vector<GUID>{};
 }
 
-std::vector<GUID> AnimationLayerVisualHierarchyResolver::children(const GUID& id) const {
+std::vector<GUID> AnimationLayerVisualHierarchyResolver::getChildren(const GUID& id) const {
     const auto group = hierarchyGroupOf(mEditor, id);
     return group ? group->children : std::vector<GUID>{};
 }
@@ -34,12 +34,12 @@ bool AnimationLayerVisualHierarchyResolver::isCollapsed(const GUID& id) const {
     return group && group->collapsed;
 }
 
-std::vector<GUID> AnimationLayerTransformHierarchyResolver::roots() const {
+std::vector<GUID> AnimationLayerTransformHierarchyResolver::getRootIds() const {
     const auto e = mEditor.lock();
     return e ? e->currentClip()->data.transformHierarchy.roots : std::vector<GUID>{};
 }
 
-std::vector<GUID> AnimationLayerTransformHierarchyResolver::children(const GUID& id) const {
+std::vector<GUID> AnimationLayerTransformHierarchyResolver::getChildren(const GUID& id) const {
     const auto e = mEditor.lock();
     if (!e) return {};
     const auto& children = e->currentClip()->data.transformHierarchy.children;
@@ -47,15 +47,15 @@ std::vector<GUID> AnimationLayerTransformHierarchyResolver::children(const GUID&
     return it == children.end() ? std::vector<GUID>{} : it->second;
 }
 
-std::vector<GUID> DrawingLayerHierarchyResolver::roots() const {
+std::vector<GUID> DrawingLayerHierarchyResolver::getRootIds() const {
     return mEditor.expired() || !mDrawing ? std::vector<GUID>{} : mDrawing->layers;
 }
 
-std::vector<GUID> SelectionHierarchyResolver::roots() const {
+std::vector<GUID> SelectionHierarchyResolver::getRootIds() const {
     return mEditor.expired() ? std::vector<GUID>{} : mRoots;
 }
 
-std::vector<GUID> SelectionHierarchyResolver::children(const GUID& id) const {
+std::vector<GUID> SelectionHierarchyResolver::getChildren(const GUID& id) const {
     const auto e = mEditor.lock();
     const auto group = hierarchyGroupOf(mEditor, id);
     return group ? selectableLayers(group->children, mFrame, e.get()) : std::vector<GUID>{};

@@ -16,8 +16,8 @@ namespace pemlark {
 class AnimationLayerVisualHierarchyResolver final : public Hierarchy {
 public:
     explicit AnimationLayerVisualHierarchyResolver(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
-    [[nodiscard]] std::vector<GUID> roots() const override;
-    [[nodiscard]] std::vector<GUID> children(const GUID& id) const override;
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID& id) const override;
     [[nodiscard]] bool isCollapsed(const GUID& id) const override;
 
 private:
@@ -27,8 +27,8 @@ private:
 class AnimationLayerTransformHierarchyResolver final : public Hierarchy {
 public:
     explicit AnimationLayerTransformHierarchyResolver(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
-    [[nodiscard]] std::vector<GUID> roots() const override;
-    [[nodiscard]] std::vector<GUID> children(const GUID& id) const override;
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID& id) const override;
     [[nodiscard]] bool isCollapsed(const GUID&) const override { return false; }
 
 private:
@@ -39,8 +39,8 @@ class DrawingLayerHierarchyResolver final : public Hierarchy {
 public:
     DrawingLayerHierarchyResolver(std::weak_ptr<AnimationEditor> editor, std::shared_ptr<const AnimationDrawing> drawing)
         : mEditor(std::move(editor)), mVisual(mEditor), mDrawing(std::move(drawing)) {}
-    [[nodiscard]] std::vector<GUID> roots() const override;
-    [[nodiscard]] std::vector<GUID> children(const GUID& id) const override { return mVisual.children(id); }
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID& id) const override { return mVisual.getChildren(id); }
     [[nodiscard]] bool isCollapsed(const GUID& id) const override { return mVisual.isCollapsed(id); }
 
 private:
@@ -54,8 +54,8 @@ class SelectionHierarchyResolver final : public Hierarchy {
 public:
     SelectionHierarchyResolver(std::weak_ptr<AnimationEditor> editor, int64_t frame, std::vector<GUID> roots)
         : mEditor(std::move(editor)), mFrame(frame), mRoots(std::move(roots)) {}
-    [[nodiscard]] std::vector<GUID> roots() const override;
-    [[nodiscard]] std::vector<GUID> children(const GUID& id) const override;
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID& id) const override;
     [[nodiscard]] bool isCollapsed(const GUID&) const override { return false; }
 
 private:

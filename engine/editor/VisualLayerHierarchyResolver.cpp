@@ -15,7 +15,7 @@ std::shared_ptr<GroupLayer> visualResolverGroupOf(const std::weak_ptr<Editor>& e
 
 }  // namespace
 
-std::vector<GUID> VisualLayerHierarchyResolver::roots() const {
+std::vector<GUID> VisualLayerHierarchyResolver::getRootIds() const {
     const auto editor = mEditor.lock();
     if (!editor) return {};
     if (mHasDrawing) {
@@ -27,7 +27,7 @@ std::vector<GUID> VisualLayerHierarchyResolver::roots() const {
     return drawing ? drawing->layers : std::vector<GUID>{};
 }
 
-std::vector<GUID> VisualLayerHierarchyResolver::children(const GUID& id) const {
+std::vector<GUID> VisualLayerHierarchyResolver::getChildren(const GUID& id) const {
     const auto group = visualResolverGroupOf(mEditor, id);
     return group ? group->children : std::vector<GUID>{};
 }

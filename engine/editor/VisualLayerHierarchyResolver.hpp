@@ -16,8 +16,8 @@ class VisualLayerHierarchyResolver final : public Hierarchy {
 public:
     explicit VisualLayerHierarchyResolver(std::weak_ptr<Editor> editor, std::weak_ptr<AnimationDrawing> drawing = {})
         : mEditor(std::move(editor)), mDrawing(std::move(drawing)), mHasDrawing(!mDrawing.expired()) {}
-    [[nodiscard]] std::vector<GUID> roots() const override;
-    [[nodiscard]] std::vector<GUID> children(const GUID& id) const override;
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID& id) const override;
     [[nodiscard]] bool isCollapsed(const GUID& id) const override;
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,6 @@ std::shared_ptr<VideoClipLoader> VideoClipLoader::make(std::optional<uint64_t> a
     loader->mSessionObserver = media::AudioSession::shared().addMediaServicesResetObserver([weak] {
         if (const auto l = weak.lock()) l->onMediaServicesResetBySystem();
     });
-    loader->scheduleTimer();
     if (availableMemory.value_or(get_available_memory()) <= LOW_MEMORY_BYTES) loader->mHighResDecoderWeight = 2;
     return loader;
 }
@@ -36,12 +36,16 @@ void VideoClipLoader::scheduleTimer() {
     const std::weak_ptr<VideoClipLoader> weak = weak_from_this();
     const auto interval = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(OLD_DECODER_RELEASE_INTERVAL));
-    // Repeats while the loader lives.
+    // Repeats while idle decoders wait in a pool, so that a loader with none wakes nobody.
     Threads::main().queue->asyncAfter(interval, [weak] {
-        if (const auto loader = weak.lock()) {
-            loader->releaseOldPlaybackItems(OLD_DECODER_RELEASE_INTERVAL);
-            loader->scheduleTimer();
-        }
+        const auto loader = weak.lock();
+        if (!loader) return;
+        loader->releaseOldPlaybackItems(OLD_DECODER_RELEASE_INTERVAL);
+        std::lock_guard lock(loader->mPlaybackDataLock);
+        const bool idleLeft = std::any_of(loader->mPlaybackData.begin(), loader->mPlaybackData.end(),
+                                          [](const auto& entry) { return !entry.second.playbackItemsPool.empty(); });
+        if (idleLeft) loader->scheduleTimer();
+        else loader->mReleaseTimerScheduled = false;
     });
 }
 
@@ -155,6 +159,10 @@ void VideoClipLoader::returnPlaybackItem(const std::shared_ptr<PlaybackItem>& it
         record = mPlaybackData.emplace(clipId, std::move(data)).first;
     }
     record->second.playbackItemsPool[playbackId] = item;
+    if (!mReleaseTimerScheduled) {
+        mReleaseTimerScheduled = true;
+        scheduleTimer();
+    }
 }
 
 void VideoClipLoader::releaseOldPlaybackItems(double olderThan) {

@@ -106,10 +106,12 @@ private:
     // playbackDataLock held.
     ClipPlaybackData& ensurePlaybackData(const GUID& clipId, const std::filesystem::path& url);
     bool releaseLeastRecentlyUsedItem(int64_t& remainingWeight);
+    // The release timer's next run, from the main queue; playbackDataLock held or not yet shared.
     void scheduleTimer();
 
     std::unordered_map<GUID, ClipPlaybackData> mPlaybackData;  // guarded by mPlaybackDataLock
     int64_t mCurrentGeneration = 1;                              // guarded by mPlaybackDataLock
+    bool mReleaseTimerScheduled = false;                         // guarded by mPlaybackDataLock
     std::mutex mPlaybackDataLock;
     int64_t mHighResDecoderWeight = 1;
     uint64_t mSessionObserver = 0;

@@ -11,6 +11,7 @@ class RealtimeThread;
 class RenderQueue;
 class RenderTimer;
 class Renderer;
+struct CompositeEffectProps;
 struct MeshData;
 struct TSSAContext;
 enum class BlendMode : uint8_t;

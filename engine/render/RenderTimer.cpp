@@ -75,6 +75,11 @@ void RenderTimer::setForceRender(bool force) {
     updateLink();
 }
 
+void RenderTimer::setIdleCondition(std::function<bool()> isIdle) {
+    mIsIdle = std::move(isIdle);
+    updateLink();
+}
+
 void RenderTimer::setEnabled(bool enabled) {
     mEnabled = enabled;
     updateLink();
@@ -106,7 +111,7 @@ void RenderTimer::dropDisplayLink() {
 
 void RenderTimer::displayCallback() {
     const double now = ui::mediaTime();
-    const bool due = mFps != 0 && mLastRenderTime + mRenderInterval <= now + mAccuracy;
+    const bool due = mFps != 0 && !isIdle() && mLastRenderTime + mRenderInterval <= now + mAccuracy;
     if (!(mForceRender || due) || !mEnabled) return;
     fireNow();
 }
@@ -116,6 +121,8 @@ void RenderTimer::fireNow() {
     mForceRender = false;
     updateLink();
     if (mFire) mFire();
+    // What the fire did may have left the owner idle, or busy again.
+    updateLink();
 }
 
 std::shared_ptr<RenderTimerGroup> RenderTimerGroup::make() {

@@ -45,9 +45,15 @@ public:
     [[nodiscard]] double accuracy() const { return mAccuracy; }
     void setAccuracy(double accuracy) { mAccuracy = accuracy; }
     [[nodiscard]] bool hasDisplayLink() const { return mDisplayLink != nullptr; }
-    // Enabled, and forced or of a non-zero rate. A link no timer of which can fire is paused, so
-    // that an idle run loop sleeps.
-    [[nodiscard]] bool canFire() const { return mEnabled && (mFps != 0 || mForceRender); }
+    // While it holds, the rate asks for no frames (a forced render still fires): the owner has
+    // nothing that changes from frame to frame. It is asked after every fire and at wake().
+    void setIdleCondition(std::function<bool()> isIdle);
+    // The owner's state read by the idle condition changed: its link resumes when the timer can
+    // fire again.
+    void wake() { updateLink(); }
+    // Enabled, and forced or of a non-zero rate that is not idle. A link no timer of which can
+    // fire is paused, so that an idle run loop sleeps.
+    [[nodiscard]] bool canFire() const { return mEnabled && (mForceRender || (mFps != 0 && !isIdle())); }
     // Its own link is added and not paused.
     [[nodiscard]] bool isTicking() const;
 
@@ -62,8 +68,10 @@ private:
     void fireNow();
     // Pauses or resumes the link that ticks the timer (its own or its group's).
     void updateLink();
+    [[nodiscard]] bool isIdle() const { return mIsIdle && mIsIdle(); }
 
     std::function<void()> mFire;
+    std::function<bool()> mIsIdle;
     double mFps = 0;
     bool mForceRender = false;
     bool mEnabled = true;

@@ -3,6 +3,8 @@
 // error log in Engine+ErrorLog.cpp, the shared library and fonts in Engine+SharedLibrary.cpp.
 #include "engine/root/Engine.hpp"
 
+#include "engine/editor/toolhost/Editor.hpp"
+
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushLibrary.hpp"
 #include "engine/brush/BrushManager.hpp"
@@ -140,7 +142,10 @@ ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjec
 
 std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
                                                        std::optional<graphics::Rect> initialViewFrame) const {
-    return std::make_shared<EditorViewController>(std::move(editor), initialViewFrame);
+    const std::shared_ptr<Editor> shown = editor.lock();
+    auto screen = std::make_shared<EditorViewController>(editor, initialViewFrame);
+    screen->inject(std::move(editor), shown ? shown->options().customToolbarGroup : nullptr, initialViewFrame);
+    return screen;
 }
 
 void Engine::copyDefaultResourcesToDisk() {

@@ -33,20 +33,17 @@ bool isFolder(const std::filesystem::path& url) {
 }
 
 // One project package being copied: the id map (each old id entered once, under a fresh id) and
-// the steps that rewrite the copy. A step that fails says why on standard output.
+// the steps that rewrite the copy. A step that fails gives the reason, which duplicateProject prints.
 class PackageCopy {
 public:
     PackageCopy(Project& project, ProjectResources& resources, std::filesystem::path source, std::filesystem::path copy)
         : mProject(project), mResources(resources), mSource(std::move(source)), mCopy(std::move(copy)) {}
 
-    bool fail(const std::string& why) const {
-        printLine("Project duplication of " + mSource.string() + " failed: " + why);
-        return false;
-    }
+    [[nodiscard]] static Error fail(const std::string& why) { return Error::io(why); }
 
-    // A fresh id for old; false when old was entered before (ids shared by two things).
-    bool enter(const GUID& old, const GUID& fresh) {
-        if (mMap.emplace(old, fresh).second) return true;
+    // A fresh id for old; fails when old was entered before (ids shared by two things).
+    Status enter(const GUID& old, const GUID& fresh) {
+        if (mMap.emplace(old, fresh).second) return {};
         return fail("the id " + old.text() + " is used twice");
     }
     [[nodiscard]] std::optional<GUID> mapped(const GUID& old) const {
@@ -55,46 +52,44 @@ public:
     }
     [[nodiscard]] bool contains(const GUID& old) const { return mMap.contains(old); }
     // A fresh id for an id that names files of the package.
-    std::optional<GUID> enterFileId(const GUID& old) {
-        if (!FileIO::fileNameForId(old.text())) {
-            fail("the id \"" + old.text() + "\" cannot name a file");
-            return std::nullopt;
-        }
+    Result<GUID> enterFileId(const GUID& old) {
+        if (!FileIO::fileNameForId(old.text())) return fail("the id \"" + old.text() + "\" cannot name a file");
         GUID fresh;
-        if (!enter(old, fresh)) return std::nullopt;
+        PEMLARK_TRY(enter(old, fresh));
         return fresh;
     }
 
     // Moves a file of the copy to its new name; a file the source package lacks is not looked
     // for, one it has must arrive.
-    bool moveFile(const std::filesystem::path& inSource, const std::filesystem::path& from,
-                  const std::filesystem::path& to) const {
-        if (!FileIO::fileExists(inSource)) return true;
-        if (FileIO::move(from, to)) return true;
+    Status moveFile(const std::filesystem::path& inSource, const std::filesystem::path& from,
+                    const std::filesystem::path& to) const {
+        if (!FileIO::fileExists(inSource)) return {};
+        if (FileIO::move(from, to)) return {};
         return fail("cannot move " + from.string() + " to " + to.string());
     }
     [[nodiscard]] std::filesystem::path inSource(const std::filesystem::path& fileOfCopy) const {
         return mSource / fileOfCopy.lexically_relative(mCopy);
     }
 
-    bool textures();
-    bool videos();
-    bool audioClips();
-    bool clips();
+    Status textures();
+    Status videos();
+    Status audioClips();
+    Status clips();
     void sharedTextures();
     void deletionBookkeeping();
-    bool folders();
-    bool scenes();
+    Status folders();
+    Status scenes();
     void editState();
-    bool thumbnails() const;
+    Status thumbnails() const;
 
 private:
     // The stored description of a video or audio clip, under the new id; it must be there.
     template <class Clip>
-    bool rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to, const GUID& fresh) const;
-    bool copyClip(const GUID& old, const GUID& fresh);
+    Status rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to,
+                              const GUID& fresh) const;
+    Status copyClip(const GUID& old, const GUID& fresh);
     // The copies of a duplication join the clip's new drawings and layers and the id map.
-    bool record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers);
+    Status record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers);
     void remapReferences(const LayerStorage& layers) const;
     void remapData(AnimationClip& clip) const;
     [[nodiscard]] std::unordered_set<GUID> mappedSet(const std::unordered_set<GUID>& ids) const;
@@ -109,22 +104,22 @@ private:
     std::unordered_set<AnimationClipHandle> mClips;
 };
 
-bool PackageCopy::textures() {
+Status PackageCopy::textures() {
     std::unordered_set<TextureHandle> copies;
     for (const TextureHandle& texture : mResources.textures.value()) {
-        const std::optional<GUID> fresh = enterFileId(texture.id());
-        if (!fresh) return false;
+        const Result<GUID> fresh = enterFileId(texture.id());
+        if (!fresh) return fresh.error();
         copies.insert(TextureHandle(*fresh, texture.size(), mProject.pixelFormat(), false));
         const std::filesystem::path from = ProjectManager::pathForTexture(texture.id(), mCopy);
-        if (!moveFile(inSource(from), from, ProjectManager::pathForTexture(*fresh, mCopy))) return false;
+        PEMLARK_TRY(moveFile(inSource(from), from, ProjectManager::pathForTexture(*fresh, mCopy)));
     }
     mResources.textures.set(std::move(copies));
-    return true;
+    return {};
 }
 
 template <class Clip>
-bool PackageCopy::rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to,
-                                     const GUID& fresh) const {
+Status PackageCopy::rewriteDescription(const std::filesystem::path& from, const std::filesystem::path& to,
+                                       const GUID& fresh) const {
     const std::optional<std::vector<std::byte>> bytes = FileIO::readFile(from);
     if (!bytes) return fail("cannot read " + from.string());
     auto value = Serialization::parseJson(*bytes);
@@ -137,50 +132,49 @@ bool PackageCopy::rewriteDescription(const std::filesystem::path& from, const st
     if (!encoded) return fail(to.string() + ": " + encoded.error().message);
     if (Status written = FileIO::safeWrite(*encoded, to); !written) return fail(written.error().message);
     FileIO::printIfFailed(FileIO::deleteFile(from));
-    return true;
+    return {};
 }
 
-bool PackageCopy::videos() {
+Status PackageCopy::videos() {
     std::unordered_set<VideoClipHandle> copies;
     for (const VideoClipHandle& video : mResources.videos.value()) {
-        const std::optional<GUID> fresh = enterFileId(video.id());
-        if (!fresh) return false;
+        const Result<GUID> fresh = enterFileId(video.id());
+        if (!fresh) return fresh.error();
         copies.insert(VideoClipHandle(*fresh));
         const std::filesystem::path movie = ProjectManager::pathForVideoData(video.id(), mCopy);
-        if (!moveFile(inSource(movie), movie, ProjectManager::pathForVideoData(*fresh, mCopy))) return false;
-        if (!rewriteDescription<VideoClip>(ProjectManager::pathForVideo(video.id(), mCopy),
-                                           ProjectManager::pathForVideo(*fresh, mCopy), *fresh))
-            return false;
+        PEMLARK_TRY(moveFile(inSource(movie), movie, ProjectManager::pathForVideoData(*fresh, mCopy)));
+        PEMLARK_TRY(rewriteDescription<VideoClip>(ProjectManager::pathForVideo(video.id(), mCopy),
+                                                  ProjectManager::pathForVideo(*fresh, mCopy), *fresh));
     }
     mResources.videos.set(std::move(copies));
-    return true;
+    return {};
 }
 
-bool PackageCopy::audioClips() {
+Status PackageCopy::audioClips() {
     std::unordered_set<AudioClipHandle> copies;
     for (const AudioClipHandle& audio : mResources.audioClips.value()) {
-        const std::optional<GUID> fresh = enterFileId(audio.id());
-        if (!fresh) return false;
+        const Result<GUID> fresh = enterFileId(audio.id());
+        if (!fresh) return fresh.error();
         const AudioClipHandle copy(*fresh, audio.fileType());
         copies.insert(copy);
         const std::filesystem::path from = ProjectManager::pathForAudio(audio.id(), mCopy);
         const std::filesystem::path to = ProjectManager::pathForAudio(*fresh, mCopy);
         const std::filesystem::path data = ProjectManager::pathForAudioDataGivenAudioClipPath(audio, from);
-        if (!moveFile(inSource(data), data, ProjectManager::pathForAudioDataGivenAudioClipPath(copy, to))) return false;
-        if (!rewriteDescription<AudioClip>(from, to, *fresh)) return false;
+        PEMLARK_TRY(moveFile(inSource(data), data, ProjectManager::pathForAudioDataGivenAudioClipPath(copy, to)));
+        PEMLARK_TRY(rewriteDescription<AudioClip>(from, to, *fresh));
     }
     mResources.audioClips.set(std::move(copies));
-    return true;
+    return {};
 }
 
-bool PackageCopy::record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers) {
+Status PackageCopy::record(const DuplicationResult& result, IdSet<AnimationDrawing>& drawings, LayerStorage& layers) {
     drawings.add(result.drawings);
     layers.add(result.layers);
     for (const auto& [copy, original] : result.originalLayerIds)
-        if (!enter(original, copy)) return false;
+        PEMLARK_TRY(enter(original, copy));
     for (const auto& [copy, original] : result.originalDrawingIds)
-        if (!enter(original, copy)) return false;
-    return true;
+        PEMLARK_TRY(enter(original, copy));
+    return {};
 }
 
 void PackageCopy::remapReferences(const LayerStorage& layers) const {
@@ -246,7 +240,7 @@ int64_t nestingDepth(const BaseLayer& layer, const LayerStorage& layers) {
     return depth;
 }
 
-bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
+Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     const std::filesystem::path from = ProjectManager::pathForAnimation(old, mCopy);
     const std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(from);
     if (!clip) return fail("cannot read the clip " + from.string());
@@ -257,11 +251,11 @@ bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     for (const GUID& id : clip->data.animationLayerOrder) {
         const std::shared_ptr<BaseLayer> layer = clip->getLayer(id);
         if (!layer) return fail("the clip " + old.text() + " has no layer " + id.text());
-        if (!record(duplicateLayer(*layer, *clip, {true}), drawings, layers)) return false;
+        PEMLARK_TRY(record(duplicateLayer(*layer, *clip, {true}), drawings, layers));
     }
     if (drawings.count() != clip->drawings.count()) {
         for (const auto& [id, drawing] : clip->drawings)
-            if (!contains(id) && !record(duplicateDrawing(*drawing, *clip), drawings, layers)) return false;
+            if (!contains(id)) PEMLARK_TRY(record(duplicateDrawing(*drawing, *clip), drawings, layers));
         printLine("Warning: Animation clip " + old.text() + " has unused drawings!");
     }
     if (layers.count() != clip->layers.count()) {
@@ -272,7 +266,7 @@ bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
             return a.first != b.first ? a.first < b.first : a.second->id().text() < b.second->id().text();
         });
         for (const auto& [_, layer] : unused)
-            if (!contains(layer->id()) && !record(duplicateLayer(*layer, *clip, {true}), drawings, layers)) return false;
+            if (!contains(layer->id())) PEMLARK_TRY(record(duplicateLayer(*layer, *clip, {true}), drawings, layers));
         printLine("Warning: Animation clip " + old.text() + " has unused layers!");
     }
     remapReferences(layers);
@@ -284,21 +278,21 @@ bool PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     if (FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::deleteFile(to));
     if (Status saved = AnimationClipLoader::save(*clip, to); !saved) return fail(to.string() + ": " + saved.error().message);
     FileIO::printIfFailed(FileIO::deleteFile(from));
-    return true;
+    return {};
 }
 
-bool PackageCopy::clips() {
+Status PackageCopy::clips() {
     std::vector<std::pair<GUID, GUID>> pairs;
     for (const AnimationClipHandle& clip : mResources.animations.value()) {
-        const std::optional<GUID> fresh = enterFileId(clip.id);
-        if (!fresh) return false;
+        const Result<GUID> fresh = enterFileId(clip.id);
+        if (!fresh) return fresh.error();
         pairs.emplace_back(clip.id, *fresh);
         mClips.insert(AnimationClipHandle{*fresh});
     }
     for (const auto& [old, fresh] : pairs)
-        if (!copyClip(old, fresh)) return false;
+        PEMLARK_TRY(copyClip(old, fresh));
     mResources.animations.set(mClips);
-    return true;
+    return {};
 }
 
 void PackageCopy::sharedTextures() {
@@ -351,9 +345,9 @@ void PackageCopy::deletionBookkeeping() {
     mResources.deletedResourceIds.set(mappedSet(mResources.deletedResourceIds.value()));
 }
 
-bool PackageCopy::folders() {
+Status PackageCopy::folders() {
     for (const auto& [id, _] : mResources.folders.folders)
-        if (!enter(id, GUID())) return false;
+        PEMLARK_TRY(enter(id, GUID()));
     Folders copies;
     for (const auto& [id, folder] : mResources.folders.folders) {
         Folder copy = folder;
@@ -364,10 +358,10 @@ bool PackageCopy::folders() {
     mResources.folders = std::move(copies);
     mResources.folderStack = {};
     mResources.changeFlags.set({});
-    return true;
+    return {};
 }
 
-bool PackageCopy::scenes() {
+Status PackageCopy::scenes() {
     std::vector<AnimationClipHandle> scenes;
     for (const AnimationClipHandle& scene : mProject.scenes()) {
         const auto id = mapped(scene.id);
@@ -375,7 +369,7 @@ bool PackageCopy::scenes() {
         scenes.push_back(AnimationClipHandle{*id});
     }
     mProject.setScenes(std::move(scenes));
-    return true;
+    return {};
 }
 
 std::unordered_set<GUID> PackageCopy::mappedSet(const std::unordered_set<GUID>& ids) const {
@@ -430,7 +424,7 @@ void PackageCopy::editState() {
 }
 
 // The clip thumbnails directly in "Thumbnails/" follow their clips; the folders left empty go.
-bool PackageCopy::thumbnails() const {
+Status PackageCopy::thumbnails() const {
     const std::filesystem::path folder = mCopy / "Thumbnails" / "";
     const std::filesystem::path base = folder.lexically_normal();
     const std::vector<std::filesystem::path> entries = FileIO::getURLsRecursive(folder, true);
@@ -447,7 +441,7 @@ bool PackageCopy::thumbnails() const {
     for (const std::filesystem::path& entry : entries)
         if (isFolder(entry) && entry.lexically_normal() != base && FileIO::getURLs(entry).empty())
             FileIO::printIfFailed(FileIO::deleteDirectory(entry));
-    return true;
+    return {};
 }
 
 void setProgress(Progress* progress, float value) {
@@ -483,57 +477,52 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     project->setId(newId);
     const std::filesystem::path copy = tempProjectDuplicateDir() / newId.text() / "";
     PackageCopy steps(*project, *resources, projectFolder, copy);
-    if (!steps.enter(oldId, newId)) return finish(std::nullopt);
+    const auto report = [&](const Error& error) {
+        printLine("Project duplication of " + projectFolder.string() + " failed: " + error.message);
+    };
+    if (Status entered = steps.enter(oldId, newId); !entered) {
+        report(entered.error());
+        return finish(std::nullopt);
+    }
 
     if (FileIO::fileExists(tempProjectDuplicateDir())) FileIO::printIfFailed(FileIO::deleteDirectory(tempProjectDuplicateDir()));
     (void)FileIO::createDirectory(tempProjectDuplicateDir());
     // From here on every failure removes the copy.
-    auto fail = [&] {
+    auto fail = [&](const Error& error) {
+        report(error);
         FileIO::printIfFailed(FileIO::deleteDirectory(copy));
         return finish(std::nullopt);
     };
-    if (!FileIO::copy(projectFolder, copy)) {
-        steps.fail("cannot copy the package to " + copy.string());
-        return fail();
-    }
+    if (!FileIO::copy(projectFolder, copy)) return fail(Error::io("cannot copy the package to " + copy.string()));
     // The copy is of the last save: its committed files in place, nothing staged for a later one.
-    if (Status complete = completeCommittedSave(*project, copy); !complete) {
-        steps.fail("cannot finish the last save in the copy: " + complete.error().message);
-        return fail();
-    }
+    if (Status complete = completeCommittedSave(*project, copy); !complete)
+        return fail(Error::io("cannot finish the last save in the copy: " + complete.error().message));
     if (const std::filesystem::path staging = copy / std::string(stagingFolderName); FileIO::fileExists(staging))
-        if (Status removed = FileIO::deleteDirectory(staging); !removed) {
-            steps.fail(removed.error().message);
-            return fail();
-        }
+        if (Status removed = FileIO::deleteDirectory(staging); !removed) return fail(removed.error());
     project->setSaveCommit({project->saveCommit().generation, {}, {}});
     setSavedGeneration(newId, project->saveCommit().generation);
     setProgress(progress, 0.2f);
-    if (!steps.textures()) return fail();
+    if (Status done = steps.textures(); !done) return fail(done.error());
     setProgress(progress, 0.4f);
-    if (!steps.videos()) return fail();
+    if (Status done = steps.videos(); !done) return fail(done.error());
     setProgress(progress, 0.5f);
-    if (!steps.audioClips()) return fail();
+    if (Status done = steps.audioClips(); !done) return fail(done.error());
     setProgress(progress, 0.6f);
-    if (!steps.clips()) return fail();
+    if (Status done = steps.clips(); !done) return fail(done.error());
     setProgress(progress, 0.8f);
     steps.sharedTextures();
     steps.deletionBookkeeping();
-    if (!steps.folders() || !steps.scenes()) return fail();
+    if (Status done = steps.folders(); !done) return fail(done.error());
+    if (Status done = steps.scenes(); !done) return fail(done.error());
     steps.editState();
     setProgress(progress, 0.9f);
 
     if (addPostfixToName) project->setName(project->name() + " " + localized("action.duplicate_item.postfix"));
     FileIO::printIfFailed(FileIO::deleteFile(copy / "data"));
-    if (Status saved = project->save(copy / "data"); !saved) {
-        steps.fail("cannot write the project database: " + saved.error().message);
-        return fail();
-    }
-    if (!steps.thumbnails()) return fail();
-    if (!FileIO::move(copy, projectFolderPath(newId))) {
-        steps.fail("cannot move the copy into the library");
-        return fail();
-    }
+    if (Status saved = project->save(copy / "data"); !saved)
+        return fail(Error::io("cannot write the project database: " + saved.error().message));
+    if (Status done = steps.thumbnails(); !done) return fail(done.error());
+    if (!FileIO::move(copy, projectFolderPath(newId))) return fail(Error::io("cannot move the copy into the library"));
 
     projects.update([&](ProjectsCollection& list) { list.append(project); });
     if (parentFolder) folders.update([&](Folders& tree) { tree.add(newId, *parentFolder); });

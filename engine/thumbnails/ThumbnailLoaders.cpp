@@ -20,6 +20,17 @@ std::optional<std::vector<std::byte>> ThumbnailLoader<R>::serialize(const Resour
     }
 }
 
+template <class R>
+bool ThumbnailLoader<R>::hasContentToWrite(const Resource& resource) const {
+    if constexpr (R::TYPE == ResourceType::audioLayerSegmentThumbnail) {
+        (void)resource;
+        return false;
+    } else {
+        const auto* thumbnail = dynamic_cast<const R*>(&resource);
+        return !thumbnail || thumbnail->image() != nullptr;
+    }
+}
+
 template class ThumbnailLoader<LayerThumbnail>;
 template class ThumbnailLoader<DrawingThumbnailImage>;
 template class ThumbnailLoader<ClipThumbnail>;

@@ -18,6 +18,8 @@ public:
     // The image as PNG; none for a resource of another kind, one without an image, one the encoder
     // refuses, and for every audio segment.
     std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    // A thumbnail not drawn yet has no file to write.
+    [[nodiscard]] bool hasContentToWrite(const Resource& resource) const override;
 };
 
 using LayerThumbnailLoader = ThumbnailLoader<LayerThumbnail>;

@@ -4,5 +4,6 @@
 namespace pemlark {
 
 class ExpandingToolbarItem;
+class ToolbarItemGroup;
 
 }  // namespace pemlark

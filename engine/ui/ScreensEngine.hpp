@@ -22,7 +22,8 @@ public:
     [[nodiscard]] std::shared_ptr<Preferences> preferences() const override = 0;
     // Reads the preferences and the brush library; the start screen calls it as its view loads.
     virtual void loadSharedLibrary() = 0;
-    // What the library screen's cells show.
+    // What the library screen's cells show; the editor screen refreshes the project's thumbnail
+    // before it closes.
     [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
 };

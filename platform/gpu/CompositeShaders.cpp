@@ -7,6 +7,7 @@
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Grain+Private.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -112,6 +113,46 @@ void transferPremultiplied(const float* const in[4], float* const out[4], uint32
     }
 }
 
+// The source read through the inline effects that choose where it is read: pixelate moves the
+// coordinates to its cells' centres, then halftone draws its dots or sharpness weighs the
+// neighbours. They read the source as their passes do (linear, clamped to the edge), through the
+// same functions. False when none of them is on: the plain sample is the caller's.
+bool sampleThroughEffects(FragmentSpan& s, const CompositeEffectsUniforms& e, const Texture& texture,
+                          const ColorPlanes& source) {
+    const uint32_t n = s.count;
+    const bool pixelate = e.pixelateEnabled && e.pixelate.cellSize > 0;
+    // A cell size of 0 or less is a halftone before its first update: the plain composite.
+    const bool halftone = e.halftoneEnabled && e.halftone.cellSize > 0;
+    const bool sharpen = e.sharpnessEnabled && e.sharpness.sharpness > 0;
+    if (!pixelate && !halftone && !sharpen) return false;
+    alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
+    if (pixelate) {
+        color_effects::pixelateCoordinates(e.pixelate, s.varying(0), s.varying(1), n, u, v);
+    } else {
+        std::copy_n(s.varying(0), n, u);
+        std::copy_n(s.varying(1), n, v);
+    }
+    const SamplerState& linear = linearQuadSampler();
+    if (halftone) {
+        color_effects::halftone(e.halftone, u, v, n, source.planes(),
+                                [&](const float* cu, const float* cv, float* const* out) {
+                                    linear.sample(texture, cu, cv, n, out);
+                                });
+        return true;
+    }
+    linear.sample(texture, u, v, n, source.planes());
+    if (sharpen)
+        color_effects::sharpen(e.sharpness, source.planes(), n, [&](float du, float dv, float* const* tap) {
+            alignas(64) float su[MAX_SPAN_LENGTH], sv[MAX_SPAN_LENGTH];
+            for (uint32_t i = 0; i < n; ++i) {
+                su[i] = u[i] + du;
+                sv[i] = v[i] + dv;
+            }
+            linear.sample(texture, su, sv, n, tap);
+        });
+    return true;
+}
+
 void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Features& f) {
     const uint32_t n = s.count;
     const Bindings& b = s.bindings();
@@ -122,14 +163,8 @@ void compositeFragment(FragmentSpan& s, CompositeBlendFunction blend, const Feat
     const SamplerState* sampler = b.sampler(0);
 
     const CompositeEffectsUniforms* effects = f.effects ? &b.value<CompositeEffectsUniforms>(COMPOSITE_FRAGMENT_EFFECTS) : nullptr;
-    if (effects && effects->pixelateEnabled && effects->pixelate.cellSize > 0 && texture && sampler &&
-        texture->hasMemory()) {
-        alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
-        color_effects::pixelateCoordinates(effects->pixelate, s.varying(0), s.varying(1), n, u, v);
-        sampler->sample(*texture, u, v, n, source.planes());
-    } else {
+    if (!effects || !texture || !texture->hasMemory() || !sampleThroughEffects(s, *effects, *texture, source))
         s.sampleTexture(COMPOSITE_TEXTURE_SOURCE, 0, 0, 1, source);
-    }
 
     const auto& uniforms = b.value<CompositeUniforms>(COMPOSITE_FRAGMENT_UNIFORMS);
     std::fill_n(k, n, uniforms.opacity);

@@ -107,42 +107,20 @@ void pixelateFragment(FragmentSpan& s) {
     linearQuadSampler().sample(*texture, u, v, s.count, s.color(0).planes());
 }
 
-// Unsharp masking against the four direct neighbours: centre + sharpness × (centre − their mean),
-// kept a valid premultiplied colour.
 void sharpnessFragment(FragmentSpan& s) {
     const Texture* texture = effectSource(s);
     if (!texture) return;
     const auto& u = s.bindings().value<SharpnessUniforms>(0);
-    const uint32_t n = s.count;
-    const ColorPlanes o = s.color(0);
-    effectSampleShifted(s, *texture, 0, 0, o.planes());
-    alignas(64) float tap[4][MAX_SPAN_LENGTH];
-    float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
-    alignas(64) float mean[4][MAX_SPAN_LENGTH] = {};
-    const float offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& d : offsets) {
-        effectSampleShifted(s, *texture, d[0] * u.invTextureSize.x, d[1] * u.invTextureSize.y, tapPlanes);
-        for (int c = 0; c < 4; ++c)
-            for (uint32_t i = 0; i < n; ++i) mean[c][i] += tap[c][i] * 0.25f;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        const float a = std::clamp(o.a[i] + u.sharpness * (o.a[i] - mean[3][i]), 0.0f, 1.0f);
-        for (int c = 0; c < 3; ++c) {
-            float* p = o.planes()[c];
-            p[i] = std::clamp(p[i] + u.sharpness * (p[i] - mean[c][i]), 0.0f, a);
-        }
-        o.a[i] = a;
-    }
+    const ColorPlanes out = s.color(0);
+    effectSampleShifted(s, *texture, 0, 0, out.planes());
+    color_effects::sharpen(u, out.planes(), s.count,
+                           [&](float du, float dv, float* const* tap) { effectSampleShifted(s, *texture, du, dv, tap); });
 }
 
 void adjustmentsFragment(FragmentSpan& s) {
     color_effects::adjust(s.bindings().value<AdjustmentsUniforms>(0), destinationAsOutput(s).planes(), s.count);
 }
 
-// A screen of cells of cellSize source pixels turned by rotation (radians) about the source's
-// origin: each cell shows a round dot in the colour of the source at its centre, whose area is
-// the cell's times that colour's alpha; bleed grows the dots' radius up to twice that size, so
-// that neighbouring dots run together. Edges are smoothed over one source pixel.
 void halftoneFragment(FragmentSpan& s) {
     const Texture* texture = effectSource(s);
     if (!texture) return;
@@ -151,30 +129,10 @@ void halftoneFragment(FragmentSpan& s) {
         effectSampleShifted(s, *texture, 0, 0, s.color(0).planes());
         return;
     }
-    const uint32_t n = s.count;
-    const float w = std::max(h.width, 1.0f), ht = std::max(h.height, 1.0f);
-    const float cosR = std::cos(h.rotation), sinR = std::sin(h.rotation);
-    const float* su = s.varying(0);
-    const float* sv = s.varying(1);
-    alignas(64) float cu[MAX_SPAN_LENGTH], cv[MAX_SPAN_LENGTH], distance[MAX_SPAN_LENGTH];
-    for (uint32_t i = 0; i < n; ++i) {
-        const float x = su[i] * w, y = sv[i] * ht;
-        // Into the screen's turned frame, to the cell's centre, and back.
-        const float sx = x * cosR + y * sinR, sy = -x * sinR + y * cosR;
-        const float centreX = (std::floor(sx / h.cellSize) + 0.5f) * h.cellSize;
-        const float centreY = (std::floor(sy / h.cellSize) + 0.5f) * h.cellSize;
-        distance[i] = std::hypot(sx - centreX, sy - centreY);
-        cu[i] = (centreX * cosR - centreY * sinR) / w;
-        cv[i] = (centreX * sinR + centreY * cosR) / ht;
-    }
-    const ColorPlanes o = s.color(0);
-    linearQuadSampler().sample(*texture, cu, cv, n, o.planes());
-    const float areaToRadius = h.cellSize / std::sqrt(3.14159265f);
-    for (uint32_t i = 0; i < n; ++i) {
-        const float radius = areaToRadius * std::sqrt(std::clamp(o.a[i], 0.0f, 1.0f)) * (1 + h.bleed);
-        const float coverage = std::clamp(radius - distance[i] + 0.5f, 0.0f, 1.0f);
-        for (int c = 0; c < 4; ++c) o.planes()[c][i] *= coverage;
-    }
+    color_effects::halftone(h, s.varying(0), s.varying(1), s.count, s.color(0).planes(),
+                            [&](const float* u, const float* v, float* const* out) {
+                                linearQuadSampler().sample(*texture, u, v, s.count, out);
+                            });
 }
 
 // The colour, premultiplied, where the pixel centre maps outside 0 … cameraWidth × 0 …

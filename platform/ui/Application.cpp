@@ -28,8 +28,9 @@ std::vector<std::weak_ptr<WindowScene>>& scenes() {
     return list;
 }
 
-// Samples the memory the process may still allocate once a second on a thread of its own and
-// posts a warning to the main queue at each downward crossing; the main loop never wakes for it.
+// Samples the memory the process may still allocate on a thread of its own, at most once a
+// second and only while the main loop works: a process at rest allocates nothing and is woken by
+// nothing. A warning goes to the main queue at each downward crossing.
 class MemoryWatch {
 public:
     // The thread holds the watch too, so it outlives the statics at exit.
@@ -41,10 +42,20 @@ public:
         {
             std::lock_guard lock(mMutex);
             mBudget = bytes;
+            mActive = true;
             if (!mStarted && bytes > 0) {
                 mStarted = true;
                 std::thread([self = shared()] { self->run(); }).detach();
             }
+        }
+        mWake.notify_all();
+    }
+    // The main loop did some work; cheap enough for every turn of it.
+    void noteActivity() {
+        if (mActiveHint.exchange(true, std::memory_order_acq_rel)) return;
+        {
+            std::lock_guard lock(mMutex);
+            mActive = true;
         }
         mWake.notify_all();
     }
@@ -54,19 +65,25 @@ private:
         MemoryWarningGate gate;
         std::unique_lock lock(mMutex);
         for (;;) {
+            mWake.wait(lock, [&] { return mActive; });
+            mActive = false;
+            mActiveHint.store(false, std::memory_order_release);
             const uint64_t budget = mBudget;
             lock.unlock();
             const uint64_t available = budget > 0 ? availableMemory() : 0;
             const bool warn = budget > 0 && available > 0 && gate.update(available, budget);
             if (warn) dispatch::Queue::main().async([] { Application::sendMemoryWarning(); });
+            // At most one sample a second; activity meanwhile asks for the next one.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             lock.lock();
-            mWake.wait_for(lock, std::chrono::seconds(1));
         }
     }
     std::mutex mMutex;
     std::condition_variable mWake;
     uint64_t mBudget = 0;  // guarded by mMutex
+    bool mActive = false;  // guarded by mMutex: a sample is asked for
     bool mStarted = false;
+    std::atomic<bool> mActiveHint{false};
 };
 
 }  // namespace
@@ -102,6 +119,8 @@ void Application::sceneDisconnected(const WindowScene& scene) {
 }
 
 void Application::setMemoryBudget(uint64_t bytes) { MemoryWatch::shared()->setBudget(bytes); }
+
+void Application::noteMainLoopActivity() { MemoryWatch::shared()->noteActivity(); }
 
 void Application::sendMemoryWarning() {
     if (const auto d = delegate()) d->applicationDidReceiveMemoryWarning();

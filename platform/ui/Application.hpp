@@ -40,6 +40,9 @@ public:
     static constexpr double MEMORY_WARNING_SHARE = 0.10;
     static constexpr double MEMORY_WARNING_REARM_SHARE = 0.15;
     static void setMemoryBudget(uint64_t bytes);
+    // Called by the main loop as it goes to sleep after work: the memory check samples only while
+    // the process works, at most once a second.
+    static void noteMainLoopActivity();
     // Tells the delegate now (the watch calls it on the main queue).
     static void sendMemoryWarning();
 

@@ -297,9 +297,10 @@ void TapGestureRecognizer::stopTimer() {
     mTimer.reset();
 }
 
-void TapGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
+void TapGestureRecognizer::touchesBegan(const TouchSet& began, const TouchEvent&) {
     if (state() != State::possible) return;
     stopTimer();
+    for (const auto& t : began) mTouchStarts.emplace_back(t->identifier(), t->location(nullptr));
     mMostTouches = std::max(mMostTouches, numberOfTouches());
     if (numberOfTouches() > numberOfTouchesRequired) {
         setState(State::failed);
@@ -308,10 +309,18 @@ void TapGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
     if (numberOfTouches() == numberOfTouchesRequired) mStart = centroidOf(touches());
 }
 
-void TapGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
-    if (state() == State::possible && numberOfTouches() == numberOfTouchesRequired &&
-        distance(centroidOf(touches()), mStart) > allowableMovement)
+void TapGestureRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {
+    if (state() != State::possible) return;
+    if (numberOfTouches() == numberOfTouchesRequired && distance(centroidOf(touches()), mStart) > allowableMovement) {
         setState(State::failed);
+        return;
+    }
+    for (const auto& t : moved)
+        for (const auto& [id, start] : mTouchStarts)
+            if (id == t->identifier() && distance(t->location(nullptr), start) > allowableMovement) {
+                setState(State::failed);
+                return;
+            }
 }
 
 void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
@@ -340,6 +349,7 @@ void TapGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) 
 void TapGestureRecognizer::reset() {
     stopTimer();
     mStart = {};
+    mTouchStarts.clear();
     mTapsDone = 0;
     mMostTouches = 0;
 }

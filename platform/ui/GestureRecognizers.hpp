@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pemlark::ui {
 
@@ -108,11 +110,14 @@ private:
     [[nodiscard]] bool inTaps() const { return mTapsDone < numberOfTapsRequired; }
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
+    // Where each touch of the tap came down, window points.
+    std::vector<std::pair<uint64_t, graphics::Point>> mTouchStarts;
     int64_t mTapsDone = 0;
 };
 
 // numberOfTapsRequired taps of numberOfTouchesRequired touches, each down and up again without
-// moving allowableMovement, each within LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL of the
+// any touch moving allowableMovement from where it came down (so two fingers drawn apart, a
+// pinch, are no tap), each within LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL of the
 // last: ended when the last one lifts, failed by a move, a cancel, more touches or a late tap.
 class TapGestureRecognizer : public GestureRecognizer {
 public:
@@ -133,6 +138,8 @@ private:
     void stopTimer();
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
+    // Where each touch of the tap came down, window points.
+    std::vector<std::pair<uint64_t, graphics::Point>> mTouchStarts;
     int64_t mTapsDone = 0;
     int64_t mMostTouches = 0;
 };

@@ -356,7 +356,10 @@ class SdlIdleWait final : public dispatch::IdleWait {
 public:
     SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, std::function<void()> pump)
         : mWakeEvent(wakeEvent), mPending(std::move(pending)), mPump(std::move(pump)) {}
-    void prepare() override { mPump(); }
+    void prepare() override {
+        mPump();
+        Application::noteMainLoopActivity();
+    }
     void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
         if (deadline) {
             const auto left = *deadline - std::chrono::steady_clock::now();

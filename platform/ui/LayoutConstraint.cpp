@@ -23,8 +23,9 @@ bool isXAttribute(LayoutAttribute a) {
 bool isSize(LayoutAttribute a) { return a == LayoutAttribute::width || a == LayoutAttribute::height; }
 
 struct EngineState {
-    // Declared first, so destroyed last: a constraint released with `active` at exit erases itself.
-    std::set<const LayoutConstraint*> reported;  // conflicts already logged
+    // Conflicts already logged. Declared first, so that it outlives the constraints still active
+    // when the program ends: each one leaves it as it goes.
+    std::set<const LayoutConstraint*> reported;
     std::vector<std::shared_ptr<LayoutConstraint>> active;  // in activation order
     uint64_t nextOrder = 1;
     uint64_t generation = 1;

@@ -150,6 +150,7 @@ TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheS
     EXPECT_FALSE(startLibrary());
     app->performAction("createNewProjectFromMenu", nullptr);
     ASSERT_TRUE(choose("closeProjectFromMenu"));
+    waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));

@@ -8,6 +8,12 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
+#include "platform/gpu/Texture.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
@@ -175,6 +181,22 @@ bool pressKeys(const std::string& display, const std::string& keys) {
     return test::runShell("DISPLAY=" + display +
                           " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
                           "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys + "'") == 0;
+}
+
+// Drags the mouse's first button from one point of the program's window to another in steps, as a
+// hand does.
+bool dragInWindow(const std::string& display, graphics::Point from, graphics::Point to) {
+    std::string moves;
+    for (int i = 1; i <= 16; ++i) {
+        const double t = i / 16.0;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.02";
+    }
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
+                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1" + moves +
+                          " mouseup 1'") == 0;
 }
 
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
@@ -411,6 +433,97 @@ TEST(SingleInstance, ArgumentsBecomeFilesAndOtherUrisAreRefused) {
             EXPECT_EQ(file->string(), *c.file);
         }
     }
+}
+
+TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFirstOnDiskAfterGoingToProjects) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    {
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+        screenshot("editor-session-1-open");
+        // Left of and above the canvas's centre; the second stroke right of and below it.
+        ASSERT_TRUE(dragInWindow(display.name(), {200, 220}, {300, 240}));
+        ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+        screenshot("editor-session-2-stroke");
+        ASSERT_TRUE(pressKeys(display.name(), "e"));
+        ASSERT_TRUE(waitForView(uiMap, "editor/banner")) << "the eraser announced";
+        screenshot("editor-session-3-eraser");
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/banner"));
+        ASSERT_TRUE(pressKeys(display.name(), "b"));
+        ASSERT_TRUE(waitForView(uiMap, "editor/banner")) << "the brush announced";
+        ASSERT_TRUE(dragInWindow(display.name(), {560, 430}, {620, 450}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("editor-session-4-second-stroke");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("editor-session-5-undone");
+        const auto projects = waitForView(uiMap, "editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(clickCentre(display.name(), *projects));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+        ASSERT_TRUE(waitForView(uiMap, "library/item/" + demo.text()));
+        screenshot("editor-session-6-projects");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+
+    // Every database of the project reads clean.
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char magic[16] = {};
+        in.read(magic, 16);
+        if (std::string(magic, 15) != "SQLite format 3") continue;
+        std::string check;
+        EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(entry.path().string()) + " 'PRAGMA integrity_check'", &check), 0);
+        EXPECT_EQ(check, "ok\n") << entry.path();
+    }
+
+    // Reopened headless: the ink lies left of and above the canvas's centre only.
+    engine = Engine::make();
+    library().loadProjects();
+    const std::shared_ptr<Project> project = library().getProject(demo);
+    ASSERT_TRUE(project);
+    library().openProject(project, services());
+    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+    ASSERT_TRUE(clip);
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    ASSERT_TRUE(resources);
+    IntRect ink{0, 0, 0, 0};
+    bool any = false;
+    for (const auto& [id, layer] : clip->layers) {
+        const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
+        const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
+        if (!shared) continue;
+        const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+        ASSERT_TRUE(texture);
+        const Int2 size = texture->size();
+        std::vector<std::byte> texels(size_t(size.x * size.y) * gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat()));
+        Texture::getPixelData(*texture, std::nullopt, 0, texels);
+        const size_t bpp = gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat());
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                if (gpu::readTexel(texture->mtlTexture()->pixelFormat(), texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f)
+                    continue;
+                const Int2 p = shared->contentArea.origin + Int2{x, y};
+                ink = any ? ink.unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
+                any = true;
+            }
+        engine->resourceManager()->release(*texture);
+    }
+    ASSERT_TRUE(any) << "the first stroke is there";
+    const Resolution canvas = clip->resolution;
+    EXPECT_LT(ink.origin.x + ink.size.x, canvas.width / 2) << "nothing of the undone stroke";
+    EXPECT_LT(ink.origin.y + ink.size.y, canvas.height / 2);
+    library().closeProject(*project, services());
 }
 
 }  // namespace

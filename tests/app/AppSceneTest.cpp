@@ -102,7 +102,7 @@ TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFresh
     EXPECT_FALSE(startLibrary()) << "the library goes once the editor is up";
     EXPECT_TRUE(library().openedProject());
     editor.goToProjects();
-    settle();
+    waitForTheEditorToClose();
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     ASSERT_TRUE(startLibrary());
@@ -235,7 +235,7 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
         EXPECT_FALSE(behindProgress()) << "the progress screen goes";
         // The way back leads to the start screen.
         if (const auto editor = AppDelegate::presentedEditorScreen()) editor->goToProjects();
-        settle();
+        waitForTheEditorToClose();
         EXPECT_FALSE(AppDelegate::presentedEditorScreen());
         EXPECT_TRUE(startLibrary());
         quit();

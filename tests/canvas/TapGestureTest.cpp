@@ -112,5 +112,27 @@ TEST_F(Taps, CountsMovesAndIntervals) {
     EXPECT_EQ(plain, 1);
 }
 
+TEST_F(Taps, TwoFingersDrawnApartAreAPinchNotATap) {
+    tap->numberOfTouchesRequired = 2;
+    const auto twoFingers = [&](double spread) {
+        ui::test::sendTouches(*window, ui::mediaTime(), {{60, TouchPhase::began, {100, 100}}});
+        wait(0.02);
+        ui::test::sendTouches(*window, ui::mediaTime(), {{61, TouchPhase::began, {140, 100}}});
+        for (int i = 1; i <= 4; ++i) {
+            wait(1.0 / 60);
+            ui::test::sendTouches(*window, ui::mediaTime(),
+                                  {{60, TouchPhase::moved, {100 - spread * i / 4, 100}},
+                                   {61, TouchPhase::moved, {140 + spread * i / 4, 100}}});
+        }
+        ui::test::sendTouches(*window, ui::mediaTime(),
+                              {{60, TouchPhase::ended, {100 - spread, 100}}, {61, TouchPhase::ended, {140 + spread, 100}}});
+        wait(0.02);
+    };
+    twoFingers(3);
+    EXPECT_EQ(taps, 1) << "two fingers that barely move tap";
+    twoFingers(12);
+    EXPECT_EQ(taps, 1) << "drawn apart, the centroid stays but each finger moved: no tap";
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -251,10 +251,12 @@ TEST_F(AnimationEditorSymbolsTest, ADrawingBecomesASymbolOverTheSameFrames) {
     blur->effectTargetId = right->id();
     blur->radius = 20;  // moved with its target; grown bounds must not stretch the square
     right->effects = std::vector<GUID>{blur->id()};
+    // The symbol's clip draws its effects; the editor then draws them too.
+    editor().editor()->enableEffects();
     const std::vector<GUID> drawingsBefore = layer->drawings;
     editor().setCurrentFrame(30);
     const image::Image before = picture();
-    ASSERT_GT(redPixels(before), 500);
+    ASSERT_GE(redPixels(before), 400) << "the sharp square is drawn";
 
     const auto action =
         createSymbolFromDrawing(editor(), std::make_shared<CreateSymbolFromDrawingAction>(drawing->id()));

@@ -102,15 +102,14 @@ protected:
     // The timeline's rows as the timeline lists them.
     FlattenedHierarchy& rows() {
         hierarchy = std::make_unique<FlattenedHierarchy>(
-            FlattenedHierarchyState{},
-            std::make_shared<AnimationLayerVisualHierarchyResolver>(screen->editor), FlattenedHierarchyOrder::topToBottom,
-            false);
-        hierarchy->refresh();
+            std::make_shared<AnimationLayerVisualHierarchyResolver>(screen->editor), nullptr,
+            FlattenedHierarchy::Order::bottomToTop, false);
         return *hierarchy;
     }
     int64_t row(const StandardAnimationLayer& layer) {
         const auto& nodes = rows().nodes();
-        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const FlattenedNode& n) { return n.id == layer.id(); });
+        const auto it =
+            std::find_if(nodes.begin(), nodes.end(), [&](const FlatHierarchyNode& n) { return n.id == layer.id(); });
         return int64_t(it - nodes.begin());
     }
     DrawingsMoveData::DragItemData item(const std::string& drawing, const StandardAnimationLayer& layer) {

@@ -308,7 +308,8 @@ protected:
     // The timeline's rows as the timeline lists them, and a layer's row.
     int64_t rowOf(const FlattenedHierarchy& rows, const GUID& layer) const {
         const auto& nodes = rows.nodes();
-        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const FlattenedNode& n) { return n.id == layer; });
+        const auto it =
+            std::find_if(nodes.begin(), nodes.end(), [&](const FlatHierarchyNode& n) { return n.id == layer; });
         return it == nodes.end() ? -1 : int64_t(it - nodes.begin());
     }
 
@@ -506,10 +507,8 @@ protected:
                  const auto d = any(w.drawings);
                  const auto over = any(w.sequences);
                  if (!d || !d->layerId || !over) return;
-                 FlattenedHierarchy rows(FlattenedHierarchyState{},
-                                         std::make_shared<AnimationLayerVisualHierarchyResolver>(screen->editor),
-                                         FlattenedHierarchyOrder::topToBottom, false);
-                 rows.refresh();
+                 FlattenedHierarchy rows(std::make_shared<AnimationLayerVisualHierarchyResolver>(screen->editor),
+                                         nullptr, FlattenedHierarchy::Order::bottomToTop, false);
                  const int64_t from = rowOf(rows, *d->layerId), to = rowOf(rows, over->id());
                  if (from < 0 || to < 0) return;
                  DrawingsMoveData data({{d->id(), *d->layerId, {0, from}, 0}}, 0);

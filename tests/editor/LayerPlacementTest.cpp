@@ -213,6 +213,28 @@ TEST_F(LayerPlacementTest, ALockedGroupStopsTheWholeMove) {
     EXPECT_EQ(open->children, std::vector<GUID>{a->id()});
 }
 
+TEST_F(LayerPlacementTest, AGroupSentIntoItselfOrBelowItselfStaysWhereItIs) {
+    const auto outer = topLevel<GroupLayer>("outer", placed({}, 0, {1, 1}));
+    const auto inner = topLevel<GroupLayer>("inner", placed({}, 0, {1, 1}));
+    const auto leaf = topLevel<VectorLayer>("leaf", placed({}, 0, {1, 1}));
+    move(inner->id(), std::nullopt, outer->id(), 0);
+    move(leaf->id(), std::nullopt, inner->id(), 0);
+    const auto order = clip().data.animationLayerOrder;
+    const size_t before = steps();
+    for (const auto& into : {outer, inner}) {
+        SCOPED_TRACE(into->name);
+        move(outer->id(), std::nullopt, into->id(), 0);
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(clip().data.animationLayerOrder, order);
+        EXPECT_EQ(outer->children, std::vector<GUID>{inner->id()});
+        EXPECT_EQ(inner->children, std::vector<GUID>{leaf->id()});
+    }
+    // The whole drop is refused, also the item that could have moved.
+    moveLayer(editor(), {{{leaf->id(), inner->id(), std::nullopt, 0}, {inner->id(), outer->id(), leaf->id(), 0}}});
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(inner->children, std::vector<GUID>{leaf->id()});
+}
+
 TEST_F(LayerPlacementTest, ItemsEnterInAscendingIndexAfterEveryDetach) {
     const auto group = topLevel<GroupLayer>("group", placed({}, 0, {1, 1}));
     const auto a = topLevel<VectorLayer>("a", placed({}, 0, {1, 1}));

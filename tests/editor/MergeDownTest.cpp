@@ -13,15 +13,15 @@ TEST_F(MergeDownTest, TheResolverListsTheEditedDrawingBottomFirstWithGroupChildr
     const auto g = group("g");
     const auto child = vector("child", {{0, 0}, {1, 1}}, g.get());
     const VisualLayerHierarchyResolver current(ed().shared_from_this());
-    EXPECT_EQ(current.roots(), (std::vector<GUID>{a->id(), g->id()}));
-    EXPECT_EQ(current.children(g->id()), (std::vector<GUID>{child->id()}));
-    EXPECT_TRUE(current.children(a->id()).empty());
+    EXPECT_EQ(current.getRootIds(), (std::vector<GUID>{a->id(), g->id()}));
+    EXPECT_EQ(current.getChildren(g->id()), (std::vector<GUID>{child->id()}));
+    EXPECT_TRUE(current.getChildren(a->id()).empty());
 
     const auto other = addDrawing(clip(), *film, "other", 5, 6);
     const VisualLayerHierarchyResolver fixed(ed().shared_from_this(), other);
-    EXPECT_TRUE(fixed.roots().empty());
+    EXPECT_TRUE(fixed.getRootIds().empty());
     editor().setCurrentFrame(5);
-    EXPECT_TRUE(current.roots().empty());
+    EXPECT_TRUE(current.getRootIds().empty());
 }
 
 // Each vector route: where the shapes land (by their first points, bottom first), which layers

@@ -5,6 +5,8 @@
 #include "engine/media/VideoClip.hpp"
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/VideoPlayerItem.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,32 @@ TEST_F(VideoDecoderPool, IdleDecodersGoAfterTwoSeconds) {
     pool->releaseOldPlaybackItems(2.0);
     EXPECT_EQ(pool->idleDecoderCount(), 0u);
     EXPECT_FALSE(pool->hasPlaybackData(GUID("C")));  // removed once both were gone
+}
+
+// The release timer runs only while idle decoders wait: a loader with none leaves the main queue
+// asleep, and the timer stops once the last idle decoder is released.
+TEST_F(VideoDecoderPool, TheReleaseTimerRunsOnlyWhileIdleDecodersWait) {
+    dispatch::ManualClock clock;
+    const auto pool = VideoClipLoader::make(8'000'000'000ull);
+    const auto step = [&] {
+        clock.advance(std::chrono::milliseconds(2100));
+        return dispatch::drainMainQueue();
+    };
+    // What earlier tests left on the main queue runs first.
+    for (int i = 0; i < 10 && step() > 0; ++i) {
+    }
+    EXPECT_EQ(step(), 0u) << "nothing to release, nothing scheduled";
+    auto a = pool->acquirePlaybackItem(GUID("A"), GUID("C"), movie(), SMALL).first;
+    ASSERT_TRUE(a);
+    EXPECT_EQ(step(), 0u) << "a decoder in use is not released";
+    pool->returnPlaybackItem(a, GUID("A"), GUID("C"));
+    a->lastUsed = Date{Date::now().timeIntervalSince1970 - 1};
+    EXPECT_EQ(step(), 1u) << "the timer ran, the decoder is too young";
+    EXPECT_EQ(pool->idleDecoderCount(), 1u);
+    a->lastUsed = Date{Date::now().timeIntervalSince1970 - 3};
+    EXPECT_EQ(step(), 1u);
+    EXPECT_EQ(pool->idleDecoderCount(), 0u);
+    EXPECT_EQ(step(), 0u) << "no idle decoder left, no timer";
 }
 
 TEST_F(VideoDecoderPool, ParallelRequestsStayWithinTheLimit) {

@@ -2,6 +2,7 @@
 // visible layers, bounds, its record, and the last content frames of layers by kind.
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 
 #include "engine/model/clip/AnimationClip.hpp"

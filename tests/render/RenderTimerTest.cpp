@@ -216,4 +216,45 @@ TEST_F(RenderTimerTest, ReleasedTimersAndGroupsInvalidateThemselves) {
     EXPECT_EQ(fired, 0);
 }
 
+TEST_F(RenderTimerTest, AnIdleTimerPausesItsGroupsLinkUntilWokenOrForced) {
+    auto group = RenderTimerGroup::make();
+    bool dirty = true;
+    int fired = 0;
+    std::shared_ptr<RenderTimer> timer;
+    // The fire handles the work, as an editor's refresh clears its reasons.
+    timer = RenderTimer::make(60, group.get(), [&] {
+        ++fired;
+        dirty = false;
+    });
+    timer->setIdleCondition([&] { return !dirty; });
+    EXPECT_TRUE(group->isTicking()) << "work is pending";
+    refresh();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(group->isTicking()) << "the fire left nothing to do: the link sleeps";
+    refresh(5);
+    EXPECT_EQ(fired, 1);
+
+    dirty = true;
+    EXPECT_FALSE(group->isTicking()) << "a change the timer has not heard of";
+    timer->wake();
+    EXPECT_TRUE(group->isTicking());
+    refresh();
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(group->isTicking());
+
+    timer->setForceRender(true);
+    EXPECT_TRUE(group->isTicking()) << "a forced render fires although idle";
+    refresh();
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(group->isTicking());
+
+    // A fire that leaves work behind keeps the link going at the timer's rate.
+    timer->setFire([&] { ++fired; });
+    dirty = true;
+    timer->wake();
+    refresh(3);
+    EXPECT_EQ(fired, 6);
+    EXPECT_TRUE(group->isTicking());
+}
+
 }  // namespace pemlark::render_timer_test

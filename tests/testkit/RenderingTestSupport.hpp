@@ -106,7 +106,8 @@ public:
         queue.push(EndDisplaySegmentNode());
         return out;
     }
-    [[nodiscard]] bool renderDirectly(const BaseLayer&, RenderQueue& queue, const LayerRenderContext&) const override {
+    [[nodiscard]] bool renderDirectly(const BaseLayer&, RenderQueue& queue, const LayerRenderContext&,
+                                      const LayerRenderOverrideContext*) const override {
         if (direct) queue.push(ClearCompositeNode());
         return direct;
     }

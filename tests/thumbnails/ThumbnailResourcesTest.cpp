@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -195,7 +197,9 @@ TEST(ThumbnailLoaders, FiguresAndSerialising) {
 
     LayerThumbnail thumbnail(layer);
     EXPECT_FALSE(layers.serialize(thumbnail)) << "no image yet";
+    EXPECT_FALSE(layers.hasContentToWrite(thumbnail)) << "nothing to write, no failure to report";
     thumbnail.setImage(solidImage(6, 4, 10, 20, 30));
+    EXPECT_TRUE(layers.hasContentToWrite(thumbnail));
     EXPECT_FALSE(brushes.serialize(thumbnail)) << "another kind";
     const std::optional<std::vector<std::byte>> png = layers.serialize(thumbnail);
     ASSERT_TRUE(png);
@@ -269,13 +273,18 @@ TEST_F(ThumbnailStorage, ChangedThumbnailsAreWrittenWhereTheResolversSay) {
     EXPECT_EQ(resources().captureCount(layer->id()), std::nullopt);
 }
 
+// Nor does it report a failed write: a thumbnail evicted before it was drawn is no error.
 TEST_F(ThumbnailStorage, AThumbnailWithoutAnImageWritesNothing) {
+    auto errors = std::make_shared<std::atomic<int>>(0);
+    resources().setErrorHandler([errors](const Error&) { ++*errors; });
     const auto brush = std::make_shared<BrushThumbnail>(BrushThumbnail::handle(OWNER));
     insertAndRelease(brush);
     resources().clearCache(std::nullopt);
     waitForWrites();
+    resources().setErrorHandler(nullptr);
     EXPECT_FALSE(std::filesystem::exists(BrushManager::brushThumbnailsDir() / "owner-7.png"));
     EXPECT_FALSE(brush->lastPersistedDate());
+    EXPECT_EQ(errors->load(), 0);
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ TEST(AutoShapeRecognitionTest, SquareClosesOntoItsFirstVertex) {
     ASSERT_TRUE(fit);
     EXPECT_TRUE(fit->closed);
     EXPECT_EQ(fit->controlPoints.size(), 4u);
+
+    // Ending 45 points from the start leaves it open.
+    const std::optional<AutoShape> open =
+        AutoShape::recognize(polylineStroke({{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 45}}, 100), IDENTITY);
+    ASSERT_TRUE(open);
+    ASSERT_EQ(open->type, AutoShape::ShapeType::polyline);
+    EXPECT_FALSE(open->isClosedPolyline);
+    EXPECT_NE(open->controlPoints.front(), open->controlPoints.back());
+    EXPECT_FALSE(open->fitShape()->closed);
 }
 
 TEST(AutoShapeRecognitionTest, CornerNeedsSixteenSamplesOnEachSideAndSpacing) {

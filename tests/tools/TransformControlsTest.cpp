@@ -11,6 +11,7 @@
 #include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -187,6 +188,23 @@ TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.layer_transform");
     ed().undo();
     EXPECT_EQ(layer->contentBounds, Rect(0, 0, 40, 20));
+}
+
+TEST_F(TransformControlsFixture, ADoubleTapEntersWhatTheLayerHolds) {
+    auto text = contentLayer<TextLayer>("text");
+    TransformTool& tool = use(text->id());
+    tool.transformableLayerTransformSubTool().handleDoubleTap(std::nullopt);
+    EXPECT_EQ(ed().selectedTool(), ToolType::text) << "a text layer: the text tool";
+
+    auto child = painted(*drawing, "child", 1, IntRect(0, 0, 8, 8));
+    auto withChild = group("g", {child->id()});
+    auto empty = group("e", {});
+    TransformTool& again = use(empty->id());
+    again.transformableLayerTransformSubTool().handleDoubleTap(std::nullopt);
+    EXPECT_EQ(ed().selectedLayer(), empty->id()) << "an empty group does nothing";
+    TransformTool& third = use(withChild->id());
+    third.transformableLayerTransformSubTool().handleDoubleTap(std::nullopt);
+    EXPECT_EQ(ed().selectedLayer(), child->id()) << "a group in a drawing: its first child";
 }
 
 }  // namespace

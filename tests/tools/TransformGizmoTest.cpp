@@ -262,6 +262,20 @@ TEST_F(TransformGizmoFixture, HandleDragMaths) {
     ASSERT_FALSE(target->perspectives.empty());
     expectNear(target->perspective.p1, {0.2f, -0.1f});
 
+    // The temporary pivot moves alone: the transform is untouched.
+    target->mode = ScalingMode::uniform;
+    target->perspective = {};
+    target->transform = Transform::identity;
+    target->temporaryPivot = Float2{0.5f, 0.5f};
+    target->changes.clear();
+    gizmo->refresh();
+    ASSERT_TRUE(gizmo->isUsingTemporaryPivot());
+    dragHandle(*gizmo->pivotHandle(), {25, 75});
+    EXPECT_TRUE(target->changes.empty());
+    ASSERT_FALSE(target->pivots.empty());
+    expectNear(target->pivots.back(), {0.25f, 0.75f});
+    target->temporaryPivot.reset();
+
     // Warp point (3, 1): offset index 7, brought to the front.
     target->mode = ScalingMode::warp;
     target->perspective = {};
@@ -294,6 +308,24 @@ TEST_F(TransformGizmoFixture, RotationSnapsWithinItsThreshold) {
         dragHandle(rotation, Float2{50, 50} + to);
         EXPECT_NEAR(target->transform.rotation * 180 / 3.14159265f, c.expected, 0.05f);
     }
+}
+
+TEST_F(TransformGizmoFixture, RotationAcrossTheSeamKeepsTurning) {
+    target->transform.pivot = Float2{50, 50};
+    target->transform.position = {50, 50};
+    target->transform.rotation = 3.0f;
+    gizmo->refresh();
+    GizmoHandle& rotation = *gizmo->rotationHandle();
+    gizmo->dragHandle(rotation, BEGAN, centre(rotation));
+    // Three quarter turns onwards in small steps: the stored rotation passes π and 2π.
+    const Float2 arm = centre(rotation) - Float2{50, 50};
+    for (int step = 1; step <= 30; ++step) {
+        const float a = 0.15f * float(step);
+        const Float2 to{arm.x * std::cos(a) - arm.y * std::sin(a), arm.x * std::sin(a) + arm.y * std::cos(a)};
+        gizmo->dragHandle(rotation, CHANGED, Float2{50, 50} + to);
+    }
+    EXPECT_NEAR(target->transform.rotation, 3.0f + 4.5f, 1e-2f) << "beyond 2π, not wrapped";
+    gizmo->dragHandle(rotation, ENDED, centre(rotation));
 }
 
 TEST_F(TransformGizmoFixture, SeededDragsAndTheirInversesRestoreTheTransform) {

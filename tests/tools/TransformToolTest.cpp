@@ -5,6 +5,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include <limits>
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -183,6 +185,79 @@ TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
     ed().undo();
     EXPECT_EQ(imageOf(layer->id()), before);
     EXPECT_EQ(imageOf(duplicate), before);
+}
+
+TEST_F(TransformToolFixture, ABodyDragSnapsTheBoxToTheCanvasEdge) {
+    auto layer = painted(*drawing, "pix", 9, IntRect(20, 20, 30, 30));
+    TransformTool& tool = use(layer->id());
+    ed().snappingEnabled = true;
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const AffineTransform layerToScreen = canvas->canvasToScreen() * canvas->worldToCanvas() * sub.getParentToWorld();
+    // A drag that brings the left edge within 3 screen points of the canvas's left edge.
+    const Float2 from = layerToScreen * Float2{35, 35};
+    const float edgeX = (layerToScreen * Float2{20, 20}).x - (layerToScreen * Float2{0, 0}).x;
+    const Float2 to = from - Float2{edgeX - 3, 0};
+    history().beginEdits();
+    gizmo.dragBody(ContinuousInputState::began, from);
+    gizmo.dragBody(ContinuousInputState::changed, to);
+    EXPECT_TRUE(gizmo.snappingContext());
+    gizmo.dragBody(ContinuousInputState::ended, to);
+    history().endEdits();
+    EXPECT_NEAR(sub.temporaryTransform().position.x, -20, 1e-3f) << "the left edge on the canvas's";
+    EXPECT_FALSE(gizmo.snappingContext()) << "dropped when the drag ends";
+}
+
+TEST_F(TransformToolFixture, RefusedAndUngroupedStepsAreRecordedAsSpecified) {
+    auto layer = painted(*drawing, "pix", 3, IntRect(0, 0, 16, 16));
+    TransformTool& tool = use(layer->id());
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const size_t before = steps();
+    // Offsets that fold the quad are refused, and the step is still recorded, unchanged.
+    PerspectiveTransformOffsets folded;
+    folded.p1 = {-1.5f, 0};
+    sub.applyPerspectiveOffsets({folded, ContinuousInputState::began | ContinuousInputState::ended});
+    EXPECT_EQ(sub.perspectiveOffsets(), PerspectiveTransformOffsets{});
+    ASSERT_EQ(steps(), before + 1);
+    const auto* record =
+        dynamic_cast<const TemporaryPixelLayerTransformEdit*>(history().undoStack().back().actions.front().get());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->oldPerspectiveOffsets, record->newPerspectiveOffsets);
+    // A warp change outside any edit group changes the state and leaves no step.
+    WarpTransformOffsets warp = restWarpGrid();
+    warp.offsets[5] = {0.1f, 0};
+    sub.applyWarpOffsets({warp, ContinuousInputState::changed});
+    EXPECT_EQ(sub.warpOffsets(), warp);
+    EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(TransformToolFixture, ContentMovedPartlyOffTheCanvasIsCut) {
+    const Int2 canvasSize = ed().options().pixelLayerSize;
+    const IntRect area(canvasSize.x - 20, 10, 16, 16);
+    auto layer = painted(*drawing, "pix", 5, area);
+    const LayerImage before = imageOf(layer->id());
+    TransformTool& tool = use(layer->id());
+    tool.nudge({10, 0});
+    leave(tool);
+    const LayerImage after = imageOf(layer->id());
+    EXPECT_EQ(after.area, IntRect(canvasSize.x - 10, 10, 10, 16)) << "cut at the canvas's right edge";
+    for (int64_t y = 10; y < 26; ++y)
+        for (int64_t x = canvasSize.x - 10; x < canvasSize.x; ++x) EXPECT_EQ(after.at({x, y}), before.at({x - 10, y}));
+}
+
+TEST_F(TransformToolFixture, ALockedLayerIsAnnouncedOncePerEntry) {
+    auto layer = painted(*drawing, "pix", 5, IntRect(0, 0, 16, 16));
+    layer->locked = true;
+    int alerts = 0;
+    const auto remove = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
+    ed().setSelectedLayer(layer->id());
+    TransformTool& tool = use(layer->id());
+    EXPECT_FALSE(tool.currentSubTool());
+    EXPECT_EQ(alerts, 1) << "on entering the tool";
+    ed().setNeedsRefresh(RefreshFlags::changeDrawingLayer);
+    ed().refresh();
+    EXPECT_EQ(alerts, 1) << "later refreshes stay silent";
+    remove();
 }
 
 TEST_F(TransformToolFixture, ExtremeTransformsNeverLoseOrCrash) {

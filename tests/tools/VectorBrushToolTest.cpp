@@ -19,6 +19,8 @@
 #include "engine/geometry/Polygon.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "tests/testkit/BrushTestSupport.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "platform/json/Json.hpp"
@@ -799,6 +801,284 @@ sys.exit(1 if bad else 0)
     std::string output;
     EXPECT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(file.string()), &output), 0)
         << output;
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// --- Traced strokes: symmetry, draw-behind, strokes that leave nothing ---------------------------
+
+TEST_F(VectorBrushToolTest, SymmetryCopiesAreUnitedIntoTheTracedOutline) {
+    const auto layer = vectorLayer("vector");
+    ed().setDrawingGuidesState(brush_test::symmetryGuide(SymmetryDrawingGuideMode::quadrant, {128, 96}));
+    useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    stroke(line({20, 20}, {40, 30}, 12));
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    // The stroke and its three copies, one in each quadrant, apart from each other: four parts.
+    const Path& path = layer->shapes[0].path;
+    EXPECT_EQ(path.subpaths.size(), 4u);
+    const Rect bounds = path.calculateBounds();
+    EXPECT_NEAR(bounds.minX() + bounds.maxX(), 128, 3) << "symmetric about the vertical axis";
+    EXPECT_NEAR(bounds.minY() + bounds.maxY(), 96, 3) << "symmetric about the horizontal axis";
+}
+
+TEST_F(VectorBrushToolTest, DrawBehindMergesIntoTheBottomShapeOrGoesUnderneath) {
+    const auto layer = vectorLayer("vector", Rect({90, 60}, {20, 20}));
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    const BrushSettings plain = brush.brush()->settingsContainer()->settingsValue();
+    BrushSettings behind = plain;
+    behind.drawBehind = true;
+    brush.brush()->settingsContainer()->setSettings(behind);
+    brush.brush()->applySettingsToContexts();
+    // The red square's fill differs from the stroke's: the stroke goes underneath as a new shape.
+    stroke(line({20, 20}, {60, 20}, 20));
+    ASSERT_EQ(layer->shapes.size(), 2u);
+    EXPECT_EQ(layer->shapes[1], squareShape(Rect({90, 60}, {20, 20})));
+    const Fill strokeFill = layer->shapes[0].fill;
+    // A second stroke of the same colour merges into that bottom shape.
+    stroke(line({20, 40}, {60, 40}, 20));
+    ASSERT_EQ(layer->shapes.size(), 2u);
+    EXPECT_EQ(layer->shapes[0].fill, strokeFill);
+    EXPECT_EQ(layer->shapes[0].path.subpaths.size(), 2u);
+    brush.brush()->settingsContainer()->setSettings(plain);
+    brush.brush()->applySettingsToContexts();
+}
+
+TEST_F(VectorBrushToolTest, StrokesThatLeaveNothing) {
+    // Entirely off the surface: the empty group is all that is recorded, the layer is unchanged.
+    const auto layer = vectorLayer("vector", Rect({20, 20}, {20, 20}));
+    const std::vector<VectorLayerShape> before = layer->shapes;
+    useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    stroke(line({400, 400}, {460, 420}, 20));
+    EXPECT_EQ(layer->shapes, before);
+    // An eraser stroke on a placeholder erases nothing.
+    const auto placeholder = std::make_shared<PlaceholderLayer>(GUID("placeholder"));
+    drawing->add(*placeholder);
+    clip().layers.add(placeholder);
+    useBrush(ToolType::eraser, placeholder->id(), SHAPE_BRUSH, 10);
+    const size_t recorded = steps();
+    stroke(line({20, 30}, {60, 30}, 20));
+    EXPECT_EQ(layer->shapes, before);
+    EXPECT_EQ(steps(), recorded);
+}
+
+// --- Line strokes into vector groups (the group workflow) ---------------------------------------
+
+class VectorGroupWorkflowTest : public VectorBrushToolTest {
+protected:
+    void SetUp() override {
+        VectorBrushToolTest::SetUp();
+        engine->preferences()->setVectorWorkflowPreference(Preferences::VectorWorkflowPreference::vectorGroup);
+    }
+    void TearDown() override {
+        engine->preferences()->setVectorWorkflowPreference(Preferences::VectorWorkflowPreference::vectorLayer);
+        VectorBrushToolTest::TearDown();
+    }
+};
+
+TEST_F(VectorGroupWorkflowTest, TheFirstStrokeMakesACollapsedGroupHoldingAPathLayer) {
+    BrushTool& pen = useBrush(ToolType::brush, std::nullopt, PEN_BRUSH, 6);
+    stroke(line({20, 30}, {90, 60}, 30));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto group = layerAs<GroupLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
+    ASSERT_TRUE(group) << "the group is selected after the stroke";
+    EXPECT_TRUE(group->collapsed);
+    ASSERT_EQ(group->children.size(), 1u);
+    const auto path = layerAs<PathLayer>(ed().layerResolver()->getLayer(group->children[0]));
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->path.subpaths.size(), 1u);
+    EXPECT_GE(path->path.subpaths[0].controlPoints.size(), 2u);
+    EXPECT_EQ(path->strokeWidth, 6);
+    EXPECT_EQ(path->capStyle, pen.brush()->primaryBrush()->settings.vectorLineCap);
+
+    history().undo();
+    ed().refresh();
+    EXPECT_FALSE(ed().layerResolver()->getLayer(group->id())) << "one step made the group and its path";
+}
+
+TEST_F(VectorGroupWorkflowTest, ATracedStrokeFillsANewPathLayerInACollapsedGroup) {
+    useBrush(ToolType::brush, std::nullopt, SHAPE_BRUSH, 12);
+    stroke(line({20, 30}, {90, 60}, 30));
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto group = layerAs<GroupLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->collapsed);
+    ASSERT_EQ(group->children.size(), 1u);
+    const auto path = layerAs<PathLayer>(ed().layerResolver()->getLayer(group->children[0]));
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->path.subpaths.size(), 1u);
+    EXPECT_TRUE(path->path.subpaths[0].closed);
+    ASSERT_TRUE(path->fill.asColor());
+    EXPECT_GT(path->fill.asColor()->a, 0.9f);
+    const Rect bounds = path->path.calculateBounds();
+    EXPECT_NEAR(bounds.minX(), 20 - 6, 3);
+    EXPECT_NEAR(bounds.maxX(), 90 + 6, 3);
+}
+
+TEST_F(VectorGroupWorkflowTest, LiveUpdatesOfAnEmptyPathLayerLeaveOneRecordPerProperty) {
+    const auto group = groupLayer("group");
+    auto empty = std::make_shared<PathLayer>(GUID("empty"));
+    empty->parentGroupId = group->id();
+    group->children.push_back(empty->id());
+    drawing->add(*empty);
+    clip().layers.add(empty);
+    clip().markLayerAsAdded(empty->id());
+    useBrush(ToolType::brush, empty->id(), PEN_BRUSH, 6);
+    stroke(line({20, 30}, {110, 70}, 60));
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_EQ(empty->path.subpaths.size(), 1u) << "the empty path layer took the stroke";
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    for (const auto& action : history().undoStack().back().actions) {
+        const MergeId id = action->mergeId();
+        if (id.kind == MergeId::Kind::none) continue;
+        const std::pair<int64_t, int64_t> key{action->type(), id.payload};
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << "a second record of one property";
+        seen.push_back(key);
+    }
+    EXPECT_GE(seen.size(), 3u) << "the path, its stroke colour and width at least";
+    history().undo();
+    ed().refresh();
+    EXPECT_TRUE(empty->path.subpaths.empty());
+}
+
+TEST_F(VectorGroupWorkflowTest, ACancelledStrokeOnANewPathLayerLeavesNothing) {
+    BrushTool& pen = useBrush(ToolType::brush, std::nullopt, PEN_BRUSH, 6);
+    const int64_t layersBefore = clip().layers.count();
+    pencil().beginStroke();
+    PencilInputSet set;
+    set.inputs.push_back(sample({30, 30}, ui::mediaTime()));
+    pen.didReceive(set);
+    pencil().endStroke(true);
+    ed().refresh();
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_EQ(clip().layers.count(), layersBefore) << "the path layer made for the stroke was rolled back";
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST_F(RecognisedShapeTest, AHeldTracedStrokeBecomesTheShapeAndUndoGivesTheFreehandStrokeBack) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    std::vector<Float2> wobbly;
+    for (int i = 0; i <= 40; ++i) wobbly.push_back({20 + float(i) * 2.5f, 50 + (i % 3 == 0 ? 1.5f : -1.0f)});
+    heldStroke(brush, wobbly);
+    ASSERT_TRUE(brush.autoShape());
+    EXPECT_EQ(steps(), 1u) << "the freehand stroke";
+    // While the shape is held the layer shows what it held before the stroke.
+    EXPECT_TRUE(layer->shapes.empty());
+    pencil().endStroke(false);
+    brush.cancelCurrentStroke();  // commits the shape
+    ASSERT_FALSE(brush.autoShape());
+    ASSERT_EQ(steps(), 2u);
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    const Path shape = layer->shapes[0].path;
+    history().undo();
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u) << "the freehand stroke";
+    EXPECT_NE(layer->shapes[0].path, shape);
+    history().undo();
+    ed().refresh();
+    EXPECT_TRUE(layer->shapes.empty());
+    history().redo();
+    history().redo();
+    ed().refresh();
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_EQ(layer->shapes[0].path, shape);
+}
+
+TEST_F(VectorBrushToolTest, TheSurfaceFollowsTheCanvasSize) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    ASSERT_TRUE(brush.vectorSubTool().tempSurface());
+    EXPECT_EQ(brush.vectorSubTool().tempSurface()->size(), canvas->size());
+    canvas->setSize({200, 150});
+    ed().setNeedsRefresh(RefreshFlags::changeToolState);
+    ed().refresh();
+    ASSERT_TRUE(brush.vectorSubTool().tempSurface());
+    EXPECT_EQ(brush.vectorSubTool().tempSurface()->size(), (Int2{200, 150}));
+    stroke(line({150, 100}, {190, 140}, 20));
+    ASSERT_EQ(layer->shapes.size(), 1u);
+    EXPECT_GT(layer->shapes[0].path.calculateBounds().maxX(), 180);
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST(VectorSmudgeTest, SeededPushesKeepMirroredAndAlignedPairs) {
+    uint32_t seed = 1234567890;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int trial = 0; trial < 500; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Float2 p{next() * 40 - 20, next() * 40 - 20};
+        const float angle = next() * 6.283f, lengthIn = 2 + next() * 10;
+        const Float2 dir{std::cos(angle), std::sin(angle)};
+        const bool mirrored = trial % 2 == 0;
+        const float lengthOut = mirrored ? lengthIn : lengthIn * (1.5f + next());
+        PathControlPoint point{p, dir * -lengthIn, dir * lengthOut};
+        const float push = next() * 6.283f;
+        VectorLayerBrushSubTool::smudge(point, {{std::cos(push), std::sin(push)}, 0.01f + next() * 0.2f, {0, 0}, 10 + next() * 20});
+        const float li = length(point.inControl), lo = length(point.outControl);
+        EXPECT_NEAR(cross(point.inControl / li, point.outControl / lo), 0, 1e-4f);
+        EXPECT_LT(dot(point.inControl, point.outControl), 0);
+        if (mirrored) {
+            EXPECT_NEAR(point.inControl.x, -point.outControl.x, 1e-4f);
+            EXPECT_NEAR(point.inControl.y, -point.outControl.y, 1e-4f);
+        } else {
+            EXPECT_GT(std::abs(li - lo), 0.01f * std::max(li, lo)) << "an aligned pair does not become mirrored";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+TEST_F(RecognisedShapeTest, ZoomingWhileAShapeIsHeldMovesOnlyTheDisplayUntilTheNextDrag) {
+    const auto layer = vectorLayer("vector");
+    BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
+    heldStroke(brush, line({20, 40}, {100, 40}, 40));
+    ASSERT_TRUE(brush.autoShape());
+    pencil().endStroke(false);
+    const std::vector<Float2> before = brush.autoShape()->controlPoints;
+    ed().renderPreDisplay(canvas->renderQueue());  // the frame before the zoom
+    Transform zoom;
+    zoom.scale = {2, 2};
+    canvas->setWorldFlipToCanvas(zoom, false, 0);
+    ed().renderPreDisplay(canvas->renderQueue());
+    const AffineTransform displayed = brush.vectorSubTool().tempSurfaceTransform;
+    EXPECT_EQ(displayed, AffineTransform(2, 0, 0, 2, 0, 0)) << "the surface is shown zoomed";
+    EXPECT_EQ(brush.autoShape()->controlPoints, before) << "the shape itself stays";
+    // The gizmo's handles follow the displayed shape.
+    brush.toggleAutoShapeEditing();
+    ed().refresh();
+    ASSERT_TRUE(brush.autoShapeGizmo());
+    const Float2 handle = brush.autoShapeGizmo()->handlePositions().at(0);
+    const Float2 expected = canvas->canvasToScreen() * (displayed * before[0]);
+    EXPECT_NEAR(handle.x, expected.x, 0.01f);
+    EXPECT_NEAR(handle.y, expected.y, 0.01f);
+    // The first report of a drag bakes the displayed transform into the shape.
+    brush.updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
+    EXPECT_EQ(brush.vectorSubTool().tempSurfaceTransform, AffineTransform::identity);
+    EXPECT_EQ(brush.autoShape()->controlPoints[0], displayed * before[0]);
+    brush.toggleAutoShapeEditing();
 }
 
 }  // namespace

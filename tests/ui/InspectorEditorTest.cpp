@@ -215,13 +215,13 @@ TEST_F(InspectorEditor, APickerOpenedFromARowStopsReachingItOnceTheCellShowsAnot
     EXPECT_EQ(content->options->popoverLayoutMargins, editor().editor()->viewController()->colorPickerPopoverMargins());
 
     // Both fields set: the colour. Neither: the current value, the state passed on.
-    picker->delegate()->colorPickerDidSelectPrimaryColor(
+    picker->delegate.lock()->colorPickerDidSelectPrimaryColor(
         {ColorInfo{RGBAColor::black, GradientFill{}}, ContinuousInputState::began | ContinuousInputState::ended});
-    picker->delegate()->colorPickerDidSelectPrimaryColor({ColorInfo{}, ContinuousInputState::cancelled});
+    picker->delegate.lock()->colorPickerDidSelectPrimaryColor({ColorInfo{}, ContinuousInputState::cancelled});
     EXPECT_EQ(heard, (std::vector<std::string>{"first 5", "first 12"}));
 
     row->configure(colour("second"));  // the cell reused for another row
-    picker->delegate()->colorPickerDidSelectPrimaryColor({ColorInfo{RGBAColor::black, std::nullopt}, ContinuousInputState::began});
+    picker->delegate.lock()->colorPickerDidSelectPrimaryColor({ColorInfo{RGBAColor::black, std::nullopt}, ContinuousInputState::began});
     EXPECT_EQ(heard.size(), 2u) << "neither control hears it";
 }
 

@@ -62,7 +62,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
                                    "gallery.alignment", "gallery.separator", "gallery.name", "gallery.size",
                                    "gallery.resolution", "gallery.texture", "gallery.more", "gallery.shortcut",
                                    "gallery.reset", "gallery.stack"})
-                EXPECT_TRUE(host.collection().cell(GUID(id))) << id << " has a live cell";
+                EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + id)) << id;
 
             // The shortcut row recording.
             const auto shortcut = host.cell<KeyboardShortcutControlCell>(GUID("gallery.shortcut"));

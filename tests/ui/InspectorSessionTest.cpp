@@ -70,7 +70,7 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     screen->editor = editor().editor();
     screen->engine = engine;
     window.window()->setRootViewController(screen);
-    auto inspector = PropertyInspectorView::create({}, *screen);
+    auto inspector = PropertyInspectorView::create({}, screen);
     inspector->delegate = screen;
     const auto& root = screen->view();
     root->addSubview(inspector);

@@ -45,7 +45,7 @@ struct InspectorHost {
           window(std::make_shared<ui::Window>(size, scale)),
           screen(std::make_shared<InspectorScreen>()) {
         window->setRootViewController(screen);
-        inspector = PropertyInspectorView::create(std::move(options), *screen);
+        inspector = PropertyInspectorView::create(std::move(options), screen);
         inspector->delegate = screen;
         const auto& root = screen->view();
         root->addSubview(inspector);

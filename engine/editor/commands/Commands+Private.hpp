@@ -2,6 +2,7 @@
 // What the command families share among themselves and no caller uses: drawing records and shifts,
 // keyframe and drawing-layer checks, the clipboard duplicates of a paste, the undo handlers of the
 // families' records, and the steps of merging, rasterizing, converting and cutting.
+#include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
@@ -108,7 +109,7 @@ bool adoptRasterizedTexture(AnimationEditor& editor, const std::shared_ptr<Textu
 // as a rasterized frame (false when the source has no texture).
 bool adoptCopyOfRasterizedLayer(AnimationEditor& editor, const PixelLayer& source, PixelLayer& layer,
                                 HistoryManager* history);
-[[nodiscard]] std::optional<FlattenedIndexDescription> rasterizePlacement(const AnimationEditor& editor,
+[[nodiscard]] std::optional<FlattenedHierarchy::FlattenedIndexDescription> rasterizePlacement(const AnimationEditor& editor,
                                                                           const GUID& layer);
 // Starts work as the one asynchronous edit behind a modal progress screen titled with the
 // key's text.
@@ -119,7 +120,7 @@ void startAsyncEditBehindProgressScreen(AnimationEditor& editor, std::string_vie
 // Vector conversions: the effects of one layer handed to another as value edits, and the
 // layer's place in its drawing's tree.
 void moveEffectsForVectorConversion(AnimationEditor& editor, BaseLayer& from, BaseLayer& to);
-[[nodiscard]] std::optional<FlattenedIndexDescription> vectorConversionPlace(AnimationEditor& editor,
+[[nodiscard]] std::optional<FlattenedHierarchy::FlattenedIndexDescription> vectorConversionPlace(AnimationEditor& editor,
                                                                              const BaseLayer& layer,
                                                                              const AnimationDrawing& drawing);
 // Deletes the converted source, locked or not.

@@ -110,12 +110,11 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
         history->setEditName(CONVERT_DRAWING);
     }
 
-    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                 FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     const auto parents = clip.data.transformHierarchy.getParentMap();
     const auto place = hierarchy.getIndexDescription(sourceId);
-    const std::optional<GUID> visualParent = place && place->parent ? std::optional(place->parent->id) : std::nullopt;
+    const std::optional<GUID> visualParent = place ? place->parent : std::nullopt;
     const int64_t siblingIndex = place ? place->siblingIndex : 0;
     const auto transformParent = parents.find(sourceId);
 

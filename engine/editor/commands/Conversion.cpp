@@ -69,13 +69,13 @@ void moveEffectsForVectorConversion(AnimationEditor& editor, BaseLayer& from, Ba
     editor.editor()->edit("", from, baseLayerProperties().effects, std::optional<std::vector<GUID>>());
 }
 
-std::optional<FlattenedIndexDescription> vectorConversionPlace(AnimationEditor& editor, const BaseLayer& layer,
-                                                               const AnimationDrawing& drawing) {
+std::optional<FlattenedHierarchy::FlattenedIndexDescription> vectorConversionPlace(AnimationEditor& editor,
+                                                                                   const BaseLayer& layer,
+                                                                                   const AnimationDrawing& drawing) {
     // The resolver reads the drawing's lists as they are now; it holds the drawing only for the call.
     const auto shared = editor.currentClip()->getDrawing(drawing.id());
-    FlattenedHierarchy hierarchy({}, std::make_shared<DrawingLayerHierarchyResolver>(editor.weak_from_this(), shared),
-                                 FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    FlattenedHierarchy hierarchy(std::make_shared<DrawingLayerHierarchyResolver>(editor.weak_from_this(), shared),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     return hierarchy.getIndexDescription(layer.id());
 }
 
@@ -101,7 +101,7 @@ void convertToVectorGroup(AnimationEditor& editor, const VectorLayer& vectorLaye
     [&] {
         const auto place = vectorConversionPlace(editor, *source, *drawing);
         if (!place) return;
-        const std::optional<GUID> parent = place->parent ? std::optional(place->parent->id) : std::nullopt;
+        const std::optional<GUID> parent = place->parent;
         AddLayerInDrawingAction addGroup;
         addGroup.layerType = LayerType::group;
         addGroup.groupId = parent;
@@ -167,7 +167,7 @@ void convertToVectorLayer(AnimationEditor& editor, const GroupLayer& vectorGroup
         if (!place) return;
         AddLayerInDrawingAction addVector;
         addVector.layerType = LayerType::vector;
-        addVector.groupId = place->parent ? std::optional(place->parent->id) : std::nullopt;
+        addVector.groupId = place->parent;
         addVector.insertionIndex = place->siblingIndex + 1;
         addVector.selectNewLayer = true;
         addVector.configureNewLayer = [&](BaseLayer& layer) {

@@ -27,11 +27,10 @@ namespace {
 
 using Owner = SharedTexture::Owner;
 
-// Bottom first, collapsed groups open, nothing hidden.
+// The tree bottom first, each parent before its children, collapsed groups open, nothing hidden.
 FlattenedHierarchy flattenedBottomToTop(std::shared_ptr<const Hierarchy> hierarchy) {
-    FlattenedHierarchy flattened({}, std::move(hierarchy), FlattenedHierarchyOrder::bottomToTop, true);
-    flattened.refresh();
-    return flattened;
+    return FlattenedHierarchy(std::make_shared<ReversedHierarchy>(std::move(hierarchy)), nullptr,
+                              FlattenedHierarchy::Order::bottomToTop, true);
 }
 
 bool isStandardAnimationLayer(const std::shared_ptr<BaseLayer>& layer) {
@@ -153,7 +152,7 @@ std::vector<DuplicationResult> copyLayersForClipboard(AnimationEditor& editor, c
     const auto resources = editor.projectResources();
     std::vector<DuplicationResult> copies;
     std::unordered_set<GUID> handled;
-    for (const FlattenedNode& node : flattened.nodes()) {
+    for (const FlatHierarchyNode& node : flattened.nodes()) {
         if (!ids.contains(node.id)) continue;
         if (node.parentId && handled.contains(*node.parentId)) {
             handled.insert(node.id);  // part of its group's copy

@@ -213,20 +213,19 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
     involved = editor.currentClip()->filterOutChildrenOfSelectedGroups(involved);
     if (involved.empty()) return;
     const auto history = beginDrawingEdit(editor, "action.loop_drawings");
-    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                 FlattenedHierarchyOrder::bottomToTop, false);
-    hierarchy.refresh();
-    std::vector<FlattenedIndexDescription> ordered;
+    FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, false);
+    std::vector<FlattenedHierarchy::FlattenedIndexDescription> ordered;
     for (const GUID& id : involved)
         if (auto description = hierarchy.getIndexDescription(id)) ordered.push_back(std::move(*description));
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.flattenedIndex > b.flattenedIndex; });
+                     [](const auto& a, const auto& b) { return a.flattenedIndex < b.flattenedIndex; });
     if (ordered.empty()) {
         if (history) history->endEdits();
         return;
     }
-    const FlattenedIndexDescription& anchor = ordered.back();
-    const std::optional<GUID> anchorParent = anchor.parent ? std::optional<GUID>(anchor.parent->id) : std::nullopt;
+    const FlattenedHierarchy::FlattenedIndexDescription& anchor = ordered.back();
+    const std::optional<GUID> anchorParent = anchor.parent;
     std::vector<GUID>* anchorSiblings = drawingEditsSiblings(*editor.currentClip(), anchorParent);
     if (!anchorSiblings) {
         if (history) history->endEdits();
@@ -255,8 +254,8 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
     MoveDrawingsAction drawingMoves;
     MoveLayerAction layerMoves;
     for (size_t j = 0; j < ordered.size(); ++j) {
-        const GUID& id = ordered[j].node.id;
-        const std::optional<GUID> parent = ordered[j].parent ? std::optional<GUID>(ordered[j].parent->id) : std::nullopt;
+        const GUID& id = ordered[j].node;
+        const std::optional<GUID> parent = ordered[j].parent;
         const auto listed = drawingsToMove.find(id);
         if (listed == drawingsToMove.end()) {
             layerMoves.items.push_back({id, parent, group->id(), int64_t(j)});

@@ -55,13 +55,11 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
         add.groupId = group->id();
         add.insertionIndex = int64_t(group->children.size());
     } else {
-        FlattenedHierarchy hierarchy({},
-                                     std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                     FlattenedHierarchyOrder::bottomToTop, true);
-        hierarchy.refresh();
+        FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                     nullptr, FlattenedHierarchy::Order::bottomToTop, true);
         const auto description = hierarchy.getIndexDescription(reference->id());
         if (description) {
-            add.groupId = description->node.parentId;
+            add.groupId = description->parent;
             add.insertionIndex = description->siblingIndex + 1;
         } else {
             add.insertionIndex = 1;

@@ -73,18 +73,16 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
             auto it = drawingHierarchies.find(*original->drawingId);
             if (it == drawingHierarchies.end()) {
                 auto resolver = std::make_shared<DrawingLayerHierarchyResolver>(weakSelf, clip.getDrawing(*original->drawingId));
-                it = drawingHierarchies.emplace(*original->drawingId,
-                                                FlattenedHierarchy({}, resolver, FlattenedHierarchyOrder::bottomToTop, true))
+                it = drawingHierarchies
+                         .emplace(*original->drawingId,
+                                  FlattenedHierarchy(resolver, nullptr, FlattenedHierarchy::Order::bottomToTop, true))
                          .first;
-                it->second.refresh();
             }
             hierarchy = &it->second;
         } else {
             if (!timelineHierarchy) {
-                timelineHierarchy.emplace(FlattenedHierarchyState{},
-                                          std::make_shared<AnimationLayerVisualHierarchyResolver>(weakSelf),
-                                          FlattenedHierarchyOrder::bottomToTop, true);
-                timelineHierarchy->refresh();
+                timelineHierarchy.emplace(std::make_shared<AnimationLayerVisualHierarchyResolver>(weakSelf), nullptr,
+                                          FlattenedHierarchy::Order::bottomToTop, true);
             }
             hierarchy = &*timelineHierarchy;
         }
@@ -92,9 +90,8 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
         for (const auto& [_, copy] : result.layers) copy->fillReference = false;
         result.apply(history.get(), clip, *editor.project(), false, std::nullopt, copyOf);
 
-        const std::optional<FlattenedNode> node = hierarchy->node(original->id());
-        const auto parent = node && node->parentId ? layerAs<GroupLayer>(clip.layers[*node->parentId])
-                                                   : nullptr;
+        const std::optional<GUID> parentId = hierarchy->getParentNode(original->id());
+        const auto parent = parentId ? layerAs<GroupLayer>(clip.layers[*parentId]) : nullptr;
         if (parent) {
             const auto at = std::find(parent->children.begin(), parent->children.end(), original->id());
             const auto op = at == parent->children.end()

@@ -105,6 +105,11 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
         if (!layer) return;
         if ((layer->type() == LayerType::camera || layer->type() == LayerType::background) && item.into) return;
         if (layer->drawingId && !clip.getDrawing(*layer->drawingId)) return;
+        // A group sent into itself or below itself would leave the tree with its layers.
+        if (item.into) {
+            const std::vector<GUID> subtree = flatten({layer->id()}, clip, false);
+            if (std::find(subtree.begin(), subtree.end(), *item.into) != subtree.end()) return;
+        }
     }
 
     const auto history = editor.history();

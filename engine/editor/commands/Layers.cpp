@@ -290,8 +290,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         } else {
             resolver = std::make_shared<AnimationLayerVisualHierarchyResolver>(weakSelf);
         }
-        FlattenedHierarchy hierarchy({}, resolver, FlattenedHierarchyOrder::bottomToTop, true);
-        hierarchy.refresh();
+        FlattenedHierarchy hierarchy(resolver, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
 
         std::vector<GUID> along;
         std::vector<std::shared_ptr<AnimationDrawing>> drawings;
@@ -304,10 +303,8 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         }
         collectDeletedDrawings(editor, *layer, along, drawings);
 
-        const auto node = hierarchy.node(id);
-        const auto parent = node && node->parentId
-                                ? layerAs<GroupLayer>(clip.layers[*node->parentId])
-                                : nullptr;
+        const std::optional<GUID> parentId = hierarchy.getParentNode(id);
+        const auto parent = parentId ? layerAs<GroupLayer>(clip.layers[*parentId]) : nullptr;
         const auto inParent = parent ? std::find(parent->children.begin(), parent->children.end(), id)
                                      : std::vector<GUID>::iterator{};
         if (parent && inParent != parent->children.end()) {

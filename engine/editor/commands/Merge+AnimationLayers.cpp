@@ -55,11 +55,11 @@ std::shared_ptr<StandardAnimationLayer> mergeTimelineLayer(const AnimationClip& 
 bool blendsStraight(BlendMode mode) { return mode == BlendMode::normal || mode == BlendMode::passthrough; }
 
 // The drawing's layer tree, bottom first, collapsed groups entered.
-std::vector<FlattenedNode> mergeDrawingTree(const std::weak_ptr<AnimationEditor>& editor,
-                                            const std::shared_ptr<AnimationDrawing>& drawing) {
-    FlattenedHierarchy tree({}, std::make_shared<DrawingLayerHierarchyResolver>(editor, drawing),
-                            FlattenedHierarchyOrder::bottomToTop, true);
-    tree.refresh();
+std::vector<FlatHierarchyNode> mergeDrawingTree(const std::weak_ptr<AnimationEditor>& editor,
+                                                const std::shared_ptr<AnimationDrawing>& drawing) {
+    FlattenedHierarchy tree(
+        std::make_shared<ReversedHierarchy>(std::make_shared<DrawingLayerHierarchyResolver>(editor, drawing)), nullptr,
+        FlattenedHierarchy::Order::bottomToTop, true);
     return tree.nodes();
 }
 
@@ -96,7 +96,7 @@ std::vector<DrawingMerge> planDrawingMerges(AnimationEditor& editor, const Stand
     const auto single = [&](const std::shared_ptr<AnimationDrawing>& d, int64_t a, int64_t b) {
         if (a > b) return;
         bool keyedLater = false;
-        for (const FlattenedNode& node : mergeDrawingTree(self, d)) {
+        for (const FlatHierarchyNode& node : mergeDrawingTree(self, d)) {
             const auto layer = clip.layers[node.id];
             if (!layer || layer->type() == LayerType::placeholder) continue;
             const auto last = std::max(layer->getLocalFrameOfLastNonPositionKeyframe().value_or(0),
@@ -114,7 +114,7 @@ std::vector<DrawingMerge> planDrawingMerges(AnimationEditor& editor, const Stand
         bool animated = false, allVector = true, groupsConvertible = true, hasVectorLayer = false;
         DrawingMerge::Vector targets;
         for (const auto& drawing : {r, q}) {
-            for (const FlattenedNode& node : mergeDrawingTree(self, drawing)) {
+            for (const FlatHierarchyNode& node : mergeDrawingTree(self, drawing)) {
                 if (node.depth != 0) continue;
                 const auto layer = clip.layers[node.id];
                 if (!layer || layer->type() == LayerType::placeholder) continue;
@@ -203,10 +203,10 @@ std::shared_ptr<MergeRun> beginMergeAnimationLayers(
                 return nullptr;
             }
 
-    FlattenedHierarchy timeline({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                FlattenedHierarchyOrder::bottomToTop, true);
-    timeline.refresh();
-    const std::optional<FlattenedIndexDescription> place = timeline.getIndexDescription(upper->id());
+    FlattenedHierarchy timeline(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                nullptr, FlattenedHierarchy::Order::bottomToTop, true);
+    const std::optional<FlattenedHierarchy::FlattenedIndexDescription> place =
+        timeline.getIndexDescription(upper->id());
     if (!place) return nullptr;
 
     ResourceManager* resources = editor.engine()->resourceManager().get();
@@ -228,8 +228,7 @@ std::shared_ptr<MergeRun> beginMergeAnimationLayers(
     merged->name = upper->name;
     if (history) history->registerClipDataChange(clip.data);
     clip.layers.add(merged);
-    const auto group = place->parent ? layerAs<GroupLayer>(clip.layers[place->parent->id])
-                                     : nullptr;
+    const auto group = place->parent ? layerAs<GroupLayer>(clip.layers[*place->parent]) : nullptr;
     if (group) {
         const int64_t index = std::min<int64_t>(place->siblingIndex + 1, int64_t(group->children.size()));
         editor.editor()->editArray("", *group, groupLayerProperties().children,

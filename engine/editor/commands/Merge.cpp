@@ -285,12 +285,11 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
 
     AnimationClip& clip = *editor.currentClip();
     const auto resolver = std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor()));
-    FlattenedHierarchy hierarchy({}, resolver, FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    FlattenedHierarchy hierarchy(resolver, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     const auto description = hierarchy.getIndexDescription(action.layer);
     if (!description || description->siblingIndex <= 0) return close();
-    const std::optional<GUID>& parentId = description->node.parentId;
-    const std::vector<GUID> siblings = parentId ? resolver->children(*parentId) : resolver->roots();
+    const std::optional<GUID>& parentId = description->parent;
+    const std::vector<GUID> siblings = parentId ? resolver->getChildren(*parentId) : resolver->getRootIds();
     if (description->siblingIndex > int64_t(siblings.size())) return close();
     const auto upper = clip.layers[action.layer];
     const auto lower = clip.layers[siblings[size_t(description->siblingIndex - 1)]];
@@ -388,13 +387,12 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
     editor.editor()->flushWithoutRendering();
 
     const auto resolver = std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor()));
-    FlattenedHierarchy hierarchy({}, resolver, FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    FlattenedHierarchy hierarchy(resolver, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     const auto description = hierarchy.getIndexDescription(anchor->id());
     if (!description) return close();
-    const std::optional<GUID>& parentId = description->node.parentId;
+    const std::optional<GUID>& parentId = description->parent;
 
-    const std::vector<GUID> roots = resolver->roots();
+    const std::vector<GUID> roots = resolver->getRootIds();
     std::vector<VectorGroupOrPathOrVectorLayer> items;
     std::vector<std::shared_ptr<GroupLayer>> groups;
     bool raster = false, unconvertibleGroup = false, looseItems = false;

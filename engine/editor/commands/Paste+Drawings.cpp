@@ -106,10 +106,11 @@ void pasteDrawings(AnimationEditor& editor) {
     if (rows.size() == 1) {
         targets.emplace_back(rows[0], selected->id());
     } else if (rows.size() >= 2) {
-        FlattenedHierarchy hierarchy({},
-                                     std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                     FlattenedHierarchyOrder::bottomToTop, false);
-        hierarchy.refresh();
+        // The rows bottom first, each group before its children.
+        FlattenedHierarchy hierarchy(
+            std::make_shared<ReversedHierarchy>(
+                std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this())),
+            nullptr, FlattenedHierarchy::Order::bottomToTop, false);
         targets.emplace_back(rows[0], selected->id());
         if (const auto description = hierarchy.getIndexDescription(selected->id())) {
             const auto& nodes = hierarchy.nodes();
@@ -220,15 +221,13 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
     const StashedClipboardImport& imported = step.imported;
     if (imported.failed) return finish();
 
-    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                 FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     const auto description = hierarchy.getIndexDescription(selected);
     if (!description) return finish();
     std::shared_ptr<GroupLayer> group;
     if (description->parent)
-        if (auto parent = layerAs<GroupLayer>(clip.layers[description->parent->id]))
-            group = std::move(parent);
+        if (auto parent = layerAs<GroupLayer>(clip.layers[*description->parent])) group = std::move(parent);
     const int64_t index = std::max<int64_t>(0, description->siblingIndex + 1);
 
     std::vector<DuplicationResult> results;

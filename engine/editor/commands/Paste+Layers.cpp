@@ -102,6 +102,10 @@ bool canPasteContentLayers(const AnimationEditor& editor) {
     const bool hasLayers = clipboard.copiedContentLayers && !clipboard.copiedContentLayers->layers.empty();
     if (!hasLayers && !ui::Pasteboard::general().hasImages()) return false;
     if (clipboard.copiedDrawings || clipboard.copiedAnimationLayers) return false;
+    return canInsertContentLayers(editor);
+}
+
+bool canInsertContentLayers(const AnimationEditor& editor) {
     const auto& selected = editor.project()->editState().selectedAnimationLayer;
     if (!selected) return false;
     const auto layer = editor.currentClip()->layers[*selected];
@@ -112,16 +116,18 @@ bool canPasteContentLayers(const AnimationEditor& editor) {
            !disallowedEditInfo(editor, *selected, std::nullopt, false);
 }
 
-void pasteContentLayers(AnimationEditor& editor) {
+namespace {
+
+// The clipboard's content layers, then the images as centred pixel layers, into the selected
+// drawing as one undo step of the name.
+void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, const std::vector<image::Image>& images,
+                         std::string_view editName) {
     const auto history = editor.history();
-    const auto context = editor.editContext();
-    if (!history || !context || !canPasteContentLayers(editor)) return;
-    // The clipboard may change under a paste (the pasteboard watch); this paste reads its value.
-    const Clipboard clipboard = context->clipboard;
+    if (!history) return;
     AnimationClip& clip = *editor.currentClip();
     editor.setEditorActive(false);
     (void)history->beginEdits();
-    history->setEditName("action.paste_layer");
+    history->setEditName(std::string(editName));
     const auto finish = [&] {
         history->endEdits();
         editor.setEditorActive(true);
@@ -148,13 +154,12 @@ void pasteContentLayers(AnimationEditor& editor) {
     std::shared_ptr<GroupLayer> group;
     if (state.selectedDrawingLayer) {
         FlattenedHierarchy hierarchy(
-            {}, std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())),
-            FlattenedHierarchyOrder::bottomToTop, true);
-        hierarchy.refresh();
+            std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())), nullptr,
+            FlattenedHierarchy::Order::bottomToTop, true);
         if (const auto description = hierarchy.getIndexDescription(*state.selectedDrawingLayer)) {
             insertionIndex = description->siblingIndex + 1;
             if (description->parent)
-                if (auto parent = layerAs<GroupLayer>(clip.layers[description->parent->id]);
+                if (auto parent = layerAs<GroupLayer>(clip.layers[*description->parent]);
                     parent && parent->type() == LayerType::group)
                     group = std::move(parent);
         }
@@ -193,12 +198,11 @@ void pasteContentLayers(AnimationEditor& editor) {
     }
     for (const DuplicationResult& result : applied) wrapOversizedPixelLayersInSymbols(editor, result.layers);
 
-    const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
-    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) {
+    if (!images.empty()) {
         const Resolution canvas = editor.project()->resolution();
         const auto resources = editor.projectResources();
         ResourceManager& manager = *editor.engine()->resourceManager();
-        for (const image::Image& source : pasteboard.images()) {
+        for (const image::Image& source : images) {
             const std::optional<image::Image> pixels = pastedImagePixels(source, canvas);
             if (!pixels || !resources) continue;
             std::optional<GUID> made;
@@ -240,6 +244,25 @@ void pasteContentLayers(AnimationEditor& editor) {
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     renderWholeCanvas(editor);
     finish();
+}
+
+}  // namespace
+
+void pasteContentLayers(AnimationEditor& editor) {
+    const auto context = editor.editContext();
+    if (!editor.history() || !context || !canPasteContentLayers(editor)) return;
+    // The clipboard may change under a paste (the pasteboard watch); this paste reads its value.
+    const Clipboard clipboard = context->clipboard;
+    const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
+    std::vector<image::Image> images;
+    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) images = pasteboard.images();
+    insertContentLayers(editor, clipboard, images, "action.paste_layer");
+}
+
+bool insertImages(AnimationEditor& editor, const std::vector<image::Image>& images) {
+    if (images.empty() || !editor.history() || !canInsertContentLayers(editor)) return false;
+    insertContentLayers(editor, Clipboard{}, images, "action.import");
+    return true;
 }
 
 }  // namespace pemlark

@@ -12,8 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
+
+namespace image {
+struct Image;
+}
 
 // The first that can paste, in this order: animation layers, drawings, content layers,
 // keyframes matched to the selection (at the frames they were copied from). Effects and an
@@ -43,6 +48,11 @@ void pasteDrawings(AnimationEditor& editor);
 // pixel format, scaled down to fit the canvas. The last pasted layer is selected with the
 // transform tool. Pasted layers are no fill references. One undo step "action.paste_layer".
 void pasteContentLayers(AnimationEditor& editor);
+// A selected frame-by-frame layer that is not an audio layer and not locked.
+[[nodiscard]] bool canInsertContentLayers(const AnimationEditor& editor);
+// The images (a dropped file's) as content layers the way pasteboard images are pasted, as one
+// undo step "action.import"; false, and nothing done, when there is no such layer.
+bool insertImages(AnimationEditor& editor, const std::vector<image::Image>& images);
 // The copied tracks paired with the leaf channels of the selected timeline rows: a copied
 // channel goes to every selected channel equal to it on a layer whose property of that
 // channel takes its value kind. With one copied channel and one selected row of one leaf, it

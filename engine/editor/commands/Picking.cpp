@@ -158,23 +158,27 @@ std::shared_ptr<BaseLayer> pickLayer(AnimationEditor& editor, Float2 screenPoint
     const std::vector<GUID> roots = selectableLayers(editor.currentClip()->data.animationLayerOrder,
                                                      editor.currentFrame(), &editor);
     FlattenedHierarchy hierarchy(
-        {}, std::make_shared<SelectionHierarchyResolver>(editor.weak_from_this(), editor.currentFrame(), roots),
-        FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+        std::make_shared<SelectionHierarchyResolver>(editor.weak_from_this(), editor.currentFrame(), roots), nullptr,
+        FlattenedHierarchy::Order::bottomToTop, true);
     const auto selectedNode = currentSelection ? hierarchy.getIndexDescription(*currentSelection) : std::nullopt;
     const auto candidateNode = hierarchy.getIndexDescription(candidate->id());
     if (!selectedNode || !candidateNode) return candidate;
 
-    const auto groupOf = [&editor](const std::optional<FlattenedNode>& n) {
-        return n ? layerAs<GroupLayer>(editor.currentClip()->layers[n->id]) : nullptr;
+    const auto groupOf = [&editor](const std::optional<GUID>& id) {
+        return id ? layerAs<GroupLayer>(editor.currentClip()->layers[*id]) : nullptr;
     };
-    const int64_t dS = selectedNode->node.depth;
-    const int64_t dP = candidateNode->node.depth;
-    const auto ancestor =
-        hierarchy.nearestCommonAncestor(*selectedNode, candidate->id(), candidateNode->flattenedIndex);
-    if (ancestor && groupOf(ancestor)) {
-        const int64_t dA = ancestor->depth;
-        if (dS == dA + 1 || ancestor->id == *currentSelection) {
+    const auto depthOf = [&hierarchy](const FlattenedHierarchy::FlattenedIndexDescription& d) {
+        return hierarchy.nodes()[size_t(d.flattenedIndex)].depth;
+    };
+    const int64_t dS = depthOf(*selectedNode);
+    const int64_t dP = depthOf(*candidateNode);
+    // A layer shares itself with itself: a tap on the selection stays within it.
+    const auto ancestor = selectedNode->node == candidateNode->node
+                              ? selectedNode
+                              : hierarchy.findLowestCommonParent(*selectedNode, *candidateNode);
+    if (ancestor && groupOf(ancestor->node)) {
+        const int64_t dA = depthOf(*ancestor);
+        if (dS == dA + 1 || ancestor->node == *currentSelection) {
             if (dS < dP) {
                 if (const auto lifted = groupOf(hierarchy.find(candidate->id(), dS))) return lifted;
             }
@@ -185,8 +189,7 @@ std::shared_ptr<BaseLayer> pickLayer(AnimationEditor& editor, Float2 screenPoint
         return candidate;
     }
     std::shared_ptr<BaseLayer> outermost;
-    for (auto n = candidateNode->node.parentId ? hierarchy.node(*candidateNode->node.parentId) : std::nullopt; n;
-         n = n->parentId ? hierarchy.node(*n->parentId) : std::nullopt)
+    for (auto n = candidateNode->parent; n; n = hierarchy.getParentNode(*n))
         if (const auto group = groupOf(n)) outermost = group;
     return outermost ? outermost : candidate;
 }

@@ -194,26 +194,25 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
     const std::shared_ptr<AnimationClip> clip = editor.currentClip();
     progress->beginLocalRanges(std::nullopt);
 
-    FlattenedHierarchy hierarchy({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                                 FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+    // The tree bottom first, each parent before its children.
+    FlattenedHierarchy hierarchy(std::make_shared<ReversedHierarchy>(
+                                     std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this())),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     // Top first; a layer inside a listed group is covered by the group.
     std::vector<GUID> list;
-    const std::vector<FlattenedNode>& nodes = hierarchy.nodes();
+    const std::vector<FlatHierarchyNode>& nodes = hierarchy.nodes();
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
         if (!ids.contains(node->id)) continue;
         const auto layer = clip->layers[node->id];
         if (!layer || !rasterizeCanTakeAnimationLayer(*layer)) continue;
         bool covered = false;
-        for (auto up = node->parentId ? hierarchy.node(*node->parentId) : std::nullopt; up && !covered;
-             up = up->parentId ? hierarchy.node(*up->parentId) : std::nullopt)
-            covered = ids.contains(up->id);
+        for (auto up = node->parentId; up && !covered; up = hierarchy.getParentNode(*up)) covered = ids.contains(*up);
         if (!covered) list.push_back(node->id);
     }
 
     std::optional<int64_t> first;
     int64_t last = 0;
-    std::optional<FlattenedIndexDescription> place;
+    std::optional<FlattenedHierarchy::FlattenedIndexDescription> place;
     for (const GUID& id : list) {
         const auto layer = clip->layers[id];
         last = std::max(
@@ -240,8 +239,7 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
     clip->layers.add(timeline);
     timeline->name = localized("layer") + " " + std::to_string(clip->data.animationLayerOrder.size());
 
-    const auto group = place && place->parent ? layerAs<GroupLayer>(clip->layers[place->parent->id])
-                                              : nullptr;
+    const auto group = place && place->parent ? layerAs<GroupLayer>(clip->layers[*place->parent]) : nullptr;
     if (group) {
         if (history) history->registerModifiedLayer(group, *clip);
         std::vector<GUID>& children = group->children;

@@ -197,11 +197,10 @@ std::shared_ptr<PixelLayer> rasterizeLayerCore(AnimationEditor& editor, BaseLaye
     return layer;
 }
 
-std::optional<FlattenedIndexDescription> rasterizePlacement(const AnimationEditor& editor, const GUID& layer) {
-    FlattenedHierarchy hierarchy({},
-                                 std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())),
-                                 FlattenedHierarchyOrder::bottomToTop, true);
-    hierarchy.refresh();
+std::optional<FlattenedHierarchy::FlattenedIndexDescription> rasterizePlacement(const AnimationEditor& editor,
+                                                                                const GUID& layer) {
+    FlattenedHierarchy hierarchy(std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor())),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     return hierarchy.getIndexDescription(layer);
 }
 
@@ -224,8 +223,9 @@ void rasterizeLayer(AnimationEditor& editor, const RasterizeLayerAction& action)
         history->setEditName(RasterizeLayerAction::localizationKey);
     }
     editor.editor()->flushWithoutRendering();
-    if (const std::optional<FlattenedIndexDescription> place = rasterizePlacement(editor, layer->id())) {
-        const std::optional<GUID> group = place->parent ? std::optional(place->parent->id) : std::nullopt;
+    if (const std::optional<FlattenedHierarchy::FlattenedIndexDescription> place =
+            rasterizePlacement(editor, layer->id())) {
+        const std::optional<GUID> group = place->parent;
         const auto render = [&editor, &layer](LayerRenderContext& context, RenderQueue& queue) {
             layer->render(context, nullptr, queue);
         };
@@ -258,8 +258,9 @@ void rasterizeEffects(AnimationEditor& editor, const GUID& layerId) {
         (void)history->beginEdits();
         history->setEditName("action.rasterize_effects");
     }
-    if (const std::optional<FlattenedIndexDescription> place = rasterizePlacement(editor, layerId)) {
-        const std::optional<GUID> group = place->parent ? std::optional(place->parent->id) : std::nullopt;
+    if (const std::optional<FlattenedHierarchy::FlattenedIndexDescription> place =
+            rasterizePlacement(editor, layerId)) {
+        const std::optional<GUID> group = place->parent;
         const auto render = [&layer](LayerRenderContext& context, RenderQueue& queue) {
             LayerRenderUtils::renderLayerAndEffects(*layer, context, nullptr, queue);
         };

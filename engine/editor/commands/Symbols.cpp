@@ -208,9 +208,8 @@ std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
     const auto resources = editor.projectResources();
 
     // The layer tree top first, each group before its children: walked backwards, render order.
-    FlattenedHierarchy tree({}, std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
-                            FlattenedHierarchyOrder::topToBottom, true);
-    tree.refresh();
+    FlattenedHierarchy tree(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()), nullptr,
+                            FlattenedHierarchy::Order::bottomToTop, true);
 
     const auto history = beginSymbolCommand(editor);
 

@@ -59,11 +59,10 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
         parent = group->id();
         index = placement.relativeToReference ? int64_t(group->children.size()) : placement.index;
     } else if (referenceLayer) {
-        FlattenedHierarchy hierarchy({}, std::make_shared<VisualLayerHierarchyResolver>(weak_from_this()),
-                                     FlattenedHierarchyOrder::bottomToTop, true);
-        hierarchy.refresh();
+        FlattenedHierarchy hierarchy(std::make_shared<VisualLayerHierarchyResolver>(weak_from_this()), nullptr,
+                                     FlattenedHierarchy::Order::bottomToTop, true);
         if (const auto description = hierarchy.getIndexDescription(referenceLayer->id())) {
-            if (description->parent) parent = description->parent->id;
+            if (description->parent) parent = *description->parent;
             index = placement.relativeToReference ? std::max<int64_t>(0, description->siblingIndex + placement.offset)
                                                   : std::max<int64_t>(0, placement.index);
         }

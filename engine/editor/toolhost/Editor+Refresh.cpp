@@ -6,6 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor+Private.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -30,6 +31,7 @@ bool editorRefreshIsPresentationOnly(RefreshFlags flags) {
 
 void Editor::setNeedsRefresh(RefreshFlags flags) {
     mNeedsRefreshFlags.set(flags);
+    if (const auto& timer = mCanvas->updateTimer()) timer->wake();
     const auto animationEditor = this->animationEditor();
     if (!animationEditor || animationEditor->isDisposed()) return;
     AnimationClip& clip = *animationEditor->currentClip();
@@ -107,6 +109,8 @@ void Editor::refresh() {
     if (withAnimationEditor) animationEditor->refreshAfterEditorRefresh(mNeedsRefreshFlags);
     viewController()->refresh(mNeedsRefreshFlags);
     mNeedsRefreshFlags.reset();
+    // The refresh may have started or ended what the overlay animates.
+    if (mOverlayTimer) mOverlayTimer->wake();
 }
 
 void Editor::setNeedsRender(std::optional<IntRect> canvasRect) { mCanvas->setNeedsRender(canvasRect, true, true); }

@@ -10,6 +10,7 @@
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/foundation/Fatal.hpp"
 
@@ -32,7 +33,10 @@ float VectorFillOpenRegionVisualization::alpha(double t) const {
 
 const std::optional<Selection>& Editor::selection() const { return mSelectionOverlay->selection; }
 
-void Editor::setSelection(std::optional<Selection> selection) { mSelectionOverlay->selection = std::move(selection); }
+void Editor::setSelection(std::optional<Selection> selection) {
+    mSelectionOverlay->selection = std::move(selection);
+    if (mOverlayTimer) mOverlayTimer->wake();
+}
 
 const std::optional<TextureHandle>& Editor::selectionMask() const { return mSelectionOverlay->mask; }
 
@@ -42,6 +46,7 @@ const std::optional<Editor::VectorFillOpenRegionVisualization>& Editor::vectorFi
 
 void Editor::setVectorFillRegionVisualization(std::optional<VectorFillOpenRegionVisualization> visualization) {
     mSelectionOverlay->vectorFillRegionVisualization = std::move(visualization);
+    if (mOverlayTimer) mOverlayTimer->wake();
     setNeedsRender();
 }
 
@@ -52,11 +57,14 @@ void Editor::releaseSelectionMask() {
     mSelectionOverlay->lastMaskRenderContext.reset();
 }
 
-void Editor::overlayTick() {
+bool Editor::overlayAnimates() const {
     const bool marchingLines =
         mSelectionOverlay->selection && (!mActiveTool || mActiveTool->shouldEditorVisualizeSelection());
-    if (marchingLines || mSelectionOverlay->vectorFillRegionVisualization)
-        mCanvas->setNeedsRender(IntRect{0, 0, 0, 0}, true, false);
+    return marchingLines || mSelectionOverlay->vectorFillRegionVisualization.has_value();
+}
+
+void Editor::overlayTick() {
+    if (overlayAnimates()) mCanvas->setNeedsRender(IntRect{0, 0, 0, 0}, true, false);
 }
 
 void Editor::renderTemporaryOverlays(RenderQueue& queue) {

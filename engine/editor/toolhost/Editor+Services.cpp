@@ -41,6 +41,30 @@ void Editor::disableEffects() {
     setNeedsRefresh(RefreshFlags::changeToolState);
 }
 
+namespace {
+
+// What selecting an effect of a kind does to the active tool: the image effects leave no tool
+// active; kinds without an entry keep the tool.
+struct PreferredTool {
+    std::optional<ToolType> tool;
+};
+
+std::optional<PreferredTool> preferredToolAfterSelection(LayerType type) {
+    switch (type) {
+        case LayerType::gaussianBlurEffect:
+        case LayerType::dropShadowEffect:
+        case LayerType::pixelateEffect:
+        case LayerType::chromaKeyEffect:
+        case LayerType::adjustmentsEffect:
+        case LayerType::sharpnessEffect:
+        case LayerType::halftoneEffect:
+        case LayerType::strokeEffect: return PreferredTool{std::nullopt};
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void Editor::selectEffect(const GUID& id) {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
@@ -51,6 +75,9 @@ void Editor::selectEffect(const GUID& id) {
     enableEffects();
     setNeedsRefresh(RefreshFlags::changeSelection);
     setNeedsRefresh(RefreshFlags::changeEffect);
+    if (const auto effect = mLayerResolver ? mLayerResolver->getLayer(id) : nullptr)
+        if (const std::optional<PreferredTool> preferred = preferredToolAfterSelection(effect->type()))
+            setSelectedTool(preferred->tool);
 }
 
 void Editor::selectEffectIfChanged(const GUID& id) {

@@ -60,10 +60,20 @@ void Editor::setUp() {
         timer->setFire([weakSelf] {
             if (const auto self = weakSelf.lock()) self->refresh();
         });
+        // Nothing to refresh, nothing to tick: the idle editor's display link sleeps until a
+        // reason arrives (setNeedsRefresh wakes it) or a render is forced.
+        timer->setIdleCondition([weakSelf] {
+            const auto self = weakSelf.lock();
+            return !self || self->mNeedsRefreshFlags.isEmpty();
+        });
         timer->setForceRender(true);
     }
     mOverlayTimer = RenderTimer::make(30, mCanvas->timerGroup().get(), [weakSelf] {
         if (const auto self = weakSelf.lock()) self->overlayTick();
+    });
+    mOverlayTimer->setIdleCondition([weakSelf] {
+        const auto self = weakSelf.lock();
+        return !self || !self->overlayAnimates();
     });
     mCanvas->setBaseWorldBounds(
         Rect(Float2{0, 0}, Float2{float(mOptions.pixelLayerSize.x), float(mOptions.pixelLayerSize.y)}));

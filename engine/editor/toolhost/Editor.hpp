@@ -21,6 +21,7 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/gpu/Forward.hpp"
 #include "engine/model/Forward.hpp"
+#include "engine/toolkit/Forward.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/Forward.hpp"
@@ -66,6 +67,8 @@ struct EditorOptions {
     std::optional<std::unordered_set<ToolType>> availableTools;
     bool ownedByAnimationEditor = false;
     std::weak_ptr<HistoryManager> history;
+    // Shown first in the editor screen's top toolbar (the project's navigation).
+    std::shared_ptr<ToolbarItemGroup> customToolbarGroup;
     Int2 pixelLayerSize;
     TexturePixelFormat pixelFormat = TexturePixelFormat::bgra8;
 };
@@ -253,6 +256,8 @@ public:
     // The overlay timer's tick: a new frame with an empty dirty rectangle while marching lines or
     // a fading outline show.
     void overlayTick();
+    // Marching lines or a fading outline show: the overlay timer ticks only then.
+    [[nodiscard]] bool overlayAnimates() const;
 
     // --- Editing services (Editor+Services.cpp) ---------------------------------------------
     void enableEffects();

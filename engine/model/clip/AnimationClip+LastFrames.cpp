@@ -1,5 +1,6 @@
 // Up to which frame each layer of a clip has content, by kind, cached in the clip.
 #include "engine/core/ResourceManager.hpp"
+#include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 

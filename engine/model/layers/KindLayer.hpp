@@ -13,8 +13,8 @@ struct KindRenderData {
     bool operator==(const KindRenderData&) const = default;
 };
 
-// A kind that keeps only the base record, with its own record version "v" (written as 1; read
-// when present, never rejected, so that records of later versions of the kind still open).
+// A kind that keeps only the base record; a kind's own keys follow it. A "v" written by earlier
+// builds is ignored on reading.
 template <LayerType TYPE>
 class KindLayer : public BaseLayer {
 public:

@@ -1,6 +1,7 @@
 // The kinds' typed access to their render data: updates defined with the kinds, the opacity and
 // transform queries, the render effects' output bounds and no-op tests, and the modifier
 // effects' modifications.
+#include "engine/effects/ImageEffectPasses.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
@@ -56,7 +57,10 @@ EffectChannels effectChannels(LayerType type) {
 // Render effects.
 
 Rect RenderEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext&) const { return input; }
-bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&) const { return false; }
+bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&,
+                                  const LayerRenderOverrideContext*) const {
+    return false;
+}
 bool RenderEffect::isNoOp(RenderDataSet&) const { return false; }
 
 template <LayerType TYPE>
@@ -69,12 +73,26 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
     if constexpr (TYPE == LayerType::strokeEffect) {
         const auto& self = static_cast<const StrokeEffect&>(*this);
         set.withRenderData<typename StrokeEffect::RenderData>(this->id(), [&](auto& d) {
+            d.width = effects::clampStrokeWidth(d.width);
             d.alignment = self.alignment;
             d.antialias = self.antialias;
         });
     } else if constexpr (TYPE == LayerType::pixelateEffect) {
         set.withRenderData<typename PixelateEffect::RenderData>(this->id(), [](auto& d) {
             if (d.cellSize < 0) d.cellSize = 0;
+        });
+    } else if constexpr (TYPE == LayerType::dropShadowEffect) {
+        set.withRenderData<typename DropShadowEffect::RenderData>(this->id(), [](auto& d) {
+            d.radius = effects::clampShadowRadius(d.radius);
+            d.offset = {effects::clampShadowOffset(d.offset.x), effects::clampShadowOffset(d.offset.y)};
+        });
+    } else if constexpr (TYPE == LayerType::halftoneEffect) {
+        set.withRenderData<typename HalftoneEffect::RenderData>(this->id(), [](auto& d) {
+            if (!(d.cellSize >= 1)) d.cellSize = 1;
+        });
+    } else if constexpr (TYPE == LayerType::sharpnessEffect) {
+        set.withRenderData<typename SharpnessEffect::RenderData>(this->id(), [](auto& d) {
+            if (!(d.sharpness >= 0)) d.sharpness = 0;
         });
     } else if constexpr (TYPE == LayerType::perspectiveEffect) {
         const auto& self = static_cast<const PerspectiveEffect&>(*this);
@@ -108,8 +126,7 @@ std::shared_ptr<SizedFutureTextureHandle> RenderEffectLayer<TYPE>::render(
 
 Rect GaussianBlurEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
     const float radius = context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.radius; });
-    if (clipToBounds) return input;
-    return input.inset(-context.scale * radius);
+    return effects::gaussianBlurBounds(input, radius, context.scale, clipToBounds);
 }
 
 bool GaussianBlurEffect::isNoOp(RenderDataSet& renderData) const {
@@ -118,26 +135,13 @@ bool GaussianBlurEffect::isNoOp(RenderDataSet& renderData) const {
 
 Rect DropShadowEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
     const RenderData d = context.renderData->withRenderData<RenderData>(id(), [](RenderData& e) { return e; });
-    float r = context.scale * d.radius;
-    Float2 o = d.offset * context.scale;
-    if (inGlobalSpace) {
-        const AffineTransform worldToLayer = context.layerToWorld.inverted();
-        r = worldToLayer.transformedLength(r);
-        o = worldToLayer.transformVector(o);
-    }
-    const Rect shadow(input.origin + o, input.size);
-    return input.unionWith(shadow.inset(-r));
+    return effects::dropShadowBounds(
+        input, effects::dropShadowGeometry(d.radius, d.offset, context.scale, inGlobalSpace, context.layerToWorld));
 }
 
 Rect StrokeEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
     const RenderData d = context.renderData->withRenderData<RenderData>(id(), [](RenderData& e) { return e; });
-    const float s = context.scale;
-    float w = s * d.width;
-    if (d.alignment == StrokeAlignment::center) w *= 0.5f;
-    float grow = 0;
-    if (d.alignment == StrokeAlignment::inside) grow = s;
-    else grow = d.antialias ? s + w : w;
-    return input.inset(-grow);
+    return input.inset(-effects::strokeMargin(d.width, d.alignment, d.antialias, context.scale));
 }
 
 bool StrokeEffect::isNoOp(RenderDataSet& renderData) const {

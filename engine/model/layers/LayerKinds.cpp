@@ -10,13 +10,10 @@ namespace pemlark {
 template <LayerType TYPE>
 void KindLayer<TYPE>::encodeKind(json::Value& object) const {
     BaseLayer::encode(object);
-    object.set("v", json::Value(int64_t{1}));
 }
 
 template <LayerType TYPE>
 Status KindLayer<TYPE>::decodeKind(const json::Value& object) {
-    auto version = json::optionalField<int64_t>(object, "v");
-    if (!version) return version.error();
     return BaseLayer::decode(object);
 }
 

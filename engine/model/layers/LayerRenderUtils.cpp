@@ -118,7 +118,7 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         return;
     }
     if (!layer.visible) return;
-    if (kept.size() == 1 && kept.front().effect->renderDirectly(layer, queue, context)) return;
+    if (kept.size() == 1 && kept.front().effect->renderDirectly(layer, queue, context, overrides)) return;
 
     // 4. The layer's bounds, measured in its clip.
     std::shared_ptr<AnimationClip> clip;
@@ -129,6 +129,9 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         return;
     }
     BoundsQueryContext boundsContext(*clip, *set, context.projectId);
+    // Pixel layers measure their textures, symbols their clips.
+    boundsContext.projectResources = context.projectResources;
+    if (context.animationRenderContext) boundsContext.services = context.animationRenderContext->services;
     const Rect bounds = layer.calculateBounds(boundsContext);
     if (!hasArea(bounds)) {
         draw(context, overrides);

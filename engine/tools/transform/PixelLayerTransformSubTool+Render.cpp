@@ -61,7 +61,7 @@ bool captureForQueue(ResourceManager& manager, const TextureHandle& texture) {
     return manager.getAndCaptureCore(std::make_shared<TextureHandle>(texture), false, false) != nullptr;
 }
 
-ReleaseResourceNode releaseNode(const TextureHandle& texture) {
+ReleaseResourceNode releaseTextureNode(const TextureHandle& texture) {
     return ReleaseResourceNode(std::make_shared<TextureHandle>(texture));
 }
 
@@ -111,7 +111,7 @@ void PixelLayerTransformSubTool::pushComposites(RenderQueue& queue, const Placem
     const bool fromContents = mSelectionMaskTexture && mSelectionContentsTexture && bent;
     const TextureHandle source = fromContents ? *mSelectionContentsTexture : texture.texture;
     if (!captureForQueue(manager, source)) {
-        if (lifted) queue.push(releaseNode(*mSelectionMaskTexture));
+        if (lifted) queue.push(releaseTextureNode(*mSelectionMaskTexture));
         return;
     }
     AffineTransform placement = mTemporaryTransform.getAffineTransform() * quadPlacement(texture.contentArea);
@@ -128,7 +128,7 @@ void PixelLayerTransformSubTool::pushComposites(RenderQueue& queue, const Placem
     if (bent && mWarpOffsets.offsets.size() == 16) content.warpOffsets = mWarpOffsets;
     content.releaseTextureAfterEncode = true;
     queue.push(std::move(content));
-    if (lifted) queue.push(releaseNode(*mSelectionMaskTexture));
+    if (lifted) queue.push(releaseTextureNode(*mSelectionMaskTexture));
 }
 
 void PixelLayerTransformSubTool::buildSelectionLift(const PixelLayer& layer, const SharedTexture& texture) {
@@ -177,7 +177,7 @@ void PixelLayerTransformSubTool::buildSelectionLift(const PixelLayer& layer, con
             queue.push(SetRenderTargetNode(contents->handle(), gpu::LoadAction::clear, std::nullopt));
             queue.push(CompositeBlitNode(AnyTextureHandle(selected->handle()),
                                          IntRect(-b.origin.x, -b.origin.y, selected->size().x, selected->size().y)));
-            queue.push(releaseNode(selected->handle()));
+            queue.push(releaseTextureNode(selected->handle()));
         });
     }
     selected->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);

@@ -6,7 +6,6 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/gpu/Geometry.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -75,19 +74,30 @@ void TransformGizmo::render(RenderQueue& queue) {
         const WarpTransformOffsets warp = d->getWarpOffsets();
         const PerspectiveTransformOffsets perspective = d->getPerspectiveOffsets();
         const AffineTransform layerToScreen = mScreenToLayer.inverted();
-        const AffineTransform contentPlace{mContentBounds.size.x, 0, 0, mContentBounds.size.y, mContentBounds.origin.x,
-                                           mContentBounds.origin.y};
-        if (const std::optional<GizmoHandleImage> atlas = engine->gizmoHandleImage(GizmoHandleImageKey::handle)) {
-            CompositeNode grid({std::shared_ptr<void>(), &GeometryLib::quad()},
-                               projection * screenToCanvas * layerToScreen * contentPlace, atlas->texture);
-            grid.renderWarpGrid = true;
-            grid.distortOffsets = perspective;
-            WarpTransformOffsets flat = warp;
-            flat.resetZOffsets();
-            grid.warpOffsets = flat;
-            queue.push(grid);
-        }
         const Float3x3 homography = perspective.homography();
+        // The patch's grid curves (rows and columns through the control points' rest places),
+        // each as a chain of short lines through the warp and the perspective.
+        constexpr int CURVE_STEPS = 16;
+        std::vector<LineNode::Line> grid;
+        WarpTransformOffsets flat = warp;
+        flat.resetZOffsets();
+        const auto onScreen = [&](Float2 unit) {
+            const Float3 warped = flat.warp(unit);
+            return layerToScreen * placeInContent(mContentBounds, homography, {warped.x, warped.y});
+        };
+        for (int k = 0; k < 4; ++k) {
+            const float at = float(k) / 3;
+            for (const bool row : {true, false}) {
+                Float2 previous = onScreen(row ? Float2{0, at} : Float2{at, 0});
+                for (int step = 1; step <= CURVE_STEPS; ++step) {
+                    const float t = float(step) / CURVE_STEPS;
+                    const Float2 next = onScreen(row ? Float2{t, at} : Float2{at, t});
+                    grid.push_back({previous, next, 1});
+                    previous = next;
+                }
+            }
+        }
+        queue.push(lineNode(screenToCanvas, projection, std::move(grid), RGBColor(0, 0, 0), 0.5f, 1));
         std::vector<LineNode::Line> pointLines;
         for (size_t n = 0; n < mWarpHandles.size(); ++n) {
             const GizmoHandle& h = *mWarpHandles[n];

@@ -281,7 +281,7 @@ void TransformableLayerTransformSubTool::handleDoubleTap(std::optional<Float2> p
     case LayerType::path: ed.setSelectedTool(ToolType::path); break;
     case LayerType::symbol: ed.enterSymbol(l->id()); break;
     case LayerType::group: {
-        const auto* group = dynamic_cast<const GroupLayer*>(l.get());
+        const auto* group = layerAs<GroupLayer>(l.get());
         if (!group || group->children.empty()) return;
         GUID target = group->children.front();
         const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();

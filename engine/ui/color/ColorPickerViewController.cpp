@@ -1,23 +1,25 @@
 #include "engine/ui/color/ColorPickerViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
-#include "engine/ui/ScreensEngine.hpp"
+#include "platform/ui/View.hpp"
 
 namespace pemlark {
 
-ColorPickerViewController::ColorPickerViewController(std::shared_ptr<ColorPickerProxy> delegate,
-                                                     std::weak_ptr<ProjectEditContext> editContext,
-                                                     std::shared_ptr<ScreensEngine> engine)
-    : mDelegate(std::move(delegate)), mEditContext(std::move(editContext)), mEngine(std::move(engine)) {
-    setPreferredContentSize(PREFERRED_SIZE);
+ColorPickerViewController::ColorPickerViewController(std::weak_ptr<ColorPickerDelegate> delegate,
+                                                     std::shared_ptr<ProjectEditContext> editContext,
+                                                     std::shared_ptr<EditorEngine> engine)
+    : delegate(std::move(delegate)), mEditContext(std::move(editContext)), mEngine(std::move(engine)) {
+    setPreferredContentSize({320, 420});
 }
 
-ColorPickerViewController::~ColorPickerViewController() = default;
-
-void ColorPickerViewController::viewDidLoad() {
-    view()->setBackgroundColor(theme::colors().panelBackground);
-    view()->setAccessibilityIdentifier("colorPicker");
+std::shared_ptr<ui::View> ColorPickerViewController::loadView() {
+    auto view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {320, 420}});
+    view->setAccessibilityIdentifier("colorPicker");
+    view->setBackgroundColor(theme::colors().panelBackground);
+    return view;
 }
 
 }  // namespace pemlark

@@ -1,39 +1,34 @@
 #pragma once
-// The colour panel, opened over a screen in a popover: it asks its client, always through a
-// ColorPickerProxy, for the colour it edits and which choices it offers, and reports every
-// colour picked with the phase of the gesture. Only what its clients call is here so far: the
-// panel itself (pickers, palettes) grows in place. Main thread only.
+// The colour picker the editor opens from its swatch, its key command and the stylus: the
+// colours of a delegate (the editor's colour proxy), with the project's palettes. This is the
+// least of it: the screen that holds the picker and what the editor sets on it; its wheels,
+// palettes and pipette tab build on it. Main thread only.
+#include "engine/editor/Forward.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
 
 namespace pemlark {
 
-class ColorPickerProxy;
-class Editor;
-class ProjectEditContext;
-class ScreensEngine;
+class ColorPickerDelegate;
+class EditorEngine;
 
 class ColorPickerViewController final : public ui::ViewController {
 public:
-    static constexpr graphics::Size PREFERRED_SIZE{320, 420};
+    ColorPickerViewController(std::weak_ptr<ColorPickerDelegate> delegate, std::shared_ptr<ProjectEditContext> editContext,
+                              std::shared_ptr<EditorEngine> engine);
 
-    ColorPickerViewController(std::shared_ptr<ColorPickerProxy> delegate, std::weak_ptr<ProjectEditContext> editContext,
-                              std::shared_ptr<ScreensEngine> engine);
-    ~ColorPickerViewController() override;
-
+    std::weak_ptr<ColorPickerDelegate> delegate;
     std::weak_ptr<Editor> editor;
-    [[nodiscard]] const std::shared_ptr<ColorPickerProxy>& delegate() const { return mDelegate; }
-    [[nodiscard]] std::shared_ptr<ProjectEditContext> editContext() const { return mEditContext.lock(); }
-    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
+    bool pipetteTabEnabled = true;
+    [[nodiscard]] const std::shared_ptr<ProjectEditContext>& editContext() const { return mEditContext; }
 
 protected:
-    void viewDidLoad() override;
+    std::shared_ptr<ui::View> loadView() override;
 
 private:
-    std::shared_ptr<ColorPickerProxy> mDelegate;
-    std::weak_ptr<ProjectEditContext> mEditContext;
-    std::shared_ptr<ScreensEngine> mEngine;
+    std::shared_ptr<ProjectEditContext> mEditContext;
+    std::shared_ptr<EditorEngine> mEngine;
 };
 
 }  // namespace pemlark

@@ -1,26 +1,62 @@
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Current.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/Window.hpp"
+#include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MetalView.hpp"
+#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/Timer.hpp"
+#include "platform/ui/Window.hpp"
 
 namespace pemlark {
+namespace {
+
+bool isScene(const Project& project, const GUID& clipId) {
+    for (const AnimationClipHandle& scene : project.scenes())
+        if (scene.id == clipId) return true;
+    return false;
+}
+
+RGBAColor canvasClearColor() {
+    const float grey = currentTheme() == Theme::light ? 180.0f / 255 : 20.0f / 255;
+    return {grey, grey, grey, 1};
+}
+
+}  // namespace
 
 AnimationEditorViewController::AnimationEditorViewController() = default;
 
 // The history is not reset here: its delegate is this screen, already going.
-AnimationEditorViewController::~AnimationEditorViewController() { leave(); }
+AnimationEditorViewController::~AnimationEditorViewController() {
+    if (mAutosaveTimer) mAutosaveTimer->invalidate();
+    disposeEditor();
+}
+
+std::shared_ptr<AnimationEditorViewController> AnimationEditorViewController::self() {
+    return std::static_pointer_cast<AnimationEditorViewController>(shared_from_this());
+}
 
 void AnimationEditorViewController::inject(std::shared_ptr<Project> project, std::shared_ptr<ScreensEngine> engine,
                                            std::optional<graphics::Rect> initialEditorFrame) {
@@ -37,36 +73,132 @@ std::shared_ptr<ui::View> AnimationEditorViewController::loadView() {
 }
 
 void AnimationEditorViewController::viewDidLoad() {
-    if (!mProject || !mEngine) return;
+    ui::ViewController::viewDidLoad();
+    if (!mProject || !mEngine) fatalError("The editor screen needs a project and the engine before its view loads");
+    updateWindowedSafeAreaInset(*this, 1);
     const graphics::Rect bounds{{0, 0}, view()->frame().size};
     mCanvasView = std::make_shared<ui::MetalView>(bounds, GraphicsDevice::shared().device().value());
     mCanvasView->setAccessibilityIdentifier("editor/canvas");
     view()->addSubview(mCanvasView);
     ui::fill(view(), mCanvasView);
-    mCanvas = Canvas::make(mCanvasView, mEngine, {});
-    const auto self = std::dynamic_pointer_cast<AnimationEditorViewController>(shared_from_this());
+    Canvas::Options canvasOptions;
+    canvasOptions.lockViewTransform = false;
+    canvasOptions.showGridIfRequested = true;
+    mCanvas = Canvas::make(mCanvasView, mEngine, canvasOptions);
+    mCanvas->setClearColor(canvasClearColor());
+
+    const auto me = self();
     mHistory = std::make_shared<HistoryManager>(mEngine->resourceManager(), mEngine->projectManager(),
-                                                std::weak_ptr<HistoryManagerDelegate>(self));
+                                                std::weak_ptr<HistoryManagerDelegate>(me));
+    mHistory->shouldAutoFlushAfterClipChangeDuringEdit = true;
     mEditContext = std::make_shared<ProjectEditContext>(mHistory);
-    open(std::nullopt);
+    mEditContext->lastPasteboardChangeCount = ui::Pasteboard::general().changeCount();
+
+    mBreadCrumbsView = BreadCrumbsView::make({{60, 60}, {BREADCRUMBS_MAX_WIDTH, 0}});
+    mBreadCrumbsView->setAccessibilityIdentifier("editor/breadcrumbs");
+    mCanvasView->addSubview(mBreadCrumbsView);
+    mBreadCrumbsView->delegate = std::weak_ptr<BreadCrumbsViewDelegate>(me);
+    mBreadCrumbsView->setHidden(true);
+
+    const std::weak_ptr<AnimationEditorViewController> weak = me;
+    mAutosaveTimer = ui::Timer::scheduledTimer(AUTOSAVE_INTERVAL, true, [weak](ui::Timer&) {
+        if (const auto screen = weak.lock()) screen->autosaveTick();
+    });
+
+    if (const auto resources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources()))
+        resources->cleanupOwnershipsLeakedByClipboardAndHistory();
+    takeStashedClipboard(*mEditContext, *mEngine);
+
+    if (mProject->scenes().empty()) {
+        (void)mProject->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *mEngine->animationClips());
+        (void)ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices());
+    }
+    const std::optional<GUID> selected = mProject->editState().selectedClip;
+    const GUID first = selected ? *selected : mProject->scenes().front().id;
+    edit(AnimationClipHandle{first}, true, std::nullopt, Transform::identity, std::nullopt);
 }
 
-void AnimationEditorViewController::open(std::optional<AnimationClipHandle> clip) {
-    leave();
-    AnimationEditorOptions options = AnimationEditorOptions::create();
-    options.clipHandle = std::move(clip);
-    options.initialEditorFrame = graphics::Rect{{0, 0}, view()->frame().size};
-    mEditor = AnimationEditor::make(mProject, shared_from_this(), mCanvas, mEngine, mEditContext, std::move(options));
-    mEditor->setDelegate(std::dynamic_pointer_cast<AnimationEditorDelegate>(shared_from_this()));
-    mEditContext->currentEditor = mEditor;
+void AnimationEditorViewController::autosaveTick() {
+    if (ui::Application::state() != ui::ApplicationState::active) return;
+    if (mEditor) mEditor->saveUnsavedChanges();
+}
+
+void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool pushOnStack,
+                                         std::optional<int64_t> newFrame, const Transform& newWorldToCanvas,
+                                         const std::optional<EditStackParentContext>& parentContext) {
+    if (!mProject || !mCanvas || !mEditContext || !mEngine || !mBreadCrumbsView)
+        fatalError("A clip was entered before the editor screen loaded");
+    if (mEditor) {
+        mEditor->saveUnsavedChanges();
+        disposeEditor();
+    }
+
     EditStackItem item;
-    item.clipHandle = AnimationClipHandle{mEditor->currentClip()->id()};
-    item.lastOpenedFrame = mEditor->currentFrame();
-    if (mEditContext->editingClips.empty() || mEditContext->editingClips.back().clipHandle.id != item.clipHandle.id)
-        enterClip(mEditContext->editingClips, std::move(item), false);
+    item.clipHandle = clip;
+    item.lastOpenedFrame = mProject->editState().currentFrame;
+    item.lastWorldToCanvas = mCanvas->worldFlipToCanvasTransform();
+    if (parentContext) {
+        item.parentContext = *parentContext;
+    } else {
+        item.parentContext.enteredThroughSymbol.reset();
+        item.parentContext.localToParentClip = AffineTransform::identity;
+        item.parentContext.effectsEnabledInParent = false;
+    }
+
+    Transform worldToCanvas = newWorldToCanvas;
+    std::vector<EditStackItem>& stack = mEditContext->editingClips;
+    std::optional<size_t> found;
+    for (size_t i = 0; i < stack.size(); ++i)
+        if (stack[i].clipHandle.id == clip.id) {
+            found = i;
+            break;
+        }
+    if (found && *found + 1 < stack.size()) {
+        newFrame = stack[*found + 1].lastOpenedFrame;
+        worldToCanvas = stack[*found + 1].lastWorldToCanvas;
+    }
+    if (pushOnStack) {
+        if (found)
+            stack.resize(*found + 1);
+        else
+            stack.push_back(std::move(item));
+    } else {
+        stack = {std::move(item)};
+    }
+
+    const bool crumbsHidden = stack.size() <= 1 && isScene(*mProject, clip.id);
+    mBreadCrumbsView->setHidden(crumbsHidden);
+
+    if (worldToCanvas.scale.x <= 0 || worldToCanvas.scale.y <= 0) {
+        const float minScale = mCanvas->transformLimits().minScale;
+        worldToCanvas.scale = {minScale, minScale};
+    }
+    mCanvas->setWorldFlipToCanvas(worldToCanvas, false, 0);
+    mCanvas->setRefreshGizmosOnNextRender(true);
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+
+    for (const std::shared_ptr<ui::ViewController>& child : std::vector(children())) {
+        child->willMoveToParent(nullptr);
+        child->removeFromParent();
+    }
+
+    AnimationEditorOptions options = AnimationEditorOptions::create();
+    options.customToolbarGroup = makeProjectToolbarGroup();
+    mEditContext->currentEditor.reset();
+    options.clipHandle = clip;
+    options.initialEditorFrame = mInitialEditorFrame ? std::optional(graphics::Rect{{0, 0}, mInitialEditorFrame->size})
+                                                     : std::optional(graphics::Rect{{0, 0}, view()->frame().size});
+    mEditor = AnimationEditor::make(mProject, shared_from_this(), mCanvas, mEngine, mEditContext, std::move(options));
+    mEditContext->currentEditor = mEditor;
+    mEditor->setDelegate(std::weak_ptr<AnimationEditorDelegate>(self()));
+    if (newFrame) mEditor->setCurrentFrame(*newFrame);
+    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+        screen->breadCrumbsView = mBreadCrumbsView;
+    mEngine->showBackupNotificationIfNeeded(mProject->id(), *mEditor);
+    if (!crumbsHidden) mBreadCrumbsView->refresh();
 }
 
-void AnimationEditorViewController::leave() {
+void AnimationEditorViewController::disposeEditor() {
     if (!mEditor) return;
     mEditor->endEditingCurrentClipAndDispose();
     mLeft.push_back(std::move(mEditor));
@@ -74,17 +206,134 @@ void AnimationEditorViewController::leave() {
 }
 
 void AnimationEditorViewController::goToProjects() {
-    if (mEditor) mEditor->saveUnsavedChanges();
-    leave();
+    if (mClosing || !mProject || !mEngine) return;
+    const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip();
+    if (!thumbClip) return;
+    mClosing = true;
+    if (mEditor) {
+        Editor& editor = *mEditor->editor();
+        const bool wasActive = editor.active();
+        if (wasActive) {
+            const bool effects = editor.effectsEnabled();
+            editor.setChangingActiveState(true);
+            editor.deactivateActiveTool();
+            editor.performPendingAutoMerge();
+            editor.setChangingActiveState(false);
+            if (effects != editor.effectsEnabled()) editor.setNeedsRender();
+        }
+        mCanvas->flush();
+        editor.setActiveFlag(wasActive);
+    } else if (mCanvas) {
+        mCanvas->flush();
+    }
+
+    const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager();
+    if (!thumbnails) {
+        finishClosing();
+        return;
+    }
+    thumbnails->cancelAndReleaseAll();
+    const ClipThumbnailHandle key = ClipThumbnail::handle(thumbClip->id, mProject->id());
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    const auto close = [weak] {
+        dispatch::Queue::main().async([weak] {
+            if (const auto screen = weak.lock()) screen->finishClosing();
+        });
+    };
+    thumbnails->clipThumbnails.requestThumbnail(
+        key,
+        [close](const ThumbnailManager::ClipThumbnails::Update& update) {
+            if (update.updateState != OnUpdateState::immediateCallback) close();
+        },
+        *thumbnails);
+    // The refresh runs now rather than from the queue; one that ends without an update (nothing
+    // to render, a failure) closes all the same, or the project could not be left.
+    std::erase(thumbnails->clipThumbnails.thumbnailsToCheckForRefresh, key);
+    const dispatch::MainTask refresh = thumbnails->updateClipThumbnail(key);
+    refresh.onCompletion(close);
+}
+
+void AnimationEditorViewController::finishClosing() {
+    if (mClosed) return;
+    mClosed = true;
     if (mHistory) mHistory->reset();
     if (mEditContext) mEditContext->currentEditor.reset();
-    if (mEngine && mProject) mEngine->projectManager()->closeProject(*mProject, mEngine->projectLibraryServices());
+    if (mEditor) {
+        mEditor->refresh(RefreshFlags::all);
+        mEditor->refreshAfterEditorRefresh(RefreshFlags::all);
+        mEditor->saveUnsavedChanges();
+        disposeEditor();
+    }
+    if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);
+    mEngine->projectManager()->closeProject(*mProject, mEngine->projectLibraryServices());
     if (const auto d = delegate.lock()) d->dismiss(*this);
 }
 
-void AnimationEditorViewController::openSettings(const std::optional<std::string>&) { ++mSettingsRequests; }
+std::vector<ui::KeyCommand> AnimationEditorViewController::keyCommands() {
+    const KeyboardShortcutMap custom =
+        mEngine && mEngine->preferences() ? mEngine->preferences()->customShortcuts() : KeyboardShortcutMap{};
+    const std::optional<KeyboardShortcut> shortcut = KeyboardShortcut::shortcut(KeyboardShortcutEditorAction::back, custom);
+    if (!shortcut || shortcut->charactersIgnoringModifiers.empty()) return {};
+    ui::KeyCommand command;
+    command.input = shortcut->charactersIgnoringModifiers;
+    command.modifierFlags = shortcut->modifiers.toUIKeyModifierFlags().rawValue;
+    command.action = "keyboardBack";
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    command.handler = [weak] {
+        if (const auto screen = weak.lock()) screen->keyboardBack();
+    };
+    return {command};
+}
 
-void AnimationEditorViewController::export_(const std::vector<GUID>&, const std::vector<GUID>&) { ++mExportRequests; }
+void AnimationEditorViewController::keyboardBack() {
+    if (!mEditor) return;
+    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+        screen->dismissPopoversAndKeyboard();
+}
+
+void AnimationEditorViewController::refreshTheme() {
+    if (!mCanvas) return;
+    mCanvas->setClearColor(canvasClearColor());
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+}
+
+// Breadcrumbs
+
+double AnimationEditorViewController::getMaxWidth(BreadCrumbsView&) { return BREADCRUMBS_MAX_WIDTH; }
+
+std::string AnimationEditorViewController::getCurrentName(BreadCrumbsView&) {
+    return mEditor ? mEditor->currentClip()->name() : std::string();
+}
+
+std::string AnimationEditorViewController::getPreviousName(BreadCrumbsView&) {
+    if (!mEditContext || !mProject || !mEngine) return {};
+    const std::vector<EditStackItem>& stack = mEditContext->editingClips;
+    std::optional<AnimationClipHandle> handle;
+    if (stack.size() >= 2)
+        handle = stack[stack.size() - 2].clipHandle;
+    else if (!mProject->scenes().empty())
+        handle = mProject->scenes().front();
+    if (!handle) return {};
+    const std::shared_ptr<AnimationClip> clip = mEngine->animationClips()->get(*handle, mProject->id(), nullptr);
+    return clip ? clip->name() : std::string();
+}
+
+void AnimationEditorViewController::didSelectPreviousName(BreadCrumbsView&) {
+    if (!mEditContext || !mProject) return;
+    std::vector<EditStackItem>& stack = mEditContext->editingClips;
+    if (stack.size() < 2) {
+        if (mProject->scenes().empty()) return;
+        edit(mProject->scenes().front(), false, std::nullopt, Transform::identity, std::nullopt);
+        return;
+    }
+    const EditStackItem top = stack.back();
+    stack.pop_back();
+    const EditStackItem below = stack.back();
+    stack.pop_back();
+    edit(below.clipHandle, true, top.lastOpenedFrame, top.lastWorldToCanvas, below.parentContext);
+}
+
+// ProjectEditorServices
 
 ScreenPresenter& AnimationEditorViewController::editorScreen() {
     if (!mPresenter) mPresenter = std::make_shared<ViewControllerPresenter>(weak_from_this());
@@ -103,7 +352,7 @@ bool AnimationEditorViewController::isTouchingScreen() const {
 bool AnimationEditorViewController::isPlaying() const { return mEditor && mEditor->isPlaying(); }
 
 void AnimationEditorViewController::showBackupReminder(std::function<void()>, std::function<void()>) {
-    // The reminder's banner is not built yet: it counts as shown until hidden.
+    // The reminder's banner is not part of this build: it counts as shown until hidden.
     mBackupReminderShown = true;
 }
 
@@ -125,29 +374,40 @@ void AnimationEditorViewController::resetHistory() {
     if (mHistory) mHistory->reset();
 }
 
+// History delegate
+
 UndoDisposeContext AnimationEditorViewController::createDisposeContext() {
+    if (!mProject || !mEngine) fatalError("The history asked for a dispose context without a project");
     return {std::dynamic_pointer_cast<ProjectResources>(mProject->resources()), mEngine->resourceManager(),
             mEngine->animationClips(), mProject->id()};
 }
 
-ProjectEditState AnimationEditorViewController::getCurrentEditState() { return mProject->editState(); }
+ProjectEditState AnimationEditorViewController::getCurrentEditState() {
+    if (!mProject) fatalError("The history asked for the edit state without a project");
+    return mProject->editState();
+}
 
 std::shared_ptr<Canvas> AnimationEditorViewController::getCurrentCanvas() { return mCanvas; }
 
 void AnimationEditorViewController::switchToClipBeforeUndoRedo(const GUID& clipId) {
     if (mEditor && mEditor->currentClip()->id() == clipId) return;
-    mProject->editState().selectedClip = clipId;
-    open(AnimationClipHandle{clipId});
+    edit(AnimationClipHandle{clipId}, false, std::nullopt, Transform::identity, std::nullopt);
 }
 
 void AnimationEditorViewController::setEditStateAfterUndoRedo(const ProjectEditState& state) {
-    const int64_t frame = state.currentFrame;
-    ProjectEditState applied = state;
-    applied.currentFrame = mProject->editState().currentFrame;
-    mProject->setEditState(std::move(applied));
-    if (!mEditor) return;
-    mEditor->setCurrentFrame(frame);
-    mEditor->updateEditorSelectedLayer();
+    if (mEditor) setEditStateAfterUndoRedo(*mEditor, state);
+}
+
+void AnimationEditorViewController::setEditStateAfterUndoRedo(AnimationEditor& editor, const ProjectEditState& state) {
+    if (!state.selectedClip || *state.selectedClip != editor.currentClip()->id()) return;
+    editor.setCurrentFrame(state.currentFrame);
+    Project& project = *editor.project();
+    ProjectEditState restored = state;
+    restored.onionSkin = project.editState().onionSkin;
+    restored.perClipState = project.editState().perClipState;
+    project.setEditState(std::move(restored));
+    if (!editor.editor()->selection() && project.editState().selectedPathControlPoints.size() >= 2)
+        project.editState().selectedPathControlPoints.clear();
 }
 
 void AnimationEditorViewController::didAddUndoableAction() {
@@ -160,18 +420,6 @@ void AnimationEditorViewController::didUndoCurrentEdits() {
 
 void AnimationEditorViewController::didEndContinuousEdits() {
     if (mEditor) mEditor->editor()->setNeedsRefresh(RefreshFlags::endContinuousInteraction);
-}
-
-void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool pushOnStack,
-                                         std::optional<int64_t> newFrame, const Transform&,
-                                         const std::optional<EditStackParentContext>& parentContext) {
-    EditStackItem item;
-    item.clipHandle = clip;
-    item.lastOpenedFrame = newFrame.value_or(1);
-    if (parentContext) item.parentContext = *parentContext;
-    enterClip(mEditContext->editingClips, std::move(item), pushOnStack);
-    if (newFrame) mProject->editState().currentFrame = *newFrame;
-    open(clip);
 }
 
 }  // namespace pemlark

@@ -1,12 +1,18 @@
 #pragma once
-// The editor screen of an open project: a canvas over the whole screen, the undo history with
-// its edit context, and the animation editor of the clip shown. Made by the projects start screen,
-// which opens the project first and presents this screen over itself; goToProjects() saves,
-// closes the project and asks the delegate to dismiss the screen. Its toolbars and panels build on
-// it. Main thread only.
+// The screen of one open project: the canvas over the whole screen, the undo history with its
+// edit context and the stack of entered clips, the breadcrumbs of that stack, the 30-second
+// autosave and the animation editor of the clip shown, made anew for every clip entered. Made by
+// the start screen, which opens the project first and presents this screen over itself;
+// goToProjects() refreshes the project's thumbnail, then saves, disposes and asks the delegate
+// to dismiss the screen, once. AnimationEditorViewController.cpp: the screen, entering clips and
+// the history delegate; +Project: the project toolbar group, the actions popover and the
+// screens it opens. Main thread only.
+#include "engine/core/KeyboardShortcut.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
+#include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -16,14 +22,17 @@
 
 namespace pemlark {
 
+class ActionsPopover;
 class AnimationEditorViewController;
 class Canvas;
 class Project;
 class ProjectEditContext;
 class ScreensEngine;
+class ToolbarItemGroup;
 
 namespace ui {
 class MetalView;
+class Timer;
 }
 
 class AnimationEditorViewControllerDelegate {
@@ -35,8 +44,14 @@ public:
 class AnimationEditorViewController final : public ui::ViewController,
                                             public HistoryManagerDelegate,
                                             public AnimationEditorDelegate,
-                                            public ProjectEditorServices {
+                                            public ProjectEditorServices,
+                                            public BreadCrumbsViewDelegate,
+                                            public ThemeRefreshing {
 public:
+    static constexpr double AUTOSAVE_INTERVAL = 30;  // seconds
+    // Points: the breadcrumbs' widest.
+    static constexpr double BREADCRUMBS_MAX_WIDTH = 200;
+
     AnimationEditorViewController();
     ~AnimationEditorViewController() override;
 
@@ -50,14 +65,40 @@ public:
     [[nodiscard]] const std::shared_ptr<AnimationEditor>& editor() const { return mEditor; }
     [[nodiscard]] const std::shared_ptr<ProjectEditContext>& editContext() const { return mEditContext; }
     [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
+    [[nodiscard]] const std::shared_ptr<Canvas>& canvas() const { return mCanvas; }
+    [[nodiscard]] const std::shared_ptr<BreadCrumbsView>& breadCrumbsView() const { return mBreadCrumbsView; }
+    [[nodiscard]] const std::shared_ptr<ui::Timer>& autosaveTimer() const { return mAutosaveTimer; }
 
-    // Saves, leaves the clip, closes the project and asks the delegate to dismiss the screen.
+    // Refreshes the thumbnail of the project's thumbnail clip, then resets the history, saves,
+    // disposes the editor, stashes the clipboard, clears the project's caches and asks the
+    // delegate to dismiss the screen. Nothing without a thumbnail clip; a second call, or a
+    // later thumbnail update, does nothing.
     void goToProjects();
-    // The settings and export screens are not built yet: these record the request only.
-    void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
+    [[nodiscard]] bool isClosing() const { return mClosing; }
+    [[nodiscard]] bool isClosed() const { return mClosed; }
+    // One autosave tick: saves the open clip's changes while the application is active.
+    void autosaveTick();
+
+    // The project's commands (AnimationEditorViewController+Project.cpp). The export, settings,
+    // help and library screens are not part of this build: their requests are recorded.
+    [[nodiscard]] std::shared_ptr<ToolbarItemGroup> makeProjectToolbarGroup();
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover(bool includeNavigation);
+    [[nodiscard]] bool isCompact() const;
     void export_(const std::vector<GUID>& selectedResources, const std::vector<GUID>& folders);
+    void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
+    void openExportDialog() override;
+    void openLibrary() override;
+    void showHelp();
     [[nodiscard]] int64_t settingsRequests() const { return mSettingsRequests; }
     [[nodiscard]] int64_t exportRequests() const { return mExportRequests; }
+    [[nodiscard]] int64_t libraryRequests() const { return mLibraryRequests; }
+    [[nodiscard]] int64_t helpRequests() const { return mHelpRequests; }
+    // The clip the last export request preselected.
+    [[nodiscard]] const std::optional<GUID>& lastExportClip() const { return mLastExportClip; }
+
+    // The Escape command: closes the editor view's popover or sheet.
+    [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
+    void keyboardBack();
 
     // HistoryManagerDelegate
     UndoDisposeContext createDisposeContext() override;
@@ -65,6 +106,9 @@ public:
     std::shared_ptr<Canvas> getCurrentCanvas() override;
     void switchToClipBeforeUndoRedo(const GUID& clipId) override;
     void setEditStateAfterUndoRedo(const ProjectEditState& state) override;
+    // Restores the edit state recorded with an edit group into the editor's clip: frame and
+    // selection, never the onion skin or the per-clip states; nothing for another clip.
+    static void setEditStateAfterUndoRedo(AnimationEditor& editor, const ProjectEditState& state);
     void didAddUndoableAction() override;
     void didUndoCurrentEdits() override;
     void didEndContinuousEdits() override;
@@ -87,18 +131,30 @@ public:
         return std::nullopt;
     }
 
-    // AnimationEditorDelegate
+    // AnimationEditorDelegate: enters the clip (see the edit stack of ProjectEditContext).
     void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
               const Transform& newWorldToCanvas, const std::optional<EditStackParentContext>& parentContext) override;
+
+    // ThemeRefreshing: the canvas's clear colour of the theme in force.
+    void refreshTheme() override;
+
+    // BreadCrumbsViewDelegate
+    [[nodiscard]] double getMaxWidth(BreadCrumbsView& view) override;
+    [[nodiscard]] std::string getPreviousName(BreadCrumbsView& view) override;
+    [[nodiscard]] std::string getCurrentName(BreadCrumbsView& view) override;
+    // Back one clip: the clip beneath the top of the stack, at the frame and canvas it had.
+    void didSelectPreviousName(BreadCrumbsView& view) override;
+    void didSelectCurrentName(BreadCrumbsView& view) override { (void)view; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
     void viewDidLoad() override;
 
 private:
-    // Opens the clip (none: the edit state's selected clip), leaving the one shown.
-    void open(std::optional<AnimationClipHandle> clip);
-    void leave();
+    // The thumbnail refreshed (or the refresh ended): everything after it, once.
+    void finishClosing();
+    void disposeEditor();
+    [[nodiscard]] std::shared_ptr<AnimationEditorViewController> self();
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -108,13 +164,20 @@ private:
     std::shared_ptr<HistoryManager> mHistory;
     std::shared_ptr<ProjectEditContext> mEditContext;
     std::shared_ptr<AnimationEditor> mEditor;
+    std::shared_ptr<BreadCrumbsView> mBreadCrumbsView;
+    std::shared_ptr<ui::Timer> mAutosaveTimer;
     // Editors left stay until the screen goes: an undo that switched clips still runs in theirs.
     std::vector<std::shared_ptr<AnimationEditor>> mLeft;
     std::shared_ptr<ScreenPresenter> mPresenter;
     bool mBackupReminderShown = false;
     bool mEditorActive = true;
+    bool mClosing = false;
+    bool mClosed = false;
     int64_t mSettingsRequests = 0;
     int64_t mExportRequests = 0;
+    int64_t mLibraryRequests = 0;
+    int64_t mHelpRequests = 0;
+    std::optional<GUID> mLastExportClip;
 };
 
 }  // namespace pemlark

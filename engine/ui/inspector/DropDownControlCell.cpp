@@ -56,7 +56,6 @@ void DropDownControlCell::build() {
     auto parts = makeValueLabelAndDisclosureArrow(*stackView());
     mValueLabel = parts.valueLabel;
     mDisclosureArrow = parts.disclosureArrow;
-    setAccessibilityIdentifier("inspector.dropdown");
 }
 
 void DropDownControlCell::configure(const AnyInspectorControl& any) {
@@ -190,7 +189,6 @@ void DropdownListItemCell::build() {
     auto row = DropdownListRow::make();
     row->setBackgroundColor(c.background_3);
     row->touchDownHighlightColor = c.accent_4;
-    row->setUserInteractionEnabled(false);  // the cell's tap picks the item
     addSubview(row);
     mRow = row;
     for (auto* line : {&mTopLine, &mBottomLine}) {

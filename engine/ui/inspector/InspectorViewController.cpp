@@ -5,7 +5,7 @@
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
-#include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/toolkit/navigation/Refreshable.hpp"
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 #include "engine/ui/inspector/ColorControlCell.hpp"
 #include "engine/ui/inspector/DropDownControlCell.hpp"
@@ -249,6 +249,7 @@ std::shared_ptr<CollectionViewProCell> InspectorViewController::collectionViewPr
     const auto cell = std::static_pointer_cast<InspectorControlCell>(
         collection.dequeueReusableCell(std::string(c->cellId()), indexPath));
     cell->inspector = std::static_pointer_cast<InspectorViewController>(shared_from_this());
+    cell->setAccessibilityIdentifier("inspector." + c->id().text());
     cell->applyLabelStyle();
     cell->configure(*c);
     return cell;

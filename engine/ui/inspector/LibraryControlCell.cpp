@@ -35,7 +35,6 @@ void LibraryControlCell::build() {
     auto parts = makeValueLabelAndDisclosureArrow(*stackView());
     mValueLabel = parts.valueLabel;
     mDisclosureArrow = parts.disclosureArrow;
-    setAccessibilityIdentifier("inspector.library");
 }
 
 void LibraryControlCell::configure(const AnyInspectorControl& any) {

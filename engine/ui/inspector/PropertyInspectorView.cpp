@@ -2,7 +2,7 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/toolkit/navigation/Refreshable.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -15,7 +15,8 @@ PropertyInspectorView::PropertyInspectorView(Passkey) {}
 
 PropertyInspectorView::~PropertyInspectorView() = default;
 
-std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(Options options, ui::ViewController& parent) {
+std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(Options options,
+                                                                     const std::shared_ptr<ui::ViewController>& parent) {
     auto view = std::make_shared<PropertyInspectorView>(Passkey{});
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->setAccessibilityIdentifier("propertyInspector");
@@ -46,7 +47,7 @@ std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(Options opt
     navigation->setBackButtonTintColor(theme::colors().foreground_60);
     navigation->delegate = std::static_pointer_cast<PropertyInspectorView>(view->shared_from_this());
     navigation->isNavigationBarHidden = true;
-    parent.addChild(navigation);
+    if (parent) parent->addChild(navigation);
     const auto& navigationView = navigation->view();
     navigationView->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->insertSubview(navigationView, 0);
@@ -56,7 +57,7 @@ std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(Options opt
         navigationView->rightAnchor().constraint(view->rightAnchor()),
         navigationView->bottomAnchor().constraint(view->bottomAnchor()),
     });
-    navigation->didMoveToParent(&parent);
+    if (parent) navigation->didMoveToParent(parent.get());
     view->mNavigationController = navigation;
 
     auto inspector = std::make_shared<InspectorViewController>();
@@ -81,11 +82,22 @@ void PropertyInspectorView::setControlGroups(std::vector<InspectorControlGroup> 
 }
 
 void PropertyInspectorView::refresh() {
+    ++mRefreshCount;
     if (mToolbar) mToolbar->refresh();
     mInspector->refresh();
 }
 
+std::shared_ptr<ui::ViewController> PropertyInspectorView::rootPage() const { return mInspector; }
+
+void PropertyInspectorView::push(const std::shared_ptr<ui::ViewController>& page, bool animated) {
+    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get()))
+        aware->setInspector(std::static_pointer_cast<PropertyInspectorView>(shared_from_this()));
+    mNavigationController->pushViewController(page, animated);
+    didPushSubInspector();
+}
+
 void PropertyInspectorView::refreshWhileHidden() {
+    ++mHiddenRefreshCount;
     const auto& stack = mNavigationController->viewControllers();
     if (stack.size() < 2) return;
     const auto& top = stack.back();

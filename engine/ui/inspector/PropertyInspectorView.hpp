@@ -9,6 +9,7 @@
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "platform/ui/View.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +62,8 @@ public:
 
     static constexpr double TOOLBAR_HEIGHT = 50;
 
-    static std::shared_ptr<PropertyInspectorView> create(Options options, ui::ViewController& parent);
+    // The stack becomes a child of parent when one is given.
+    static std::shared_ptr<PropertyInspectorView> create(Options options, const std::shared_ptr<ui::ViewController>& parent);
     explicit PropertyInspectorView(Passkey);
     ~PropertyInspectorView() override;
 
@@ -71,6 +73,10 @@ public:
     [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
     [[nodiscard]] const std::shared_ptr<NavigationController>& navigationController() const { return mNavigationController; }
     [[nodiscard]] const std::shared_ptr<InspectorViewController>& inspector() const { return mInspector; }
+    [[nodiscard]] std::shared_ptr<ui::ViewController> rootPage() const;
+    // How often refresh and refreshWhileHidden ran.
+    [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
+    [[nodiscard]] int64_t hiddenRefreshCount() const { return mHiddenRefreshCount; }
 
     // Stores both lists in the root controller and refreshes; no secondary list hides the tabs.
     void setControlGroups(std::vector<InspectorControlGroup> primary,
@@ -80,6 +86,8 @@ public:
     // Instead of refresh while the inspector is off screen: closes a page that asks for it.
     void refreshWhileHidden();
 
+    // Pushes a page, telling it its inspector when it knows one (as the root's pushSubInspector).
+    void push(const std::shared_ptr<ui::ViewController>& page, bool animated);
     // The stack shows a pushed page: the bar appears and the title toolbar hides.
     void didPushSubInspector();
     void navigationController(NavigationController& navigation, ui::ViewController& controller, bool animated) override;
@@ -89,6 +97,7 @@ private:
     std::shared_ptr<Toolbar> mToolbar;
     std::shared_ptr<NavigationController> mNavigationController;
     std::shared_ptr<InspectorViewController> mInspector;
+    int64_t mRefreshCount = 0, mHiddenRefreshCount = 0;
 };
 
 }  // namespace pemlark

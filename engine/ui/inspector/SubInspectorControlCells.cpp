@@ -6,7 +6,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/toolkit/navigation/Refreshable.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/ui/ImageView.hpp"
@@ -38,7 +38,6 @@ void SubInspectorControlCell::build() {
         arrow->centerYAnchor().constraint(container->centerYAnchor()),
     });
     mDisclosureArrow = arrow;
-    setAccessibilityIdentifier("inspector.subinspector");
 }
 
 void SubInspectorControlCell::configure(const AnyInspectorControl& any) {
@@ -57,7 +56,7 @@ void SubInspectorControlCell::openSubInspector() {
     if (!mControl || !mControl->createSubInspector) return;
     const auto page = mControl->createSubInspector();
     if (!page) return;
-    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get())) aware->inspector = inspectorView();
+    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get())) aware->setInspector(inspectorView());
     if (const auto owner = inspector.lock()) owner->pushSubInspector(page);
 }
 
@@ -103,7 +102,6 @@ void KeyboardShortcutControlCell::build() {
     setUniversalDelegate(*tap, std::make_shared<UniversalGestureRecognizerDelegate>(
                                    UniversalGestureRecognizerDelegate::Options::simultaneous));
     addGestureRecognizer(tap);
-    setAccessibilityIdentifier("inspector.shortcut");
 }
 
 void KeyboardShortcutControlCell::configure(const AnyInspectorControl& any) {

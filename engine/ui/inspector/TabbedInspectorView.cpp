@@ -14,7 +14,7 @@ std::shared_ptr<TabbedInspectorView> TabbedInspectorView::create(ui::ViewControl
                                                                  PropertyInspectorView::Options options) {
     auto view = std::make_shared<TabbedInspectorView>(Passkey{}, controller.view()->bounds());
     options.showToolbar = false;
-    auto inspector = PropertyInspectorView::create(std::move(options), controller);
+    auto inspector = PropertyInspectorView::create(std::move(options), controller.shared_from_this());
     view->addSubview(inspector);
     ui::LayoutConstraint::activate({
         inspector->leftAnchor().constraint(view->leftAnchor()),

@@ -10,8 +10,8 @@
 // 0).
 #include "engine/core/ResourceHandle.hpp"
 #include "engine/media/AudioChunkHandle.hpp"
-#include "engine/media/AudioClip.hpp"
-#include "engine/media/VideoClip.hpp"
+#include "engine/media/AudioClipHandle.hpp"
+#include "engine/media/VideoClipHandle.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 
 #include <vector>

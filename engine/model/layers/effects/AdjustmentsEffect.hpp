@@ -26,6 +26,12 @@ public:
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;
 
+    // A pixel layer target drawn in its own composite with the effect applied.
+    [[nodiscard]] bool renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                      const LayerRenderOverrideContext* overrides) const override;
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     float hue = 0;
     float saturation = 0;
     float brightness = 0;

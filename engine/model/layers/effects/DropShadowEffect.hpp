@@ -23,6 +23,13 @@ public:
     // scale; world lengths brought into layer space when inGlobalSpace).
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
 
+    // The tinted, blurred copy beneath the content, in a texture grown to hold both.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     float radius = 20;
     RGBColor color = RGBColor::black;
     float opacity = 0.6f;

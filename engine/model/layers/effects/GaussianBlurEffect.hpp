@@ -19,6 +19,13 @@ public:
     // A radius of 0 or less.
     [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
 
+    // Clipped: blurred in place. Else copied with a margin of the radius and blurred there.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     float radius = 20;
     bool clipToBounds = false;
 };

@@ -24,6 +24,12 @@ public:
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;
 
+    // A pixel layer target drawn in its own composite with the effect applied.
+    [[nodiscard]] bool renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                      const LayerRenderOverrideContext* overrides) const override;
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     int64_t cellSize = 20;
     Float2 pivot{0.5f, 0.5f};  // the cell grid's anchor, as fractions of the input's size
 };

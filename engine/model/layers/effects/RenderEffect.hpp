@@ -41,10 +41,12 @@ public:
     [[nodiscard]] virtual std::shared_ptr<SizedFutureTextureHandle> render(
         const std::shared_ptr<SizedFutureTextureHandle>& input, RenderQueue& queue,
         const EffectRenderContext& context) const = 0;
-    // Draws layer with the effect applied straight into the current target when it can; true
-    // when done. False by default.
+    // Draws layer with the effect applied straight into the current target when it can, with
+    // the caller's overrides of its opacity and blend mode as the chain's own composite takes
+    // them; true when done. False by default.
     [[nodiscard]] virtual bool renderDirectly(const BaseLayer& layer, RenderQueue& queue,
-                                              const LayerRenderContext& context) const;
+                                              const LayerRenderContext& context,
+                                              const LayerRenderOverrideContext* overrides) const;
     // True when the effect leaves its input unchanged at the set's frame; false by default.
     [[nodiscard]] virtual bool isNoOp(RenderDataSet& renderData) const;
     // Deforms target (the layer the effect is attached to) by a bone rig's skinning, for the

@@ -9,7 +9,8 @@
 namespace pemlark {
 
 // An effect kind that changes its target's pixels: its output bounds serve the bounds queries
-// too. Its own keys are not stored yet.
+// too. The image effects store their own keys after the base record, each only when it differs
+// from its default, with no version key of their own.
 template <LayerType TYPE>
 class RenderEffectLayer : public KindLayer<TYPE>, public RenderEffect {
 public:
@@ -22,7 +23,7 @@ public:
     // parameters.
     void update(LayerUpdateContext& context) override;
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
-    // The input unchanged and no node until the effect's own render pass is recorded here.
+    // The input unchanged and no node, for kinds that draw no pass of their own here.
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;

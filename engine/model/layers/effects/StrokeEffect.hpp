@@ -24,6 +24,13 @@ public:
     // A width of 0 or less or a colour of alpha 0 or less.
     [[nodiscard]] bool isNoOp(RenderDataSet& renderData) const override;
 
+    // The input copied with the band's margin and stroked there.
+    [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
+                                                                   RenderQueue& queue,
+                                                                   const EffectRenderContext& context) const override;
+    void encode(json::Value& object) const override;
+    Status decode(const json::Value& object) override;
+
     float width = 5;
     StrokeAlignment alignment = StrokeAlignment::outside;
     RGBAColor color = RGBAColor::black;

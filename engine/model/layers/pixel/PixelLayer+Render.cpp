@@ -113,6 +113,16 @@ PixelLayer::CompositeParameters PixelLayer::compositeParameters(const AllRenderD
 
 void PixelLayer::render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                         RenderQueue& queue) const {
+    renderComposite(context, overrides, queue, nullptr);
+}
+
+void PixelLayer::renderWithEffects(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                                   RenderQueue& queue, const CompositeEffectProps& effects) const {
+    renderComposite(context, overrides, queue, &effects);
+}
+
+void PixelLayer::renderComposite(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                                 RenderQueue& queue, const CompositeEffectProps* effects) const {
     if (!context.ignoreVisibilityState && !visible) return;
     std::optional<SharedTexture> texture;
     if (temporaryTexture) texture = temporaryTexture->sharedTexture;
@@ -159,6 +169,7 @@ void PixelLayer::render(const LayerRenderContext& context, const LayerRenderOver
     node.aaMode = AAMode::quadEdgeAA;
     node.warpOffsets = std::move(params.warpOffsets);
     node.releaseTextureAfterEncode = context.capturePixelLayerTexturesInQueue;
+    if (effects) node.effects = *effects;
     queue.push(std::move(node));
 }
 

@@ -110,6 +110,9 @@ public:
     // context ignores visibility), without a texture, or when the in-queue capture fails.
     void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                 RenderQueue& queue) const override;
+    // The same node carrying colour effects applied inside the composite.
+    void renderWithEffects(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                           RenderQueue& queue, const CompositeEffectProps& effects) const;
     [[nodiscard]] static CompositeParameters compositeParameters(const AllRenderData<RenderData>& renderData,
                                                                  const SharedTexture& texture, const MeshData* mesh,
                                                                  const LayerRenderContext& context);
@@ -162,6 +165,8 @@ public:
     bool alphaLock = false;
 
 private:
+    void renderComposite(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                         RenderQueue& queue, const CompositeEffectProps* effects) const;
     // Records of versions below 4 (PixelLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object, int64_t version);
 };

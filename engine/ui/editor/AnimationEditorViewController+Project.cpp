@@ -1,0 +1,177 @@
+// AnimationEditorViewController: the project toolbar group, the actions popover and the screens
+// it opens.
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+namespace pemlark {
+
+bool AnimationEditorViewController::isCompact() const {
+    return isViewLoaded() && viewIfLoaded()->bounds().size.width <= EditorViewController::MOBILE_WIDTH_THRESHOLD;
+}
+
+std::shared_ptr<ToolbarItemGroup> AnimationEditorViewController::makeProjectToolbarGroup() {
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    const auto hiddenUnlessCompact = [weak] {
+        const auto screen = weak.lock();
+        return !screen || !screen->isCompact();
+    };
+    const auto hiddenWhenCompact = [weak] {
+        const auto screen = weak.lock();
+        return !screen || screen->isCompact();
+    };
+
+    ToolbarItem::ButtonOptions menu;
+    menu.highlighted = &ToolbarItem::NotHighlighted;
+    menu.hiddenIf = hiddenUnlessCompact;
+    menu.if_ = &ToolbarItem::True;
+    menu.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
+        const auto screen = weak.lock();
+        if (!screen) return std::nullopt;
+        return ToolbarItem::PopoverContent{screen, screen->makeActionsPopover(true), std::nullopt};
+    };
+    auto menuItem = ToolbarItem::image(Icon::general_burger_menu.image(), std::move(menu));
+    menuItem->accessibilityId = "editor/menu";
+
+    const auto textItem = [](const std::string& key, ToolbarItem::TitleOptions options) {
+        options.highlighted = &ToolbarItem::NotHighlighted;
+        auto item = ToolbarItem::title(localized(key), std::move(options));
+        item->accessibilityId = "editor/" + key;
+        return item;
+    };
+    ToolbarItem::TitleOptions projects;
+    projects.hiddenIf = hiddenWhenCompact;
+    projects.action = [weak](Button&) {
+        if (const auto screen = weak.lock()) screen->goToProjects();
+    };
+    ToolbarItem::TitleOptions library;
+    library.hiddenIf = hiddenWhenCompact;
+    library.action = [weak](Button&) {
+        if (const auto screen = weak.lock()) screen->openLibrary();
+    };
+    ToolbarItem::TitleOptions actions;
+    actions.hiddenIf = hiddenWhenCompact;
+    actions.if_ = &ToolbarItem::True;
+    // The popover never outlives the screen that presents it; a screen gone shows nothing.
+    actions.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
+        const auto screen = weak.lock();
+        if (!screen) return std::nullopt;
+        return ToolbarItem::PopoverContent{screen, screen->makeActionsPopover(false), std::nullopt};
+    };
+
+    std::vector<std::shared_ptr<ToolbarItem>> items{menuItem,
+                                                    ToolbarItem::space(20, &ToolbarItem::False),
+                                                    textItem("projects", std::move(projects)),
+                                                    ToolbarItem::space(20, &ToolbarItem::False),
+                                                    textItem("library", std::move(library)),
+                                                    ToolbarItem::space(20, &ToolbarItem::False),
+                                                    textItem("actions", std::move(actions))};
+    for (const auto& item : items)
+        if (item->accessibilityId && item->type.button) item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
+    return ToolbarItemGroup::make({}, std::move(items));
+}
+
+std::shared_ptr<ActionsPopover> AnimationEditorViewController::makeActionsPopover(bool includeNavigation) {
+    auto popover = std::make_shared<ActionsPopover>();
+    popover->options.accessibilityId = "editor/actionsPopover";
+    popover->options.width = 200;
+    popover->options.tintColor = theme::colors().foreground_80;
+    // Every action holds the screen weakly: a popover or its action outliving it does nothing.
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    if (includeNavigation) {
+        popover->addGroupIfNotEmpty({{localized("projects"), Icon::actions_go_to_projects.image(),
+                                      [weak] {
+                                          if (const auto screen = weak.lock()) screen->goToProjects();
+                                      }},
+                                     {localized("library"), Icon::actions_go_to_library.image(), [weak] {
+                                          if (const auto screen = weak.lock()) screen->openLibrary();
+                                      }}});
+    }
+    popover->addGroupIfNotEmpty({{"export", Icon::actions_export.image(),
+                                  [weak] {
+                                      if (const auto screen = weak.lock()) screen->openExportDialog();
+                                  }},
+                                 {"settings", Icon::actions_settings.image(),
+                                  [weak] {
+                                      if (const auto screen = weak.lock()) screen->openSettings(std::nullopt);
+                                  }},
+                                 {"help", Icon::actions_help.image(), [weak] {
+                                      if (const auto screen = weak.lock()) screen->showHelp();
+                                  }}});
+    const auto flip = [weak](bool x) {
+        const auto screen = weak.lock();
+        if (!screen || !screen->mEditor) return;
+        const auto preferences = screen->mEngine->preferences();
+        if (!preferences) return;
+        if (x)
+            preferences->setFlipCanvasX(!preferences->flipCanvasX());
+        else
+            preferences->setFlipCanvasY(!preferences->flipCanvasY());
+        screen->mEditor->editor()->setNeedsRefresh(RefreshFlags::all);
+        screen->mCanvas->setNeedsRender(std::nullopt, true, true);
+    };
+    popover->addGroupIfNotEmpty({{"editor.flip_canvas_x", Icon::tool_controls_flip_horizontally.image(), [flip] { flip(true); }},
+                                 {"editor.flip_canvas_y", Icon::tool_controls_flip_vertically.image(), [flip] { flip(false); }}});
+    const std::optional<GuidesAndRulerState>& guides = mProject->drawingGuidesState();
+    const auto withEditor = [weak](void (Editor::*action)()) {
+        return [weak, action] {
+            const auto screen = weak.lock();
+            if (screen && screen->mEditor) (screen->mEditor->editor().get()->*action)();
+        };
+    };
+    popover->addGroupIfNotEmpty(
+        {{guides && guides->guidesEnabled ? "guides.disable_guides" : "guides.enable_guides",
+          Icon::actions_toggle_guides.image(), withEditor(&Editor::toggleDrawingGuides)},
+         {guides && guides->rulerEnabled ? "guides.disable_ruler" : "guides.enable_ruler", Icon::actions_toggle_ruler.image(),
+          withEditor(&Editor::toggleRuler)},
+         {"guides.edit", Icon::actions_edit_guide_properties.image(), withEditor(&Editor::editDrawingGuideSettings)}});
+    return popover;
+}
+
+void AnimationEditorViewController::export_(const std::vector<GUID>& selectedResources, const std::vector<GUID>&) {
+    if (!mEditor) return;
+    // One selected clip is exported; otherwise the clip being edited.
+    std::optional<GUID> clip = mEditor->currentClip()->id();
+    if (selectedResources.size() == 1 && mEngine->animationClips()->get(AnimationClipHandle{selectedResources.front()},
+                                                                         mProject->id(), nullptr))
+        clip = selectedResources.front();
+    mEditor->stopPlayback();
+    // The export screen is not part of this build: the request is recorded with its clip.
+    mLastExportClip = clip;
+    ++mExportRequests;
+}
+
+void AnimationEditorViewController::openExportDialog() { export_({}, {}); }
+
+void AnimationEditorViewController::openSettings(const std::optional<std::string>&) {
+    if (!mProject || !mEngine) fatalError("Settings opened without a project");
+    // The settings screen is not part of this build: the request is recorded.
+    ++mSettingsRequests;
+}
+
+void AnimationEditorViewController::openLibrary() {
+    if (!mEditor) return;
+    // The asset library sheet is not part of this build: the request is recorded.
+    ++mLibraryRequests;
+}
+
+void AnimationEditorViewController::showHelp() {
+    // The help popover is not part of this build: the request is recorded.
+    ++mHelpRequests;
+}
+
+}  // namespace pemlark

@@ -1,0 +1,134 @@
+// EditorViewController: the colour picker popover, files dropped on the canvas and the banner.
+#include "engine/ui/editor/EditorViewController.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/Label.hpp"
+
+#include <fstream>
+#include <system_error>
+
+namespace pemlark {
+namespace {
+
+// A dropped item's file: outside input, taken only when it names a readable regular file.
+std::optional<std::filesystem::path> readableDroppedFile(const ui::ItemProvider& provider) {
+    const std::optional<std::filesystem::path>& path = provider.filePath();
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*path, ec) || ec) return std::nullopt;
+    std::ifstream probe(*path, std::ios::binary);
+    if (!probe) return std::nullopt;
+    return *path;
+}
+
+}  // namespace
+
+const std::vector<std::string>& EditorViewController::acceptedDropTypes() {
+    static const std::vector<std::string> types{
+        "com.vantorel.pemlark.palette", "public.audiovisual-content", "com.vantorel.pemlark.brush",
+        "com.vantorel.pemlark.brush-collection", "com.adobe.photoshopbrushes", "public.audio", "public.image",
+        "public.font", "com.vantorel.pemlark.project", "com.adobe.photoshop-image"};
+    return types;
+}
+
+void EditorViewController::showMessage(const std::string& text, double duration) {
+    if (!mNotificationView) return;
+    mNotificationView->label()->setText(text);
+    mNotificationView->show(duration);
+}
+
+void EditorViewController::toggleColorPicker() {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    if (editor->selectedTool() == ToolType::pipette) editor->setSelectedTool(editor->previouslySelectedTool());
+    for (const std::shared_ptr<ui::ViewController>& child : children()) {
+        if (!std::dynamic_pointer_cast<ColorPickerViewController>(child)) continue;
+        const std::shared_ptr<ui::View>& shown = child->viewIfLoaded();
+        if (const auto popover = shown ? std::dynamic_pointer_cast<Popover>(shown->superview()) : nullptr)
+            popover->dismiss(false);
+        else
+            child->dismiss(true);
+        return;
+    }
+    const auto animationEditor = editor->animationEditor();
+    auto picker = std::make_shared<ColorPickerViewController>(
+        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
+    picker->editor = editor;
+    mColorPicker = picker;
+    auto popover = std::make_shared<Popover>(picker);
+    popover->sourceView = mColorButton.lock();
+    Popover::Options options;
+    options.popoverLayoutMargins = colorPickerPopoverMargins();
+    options.popoverLayoutMargins.bottom = 20;
+    options.consumesTapForDismiss =
+        editor->selectedTool() == ToolType::brush ? editor->options().consumeTapForColorPickerDismissal : true;
+    options.canBeFloatingPanel = animationEditor != nullptr;
+    if (animationEditor) options.floatingPanelCloseButtonCenterY = 30;
+    popover->options = options;
+    pemlark::present(*this, popover, true);
+}
+
+bool EditorViewController::canHandle(ui::DropInteraction&, const ui::DropSession& session) {
+    return session.hasItemsConformingToTypeIdentifiers(acceptedDropTypes());
+}
+
+ui::DropProposal EditorViewController::sessionDidUpdate(ui::DropInteraction&, const ui::DropSession&) {
+    return {ui::DropOperation::copy};
+}
+
+void EditorViewController::performDrop(ui::DropInteraction&, const ui::DropSession& session) {
+    if (!mEditor.lock()) return;
+    std::vector<std::filesystem::path> files;
+    bool refused = false;
+    for (const ui::DragItem& item : session.items()) {
+        const std::optional<std::filesystem::path> file =
+            item.itemProvider ? readableDroppedFile(*item.itemProvider) : std::nullopt;
+        if (file)
+            files.push_back(*file);
+        else
+            refused = true;
+    }
+    if (refused) Alert::info(localized("alert.import.failed"), localized("alert.import.unreadable_file"), std::nullopt, this);
+    importDroppedFiles(files);
+}
+
+void EditorViewController::importDroppedFiles(const std::vector<std::filesystem::path>& files) {
+    const auto editor = mEditor.lock();
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    if (!animationEditor || files.empty()) return;
+    bool imported = false;
+    for (const std::filesystem::path& file : files) {
+        // The name is shown, never used as a path.
+        const std::string shown = file.filename().string();
+        if (!ui::ItemProvider::forFile(file)->hasItemConformingToTypeIdentifier("public.image")) {
+            Alert::info(localized("alert.import.unsupported_file_type"), shown, std::nullopt, this);
+            continue;
+        }
+        Result<std::vector<std::byte>> bytes = FileIO::readFileWithError(file);
+        Result<image::Image> decoded = bytes ? image::decode(*bytes) : Result<image::Image>(bytes.error());
+        if (!decoded) {
+            Alert::info(localized("alert.import.failed"), shown + ": " + decoded.error().message, std::nullopt, this);
+            continue;
+        }
+        if (!insertImages(*animationEditor, {std::move(*decoded)})) {
+            Alert::info(localized("alert.import.failed"), localized("alert.import.no_target_layer"), std::nullopt, this);
+            continue;
+        }
+        imported = true;
+    }
+    if (!imported) return;
+    animationEditor->saveUnsavedChanges();
+    showMessage(localized("alert.info.successful_import"), 0.5);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,284 @@
+// EditorViewController: the 58 editor key commands, their priority and the tool selection they
+// share with the tool toolbar and the stylus.
+#include "engine/ui/editor/EditorViewController.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/tools/brush/BrushTool.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+using A = KeyboardShortcutEditorAction;
+
+// One step below the nearest single-precision value to 30 degrees.
+constexpr float ROTATION_STEP = 0.52359873f;
+
+void pasteSequence(AnimationEditor& animationEditor) {
+    pasteAnimationLayers(animationEditor, false);
+    pasteDrawings(animationEditor);
+    pasteKeyframes(animationEditor, std::nullopt);
+    pasteContentLayers(animationEditor);
+}
+
+// Zooms by factor and turns by angle about the canvas's centre; each axis keeps its mirroring.
+void zoomAndRotate(Canvas& canvas, float factor, float angle) {
+    const Transform t = canvas.worldFlipToCanvasTransform();
+    const auto& limits = canvas.transformLimits();
+    const float magnitude = std::clamp(std::abs(t.scale.x) * factor, limits.minScale, limits.maxScale);
+    const auto signedScale = [&](float s) { return s == 0 ? 0.0f : std::copysign(magnitude, s); };
+    Transform next = t;
+    next.scale = {signedScale(t.scale.x), signedScale(t.scale.y)};
+    next.rotation = t.rotation + angle;
+    const Int2 size = canvas.size();
+    const Float2 centre{float(size.x) / 2, float(size.y) / 2};
+    const Float2 world = t.getAffineTransform().inverted() * centre;
+    next.position = t.position - (next.getAffineTransform() * world - centre);
+    canvas.setWorldFlipToCanvas(next, angle == 0, float(EditorViewController::CANVAS_FIT_ANIMATION));
+}
+
+}  // namespace
+
+void EditorViewController::makeKeyCommands(const KeyboardShortcutMap& customShortcuts) {
+    mKeyCommands = KeyboardShortcut::makeKeyCommands(customShortcuts);
+}
+
+std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
+    const std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+    const bool focused = window && ui::Responder::firstResponder(*window) != nullptr;
+    std::vector<ui::KeyCommand> commands;
+    commands.reserve(mKeyCommands.size());
+    const std::weak_ptr<EditorViewController> weak = self();
+    for (const KeyCommand& command : mKeyCommands) {
+        ui::KeyCommand made;
+        made.input = command.input;
+        made.modifierFlags = command.modifierFlags.rawValue;
+        made.action = std::string(command.handler());
+        made.wantsPriorityOverSystemBehavior = !focused;
+        made.handler = [weak, action = command.action] {
+            if (const auto controller = weak.lock()) controller->perform(action);
+        };
+        commands.push_back(std::move(made));
+    }
+    return commands;
+}
+
+int64_t EditorViewController::brushSizeStep(int64_t size, bool increase) {
+    struct Row {
+        int64_t bound, step;
+    };
+    static constexpr Row rows[] = {{10, 1}, {50, 5}, {100, 10}, {200, 25}, {300, 50},
+                                   {std::numeric_limits<int64_t>::max(), 100}};
+    for (const Row& row : rows)
+        if (increase ? row.bound > size : row.bound >= size) return row.step;
+    return 100;
+}
+
+void EditorViewController::adjustBrushStrength(float delta) {
+    const auto editor = mEditor.lock();
+    const auto brushTool = editor ? std::dynamic_pointer_cast<BrushTool>(editor->activeTool()) : nullptr;
+    if (!brushTool) return;
+    const float current = brushTool->brush() ? brushTool->brush()->strength : 0.5f;
+    brushTool->setBrushStrength(std::clamp(current + delta, 0.0f, 1.0f));
+    brushTool->syncSliders();
+}
+
+void EditorViewController::selectTool(std::optional<ToolType> tool, std::optional<std::string> name) {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    editor->setSelectedTool(tool);
+    if (!tool) return;
+    const std::string text = name ? *name : formatted(localized("tools.name"), description(*tool));
+    showMessage(text, 0.5);
+}
+
+void EditorViewController::perform(KeyboardShortcutEditorAction action) {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    const std::shared_ptr<AnimationEditor> animationEditor = editor->animationEditor();
+    Canvas& canvas = *editor->canvas();
+    const auto withAnimationEditor = [&](auto&& body) {
+        if (animationEditor) body(*animationEditor);
+    };
+    const auto brushSize = [&](bool increase) {
+        const auto brushTool = std::dynamic_pointer_cast<BrushTool>(editor->activeTool());
+        if (!brushTool) return;
+        const int64_t size = brushTool->brush() ? brushTool->brush()->size : 1;
+        const int64_t step = brushSizeStep(size, increase);
+        brushTool->setBrushSize(increase ? size + step : size - step);
+        brushTool->syncSliders();
+    };
+    const auto flip = [&](bool x) {
+        const auto preferences = editor->engine()->preferences();
+        if (!preferences) return;
+        if (x)
+            preferences->setFlipCanvasX(!preferences->flipCanvasX());
+        else
+            preferences->setFlipCanvasY(!preferences->flipCanvasY());
+        editor->setNeedsRefresh(RefreshFlags::all);
+        canvas.setNeedsRender(std::nullopt, true, true);
+    };
+    const auto delegateOf = [&]() { return animationEditor ? animationEditor->delegate() : nullptr; };
+
+    switch (action) {
+    case A::undo: editor->undo(); return;
+    case A::redo: editor->redo(); return;
+    case A::copy: withAnimationEditor([](AnimationEditor& a) { copy(a); }); return;
+    case A::paste: withAnimationEditor(pasteSequence); return;
+    case A::copyAnimationLayer:
+        withAnimationEditor([](AnimationEditor& a) {
+            const ProjectEditState& state = a.editState();
+            std::unordered_set<GUID> ids(state.secondarySelectedAnimationLayers.begin(),
+                                         state.secondarySelectedAnimationLayers.end());
+            if (state.selectedAnimationLayer) ids.insert(*state.selectedAnimationLayer);
+            copyAnimationLayers(a, ids);
+        });
+        return;
+    case A::selectAll:
+        withAnimationEditor([&](AnimationEditor& a) {
+            ProjectEditState& state = a.editState();
+            const AnimationClip& clip = *a.currentClip();
+            std::vector<GUID> all = flatten(clip.data.animationLayerOrder, clip, false);
+            state.secondarySelectedAnimationLayers.clear();
+            for (const GUID& id : all)
+                if (id != state.selectedAnimationLayer) state.secondarySelectedAnimationLayers.insert(id);
+            editor->setNeedsRefresh(RefreshFlags::changeSelection);
+            editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
+            canvas.setNeedsRender(std::nullopt, true, true);
+        });
+        return;
+    case A::delete_: withAnimationEditor([](AnimationEditor& a) { quickLayerDelete(a); }); return;
+    case A::duplicate:
+        withAnimationEditor([](AnimationEditor& a) {
+            copy(a);
+            pasteSequence(a);
+        });
+        return;
+    case A::goToPreviousFrame:
+        withAnimationEditor([](AnimationEditor& a) { a.setCurrentFrame(a.editState().currentFrame - 1); });
+        return;
+    case A::goToNextFrame:
+        withAnimationEditor([](AnimationEditor& a) { a.setCurrentFrame(a.editState().currentFrame + 1); });
+        return;
+    case A::goToPreviousDrawing: withAnimationEditor([](AnimationEditor& a) { a.goToPreviousDrawing(); }); return;
+    case A::goToNextDrawing: withAnimationEditor([](AnimationEditor& a) { a.goToNextDrawing(); }); return;
+    case A::playPause:
+        withAnimationEditor([](AnimationEditor& a) {
+            if (a.playbackController()->isPlaying())
+                a.stopPlayback();
+            else
+                a.startPlayback();
+        });
+        return;
+    case A::moveLeft1Px:
+    case A::moveRight1Px:
+    case A::moveUp1Px:
+    case A::moveDown1Px:
+    case A::moveLeft10Px:
+    case A::moveRight10Px:
+    case A::moveUp10Px:
+    case A::moveDown10Px: {
+        if (editor->selectedTool() != ToolType::transform || !editor->active()) return;
+        const auto tool = std::dynamic_pointer_cast<TransformTool>(editor->getTool(ToolType::transform));
+        if (!tool) return;
+        const auto step = [&]() -> Float2 {
+            switch (action) {
+            case A::moveLeft1Px: return {-1, 0};
+            case A::moveRight1Px: return {1, 0};
+            case A::moveUp1Px: return {0, -1};
+            case A::moveDown1Px: return {0, 1};
+            case A::moveLeft10Px: return {-10, 0};
+            case A::moveRight10Px: return {10, 0};
+            case A::moveUp10Px: return {0, -10};
+            default: return {0, 10};
+            }
+        };
+        // The target moves the way the arrow points on screen, also on a flipped canvas.
+        Float2 delta = step();
+        if (canvas.flipX()) delta.x = -delta.x;
+        if (canvas.flipY()) delta.y = -delta.y;
+        tool->nudge(delta);
+        return;
+    }
+    case A::transformTool: selectTool(ToolType::transform); return;
+    case A::selectionTool: selectTool(ToolType::selection); return;
+    case A::brushTool: selectTool(ToolType::brush); return;
+    case A::eraserTool: selectTool(ToolType::eraser); return;
+    case A::smudgeTool: selectTool(ToolType::smudge); return;
+    case A::fillTool: selectTool(ToolType::fill); return;
+    case A::pipetteTool: selectTool(ToolType::pipette); return;
+    case A::textTool: selectTool(ToolType::text); return;
+    case A::pathTool: selectTool(ToolType::path); return;
+    case A::canvasZoomIn: zoomAndRotate(canvas, 1.2f, 0); return;
+    case A::canvasZoomOut: zoomAndRotate(canvas, 0.8f, 0); return;
+    case A::canvasZoomToFit: {
+        if (!editor->options().autoFitCanvas) return;
+        Transform fitted = canvas.worldFlipToCanvasTransform();
+        fitted.position = editor->transformToFit().position;
+        fitted.rotation = editor->transformToFit().rotation;
+        fitted.scale = editor->transformToFit().scale;
+        canvas.setWorldFlipToCanvas(fitted, true, float(CANVAS_FIT_ANIMATION));
+        return;
+    }
+    case A::canvasRotatePositive: zoomAndRotate(canvas, 1, ROTATION_STEP); return;
+    case A::canvasRotateNegative: zoomAndRotate(canvas, 1, -ROTATION_STEP); return;
+    case A::flipCanvasX: flip(true); return;
+    case A::flipCanvasY: flip(false); return;
+    case A::toggleFullscreen: toggleFullscreen(); return;
+    case A::export_:
+        if (const auto d = delegateOf()) d->openExportDialog();
+        return;
+    case A::settings:
+        if (const auto d = delegateOf()) d->openSettings(std::nullopt);
+        return;
+    case A::toggleGuides: editor->toggleDrawingGuides(); return;
+    case A::toggleRulers: editor->toggleRuler(); return;
+    case A::editGuides: editor->editDrawingGuideSettings(); return;
+    case A::openLibrary:
+        if (const auto d = delegateOf()) d->openLibrary();
+        return;
+    case A::openColorPicker: toggleColorPicker(); return;
+    case A::toggleTimeline:
+        // The timeline panel is not part of this build: there is nothing to expand.
+        return;
+    case A::toggleDrawingLayers: togglePanels(true, false, true); return;
+    case A::toggleProperties: togglePanels(false, true, true); return;
+    case A::addDrawing: withAnimationEditor([](AnimationEditor& a) { addDrawing(a); }); return;
+    case A::duplicateDrawing: withAnimationEditor([](AnimationEditor& a) { duplicateDrawing(a); }); return;
+    case A::extendDrawing: withAnimationEditor([](AnimationEditor& a) { extendDrawing(a); }); return;
+    case A::goToFirstFrame: withAnimationEditor([](AnimationEditor& a) { a.setCurrentFrame(1); }); return;
+    case A::goToLastFrame:
+        withAnimationEditor([&](AnimationEditor& a) {
+            ResourceManager* resources = editor->engine()->resourceManager().get();
+            a.setCurrentFrame(a.currentClip()->getLastFrames(resources).lastGloballyVisibleFrame);
+        });
+        return;
+    case A::decreaseBrushSize: brushSize(false); return;
+    case A::increaseBrushSize: brushSize(true); return;
+    case A::decreaseBrushStrength: adjustBrushStrength(-0.05f); return;
+    case A::increaseBrushStrength: adjustBrushStrength(0.05f); return;
+    case A::back: dismissPopoversAndKeyboard(); return;
+    }
+}
+
+}  // namespace pemlark

@@ -1,0 +1,74 @@
+// EditorViewController: the refresh of the chrome by the reasons of an editor refresh.
+#include "engine/ui/editor/EditorViewController.hpp"
+
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/editor/EditorTopToolbar.hpp"
+
+namespace pemlark {
+namespace {
+
+using F = RefreshFlags;
+
+bool any(RefreshFlags flags, std::initializer_list<RefreshFlags> list) {
+    for (RefreshFlags f : list)
+        if (flags.contains(f)) return true;
+    return false;
+}
+
+}  // namespace
+
+void EditorViewController::refresh(RefreshFlags flags) {
+    ++mRefreshCount;
+    const auto editor = mEditor.lock();
+    if (!editor || !isViewLoaded()) return;
+    if (flags.contains(F::changeUILayout)) updateFullscreenMode();
+    if (flags.contains(F::changeTimelineLayout)) {
+        const auto preferences = editor->engine()->preferences();
+        const bool leftHanded = preferences && preferences->appearance().leftHandMode;
+        if (leftHanded != mIsInLeftHandedMode) {
+            ++mRefreshCounts.handedness;
+            layoutSideToolbars();
+            mIsInLeftHandedMode = leftHanded;
+            updateCanvasLayout(false);
+        }
+        updateCanvasLayout(true);
+    }
+    if (mRightToolbar && any(flags, {F::undoOrRedo, F::changeUILayout, F::addOrRemoveUndoableAction,
+                                     F::changeDrawingGuideState, F::changeAnimationLayer, F::changeDrawingLayer})) {
+        ++mRefreshCounts.rightToolbar;
+        refreshRightToolbarContext();
+        mRightToolbar->refresh();
+    }
+    if (mLeftToolbar &&
+        any(flags, {F::undoOrRedo, F::changeUILayout, F::changeTool, F::changeAnimationLayer, F::changeEffect})) {
+        ++mRefreshCounts.leftToolbar;
+        mLeftToolbar->refresh();
+    }
+    // The layers panel's upkeep runs at every refresh once the panel is part of the screen.
+    if (any(flags, {F::undoOrRedo, F::fontImported, F::changeDrawingLayer, F::replaceLayer, F::changeTool,
+                    F::changeDrawingGuideState, F::changeEffect}))
+        ++mRefreshCounts.inspector;
+    if (mTopToolbar &&
+        any(flags, {F::changeFrame, F::changeTool, F::changeSelectionArea, F::changeDrawingLayer, F::changeEffect,
+                    F::changeSecondarySelection, F::changedLayerLock, F::onionSkinChanged, F::changeTransformHierarchy,
+                    F::changedSelectedBrush, F::changedAutoShapeState, F::changeKeyframingMode})) {
+        ++mRefreshCounts.topToolbar;
+        mTopToolbar->refresh();
+    }
+    if (flags.contains(F::changeToolbarExpansion)) positionLayersPanelTop();
+    if (flags.contains(F::changeTimelineLayout)) ++mRefreshCounts.layersPanelBottom;
+    if (flags.contains(F::changeDrawingGuideState)) refreshDrawingGuideGizmo();
+    if (colorPicker() &&
+        any(flags, {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty, F::changeTool, F::changeSelection}))
+        ++mRefreshCounts.colorPicker;
+}
+
+void EditorViewController::refreshDrawingGuideGizmo() {
+    // The guide gizmo's editor side is not part of this build: the step only counts.
+    ++mRefreshCounts.drawingGuide;
+}
+
+}  // namespace pemlark

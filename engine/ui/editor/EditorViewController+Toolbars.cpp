@@ -1,0 +1,362 @@
+// EditorViewController: the tool toolbar and the right toolbar with the colour swatch, the panel
+// toggles, delete, clear selection and undo and redo.
+#include "engine/ui/editor/EditorViewController.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/mesh/MeshTool.hpp"
+#include "engine/tools/selection/SelectionTool.hpp"
+#include "engine/tools/toolbox/ToolboxTool.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+
+namespace pemlark {
+namespace {
+
+// A tool button: highlighted while its tool is selected; pressing it selects the tool, or runs
+// the re-selection action when the tool is selected already.
+std::shared_ptr<ToolbarItem> toolItem(const Icon& icon, ToolType tool, std::weak_ptr<EditorViewController> controller,
+                                      std::function<void(Button&)> reselect = {}) {
+    ToolbarItem::ButtonOptions options;
+    options.highlighted = [controller, tool] {
+        const auto c = controller.lock();
+        const auto editor = c ? c->editor() : nullptr;
+        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(editor && editor->selectedTool() == tool);
+    };
+    options.action = [controller, tool, reselect](Button& button) {
+        const auto c = controller.lock();
+        const auto editor = c ? c->editor() : nullptr;
+        if (!editor) return;
+        if (editor->selectedTool() == tool) {
+            if (reselect) reselect(button);
+            return;
+        }
+        c->selectTool(tool);
+    };
+    auto item = ToolbarItem::image(icon.image(), std::move(options));
+    item->accessibilityId = "editor/tool/" + std::string(icon.asset.substr(icon.asset.find('/') + 1));
+    if (item->type.button) item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
+    return item;
+}
+
+std::shared_ptr<ToolbarItem> plainItem(const Icon& icon, std::string id, ToolbarItem::ButtonOptions options) {
+    auto item = ToolbarItem::image(icon.image(), std::move(options));
+    item->accessibilityId = std::move(id);
+    if (item->type.button) item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
+    return item;
+}
+
+// Whether the selected effect is of the kind and belongs to the selected layer or animation layer.
+bool effectModeOn(const Editor& editor, LayerType kind) {
+    const auto animationEditor = editor.animationEditor();
+    const ProjectEditState state = animationEditor ? animationEditor->editState() : ProjectEditState{};
+    if (!state.selectedEffect) return false;
+    const std::shared_ptr<BaseLayer> effect = editor.layerResolver()->getLayer(*state.selectedEffect);
+    if (!effect || effect->type() != kind) return false;
+    return effect->effectTargetId == editor.selectedLayer() || effect->effectTargetId == state.selectedAnimationLayer;
+}
+
+}  // namespace
+
+bool EditorViewController::isInBoneMode() const {
+    const auto editor = mEditor.lock();
+    return editor && effectModeOn(*editor, LayerType::boneEffect);
+}
+
+bool EditorViewController::isInMeshMode() const {
+    const auto editor = mEditor.lock();
+    return editor && effectModeOn(*editor, LayerType::meshEffect);
+}
+
+std::shared_ptr<ToolbarItem> EditorViewController::makeColorButtonItem() {
+    const auto editor = mEditor.lock();
+    auto swatch = std::make_shared<ColorButtonView>(graphics::Rect{{10, 10}, {30, 30}});
+    const RGBColor primary = editor ? editor->colors().primary : RGBColor{Float3{0, 0, 0}};
+    swatch->colorView()->setBackgroundColor(ui::Color{primary.r(), primary.g(), primary.b(), 1});
+    swatch->setAccessibilityIdentifier("editor/colorButton");
+    mColorButton = swatch;
+    ToolbarItem::ButtonOptions options;
+    options.highlighted = &ToolbarItem::NotHighlighted;
+    options.if_ = &ToolbarItem::True;
+    const std::weak_ptr<EditorViewController> weak = self();
+    options.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
+        const auto controller = weak.lock();
+        if (!controller) return std::nullopt;
+        controller->toggleColorPicker();
+        return std::nullopt;
+    };
+    auto item = ToolbarItem::buttonView(swatch, std::move(options));
+    if (editor) {
+        const std::weak_ptr<ui::View> weakSwatch = swatch;
+        const std::weak_ptr<Editor> weakEditor = mEditor;
+        mObservations.add(editor->notifications().on(std::string(Editor::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
+            const auto view = std::static_pointer_cast<ColorButtonView>(weakSwatch.lock());
+            const auto e = weakEditor.lock();
+            if (!view || !e) return;
+            const RGBColor color = e->colors().primary;
+            view->colorView()->setBackgroundColor(ui::Color{color.r(), color.g(), color.b(), 1});
+        }));
+    }
+    return item;
+}
+
+std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
+    const std::weak_ptr<EditorViewController> weak = self();
+    const std::weak_ptr<Editor> weakEditor = mEditor;
+    const auto transform = toolItem(Icon::tools_pointer, ToolType::transform, weak, [weakEditor](Button&) {
+        const auto e = weakEditor.lock();
+        if (!e) return;
+        const auto tool = std::dynamic_pointer_cast<TransformTool>(e->getTool(ToolType::transform));
+        const auto selection = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection));
+        if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
+        if (e->selection())
+            selection->clearSelection();
+        else
+            selection->selectAll();
+    });
+    const auto brushLibrary = [](Button&) {
+        // The brush library screen is not part of this build.
+    };
+    auto tools = ToolbarItemGroup::make(
+        [weak] {
+            const auto c = weak.lock();
+            return !c || (!c->isInBoneMode() && !c->isInMeshMode());
+        },
+        {transform, toolItem(Icon::tools_selection, ToolType::selection, weak),
+         toolItem(Icon::tools_brush, ToolType::brush, weak, brushLibrary),
+         toolItem(Icon::tools_eraser, ToolType::eraser, weak, brushLibrary),
+         toolItem(Icon::tools_smudge, ToolType::smudge, weak, brushLibrary),
+         toolItem(Icon::tools_fill, ToolType::fill, weak), toolItem(Icon::tools_pipette, ToolType::pipette, weak),
+         toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak)});
+    auto toolbox = ToolbarItemGroup::make(&ToolbarItem::False, {toolItem(Icon::tools_toolbox, ToolType::toolbox, weak, [weakEditor](Button&) {
+        const auto e = weakEditor.lock();
+        const auto tool = e ? std::dynamic_pointer_cast<ToolboxTool>(e->getTool(ToolType::toolbox)) : nullptr;
+        if (!tool) return;
+        ToolboxToolState state = tool->state();
+        state.optionsExpanded = !state.optionsExpanded;
+        tool->setState(state);
+        e->setNeedsRefresh(RefreshFlags::changeToolState);
+    })});
+
+    ToolbarItem::ButtonOptions backOptions;
+    backOptions.highlighted = &ToolbarItem::NotHighlighted;
+    backOptions.action = [weakEditor](Button&) {
+        const auto e = weakEditor.lock();
+        const auto animationEditor = e ? e->animationEditor() : nullptr;
+        if (!animationEditor) return;
+        animationEditor->editState().selectedEffect.reset();
+        e->setSelectedTool(ToolType::transform);
+        e->setNeedsRefresh(RefreshFlags::changeSelection);
+        e->setNeedsRefresh(RefreshFlags::changeEffect);
+        e->canvas()->setNeedsRender(std::nullopt, true, true);
+    };
+    const auto back = [&] { return plainItem(Icon::tools_back, "editor/tool/back", backOptions); };
+
+    const auto boneItem = [&](const Icon& icon, BoneToolState::EditMode mode, const char* name) {
+        ToolbarItem::ButtonOptions options;
+        options.highlighted = [weakEditor, mode] {
+            const auto e = weakEditor.lock();
+            const auto tool = e ? std::dynamic_pointer_cast<BoneTool>(e->getTool(ToolType::bone)) : nullptr;
+            return ToolbarItem::HighlightStyleConditionResult::highlightedIf(
+                tool && e->selectedTool() == ToolType::bone && tool->state().editMode == mode);
+        };
+        options.action = [weak, weakEditor, mode, name = std::string(name)](Button&) {
+            const auto e = weakEditor.lock();
+            const auto c = weak.lock();
+            const auto tool = e ? std::dynamic_pointer_cast<BoneTool>(e->getTool(ToolType::bone)) : nullptr;
+            if (!tool || !c) return;
+            if (tool->state().editMode == mode && e->selectedTool() == ToolType::bone) return;
+            BoneToolState state = tool->state();
+            state.editMode = mode;
+            tool->setState(state);
+            c->selectTool(ToolType::bone, localized(name));
+            e->setNeedsRefresh(RefreshFlags::changeTool);
+        };
+        return plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+    };
+    auto bone = ToolbarItemGroup::make([weak] {
+        const auto c = weak.lock();
+        return c && c->isInBoneMode();
+    },
+                                       {back(), transform,
+                                        boneItem(Icon::tools_add_bone, BoneToolState::EditMode::addBones, "tool.bone_add"),
+                                        boneItem(Icon::tools_transform_bone, BoneToolState::EditMode::transform,
+                                                 "tool.bone_transform")});
+
+    const auto meshItem = [&](const Icon& icon, MeshToolState::EditMode mode, const char* name) {
+        ToolbarItem::ButtonOptions options;
+        options.highlighted = [weakEditor, mode] {
+            const auto e = weakEditor.lock();
+            const auto tool = e ? std::dynamic_pointer_cast<MeshTool>(e->getTool(ToolType::mesh)) : nullptr;
+            return ToolbarItem::HighlightStyleConditionResult::highlightedIf(
+                tool && e->selectedTool() == ToolType::mesh && tool->state().editMode == mode);
+        };
+        options.action = [weak, weakEditor, mode, name = std::string(name)](Button&) {
+            const auto e = weakEditor.lock();
+            const auto c = weak.lock();
+            const auto tool = e ? std::dynamic_pointer_cast<MeshTool>(e->getTool(ToolType::mesh)) : nullptr;
+            if (!tool || !c) return;
+            if (tool->state().editMode == mode && e->selectedTool() == ToolType::mesh) return;
+            MeshToolState state = tool->state();
+            state.editMode = mode;
+            tool->setState(state);
+            c->selectTool(ToolType::mesh, localized(name));
+            e->setNeedsRefresh(RefreshFlags::changeTool);
+        };
+        return plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+    };
+    auto mesh = ToolbarItemGroup::make([weak] {
+        const auto c = weak.lock();
+        return c && c->isInMeshMode();
+    },
+                                       {back(), meshItem(Icon::tools_mesh_add, MeshToolState::EditMode::add, "tool.mesh_add"),
+                                        meshItem(Icon::tools_mesh_cut, MeshToolState::EditMode::cut, "tool.mesh_cut"),
+                                        meshItem(Icon::tools_mesh_transform, MeshToolState::EditMode::transform,
+                                                 "tool.mesh_transform")});
+
+    Toolbar::Options options;
+    options.groups = {tools, toolbox, bone, mesh};
+    auto toolbar = Toolbar::make(Toolbar::Direction::vertical, std::move(options));
+    toolbar->layoutMargins = {};
+    toolbar->view()->setBackgroundColor(theme::colors().background_2);
+    return toolbar;
+}
+
+void EditorViewController::refreshRightToolbarContext() {
+    const auto editor = mEditor.lock();
+    mRightToolbarContext.shouldShowLayersPanel = canShowLayersContainer();
+    const auto preferences = editor ? editor->engine()->preferences() : nullptr;
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    if (preferences && preferences->quickDeleteBehaviour() == Preferences::QuickDeleteBehaviour::animationLayer) {
+        const std::optional<GUID> selected = animationEditor ? animationEditor->editState().selectedAnimationLayer : std::nullopt;
+        if (!selected) {
+            mRightToolbarContext.hideDeleteButton = true;
+        } else {
+            const std::shared_ptr<BaseLayer> layer = animationEditor->currentClip()->layers[*selected];
+            mRightToolbarContext.hideDeleteButton = layer && layer->type() == LayerType::background;
+        }
+    } else {
+        mRightToolbarContext.hideDeleteButton =
+            !mRightToolbarContext.shouldShowLayersPanel || !editor || !editor->selectedLayer();
+    }
+}
+
+std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
+    const std::weak_ptr<EditorViewController> weak = self();
+    const std::weak_ptr<Editor> weakEditor = mEditor;
+    const auto hasSelection = [weakEditor] {
+        const auto e = weakEditor.lock();
+        return e && e->selection().has_value();
+    };
+
+    ToolbarItem::ButtonOptions layers;
+    layers.highlighted = [weak] {
+        const auto c = weak.lock();
+        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->layersContainerExpanded());
+    };
+    layers.enabledIf = [weak] {
+        const auto c = weak.lock();
+        return c && c->rightToolbarContext().shouldShowLayersPanel;
+    };
+    layers.action = [weak](Button&) {
+        if (const auto c = weak.lock()) c->togglePanels(true, false, true);
+    };
+    ToolbarItem::ButtonOptions properties;
+    properties.highlighted = [weak] {
+        const auto c = weak.lock();
+        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->propertiesContainerExpanded());
+    };
+    properties.enabledIf = [weak] {
+        const auto c = weak.lock();
+        return c && c->canShowPropertiesContainer();
+    };
+    properties.action = [weak](Button&) {
+        if (const auto c = weak.lock()) c->togglePanels(false, true, true);
+    };
+    ToolbarItem::ButtonOptions remove;
+    remove.highlighted = &ToolbarItem::NotHighlighted;
+    remove.hiddenIf = [weak] {
+        const auto c = weak.lock();
+        return c && c->rightToolbarContext().hideDeleteButton;
+    };
+    remove.action = [weakEditor](Button&) {
+        const auto e = weakEditor.lock();
+        if (const auto animationEditor = e ? e->animationEditor() : nullptr) quickLayerDelete(*animationEditor);
+    };
+    ToolbarItem::ButtonOptions clearSelection;
+    clearSelection.highlighted = &ToolbarItem::NotHighlighted;
+    clearSelection.hiddenIf = [hasSelection] { return !hasSelection(); };
+    clearSelection.action = [weakEditor](Button&) {
+        const auto e = weakEditor.lock();
+        if (!e || !e->selection()) return;
+        e->flushWithoutRendering();
+        if (const auto tool = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection)))
+            tool->clearSelection();
+    };
+    auto main = ToolbarItemGroup::make(
+        {}, {makeColorButtonItem(), plainItem(Icon::features_layers, "editor/layers", std::move(layers)),
+             plainItem(Icon::features_properties, "editor/properties", std::move(properties)),
+             plainItem(Icon::layer_controls_delete, "editor/delete", std::move(remove)),
+             plainItem(Icon::actions_clear_selection, "editor/clearSelection", std::move(clearSelection)),
+             ToolbarItem::space(50, [weak] {
+                 const auto c = weak.lock();
+                 return !c || !c->rightToolbarContext().hideDeleteButton;
+             })});
+
+    const auto historyOf = [weakEditor] {
+        const auto e = weakEditor.lock();
+        return e ? e->history() : nullptr;
+    };
+    ToolbarItem::ButtonOptions undo;
+    undo.highlighted = &ToolbarItem::NotHighlighted;
+    undo.enabledIf = [historyOf] {
+        const auto history = historyOf();
+        return history && !history->undoStack().empty();
+    };
+    undo.action = [weakEditor](Button&) {
+        if (const auto e = weakEditor.lock()) e->undo();
+    };
+    ToolbarItem::ButtonOptions redo;
+    redo.highlighted = &ToolbarItem::NotHighlighted;
+    redo.enabledIf = [historyOf] {
+        const auto history = historyOf();
+        return history && !history->redoStack().empty();
+    };
+    redo.action = [weakEditor](Button&) {
+        if (const auto e = weakEditor.lock()) e->redo();
+    };
+    auto history = ToolbarItemGroup::make([historyOf] { return historyOf() != nullptr; },
+                                          {ToolbarItem::space(142, hasSelection),
+                                           ToolbarItem::space(92, [hasSelection] { return !hasSelection(); }),
+                                           plainItem(Icon::features_undo, "editor/undo", std::move(undo)),
+                                           plainItem(Icon::features_redo, "editor/redo", std::move(redo)),
+                                           ToolbarItem::flexibleSpace()});
+
+    Toolbar::Options options;
+    options.groups = {main, history};
+    options.refreshContext = [weak] {
+        if (const auto c = weak.lock()) c->refreshRightToolbarContext();
+    };
+    auto toolbar = Toolbar::make(Toolbar::Direction::vertical, std::move(options));
+    toolbar->layoutMargins = {};
+    toolbar->view()->setBackgroundColor(theme::colors().background_2);
+    return toolbar;
+}
+
+}  // namespace pemlark

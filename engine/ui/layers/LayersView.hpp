@@ -1,0 +1,149 @@
+#pragma once
+// The one reusable list of a layer or bone tree: the layers panel, the timeline's layer column,
+// the effects list and the bone, binding and transform panels all show one, differing only in
+// their options and in the host acting as its delegates. Rows are the nodes of the host's
+// flattened tree, one LayerCell each, under an optional toolbar with a title and an add button.
+// Rows have swipe actions, a primary and a secondary selection, property rows and drag and drop
+// (LayersView+DragAndDrop.cpp). The list owns no model: it asks its delegate everything and hands
+// it every request. Made with create(); the view tree keeps it alive. Main thread only.
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "platform/ui/View.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+class EditHistory;
+
+class LayersView final : public ui::View,
+                         public CollectionViewProDataSource,
+                         public CollectionViewProDelegate,
+                         public CollectionFlowLayoutDelegate,
+                         public CollectionViewProDragDelegate,
+                         public CollectionViewProDropDelegate {
+    struct Passkey {};
+
+public:
+    enum class ToolbarPosition : uint8_t { top = 0, bottom = 1 };
+    struct Options {
+        double rowHeight = 50;
+        double propertyHeight = 30;  // one property row
+        std::optional<std::string> title;  // also hides the left toolbar group
+        double toolbarHeight = 44;
+        bool showToolbar = true;
+        bool showAddButtonOnLeft = false;
+        std::shared_ptr<ToolbarItem> leftToolbarItem;  // none: a zero-width space
+        ToolbarPosition toolbarPosition = ToolbarPosition::top;
+        double toolbarRightInset = 0;
+        bool addToolbarToView = true;  // false: the host places toolbar()
+        bool needsRenderedLayerThumbnail = false;
+        bool dragAndDropEnabled = true;
+    };
+    // The payload of a dragged row.
+    struct DragAndDropInfo {
+        bool needsReopen = false;  // its arrow shows closed while it is dragged
+        std::optional<GUID> parentLayer;
+        GUID layer;
+    };
+    static constexpr const char* CELL_IDENTIFIER = "cell";
+
+    static std::shared_ptr<LayersView> create(const Options& options);
+    explicit LayersView(Passkey, const Options& options);
+
+    std::weak_ptr<LayersViewDelegate> delegate;
+    std::weak_ptr<LayerCellConfigurationDelegate> cellConfigurationDelegate;
+    std::weak_ptr<LayersView> otherLayersViewDropTarget;
+    [[nodiscard]] const Options& options() const { return mOptions; }
+    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
+    [[nodiscard]] const std::shared_ptr<CollectionViewPro>& collectionView() const { return mCollectionView; }
+    [[nodiscard]] bool isRefreshingSelection() const { return mIsRefreshingSelection; }
+
+    void reloadData(bool animated);
+    void refreshCell(LayerCell& cell);
+    void refreshCellWithId(const GUID& id);
+    // Each drag of the list becomes one edit group of the history.
+    void setDragAndDropHistory(const std::shared_ptr<EditHistory>& history);
+    [[nodiscard]] bool hasActiveDrag() const;
+    // The right swipe: the row in or out of the selection.
+    void toggleSelection(int64_t index);
+    // A property row was selected: its layer row becomes primary first.
+    void selectProperty(const KeyframeTrack& track, bool deselectOthers, LayerCell& cell);
+    // The add button's popover; none without a delegate or a popover.
+    [[nodiscard]] std::optional<ToolbarItem::PopoverContent> newLayerPopover();
+
+    struct SelectedIndex {
+        bool primary = false;
+        PMIndexPath path;
+    };
+    [[nodiscard]] std::vector<SelectedIndex> selectedIndices(bool includingPrimary);
+
+    // Data source and delegate of the collection view.
+    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& view, int64_t section) override;
+    GUID collectionViewProIdForItemAt(CollectionViewPro& view, PMIndexPath indexPath) override;
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& view,
+                                                                         PMIndexPath indexPath) override;
+    void collectionViewProDidTap(CollectionViewPro& view, CollectionViewProCell& cell) override;
+    void collectionViewProDidSelect(CollectionViewPro& view, CollectionViewProCell& cell, bool secondary) override;
+    void collectionViewProDidDeselect(CollectionViewPro& view, CollectionViewProCell& cell) override;
+    std::shared_ptr<SwipeActionsConfiguration> collectionViewProSwipeActionsFor(CollectionViewPro& view,
+                                                                                SwipeDirection direction,
+                                                                                PMIndexPath indexPath) override;
+    void collectionViewProWillScroll(CollectionViewPro& view, ui::ScrollView& scrollView) override;
+    void collectionViewProDidScroll(CollectionViewPro& view, ui::ScrollView& scrollView) override;
+    void collectionViewProWillReloadData(CollectionViewPro& view) override;
+    void collectionViewProDidReloadData(CollectionViewPro& view) override;
+    double contentWidth(CollectionFlowLayout& layout) override;
+    graphics::Size sizeForItem(PMIndexPath indexPath) override;
+
+    // Drag and drop (LayersView+DragAndDrop.cpp).
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& view, CollectionViewProCell& cell,
+                                                           graphics::Point locationInCell) override;
+    std::optional<std::unordered_set<GUID>> collectionViewProAssociatedCellIdsForDraggedCellWith(
+        CollectionViewPro& view, const GUID& id) override;
+    void collectionViewProWillBeginLiftWith(CollectionViewPro& view, CollectionDragSession& session) override;
+    std::shared_ptr<CollectionViewPro> collectionViewProOtherDropDelegateForDragLocation(CollectionViewPro& view,
+                                                                                       graphics::Point location,
+                                                                                       ui::View& in) override;
+    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
+        CollectionViewPro& view, graphics::Point location, CollectionDragSession& session) override;
+    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& view,
+                                                                                CollectionViewProCell& cell,
+                                                                                CollectionDragSession& session) override;
+    void collectionViewProPerformDropWith(CollectionViewPro& view, CollectionViewProDropCoordinator& coordinator) override;
+    // The moves a drop makes, in the order the delegate gets them; the dragged rows are hidden
+    // from the tree while the places are worked out.
+    [[nodiscard]] std::vector<LayersViewMoveItem> moveItemsForDrop(
+        const std::vector<std::shared_ptr<CollectionDragItem>>& items, const std::optional<GUID>& destination,
+        CollectionViewDropIntent intent);
+
+    void layoutSubviews() override;
+
+private:
+    void setUp();
+    void buildToolbar();
+    void refreshSelection();
+    void refreshRenderedThumbnailsWill();
+    void refreshRenderedThumbnailsDid();
+    [[nodiscard]] std::optional<GUID> nodeId(int64_t index);
+
+    Options mOptions;
+    std::shared_ptr<Toolbar> mToolbar;
+    std::shared_ptr<CollectionViewPro> mCollectionView;
+    bool mIsRefreshingSelection = false;
+};
+
+// Rows that may take children: the top 15 % of the row drops above it, the bottom 15 % below,
+// the rest into it.
+class GroupDropProposal final : public CollectionViewDropProposal {
+public:
+    [[nodiscard]] CollectionViewDropProposalIntent intent(graphics::Point location) const override;
+};
+
+}  // namespace pemlark

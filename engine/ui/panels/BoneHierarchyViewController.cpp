@@ -1,0 +1,154 @@
+#include "engine/ui/panels/BoneHierarchyViewController.hpp"
+
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Hierarchy.hpp"
+#include "engine/editor/commands/HierarchyRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/StringInitializable.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/layers/LayersView.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+
+namespace pemlark {
+
+BoneHierarchyResolver::BoneHierarchyResolver(const std::vector<Bone>& bones) {
+    const int64_t n = int64_t(bones.size());
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t p = bones[size_t(i)].parentIndex;
+        GUID id(std::to_string(i));
+        if (p < 0 || p >= n) mRoots.push_back(std::move(id));
+        else mChildren[GUID(std::to_string(p))].push_back(std::move(id));
+    }
+}
+
+std::vector<GUID> BoneHierarchyResolver::getChildren(const GUID& id) const {
+    const auto it = mChildren.find(id);
+    return it == mChildren.end() ? std::vector<GUID>{} : it->second;
+}
+
+std::shared_ptr<BoneEffect> BoneHierarchyViewController::boneEffect() const {
+    const auto e = editor.lock();
+    if (!e || !boneEffectId) return nullptr;
+    return layerAs<BoneEffect>(e->currentClip()->layers[*boneEffectId]);
+}
+
+std::shared_ptr<BoneTool> BoneHierarchyViewController::selectedBoneTool() const {
+    const auto e = editor.lock();
+    const auto host = e ? e->editor() : nullptr;
+    if (!host || host->selectedTool() != ToolType::bone) return nullptr;
+    return std::dynamic_pointer_cast<BoneTool>(host->getTool(ToolType::bone));
+}
+
+void BoneHierarchyViewController::viewDidLoad() {
+    const auto& root = view();
+    root->setBackgroundColor(theme::colors().panelBackground);
+    title = localized("bone_hierarchy");
+    LayersView::Options options;
+    options.showToolbar = false;
+    auto list = LayersView::create(options);
+    root->addSubview(list);
+    mList = list;
+    const auto e = editor.lock();
+    const auto history = e ? e->history() : nullptr;
+    list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
+    const auto self = std::dynamic_pointer_cast<BoneHierarchyViewController>(shared_from_this());
+    list->delegate = self;
+    list->cellConfigurationDelegate = self;
+    list->collectionView()->setAccessibilityLabel("hierarchy");
+    list->collectionView()->setAccessibilityIdentifier("bones.hierarchy");
+    ui::LayoutConstraint::activate({list->topAnchor().constraint(root->topAnchor(), 50),
+                                    list->leftAnchor().constraint(root->leftAnchor()),
+                                    list->rightAnchor().constraint(root->rightAnchor()),
+                                    list->bottomAnchor().constraint(root->bottomAnchor())});
+    list->collectionView()->dragAndDropOptions().longPressDuration = 0.2;
+    list->collectionView()->options.dropWithAnimation = false;
+}
+
+void BoneHierarchyViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (mDidPerformInitialLayout) return;
+    mDidPerformInitialLayout = true;
+    if (const auto list = mList.lock()) list->reloadData(false);
+}
+
+void BoneHierarchyViewController::refresh() {
+    if (const auto list = mList.lock()) list->reloadData(false);
+}
+
+std::shared_ptr<FlattenedHierarchy> BoneHierarchyViewController::getLayerHierarchy(LayersView&) {
+    std::shared_ptr<const Hierarchy> tree;
+    if (const auto effect = boneEffect()) tree = std::make_shared<BoneHierarchyResolver>(effect->bones);
+    else tree = std::make_shared<DummyHierarchy>();
+    return std::make_shared<FlattenedHierarchy>(tree, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
+}
+
+bool BoneHierarchyViewController::canLayerBeParent(LayersView&, const GUID&) { return true; }
+
+std::optional<GUID> BoneHierarchyViewController::getSelectedLayerId(LayersView&) {
+    const auto effect = boneEffect();
+    const auto tool = selectedBoneTool();
+    if (!effect || !tool) return std::nullopt;
+    const int64_t index = tool->selectedBoneIndex();
+    if (index < 0 || index >= int64_t(effect->bones.size())) return std::nullopt;
+    return GUID(std::to_string(index));
+}
+
+std::shared_ptr<ui::ViewController> BoneHierarchyViewController::getPresentingViewController() {
+    return shared_from_this();
+}
+
+std::shared_ptr<ScreensEngine> BoneHierarchyViewController::getEngine(LayersView&) {
+    const auto e = editor.lock();
+    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
+}
+
+void BoneHierarchyViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool) {
+    const auto tool = selectedBoneTool();
+    const auto index = StringConversion<int64_t>::parseFromString(id.text());
+    if (!tool || !index) return;
+    tool->setSelectedBoneIndex(*index);
+}
+
+void BoneHierarchyViewController::layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) {
+    const auto e = editor.lock();
+    if (!e || !boneEffectId) return;
+    const auto parse = [](const std::optional<GUID>& id) -> std::optional<int64_t> {
+        return id ? StringConversion<int64_t>::parseFromString(id->text()) : std::nullopt;
+    };
+    EditBoneHierarchyAction action;
+    action.boneEffectId = *boneEffectId;
+    for (const auto& item : items)
+        action.moves.push_back({StringConversion<int64_t>::parseFromString(item.layer.text()).value_or(-1),
+                                parse(item.fromParent), parse(item.intoParent), item.toIndex});
+    editBoneHierarchy(*e, action);
+    list.reloadData(false);
+}
+
+void BoneHierarchyViewController::configure(LayersView&, LayerCell& cell, const GUID& id) {
+    const auto effect = boneEffect();
+    const auto index = StringConversion<int64_t>::parseFromString(id.text());
+    if (!effect || !index || *index < 0 || *index >= int64_t(effect->bones.size())) return;
+    const auto tool = selectedBoneTool();
+    const bool selected = tool && tool->selectedBoneIndex() == *index;
+    cell.setName(effect->bones[size_t(*index)].name);
+    cell.setBackgroundColor(theme::colors().transformLayerCellBackground);
+    cell.defaultCellColor = theme::colors().transformLayerCell;
+    cell.set(false, false, true, false);
+    cell.primaryThumbnail().set(LayerCell::Thumbnail::Style::icon);
+    cell.primaryThumbnail().button()->setImage(Icon::layer_controls_transform_hierarchy_arrow.image());
+    cell.setQuickAction(std::nullopt);
+    cell.setQuickLookIcons(std::nullopt);
+    cell.setSelected(selected, false);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,67 @@
+#pragma once
+// The clip's transform hierarchy, which layers follow which: a popover of the timeline with two
+// linked lists, every layer not yet in the hierarchy on the left and the hierarchy as a tree on
+// the right. Dragging a row from left to right adds it, within the right list re-parents it, and
+// back to the left takes it out, each drag one undoable step. A tip fills the right while the
+// hierarchy is empty. It reloads only on its first layout and after its own moves. Main thread
+// only.
+#include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "platform/ui/ViewController.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+// Every layer of the clip, groups and hidden groups opened, leaving out background layers and
+// the layers already in the transform hierarchy; flat.
+class HierarchyForAllLayers final : public Hierarchy {
+public:
+    explicit HierarchyForAllLayers(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
+    [[nodiscard]] std::vector<GUID> getRootIds() const override;
+    [[nodiscard]] std::vector<GUID> getChildren(const GUID&) const override { return {}; }
+    [[nodiscard]] bool isCollapsed(const GUID&) const override { return false; }
+
+private:
+    std::weak_ptr<AnimationEditor> mEditor;
+};
+
+class TransformHierarchyViewController final : public ui::ViewController,
+                                               public LayersViewDelegate,
+                                               public LayerCellConfigurationDelegate {
+public:
+    // While a panel is open the timeline leaves its hierarchy button alone.
+    static bool isOpen;
+    ~TransformHierarchyViewController() override;
+
+    std::weak_ptr<AnimationEditor> editor;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void reloadData(bool animated);
+
+    [[nodiscard]] std::shared_ptr<LayersView> allLayersView() const { return mAllLayers.lock(); }
+    [[nodiscard]] std::shared_ptr<LayersView> hierarchyLayersView() const { return mHierarchy.lock(); }
+    [[nodiscard]] std::shared_ptr<ui::View> instructionsView() const { return mInstructions.lock(); }
+
+    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
+    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
+    bool canLayerBeParent(LayersView& list, const GUID& id) override;
+    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return shared_from_this(); }
+    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
+    bool canLockLayers() override { return false; }
+    bool canDuplicateLayers() override { return true; }
+    bool allowsSwipeActions() override { return false; }
+    bool allowsEmptySelection() override { return false; }
+    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
+    void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
+
+private:
+    [[nodiscard]] bool isLeft(const LayersView& list) const { return &list == mAllLayers.lock().get(); }
+
+    std::weak_ptr<ui::View> mInstructions;
+    std::weak_ptr<LayersView> mAllLayers, mHierarchy;
+    bool mDidPerformInitialLayout = false;
+};
+
+}  // namespace pemlark

@@ -1,0 +1,239 @@
+// The screen of an open project: opening, the stack of entered clips and the breadcrumbs, the
+// history's delegate across clips, the autosave tick and closing once after the thumbnail.
+#include "tests/ui/EditorScreenTestSupport.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/views/BreadCrumbsView.hpp"
+#include "platform/ui/Timer.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+namespace pemlark::editorscreentest {
+namespace {
+
+class EditorScreenTest : public EditorScreenFixture {
+protected:
+    // Two more scenes, B and C, after the project's first (A).
+    void addScenes() {
+        b = project->addScene(std::string("B"), SmartSetupWorkflow::traditional, true, clips())->id();
+        c = project->addScene(std::string("C"), SmartSetupWorkflow::traditional, true, clips())->id();
+        a = project->scenes().front().id;
+    }
+    [[nodiscard]] std::vector<GUID> stack() const {
+        std::vector<GUID> ids;
+        for (const EditStackItem& item : screen->editContext()->editingClips) ids.push_back(item.clipHandle.id);
+        return ids;
+    }
+    void enter(const GUID& clip, int64_t frameThere, Transform canvasThere) {
+        screen->edit(AnimationClipHandle{clip}, true, std::nullopt, Transform::identity, std::nullopt);
+        animationEditor().setCurrentFrame(frameThere);
+        screen->canvas()->setWorldFlipToCanvas(canvasThere, false, 0);
+    }
+    GUID a, b, c;
+};
+
+Transform at(float x, float scale) {
+    Transform t;
+    t.position = {x, 0};
+    t.scale = {scale, scale};
+    return t;
+}
+
+TEST_F(EditorScreenTest, OpensTheFirstSceneWithOneStackItemAndHiddenBreadcrumbs) {
+    project->editState().selectedClip.reset();
+    open();
+    ASSERT_TRUE(screen->editor());
+    EXPECT_EQ(screen->editor()->currentClip()->id(), project->scenes().front().id);
+    EXPECT_EQ(screen->editContext()->currentEditor.lock(), screen->editor());
+    EXPECT_EQ(stack(), std::vector<GUID>{project->scenes().front().id});
+    EXPECT_TRUE(screen->breadCrumbsView()->isHidden());
+    EXPECT_EQ(view().breadCrumbsView.lock(), screen->breadCrumbsView());
+    EXPECT_DOUBLE_EQ(screen->getMaxWidth(*screen->breadCrumbsView()), 200);
+    EXPECT_EQ(screen->autosaveTimer()->interval(), 30);
+}
+
+TEST_F(EditorScreenTest, AProjectWithoutScenesGetsOneWithAnAnimationLayerAndIsSavedFirst) {
+    project->setScenes({});
+    project->editState().selectedClip.reset();
+    open();
+    ASSERT_EQ(project->scenes().size(), 1u);
+    const auto clip = screen->editor()->currentClip();
+    EXPECT_EQ(clip->id(), project->scenes().front().id);
+    EXPECT_FALSE(clip->data.animationLayerOrder.empty()) << "an empty animation layer";
+    std::string out;
+    const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted(data.string()) + " 'select count(*) from scenes'", &out), 0);
+    EXPECT_EQ(out, "1\n") << "saved before it opened";
+}
+
+TEST_F(EditorScreenTest, GoingBackRestoresTheFrameAndCanvasEachClipHadWhenItWasLeft) {
+    addScenes();
+    project->editState().selectedClip = a;
+    open();
+    animationEditor().setCurrentFrame(3);
+    screen->canvas()->setWorldFlipToCanvas(at(10, 1), false, 0);
+    enter(b, 5, at(20, 2));
+    enter(c, 7, at(30, 3));
+    EXPECT_EQ(stack(), (std::vector<GUID>{a, b, c}));
+    EXPECT_FALSE(screen->breadCrumbsView()->isHidden()) << "a nested clip";
+    EXPECT_EQ(screen->getPreviousName(*screen->breadCrumbsView()), "B");
+    EXPECT_EQ(screen->getCurrentName(*screen->breadCrumbsView()), "C");
+
+    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    EXPECT_EQ(stack(), (std::vector<GUID>{a, b}));
+    EXPECT_EQ(animationEditor().currentClip()->id(), b);
+    EXPECT_EQ(animationEditor().currentFrame(), 5) << "B as it was when C was entered";
+    EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform(), at(20, 2));
+
+    // The re-pushed B recorded C's frame and canvas at the moment of going back.
+    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    EXPECT_EQ(stack(), std::vector<GUID>{a});
+    EXPECT_EQ(animationEditor().currentClip()->id(), a);
+    EXPECT_EQ(animationEditor().currentFrame(), 7);
+    EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform(), at(30, 3));
+    EXPECT_TRUE(screen->breadCrumbsView()->isHidden());
+}
+
+TEST_F(EditorScreenTest, EnteringAClipOnTheStackTruncatesAboveItAndAStacklessEntryLeavesOneItem) {
+    addScenes();
+    project->editState().selectedClip = a;
+    open();
+    animationEditor().setCurrentFrame(3);
+    screen->canvas()->setWorldFlipToCanvas(at(10, 1), false, 0);
+    enter(b, 4, at(5, 1.5f));
+    enter(c, 6, at(7, 2.5f));
+    screen->edit(AnimationClipHandle{a}, true, 9, at(1, 1), std::nullopt);
+    EXPECT_EQ(stack(), std::vector<GUID>{a});
+    EXPECT_EQ(animationEditor().currentFrame(), 3) << "the values B's entry saved of A";
+    EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform(), at(10, 1));
+
+    screen->edit(AnimationClipHandle{a}, true, 9, at(1, 1), std::nullopt);
+    EXPECT_EQ(animationEditor().currentFrame(), 9) << "the top of the stack keeps the given frame";
+    EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform(), at(1, 1));
+
+    enter(b, 2, at(0, 1));
+    screen->edit(AnimationClipHandle{c}, false, std::nullopt, Transform::identity, std::nullopt);
+    EXPECT_EQ(stack(), std::vector<GUID>{c});
+
+    Transform flat = at(3, 1);
+    flat.scale = {0, 2};
+    screen->edit(AnimationClipHandle{c}, true, std::nullopt, flat, std::nullopt);
+    const float minScale = screen->canvas()->transformLimits().minScale;
+    EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform().scale, (Float2{minScale, minScale}));
+}
+
+TEST_F(EditorScreenTest, ARootClipThatIsNoSceneShowsTheFirstSceneAsPreviousAndGoesBackToIt) {
+    addScenes();
+    const auto symbolClip = clips().createAnimationClip(GUID(), std::string("Symbol"), 12, Resolution{640, 480},
+                                                        true, true);
+    ASSERT_TRUE(symbolClip);
+    project->editState().selectedClip = a;
+    open();
+    screen->edit(AnimationClipHandle{symbolClip->id()}, false, std::nullopt, Transform::identity, std::nullopt);
+    EXPECT_FALSE(screen->breadCrumbsView()->isHidden());
+    EXPECT_EQ(screen->getPreviousName(*screen->breadCrumbsView()), clips().get(AnimationClipHandle{a}, project->id(), nullptr)->name());
+    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    EXPECT_EQ(stack(), std::vector<GUID>{a});
+    EXPECT_EQ(animationEditor().currentClip()->id(), a);
+}
+
+TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecordedSelection) {
+    addScenes();
+    project->editState().selectedClip = a;
+    open();
+    enter(b, 2, at(0, 1));
+    screen->switchToClipBeforeUndoRedo(b);
+    EXPECT_EQ(stack(), (std::vector<GUID>{a, b})) << "the open clip: nothing";
+    screen->switchToClipBeforeUndoRedo(c);
+    EXPECT_EQ(stack(), std::vector<GUID>{c});
+    EXPECT_EQ(animationEditor().currentClip()->id(), c);
+
+    ProjectEditState recorded = project->editState();
+    recorded.selectedClip = a;
+    recorded.currentFrame = 8;
+    screen->setEditStateAfterUndoRedo(recorded);
+    EXPECT_NE(animationEditor().currentFrame(), 8) << "a state of another clip is ignored";
+
+    project->editState().onionSkin.before = 4;
+    recorded = project->editState();
+    recorded.selectedClip = c;
+    recorded.currentFrame = 6;
+    recorded.onionSkin.before = 1;
+    recorded.perClipState.clear();
+    recorded.selectedPathControlPoints = {Path::ControlPointIndex{0, 1}};
+    const auto perClip = project->editState().perClipState;
+    screen->setEditStateAfterUndoRedo(recorded);
+    EXPECT_EQ(animationEditor().currentFrame(), 6);
+    EXPECT_EQ(project->editState().onionSkin.before, 4) << "undo never changes the onion skin";
+    EXPECT_EQ(project->editState().perClipState.size(), perClip.size());
+    EXPECT_EQ(project->editState().selectedPathControlPoints.size(), 1u) << "one point stays selected";
+
+    recorded.selectedPathControlPoints = {Path::ControlPointIndex{0, 1}, Path::ControlPointIndex{0, 2},
+                                          Path::ControlPointIndex{0, 3}};
+    screen->setEditStateAfterUndoRedo(recorded);
+    EXPECT_TRUE(project->editState().selectedPathControlPoints.empty()) << "without a selection area, several go";
+
+    const UndoDisposeContext context = screen->createDisposeContext();
+    EXPECT_EQ(context.projectId, project->id());
+}
+
+TEST_F(EditorScreenTest, AnAutosaveTickSavesOnlyWhileTheApplicationIsActive) {
+    open();
+    const auto clip = animationEditor().currentClip();
+    const auto savedNow = [&] {
+        engine->resourceManager()->waitForAllResourceSaveTasks();
+        dispatch::drainMainQueue();
+        return !clip->hasChangesSincePersisted();
+    };
+    animationEditor().saveUnsavedChanges();
+    ASSERT_TRUE(savedNow());
+    clip->setLastModifiedDate(Date::now());
+    ui::Application::setState(ui::ApplicationState::inactive);
+    testkit::advanceAndDrainSeconds(clock, 30.5);
+    EXPECT_FALSE(savedNow()) << "an inactive tick saves nothing";
+    ui::Application::setState(ui::ApplicationState::background);
+    screen->autosaveTick();
+    EXPECT_FALSE(savedNow());
+    ui::Application::setState(ui::ApplicationState::active);
+    testkit::advanceAndDrainSeconds(clock, 30);
+    EXPECT_TRUE(savedNow()) << "the next active tick saves";
+}
+
+TEST_F(EditorScreenTest, GoingToProjectsSavesDisposesAndDismissesOnceAfterTheThumbnail) {
+    open();
+    const auto clip = animationEditor().currentClip();
+    clip->setLastModifiedDate(Date::now());
+    const std::weak_ptr<AnimationEditor> shown = screen->editor();
+    screen->goToProjects();
+    EXPECT_TRUE(screen->isClosing());
+    EXPECT_TRUE(screen->editor()) << "the thumbnail is refreshed first";
+    screen->goToProjects();
+    ASSERT_TRUE(testkit::drainUntil([&] { return screen->isClosed(); }));
+    settle();
+    EXPECT_EQ(dismissals->dismissals, 1);
+    EXPECT_FALSE(screen->editor());
+    EXPECT_TRUE(screen->editContext()->currentEditor.expired());
+    EXPECT_TRUE(screen->editContext()->history->undoStack().empty());
+    EXPECT_FALSE(library().openedProject()) << "the project's caches are cleared";
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    EXPECT_FALSE(clip->hasChangesSincePersisted()) << "saved";
+    screen->goToProjects();
+    settle();
+    EXPECT_EQ(dismissals->dismissals, 1) << "a second call does nothing";
+}
+
+TEST_F(EditorScreenTest, AThumbnailRefreshWithNothingToRenderClosesAllTheSame) {
+    open();
+    // An empty canvas size renders nothing: the refresh ends without an update.
+    animationEditor().currentClip()->resolution = Resolution{0, 0};
+    screen->goToProjects();
+    ASSERT_TRUE(testkit::drainUntil([&] { return screen->isClosed(); }));
+    settle();
+    EXPECT_EQ(dismissals->dismissals, 1);
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest

@@ -1,0 +1,516 @@
+// The editor view of an open clip: the refresh by flags, the key commands and their priority,
+// the brush steps, the top toolbar's width, the project group's compact switch, the side
+// toolbars' conditions and frames, full screen, the stylus and dropped files.
+#include "tests/ui/EditorScreenTestSupport.hpp"
+
+#include "engine/toolkit/views/NotificationView.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/tools/brush/BrushTool.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
+#include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "platform/gpu/Texture.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/TextField.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <cctype>
+#include <fstream>
+
+namespace pemlark::editorscreentest {
+namespace {
+
+using A = KeyboardShortcutEditorAction;
+using F = RefreshFlags;
+using Counts = EditorViewController::RefreshCounts;
+
+class EditorViewTest : public EditorScreenFixture {
+protected:
+    [[nodiscard]] Counts refreshed(RefreshFlags flags) {
+        const Counts before = view().refreshCounts();
+        view().refresh(flags);
+        const Counts after = view().refreshCounts();
+        Counts d;
+        d.fullScreen = after.fullScreen - before.fullScreen;
+        d.handedness = after.handedness - before.handedness;
+        d.rightToolbar = after.rightToolbar - before.rightToolbar;
+        d.leftToolbar = after.leftToolbar - before.leftToolbar;
+        d.inspector = after.inspector - before.inspector;
+        d.topToolbar = after.topToolbar - before.topToolbar;
+        d.layersPanelTop = after.layersPanelTop - before.layersPanelTop;
+        d.layersPanelBottom = after.layersPanelBottom - before.layersPanelBottom;
+        d.drawingGuide = after.drawingGuide - before.drawingGuide;
+        d.colorPicker = after.colorPicker - before.colorPicker;
+        return d;
+    }
+    [[nodiscard]] std::shared_ptr<BrushTool> brushTool() const {
+        return std::dynamic_pointer_cast<BrushTool>(ed().activeTool());
+    }
+};
+
+TEST_F(EditorViewTest, EachRefreshFlagTouchesOnlyTheChromeItCanChange) {
+    open();
+    struct Row {
+        const char* name;
+        RefreshFlags flags;
+        int64_t right, left, inspector, top, panelTop, guide;
+    };
+    const Row rows[] = {
+        {"changeSelection", F::changeSelection, 0, 0, 0, 0, 0, 0},
+        {"changeDrawingGuideState", F::changeDrawingGuideState, 1, 0, 1, 0, 0, 1},
+        {"undoOrRedo", F::undoOrRedo, 1, 1, 1, 0, 0, 0},
+        {"changeTool", F::changeTool, 0, 1, 1, 1, 0, 0},
+        {"changeFrame", F::changeFrame, 0, 0, 0, 1, 0, 0},
+        {"addOrRemoveUndoableAction", F::addOrRemoveUndoableAction, 1, 0, 0, 0, 0, 0},
+        {"changeEffect", F::changeEffect, 0, 1, 1, 1, 0, 0},
+        {"changeDrawingLayer", F::changeDrawingLayer, 1, 0, 1, 1, 0, 0},
+        {"changeToolbarExpansion", F::changeToolbarExpansion, 0, 0, 0, 0, 1, 0},
+        {"changedSelectedBrush", F::changedSelectedBrush, 0, 0, 0, 1, 0, 0},
+        {"modifyAnimation", F::modifyAnimation, 0, 0, 0, 0, 0, 0},
+        {"all", F::all, 1, 1, 1, 1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Counts d = refreshed(row.flags);
+        EXPECT_EQ(d.rightToolbar, row.right);
+        EXPECT_EQ(d.leftToolbar, row.left);
+        EXPECT_EQ(d.inspector, row.inspector);
+        EXPECT_EQ(d.topToolbar, row.top);
+        EXPECT_EQ(d.layersPanelTop, row.panelTop);
+        EXPECT_EQ(d.drawingGuide, row.guide);
+    }
+}
+
+TEST_F(EditorViewTest, TheKeyCommandsAreTheDefaultsInActionOrderWithTheUsersOverridesAndUnbindings) {
+    open();
+    const std::vector<KeyCommand>& commands = view().storedKeyCommands();
+    ASSERT_EQ(commands.size(), 58u);
+    for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(int64_t(commands[i].action), int64_t(i));
+    EXPECT_EQ(commands[0].input, "z");
+    EXPECT_EQ(commands[0].modifierFlags, KeyModifierFlags::command);
+    EXPECT_EQ(commands[1].modifierFlags, KeyModifierFlags::command | KeyModifierFlags::shift);
+    EXPECT_EQ(commands[size_t(A::delete_)].input, KeyboardShortcut::UIKeyInputDelete);
+    EXPECT_EQ(commands[size_t(A::back)].input, KeyboardShortcut::UIKeyInputEscape);
+
+    KeyboardShortcutMap custom;
+    custom[A::eraserTool] = KeyboardShortcut{KeyboardModifierKey::option, "x"};
+    custom[A::brushTool] = KeyboardShortcut{{}, ""};
+    view().makeKeyCommands(custom);
+    const std::vector<KeyCommand>& rebound = view().storedKeyCommands();
+    ASSERT_EQ(rebound.size(), 57u) << "the empty key unbinds its action";
+    for (const KeyCommand& command : rebound) EXPECT_NE(command.action, A::brushTool);
+    const auto eraser = std::find_if(rebound.begin(), rebound.end(), [](const auto& c) { return c.action == A::eraserTool; });
+    ASSERT_NE(eraser, rebound.end());
+    EXPECT_EQ(eraser->input, "x");
+    EXPECT_EQ(eraser->modifierFlags, KeyModifierFlags::alternate);
+}
+
+TEST_F(EditorViewTest, TheCommandsYieldToAFocusedTextFieldAndWinOtherwise) {
+    open();
+    const auto priority = [&] {
+        const std::vector<ui::KeyCommand> commands = view().keyCommands();
+        EXPECT_EQ(commands.size(), 58u);
+        return commands.front().wantsPriorityOverSystemBehavior;
+    };
+    EXPECT_TRUE(priority());
+    auto field = std::make_shared<ui::TextField>(graphics::Rect{{100, 100}, {200, 30}});
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(priority());
+    field->resignFirstResponder();
+    EXPECT_TRUE(priority());
+}
+
+TEST_F(EditorViewTest, KeysSwitchToolsUndoAndStepFramesThroughTheWindow) {
+    open();
+    ed().setSelectedTool(ToolType::brush);
+    const auto press = [&](std::string_view key, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
+        ui::Key k;
+        k.characters = std::string(key);
+        // Shift types the capital, as a keyboard does.
+        if (modifiers & ui::KEY_MODIFIER_SHIFT)
+            for (char& ch : k.characters) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        k.charactersIgnoringModifiers = std::string(key);
+        k.modifierFlags = modifiers;
+        window->sendKey(ui::PressPhase::began, k, false, 0);
+        window->sendKey(ui::PressPhase::ended, k, false, 0);
+        settle(1);
+    };
+    press("e");
+    EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
+    EXPECT_FALSE(view().notificationView()->isHidden()) << "the banner names the tool";
+    press("b");
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+
+    animationEditor().setCurrentFrame(1);
+    press(",");
+    EXPECT_EQ(animationEditor().currentFrame(), 1) << "no frame before the first";
+    for (int i = 0; i < 3; ++i) press(".");
+    EXPECT_EQ(animationEditor().currentFrame(), 4) << "past the clip's end is accepted";
+
+    const size_t undoSteps = screen->editContext()->history->undoStack().size();
+    view().perform(A::addDrawing);
+    ASSERT_EQ(screen->editContext()->history->undoStack().size(), undoSteps + 1);
+    press("z", ui::KEY_MODIFIER_COMMAND);
+    EXPECT_EQ(screen->editContext()->history->undoStack().size(), undoSteps) << "undone";
+    press("z", ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT);
+    EXPECT_EQ(screen->editContext()->history->undoStack().size(), undoSteps + 1);
+}
+
+TEST_F(EditorViewTest, BrushSizeStepsAndStrengthClampFollowTheirTables) {
+    struct Step {
+        int64_t size;
+        bool increase;
+        int64_t expected;
+    };
+    for (const Step& s : {Step{11, false, 6}, Step{10, false, 9}, Step{300, false, 250}, Step{301, false, 201},
+                          Step{10, true, 15}, Step{300, true, 400}, Step{1, false, 0}, Step{50, true, 60}}) {
+        SCOPED_TRACE(std::to_string(s.size) + (s.increase ? " up" : " down"));
+        const int64_t step = EditorViewController::brushSizeStep(s.size, s.increase);
+        EXPECT_EQ(s.increase ? s.size + step : s.size - step, s.expected);
+    }
+
+    open();
+    ed().setSelectedTool(ToolType::brush);
+    const auto tool = brushTool();
+    ASSERT_TRUE(tool && tool->brush());
+    tool->setBrushSize(11);
+    view().perform(A::decreaseBrushSize);
+    EXPECT_EQ(tool->brush()->size, 6);
+    tool->setBrushStrength(0.98f);
+    view().perform(A::increaseBrushStrength);
+    EXPECT_FLOAT_EQ(tool->brush()->strength, 1);
+    tool->setBrushStrength(0.03f);
+    view().perform(A::decreaseBrushStrength);
+    EXPECT_FLOAT_EQ(tool->brush()->strength, 0);
+}
+
+TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {
+    open();
+    Canvas& canvas = *ed().canvas();
+    Transform t = canvas.worldFlipToCanvasTransform();
+    const float maxScale = canvas.transformLimits().maxScale;
+    t.scale = {maxScale, maxScale};
+    canvas.setWorldFlipToCanvas(t, false, 0);
+    view().perform(A::canvasZoomIn);
+    settle(20);
+    EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale) << "zoom in stops at the limit";
+    view().perform(A::canvasZoomOut);
+    EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale) << "a zoom step animates";
+    settle(20);
+    EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale * 0.8f);
+    const float rotation = canvas.worldFlipToCanvasTransform().rotation;
+    view().perform(A::canvasRotatePositive);
+    EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().rotation, rotation + 0.52359873f) << "at once";
+}
+
+TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps) {
+    auto toolbar = EditorTopToolbar::make({{0, 0}, {1200, 50}});
+    toolbar->expandingToolbar()->expandable = false;
+    toolbar->expandingToolbar()->preferredDefaultSpacing = 10;
+    const auto button = [](double width) {
+        auto item = ExpandingToolbarItem::make(graphics::Rect{{0, 0}, {width, 40}});
+        item->preferredWidth = width;
+        item->compactWidthFactor = 0.8;
+        return item;
+    };
+    const auto width = [&](double frameWidth, std::optional<double> threshold) {
+        toolbar->setFrame({{0, 0}, {frameWidth, 50}});
+        toolbar->compactModeWidthThreshold = threshold;
+        toolbar->refresh();
+        return toolbar->expandingToolbarWidth()->constant();
+    };
+    toolbar->configure({}, {{[] { return true; }, {button(40), button(40), button(40)}, std::nullopt}});
+    EXPECT_DOUBLE_EQ(width(1200, 1000), 209);
+    EXPECT_DOUBLE_EQ(width(999.5, 1000), 177) << "compact below the threshold";
+    EXPECT_DOUBLE_EQ(width(1000, 1000), 209);
+    EXPECT_DOUBLE_EQ(width(10, std::nullopt), 209) << "never compact without a threshold";
+    EXPECT_FALSE(toolbar->expandingToolbar()->isHidden());
+
+    // Two items of two: the gap after the first item's last button counts; a custom spacing on
+    // the very last button is ignored, on an earlier item's last button it applies.
+    toolbar->setExpandingToolbarItems({{[] { return true; }, {button(40), button(40)}, std::unordered_map<int64_t, double>{{1, 30}}},
+                                       {[] { return true; }, {button(40), button(40)}, std::unordered_map<int64_t, double>{{1, 99}}},
+                                       {[] { return false; }, {button(500)}, std::nullopt}});
+    EXPECT_DOUBLE_EQ(width(1200, std::nullopt), 69 + 160 + 10 + 30 + 10);
+
+    toolbar->setExpandingToolbarItems({{[] { return false; }, {button(40)}, std::nullopt}});
+    width(1200, std::nullopt);
+    EXPECT_TRUE(toolbar->expandingToolbar()->isHidden());
+    EXPECT_TRUE(toolbar->constraintForHiddenExpandingToolbar()->isActive()) << "the main toolbar reaches the edge";
+    EXPECT_FALSE(toolbar->constraintForVisibleExpandingToolbar()->isActive());
+}
+
+TEST_F(EditorViewTest, TheBottomConstraintsFollowTheExpansion) {
+    open();
+    const EditorTopToolbar& top = *view().topToolbar();
+    ASSERT_EQ(top.expandingBottomConstraints().size(), 1u) << "the banner's";
+    const auto& constraint = top.expandingBottomConstraints().front().constraint;
+    EXPECT_DOUBLE_EQ(constraint->constant(), 15);
+    view().topToolbar()->expandingToolbar()->setExpanded(true);
+    EXPECT_DOUBLE_EQ(constraint->constant(), 65);
+    EXPECT_TRUE(ed().needsRefreshFlags().contains(F::changeToolbarExpansion));
+    view().topToolbar()->expandingToolbar()->setExpanded(false);
+    EXPECT_DOUBLE_EQ(constraint->constant(), 15);
+}
+
+TEST_F(EditorViewTest, AtMostSevenHundredFortyFourPointsOnlyTheMenuButtonShows) {
+    for (const double w : {744.0, 745.0}) {
+        SCOPED_TRACE(w);
+        open({w, 900});
+        const auto& items = view().customToolbarGroup()->items;
+        ASSERT_EQ(items.size(), 7u);
+        const bool compact = w <= 744;
+        EXPECT_EQ(items[0]->hiddenCondition(), !compact) << "the menu button";
+        for (const size_t i : {2u, 4u, 6u}) EXPECT_EQ(items[i]->hiddenCondition(), compact) << i;
+        for (const size_t i : {1u, 3u, 5u}) EXPECT_FALSE(items[i]->hiddenCondition()) << "spaces";
+        const auto menu = items[0]->popover();
+        ASSERT_TRUE(menu);
+        const auto withNavigation = std::dynamic_pointer_cast<ActionsPopover>(menu->popover);
+        ASSERT_TRUE(withNavigation);
+        EXPECT_EQ(withNavigation->actions.front().actions.front().title, "Projects");
+        const auto actions = std::dynamic_pointer_cast<ActionsPopover>(items[6]->popover()->popover);
+        EXPECT_EQ(actions->actions.front().actions.front().title, "export");
+        EXPECT_EQ(actions->options.accessibilityId, "editor/actionsPopover");
+        EXPECT_EQ(actions->actions.back().actions[0].title, "guides.enable_guides") << "no guides state";
+        EXPECT_EQ(actions->actions.back().actions[1].title, "guides.enable_ruler");
+    }
+}
+
+TEST_F(EditorViewTest, TheActionsPopoverOutlivingItsScreenDoesNothing) {
+    open();
+    const auto popover = screen->makeActionsPopover(true);
+    close();
+    for (const ActionsPopover::Group& group : popover->actions)
+        for (const ActionsPopover::Action& action : group.actions) action.onPress();
+    SUCCEED();
+}
+
+TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheCanvas) {
+    open();
+    screen->openExportDialog();
+    EXPECT_EQ(screen->exportRequests(), 1);
+    EXPECT_EQ(screen->lastExportClip(), animationEditor().currentClip()->id());
+    const auto popover = screen->makeActionsPopover(false);
+    const auto& flipX = popover->actions[1].actions[0];
+    ASSERT_EQ(flipX.title, "editor.flip_canvas_x");
+    flipX.onPress();
+    settle();
+    EXPECT_TRUE(ed().canvas()->flipX());
+    flipX.onPress();
+    settle();
+    EXPECT_FALSE(ed().canvas()->flipX());
+}
+
+TEST_F(EditorViewTest, SideToolbarItemsFollowTheSelectionAndTheHistory) {
+    open();
+    const Toolbar& right = *view().rightToolbar();
+    ASSERT_EQ(right.groups().size(), 2u);
+    const auto& main = right.groups()[0]->items;
+    const auto& history = right.groups()[1]->items;
+    ed().setSelectedLayer(std::nullopt);
+    right.refreshContext();
+    EXPECT_TRUE(view().rightToolbarContext().hideDeleteButton) << "no selected layer";
+    EXPECT_TRUE(main[3]->hiddenCondition()) << "delete";
+    EXPECT_FALSE(main[5]->hiddenCondition()) << "the 50-point space shows instead";
+    EXPECT_TRUE(main[4]->hiddenCondition()) << "no selection: no clear-selection button";
+    EXPECT_FALSE(history[0]->hiddenCondition()) << "142 shows";
+    EXPECT_TRUE(history[1]->hiddenCondition()) << "92 hides";
+    EXPECT_FALSE(history[2]->enabledCondition()) << "undo on a fresh history";
+    EXPECT_FALSE(history[3]->enabledCondition());
+    view().perform(A::addDrawing);
+    EXPECT_TRUE(history[2]->enabledCondition()) << "after the first edit";
+
+    const Toolbar& left = *view().leftToolbar();
+    ASSERT_EQ(left.groups().size(), 4u);
+    EXPECT_TRUE(left.groups()[0]->condition()) << "the tools";
+    EXPECT_FALSE(left.groups()[1]->condition()) << "the toolbox group never shows";
+    EXPECT_FALSE(left.groups()[2]->condition()) << "no bone effect";
+    EXPECT_FALSE(left.groups()[3]->condition()) << "no mesh effect";
+    ed().setSelectedTool(ToolType::eraser);
+    const auto& tools = left.groups()[0]->items;
+    EXPECT_TRUE(tools[3]->highlightedCondition().highlighted) << "the eraser";
+    EXPECT_FALSE(tools[2]->highlightedCondition().highlighted);
+    tools[2]->action(*tools[2]->type.button);
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+}
+
+TEST_F(EditorViewTest, LeftHandedModeSwapsTheSideToolbarsAndFullScreenMovesThemOut) {
+    open();
+    ASSERT_EQ(view().leftToolbar()->view()->frame().origin.x, 0);
+    ASSERT_EQ(view().rightToolbar()->view()->frame().origin.x, 1870);
+    auto appearance = engine->preferences()->appearance();
+    appearance.leftHandMode = true;
+    engine->preferences()->setAppearance(appearance);
+    view().refresh(F::changeTimelineLayout);
+    EXPECT_TRUE(view().isInLeftHandedMode());
+    EXPECT_EQ(view().rightToolbar()->view()->frame().origin.x, 0);
+    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.x, 1870);
+    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.y, 50);
+    view().toggleFullscreen();
+    ed().refresh();
+    EXPECT_TRUE(view().isInFullScreenMode());
+    EXPECT_EQ(view().rightToolbar()->view()->frame().origin.x, -100);
+    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.x, 1970);
+    EXPECT_TRUE(view().topToolbar()->isHidden());
+    const Rect visible = view().visibleCanvasRect(true, false);
+    EXPECT_EQ(visible.size, (Float2{1920, 1080})) << "no insets in full screen";
+    appearance.leftHandMode = false;
+    engine->preferences()->setAppearance(appearance);
+}
+
+TEST_F(EditorViewTest, ASmallViewIsForcedIntoFullScreenUntilItGrows) {
+    open({900, 480});
+    EXPECT_TRUE(view().needsForcedFullscreenMode());
+    EXPECT_TRUE(view().isInFullScreenMode());
+    view().toggleFullscreen();
+    ed().refresh();
+    EXPECT_FALSE(view().userRequestedFullscreenMode()) << "the forced-full-screen alert instead";
+    EXPECT_TRUE(view().isInFullScreenMode());
+
+    window->setFrame({{0, 0}, {900, 600}});
+    screen->view()->setFrame({{0, 0}, {900, 600}});
+    settle();
+    ed().refresh();
+    EXPECT_FALSE(view().needsForcedFullscreenMode());
+    EXPECT_FALSE(view().isInFullScreenMode());
+}
+
+TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {
+    open();
+    Canvas& canvas = *ed().canvas();
+    const Transform fit = canvas.worldFlipToCanvasTransform();
+    Transform away = fit;
+    away.scale = fit.scale * 3.0f;
+    canvas.setWorldFlipToCanvas(away, false, 0);
+    view().updateCanvasLayout(false);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform(), away) << "zoomed away by the user";
+    Transform near = fit;
+    near.scale = fit.scale * 0.95f;
+    near.position = fit.position + Float2{30, 40};
+    canvas.setWorldFlipToCanvas(near, false, 0);
+    view().updateCanvasLayout(false);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, ed().transformToFit().position);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale, ed().transformToFit().scale);
+}
+
+TEST_F(EditorViewTest, TheStylusSwitchesToTheEraserAndBackAndACancelledSqueezeDoesNothing) {
+    open();
+    ed().setSelectedTool(ToolType::brush);
+    ui::PencilInteraction& pencil = *std::static_pointer_cast<ui::PencilInteraction>(
+        [&] {
+            for (const auto& interaction : view().viewIfLoaded()->interactions())
+                if (std::dynamic_pointer_cast<ui::PencilInteraction>(interaction)) return interaction;
+            return std::shared_ptr<ui::Interaction>{};
+        }());
+    view().didReceiveTap(pencil, {});
+    EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
+    view().didReceiveTap(pencil, {});
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+    ui::PencilSqueeze squeeze;
+    for (const auto phase : {ui::PencilInteractionPhase::began, ui::PencilInteractionPhase::changed,
+                             ui::PencilInteractionPhase::cancelled}) {
+        squeeze.phase = phase;
+        view().didReceiveSqueeze(pencil, squeeze);
+        EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+    }
+    squeeze.phase = ui::PencilInteractionPhase::ended;
+    view().didReceiveSqueeze(pencil, squeeze);
+    EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
+
+    view().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
+    EXPECT_TRUE(view().colorPicker());
+    view().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
+    settle();
+    for (const auto& child : view().children()) EXPECT_FALSE(std::dynamic_pointer_cast<ColorPickerViewController>(child));
+}
+
+TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefused) {
+    std::filesystem::path png;
+    for (const char* candidate : {"/usr/share/icons/Adwaita/48x48/legacy/document-new.png",
+                                  "/usr/share/icons/Adwaita/48x48/places/folder.png"})
+        if (std::filesystem::exists(candidate)) png = candidate;
+    if (png.empty())
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/share/icons/Adwaita"))
+            if (entry.path().extension() == ".png" && entry.path().string().find("48x48") != std::string::npos) {
+                png = entry.path();
+                break;
+            }
+    if (png.empty()) GTEST_SKIP() << "no PNG of the icon theme";
+    open();
+    const graphics::Point onCanvas{960, 540};
+    const ui::DropOutcome refused =
+        window->sendDrop({ui::DragItem{ui::ItemProvider::forText("just words"), nullptr}}, onCanvas);
+    EXPECT_NE(refused, ui::DropOutcome::performed) << "plain text is no importable kind";
+
+    const auto clip = animationEditor().currentClip();
+    const size_t layersBefore = clip->layers.count();
+    EXPECT_EQ(window->sendDrop({ui::DragItem{ui::ItemProvider::forFile(png), nullptr}}, onCanvas),
+              ui::DropOutcome::performed);
+    settle();
+    ASSERT_EQ(clip->layers.count(), layersBefore + 1);
+    EXPECT_FALSE(view().notificationView()->isHidden()) << "the success banner";
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    EXPECT_FALSE(clip->hasChangesSincePersisted()) << "saved after the import";
+
+    const auto layer = std::dynamic_pointer_cast<PixelLayer>(clip->layers[*ed().selectedLayer()]);
+    ASSERT_TRUE(layer);
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    const auto shared = layer->getTexture(*resources);
+    ASSERT_TRUE(shared);
+    ed().canvas()->flush();
+    const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+    ASSERT_TRUE(texture);
+    const Int2 size = texture->size();
+    std::vector<std::byte> texels(size_t(size.x * size.y * 4));
+    Texture::getPixelData(*texture, std::nullopt, 0, texels);
+    engine->resourceManager()->release(*texture);
+    image::Image shown{size.x, size.y, image::PixelOrder::bgra, image::Orientation::up, std::move(texels)};
+    const auto encoded = image::encodePNG(shown);
+    ASSERT_TRUE(encoded.ok());
+    test::TempDir temp;
+    const std::filesystem::path layerFile = temp.path() / "layer.png";
+    std::ofstream(layerFile, std::ios::binary).write(reinterpret_cast<const char*>(encoded->data()), std::streamsize(encoded->size()));
+    if (test::runShell("command -v compare") != 0) GTEST_SKIP() << "no ImageMagick compare";
+    std::string out;
+    const int differing = test::runShell("compare -metric AE " + test::shellQuoted(png.string()) + " " +
+                                             test::shellQuoted(layerFile.string()) + " null: 2>&1",
+                                         &out);
+    EXPECT_EQ(differing, 0) << "pixels differing: " << out;
+}
+
+TEST_F(EditorViewTest, ArrowKeysNudgeOnlyWithTheTransformToolAndTheTransformItemSelectsAllThenClears) {
+    open();
+    const auto& history = *screen->editContext()->history;
+    ed().setSelectedTool(ToolType::brush);
+    const size_t before = history.undoStack().size();
+    view().perform(A::moveLeft1Px);
+    EXPECT_EQ(history.undoStack().size(), before) << "the brush ignores arrow keys";
+
+    const auto& tools = view().leftToolbar()->groups()[0]->items;
+    ASSERT_TRUE(tools[0]->type.button);
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_FALSE(ed().selection());
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_TRUE(ed().selection()) << "the second tap selects everything";
+    tools[0]->action(*tools[0]->type.button);
+    EXPECT_FALSE(ed().selection()) << "the third clears it";
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest

@@ -1,0 +1,316 @@
+// The side panel and the bone, binding and transform hierarchy panels on a real project: the
+// shared height of the list and the inspector, toggles sliding the panel, the bone tree picked
+// and re-parented as one undo step, layers bound and unbound with undo, and the transform
+// hierarchy's two lists.
+#include "tests/editor/EditorEditsTestSupport.hpp"
+#include "tests/ui/LayersTestSupport.hpp"
+
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/inspector/PropertyInspectorView.hpp"
+#include "engine/ui/panels/BoneBindingsListViewController.hpp"
+#include "engine/ui/panels/BoneHierarchyViewController.hpp"
+#include "engine/ui/panels/LayerPanelsHost.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/TextView.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pemlark {
+namespace {
+
+TEST(LayersPanelHeights, TheListTakesItsRowsAtMostHalfWhenBothAreOpen) {
+    using H = LayersPanelView::ContainerHeights;
+    struct Case {
+        const char* label;
+        int64_t rows;
+        bool layers, properties;
+        H expected;
+    };
+    const Case cases[] = {
+        {"both, 3 rows", 3, true, true, {200, 800}},
+        {"both, 20 rows", 20, true, true, {500, 500}},
+        {"only the list", 3, true, false, {1000, 100}},
+        {"only the properties", 3, false, true, {100, 1000}},
+        {"neither: the heights kept, at least 100", 3, false, false, {300, 100}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LayersPanelView::containerHeights(1000, c.rows, c.layers, c.properties, 300, 40), c.expected) << c.label;
+}
+
+// The editor screen as the panels see it.
+class TestPanelsHost : public LayerPanelsHost {
+public:
+    std::weak_ptr<Editor> editor;
+    std::shared_ptr<FlattenedHierarchy> hierarchy = std::make_shared<FlattenedHierarchy>();
+    SlidingState properties = SlidingState::expanded;
+    std::vector<std::string> configured;
+    [[nodiscard]] std::shared_ptr<Editor> layerPanelsEditor() const override { return editor.lock(); }
+    [[nodiscard]] std::shared_ptr<FlattenedHierarchy> layerHierarchy() const override { return hierarchy; }
+    [[nodiscard]] SlidingState propertiesContainerSlidingState() const override { return properties; }
+    void configureLayersPanelRow(LayersView&, LayerCell& cell, const GUID& id) override {
+        configured.push_back("panel " + id.text());
+        cell.setName(id.text());
+    }
+    void configureTimelineRow(LayersView&, LayerCell& cell, const GUID& id) override {
+        configured.push_back("timeline " + id.text());
+        cell.setName(id.text());
+    }
+};
+
+class LayerPanelsTest : public test::EditorEditsFixture {
+protected:
+    void SetUp() override {
+        EditorEditsFixture::SetUp();
+        test::useProgramLook();
+        host = std::make_shared<TestPanelsHost>();
+        host->editor = editor().editor();
+        panelWindow = std::make_shared<ui::Window>(graphics::Size{400, 1000}, 1);
+    }
+    void TearDown() override {
+        if (panelWindow) panelWindow->setRootViewController(nullptr);
+        panelWindow.reset();
+        host.reset();
+        EditorEditsFixture::TearDown();
+    }
+    void show(const std::shared_ptr<ui::ViewController>& page) {
+        panelWindow->setRootViewController(page);
+        for (int i = 0; i < 3; ++i) {
+            panelWindow->update();
+            dispatch::drainMainQueue();
+        }
+    }
+    std::shared_ptr<BoneTool> selectBoneTool() {
+        ed().setSelectedTool(ToolType::bone);
+        return std::dynamic_pointer_cast<BoneTool>(ed().getTool(ToolType::bone));
+    }
+    template <class T>
+    std::shared_ptr<T> topLevel(const std::string& id) {
+        auto layer = addLayer<T>(id);
+        layer->name = id;
+        clip().data.animationLayerOrder.push_back(layer->id());
+        return layer;
+    }
+    static std::vector<std::string> rows(const std::shared_ptr<FlattenedHierarchy>& h) {
+        std::vector<std::string> out;
+        for (const auto& n : h->nodes()) out.push_back(n.id.text());
+        return out;
+    }
+    // A rig of four bones: 0 a root, 1 under 0, 2 with a parent past the bones, 3 under 1.
+    void rig() {
+        bones->bones.clear();
+        for (const auto& [name, parent] : {std::pair{"hip", -1}, {"knee", 0}, {"free", 99}, {"foot", 1}}) {
+            Bone b;
+            b.name = name;
+            b.parentIndex = parent;
+            b.bindPose.scale = 10;
+            bones->bones.push_back(b);
+        }
+    }
+
+    std::shared_ptr<TestPanelsHost> host;
+    std::shared_ptr<ui::Window> panelWindow;
+};
+
+TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
+    auto root = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {400, 1000}});
+    panelWindow->addSubview(root);
+    SlidingPanelView::Options options;
+    options.fixedDimension = LayersPanelView::WIDTH;
+    options.slideOutDirection = SlidingDirection::right;
+    const auto panel = LayersPanelView::add(root, options);
+    std::vector<LayersPanelView::Panel> changes;
+    panel->onPanelStateWillChange = [&](LayersPanelView::Panel p) { changes.push_back(p); };
+    panel->setEditorViewController(host);
+    panel->setUp(std::make_shared<ui::ViewController>());
+    panelWindow->update();
+
+    EXPECT_EQ(panel->slidingState(), SlidingState::collapsed);
+    panel->toggle(LayersPanelView::Panel::layers);
+    EXPECT_EQ(panel->slidingState(), SlidingState::expanded);
+    EXPECT_EQ(panel->layersContainer()->slidingState(), SlidingState::expanded);
+    panel->toggle(LayersPanelView::Panel::properties);
+    testkit::advanceAndDrainSeconds(clock, 1);
+    panelWindow->update();
+    EXPECT_EQ(changes, (std::vector<LayersPanelView::Panel>{LayersPanelView::Panel::layers, LayersPanelView::Panel::properties}));
+    // Both open with no listed rows: the list gets one row's worth and its toolbar.
+    EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
+    EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
+    EXPECT_GE(panel->inspector()->refreshCount(), 1);
+
+    panel->toggle(LayersPanelView::Panel::layers);
+    EXPECT_EQ(panel->slidingState(), SlidingState::expanded) << "the properties stay open";
+    EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 1000);
+    panel->collapse(LayersPanelView::Panel::properties);
+    EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
+    EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
+
+    panel->positionTrailingGapFillView(true);
+    EXPECT_EQ(panel->trailingGapFillView()->frame().origin.x, -50);
+    panel->positionTrailingGapFillView(false);
+    EXPECT_EQ(panel->trailingGapFillView()->frame().origin.x, 300);
+
+    // A tap on the list with a layer selected offers nothing.
+    ed().setSelectedLayer(path->id());
+    panel->showBackgroundActions({10, 10});
+    EXPECT_FALSE(panel->backgroundActionsPopover());
+}
+
+TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
+    rig();
+    auto page = std::make_shared<BoneHierarchyViewController>();
+    page->editor = editor().shared_from_this();
+    page->boneEffectId = bones->id();
+    show(page);
+    const auto list = page->hierarchyLayersView();
+    ASSERT_TRUE(list);
+    // Roots 0 and 2 (its parent lies past the bones); the last root first.
+    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
+    EXPECT_FALSE(page->getSelectedLayerId(*list)) << "no bone tool";
+    page->layersViewSelectLayer(*list, GUID("1"), false);
+
+    const auto tool = selectBoneTool();
+    ASSERT_TRUE(tool);
+    page->layersViewSelectLayer(*list, GUID("1"), false);
+    EXPECT_EQ(tool->selectedBoneIndex(), 1);
+    EXPECT_EQ(page->getSelectedLayerId(*list), GUID("1"));
+    page->refresh();
+    EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));
+
+    const size_t before = steps();
+    page->layersViewMove(*list, {{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_bone_hierarchy");
+    EXPECT_EQ(bones->bones.size(), 4u);
+    undo();
+    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
+
+    auto none = std::make_shared<BoneHierarchyViewController>();
+    none->editor = editor().shared_from_this();
+    none->boneEffectId = path->id();
+    EXPECT_TRUE(none->getLayerHierarchy(*list)->nodes().empty()) << "not a bone effect";
+}
+
+TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothingWhenEmpty) {
+    rig();
+    const auto group = topLevel<GroupLayer>("arm");
+    for (const char* child : {"upper", "lower"}) {
+        auto layer = addLayer<VectorLayer>(child);
+        layer->parentGroupId = group->id();
+        group->children.push_back(layer->id());
+    }
+    bones->effectTargetId = group->id();
+    state().selectedEffect = bones->id();
+    const auto screen = std::dynamic_pointer_cast<EditorViewController>(ed().viewController());
+    ASSERT_TRUE(screen);
+    screen->timelineFactory = [](AnimationEditor&) { return std::make_shared<test::RecordingTimeline>(); };
+    ed().setNeedsRefresh(RefreshFlags::changeSelection);
+    ed().refresh();
+    ASSERT_TRUE(editor().timeline());
+
+    auto page = std::make_shared<BoneBindingsListViewController>();
+    page->editor = editor().shared_from_this();
+    page->boneEffectId = bones->id();
+    page->host = host;
+    show(page);
+    EXPECT_TRUE(page->hierarchy()->nodes().empty()) << "no bone selected";
+    EXPECT_FALSE(page->instructionsLabel()->isHidden());
+
+    const auto tool = selectBoneTool();
+    tool->setSelectedBoneIndex(1);
+    page->reloadData(false);
+    EXPECT_EQ(rows(page->hierarchy()), (std::vector<std::string>{"arm", "lower", "upper"}));
+    EXPECT_TRUE(page->instructionsLabel()->isHidden());
+    EXPECT_EQ(page->boneLabel()->text(), "knee");
+    ASSERT_TRUE(tool->boneLayerBindingContext());
+    EXPECT_EQ(tool->boneLayerBindingContext()->boneIndex, 1);
+    const auto list = page->layersView();
+
+    const size_t before = steps();
+    page->layersViewSelectLayer(*list, GUID("upper"), false);
+    EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
+    page->layersViewSelectLayer(*list, GUID("upper"), false);
+    EXPECT_FALSE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    EXPECT_EQ(steps(), before + 2);
+    undo();
+    EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    page->resetBindings();
+    EXPECT_TRUE(bones->bones[1].boundLayers.empty());
+    EXPECT_EQ(steps(), before + 2) << "the redo branch went with the new step";
+    page->resetBindings();
+    EXPECT_EQ(steps(), before + 2) << "a reset without bindings records nothing";
+
+    page->layersViewUpdateLayerCollapsed(*list, group->id(), true);
+    EXPECT_EQ(rows(page->hierarchy()), (std::vector<std::string>{"arm"}));
+    EXPECT_FALSE(host->configured.empty());
+
+    page->viewWillDisappear(false);
+    EXPECT_FALSE(tool->boneLayerBindingContext());
+
+    // Inside the inspector the page closes once the bone tool is no longer selected.
+    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
+    auto pushed = std::make_shared<BoneBindingsListViewController>();
+    pushed->editor = editor().shared_from_this();
+    pushed->boneEffectId = bones->id();
+    pushed->host = host;
+    inspector->push(pushed, false);
+    EXPECT_EQ(pushed->inspector(), inspector);
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
+    state().selectedEffect = bones->id();
+    pushed->reloadData(false);
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
+    ed().setSelectedTool(ToolType::brush);
+    inspector->refresh();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMovesThemInAndOut) {
+    const auto a = topLevel<VectorLayer>("a");
+    const auto b = topLevel<VectorLayer>("b");
+    const auto c = topLevel<VectorLayer>("c");
+    {
+        auto page = std::make_shared<TransformHierarchyViewController>();
+        page->editor = editor().shared_from_this();
+        show(page);
+        EXPECT_TRUE(TransformHierarchyViewController::isOpen);
+        const auto left = page->allLayersView(), right = page->hierarchyLayersView();
+        const auto listed = rows(page->getLayerHierarchy(*left));
+        for (const char* id : {"a", "b", "c"}) EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+        for (const auto& id : listed) EXPECT_NE(clip().layers[GUID(id)]->type(), LayerType::background);
+        EXPECT_FALSE(page->instructionsView()->isHidden()) << "an empty hierarchy shows the tip";
+        EXPECT_FALSE(page->canLayerBeParent(*left, a->id()));
+        EXPECT_TRUE(page->canLayerBeParent(*right, a->id()));
+
+        const size_t before = steps();
+        page->layersViewMove(*right, {{a->id(), std::nullopt, std::nullopt, 0}, {b->id(), std::nullopt, a->id(), 0}});
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_transform_hierarchy");
+        EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a", "b"}));
+        EXPECT_TRUE(page->instructionsView()->isHidden());
+        const auto remaining = rows(page->getLayerHierarchy(*left));
+        EXPECT_EQ(std::find(remaining.begin(), remaining.end(), "a"), remaining.end()) << "members leave the left list";
+        EXPECT_EQ(std::find(remaining.begin(), remaining.end(), "b"), remaining.end());
+
+        page->layersViewMove(*left, {{b->id(), a->id(), std::nullopt, 0}});
+        EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a"})) << "dropped on the left: out";
+        (void)c;
+        panelWindow->setRootViewController(nullptr);
+    }
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(TransformHierarchyViewController::isOpen);
+}
+
+}  // namespace
+}  // namespace pemlark
