@@ -330,9 +330,13 @@ std::shared_ptr<CollectionViewProCell> DropdownViewController::collectionViewPro
     if (const DropdownControl::Item* it = item(indexPath)) {
         const auto& row = *cell->row();
         row.label()->setText(it->title);
-        row.imageView()->setImage(it->icon);
-        row.label()->setFont(it->font ? it->font : theme::sized(theme::fontPrimary(), 16));
-        if (cellLineBreakMode) row.label()->setLineBreakMode(*cellLineBreakMode);
+        if (row.imageView()->image() != it->icon) row.imageView()->setImage(it->icon);
+        // A new font lays the row out again: set only when it changes.
+        static const auto rowFont = theme::sized(theme::fontPrimary(), 16);
+        const auto& font = it->font ? it->font : rowFont;
+        if (row.label()->font() != font) row.label()->setFont(font);
+        if (cellLineBreakMode && row.label()->lineBreakMode() != *cellLineBreakMode)
+            row.label()->setLineBreakMode(*cellLineBreakMode);
         row.label()->setTextColor(theme::colors().foreground);
         row.imageView()->setTintColor(theme::colors().foreground);
         cell->setAccessibilityIdentifier("dropdown.item." + it->title);
