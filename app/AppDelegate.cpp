@@ -2,6 +2,7 @@
 
 #include "app/SceneDelegate.hpp"
 #include "engine/brush/BrushManager.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -46,6 +47,7 @@ bool AppDelegate::launch(uint64_t availableMemory) {
     engine->resourceManager()->refreshSuggestedMemoryLimits();
     ui::Application::setMemoryBudget(static_cast<uint64_t>(budget));
     // The palettes come first once the palette library exists.
+    ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
     ProjectManager::copyDefaultProjectsToDisk();
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/media/AudioUnit.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
@@ -543,6 +544,7 @@ void InteractiveWindow::handle(const void* raw) {
     Sdl& sdl = *mSdl;
     switch (e.type) {
     case SDL_QUIT: close(); break;
+    case SDL_AUDIODEVICEREMOVED: media::audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;

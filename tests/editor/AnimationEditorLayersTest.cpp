@@ -576,5 +576,32 @@ TEST_F(AnimationEditorEffectsTest, QuickDeleteTakesTheSelectedEffectUnlessItIsLo
     EXPECT_TRUE(clip().layers[vector]);
 }
 
+
+TEST_F(AnimationEditorLayersTest, SelectingAnImageEffectLeavesNoToolActive) {
+    const GUID vector = add(LayerType::vector);
+    const LayerType imageEffects[] = {LayerType::gaussianBlurEffect, LayerType::dropShadowEffect,
+                                      LayerType::pixelateEffect,     LayerType::chromaKeyEffect,
+                                      LayerType::adjustmentsEffect,  LayerType::sharpnessEffect,
+                                      LayerType::halftoneEffect,     LayerType::strokeEffect};
+    std::vector<GUID> added;
+    for (const LayerType type : imageEffects) {
+        SCOPED_TRACE(int(type));
+        ed().setSelectedTool(ToolType::transform);
+        const auto effect = addEffect(editor(), type, *clip().layers[vector]);
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(state().selectedEffect, effect->id());
+        EXPECT_EQ(ed().selectedTool(), std::nullopt);
+        added.push_back(effect->id());
+    }
+    // Selecting one again from another selection does the same; a modifier keeps the tool.
+    ed().setSelectedTool(ToolType::transform);
+    ed().selectEffect(added.front());
+    EXPECT_EQ(ed().selectedTool(), std::nullopt);
+    ed().setSelectedTool(ToolType::transform);
+    const auto spin = addEffect(editor(), LayerType::spinEffect, *clip().layers[vector]);
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+}
+
 }  // namespace
 }  // namespace pemlark

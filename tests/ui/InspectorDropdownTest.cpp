@@ -149,7 +149,9 @@ TEST_F(InspectorDropdown, TheHandlersContextDismissesGoesDeeperOrLeavesTheListOp
         host.settle();
         EXPECT_EQ(picked, std::vector<std::string>{"c"});
         EXPECT_EQ(host.depth(), k.depthAfter);
-        if (k.depthAfter == 2) EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd__0_2")) << "the tapped item selected";
+        if (k.depthAfter == 2) {
+            EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd__0_2")) << "the tapped item selected";
+        }
         if (k.depthAfter == 3) {
             EXPECT_EQ(row->presentedDropdown(), list) << "the row keeps the first list";
             EXPECT_NE(host.top(), list.get());

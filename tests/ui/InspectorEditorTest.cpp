@@ -168,7 +168,7 @@ TEST_F(InspectorEditor, ASwitchAChoiceAColourDragAndATransformFieldAreOneStepEac
          [&] {
              const auto row = host->cell<ColorControlCell>(GUID("fill"));
              ASSERT_TRUE(row->makeColorPickerPopover());
-             for (const auto [state, red] : {std::pair{ContinuousInputState::began, 0.1f}, {ContinuousInputState::changed, 0.4f},
+             for (const auto& [state, red] : {std::pair{ContinuousInputState::began, 0.1f}, {ContinuousInputState::changed, 0.4f},
                                              {ContinuousInputState::changed, 0.6f}, {ContinuousInputState::ended, 0.9f}})
                  row->colorPickerDidSelectPrimaryColor({ColorInfo{RGBAColor(red, 0, 0, 1), std::nullopt}, state});
          },

@@ -22,6 +22,7 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/TextView.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,7 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     // Both open with no listed rows: the list gets one row's worth and its toolbar.
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
+    ASSERT_TRUE(panel->inspector());
     EXPECT_GE(panel->inspector()->refreshCount(), 1);
 
     panel->toggle(LayersPanelView::Panel::layers);
@@ -153,7 +155,13 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 1000);
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
-    EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
+
+    panel->setLeadingInset(60);
+    panel->setTrailingInset(40);
+    EXPECT_EQ(panel->leadingConstraint()->constant(), 60);
+    EXPECT_EQ(panel->trailingConstraint()->constant(), -40);
+    panelWindow->update();
+    EXPECT_EQ(panel->frame().size.height, 1000 - 60 - 40) << "kept below the toolbars and above the timeline";
 
     panel->positionTrailingGapFillView(true);
     EXPECT_EQ(panel->trailingGapFillView()->frame().origin.x, -50);
@@ -260,13 +268,14 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_FALSE(tool->boneLayerBindingContext());
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
-    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
+    const auto screenOfInspector = std::make_shared<ui::ViewController>();
+    auto inspector = PropertyInspectorView::create({}, screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
-    inspector->push(pushed, false);
-    EXPECT_EQ(pushed->inspector(), inspector);
+    pushed->inspector = inspector;  // as the entry that pushes it
+    inspector->navigationController()->pushViewController(pushed, false);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);
@@ -274,6 +283,44 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ed().setSelectedTool(ToolType::brush);
     inspector->refresh();
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+
+    // Refreshed while hidden, the inspector closes the page, which asks for it.
+    tool->setSelectedBoneIndex(1);
+    ed().setSelectedTool(ToolType::bone);
+    auto again = std::make_shared<BoneBindingsListViewController>();
+    again->editor = editor().shared_from_this();
+    again->boneEffectId = bones->id();
+    again->host = host;
+    again->inspector = inspector;
+    inspector->navigationController()->pushViewController(again, false);
+    inspector->refresh();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u) << "still applies: stays";
+    inspector->refreshWhileHidden();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(LayerPanelsTest, AFrameByFrameTargetListsTheLayersOfItsDrawingAtTheCurrentFrame) {
+    rig();
+    const auto film = addTimelineLayer(clip(), "film", {{3, 4}, {6, 8}});
+    for (const auto& [drawing, layer] : {std::pair{"film.3", "early"}, {"film.6", "late"}}) {
+        auto content = addLayer<VectorLayer>(layer);
+        content->drawingId = GUID(drawing);
+        clip().getDrawing(GUID(drawing))->layers.push_back(content->id());
+    }
+    bones->effectTargetId = film->id();
+    const auto tool = selectBoneTool();
+    tool->setSelectedBoneIndex(0);
+    auto page = std::make_shared<BoneBindingsListViewController>();
+    BoneBindingsLayerHierarchyResolver tree(editor().shared_from_this(), page, bones);
+    const std::pair<int64_t, std::vector<GUID>> cases[] = {
+        {1, {}}, {3, {GUID("early")}}, {4, {GUID("early")}}, {5, {}}, {7, {GUID("late")}}, {9, {}}};
+    for (const auto& [frame, children] : cases) {
+        state().currentFrame = frame;
+        EXPECT_EQ(tree.getChildren(film->id()), children) << "frame " << frame;
+    }
+    EXPECT_EQ(tree.getRootIds(), std::vector<GUID>{film->id()});
+    tool->setSelectedBoneIndex(-1);
+    EXPECT_TRUE(tree.getRootIds().empty()) << "no bone selected: no rows";
 }
 
 TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMovesThemInAndOut) {
@@ -305,6 +352,16 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
 
         page->layersViewMove(*left, {{b->id(), a->id(), std::nullopt, 0}});
         EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a"})) << "dropped on the left: out";
+
+        // An undo elsewhere shows at the panel's next move only.
+        panelWindow->update();
+        const auto shownBefore = right->collectionView()->cells().size();
+        undo();
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), shownBefore);
+        page->reloadData(false);
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), 2u);
         (void)c;
         panelWindow->setRootViewController(nullptr);
     }

@@ -11,6 +11,10 @@ class TimelineScreen : public ui::ViewController {
 public:
     // Rows, cells, ruler and toolbars for what changed.
     virtual void refresh(RefreshFlags flags) = 0;
+    // How far the panel's top edge is above the bottom of the editor screen (0 without a panel).
+    [[nodiscard]] virtual double timelineTop() const { return 0; }
+    // Expands a collapsed panel, collapses otherwise.
+    virtual void toggleTimeline() {}
 };
 
 }  // namespace pemlark

@@ -105,9 +105,6 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
                             self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
                         ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
         });
-    } else if constexpr (TYPE == LayerType::warpEffect) {
-        const auto& self = static_cast<const WarpEffect&>(*this);
-        set.withRenderData<typename WarpEffect::RenderData>(this->id(), [&](auto& d) { d.warp = self.warp; });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/model/renderdata/SkinningData.hpp"
 
+#include "engine/foundation/Localization.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +43,20 @@ float weighBonesAt(const SkinningData& skinning, Float2 point, const std::option
 }
 
 }  // namespace
+
+std::optional<InOutPathControlSkinningMode> inOutPathControlSkinningModeFromRaw(int64_t raw) {
+    if (raw < 0 || raw > 2) return std::nullopt;
+    return static_cast<InOutPathControlSkinningMode>(raw);
+}
+
+std::string description(InOutPathControlSkinningMode mode) {
+    switch (mode) {
+        case InOutPathControlSkinningMode::legacySmooth: return localized("editor.enum.inout_skinning_mode.smooth_legacy");
+        case InOutPathControlSkinningMode::localized: return localized("editor.enum.inout_skinning_mode.localized");
+        case InOutPathControlSkinningMode::smooth: break;
+    }
+    return localized("editor.enum.inout_skinning_mode.smooth");
+}
 
 std::optional<Float2> SkinningData::skinPoint(Float2 point, const std::optional<BoneIndexBindSet>& boundBones) const {
     Float2 sum;

@@ -1,0 +1,471 @@
+// The timeline panel over a real animation editor, in a headless window inside an expanded sliding
+// panel: its rows follow the clip through edits, undo, zoom and mode changes; a retiming drag is
+// one undo step; taps select; the frame rate takes no value that is not a number; the panel's
+// height and the layer column's answers; and pictures in light and dark.
+#include "engine/ui/timeline/TimelineViewController.hpp"
+
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/storage/ProjectManager.hpp"
+
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/ui/timeline/DrawingRetimingHandles.hpp"
+#include "engine/ui/timeline/FrameRatePopover.hpp"
+#include "engine/ui/timeline/TimelineCells.hpp"
+#include "engine/ui/timeline/TimelineCollectionLayout.hpp"
+#include "platform/media/AudioSession.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace pemlark {
+namespace {
+
+class TimelineViewControllerTest : public test::AnimationEditorFixture {
+protected:
+    void SetUp() override {
+        AnimationEditorFixture::SetUp();
+        engine->timelineFactory = Engine::defaultTimelineFactory();
+    }
+    void TearDown() override {
+        if (timelineWindow) timelineWindow->setRootViewController(nullptr);
+        panel.reset();
+        timelineWindow.reset();
+        dispatch::drainMainQueue();
+        setCurrentTheme(Theme::dark);
+        AnimationEditorFixture::TearDown();
+    }
+
+    // The editor's timeline moved into an expanded panel of a 1280 × 324 window.
+    TimelineViewController& show() {
+        auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
+        EXPECT_TRUE(t);
+        timeline = t;
+        timelineWindow = std::make_shared<ui::Window>(graphics::Size{1280, 324}, 1);
+        auto host = std::make_shared<ui::ViewController>();
+        timelineWindow->setRootViewController(host);
+        SlidingPanelOptions options;
+        options.fixedDimension = 324;
+        options.collapsedMargin = 70;
+        options.slidingDistance = 254;
+        options.slideOutDirection = SlidingDirection::up;
+        panel = SlidingPanelView::add(host->view(), options);
+        t->view()->removeFromSuperview();
+        t->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+        panel->addSubview(t->view());
+        ui::fill(panel, t->view());
+        t->panel = panel;
+        panel->present(false);
+        settle();
+        return *t;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            timelineWindow->update();
+            editor().editor()->setNeedsRefresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
+            editor().editor()->refresh();
+            dispatch::drainMainQueue();
+        }
+        wait(0.5);  // animations of the reloads run out
+        timelineWindow->update();
+    }
+    // Each shown row's items equal the clip's drawings: ids, frames and one per drawing.
+    void expectRowsFollowTheClip() {
+        TimelineViewController& t = *timeline.lock();
+        const auto rows = t.rows();
+        const double w = t.singleFrameWidth(), l = t.leftContentInset();
+        size_t expected = 0;
+        for (size_t r = 0; r < t.layerHierarchy->nodes().size(); ++r) {
+            const auto any = clip().layers[t.layerHierarchy->nodes()[r].id];
+            const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(any);
+            if (!layer) {
+                const LayerType k = any ? any->type() : LayerType::placeholder;
+                expected += k == LayerType::group || k == LayerType::camera || k == LayerType::transform ||
+                            k == LayerType::background || k == LayerType::video;
+                continue;
+            }
+            for (const GUID& id : layer->drawings) {
+                const auto drawing = clip().drawings[id];
+                ASSERT_TRUE(drawing);
+                const auto frame = rows->cellAttributesFrame(id);
+                ASSERT_TRUE(frame) << id.text();
+                EXPECT_EQ(*frame, timeline::itemFrame(drawing->start - 1, drawing->end - 1, *t.rowTop(int64_t(r)), l, w));
+                ++expected;
+            }
+        }
+        EXPECT_EQ(rows->layoutState().attributes.size(), expected);
+    }
+    void picture(const std::string& name, Theme theme) {
+        setCurrentTheme(theme);
+        timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*timelineWindow->rootViewController());
+        timelineWindow->update();
+        timelineWindow->compositor().composeAll(ui::mediaTime());
+        auto png = timelineWindow->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / (name + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+
+    std::weak_ptr<TimelineViewController> timeline;
+    std::shared_ptr<ui::Window> timelineWindow;
+    std::shared_ptr<SlidingPanelView> panel;
+};
+
+TEST_F(TimelineViewControllerTest, TheEditorScreenMakesTheTimelineAndItsRowsFollowTheClip) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}});
+    addTimelineLayer(clip(), "blink", {{2, 3}});
+    TimelineViewController& t = show();
+    EXPECT_GE(t.layerHierarchy->nodes().size(), 2u);
+    expectRowsFollowTheClip();
+    EXPECT_TRUE(t.rows()->cell(GUID("walk.5"))) << "a live cell per visible drawing";
+    EXPECT_EQ(t.rows()->cell(GUID("walk.5"))->accessibilityIdentifier(), "timeline.cell.walk.5");
+    EXPECT_EQ(t.timelineTop(), 70 + t.computeTimelineHeight() - 50) << "the panel follows the rows' height";
+    EXPECT_EQ(t.collapsedTimelineTop(), 70);
+}
+
+TEST_F(TimelineViewControllerTest, AnIdlePanelRaisesNoRefreshOfItsOwn) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}});
+    TimelineViewController& t = show();
+    const int64_t refreshes = t.refreshCount();
+    for (int i = 0; i < 20; ++i) {
+        timelineWindow->update();
+        dispatch::drainMainQueue();
+        if (editor().editor()->needsRefreshFlags().needsRefresh()) editor().editor()->refresh();
+    }
+    EXPECT_LE(t.refreshCount(), refreshes + 1) << "at most the layout pass that followed the last refresh";
+    EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
+}
+
+TEST_F(TimelineViewControllerTest, RandomEditsUndoRedoZoomAndModesKeepTheRowsEqualToTheClip) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}});
+    addTimelineLayer(clip(), "blink", {{2, 3}, {6, 8}});
+    TimelineViewController& t = show();
+    std::mt19937 random(47);
+    for (int step = 0; step < 24; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = int(random() % 5);
+        const auto stored = test::storedClipRecords(clip());
+        if (kind == 0) {
+            const GUID id = layer->drawings[random() % layer->drawings.size()];
+            const int64_t change = int64_t(random() % 3) - 1;
+            RetimeDrawingAction action;
+            action.drawings = {{id, layer->id()}};
+            action.endFrameChange = change == 0 ? 1 : change;
+            const size_t before = history().undoStack().size();
+            tryRetimeDrawings(editor(), action);
+            if (history().undoStack().size() == before + 1) {
+                history().undo();
+                EXPECT_EQ(test::storedClipRecords(clip()), stored) << "undo restores the stored clip";
+                history().redo();
+            }
+        } else if (kind == 1) {
+            PerClipEditState s = editor().perClipEditState();
+            s.singleFrameWidth = std::array{4.0, 12.0, 20.0, 40.0, 80.0}[random() % 5];
+            editor().setPerClipEditState(s);
+        } else if (kind == 2) {
+            PerClipEditState s = editor().perClipEditState();
+            s.timelineMode = s.timelineMode == TimelineMode::keyframes ? TimelineMode::frameByFrame : TimelineMode::keyframes;
+            editor().setPerClipEditState(s);
+        } else if (kind == 3 && history().canUndo()) {
+            history().undo();
+        } else {
+            t.rows()->scrollView()->setContentOffset({double(random() % 400), 0});
+        }
+        settle();
+        expectRowsFollowTheClip();
+        for (const GUID& id : editor().editState().secondarySelectedAnimationDrawings)
+            EXPECT_TRUE(clip().drawings.contains(id)) << "the selection names live drawings";
+    }
+}
+
+TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagneticTimeline) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {10, 12}});
+    TimelineViewController& t = show();
+    editor().setCurrentFrame(2);
+    editor().selectLayer(layer->id(), true);
+    editor().editState().selectedDrawing = GUID("walk.1");
+    editor().editState().magneticTimeline = true;
+    PerClipEditState s = editor().perClipEditState();
+    s.singleFrameWidth = 4;  // 3 frames snap
+    editor().setPerClipEditState(s);
+    settle();
+    const auto cell = std::dynamic_pointer_cast<AnimationDrawingCell>(t.rows()->cell(GUID("walk.1")));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->retimingHandles()) << "a selected drawing shows its handles";
+    auto& right = *cell->retimingHandles()->rightHandle;
+    const double l = t.leftContentInset();
+    const size_t steps = history().undoStack().size();
+    const auto before = test::storedClipRecords(clip());
+    const auto rec = right.dragRec();
+    ASSERT_TRUE(rec);
+    // The recogniser's edit group brackets the drag.
+    rec->continuousGestureHistoryContext.beginEditsIfNeeded();
+    right.handleDrag(l + 4 * 4, ui::GestureRecognizer::State::began);
+    right.handleDrag(l + 4 * 6, ui::GestureRecognizer::State::changed);
+    right.handleDrag(l + 4 * 8, ui::GestureRecognizer::State::changed);  // frame 8, snaps to 9 (10 - 1)
+    right.handleDrag(l + 4 * 8, ui::GestureRecognizer::State::ended);
+    rec->continuousGestureHistoryContext.endEditsIfBegun();
+    EXPECT_EQ(clip().drawings[GUID("walk.1")]->end, 9);
+    EXPECT_FALSE(t.isRetiming);
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step for the whole drag";
+    history().undo();
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+}
+
+TEST_F(TimelineViewControllerTest, ASecondHandleWhileOneDragsChangesNothing) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}});
+    TimelineViewController& t = show();
+    t.isRetiming = true;  // another handle holds the drag
+    auto handles = DrawingRetimingHandles::make();
+    handles->setTimeline(timeline);
+    int calls = 0;
+    handles->leftHandle->onDrag = [&](int64_t, ContinuousInputState) { ++calls; };
+    handles->leftHandle->handleDrag(30, ui::GestureRecognizer::State::began);
+    handles->leftHandle->handleDrag(60, ui::GestureRecognizer::State::changed);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(t.isRetiming) << "the running drag keeps the timeline";
+}
+
+TEST_F(TimelineViewControllerTest, TapsSelectAndASecondTapAsksForTheFrameActionsAfterTheDelay) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}});
+    TimelineViewController& t = show();
+    const double w = t.singleFrameWidth();
+    const auto row = t.layerHierarchy->getIndexDescription(layer->id());
+    ASSERT_TRUE(row);
+    const double top = *t.rowTop(row->flattenedIndex);
+    const graphics::Point at{t.leftContentInset() + w * 2.5, top + 10};
+    t.collectionViewProDidTapScrollView(*t.rows(), at);
+    EXPECT_EQ(editor().currentFrame(), 3);
+    EXPECT_EQ(editor().editState().selectedAnimationLayer, layer->id());
+    EXPECT_FALSE(t.lastPopoverRequest);
+    t.collectionViewProDidTapScrollView(*t.rows(), at);
+    EXPECT_FALSE(t.lastPopoverRequest) << "not before the delay";
+    wait(0.1);
+    ASSERT_TRUE(t.lastPopoverRequest);
+    EXPECT_EQ(t.lastPopoverRequest->kind, "frameActions");
+    EXPECT_EQ(t.lastPopoverRequest->sourceRect.origin.y, top + 25);
+    // A multi-selection drag begun within the delay drops the popover.
+    t.lastPopoverRequest.reset();
+    t.collectionViewProDidTapScrollView(*t.rows(), at);
+    t.multiselectionHighlight = TimelineViewController::MultiSelectionHighlight{{0, 0}, std::make_shared<ui::View>()};
+    wait(0.1);
+    EXPECT_FALSE(t.lastPopoverRequest);
+    t.multiselectionHighlight.reset();
+}
+
+TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAndNothingThatIsNotANumber) {
+    open();
+    TimelineViewController& t = show();
+    auto popover = std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover());
+    ASSERT_TRUE(popover);
+    (void)popover->view();
+    const size_t steps = history().undoStack().size();
+    popover->valueChanged(std::nan(""), ContinuousInputState::ended);
+    EXPECT_EQ(clip().data.fps, 12) << "not a number changes nothing";
+    EXPECT_EQ(history().undoStack().size(), steps) << "and records no step";
+    popover->valueChanged(24.6, ContinuousInputState::ended);
+    EXPECT_EQ(clip().data.fps, 25);
+    popover->valueChanged(61, ContinuousInputState::ended);
+    EXPECT_EQ(clip().data.fps, 60);
+    popover->valueChanged(0.5, ContinuousInputState::ended);
+    EXPECT_EQ(clip().data.fps, 1);
+    history().undo();
+    EXPECT_EQ(clip().data.fps, 60);
+}
+
+TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 40}});
+    show();
+    editor().startPlayback();
+    ASSERT_TRUE(editor().isPlaying());
+    media::AudioSession::shared().postRouteChange({1, true});
+    dispatch::drainMainQueue();
+    EXPECT_TRUE(editor().isPlaying()) << "another route change";
+    media::AudioSession::shared().postRouteChange({media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE, true});
+    EXPECT_TRUE(editor().isPlaying()) << "stopped on the main queue";
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(editor().isPlaying());
+}
+
+TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 40}});
+    TimelineViewController& t = show();
+    auto& pinch = *t.pinchRecognizer();
+    t.isChangingTimelineZoom = true;
+    t.singleFrameWithAtStartOfPinch = 80;
+    pinch.setScale(0.25);
+    pinch.setState(ui::GestureRecognizer::State::changed);
+    EXPECT_EQ(editor().perClipEditState().singleFrameWidth, 20);
+    pinch.setScale(100);
+    pinch.setState(ui::GestureRecognizer::State::changed);
+    EXPECT_EQ(editor().perClipEditState().singleFrameWidth, 160) << "at most 160";
+    pinch.setState(ui::GestureRecognizer::State::ended);
+    EXPECT_FALSE(t.isChangingTimelineZoom);
+    settle();
+    expectRowsFollowTheClip();
+}
+
+TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAndCollapsesOutsideUndo) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}});
+    auto group = std::make_shared<GroupLayer>(GUID("group"));
+    clip().layers.add(group);
+    clip().data.animationLayerOrder.push_back(group->id());
+    TimelineViewController& t = show();
+    LayersView& column = *t.layerMastersView.lock();
+    const size_t steps = history().undoStack().size();
+    t.layersViewRename(column, layer->id(), "run");
+    EXPECT_EQ(layer->name, "run");
+    t.layersViewUpdateLayerLocked(column, layer->id(), true);
+    EXPECT_TRUE(layer->locked);
+    t.setLayerVisible(layer->id(), false);
+    EXPECT_FALSE(layer->visible);
+    EXPECT_EQ(history().undoStack().size(), steps + 3);
+    t.layersViewUpdateLayerCollapsed(column, group->id(), true);
+    EXPECT_TRUE(group->collapsed);
+    EXPECT_EQ(history().undoStack().size(), steps + 3) << "collapsing records nothing";
+    history().undo();
+    history().undo();
+    history().undo();
+    EXPECT_EQ(layer->name, "walk");
+    EXPECT_FALSE(layer->locked);
+    EXPECT_TRUE(layer->visible);
+    // Deselecting all with nothing selected raises nothing.
+    editor().editor()->refresh();
+    t.layersViewSelect(column, std::nullopt, layer->id(), true);
+    EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
+}
+
+TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {
+    open();
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (int64_t f = 1 + i % 3; f < 60; f += 5 + i % 4) ranges.push_back({f, f + 2 + i % 3});
+        addTimelineLayer(clip(), "layer" + std::to_string(i), ranges);
+    }
+    TimelineViewController& t = show();
+    editor().setCurrentFrame(6);
+    editor().selectLayer(GUID("layer19"), true);
+    settle();
+    picture("timeline-frames-light", Theme::light);
+    PerClipEditState s = editor().perClipEditState();
+    s.timelineMode = TimelineMode::keyframes;
+    s.singleFrameWidth = 8;
+    editor().setPerClipEditState(s);
+    settle();
+    EXPECT_EQ(t.leftContentInset(), TimelineMetrics::CONTINUOUS_LEFT_INSET) << "continuous keyframe mode";
+    picture("timeline-keyframes-continuous-dark", Theme::dark);
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+// Runs a shell command and gives its output.
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(test::runShell(command, &out), 0) << command << "\n" << out;
+    return out;
+}
+
+TEST_F(TimelineViewControllerTest, ADrawingDraggedTwoFramesRightIsOneStepAndTheModeComesBack) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {9, 12}});
+    TimelineViewController& t = show();
+    PerClipEditState s = editor().perClipEditState();
+    s.timelineMode = TimelineMode::keyframes;
+    s.singleFrameWidth = 20;
+    editor().setPerClipEditState(s);
+    settle();
+    const auto rows = t.rows();
+    const auto cell = rows->cell(GUID("walk.1"));
+    ASSERT_TRUE(cell);
+    const auto data = t.collectionViewProDragDataFor(*rows, *cell, {30, 10});
+    ASSERT_TRUE(data) << "a drawing of a frame-by-frame row lifts";
+    CollectionDragSession session({std::make_shared<CollectionDragItem>(GUID("walk.1"), cell->indexPath, cell->bounds().size,
+                                                                        true, data)},
+                                  CollectionFadeAnimation{}, {});
+    t.collectionViewProWillBeginLiftWith(*rows, session);
+    EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::frameByFrame) << "frames show during the drag";
+    const double y = *t.rowTop(t.layerHierarchy->getIndexDescription(layer->id())->flattenedIndex) + 10;
+    const auto scroll = rows->scrollView();
+    const double x = scroll->contentOffset().x + 30 + t.leftContentInset() + 20 * 2;  // the cell's left edge at frame 3
+    EXPECT_EQ(t.collectionViewProDropIntentForHoverAt(*rows, {x, y}, session), CollectionViewDropProposalIntent::insertAt);
+    const size_t steps = history().undoStack().size();
+    const auto before = test::storedClipRecords(clip());
+    // The drop as the collection view hands it over.
+    auto* move = std::any_cast<std::shared_ptr<DrawingsMoveData>>(&session.localData);
+    ASSERT_TRUE(move && *move);
+    t.restoreTimelineModeAfterDrag();
+    moveDrawings(editor(), MoveDrawingsAction{(*move)->moves});
+    EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::keyframes) << "the mode comes back";
+    EXPECT_EQ(clip().drawings[GUID("walk.1")]->start, 3);
+    EXPECT_EQ(history().undoStack().size(), steps + 1);
+    history().undo();
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+    // Nothing lifts while a handle retimes.
+    t.isRetiming = true;
+    EXPECT_FALSE(t.collectionViewProDragDataFor(*rows, *cell, {30, 10}));
+    t.isRetiming = false;
+}
+
+TEST_F(TimelineViewControllerTest, TheSavedProjectHoldsTheSpansAndTheTimelineStateOfTheClip) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}, {9, 12}});
+    show();
+    RetimeDrawingAction retime;
+    retime.drawings = {{GUID("walk.1"), GUID("walk")}};
+    retime.endFrameChange = 2;
+    tryRetimeDrawings(editor(), retime);
+    PerClipEditState s = editor().perClipEditState();
+    s.timelineMode = TimelineMode::keyframes;
+    s.singleFrameWidth = 33;
+    s.customTimelineHeight = 280;
+    editor().setPerClipEditState(s);
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path clipFile = folder / "Animations" / (clip().id().text() + ".fmanim");
+    const std::string spans = shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                                          " \"SELECT json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
+                                          " WHERE id = 'walk.1';\"");
+    EXPECT_EQ(spans, "1-6\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "state = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "clip = pcs[pcs.index(sys.argv[2]) + 1]\n"
+        "print(clip['tM'], '%g' % clip['sFW'], '%g' % clip['cTH'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted((folder / "data").string()) +
+                          " " + test::shellQuoted(clip().id().text())),
+              "1 33 280\n");
+}
+
+}  // namespace
+}  // namespace pemlark
