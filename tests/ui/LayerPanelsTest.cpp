@@ -5,6 +5,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -290,10 +291,23 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ASSERT_TRUE(tool->boneLayerBindingContext());
     EXPECT_EQ(tool->boneLayerBindingContext()->boneIndex, 1);
     const auto list = page->layersView();
+    // How a row looks: selected, and in the secondary colour.
+    const auto look = [&](const char* id) -> std::pair<bool, bool> {
+        panelWindow->update();
+        const auto cell = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID(id)));
+        if (!cell) ADD_FAILURE() << "no live row " << id;
+        if (!cell) return {false, false};
+        return {cell->isSelected(), cell->container()->backgroundColor() == theme::colors().accent_4};
+    };
+    // While no bone binds a layer every row looks selected and secondary, at the first reload too.
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
+    page->reloadData(false);
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
 
     const size_t before = steps();
     page->layersViewSelectLayer(*list, GUID("upper"), false);
     EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    EXPECT_EQ(look("upper"), std::pair(true, false)) << "bound: the primary look";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
     page->layersViewSelectLayer(*list, GUID("upper"), false);
