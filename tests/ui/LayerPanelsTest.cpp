@@ -386,6 +386,15 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
     const auto a = topLevel<VectorLayer>("a");
     const auto b = topLevel<VectorLayer>("b");
     const auto c = topLevel<VectorLayer>("c");
+    // A hidden group with its layers, and the paper.
+    const auto g = topLevel<GroupLayer>("g");
+    g->visible = false;
+    for (const char* child : {"g1", "g2"}) {
+        auto layer = addLayer<VectorLayer>(child);
+        layer->parentGroupId = g->id();
+        g->children.push_back(layer->id());
+    }
+    (void)topLevel<BackgroundLayer>("paper");
     {
         auto page = std::make_shared<TransformHierarchyViewController>();
         page->editor = editor().shared_from_this();
@@ -393,7 +402,9 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         EXPECT_TRUE(TransformHierarchyViewController::isOpen);
         const auto left = page->allLayersView(), right = page->hierarchyLayersView();
         const auto listed = rows(page->getLayerHierarchy(*left));
-        for (const char* id : {"a", "b", "c"}) EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+        for (const char* id : {"a", "b", "c", "g", "g1", "g2"})
+            EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "paper"), listed.end()) << "no background layer";
         for (const auto& id : listed) EXPECT_NE(clip().layers[GUID(id)]->type(), LayerType::background);
         EXPECT_FALSE(page->instructionsView()->isHidden()) << "an empty hierarchy shows the tip";
         EXPECT_FALSE(page->canLayerBeParent(*left, a->id()));
@@ -422,6 +433,21 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         panelWindow->update();
         EXPECT_EQ(right->collectionView()->cells().size(), 2u);
         (void)c;
+        panelWindow->setRootViewController(nullptr);
+    }
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(TransformHierarchyViewController::isOpen);
+
+    // Two panels made one after the other: closing the last leaves none open.
+    {
+        auto first = std::make_shared<TransformHierarchyViewController>();
+        first->editor = editor().shared_from_this();
+        show(first);
+        auto second = std::make_shared<TransformHierarchyViewController>();
+        second->editor = editor().shared_from_this();
+        show(second);
+        first.reset();
+        EXPECT_FALSE(TransformHierarchyViewController::isOpen) << "a panel's end closes the flag";
         panelWindow->setRootViewController(nullptr);
     }
     dispatch::drainMainQueue();
