@@ -6,10 +6,12 @@
 
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/tools/path/PathTool.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -17,10 +19,13 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pemlark::editorscreentest {
 namespace {
@@ -93,12 +98,28 @@ protected:
         }
         xdotool("mouseup 1");
     }
+    void clickCentreOf(const ui::View& view) {
+        const graphics::Rect bounds = view.bounds();
+        click(view.convertToView(graphics::Point{bounds.size.width / 2, bounds.size.height / 2}, nullptr));
+    }
     // Presses the toolbar button of the tool's accessibility identifier.
     void choose(const std::string& tool) {
         const ui::View* button = find("editor/tool/" + tool);
         ASSERT_TRUE(button) << tool;
-        const graphics::Rect bounds = button->bounds();
-        click(button->convertToView(graphics::Point{bounds.size.width / 2, bounds.size.height / 2}, nullptr));
+        clickCentreOf(*button);
+    }
+    // The buttons of the running tool's controls in the top toolbar, left to right.
+    [[nodiscard]] std::vector<ui::View*> toolControlButtons() const {
+        std::vector<ui::View*> found;
+        const std::function<void(ui::View&)> walk = [&](ui::View& v) {
+            if (v.accessibilityIdentifier() == "expandingToolbar.button" && !v.isHidden()) found.push_back(&v);
+            for (const auto& child : v.subviews()) walk(*child);
+        };
+        if (ui::View* bar = find("editor/topToolbar")) walk(*bar);
+        std::sort(found.begin(), found.end(), [](ui::View* a, ui::View* b) {
+            return a->convertToView(graphics::Point{0, 0}, nullptr).x < b->convertToView(graphics::Point{0, 0}, nullptr).x;
+        });
+        return found;
     }
     [[nodiscard]] graphics::Point onCanvas(double fx, double fy) const {
         return {SIZE.width * fx, SIZE.height * fy};
@@ -196,6 +217,30 @@ TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrl
     ctrlZ();
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(layer->path.subpaths[0].controlPoints.size(), 2u) << "Ctrl+Z takes the last point back";
+
+    // The draw-mode dropdown, the second of the path tool's controls, lists the modes; an
+    // ellipse chosen there stretches from a drag, in a layer of its own.
+    const std::vector<ui::View*> controls = toolControlButtons();
+    ASSERT_EQ(controls.size(), 2u) << "snapping and the draw mode";
+    clickCentreOf(*controls[1]);
+    turn(10);
+    picture("5-modes");
+    const ui::View* ellipse = find("actions." + localized("tools.path.modes.ellipse"));
+    ASSERT_TRUE(ellipse) << "the popover lists the ellipse";
+    clickCentreOf(*ellipse);
+    turn(10);
+    const auto* tool = dynamic_cast<PathTool*>(ed().activeTool().get());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->state().mode, PathToolState::DrawMode::ellipse);
+    before = steps();
+    drag({onCanvas(0.3, 0.3), onCanvas(0.4, 0.5)});
+    turn(10);
+    picture("6-ellipse");
+    EXPECT_EQ(steps(), before + 1) << "the drag is one step";
+    const auto shape = std::dynamic_pointer_cast<PathLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
+    ASSERT_TRUE(shape);
+    EXPECT_NE(shape, layer) << "a shape goes into a new layer";
+    EXPECT_FALSE(shape->path.subpaths.empty());
     window->setRootViewController(nullptr);
 }
 
