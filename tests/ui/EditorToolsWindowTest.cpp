@@ -1,16 +1,14 @@
 // The editor screen of a real project on a real window under a virtual X server, driven by
 // xdotool as a user would: the fill, selection and path tools chosen from the tool toolbar, a
-// click that fills, a drag that selects, clicks that draw a path; each one undo step, and Ctrl+Z
-// takes the last one back. Pictures of each step in light and dark.
+// click that fills, an outline drawn and closed by a tap on its start, clicks that draw a path;
+// each one undo step, and Ctrl+Z takes the last one back; then an ellipse chosen from the path
+// tool's mode list and dragged out. Pictures of each step in light and dark.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
-#include "engine/model/layers/pixel/PixelLayer.hpp"
-#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
