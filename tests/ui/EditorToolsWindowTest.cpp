@@ -238,7 +238,15 @@ TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrl
     const auto shape = std::dynamic_pointer_cast<PathLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
     ASSERT_TRUE(shape);
     EXPECT_NE(shape, layer) << "a shape goes into a new layer";
-    EXPECT_FALSE(shape->path.subpaths.empty());
+    ASSERT_EQ(shape->path.subpaths.size(), 1u);
+    // Stretched from the press to the last move: 90 by 128 points on the screen.
+    Float2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+    for (const auto& point : shape->path.subpaths[0].controlPoints) {
+        low = {std::min(low.x, point.position.x), std::min(low.y, point.position.y)};
+        high = {std::max(high.x, point.position.x), std::max(high.y, point.position.y)};
+    }
+    ASSERT_GT(high.y - low.y, 0);
+    EXPECT_NEAR((high.x - low.x) / (high.y - low.y), 90.0 / 128.0, 0.03);
     window->setRootViewController(nullptr);
 }
 
