@@ -137,8 +137,9 @@ std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path
 }
 
 // Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
+                                               std::chrono::seconds limit = PROCESS_LIMIT) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& [id, frame] : readUiMap(map))
             if (id.rfind(prefix, 0) == 0) return frame;
@@ -154,6 +155,17 @@ bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
     return test::runShell("DISPLAY=" + display +
                           " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
                           "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+}
+
+// Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
+// the list still reloads. It clicks again only while the cell is listed and no editor is up.
+bool openFromStartScreen(const std::string& display, const std::filesystem::path& map, const std::string& cell) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tile = waitForView(map, cell);
+        if (!tile || !clickCentre(display, *tile)) return false;
+        if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
+    }
+    return false;
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
@@ -530,9 +542,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
         // Left of and above the canvas's centre; the second stroke right of and below it.
@@ -592,9 +602,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         work();
         const auto projects = waitForView(uiMap, "editor/projects");
@@ -735,12 +743,10 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     const GUID clipId = scene.id;
     engine.reset();
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const auto tile = waitForView(uiMap, "library/item/" + id.text());
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(clickCentre(display.name(), *tile));
-    ASSERT_TRUE(waitForView(uiMap, "editor/canvas"));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
     const auto expand = waitForView(uiMap, "timeline.expand");
     ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
     ASSERT_TRUE(clickCentre(display.name(), *expand));
