@@ -12,8 +12,10 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
@@ -361,6 +363,36 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     for (int i = 0; i < 40 && calls == 0; ++i) settle(1);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(error);
+}
+
+TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared) {
+    const GUID id = makeProject("Reel");
+    show();
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+    ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
+    shown->exportSelectedItems();
+    for (int i = 0; i < 60 && !Share::currentController(); ++i) settle(1);
+    ASSERT_TRUE(Share::currentController()) << "the share sheet offers the package";
+    const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
+    ASSERT_TRUE(std::filesystem::exists(archive));
+
+    const std::string quoted = test::shellQuoted(archive.string());
+    EXPECT_EQ(test::runShell("unzip -tq " + quoted + " >/dev/null"), 0);
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 -c 'import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip())' " + quoted, &out),
+              0);
+    EXPECT_EQ(out, "None\n");
+    const std::filesystem::path unpacked = test::engineTestRoot() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
+    std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    if (package.filename().empty()) package = package.parent_path();
+    EXPECT_EQ(test::runShell("diff -r " + test::shellQuoted((unpacked / id.text()).string()) + " " +
+                                 test::shellQuoted(package.string()),
+                             &out),
+              0)
+        << out;
 }
 
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {

@@ -11,7 +11,10 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/ui/Label.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/ui/AlertController.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -129,6 +132,61 @@ TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {
     EXPECT_EQ(tone->name(), "Hum");
     engine->resourceManager()->release(*tone);
     engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
+}
+
+TEST_F(LibraryClipModeTest, AClipFolderIsDeletedUnaskedAsOneUndoStepAndUndoneWhole) {
+    open();
+    const GUID walk = addClipThatIsNoScene(), run = addClipThatIsNoScene();
+    show();
+    const std::optional<GUID> outer = shown->createFolder();
+    ASSERT_TRUE(outer);
+    const std::optional<GUID> inner = shown->createFolder();
+    ASSERT_TRUE(inner);
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(walk))}, inner);
+    shown->moveItems({AssetEntry::folderEntry(*inner), AssetEntry::item(LibraryResourceHandle::animation(run))}, outer);
+    const Folders before = folders();
+    const size_t steps = history().undoStack().size();
+
+    shown->deleteEntries({AssetEntry::folderEntry(*outer)});
+    EXPECT_FALSE(shown->presentedViewController()) << "clip-mode deletions ask nothing";
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step for the folders and both clips";
+    EXPECT_FALSE(folders().getFolder(*outer));
+    EXPECT_FALSE(folders().getFolder(*inner)) << "the nested folder goes with it";
+    EXPECT_TRUE(shown->library().assets.empty()) << "both clips are gone";
+
+    history().undo();
+    shown->reload();
+    EXPECT_EQ(folders().folders.size(), before.folders.size());
+    EXPECT_EQ(folders().parentFolders, before.parentFolders) << "every entry back in its place";
+    EXPECT_EQ(shown->library().assets.size(), 1u) << "the outer folder";
+}
+
+TEST_F(LibraryClipModeTest, AFolderDuplicateThatLeavesSomethingOutSaysSoForTwoSeconds) {
+    open();
+    const GUID walk = addClipThatIsNoScene();
+    show();
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(walk))}, folder);
+    const size_t count = folders().folders.size();
+    shown->duplicate(AssetEntry::folderEntry(*folder));
+    EXPECT_EQ(folders().folders.size(), count + 1);
+    EXPECT_FALSE(shown->presentedViewController()) << "only clips: nothing to say";
+
+    // An audio clip in the folder is left out of the copy.
+    project->resources()->folders.add(GUID("tone"), *folder);
+    Alert::alertsEnabled = true;
+    shown->duplicate(AssetEntry::folderEntry(*folder));
+    testkit::advanceAndDrainSeconds(clock, 0.5);
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localized("alert.folder_duplicate.title"));
+    testkit::advanceAndDrainSeconds(clock, 1.4);
+    EXPECT_TRUE(shown->presentedViewController()) << "still shown at 1.9 s";
+    testkit::advanceAndDrainSeconds(clock, 0.6);
+    for (int i = 0; i < 5; ++i) testkit::advanceAndDrainSeconds(clock, 0.1);
+    EXPECT_FALSE(shown->presentedViewController()) << "gone after 2 s";
+    Alert::alertsEnabled = false;
 }
 
 }  // namespace
