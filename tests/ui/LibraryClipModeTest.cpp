@@ -14,6 +14,10 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/Responder.hpp"
+
+#include <random>
+#include <set>
 #include "engine/foundation/Localization.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryClient.hpp"
@@ -187,6 +191,112 @@ TEST_F(LibraryClipModeTest, AFolderDuplicateThatLeavesSomethingOutSaysSoForTwoSe
     for (int i = 0; i < 5; ++i) testkit::advanceAndDrainSeconds(clock, 0.1);
     EXPECT_FALSE(shown->presentedViewController()) << "gone after 2 s";
     Alert::alertsEnabled = false;
+}
+
+// Seeded random programs of what a user can do with folders in the editor's library (create,
+// move shown entries into a shown folder or up one level, open, leave, rename, undo, redo):
+// after every step each entry sits in at most one folder, the parents agree with the children,
+// the tree has no cycle, every clip is still reachable; undoing everything restores the tree.
+TEST_F(LibraryClipModeTest, RandomFolderProgramsKeepAForestAndUndoRestoresIt) {
+    open();
+    std::vector<GUID> clipIds;
+    for (int i = 0; i < 4; ++i) clipIds.push_back(addClipThatIsNoScene());
+    show();
+    const Folders initial = folders();
+    const size_t initialSteps = history().undoStack().size();
+    std::mt19937 random(20261219);
+    const auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    const auto endTyping = [&] {
+        if (ui::Responder* responder = ui::Responder::firstResponder(*libraryWindow)) responder->resignFirstResponder();
+        dispatch::drainMainQueue();
+    };
+    const auto leaveAll = [&] {
+        while (!shown->library().openFolders.openFolders.empty()) shown->closeCurrentFolder();
+    };
+    const auto checkTree = [&](int step) {
+        const Folders& tree = folders();
+        for (const auto& [id, folder] : tree.folders)
+            for (const GUID& child : folder.children) {
+                ASSERT_TRUE(tree.parentFolders.contains(child)) << "step " << step;
+                EXPECT_EQ(tree.parentFolders.at(child), id) << "step " << step << ": one place only";
+            }
+        for (const auto& [child, parent] : tree.parentFolders) {
+            const Folder* folder = tree.getFolder(parent);
+            ASSERT_TRUE(folder) << "step " << step << ": a parent that is no folder";
+            EXPECT_TRUE(folder->children.contains(child)) << "step " << step;
+        }
+        for (const auto& [id, folder] : tree.folders) {
+            GUID at = id;
+            size_t hops = 0;
+            while (tree.parentFolders.contains(at) && hops <= tree.folders.size()) {
+                at = tree.parentFolders.at(at);
+                ++hops;
+            }
+            EXPECT_LE(hops, tree.folders.size()) << "step " << step << ": a cycle through " << id.text();
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        const std::vector<AssetEntry> shownEntries = shown->library().assets;
+        std::vector<AssetEntry> shownFolders;
+        for (const AssetEntry& e : shownEntries)
+            if (e.isFolder()) shownFolders.push_back(e);
+        switch (pick(8)) {
+            case 0:
+                (void)shown->createFolder();
+                endTyping();
+                break;
+            case 1: {
+                if (shownFolders.empty() || shownEntries.size() < 2) break;
+                const AssetEntry target = shownFolders[pick(shownFolders.size())];
+                std::vector<AssetEntry> moved;
+                for (const AssetEntry& e : shownEntries)
+                    if (e.id() != target.id() && pick(2) == 0) moved.push_back(e);
+                if (!moved.empty()) shown->moveItems(moved, target.id());
+                break;
+            }
+            case 2:
+                if (!shownFolders.empty()) shown->openFolder(shownFolders[pick(shownFolders.size())].id());
+                break;
+            case 3:
+                if (!shown->library().openFolders.openFolders.empty()) shown->closeCurrentFolder();
+                break;
+            case 4: {
+                const std::vector<GUID>& path = shown->library().openFolders.openFolders;
+                if (path.empty() || shownEntries.empty()) break;
+                const std::optional<GUID> up = path.size() > 1 ? std::optional(path[path.size() - 2]) : std::nullopt;
+                shown->moveItems({shownEntries[pick(shownEntries.size())]}, up);
+                break;
+            }
+            case 5:
+                if (!shownFolders.empty())
+                    shown->didRename(shownFolders[pick(shownFolders.size())].id(), std::nullopt, "F" + std::to_string(step));
+                break;
+            case 6:
+                if (history().undoStack().size() > initialSteps) {
+                    leaveAll();
+                    history().undo();
+                    shown->reload();
+                }
+                break;
+            case 7:
+                if (history().canRedo()) {
+                    leaveAll();
+                    (void)history().redo();
+                    shown->reload();
+                }
+                break;
+        }
+        checkTree(step);
+        if (HasFatalFailure()) return;
+    }
+    leaveAll();
+    while (history().undoStack().size() > initialSteps) history().undo();
+    shown->reload();
+    EXPECT_EQ(folders().parentFolders, initial.parentFolders);
+    EXPECT_EQ(folders().folders.size(), initial.folders.size());
+    std::set<GUID> listed;
+    for (const AssetEntry& e : shown->library().assets) listed.insert(e.id());
+    EXPECT_EQ(listed, std::set<GUID>(clipIds.begin(), clipIds.end())) << "every clip back at the top level";
 }
 
 }  // namespace
