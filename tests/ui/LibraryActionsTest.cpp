@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 
@@ -72,6 +73,15 @@ protected:
             testkit::advanceAndDrainSeconds(clock, 0.1);
             window->update();
         }
+    }
+    // Steps the clock and the window while background work finishes (the real clock only guards
+    // against a lost completion).
+    bool settleUntil(const std::function<bool()>& done) {
+        return testkit::drainUntil([&] {
+            testkit::advanceAndDrainSeconds(clock, 0.05);
+            window->update();
+            return done();
+        });
     }
     // A new folder's name is being typed: the typing ends, and its shield goes.
     void endTyping() {
@@ -341,7 +351,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
                                                error = e;
                                                closeFlag = close;
                                            });
-    for (int i = 0; i < 40 && calls == 0; ++i) settle(1);
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(error);
     EXPECT_FALSE(closeFlag) << "two items never close the library";
@@ -360,7 +370,8 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
                                                ++calls;
                                                error = e;
                                            });
-    for (int i = 0; i < 40 && calls == 0; ++i) settle(1);
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
+    settle();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(error);
 }
@@ -372,8 +383,7 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
     ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
     shown->exportSelectedItems();
-    for (int i = 0; i < 60 && !Share::currentController(); ++i) settle(1);
-    ASSERT_TRUE(Share::currentController()) << "the share sheet offers the package";
+    ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
     const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
     ASSERT_TRUE(std::filesystem::exists(archive));
 
