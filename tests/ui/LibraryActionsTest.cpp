@@ -405,6 +405,44 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
         << out;
 }
 
+TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta");
+    show();
+    const auto press = [&](std::string_view input) {
+        ui::Key key;
+        key.characters = key.charactersIgnoringModifiers = std::string(input);
+        window->sendKey(ui::PressPhase::began, key, false, 0);
+        window->sendKey(ui::PressPhase::ended, key, false, 0);
+        settle(2);
+    };
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "outside selection mode the keys do nothing";
+    shown->toggleSelectionMode();
+    const auto grid = shown->collectionView();
+    shown->collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_TRUE(shown->inSelectionMode()) << "two selected: rename is disabled, F2 does nothing";
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_FALSE(shown->inSelectionMode()) << "F2 renames: selection mode ends";
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
+    EXPECT_TRUE(cell->nameInput()->isEditing()) << "the name is typed";
+    endTyping();
+
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
+    press(ui::KEY_INPUT_DELETE);
+    const auto alert = shownAlert();
+    ASSERT_TRUE(alert) << "Delete asks as the toolbar's delete does";
+    EXPECT_NE(alert->title().value_or("").find("Beta"), std::string::npos);
+    alert->performAction(1);
+    settle();
+    shown->toggleSelectionMode();
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "Escape is done";
+}
+
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     using Types = std::vector<std::string>;
     EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::marker).empty());
