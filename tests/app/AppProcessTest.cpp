@@ -1,8 +1,9 @@
 // The flickmoth executable run as a process: without a display, handing a later launch's file
 // over, quitting by SIGTERM after an edit made through the window's menu with xdotool, and a
 // session on the start screen: the demo opened and closed, backed up, its database truncated
-// after a quit, restored from the backup at the next launch and opened. Screenshots of the
-// session go to $PEMLARK_APP_SCREEN_DIR when set.
+// after a quit, restored from the backup at the next launch and opened; a project created, opened,
+// left, duplicated, renamed and its copy deleted. Screenshots of the sessions go to
+// $PEMLARK_APP_SCREEN_DIR when set.
 #include "app/SingleInstance.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
@@ -524,6 +525,94 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     EXPECT_LT(ink.origin.x + ink.size.x, canvas.width / 2) << "nothing of the undone stroke";
     EXPECT_LT(ink.origin.y + ink.size.y, canvas.height / 2);
     library().closeProject(*project, services());
+}
+
+// The library's actions by mouse and keyboard on the real window: a project created through the
+// new-project screen opens in the editor and is left; it is duplicated, renamed by typing and the
+// copy deleted after its confirmation; a fresh engine then lists the renamed project and the demo.
+TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCopyDeleted) {
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const auto exact = [&](const std::string& id) -> std::optional<std::array<long, 4>> {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto frames = readUiMap(uiMap);
+            if (const auto found = frames.find(id); found != frames.end()) return found->second;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+    const auto click = [&](const std::string& id) {
+        const auto frame = exact(id);
+        ASSERT_TRUE(frame) << id;
+        ASSERT_TRUE(clickCentre(display.name(), *frame)) << id;
+    };
+    // The listed projects other than the demo, once there are count of them.
+    const auto others = [&](size_t count) {
+        std::vector<std::string> ids;
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            ids.clear();
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0 && id != demo) ids.push_back(id);
+            if (ids.size() == count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ids;
+    };
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(exact(demo));
+        click("library/toolbar/general/add");
+        ASSERT_TRUE(exact("project_config/create"));
+        screenshot("library-session-1-new-project");
+        click("project_config/create");
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the new project opened";
+        pressKeys(display.name(), "ctrl+w");
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "left for the start screen";
+        const std::vector<std::string> made = others(1);
+        ASSERT_EQ(made.size(), 1u);
+        screenshot("library-session-2-created");
+
+        // Duplicate.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        screenshot("library-session-3-selected");
+        click("library/toolbar/editor.duplicate");
+        const std::vector<std::string> two = others(2);
+        ASSERT_EQ(two.size(), 2u) << "the copy is listed";
+        const std::string copy = two[0] == made[0] ? two[1] : two[0];
+
+        // Rename the first by typing.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        click("library/toolbar/editor.rename");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(test::runShell("DISPLAY=" + display.name() +
+                                   " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                                   "xdotool type --window \"$w\" --delay 30 Renamed && xdotool key --window \"$w\" Return'") == 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screenshot("library-session-4-renamed");
+
+        // Delete the copy: the confirmation's first button deletes.
+        click("library/toolbar/library.select");
+        click(copy);
+        click("library/toolbar/editor.delete");
+        ASSERT_TRUE(exact("ui/alert/button/0"));
+        screenshot("library-session-5-confirm-delete");
+        click("ui/alert/button/0");
+        ASSERT_TRUE(waitForViewToGo(uiMap, copy)) << "the copy is gone";
+        screenshot("library-session-6-deleted");
+        pressKeys(display.name(), "ctrl+q");
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
 }
 
 }  // namespace
