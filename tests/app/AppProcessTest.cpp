@@ -615,5 +615,86 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
 }
 
+// Presses the first button at one point of the program's window, holds it, moves in steps to
+// another, holds there, and releases: a long-press drag with a hover at its end.
+bool holdAndDrag(const std::string& display, graphics::Point from, graphics::Point to, double hover,
+                 std::optional<graphics::Point> dropAt = std::nullopt) {
+    std::string moves;
+    for (int i = 1; i <= 16; ++i) {
+        const double t = i / 16.0;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.03";
+    }
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
+                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1 sleep 0.8" +
+                          moves + " sleep " + std::to_string(hover) +
+                          (dropAt ? " mousemove --window \"$w\" " + std::to_string(long(dropAt->x)) + " " +
+                                        std::to_string(long(dropAt->y))
+                                  : std::string(" mousemove_relative 0 3")) +
+                          " sleep 0.3 mouseup 1'") == 0;
+}
+
+graphics::Point centreOf(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
+
+// A project dragged by the mouse onto a folder: the hover opens the folder and the drop lands
+// inside; dragged again onto the title button, the hover leaves the folder and the drop lands at
+// the top level. A fresh engine reads each placement back.
+TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle) {
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Moved", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const GUID id = made->id();
+    engine.reset();
+    const std::string cell = "library/item/" + id.text();
+    const auto folderOf = [&]() -> std::optional<GUID> {
+        auto fresh = Engine::make();
+        fresh->projectManager()->loadProjects();
+        const auto parents = fresh->projectManager()->folders.value().parentFolders;
+        const auto found = parents.find(id);
+        return found == parents.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::optional<GUID> folder;
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(waitForView(uiMap, cell));
+        const auto add = waitForView(uiMap, "library/toolbar/general/add_folder");
+        ASSERT_TRUE(add);
+        ASSERT_TRUE(clickCentre(display.name(), *add));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(pressKeys(display.name(), "Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::optional<std::string> folderCell;
+        for (const auto& [viewId, frame] : readUiMap(uiMap))
+            if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
+                viewId != "library/item/" + ProjectManager::demoProjectId.text())
+                folderCell = viewId;
+        ASSERT_TRUE(folderCell) << "the new folder is listed";
+        folder = GUID(folderCell->substr(std::string("library/item/").size()));
+        const auto from = waitForView(uiMap, cell);
+        const auto onto = waitForView(uiMap, *folderCell);
+        ASSERT_TRUE(from && onto);
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*from), centreOf(*onto), 2.4));
+        ASSERT_TRUE(waitForView(uiMap, "library/back")) << "the hover opened the folder";
+        screenshot("library-drag-1-inside");
+        ASSERT_TRUE(waitForView(uiMap, cell)) << "the project is shown inside";
+
+        // Out again: onto the title button, whose hover leaves the folder.
+        const auto inside = waitForView(uiMap, cell);
+        const auto back = waitForView(uiMap, "library/back");
+        ASSERT_TRUE(inside && back);
+        // Released over the grid once the hover has left: the title itself takes no drop.
+        const graphics::Point grid{centreOf(*inside).x + 300, centreOf(*inside).y + 250};
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*inside), centreOf(*back), 2.4, grid));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "library/back")) << "the title's hover left the folder";
+        screenshot("library-drag-2-outside");
+        pressKeys(display.name(), "ctrl+q");
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    EXPECT_EQ(folderOf(), std::nullopt) << "back at the top level";
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
