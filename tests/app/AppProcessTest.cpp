@@ -30,6 +30,7 @@
 #include <mutex>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -694,6 +695,104 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
     EXPECT_EQ(folderOf(), std::nullopt) << "back at the top level";
+}
+
+// The drag source of another program: a GTK 3 window whose button drags the files named on its
+// command line as a URI list (real XDND).
+constexpr const char* GTK_DRAG_SOURCE = R"PY(import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk, GLib
+uris = ["file://" + p for p in sys.argv[1:]]
+w = Gtk.Window(title="dragsource")
+w.set_default_size(200, 200)
+w.move(1100, 300)
+b = Gtk.Button(label="drag")
+w.add(b)
+b.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+b.drag_source_add_uri_targets()
+def get(widget, ctx, data, info, time):
+    data.set_uris(uris)
+b.connect("drag-data-get", get)
+def end(*a):
+    print("drag-end", flush=True)
+b.connect("drag-end", end)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+print("ready", flush=True)
+Gtk.main()
+)PY";
+
+// A PNG and a project archive dragged in from another program's window onto the start screen: the
+// archive joins the library as a new project, the image (no type the start screen takes) is
+// refused with an alert, and nothing else changes.
+TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
+    if (test::runShell("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Dropped", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path archive = outside / "Dropped.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    library().deleteProject(made->id());
+    engine.reset();
+    const std::filesystem::path png = outside / "dot.png";
+    ASSERT_EQ(test::runShell("convert -size 8x8 xc:red " + test::shellQuoted(png.string())), 0);
+    const std::filesystem::path script = outside / "source.py", log = outside / "source.log", pid = outside / "source.pid";
+    std::ofstream(script) << GTK_DRAG_SOURCE;
+
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " /usr/bin/python3 " + test::shellQuoted(script.string()) + " " +
+                             test::shellQuoted(png.string()) + " " + test::shellQuoted(archive.string()) + " > " +
+                             test::shellQuoted(log.string()) + " 2>&1 & echo $! > " + test::shellQuoted(pid.string())),
+              0);
+    const auto ready = [&] {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("ready") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // From the source's button to the middle of the start screen, in steps.
+    std::string moves;
+    for (int i = 1; i <= 20; ++i)
+        moves += " mousemove " + std::to_string(1200 - i * 45) + " " + std::to_string(400 - i * 5) + " sleep 0.05";
+    EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --sync --onlyvisible --name dragsource | head -n1) && "
+                             "xdotool windowmove \"$w\" 1100 300 && sleep 0.3 && xdotool mousemove --window \"$w\" 100 100 "
+                             "mousedown 1 sleep 0.2" + moves + " sleep 0.5 mouseup 1'"),
+              0);
+    const bool listed = [&] {
+        const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t items = 0;
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0) ++items;
+            if (items == 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }();
+    EXPECT_TRUE(listed) << "the archive joined the library";
+    EXPECT_TRUE(waitForView(uiMap, "ui/alert")) << "the image is refused with an alert";
+    screenshot("library-xdnd-1-dropped");
+    std::string sourcePid;
+    std::ifstream(pid) >> sourcePid;
+    if (!sourcePid.empty()) (void)test::runShell("kill " + sourcePid);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
 }
 
 }  // namespace
