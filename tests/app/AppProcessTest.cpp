@@ -910,8 +910,6 @@ bool holdAndDrag(const std::string& display, graphics::Point from, graphics::Poi
                           " sleep 0.3 mouseup 1'") == 0;
 }
 
-graphics::Point centreOf(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
-
 // A project dragged by the mouse onto a folder: the hover opens the folder and the drop lands
 // inside; dragged again onto the title button, the hover leaves the folder and the drop lands at
 // the top level. A fresh engine reads each placement back.
