@@ -1,7 +1,10 @@
 // The library screen's actions on real files: exporting a project whose package holds 200 MiB
-// (save, working copy, pack) beside `cp -r` then `zip -0 -r` of the package, and staging 50
-// dropped files of 1 MiB (each copied into its own numbered folder, then offered to the import)
-// beside `cp` of the same files. The user's folders are redirected into a temporary folder.
+// (save, working copy, pack) beside `cp -r` then `zip -0 -r` of the package; staging 50 dropped
+// files of 1 MiB (each copied into its own numbered folder, then offered to the import) beside
+// `cp` of the same files; one frame of a drag hovering over a folder of a 200-entry grid
+// (proposal, blink, dirty redraw) beside a full redraw and a copy of the window. The user's
+// folders are redirected into a temporary folder.
+#include "DamagedChange.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -16,7 +19,14 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/ui/Drop.hpp"
+#include "platform/ui/Responder.hpp"
+#include "tests/testkit/LibraryClient.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Touch.hpp"
+#include "platform/ui/Window.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +143,80 @@ void stagingDroppedFiles(benchmark::State& state) {
     state.counters["stage_vs_cp"] = rounds.ratio(0);
 }
 BENCHMARK(stagingDroppedFiles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void hoverFrameOverAFolder(benchmark::State& state) {
+    dispatch::ManualClock clock;
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectManager& library = *engine->projectManager();
+    std::vector<GUID> ids;
+    for (int i = 0; i < 199; ++i) ids.push_back(librarytest::listInMemoryProject(library, "Project " + std::to_string(i)));
+    const graphics::Size screen{1280, 800};
+    auto window = std::make_shared<ui::Window>(screen, 1);
+    std::vector<std::byte> surface(size_t(screen.width * screen.height * 4)), shown = surface;
+    window->setFrameBuffer(surface.data(), int64_t(screen.width), int64_t(screen.height), int64_t(screen.width) * 4);
+    auto client = std::make_shared<test::LibraryClient>();
+    auto screenController = std::make_shared<LibraryViewController>();
+    screenController->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                             graphics::Rect{{0, 0}, screen}, client);
+    window->setRootViewController(screenController);
+    const auto settle = [&](double seconds) {
+        testkit::advanceAndDrainSeconds(clock, seconds);
+        window->update();
+    };
+    settle(0.2);
+    const std::optional<GUID> folder = screenController->createFolder();
+    if (ui::Responder* responder = ui::Responder::firstResponder(*window)) responder->resignFirstResponder();
+    settle(0.5);
+    const auto grid = screenController->collectionView();
+    const auto centre = [&](const GUID& id) {
+        const auto cell = grid->cell(id);
+        return cell ? cell->convertToView(graphics::Point{cell->bounds().size.width / 2, cell->bounds().size.height / 2}, nullptr)
+                     : graphics::Point{};
+    };
+    if (!folder || !grid->cell(*folder)) return state.SkipWithError("no folder cell");
+    // The dragged project: one shown beside the folder.
+    GUID dragged = ids.front();
+    for (const GUID& id : ids)
+        if (grid->cell(id)) {
+            dragged = id;
+            break;
+        }
+    graphics::Point finger = centre(dragged);
+    const auto send = [&](ui::TouchPhase phase) {
+        const ui::TouchInput input{1, phase, {[&] {
+                                              ui::TouchSample s;
+                                              s.timestamp = ui::mediaTime();
+                                              s.preciseLocation = finger;
+                                              return s;
+                                          }()},
+                                   std::nullopt};
+        window->sendTouches(ui::mediaTime(), {&input, 1});
+    };
+    send(ui::TouchPhase::began);
+    settle(0.6);
+    const graphics::Point target = centre(*folder), away = centre(dragged);
+    for (int i = 1; i <= 10; ++i) {
+        finger = {away.x + (target.x - away.x) * i / 10, away.y + (target.y - away.y) * i / 10};
+        send(ui::TouchPhase::moved);
+        settle(1.0 / 60);
+    }
+    int step = 0;
+    bench::compareChangeWithFullRedraw(
+        state, *window,
+        [&] {
+            // Within the folder's centre, and off it now and then so that the hover never fires.
+            ++step;
+            finger = step % 40 == 0 ? away : graphics::Point{target.x + (step % 2 ? 2 : -2), target.y};
+            send(ui::TouchPhase::moved);
+            testkit::advanceAndDrainSeconds(clock, 1.0 / 30);
+        },
+        [&](const auto& damage) { bench::showDamage(damage, surface, shown, int64_t(screen.width)); });
+    state.counters["hovering"] = screenController->hoverTimeLeft() ? 1 : 0;
+    send(ui::TouchPhase::ended);
+    settle(1);
+    window->setRootViewController(nullptr);
+}
+BENCHMARK(hoverFrameOverAFolder)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pemlark
