@@ -6,7 +6,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
 #include "platform/ui/Label.hpp"
@@ -134,12 +134,7 @@ TEST_F(InspectorButtons, AButtonStackReusesItsButtonsAndKeepsItsMargin) {
 // A page that wants to know the inspector showing it.
 class ButtonsTestPage final : public ui::ViewController, public InspectorAwareViewController {
 public:
-    [[nodiscard]] std::shared_ptr<PropertyInspectorView> inspector() const override { return mInspector.lock(); }
-    void setInspector(const std::weak_ptr<PropertyInspectorView>& inspector) override { mInspector = inspector; }
     [[nodiscard]] bool dismissesWhenInspectorIsHidden() const override { return false; }
-
-private:
-    std::weak_ptr<PropertyInspectorView> mInspector;
 };
 
 TEST_F(InspectorButtons, ASubPageRowPushesANewPageOnEveryTapAndNothingWithoutOne) {
@@ -160,7 +155,7 @@ TEST_F(InspectorButtons, ASubPageRowPushesANewPageOnEveryTapAndNothingWithoutOne
     host.settle();
     EXPECT_EQ(host.depth(), 2u);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->inspector(), host.inspector) << "the page knows its inspector";
+    EXPECT_EQ(last->inspector.lock(), host.inspector) << "the page knows its inspector";
     EXPECT_EQ(row->contentBackground()->backgroundColor(), ui::Color::clear()) << "highlight cleared";
     const auto firstPage = last;
     host.inspector->navigationController()->popViewController(false);

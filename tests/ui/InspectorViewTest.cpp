@@ -7,7 +7,7 @@
 
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
@@ -39,14 +39,11 @@ class ViewTestPage final : public ui::ViewController, public Refreshable, public
 public:
     explicit ViewTestPage(bool dismisses) : mDismisses(dismisses) { title = "page"; }
     void refresh() override { ++refreshes; }
-    [[nodiscard]] std::shared_ptr<PropertyInspectorView> inspector() const override { return mInspector.lock(); }
-    void setInspector(const std::weak_ptr<PropertyInspectorView>& inspector) override { mInspector = inspector; }
     [[nodiscard]] bool dismissesWhenInspectorIsHidden() const override { return mDismisses; }
     int refreshes = 0;
 
 private:
     bool mDismisses;
-    std::weak_ptr<PropertyInspectorView> mInspector;
 };
 
 class InspectorView : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 #include "engine/ui/inspector/ColorControlCell.hpp"
 #include "engine/ui/inspector/DropDownControlCell.hpp"

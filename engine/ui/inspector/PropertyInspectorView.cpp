@@ -2,7 +2,7 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -91,7 +91,7 @@ std::shared_ptr<ui::ViewController> PropertyInspectorView::rootPage() const { re
 
 void PropertyInspectorView::push(const std::shared_ptr<ui::ViewController>& page, bool animated) {
     if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get()))
-        aware->setInspector(std::static_pointer_cast<PropertyInspectorView>(shared_from_this()));
+        aware->inspector = std::static_pointer_cast<PropertyInspectorView>(shared_from_this());
     mNavigationController->pushViewController(page, animated);
     didPushSubInspector();
 }

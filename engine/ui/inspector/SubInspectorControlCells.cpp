@@ -6,7 +6,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/ui/ImageView.hpp"
@@ -56,7 +56,7 @@ void SubInspectorControlCell::openSubInspector() {
     if (!mControl || !mControl->createSubInspector) return;
     const auto page = mControl->createSubInspector();
     if (!page) return;
-    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get())) aware->setInspector(inspectorView());
+    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get())) aware->inspector = inspectorView();
     if (const auto owner = inspector.lock()) owner->pushSubInspector(page);
 }
 
