@@ -12,6 +12,7 @@
 #include "engine/ui/color/PrimarySecondaryColorsView.hpp"
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "platform/ui/Animator.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,7 @@ public:
 };
 
 TEST(PrimarySecondarySwatches, ASwapNeedsADragPastHalfTheWay) {
+    test::useProgramLook();  // the swatches' checkerboard is a named image
     struct Case {
         double releaseX;
         int swaps;
