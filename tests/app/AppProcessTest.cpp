@@ -19,6 +19,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
+#include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -29,7 +30,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <mutex>
 #include <csignal>
 #include <fstream>
@@ -268,6 +271,43 @@ protected:
         const Resolution canvas = clip->resolution;
         library().closeProject(*project, services());
         return {ink, canvas};
+    }
+    // Where the document shows in the window: the box of its white paper in a screenshot (the
+    // window sits at the screen's corner, so screen and window points agree).
+    std::optional<std::array<double, 4>> documentOnScreen() const {
+        const auto view = waitForView(uiMap, "editor/canvas");
+        if (!view) return std::nullopt;
+        const std::string file = (test::engineTestRoot() / "document.png").string();
+        // Once the editor's first fit has settled.
+        if (test::runShell("sleep 0.6 && DISPLAY=" + display.name() + " import -window root " + test::shellQuoted(file)) != 0)
+            return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return std::nullopt;
+        // The longest white run across the view's middle row, then down the middle of that run:
+        // icons and labels over the canvas are shorter runs.
+        const auto white = [&](long x, long y) {
+            const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+            return std::to_integer<int>(px[0]) >= 250 && std::to_integer<int>(px[1]) >= 250 && std::to_integer<int>(px[2]) >= 250;
+        };
+        const auto longestRun = [](long from, long to, const std::function<bool(long)>& in) {
+            std::pair<long, long> best{0, -1};
+            for (long i = from, start = from; i <= to; ++i) {
+                if (i < to && in(i)) continue;
+                if (i - start > best.second - best.first + 1) best = {start, i - 1};
+                start = i + 1;
+            }
+            return best;
+        };
+        const long width = long(picture->width), height = long(picture->height);
+        const long midY = std::clamp((*view)[1] + (*view)[3] / 2, 0L, height - 1);
+        const auto [left, right] = longestRun(0, width, [&](long x) { return white(x, midY); });
+        if (right - left < 100) return std::nullopt;
+        const long midX = (left + right) / 2;
+        const auto [top, bottom] = longestRun(0, height, [&](long y) { return white(midX, y); });
+        if (bottom - top < 100) return std::nullopt;
+        return std::array<double, 4>{double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
     }
     // As large as the window, for the screenshots.
     ui::test::VirtualDisplay display{"1440x900x24"};
@@ -570,13 +610,21 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         ASSERT_TRUE(clickCentre(display.name(), *item));
     };
 
+    // A point of the document shown, by fractions of its width and height.
+    std::optional<std::array<double, 4>> paper;
+    const auto at = [&](double fx, double fy) {
+        return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+    };
+
     // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
     session([&] {
-        ASSERT_TRUE(dragInWindow(display.name(), {250, 300}, {350, 320}));
+        paper = documentOnScreen();
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.2, 0.25), at(0.35, 0.3)));
         ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
         transformTool();
         screenshot("transform-session-1-gizmo");
-        ASSERT_TRUE(dragInWindow(display.name(), {300, 310}, {700, 560}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.275, 0.275), at(0.675, 0.675)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         screenshot("transform-session-2-moved");
     });
@@ -585,12 +633,15 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
     ASSERT_TRUE(moved);
     EXPECT_GT(moved->origin.x, canvas.width / 2) << "the whole stroke went right of the centre";
     EXPECT_GT(moved->origin.y, canvas.height / 2);
+    // By the mouse's delta: the stroke's middle at (0.275, 0.275) of the paper goes 0.4 further.
+    EXPECT_NEAR(moved->origin.x + moved->size.x / 2.0, 0.675 * double(canvas.width), 0.0125 * double(canvas.width));
+    EXPECT_NEAR(moved->origin.y + moved->size.y / 2.0, 0.675 * double(canvas.height), 0.0125 * double(canvas.width));
 
     // Dragged back and undone once: the one step takes the whole drag, and the stroke stays put.
     engine.reset();
     session([&] {
         transformTool();
-        ASSERT_TRUE(dragInWindow(display.name(), {700, 560}, {300, 310}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.675, 0.675), at(0.275, 0.275)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
