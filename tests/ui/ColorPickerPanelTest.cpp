@@ -229,6 +229,15 @@ TEST_F(ColorPickerPanelTest, TheTabIsRememberedAndPickSelectsThePipetteThenShows
     EXPECT_TRUE(lone->valueSlidersView()->isHidden());
     EXPECT_FALSE(lone->currentPaletteView()->isHidden());
 
+    // A panel for an editor without the pipette: its pick tab is dimmed and takes no touch.
+    auto noPipette = std::make_shared<Panel>(std::weak_ptr<ColorPickerDelegate>(client), screen->editContext, engine);
+    noPipette->pipetteTabEnabled = false;
+    (void)noPipette->view();
+    const auto& pick = noPipette->tabButtons()[size_t(Tab::pick)];
+    EXPECT_FALSE(pick->isUserInteractionEnabled());
+    EXPECT_DOUBLE_EQ(pick->alpha(), 0.3);
+    EXPECT_TRUE(noPipette->tabButtons()[size_t(Tab::wheel)]->isUserInteractionEnabled());
+
     // A tab button without a tab selects classic.
     auto blank = TabButton::make({});
     blank->colorPicker = lone;

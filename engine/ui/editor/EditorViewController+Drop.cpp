@@ -66,6 +66,9 @@ void EditorViewController::toggleColorPicker() {
     auto picker = std::make_shared<ColorPickerViewController>(
         editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
     picker->editor = editor;
+    // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
+    const auto& tools = editor->options().availableTools;
+    picker->pipetteTabEnabled = !tools || tools->contains(ToolType::pipette);
     mColorPicker = picker;
     auto popover = std::make_shared<Popover>(picker);
     popover->sourceView = mColorButton.lock();
