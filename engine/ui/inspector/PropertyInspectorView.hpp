@@ -1,14 +1,14 @@
 #pragma once
-// The inspector a settings screen embeds, in the least form the side panel and the bone panels
-// use: a navigation stack over a root page, refreshed shown or hidden. After a refresh the top page
-// reloads itself when it is Refreshable and not the root; a refresh while hidden closes a top page
-// that asks for it. The stack is a child of the screen's controller. Made with create; main
-// thread only.
-#include "engine/toolkit/navigation/NavigationController.hpp"
+// The property inspector in the form the side panel and the bone panels use: a view holding a
+// navigation of pages over its root page, refreshed shown or hidden. After a refresh the top page
+// reloads itself when it is Refreshable and not the root; a refresh while hidden pops a top page
+// that asks for it. A pushed page that knows its inspector is told. Made with create(); the view
+// tree keeps it alive. Main thread only.
 #include "platform/ui/View.hpp"
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace pemlark {
 
@@ -16,42 +16,49 @@ namespace text {
 class PlatformFont;
 }
 namespace ui {
-class Label;
+class ViewController;
 }
+class NavigationController;
+
+struct PropertyInspectorOptions {
+    bool showToolbar = false;
+    double topContentInset = 0;
+    double sectionBackgroundInset = 0;
+    double dropdownLeftInset = 0;
+    bool alwaysBounce = false;
+    double disabledAlpha = 0.5;
+    std::shared_ptr<const text::PlatformFont> sectionTitleFont;
+};
 
 class PropertyInspectorView final : public ui::View {
     struct Passkey {};
 
 public:
-    struct Options {
-        bool showToolbar = true;
-        double topContentInset = 15;
-        // Left and right inset of section backgrounds and of cells' content backgrounds.
-        double sectionBackgroundInset = 7;
-        double dropdownLeftInset = 0;
-        bool alwaysBounce = true;
-        // The alpha of a control whose disabling condition holds.
-        double disabledAlpha = 0.3;
-        std::shared_ptr<const text::PlatformFont> sectionTitleFont;
-        // Applied to every cell's label.
-        std::function<void(ui::Label&)> styleLabel;
-    };
-
-    static std::shared_ptr<PropertyInspectorView> create(Options options, ui::ViewController& parent);
-    explicit PropertyInspectorView(Passkey);
+    using Options = PropertyInspectorOptions;
+    // The inspector of a parent view controller, which holds its navigation as a child.
+    static std::shared_ptr<PropertyInspectorView> create(const Options& options,
+                                                         const std::shared_ptr<ui::ViewController>& parent);
+    PropertyInspectorView(Passkey, const Options& options);
     ~PropertyInspectorView() override;
 
     [[nodiscard]] const Options& options() const { return mOptions; }
-    [[nodiscard]] const std::shared_ptr<NavigationController>& navigationController() const { return mNavigationController; }
+    [[nodiscard]] const std::shared_ptr<NavigationController>& navigationController() const { return mNavigation; }
+    [[nodiscard]] const std::shared_ptr<ui::ViewController>& rootPage() const { return mRoot; }
+    // Pushes a page, telling it its inspector when it knows one.
+    void push(const std::shared_ptr<ui::ViewController>& page, bool animated);
     void refresh();
-    // Instead of refresh while the inspector is off screen: closes a page that asks for it.
     void refreshWhileHidden();
+    [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
+    [[nodiscard]] int64_t hiddenRefreshCount() const { return mHiddenRefreshCount; }
     void layoutSubviews() override;
 
 private:
+    void refreshTopPage();
+
     Options mOptions;
-    std::shared_ptr<NavigationController> mNavigationController;
+    std::shared_ptr<NavigationController> mNavigation;
     std::shared_ptr<ui::ViewController> mRoot;
+    int64_t mRefreshCount = 0, mHiddenRefreshCount = 0;
 };
 
 }  // namespace pemlark

@@ -73,6 +73,11 @@ struct AssetEntry {
     [[nodiscard]] const GUID& id() const { return resource ? resource->id : folder; }
 };
 
+// What a dragged library entry carries.
+struct LibraryDragData {
+    AssetEntry asset;
+};
+
 struct AssetLibrary {
     std::vector<LibraryResourceHandle> allResources;
     std::vector<AssetEntry> assets;
