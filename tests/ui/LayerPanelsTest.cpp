@@ -151,6 +151,7 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     // Both open with no listed rows: the list gets one row's worth and its toolbar.
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
+    ASSERT_TRUE(panel->inspector());
     EXPECT_GE(panel->inspector()->refreshCount(), 1);
 
     panel->toggle(LayersPanelView::Panel::layers);
@@ -315,13 +316,14 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_FALSE(tool->boneLayerBindingContext());
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
-    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
+    const auto screenOfInspector = std::make_shared<ui::ViewController>();
+    auto inspector = PropertyInspectorView::create({}, screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
     inspector->push(pushed, false);
-    EXPECT_EQ(pushed->inspector(), inspector);
+    EXPECT_EQ(pushed->inspector.lock(), inspector);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);

@@ -118,7 +118,8 @@ std::shared_ptr<ui::View> ClassicColorPickerView::hitTest(graphics::Point p, con
     return ui::View::hitTest(p, event);
 }
 
-void ClassicColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size) {}
+// A new size needs a new picture: the last one would be shown stretched.
+void ClassicColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size) { setNeedsRerender(); }
 
 void ClassicColorPickerView::draw(ui::MetalView& view) {
     const auto owner = delegate.lock();

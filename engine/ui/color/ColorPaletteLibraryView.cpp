@@ -84,7 +84,7 @@ std::shared_ptr<ColorPalette> ColorPaletteCell::getPalette(ColorPaletteView&) {
     const auto engine = view ? view->engine.lock() : nullptr;
     const auto resources = engine ? engine->resourceManager() : nullptr;
     if (!resources || !paletteHandle) return unlistedPalette();
-    const auto palette = resources->getCapturedResource(*paletteHandle);
+    const auto palette = std::dynamic_pointer_cast<ColorPalette>(resources->findCapturedResource(paletteHandle->id()));
     return palette ? palette : unlistedPalette();
 }
 

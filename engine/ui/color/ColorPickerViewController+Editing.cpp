@@ -148,10 +148,10 @@ std::shared_ptr<ColorPalette> ColorPickerViewController::getPalette(ColorPalette
     if (!resources || !manager) return panelFallbackPalette();
     std::shared_ptr<ColorPalette> palette;
     if (&view == mRecent.lock().get()) {
-        palette = resources->getCapturedResource(ColorPaletteManager::recentColorsHandle());
+        palette = std::dynamic_pointer_cast<ColorPalette>(resources->findCapturedResource(ColorPaletteManager::recentColorsHandle().id()));
     } else {
         manager->ensureCurrentPaletteExists(*resources);
-        palette = resources->getCapturedResource(manager->colorPaletteLibrary().currentPalette);
+        palette = std::dynamic_pointer_cast<ColorPalette>(resources->findCapturedResource(manager->colorPaletteLibrary().currentPalette.id()));
     }
     // The manager captures both at start; a palette missing all the same shows as an empty one.
     return palette ? palette : panelFallbackPalette();
@@ -239,7 +239,7 @@ void ColorPickerViewController::viewWillDisappear(bool animated) {
         const ColorInfo info = getCurrentColorInfo();
         const ColorPaletteColor color(info.rgba, info.gradient ? std::optional<Gradient>(info.gradient->gradient)
                                                                : std::nullopt);
-        if (const auto recent = resources->getCapturedResource(ColorPaletteManager::recentColorsHandle()))
+        if (const auto recent = std::dynamic_pointer_cast<ColorPalette>(resources->findCapturedResource(ColorPaletteManager::recentColorsHandle().id())))
             recent->insertAtFront(color);
     }
     if (const auto e = editor.lock()) {

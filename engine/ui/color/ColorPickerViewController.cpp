@@ -80,6 +80,18 @@ void setShown(const std::shared_ptr<ui::View>& view, bool shown) {
     for (int i = 0; i < 3 && view->isHidden() == shown; ++i) view->setHidden(!shown);
 }
 
+// Holds the wheel square at its top centre, 14 points shorter than itself (a view's width cannot
+// be tied to its own height by a constraint here).
+class WheelContainerView final : public ui::View {
+public:
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        const graphics::Rect b = bounds();
+        const double side = std::max(0.0, std::min(b.height() - 14, b.width()));
+        for (const auto& wheel : subviews()) wheel->setFrame({{(b.width() - side) / 2, 0}, {side, side}});
+    }
+};
+
 std::shared_ptr<ColorPickerProxy> proxyFor(const std::weak_ptr<ColorPickerDelegate>& delegate) {
     if (const auto held = std::dynamic_pointer_cast<ColorPickerProxy>(delegate.lock())) return held;
     return std::make_shared<ColorPickerProxy>(delegate);
@@ -238,7 +250,7 @@ void ColorPickerViewController::viewDidLoad() {
     classic->heightAnchor().constraintGreaterThanOrEqualToConstant(276)->setActive(true);
     mClassic = classic;
 
-    auto wheelContainer = std::make_shared<ui::View>();
+    auto wheelContainer = std::make_shared<WheelContainerView>();
     stack->addArrangedSubview(wheelContainer);
     height(wheelContainer, 354, ui::LayoutPriority::defaultHigh);
     ui::LayoutConstraint::activate({wheelContainer->heightAnchor().constraintGreaterThanOrEqualToConstant(252),
@@ -248,10 +260,6 @@ void ColorPickerViewController::viewDidLoad() {
     wheel->engine = engine;
     wheel->delegate = self;
     wheelContainer->addSubview(wheel);
-    ui::LayoutConstraint::activate({wheel->topAnchor().constraint(wheelContainer->topAnchor()),
-                                    wheel->centerXAnchor().constraint(wheelContainer->centerXAnchor()),
-                                    wheel->widthAnchor().constraint(wheel->heightAnchor()),
-                                    wheel->heightAnchor().constraint(wheelContainer->heightAnchor(), 1, -14)});
     mWheelContainer = wheelContainer;
     mWheel = wheel;
 

@@ -72,12 +72,9 @@ void RingHueSlider::layoutSubviews() {
     const double m = std::min(b.width(), b.height()), inset = colorpicker::RING_WIDTH_FRACTION * m;
     mGradient->setFrame(b);
     mGradient->setCornerRadius(b.width() / 2);
+    // The ring between the outer and the inner circle (even-odd).
     graphics::Path path;
-    path.moveTo({b.minX(), b.minY()});
-    path.addLineTo({b.maxX(), b.minY()});
-    path.addLineTo({b.maxX(), b.maxY()});
-    path.addLineTo({b.minX(), b.maxY()});
-    path.closeSubpath();
+    path.addEllipse(b);
     path.addEllipse({{b.minX() + inset, b.minY() + inset}, {b.width() - 2 * inset, b.height() - 2 * inset}});
     mMask->setPath(path);
     mMask->setFrame(b);

@@ -4,7 +4,7 @@
 // Rows are the bones' indices in decimal. The page reads the clip and the bone tool afresh at
 // every reload and keeps no model of its own. Main thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "platform/ui/ViewController.hpp"
 
