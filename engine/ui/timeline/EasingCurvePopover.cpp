@@ -1,22 +1,100 @@
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 
+#include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/CurveView.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace pemlark {
 namespace {
 
 constexpr double WIDTH = 483, HEIGHT = 321;
 constexpr double KIND_ROW = 18;  // the kind list's rows: 14 in the list's 256 points
+constexpr double HANDLE_SIZE = 16;
+
+bool hasIntensity(EasingCurve::Kind k) {
+    using K = EasingCurve::Kind;
+    return k == K::quadratic || k == K::cubic || k == K::quartic || k == K::quintic || k == K::elastic || k == K::back;
+}
 
 }  // namespace
+
+namespace timeline {
+
+graphics::Point easingControlPointLocation(Float2 control, const graphics::Rect& square) {
+    return {double(control.x) * square.width() + square.minX(), (1 - double(control.y)) * square.height() + square.minY()};
+}
+
+std::optional<Float2> easingControlPointAt(graphics::Point location, const graphics::Rect& square, bool overshoot) {
+    if (!(square.width() != 0 && square.height() != 0)) return std::nullopt;
+    const double rx = (location.x - square.minX()) / square.width();
+    const double ry = (location.y - square.minY()) / square.height();
+    if (!std::isfinite(rx) || !std::isfinite(ry)) return std::nullopt;
+    const double low = overshoot ? -0.5 : 0, high = overshoot ? 1.5 : 1;
+    return Float2{float(std::clamp(rx, 0.0, 1.0)), float(std::clamp(1 - ry, low, high))};
+}
+
+std::optional<EasingCurve> easingWithSetting(const EasingCurve& curve, EasingSetting setting, double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    EasingCurve next = curve;
+    switch (setting) {
+    case EasingSetting::intensity:
+        if (!hasIntensity(curve.kind)) return std::nullopt;
+        next.intensity = float(value);
+        break;
+    case EasingSetting::bounciness:
+        if (curve.kind != EasingCurve::Kind::bounce) return std::nullopt;
+        next.bounciness = float(value);
+        break;
+    case EasingSetting::firstBounceRatio:
+        if (curve.kind != EasingCurve::Kind::bounce) return std::nullopt;
+        next.firstBounceRatio = float(value);
+        break;
+    case EasingSetting::previousKeyframes: {
+        if (curve.kind != EasingCurve::Kind::loop) return std::nullopt;
+        // Truncated towards zero; beyond the integers it stops at the largest.
+        constexpr double largest = double(std::numeric_limits<int64_t>::max());
+        const double whole = std::max(std::trunc(value), 1.0);
+        next.previousKeyframes = whole >= largest ? std::numeric_limits<int64_t>::max() : int64_t(whole);
+        break;
+    }
+    }
+    return next;
+}
+
+EasingCurve easingWithoutOvershoot(const EasingCurve& curve) {
+    if (curve.kind != EasingCurve::Kind::custom) return curve;
+    EasingCurve next = curve;
+    next.outControl.y = std::clamp(next.outControl.y, 0.0f, 1.0f);
+    next.inControl.y = std::clamp(next.inControl.y, 0.0f, 1.0f);
+    return next;
+}
+
+EasingCurve customEasing(CustomEasingPreset preset) {
+    switch (preset) {
+    case CustomEasingPreset::linear: return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
+    case CustomEasingPreset::easeIn: return EasingCurve::custom({1, 0}, {1, 1});
+    case CustomEasingPreset::easeInOut: return EasingCurve::custom({2.0f / 3, 0}, {1.0f / 3, 1});
+    case CustomEasingPreset::easeOut: return EasingCurve::custom({0, 0}, {0, 1});
+    }
+    return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
+}
+
+}  // namespace timeline
 
 bool EasingCurvePopover::isShowing = false;
 
@@ -104,10 +182,61 @@ void EasingCurvePopover::refresh() {
         mKindButtons[i]->setBackgroundColor(selected ? std::optional<ui::Color>(c.accent.withAlphaComponent(0.3)) : std::nullopt);
     }
     const bool loop = current.rawType() == EasingCurveRawType::loop;
+    const bool custom = current.kind == EasingCurve::Kind::custom;
     if (mCurveView) {
         mCurveView->setHidden(loop);
         if (!loop) mCurveView->setCurve(CurveDataSource::easing(current));
+        if (custom) placeCustomHandles(current);
     }
+    for (const auto& handle : {mOutHandle, mInHandle})
+        if (handle) handle->setHidden(!custom);
+}
+
+void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {
+    const std::optional<graphics::Rect> square = mCurveView->square();
+    if (!mOutHandle) {
+        const auto e = editor.lock();
+        const auto history = e && e->history() ? e->history()->editHistory() : nullptr;
+        for (const int64_t id : {0, 1}) {
+            auto handle = GizmoHandle::make({.id = id,
+                                             .idX = float(id),
+                                             .idY = 0.5f,
+                                             .size = HANDLE_SIZE,
+                                             .parent = mCurveView,
+                                             .history = history,
+                                             .tappable = false,
+                                             .defaultAppearance = true});
+            handle->setDelegate(std::static_pointer_cast<EasingCurvePopover>(shared_from_this()));
+            handle->setAccessibilityIdentifier(id == 0 ? "timeline/easing/handle/out" : "timeline/easing/handle/in");
+            (id == 0 ? mOutHandle : mInHandle) = std::move(handle);
+        }
+    }
+    // Touches on the handles reach them even where they stand out of the popover.
+    if (const auto popover = std::dynamic_pointer_cast<Popover>(view()->superview()))
+        popover->options.hittestPassthroughViews =
+            std::vector<PopoverHittestPassthroughView>{{mOutHandle, true}, {mInHandle, true}};
+    if (!square) return;
+    mOutHandle->setCenter(timeline::easingControlPointLocation(curve.outControl, *square));
+    mInHandle->setCenter(timeline::easingControlPointLocation(curve.inControl, *square));
+}
+
+std::shared_ptr<ui::View> EasingCurvePopover::getDragSpaceView(GizmoHandle&) { return mCurveView; }
+
+void EasingCurvePopover::gizmoHandleDragged(GizmoHandle& handle) {
+    if (!propertyWrapper || !mCurveView) return;
+    std::optional<EasingCurve> current = propertyWrapper->get();
+    if (!current || current->kind != EasingCurve::Kind::custom) return;
+    const std::optional<graphics::Rect> square = mCurveView->square();
+    if (!square) return;
+    const auto e = editor.lock();
+    const auto prefs = e ? e->engine()->preferences() : nullptr;
+    const Float2 at = handle.dragLocation();
+    const std::optional<Float2> point =
+        timeline::easingControlPointAt({double(at.x), double(at.y)}, *square, prefs && prefs->customEasingAllowsOvershoot());
+    if (!point) return;
+    (handle.id == 0 ? current->outControl : current->inControl) = *point;
+    propertyWrapper->set(*current);
+    refresh();
 }
 
 }  // namespace pemlark
