@@ -1,13 +1,16 @@
 // The easing of selected keyframes as the timeline edits it: which keyframe the channel wrapper
 // reads and which it writes for channel, row and no selection, one named step per write whose
 // undo restores the stored clip; the easing popover's kinds keeping the mode, its custom curve
-// handles clamped with and without overshoot, and the settings' values (non-numbers refused,
-// the loop count truncated and saturated).
+// handles clamped with and without overshoot, the current curve's actions, and the settings'
+// values (non-numbers refused, the loop count truncated and saturated).
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -263,6 +266,45 @@ TEST_F(EasingPopoverTest, ADragOfAHandleWritesTheClampedPointAsOneStep) {
         EXPECT_EQ(test::storedClipRecords(clip()), before);
         history().reset();
     }
+}
+
+TEST_F(EasingPopoverTest, TheCurrentCurvesActionsSetTheDefaultCopyAndPaste) {
+    const auto titles = [](const ActionsPopover& menu) {
+        std::vector<std::string> out;
+        for (const auto& group : menu.actions)
+            for (const auto& action : group.actions) out.push_back(action.title);
+        return out;
+    };
+    const auto press = [](ActionsPopover& menu, const std::string& title) {
+        for (auto& group : menu.actions)
+            for (auto& action : group.actions)
+                if (action.title == title) return action.onPress(), true;
+        return false;
+    };
+    engine->preferences()->setDefaultEasingCurve(EasingCurve::linear());
+    screen->editContext->clipboard = Clipboard{};
+    const EasingCurve sine = EasingCurve::withMode(Kind::sine, EasingMode::easeOut);
+    auto p = popover(sine);
+    auto menu = p->makeCurrentCurveActions();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"easing_curve.set_default", "editor.copy"})) << "nothing to paste";
+    ASSERT_TRUE(press(*menu, "easing_curve.set_default"));
+    EXPECT_EQ(engine->preferences()->defaultEasingCurve(), sine);
+    ASSERT_TRUE(press(*menu, "editor.copy"));
+    ASSERT_TRUE(screen->editContext->clipboard.copiedEasing);
+    EXPECT_EQ(screen->editContext->clipboard.copiedEasing->easingCurve, sine);
+
+    // Another curve: the copied one pastes back as one step.
+    p->onOptionTapped(EasingCurveRawType::hold);
+    ASSERT_EQ(shown(), EasingCurve::hold());
+    menu = p->makeCurrentCurveActions();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"easing_curve.set_default", "editor.copy", "editor.paste"}));
+    const size_t steps = history().undoStack().size();
+    ASSERT_TRUE(press(*menu, "editor.paste"));
+    EXPECT_EQ(shown(), sine);
+    EXPECT_EQ(history().undoStack().size(), steps + 1);
+    menu = p->makeCurrentCurveActions();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"editor.copy", "editor.paste"})) << "already the default";
 }
 
 TEST(EasingSettings, ValuesReplaceOneSettingAndNonNumbersAreRefused) {

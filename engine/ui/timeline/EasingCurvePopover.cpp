@@ -3,11 +3,14 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/CurveView.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
@@ -122,8 +125,9 @@ void EasingCurvePopover::viewDidLoad() {
         auto button = Button::make(ui::ButtonType::system, {{14, 52 + KIND_ROW * double(raw)}, {120, KIND_ROW}});
         button->setTitleText(localized(localizationKey(type)));
         button->setAccessibilityIdentifier("timeline/easing/kind/" + std::string(localizationKey(type)));
-        button->setOnPress([weak, type] {
-            if (const auto p = weak.lock()) p->onOptionTapped(type);
+        const std::weak_ptr<Button> weakButton = button;
+        button->setOnPress([weak, type, weakButton] {
+            if (const auto p = weak.lock()) p->onOptionTapped(type, weakButton.lock());
         });
         view()->addSubview(button);
         mKindButtons.push_back(button);
@@ -150,14 +154,64 @@ void EasingCurvePopover::viewDidDisappear(bool animated) {
     isShowing = false;
 }
 
-void EasingCurvePopover::onOptionTapped(EasingCurveRawType type) {
+void EasingCurvePopover::onOptionTapped(EasingCurveRawType type, const std::shared_ptr<ui::View>& cell) {
     if (!propertyWrapper) return;
     const std::optional<EasingCurve> current = propertyWrapper->get();
-    if (!current || current->rawType() == type) return;
+    if (!current) return;
+    if (current->rawType() == type) {
+        if (!cell) return;
+        if (const auto menu = makeCurrentCurveActions())
+            (void)pemlark::present(*this, menu, cell, std::nullopt,
+                          {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
+                           PopoverArrowDirection::right, PopoverArrowDirection::none},
+                          true);
+        return;
+    }
     EasingCurve next = createInstance(type);
     if (const auto mode = current->easingMode(); mode && next.easingMode()) next.setMode(*mode);
     propertyWrapper->set(next);
     refresh();
+}
+
+std::shared_ptr<ActionsPopover> EasingCurvePopover::makeCurrentCurveActions() {
+    const auto e = editor.lock();
+    if (!e || !propertyWrapper) return nullptr;
+    const std::optional<EasingCurve> current = propertyWrapper->get();
+    if (!current) return nullptr;
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.width = 200;
+    menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    const std::weak_ptr<EasingCurvePopover> weak = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());
+    const EasingCurve curve = *current;
+    std::vector<ActionsPopover::Action> group;
+    const auto prefs = e->engine()->preferences();
+    if (prefs && !(prefs->defaultEasingCurve() == curve))
+        group.push_back({"easing_curve.set_default", nullptr, [weakEditor, curve] {
+                             if (const auto ed = weakEditor.lock())
+                                 if (const auto p = ed->engine()->preferences()) p->setDefaultEasingCurve(curve);
+                         }});
+    group.push_back({"editor.copy", nullptr, [weakEditor, curve] {
+                         const auto ed = weakEditor.lock();
+                         if (!ed) return;
+                         ed->clearClipboard();
+                         if (const auto context = ed->editContext()) {
+                             context->clipboard = Clipboard{};
+                             context->clipboard.copiedEasing = std::make_shared<const CopiedEasing>(CopiedEasing{curve});
+                         }
+                     }});
+    const auto context = e->editContext();
+    if (context && context->clipboard.copiedEasing)
+        group.push_back({"editor.paste", nullptr, [weak, weakEditor] {
+                             const auto p = weak.lock();
+                             const auto ed = weakEditor.lock();
+                             const auto ctx = ed ? ed->editContext() : nullptr;
+                             if (!p || !p->propertyWrapper || !ctx || !ctx->clipboard.copiedEasing) return;
+                             p->propertyWrapper->set(ctx->clipboard.copiedEasing->easingCurve);
+                             p->refresh();
+                         }});
+    menu->addGroupIfNotEmpty(std::move(group));
+    return menu;
 }
 
 void EasingCurvePopover::onModeChanged(EasingMode mode) {

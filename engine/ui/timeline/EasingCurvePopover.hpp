@@ -18,6 +18,7 @@ namespace pemlark {
 namespace ui {
 class Label;
 }
+class ActionsPopover;
 class AnimationEditor;
 class Button;
 class CurveView;
@@ -69,8 +70,11 @@ public:
     [[nodiscard]] const std::shared_ptr<GizmoHandle>& customCurveInHandle() const { return mInHandle; }
 
     // A kind other than the current one writes its default curve, in the current mode where both
-    // have one.
-    void onOptionTapped(EasingCurveRawType type);
+    // have one; the current kind's entry opens the current curve's actions at the entry.
+    void onOptionTapped(EasingCurveRawType type, const std::shared_ptr<ui::View>& cell = nullptr);
+    // The current curve's actions: make it the default (unless it is), copy it, paste a copied
+    // easing; none without an editor, a wrapper or a curve.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeCurrentCurveActions();
     void onModeChanged(EasingMode mode);
     void refresh();
 
