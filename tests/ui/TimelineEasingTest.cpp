@@ -7,6 +7,9 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
@@ -19,10 +22,14 @@
 #include "engine/toolkit/views/CurveView.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <vector>
@@ -185,6 +192,8 @@ TEST_F(EasingPopoverTest, AnotherKindWritesItsDefaultKeepingTheModeAndTheSameKin
         EXPECT_EQ(history().undoStack().size(), steps + (c.from == c.expected ? 0 : 1));
         const bool loop = c.expected.kind == Kind::loop;
         EXPECT_EQ(p->curveView()->isHidden(), loop) << "a loop has no curve to draw";
+        EXPECT_EQ(p->visualization()->isHidden(), loop);
+        EXPECT_EQ(p->preferredContentSize().width, loop ? 148 : 483);
         EXPECT_EQ(p->modeSelector()->isHidden(), !c.expected.easingMode());
     }
 }
@@ -305,6 +314,46 @@ TEST_F(EasingPopoverTest, TheCurrentCurvesActionsSetTheDefaultCopyAndPaste) {
     EXPECT_EQ(history().undoStack().size(), steps + 1);
     menu = p->makeCurrentCurveActions();
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"editor.copy", "editor.paste"})) << "already the default";
+}
+
+TEST_F(EasingPopoverTest, PicturesOfACustomCurveAndABounceInLightAndDark) {
+    for (const auto& [name, curve, theme] :
+         {std::tuple{"easing-custom-light", EasingCurve::custom({0.7f, 0.1f}, {0.2f, 1.2f}), Theme::light},
+          std::tuple{"easing-bounce-dark", EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), Theme::dark}}) {
+        setCurrentTheme(theme);
+        auto p = popover(curve);
+        auto w = std::make_shared<ui::Window>(graphics::Size{483, 321}, 2);
+        w->setOverrideUserInterfaceStyle(uiStyle(theme));
+        p->view()->setBackgroundColor(theme::colors().background_2);
+        w->addSubview(p->view());
+        w->update();
+        w->compositor().composeAll(ui::mediaTime());
+        auto png = w->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        EXPECT_GT(png->size(), 1000u);
+        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / (std::string(name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    setCurrentTheme(Theme::dark);
+}
+
+TEST(EasingPreview, TheDotRisesForSeventyThreeTicksThenFallsWithTheCurvesTiming) {
+    timeline::EasingPreviewState state;
+    const EasingCurve in = EasingCurve::withIntensity(Kind::quadratic, EasingMode::easeIn, 1);
+    std::vector<double> ys;
+    for (int i = 0; i < 73 * 2; ++i) ys.push_back(timeline::easingPreviewTick(state, in, 206));
+    EXPECT_NEAR(ys[0], 206 * (1 - in.ease(1.0 / 72)), 1e-3) << "the first tick starts at the bottom";
+    EXPECT_NEAR(ys[71], 0, 1e-3) << "tick 72 reaches the top";
+    EXPECT_NEAR(ys[72], 0, 1e-3) << "tick 73 begins the fall at the top";
+    EXPECT_NEAR(ys[72 + 36], 206 * in.ease(36.0 / 72), 1e-3) << "eased, not linear";
+    EXPECT_LT(ys[72 + 36], 206 * 0.5);
+    EXPECT_NEAR(ys[144], 206, 1e-3) << "down after the second sweep";
+    EXPECT_NEAR(ys[145], 206, 1e-3) << "and rising again from the bottom";
+    EXPECT_TRUE(state.reversed);
+    EXPECT_LT(timeline::easingPreviewTick(state, in, 206), 206);
 }
 
 TEST(EasingSettings, ValuesReplaceOneSettingAndNonNumbersAreRefused) {

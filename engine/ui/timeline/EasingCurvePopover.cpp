@@ -8,6 +8,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -28,6 +29,7 @@ namespace {
 constexpr double WIDTH = 483, HEIGHT = 321;
 constexpr double KIND_ROW = 18;  // the kind list's rows: 14 in the list's 256 points
 constexpr double HANDLE_SIZE = 16;
+constexpr double BASE_WIDTH = 148, CURVE_WIDTH_INCREASE = 335;
 
 bool hasIntensity(EasingCurve::Kind k) {
     using K = EasingCurve::Kind;
@@ -87,6 +89,16 @@ EasingCurve easingWithoutOvershoot(const EasingCurve& curve) {
     return next;
 }
 
+double easingPreviewTick(EasingPreviewState& state, const EasingCurve& easing, double height) {
+    state.currentFrame += 1;
+    if (state.currentFrame > EasingPreviewState::TICKS) {
+        state.currentFrame = 0;
+        state.reversed = !state.reversed;
+    }
+    const double p = easing.ease(double(state.currentFrame / EasingPreviewState::TICKS));
+    return state.reversed ? height * (1 - p) : height * p;
+}
+
 EasingCurve customEasing(CustomEasingPreset preset) {
     switch (preset) {
     case CustomEasingPreset::linear: return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
@@ -98,6 +110,42 @@ EasingCurve customEasing(CustomEasingPreset preset) {
 }
 
 }  // namespace timeline
+
+// A dot rising and falling with the curve's timing, a sweep each 1.2 s, on its own display timer.
+class EasingCurveMotionVisualization final : public ui::View {
+public:
+    static constexpr double SIZE = 20;
+
+    explicit EasingCurveMotionVisualization(graphics::Rect frame)
+        : ui::View(frame), mMovingPoint(std::make_shared<ui::View>(graphics::Rect{{0, 0}, {SIZE, SIZE}})) {
+        mMovingPoint->setBackgroundColor(theme::colors().accent_2);
+        mMovingPoint->layer().setCornerRadius(SIZE / 2);
+        mMovingPoint->setUserInteractionEnabled(false);
+        addSubview(mMovingPoint);
+    }
+    ~EasingCurveMotionVisualization() override {
+        if (mTimer) mTimer->setFire({});
+    }
+    // The timer holds the view weakly.
+    void start() {
+        const std::weak_ptr<ui::View> weak = weak_from_this();
+        mTimer = RenderTimer::make(timeline::EasingPreviewState::FPS, nullptr, [weak] {
+            if (const auto self = std::static_pointer_cast<EasingCurveMotionVisualization>(weak.lock())) self->tick();
+        });
+    }
+    void tick() {
+        graphics::Rect f = mMovingPoint->frame();
+        f.origin.y = timeline::easingPreviewTick(mState, easing, bounds().height());
+        mMovingPoint->setFrame(f);
+    }
+
+    EasingCurve easing = EasingCurve::linear();
+
+private:
+    timeline::EasingPreviewState mState;
+    std::shared_ptr<ui::View> mMovingPoint;
+    std::shared_ptr<RenderTimer> mTimer;
+};
 
 bool EasingCurvePopover::isShowing = false;
 
@@ -137,6 +185,10 @@ void EasingCurvePopover::viewDidLoad() {
     mCurveView->setTopInset(34);
     mCurveView->setAccessibilityIdentifier("timeline/easing/curve");
     view()->addSubview(mCurveView);
+    mVisualization = std::make_shared<EasingCurveMotionVisualization>(graphics::Rect{{448, 29}, {10, 206}});
+    mVisualization->setAccessibilityIdentifier("timeline/easing/preview");
+    view()->addSubview(mVisualization);
+    mVisualization->start();
     mModeSelector = SegmentedControl<EasingMode>::create({{localized("easing_curve.mode.ease_in"), EasingMode::easeIn},
                                                           {localized("easing_curve.mode.ease_in_out"), EasingMode::easeInOut},
                                                           {localized("easing_curve.mode.ease_out"), EasingMode::easeOut}});
@@ -237,6 +289,10 @@ void EasingCurvePopover::refresh() {
     }
     const bool loop = current.rawType() == EasingCurveRawType::loop;
     const bool custom = current.kind == EasingCurve::Kind::custom;
+    if (mVisualization) {
+        mVisualization->easing = current;
+        mVisualization->setHidden(loop);
+    }
     if (mCurveView) {
         mCurveView->setHidden(loop);
         if (!loop) mCurveView->setCurve(CurveDataSource::easing(current));
@@ -244,6 +300,10 @@ void EasingCurvePopover::refresh() {
     }
     for (const auto& handle : {mOutHandle, mInHandle})
         if (handle) handle->setHidden(!custom);
+    // The list alone, and the curve beside it unless it is a loop. The settings' width is added
+    // once the kinds' settings are shown.
+    const graphics::Size size{BASE_WIDTH + (loop ? 0 : CURVE_WIDTH_INCREASE), HEIGHT};
+    if (preferredContentSize() != size) setPreferredContentSize(size);
 }
 
 void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {
@@ -275,6 +335,8 @@ void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {
 }
 
 std::shared_ptr<ui::View> EasingCurvePopover::getDragSpaceView(GizmoHandle&) { return mCurveView; }
+
+std::shared_ptr<ui::View> EasingCurvePopover::visualization() const { return mVisualization; }
 
 void EasingCurvePopover::gizmoHandleDragged(GizmoHandle& handle) {
     if (!propertyWrapper || !mCurveView) return;

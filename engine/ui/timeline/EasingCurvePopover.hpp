@@ -19,6 +19,7 @@ namespace ui {
 class Label;
 }
 class ActionsPopover;
+class EasingCurveMotionVisualization;
 class AnimationEditor;
 class Button;
 class CurveView;
@@ -44,6 +45,18 @@ enum class EasingSetting : uint8_t { intensity, bounciness, firstBounceRatio, pr
 // A custom curve with both control points' y clamped into 0…1 (x kept); other kinds as they are.
 [[nodiscard]] EasingCurve easingWithoutOvershoot(const EasingCurve& curve);
 
+// The moving dot's preview: a tick counter and the sweep's direction (up first).
+struct EasingPreviewState {
+    static constexpr double FPS = 60;
+    static constexpr float DURATION = 1.2f;  // seconds per sweep
+    static constexpr float TICKS = float(FPS) * DURATION;
+    float currentFrame = 0;
+    bool reversed = true;
+};
+// One tick: the counter on, back to 0 and the other way after TICKS; gives the dot's y in a
+// preview of the height (the bottom when the sweep up begins).
+[[nodiscard]] double easingPreviewTick(EasingPreviewState& state, const EasingCurve& easing, double height);
+
 // The custom curve's presets.
 enum class CustomEasingPreset : uint8_t { linear, easeIn, easeInOut, easeOut };
 [[nodiscard]] EasingCurve customEasing(CustomEasingPreset preset);
@@ -68,6 +81,8 @@ public:
     // first custom curve shown, hidden for other kinds.
     [[nodiscard]] const std::shared_ptr<GizmoHandle>& customCurveOutHandle() const { return mOutHandle; }
     [[nodiscard]] const std::shared_ptr<GizmoHandle>& customCurveInHandle() const { return mInHandle; }
+    // The dot that moves with the curve's timing; hidden for a loop.
+    [[nodiscard]] std::shared_ptr<ui::View> visualization() const;
 
     // A kind other than the current one writes its default curve, in the current mode where both
     // have one; the current kind's entry opens the current curve's actions at the entry.
@@ -94,6 +109,7 @@ private:
     std::shared_ptr<SegmentedControl<EasingMode>> mModeSelector;
     std::vector<std::shared_ptr<Button>> mKindButtons;
     std::shared_ptr<GizmoHandle> mOutHandle, mInHandle;
+    std::shared_ptr<EasingCurveMotionVisualization> mVisualization;
 
     void placeCustomHandles(const EasingCurve& curve);
 };
