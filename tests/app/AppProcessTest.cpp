@@ -28,6 +28,8 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <csignal>
 #include <fstream>
@@ -225,6 +227,47 @@ protected:
                                  "xdotool windowmove \"$w\" 0 0' && sleep 0.6 && DISPLAY=" + display.name() +
                                  " import -window root " + test::shellQuoted(file)),
                   0);
+    }
+    // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
+    // its canvas size.
+    std::pair<std::optional<IntRect>, Resolution> demoInk() {
+        const GUID demo = ProjectManager::demoProjectId;
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return {std::nullopt, {}};
+        library().openProject(project, services());
+        const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        if (!clip || !resources) {
+            ADD_FAILURE() << "the demo's scene does not load";
+            return {std::nullopt, {}};
+        }
+        std::optional<IntRect> ink;
+        for (const auto& [id, layer] : clip->layers) {
+            const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
+            const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
+            if (!shared) continue;
+            const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+            if (!texture) {
+                ADD_FAILURE() << "a pixel layer's texture does not load";
+                continue;
+            }
+            const Int2 size = texture->size();
+            const auto format = texture->mtlTexture()->pixelFormat();
+            const size_t bpp = gpu::bytesPerPixel(format);
+            std::vector<std::byte> texels(size_t(size.x * size.y) * bpp);
+            Texture::getPixelData(*texture, std::nullopt, 0, texels);
+            for (int64_t y = 0; y < size.y; ++y)
+                for (int64_t x = 0; x < size.x; ++x) {
+                    if (gpu::readTexel(format, texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f) continue;
+                    const Int2 p = shared->contentArea.origin + Int2{x, y};
+                    ink = ink ? ink->unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
+                }
+            engine->resourceManager()->release(*texture);
+        }
+        const Resolution canvas = clip->resolution;
+        library().closeProject(*project, services());
+        return {ink, canvas};
     }
     // As large as the window, for the screenshots.
     ui::test::VirtualDisplay display{"1440x900x24"};
@@ -444,6 +487,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, "library/item/" + demo.text());
@@ -492,41 +536,70 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
 
     // Reopened headless: the ink lies left of and above the canvas's centre only.
     engine = Engine::make();
-    library().loadProjects();
-    const std::shared_ptr<Project> project = library().getProject(demo);
-    ASSERT_TRUE(project);
-    library().openProject(project, services());
-    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
-    ASSERT_TRUE(clip);
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
-    ASSERT_TRUE(resources);
-    IntRect ink{0, 0, 0, 0};
-    bool any = false;
-    for (const auto& [id, layer] : clip->layers) {
-        const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
-        const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
-        if (!shared) continue;
-        const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
-        ASSERT_TRUE(texture);
-        const Int2 size = texture->size();
-        std::vector<std::byte> texels(size_t(size.x * size.y) * gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat()));
-        Texture::getPixelData(*texture, std::nullopt, 0, texels);
-        const size_t bpp = gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat());
-        for (int64_t y = 0; y < size.y; ++y)
-            for (int64_t x = 0; x < size.x; ++x) {
-                if (gpu::readTexel(texture->mtlTexture()->pixelFormat(), texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f)
-                    continue;
-                const Int2 p = shared->contentArea.origin + Int2{x, y};
-                ink = any ? ink.unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
-                any = true;
-            }
-        engine->resourceManager()->release(*texture);
-    }
-    ASSERT_TRUE(any) << "the first stroke is there";
-    const Resolution canvas = clip->resolution;
-    EXPECT_LT(ink.origin.x + ink.size.x, canvas.width / 2) << "nothing of the undone stroke";
-    EXPECT_LT(ink.origin.y + ink.size.y, canvas.height / 2);
-    library().closeProject(*project, services());
+    const auto [ink, canvas] = demoInk();
+    ASSERT_TRUE(ink) << "the first stroke is there";
+    EXPECT_LT(ink->origin.x + ink->size.x, canvas.width / 2) << "nothing of the undone stroke";
+    EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
+}
+
+TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    // Opens the demo, runs the session, goes back to the projects and quits.
+    const auto session = [&](const std::function<void()>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+        work();
+        const auto projects = waitForView(uiMap, "editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(clickCentre(display.name(), *projects));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    const auto transformTool = [&] {
+        const auto item = waitForView(uiMap, "editor/tool/pointer");
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickCentre(display.name(), *item));
+    };
+
+    // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
+    session([&] {
+        ASSERT_TRUE(dragInWindow(display.name(), {250, 300}, {350, 320}));
+        ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+        transformTool();
+        screenshot("transform-session-1-gizmo");
+        ASSERT_TRUE(dragInWindow(display.name(), {300, 310}, {700, 560}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("transform-session-2-moved");
+    });
+    engine = Engine::make();
+    const auto [moved, canvas] = demoInk();
+    ASSERT_TRUE(moved);
+    EXPECT_GT(moved->origin.x, canvas.width / 2) << "the whole stroke went right of the centre";
+    EXPECT_GT(moved->origin.y, canvas.height / 2);
+
+    // Dragged back and undone once: the one step takes the whole drag, and the stroke stays put.
+    engine.reset();
+    session([&] {
+        transformTool();
+        ASSERT_TRUE(dragInWindow(display.name(), {700, 560}, {300, 310}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("transform-session-3-undone");
+    });
+    engine = Engine::make();
+    const auto [kept, unused] = demoInk();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *moved);
 }
 
 

@@ -1,8 +1,13 @@
-// Bone rigs on plain values: the limit clamp, poses in parents' frames, inverse kinematics on
-// seeded chains, and chains that feed back into their targets, also on damaged rigs.
+// Bone rigs on plain values: the limit clamp, poses in parents' frames, skinning matrices beside
+// GLM's, inverse kinematics on seeded chains, and chains that feed back into their targets, also on
+// damaged rigs.
 #include "engine/effects/BoneRig.hpp"
 
 #include <gtest/gtest.h>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/glm.hpp>
+#include <glm/gtx/matrix_transform_2d.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +115,68 @@ TEST(BoneRig, BonesArePlacedInTheirParentsFrames) {
         EXPECT_NEAR(m.d, 1, 1e-5f);
         EXPECT_NEAR(m.tx, 0, 1e-4f);
         EXPECT_NEAR(m.ty, 0, 1e-4f);
+    }
+}
+
+// A bone's frame by GLM: translate, rotate, then stretch the bone's own axis by its length.
+glm::mat3 glmFrame(Float2 position, float rotation, float length) {
+    return glm::scale(glm::rotate(glm::translate(glm::mat3(1), glm::vec2(position.x, position.y)), rotation),
+                      glm::vec2(length, 1));
+}
+
+// The world frames of a rig whose poses are parent-relative (position in the parent's frame,
+// rotation added unless independent, length absolute).
+std::vector<glm::mat3> glmWorldFrames(const std::vector<Bone>& bones, const std::vector<BonePose>& local) {
+    std::vector<glm::mat3> frames;
+    std::vector<float> rotations;
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const BonePose& p = local[i];
+        const int64_t parent = bones[i].parentIndex;
+        glm::vec2 position(p.position.x, p.position.y);
+        float rotation = p.rotation;
+        if (parent >= 0) {
+            position = glm::vec2(frames[size_t(parent)] * glm::vec3(position, 1));
+            if (!bones[i].constraints.independentRotation) rotation += rotations[size_t(parent)];
+        }
+        frames.push_back(glmFrame({position.x, position.y}, rotation, p.scale));
+        rotations.push_back(rotation);
+    }
+    return frames;
+}
+
+TEST(BoneRig, SkinningMatricesAreTheWorldPoseAfterTheInverseBindPoseAsGlmComputesThem) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> place(-2, 2), turn(-3, 3), length(0.5f, 60), point(-100, 100);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // 12 bones, each a root or the child of an earlier one; the animated poses differ from
+        // the bind poses in every value.
+        std::vector<Bone> bones;
+        std::vector<BonePose> local;
+        for (int64_t i = 0; i < 12; ++i) {
+            const int64_t parent = std::uniform_int_distribution<int64_t>(-1, i - 1)(random);
+            bones.push_back(rigBone({place(random), place(random)}, turn(random), length(random), parent));
+            bones.back().constraints.independentRotation = random() % 4 == 0;
+            local.push_back({{place(random), place(random)}, turn(random), length(random)});
+        }
+        std::vector<BonePose> bind;
+        for (const Bone& b : bones) bind.push_back(b.bindPose);
+        const std::vector<glm::mat3> world = glmWorldFrames(bones, local), bindWorld = glmWorldFrames(bones, bind);
+        BoneRigPose pose;
+        poseBoneRig(bones, local, 0.1f, pose);
+        ASSERT_EQ(pose.skinningMatrices.size(), bones.size());
+        for (size_t i = 0; i < bones.size(); ++i) {
+            SCOPED_TRACE(i);
+            const glm::mat3 expected = world[i] * glm::inverse(bindWorld[i]);
+            for (int k = 0; k < 3; ++k) {
+                const Float2 p{point(random), point(random)};
+                const Float2 ours = pose.skinningMatrices[i] * p;
+                const glm::vec3 theirs = expected * glm::vec3(p.x, p.y, 1);
+                const float tolerance = 1e-3f * (1 + std::abs(theirs.x) + std::abs(theirs.y));
+                EXPECT_NEAR(ours.x, theirs.x, tolerance);
+                EXPECT_NEAR(ours.y, theirs.y, tolerance);
+            }
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // The bone rig and the perspective, warp and mesh effects in a clip: their timeline channels and
 // names, their frame updates, the bones moving a grid or a mesh, the layers a rig can reach, and
-// the offscreen passes they record.
+// the offscreen passes and direct draws they record; the warp's patch beside numpy's evaluation of it.
+#include "engine/effects/DeformationPasses.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -13,12 +15,21 @@
 #include "engine/render/TargetNodes.hpp"
 
 #include "tests/testkit/ModelTestSupport.hpp"
+#include "tests/testkit/RenderingTestSupport.hpp"
+#include "tests/testkit/ResourcesTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
+#include <span>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pemlark::deformation_effects_test {
 namespace {
@@ -136,8 +147,11 @@ TEST(DeformationEffects, UpdatesTweenOnlyTheirOwnPointsChannels) {
     EXPECT_FLOAT_EQ(w.warp.offsets[6].x, 0.3f);
     EXPECT_FLOAT_EQ(w.warp.offsets[6].y, 0.5f);
     EXPECT_FALSE(w.isSkinned);
-    for (size_t k = 0; k < 16; ++k)
-        if (k != 6) EXPECT_EQ(w.warp.offsets[k], Float2{}) << k;
+    for (size_t k = 0; k < 16; ++k) {
+        if (k != 6) {
+            EXPECT_EQ(w.warp.offsets[k], Float2{}) << k;
+        }
+    }
     const MeshData m = scene.renderData(*mesh).mesh;
     ASSERT_EQ(m.vertices.size(), 5u);
     EXPECT_EQ(m.vertices[2], (CompositeVertex{{0, 20}, {0, 10}})) << "the uv keeps the stored place";
@@ -423,6 +437,182 @@ TEST(DeformationEffects, PassesDrawTheInputIntoATargetOfTheDeformedBounds) {
     EXPECT_EQ((*meshNode.uvRemapping * Float2{50, 100}), (Float2{0.5f, 1}));
     EXPECT_EQ((meshNode.mvp * Float2{10, 10}), (Float2{-1, 1})) << "the content's origin at the target's corner";
     EXPECT_TRUE(aa->value());
+}
+
+// A pixel layer "P" over a temporary 40 × 30 texture, with the effects `add` attaches, drawn by
+// the layer renderer: what the queue holds.
+struct DrawnLayer {
+    test::RenderingScene scene;
+    std::shared_ptr<PixelLayer> layer = scene.add<PixelLayer>("P");
+    std::shared_ptr<Shared<bool>> aa = std::make_shared<Shared<bool>>(false);
+    RenderQueue queue;
+    int64_t segments = 0;
+    std::vector<const CompositeNode*> composites;
+
+    template <class Add>
+    explicit DrawnLayer(Add&& add) {
+        layer->temporaryTexture = PixelLayer::TemporaryTexture{test::sharedNamed("t", {0, 0, 40, 30}), {0, 0, 40, 30}};
+        scene.context.needsScreenSpaceAA = aa;
+        add(scene, *layer);
+        const LayerRenderOverrideContext fade{0.25f, BlendMode::screen};
+        LayerRenderUtils::render(*layer, scene.context, &fade, queue);
+        for (const auto& node : queue.nodes) {
+            if (node.type() == RenderNodeType::beginDisplaySegment) ++segments;
+            if (node.type() == RenderNodeType::composite) composites.push_back(&node.as<CompositeNode>());
+        }
+    }
+};
+
+TEST(DeformationEffects, APixelLayerWithOneDeformationIsDrawnInItsOwnComposite) {
+    using Scene = test::RenderingScene;
+    const PerspectiveTransformOffsets moved{{-0.5f, 0}, {}, {}, {0.1f, 0.2f}};
+    WarpTransformOffsets bent = WarpTransformOffsets::identityGrid(4, 4);
+    bent.offsets[5] = {0.1f, -0.1f};
+    const auto perspective = [&](Scene& s, PixelLayer& l) {
+        auto e = s.addEffect<PerspectiveEffect>(l, "e");
+        s.set->withRenderData<PerspectiveEffect::RenderData>(e->id(), [&](auto& d) { d.perspective = moved; });
+    };
+    const auto warp = [&](Scene& s, PixelLayer& l) {
+        auto e = s.addEffect<WarpEffect>(l, "e");
+        s.set->withRenderData<WarpEffect::RenderData>(e->id(), [&](auto& d) { d.warp = bent; });
+    };
+    const auto mesh = [](size_t points) {
+        return [points](Scene& s, PixelLayer& l) {
+            auto e = s.addEffect<MeshEffect>(l, "e");
+            const std::vector<Float2> all{{0, 0}, {40, 0}, {0, 30}, {40, 30}};
+            s.set->withRenderData<MeshEffect::RenderData>(e->id(), [&](auto& d) {
+                buildMeshData(d.mesh, std::span(all).first(points), std::vector<uint16_t>{0, 1, 2, 1, 3, 2});
+            });
+        };
+    };
+
+    {
+        SCOPED_TRACE("perspective");
+        const DrawnLayer drawn(perspective);
+        EXPECT_EQ(drawn.segments, 0);
+        ASSERT_EQ(drawn.composites.size(), 1u);
+        EXPECT_EQ(drawn.composites[0]->distortOffsets, moved);
+        EXPECT_FALSE(drawn.composites[0]->mesh);
+        EXPECT_EQ(drawn.composites[0]->aaMode, AAMode::quadEdgeAA);
+        EXPECT_FLOAT_EQ(drawn.composites[0]->opacity, 0.25f) << "the caller's overrides apply";
+        EXPECT_EQ(drawn.composites[0]->blendMode, BlendMode::screen);
+        EXPECT_TRUE(drawn.aa->value());
+    }
+    {
+        SCOPED_TRACE("warp");
+        const DrawnLayer drawn(warp);
+        EXPECT_EQ(drawn.segments, 0);
+        ASSERT_EQ(drawn.composites.size(), 1u);
+        EXPECT_EQ(drawn.composites[0]->warpOffsets, bent);
+        EXPECT_FALSE(drawn.composites[0]->distortOffsets);
+        EXPECT_TRUE(drawn.aa->value());
+    }
+    {
+        SCOPED_TRACE("mesh");
+        const DrawnLayer drawn(mesh(4));
+        EXPECT_EQ(drawn.segments, 0);
+        ASSERT_EQ(drawn.composites.size(), 1u);
+        const CompositeNode& node = *drawn.composites[0];
+        ASSERT_TRUE(node.mesh);
+        EXPECT_EQ(node.mesh->indices.size(), 6u);
+        EXPECT_TRUE(node.clampOutsideSamplesToZero);
+        EXPECT_EQ(node.aaMode, AAMode::none);
+        ASSERT_TRUE(node.uvRemapping);
+        EXPECT_EQ((*node.uvRemapping * Float2{20, 30}), (Float2{0.5f, 1})) << "layer space to the texture's area";
+        EXPECT_FLOAT_EQ(node.opacity, 0.25f);
+    }
+    {
+        SCOPED_TRACE("a mesh of two points draws the layer as it is");
+        const DrawnLayer drawn(mesh(2));
+        EXPECT_EQ(drawn.segments, 0);
+        ASSERT_EQ(drawn.composites.size(), 1u);
+        EXPECT_FALSE(drawn.composites[0]->mesh);
+        EXPECT_FALSE(drawn.composites[0]->distortOffsets);
+        EXPECT_FLOAT_EQ(drawn.composites[0]->opacity, 0.25f);
+    }
+    {
+        SCOPED_TRACE("corners that make no quad draw nothing");
+        const DrawnLayer drawn([](Scene& s, PixelLayer& l) {
+            auto e = s.addEffect<PerspectiveEffect>(l, "e");
+            s.set->withRenderData<PerspectiveEffect::RenderData>(e->id(), [](auto& d) { d.perspective.p0 = {2, 2}; });
+        });
+        EXPECT_TRUE(drawn.queue.nodes.empty());
+    }
+    // Through the offscreen pass: a second render effect, and a warp on a layer its bones deform.
+    for (const auto& [what, add] :
+         std::vector<std::pair<const char*, std::function<void(Scene&, PixelLayer&)>>>{
+             {"a second effect",
+              [&](Scene& s, PixelLayer& l) {
+                  s.addEffect<test::ProbeEffect>(l, "probe");
+                  perspective(s, l);
+              }},
+             {"a warp on a skinned layer",
+              [&](Scene& s, PixelLayer& l) {
+                  s.set->withRenderData<PixelLayer::RenderData>(l.id(), [](auto& d) {
+                      d.skinningData = PixelLayer::RenderData::SkinningData{WarpTransformOffsets::identityGrid(4, 4)};
+                  });
+                  warp(s, l);
+              }}}) {
+        SCOPED_TRACE(what);
+        const DrawnLayer drawn(add);
+        EXPECT_GE(drawn.segments, 1);
+        EXPECT_GE(drawn.composites.size(), 2u);
+    }
+
+    // Layers of other kinds, and a mesh with no texture to draw, are left to the pass.
+    test::RenderingScene scene;
+    auto path = scene.add<PathLayer>("path");
+    auto bare = scene.add<PixelLayer>("bare");
+    const PerspectiveEffect p(g("p"));
+    const WarpEffect w(g("w"));
+    const MeshEffect m(g("m"));
+    for (const RenderEffect* effect : std::initializer_list<const RenderEffect*>{&p, &w, &m}) {
+        RenderQueue queue;
+        EXPECT_FALSE(effect->renderDirectly(*path, queue, scene.context, nullptr));
+        EXPECT_TRUE(queue.nodes.empty());
+    }
+    RenderQueue queue;
+    EXPECT_FALSE(m.renderDirectly(*bare, queue, scene.context, nullptr));
+    EXPECT_TRUE(p.renderDirectly(*bare, queue, scene.context, nullptr)) << "handled, nothing to draw";
+    EXPECT_TRUE(queue.nodes.empty());
+}
+
+TEST(DeformationEffects, TheWarpPatchIsTheBernsteinBlendOfItsGridAsNumpyEvaluatesIt) {
+    if (test::runShell("/usr/bin/python3 -c 'import numpy'") != 0)
+        GTEST_SKIP() << "python3-numpy is needed (scripts/install-deps)";
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> offset(-0.6f, 0.6f), depth(-1, 1), unit(0, 1);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        WarpTransformOffsets grid = WarpTransformOffsets::identityGrid(4, 4);
+        for (Float2& o : grid.offsets) o = {offset(random), offset(random)};
+        for (float& z : grid.zOffsets) z = depth(random);
+        std::vector<Float2> points{{0, 0}, {1, 1}, {1, 0}};
+        for (int k = 0; k < 60; ++k) points.push_back({unit(random), unit(random)});
+        std::ostringstream input;
+        input.precision(9);
+        for (const Float2 o : grid.offsets) input << o.x << ' ' << o.y << ' ';
+        input << '\n';
+        for (const float z : grid.zOffsets) input << z << ' ';
+        input << '\n';
+        for (const Float2 p : points) input << p.x << ' ' << p.y << '\n';
+        std::string output;
+        ASSERT_EQ(test::runShell("printf '%s' " + test::shellQuoted(input.str()) + " | /usr/bin/python3 " +
+                                     test::shellQuoted(std::string(PEMLARK_MODEL_TEST_DIR) + "/warp_patch.py"),
+                                 &output),
+                  0)
+            << output;
+        std::istringstream lines(output);
+        for (const Float2 p : points) {
+            SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y);
+            float x = 0, y = 0, z = 0;
+            ASSERT_TRUE(lines >> x >> y >> z);
+            const Float3 ours = grid.warp(p);
+            EXPECT_NEAR(ours.x, x, 1e-4f);
+            EXPECT_NEAR(ours.y, y, 1e-4f);
+            EXPECT_NEAR(ours.z, z, 1e-4f);
+        }
+    }
 }
 
 }  // namespace

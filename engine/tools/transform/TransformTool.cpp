@@ -74,6 +74,13 @@ TransformTool::~TransformTool() = default;
 
 void TransformTool::setState(TransformToolState state) { storeState(mState, std::move(state)); }
 
+void TransformTool::effectWasSelected(const BaseLayer& effect) {
+    if (effect.type() == LayerType::perspectiveEffect) scalingMode = ScalingMode::perspective;
+    else if (effect.type() == LayerType::warpEffect) scalingMode = ScalingMode::warp;
+    else return;
+    toolStateDidChange();
+}
+
 void TransformTool::ensureSubTools() {
     if (mTransformableLayerTransformSubTool) return;
     const std::weak_ptr<TransformTool> self = weak_from_this();

@@ -55,6 +55,8 @@ public:
     void setState(TransformToolState state);
     void saveState(EditorState& state) const override { state.transformToolState = mState; }
     void restoreState(const EditorState& state) override { setState(state.transformToolState); }
+    // A perspective or warp effect puts the tool in its perspective or warp mode.
+    void effectWasSelected(const BaseLayer& effect) override;
 
     // What other parts set plainly: the effect panels the mode, a paste the layer to merge, the
     // onion-skin panel the out-of-peg index, sub-tools the temporary-actions mark.

@@ -123,6 +123,20 @@ std::shared_ptr<SizedFutureTextureHandle> PerspectiveEffect::render(const std::s
     return gridPass(input, queue, context, bounds, [&](CompositeNode& node) { node.distortOffsets = corners; });
 }
 
+bool PerspectiveEffect::renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                       const LayerRenderOverrideContext* overrides) const {
+    const auto* pixel = dynamic_cast<const PixelLayer*>(&layer);
+    if (!pixel) return false;
+    PerspectiveTransformOffsets corners = perspective;
+    if (context.renderData)
+        corners = context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.perspective; });
+    if (!corners.isValid()) return true;
+    PixelLayer::Deformation deformation;
+    deformation.distortOffsets = corners;
+    pixel->renderDeformed(context, overrides, queue, deformation);
+    return true;
+}
+
 // Warp.
 
 WarpEffect::WarpEffect(GUID id) : RenderEffectLayer(std::move(id)) { name = localized("layer.warp"); }
@@ -178,6 +192,16 @@ std::shared_ptr<SizedFutureTextureHandle> WarpEffect::render(const std::shared_p
         node.warpOffsets = grid;
         node.renderWarpGrid = false;
     });
+}
+
+bool WarpEffect::renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                const LayerRenderOverrideContext* overrides) const {
+    const auto* pixel = dynamic_cast<const PixelLayer*>(&layer);
+    if (!pixel || !context.renderData || pixel->hasSkinningData(*context.renderData)) return false;
+    PixelLayer::Deformation deformation;
+    deformation.warpOffsets = context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.warp; });
+    pixel->renderDeformed(context, overrides, queue, deformation);
+    return true;
 }
 
 void WarpEffect::updateSkinning(LayerUpdateContext& context, const SkinningData& skinning, const BaseLayer& layer) const {
@@ -255,6 +279,26 @@ std::shared_ptr<SizedFutureTextureHandle> MeshEffect::render(const std::shared_p
     std::shared_ptr<SizedFutureTextureHandle> output = pushDeformationPass(queue, std::move(node), size, context.pixelFormat);
     if (context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
     return output;
+}
+
+bool MeshEffect::renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                const LayerRenderOverrideContext* overrides) const {
+    const auto* pixel = dynamic_cast<const PixelLayer*>(&layer);
+    if (!pixel || !context.renderData) return false;
+    const std::optional<SharedTexture> texture = pixel->textureToDraw(context);
+    if (!texture) return false;
+    auto mesh = std::make_shared<MeshData>(
+        context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.mesh; }));
+    // Too few points for a triangle: the layer as it is, as the offscreen pass hands it on.
+    if (mesh->vertices.size() < 3 || mesh->indices.size() < 3) {
+        pixel->render(context, overrides, queue);
+        return true;
+    }
+    PixelLayer::Deformation deformation;
+    deformation.uvRemapping = meshUVRemapping(Rect(texture->contentArea));
+    deformation.mesh = std::move(mesh);
+    pixel->renderDeformed(context, overrides, queue, deformation);
+    return true;
 }
 
 void MeshEffect::updateSkinning(LayerUpdateContext& context, const SkinningData& skinning, const BaseLayer& layer) const {

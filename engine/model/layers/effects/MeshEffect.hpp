@@ -59,6 +59,10 @@ public:
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;
+    // A pixel layer drawn through the mesh in its own composite, undeformed below 3 vertices or
+    // indices; false for other kinds and a pixel layer without a texture.
+    [[nodiscard]] bool renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                      const LayerRenderOverrideContext* overrides) const override;
     // Moves the vertices with the bones (their uv stay).
     void updateSkinning(LayerUpdateContext& context, const SkinningData& skinning, const BaseLayer& layer) const override;
     // The triangles of the indices, sorted, without the deleted ones.

@@ -34,6 +34,10 @@ public:
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;
+    // A pixel layer drawn through its corners in its own composite (nothing when they do not
+    // make a quad, still handled); false for other kinds.
+    [[nodiscard]] bool renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                      const LayerRenderOverrideContext* overrides) const override;
 
     PerspectiveTransformOffsets perspective;
 };

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,
                                                                    const EffectRenderContext& context) const override;
+    // A pixel layer drawn through the grid in its own composite; false for other kinds and for a
+    // pixel layer the bones deform.
+    [[nodiscard]] bool renderDirectly(const BaseLayer& layer, RenderQueue& queue, const LayerRenderContext& context,
+                                      const LayerRenderOverrideContext* overrides) const override;
     // Moves the grid, placed on the bound layer's bounds, with the bones; marks it skinned.
     void updateSkinning(LayerUpdateContext& context, const SkinningData& skinning, const BaseLayer& layer) const override;
     // A copy of the evaluated grid, and whether bones deform it.

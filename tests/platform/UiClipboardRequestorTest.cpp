@@ -1,0 +1,43 @@
+// A program that asks for our clipboard and closes its window before the answer comes: the
+// owner's replies then meet a window that is gone, which must cost nothing but that reply.
+#include "platform/ui/Pasteboard.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace pemlark::ui {
+namespace {
+
+// Asks for the clipboard as target, then leaves at once, window and connection.
+void requestAndVanish(const std::string& displayName, const char* target) {
+    ::Display* d = XOpenDisplay(displayName.c_str());
+    ASSERT_NE(d, nullptr);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False),
+                      XInternAtom(d, "VANISHING_REPLY", False), w, CurrentTime);
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+}
+
+TEST(UiClipboardRequestor, ARequestorGoneBeforeTheReplyLeavesTheOwnerServing) {
+    test::VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb is needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip") != 0) GTEST_SKIP() << "no xclip (scripts/install-deps)";
+    ASSERT_TRUE(Pasteboard::connectToDesktop(display.name()).ok());
+    Pasteboard& p = Pasteboard::general();
+    p.setString("still served");
+    for (const char* target : {"UTF8_STRING", "TARGETS", "STRING", "UTF8_STRING"}) requestAndVanish(display.name(), target);
+
+    std::string out;
+    EXPECT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " timeout 20 xclip -selection clipboard -o -target UTF8_STRING", &out), 0);
+    EXPECT_EQ(out, "still served");
+    Pasteboard::disconnectFromDesktop();
+}
+
+}  // namespace
+}  // namespace pemlark::ui
