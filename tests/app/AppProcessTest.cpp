@@ -19,6 +19,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
+#include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -29,7 +30,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <mutex>
 #include <csignal>
 #include <fstream>
@@ -134,8 +137,9 @@ std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path
 }
 
 // Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
+                                               std::chrono::seconds limit = PROCESS_LIMIT) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& [id, frame] : readUiMap(map))
             if (id.rfind(prefix, 0) == 0) return frame;
@@ -151,6 +155,17 @@ bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
     return test::runShell("DISPLAY=" + display +
                           " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
                           "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+}
+
+// Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
+// the list still reloads. It clicks again only while the cell is listed and no editor is up.
+bool openFromStartScreen(const std::string& display, const std::filesystem::path& map, const std::string& cell) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tile = waitForView(map, cell);
+        if (!tile || !clickCentre(display, *tile)) return false;
+        if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
+    }
+    return false;
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
@@ -268,6 +283,43 @@ protected:
         const Resolution canvas = clip->resolution;
         library().closeProject(*project, services());
         return {ink, canvas};
+    }
+    // Where the document shows in the window: the box of its white paper in a screenshot (the
+    // window sits at the screen's corner, so screen and window points agree).
+    std::optional<std::array<double, 4>> documentOnScreen() const {
+        const auto view = waitForView(uiMap, "editor/canvas");
+        if (!view) return std::nullopt;
+        const std::string file = (test::engineTestRoot() / "document.png").string();
+        // Once the editor's first fit has settled.
+        if (test::runShell("sleep 0.6 && DISPLAY=" + display.name() + " import -window root " + test::shellQuoted(file)) != 0)
+            return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return std::nullopt;
+        // The longest white run across the view's middle row, then down the middle of that run:
+        // icons and labels over the canvas are shorter runs.
+        const auto white = [&](long x, long y) {
+            const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+            return std::to_integer<int>(px[0]) >= 250 && std::to_integer<int>(px[1]) >= 250 && std::to_integer<int>(px[2]) >= 250;
+        };
+        const auto longestRun = [](long from, long to, const std::function<bool(long)>& in) {
+            std::pair<long, long> best{0, -1};
+            for (long i = from, start = from; i <= to; ++i) {
+                if (i < to && in(i)) continue;
+                if (i - start > best.second - best.first + 1) best = {start, i - 1};
+                start = i + 1;
+            }
+            return best;
+        };
+        const long width = long(picture->width), height = long(picture->height);
+        const long midY = std::clamp((*view)[1] + (*view)[3] / 2, 0L, height - 1);
+        const auto [left, right] = longestRun(0, width, [&](long x) { return white(x, midY); });
+        if (right - left < 100) return std::nullopt;
+        const long midX = (left + right) / 2;
+        const auto [top, bottom] = longestRun(0, height, [&](long y) { return white(midX, y); });
+        if (bottom - top < 100) return std::nullopt;
+        return std::array<double, 4>{double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
     }
     // As large as the window, for the screenshots.
     ui::test::VirtualDisplay display{"1440x900x24"};
@@ -490,9 +542,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
         // Left of and above the canvas's centre; the second stroke right of and below it.
@@ -552,9 +602,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         work();
         const auto projects = waitForView(uiMap, "editor/projects");
@@ -570,13 +618,21 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         ASSERT_TRUE(clickCentre(display.name(), *item));
     };
 
+    // A point of the document shown, by fractions of its width and height.
+    std::optional<std::array<double, 4>> paper;
+    const auto at = [&](double fx, double fy) {
+        return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+    };
+
     // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
     session([&] {
-        ASSERT_TRUE(dragInWindow(display.name(), {250, 300}, {350, 320}));
+        paper = documentOnScreen();
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.2, 0.25), at(0.35, 0.3)));
         ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
         transformTool();
         screenshot("transform-session-1-gizmo");
-        ASSERT_TRUE(dragInWindow(display.name(), {300, 310}, {700, 560}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.275, 0.275), at(0.675, 0.675)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         screenshot("transform-session-2-moved");
     });
@@ -585,12 +641,15 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
     ASSERT_TRUE(moved);
     EXPECT_GT(moved->origin.x, canvas.width / 2) << "the whole stroke went right of the centre";
     EXPECT_GT(moved->origin.y, canvas.height / 2);
+    // By the mouse's delta: the stroke's middle at (0.275, 0.275) of the paper goes 0.4 further.
+    EXPECT_NEAR(moved->origin.x + moved->size.x / 2.0, 0.675 * double(canvas.width), 0.0125 * double(canvas.width));
+    EXPECT_NEAR(moved->origin.y + moved->size.y / 2.0, 0.675 * double(canvas.height), 0.0125 * double(canvas.width));
 
     // Dragged back and undone once: the one step takes the whole drag, and the stroke stays put.
     engine.reset();
     session([&] {
         transformTool();
-        ASSERT_TRUE(dragInWindow(display.name(), {700, 560}, {300, 310}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.675, 0.675), at(0.275, 0.275)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -684,12 +743,10 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     const GUID clipId = scene.id;
     engine.reset();
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const auto tile = waitForView(uiMap, "library/item/" + id.text());
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(clickCentre(display.name(), *tile));
-    ASSERT_TRUE(waitForView(uiMap, "editor/canvas"));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
     const auto expand = waitForView(uiMap, "timeline.expand");
     ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
     ASSERT_TRUE(clickCentre(display.name(), *expand));
