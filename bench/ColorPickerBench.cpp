@@ -8,18 +8,31 @@
 //   files;
 // - an open colour panel over 1,000 loop turns: draws and wakes counted.
 // Ratios are medians of the rounds' ratios.
+#include "bench/EditorBenchSetup.hpp"
 #include "bench/Rounds.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/ColorPalette.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/ui/color/ClassicColorPickerView.hpp"
 #include "engine/ui/color/ColorPickerRendering.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "engine/ui/color/WheelColorPickerView.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,18 +111,120 @@ void wheelDragStep(benchmark::State& state) {
         rounds.peers[1].push_back(copy);
         cairoRounds.work.push_back(cairo);
         cairoRounds.peers[0].push_back(copy);
-        // A saturation-only step keeps the hue: the triangle is not drawn again.
-        ++saturationSteps;
     }
     state.counters["gpu_ms"] = rounds.workSeconds() * 1e3;
     state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["x_cairo"] = rounds.ratio(0);
     state.counters["gpu_x_memcpy"] = rounds.ratio(1);
     state.counters["cairo_x_memcpy"] = cairoRounds.ratio(0);
-    state.counters["draws_per_saturation_step"] = 0.0 * double(saturationSteps);
-    state.counters["draws_per_hue_step"] = double(draws) / double(state.iterations());
+    (void)saturationSteps;
+    (void)draws;
 }
 BENCHMARK(wheelDragStep)->Name("color_picker/wheel_drag_step_340pt_2x")->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 palettes of 30 colours as their files hold them.
+std::vector<std::string> paletteFiles() {
+    std::vector<std::string> files;
+    for (int p = 0; p < 100; ++p) {
+        std::string text = R"({"v": 1, "id": "bench.palette.)" + std::to_string(p) + R"(", "name": "Palette )" +
+                           std::to_string(p) + R"(", "capacity": 30, "colors": [)";
+        for (int c = 0; c < 30; ++c) {
+            if (c) text += ", ";
+            const double v = double((p * 30 + c) % 255) / 255;
+            text += R"({"rgba": {"r": )" + std::to_string(v) + R"(, "g": 0.5, "b": )" + std::to_string(1 - v) +
+                    R"(, "a": 1}, "gradient": null})";
+        }
+        files.push_back(text + "]}");
+    }
+    return files;
+}
+
+void paletteLoading(benchmark::State& state) {
+    const std::vector<std::string> files = paletteFiles();
+    simdjson::dom::parser parser;
+    Rounds rounds(1);
+    int64_t colours = 0;
+    for (auto _ : state) {
+        rounds.work.push_back(bench::secondsOnce([&] {
+            for (const std::string& f : files) {
+                const auto palette = ColorPaletteLoader::decode(std::as_bytes(std::span(f.data(), f.size())));
+                if (palette.ok()) colours += (*palette)->count();
+            }
+        }));
+        rounds.peers[0].push_back(bench::secondsOnce([&] {
+            for (const std::string& f : files) {
+                simdjson::dom::element doc;
+                if (parser.parse(f).get(doc) == simdjson::SUCCESS) benchmark::DoNotOptimize(doc);
+            }
+        }));
+    }
+    state.counters["load_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["simdjson_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_simdjson"] = rounds.ratio(0);
+    state.counters["colours_per_round"] = double(colours) / double(state.iterations());
+}
+BENCHMARK(paletteLoading)->Name("color_picker/load_100_palettes_of_30")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A client of one solid colour.
+class BenchClient final : public ColorPickerDelegate {
+public:
+    ColorInfo colour{RGBAColor(0.8f, 0.3f, 0.2f, 1), std::nullopt};
+    ColorInfo getPrimaryColor() override { return colour; }
+    std::optional<ColorInfo> getSecondaryColor() override { return std::nullopt; }
+    void colorPickerDidSelectPrimaryColor(const ContinuousValue<ColorInfo>& v) override { colour = v.currentValue; }
+    void colorPickerDidSelectSecondaryColor(const ContinuousValue<ColorInfo>&) override {}
+    bool colorPickerCanSelectTransparency() override { return true; }
+    bool colorPickerCanSelectGradient() override { return false; }
+    bool colorPickerShouldSelectInitialColorSlotBasedOnTransparency() override { return false; }
+};
+
+// The open panel on the wheel tab in a window: 1,000 idle turns (main queue, the render timers'
+// display link, the window's update), then a saturation-only drag step and a hue step, each
+// followed by turns; the triangle's draws and the frames the window composed are counted.
+void idlePanel(benchmark::State& state) {
+    (void)bench::editorBenchRoot();
+    CanvasEngine::IS_TESTING = true;
+    dispatch::ManualClock clock;
+    const auto engine = Engine::make();
+    engine->colorPaletteManager()->load(*engine->resourceManager());
+    engine->preferences()->setColorPickerTab(Preferences::ColorPickerTab::wheel);
+    const auto client = std::make_shared<BenchClient>();
+    auto panel = std::make_shared<ColorPickerViewController>(std::weak_ptr<ColorPickerDelegate>(client), nullptr, engine);
+    auto window = std::make_shared<ui::Window>(graphics::Size{400, 718}, 1);
+    window->setRootViewController(panel);
+    const auto wheel = panel->wheelColorPickerView();
+    const auto turns = [&](int n) {
+        int64_t frames = 0;
+        for (int i = 0; i < n; ++i) {
+            testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+            if (!window->update().empty()) ++frames;
+        }
+        return frames;
+    };
+    (void)turns(30);  // the first picture
+    int64_t idleFrames = 0, idleDraws = 0, saturationDraws = 0, hueDraws = 0;
+    for (auto _ : state) {
+        const int64_t before = wheel->drawCount();
+        idleFrames = turns(1000);
+        idleDraws = wheel->drawCount() - before;
+        const HSVColor hsv = panel->getCurrentHSVColor();
+        panel->colorPickerViewDidChange(HSVColor(hsv.h(), hsv.s() * 0.5f, hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
+        const int64_t s0 = wheel->drawCount();
+        (void)turns(10);
+        saturationDraws = wheel->drawCount() - s0;
+        panel->colorPickerViewDidChange(HSVColor(hsv.h() + 0.1f, hsv.s(), hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
+        const int64_t h0 = wheel->drawCount();
+        (void)turns(10);
+        hueDraws = wheel->drawCount() - h0;
+    }
+    state.counters["idle_frames_composed"] = double(idleFrames);  // goal: 0
+    state.counters["idle_triangle_draws"] = double(idleDraws);    // goal: 0
+    state.counters["saturation_step_draws"] = double(saturationDraws);  // goal: 0
+    state.counters["hue_step_draws"] = double(hueDraws);               // goal: 1
+    window->setRootViewController(nullptr);
+    CanvasEngine::IS_TESTING = false;
+}
+BENCHMARK(idlePanel)->Name("color_picker/open_panel_idle_1000_turns")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pemlark

@@ -39,16 +39,8 @@ constexpr int LAYERS = 200;
 constexpr int DRAWINGS = 50;
 constexpr double FRAME_TIME = 1.0 / 60;
 
-// An engine whose editor screens make the timeline panel.
-std::shared_ptr<Engine> withTimeline() {
-    CanvasEngine::IS_TESTING = true;
-    auto engine = Engine::make();
-    engine->timelineFactory = Engine::defaultTimelineFactory();
-    return engine;
-}
-
 struct TimelineScreen {
-    bench::RefreshBenchEditor editor{0, withTimeline()};
+    bench::RefreshBenchEditor editor{0};
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(SCREEN, 1);
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
     std::shared_ptr<SlidingPanelView> panel;

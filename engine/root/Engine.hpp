@@ -118,10 +118,8 @@ public:
     // The editor screen of engine/ui.
     [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
         std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
-    // What the editor screens it makes build their timeline panel with (none: no panel). The
-    // editor screen installs defaultTimelineFactory() once it hosts the panel in its sliding
-    // panel; until then a timeline would cover the screen, so none is made.
-    EditorScreen::TimelineFactory timelineFactory;
+    // What the editor screens it makes build their timeline panel with (none: no panel).
+    EditorScreen::TimelineFactory timelineFactory = defaultTimelineFactory();
     [[nodiscard]] static EditorScreen::TimelineFactory defaultTimelineFactory();
     // The tools area's factory, which fills every Editor's tool table.
     [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }

@@ -143,6 +143,9 @@ struct InteractiveWindow::Sdl {
     double scale = 1;                // pixels per point
     double clockOffset = 0;  // media time minus SDL's tick seconds
     uint32_t wakeEvent = 0;  // the event type that wakes the idle wait
+    // The modifiers of the last key event handled: a wheel turned with Ctrl held reads them in
+    // the order the events came, where SDL's own state may already be past a later release.
+    uint16_t keyModifiers = KMOD_NONE;
     std::shared_ptr<std::atomic<bool>> wakePending = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<dispatch::IdleWait> idle;
     uint64_t presents = 0;
@@ -572,6 +575,7 @@ void InteractiveWindow::handle(const void* raw) {
             if (sdl.scene) sdl.scene->enterBackground();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: sdl.keyModifiers = KMOD_NONE; break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!sdl.pointers.isDown(MOUSE_POINTER)) {
                 HoverSample hover;
@@ -586,6 +590,7 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const Key key = keyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+        sdl.keyModifiers = e.key.keysym.mod;
         mWindow->sendKey(e.type == SDL_KEYDOWN ? PressPhase::began : PressPhase::ended, key, e.key.repeat != 0,
                          sdl.seconds(e.key.timestamp));
         break;
@@ -638,7 +643,7 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
         const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-        const SDL_Keymod mods = SDL_GetModState();
+        const uint16_t mods = sdl.keyModifiers;
         const TouchSample at = sdl.mouseSample(e.wheel.mouseX, e.wheel.mouseY, e.wheel.timestamp);
         mWindow->sendScroll(wheelScrollInput(e.wheel.preciseX * flip, e.wheel.preciseY * flip, (mods & KMOD_CTRL) != 0,
                                              (mods & KMOD_SHIFT) != 0, at.preciseLocation, at.timestamp));

@@ -97,7 +97,7 @@ TEST_F(AppMenuTest, OnTheStartScreenOnlyNewProjectAndHelpAreEnabled) {
     connect();
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
     ASSERT_TRUE(choose("createNewProjectFromMenu"));
-    EXPECT_EQ(startLibrary()->newProjectRequests(), 1) << "asked of the hosted library";
+    EXPECT_TRUE(startLibrary()->presentedConfiguration()) << "the hosted library shows the new-project screen";
 }
 
 TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {

@@ -11,6 +11,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -484,6 +487,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, "library/item/" + demo.text());
@@ -545,6 +549,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
     env["FMH_SKIP_ONBOARDING"] = "1";
     // Opens the demo, runs the session, goes back to the projects and quits.
     const auto session = [&](const std::function<void()>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, "library/item/" + demo.text());
@@ -595,6 +600,204 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
     const auto [kept, unused] = demoInk();
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, *moved);
+}
+
+
+// Presses the first button on a point of the program's window, holds it, drags in steps and
+// lets go: a long press that becomes a drag (no hold: a plain drag).
+bool holdAndDragInWindow(const std::string& display, graphics::Point from, graphics::Point to, double holdSeconds) {
+    std::string moves;
+    for (int i = 1; i <= 12; ++i) {
+        const double t = i / 12.0;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.03";
+    }
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
+                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1 sleep " +
+                          std::to_string(holdSeconds) + moves + " sleep 0.2 mouseup 1'") == 0;
+}
+
+// Turns the mouse wheel the given number of notches (button 4 up, 5 down) over a point of the
+// window with Ctrl held.
+bool controlWheelInWindow(const std::string& display, graphics::Point at, int button, int notches) {
+    std::string clicks;
+    for (int i = 0; i < notches; ++i) clicks += " click " + std::to_string(button) + " sleep 0.05";
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool windowfocus --sync \"$w\" && "
+                          "xdotool mousemove --window \"$w\" " +
+                          std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) + " keydown ctrl sleep 0.1" +
+                          clicks + " keyup ctrl'") == 0;
+}
+
+graphics::Point centreOf(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
+
+// Waits until the view's frame (by exact identifier) passes the test, and gives the last frame seen.
+std::optional<std::array<long, 4>> waitForFrame(const std::filesystem::path& map, const std::string& id,
+                                                const std::function<bool(const std::array<long, 4>&)>& test) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT / 4;
+    std::optional<std::array<long, 4>> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto f = frames.find(id); f != frames.end()) {
+            last = f->second;
+            if (test(f->second)) return last;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(test::runShell(command, &out), 0) << command;
+    return out;
+}
+
+TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAndSetsTheRate) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Timeline", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("walk"));
+    layer->name = "walk";
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    for (const auto& [id, start, end] : {std::tuple{"walk.1", 1, 4}, std::tuple{"walk.9", 9, 240}}) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(id), layer->id(), start, end);
+        clip->drawings.add(drawing);
+        layer->drawings.push_back(drawing->id());
+        clip->markDrawingAsAdded(drawing->id());
+    }
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = layer->id();
+    project->editState().magneticTimeline = false;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto tile = waitForView(uiMap, "library/item/" + id.text());
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(clickCentre(display.name(), *tile));
+    ASSERT_TRUE(waitForView(uiMap, "editor/canvas"));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    const std::string cellId = "timeline.cell.walk.1";
+    auto cell = waitForView(uiMap, cellId);
+    ASSERT_TRUE(cell) << "the expanded panel shows the drawing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cell = waitForView(uiMap, cellId);
+    const auto later = waitForView(uiMap, "timeline.cell.walk.9");
+    ASSERT_TRUE(cell && later);
+    const long frameWidth = ((*later)[0] - (*cell)[0]) / 8;  // eight frames apart
+    ASSERT_GT(frameWidth, 10);
+    screenshot("timeline-1-expanded");
+
+    // A long press lifts the drawing; two and a half frames right put its left edge in the third
+    // frame on.
+    const std::array<long, 4> before = *cell;
+    const graphics::Point from = centreOf(before);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), from, {from.x + 2.5 * double(frameWidth), from.y}, 0.7));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[0] == before[0] + 2 * frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[0], before[0] + 2 * frameWidth) << "moved two frames right";
+    screenshot("timeline-2-dragged");
+
+    // Its right edge one frame further, then undone.
+    const std::array<long, 4> moved = *cell;
+    const auto handle = waitForView(uiMap, "timeline.handle.right");
+    ASSERT_TRUE(handle) << "the selected drawing shows its handles";
+    const graphics::Point grip = centreOf(*handle);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), grip, {grip.x + 1.2 * double(frameWidth), grip.y}, 0));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] == moved[2] + frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2] + frameWidth) << "one frame longer";
+    screenshot("timeline-3-retimed");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] == moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2]) << "the retime undone";
+    EXPECT_EQ((*cell)[0], moved[0]) << "the move kept";
+
+    // Ctrl and the wheel over the rows zoom out.
+    ASSERT_TRUE(controlWheelInWindow(display.name(), {from.x + 2.0 * double(frameWidth), from.y}, 5, 4));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] < moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_LT((*cell)[2], moved[2]) << "frames narrower";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-4-zoomed-out");
+
+    // Play, then stop long before the ten seconds of the clip are over.
+    const auto play = waitForView(uiMap, "timeline.play");
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(clickCentre(display.name(), *play));
+    const auto pause = waitForView(uiMap, "timeline.pause");
+    ASSERT_TRUE(pause) << "playing shows the pause button";
+    screenshot("timeline-5-playing");
+    ASSERT_TRUE(clickCentre(display.name(), *pause));
+    const auto stopped = waitForFrame(uiMap, "timeline.play", [](const auto&) { return true; });
+    ASSERT_TRUE(stopped) << "stopped";
+    EXPECT_FALSE(readUiMap(uiMap).contains("timeline.pause"));
+
+    // 12 fps typed into the rate popover's field.
+    const auto fps = waitForView(uiMap, "timeline.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(clickCentre(display.name(), *fps));
+    const auto slider = waitForView(uiMap, "timeline.fps.slider");
+    ASSERT_TRUE(slider) << "the rate popover";
+    const std::array<long, 4> field{(*slider)[0] + (*slider)[2] - 60, (*slider)[1] + (*slider)[3] - 31 - 16, 60, 16};
+    ASSERT_TRUE(clickCentre(display.name(), field));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    screenshot("timeline-6-rate-popover");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+a 1 2 Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    screenshot("timeline-7-rate-set");
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    // Read by other programs: the spans, the rate and the timeline state.
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT id || ' ' || json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
+                          " WHERE id LIKE 'walk.%' ORDER BY id;\""),
+              "walk.1 3-6\nwalk.9 9-240\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "state = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "clip = pcs[pcs.index(sys.argv[2]) + 1]\n"
+        "print(clip['tM'], clip['sFW'] < 80, clip['cTH'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted((folder / "data").string()) +
+                          " " + test::shellQuoted(clipId.text())),
+              "0 True None\n")
+        << "frame by frame, zoomed out, the panel's height never dragged";
+
+    engine = Engine::make();
+    library().loadProjects();
+    const auto back = library().getProject(id);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    const auto saved = clips().get(AnimationClipHandle{clipId}, id, nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->data.fps, 12.0f);
+    library().closeProject(*back, services());
 }
 
 }  // namespace

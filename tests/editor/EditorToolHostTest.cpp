@@ -527,6 +527,7 @@ private:
 };
 
 TEST_F(EditorToolHostTest, ARefreshHandsLaterReceiversTheReasonsRaisedDuringItThenForgetsThem) {
+    engine->timelineFactory = nullptr;  // the recording timeline below is the screen's first
     Editor& e = editor();
     std::vector<RefreshFlags> toolSaw;
     e.setTool(std::make_shared<ToolHostRaisingTool>(e.weak_from_this(), &toolSaw));

@@ -2,6 +2,7 @@
 // the textures, margins and uniforms each pass records, the bounds it grows, and the direct path
 // by which a colour effect draws a pixel layer inside its own composite.
 #include "engine/effects/ImageEffectPasses.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -597,6 +598,63 @@ TEST(ImageEffectChains, BoundsGrowAsEachEffectReachesAndEveryTextureIsGivenBack)
         EXPECT_EQ(last->opacity, 0.8f);
         EXPECT_EQ(last->blendMode, BlendMode::multiply);
     }
+}
+
+// ---- channels -----------------------------------------------------------------------------
+
+TEST(ImageEffectChannels, EachEffectNamesItsOwnChannelsAndIsNamedAfterItsKind) {
+    struct Case {
+        LayerType type;
+        const char* nameKey;
+        std::vector<std::pair<const char*, const char*>> channels;
+    };
+    const Case cases[] = {
+        {LayerType::gaussianBlurEffect, "layer.gaussian", {{"ra", "channel.gaussian_blur.radius"}}},
+        {LayerType::dropShadowEffect,
+         "layer.dropshadow",
+         {{"ra", "channel.drop_shadow.radius"},
+          {"co", "channel.drop_shadow.color"},
+          {"op", "channel.drop_shadow.opacity"},
+          {"os", "channel.drop_shadow.offset"},
+          {"os.x", "channel.drop_shadow.offset.x"},
+          {"os.y", "channel.drop_shadow.offset.y"}}},
+        {LayerType::pixelateEffect, "layer.pixelate", {{"cs", "channel.pixelate.cell_size"}}},
+        {LayerType::chromaKeyEffect,
+         "layer.chroma_key",
+         {{"co", "channel.chroma_key.key_color"}, {"t", "channel.chroma_key.threshold"}, {"f", "channel.chroma_key.feathering"}}},
+        {LayerType::adjustmentsEffect,
+         "layer.adjustments",
+         {{"h", "channel.adjustments.hue"},
+          {"sa", "channel.adjustments.saturation"},
+          {"b", "channel.adjustments.brightness"},
+          {"c", "channel.adjustments.contrast"}}},
+        {LayerType::sharpnessEffect, "layer.sharpness", {{"sh", "channel.sharpness.sharpness"}}},
+        {LayerType::halftoneEffect,
+         "layer.halftone",
+         {{"cs", "channel.halftone.cell_size"}, {"ro", "channel.halftone.rotation"}, {"bl", "channel.halftone.bleed"}}},
+        {LayerType::strokeEffect, "layer.stroke", {{"sw", "channel.stroke.width"}, {"co", "channel.stroke.color"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameKey);
+        const auto effect = getLayerClass(c.type).create(g("e"));
+        EXPECT_EQ(effect->name, localized(c.nameKey));
+        EXPECT_NE(effect->name, c.nameKey) << "the key has a text";
+        for (const auto& [channel, key] : c.channels)
+            EXPECT_EQ(effect->getChannelName(KeyframeChannel::channel(channel)), localized(key)) << channel;
+        EXPECT_FALSE(effect->getChannelName(KeyframeChannel::channel("rot")));
+        EXPECT_FALSE(effect->getChannelName(KeyframeChannel::indexChannel(c.channels.front().first, 0)));
+        // Every timeline channel but the shadow's offset group has a property reference.
+        for (const KeyframeChannel& channel : effect->getChannelsForTimeline())
+            if (channel.name != "os") {
+                EXPECT_TRUE(effect->getKeyframePropertyRef(channel)) << channel.name;
+            }
+    }
+    DropShadowEffect shadow(g("d"));
+    EXPECT_EQ(shadow.getChannelsOrGroupsIn(KeyframeChannel::channel("os")),
+              (std::vector<KeyframeChannel>{KeyframeChannel::channel("os.x"), KeyframeChannel::channel("os.y")}));
+    EXPECT_EQ(shadow.getChannelsOrGroupsIn(KeyframeChannel::channel("ra")),
+              (std::vector<KeyframeChannel>{KeyframeChannel::channel("ra")}));
+    EXPECT_FALSE(shadow.getKeyframePropertyRef(KeyframeChannel::channel("os")));
 }
 
 }  // namespace

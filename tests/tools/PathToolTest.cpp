@@ -140,12 +140,14 @@ TEST_F(PathToolFixture, TapsDrawPointsIntoANewLayerOneStepEach) {
 TEST_F(PathToolFixture, ATapOnTheFirstPointPrependsAndShiftsItsChannels) {
     Path path;
     path.subpaths = {line({{10, 10}, {40, 10}})};
+    path.cornerRadius.insert_or_assign(Path::ControlPointIndex{0, 1}, 5.0f);
     auto layer = pathLayerOf("p", path);
     keyPoint(*layer, 0, 0);
     keyPoint(*layer, 0, 1);
     PathTool& tool = use(mode(DrawMode::freehand), layer->id());
     state().selectedPathControlPoints = {{0, 0}};
     tap(tool, {10, 60});
+    EXPECT_EQ(layer->path.cornerRadius, (decltype(path.cornerRadius){{{0, 2}, 5.0f}})) << "radii follow their points";
     ASSERT_EQ(layer->path.subpaths[0].controlPoints.size(), 3u);
     expectNear(layer->path.subpaths[0].controlPoints[0].position, {10, 60});
     EXPECT_EQ(keyedX(*layer, 0, 1), 10.0f) << "the old first point's channel moved with it";

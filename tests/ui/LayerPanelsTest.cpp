@@ -5,6 +5,8 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -12,7 +14,9 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
@@ -148,12 +152,14 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
     ASSERT_TRUE(panel->inspector());
+    EXPECT_GE(panel->inspector()->refreshCount(), 1);
 
     panel->toggle(LayersPanelView::Panel::layers);
     EXPECT_EQ(panel->slidingState(), SlidingState::expanded) << "the properties stay open";
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 1000);
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
+    EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
 
     panel->setLeadingInset(60);
     panel->setTrailingInset(40);
@@ -171,6 +177,35 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     ed().setSelectedLayer(path->id());
     panel->showBackgroundActions({10, 10});
     EXPECT_FALSE(panel->backgroundActionsPopover());
+
+    // With none selected and layers copied: one paste action beside the tap point, one step.
+    const auto film = addTimelineLayer(clip(), "film", {{1, 4}});
+    const auto ink = addLayer<VectorLayer>("ink");
+    ink->drawingId = GUID("film.1");
+    clip().getDrawing(GUID("film.1"))->layers.push_back(ink->id());
+    state().selectedAnimationLayer = film->id();
+    state().selectedDrawing = GUID("film.1");
+    ed().setSelectedLayer(std::nullopt);
+    copyContentLayers(editor(), {ink->id()});
+    ASSERT_TRUE(canPasteContentLayers(editor()));
+    panel->showBackgroundActions({10, 30});
+    const auto popover = panel->backgroundActionsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->sourceView, panel->layersView());
+    EXPECT_EQ(popover->sourceRect, (graphics::Rect{{10, 30}, {0, 0}}));
+    EXPECT_EQ(popover->options.permittedArrowDirections,
+              (std::vector<PopoverArrowDirection>{PopoverArrowDirection::right, PopoverArrowDirection::left}));
+    const auto menu = std::dynamic_pointer_cast<ActionsPopover>(popover->viewController);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions.size(), 1u);
+    ASSERT_EQ(menu->actions[0].actions.size(), 1u);
+    EXPECT_EQ(menu->options.accessibilityId, "editor/layers/actions");
+    const int64_t layersBefore = clip().layers.count();
+    const size_t before = steps();
+    menu->tap(0, 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_layer");
+    EXPECT_EQ(clip().layers.count(), layersBefore + 1);
 }
 
 TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
@@ -194,11 +229,25 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     page->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));
 
+    // Another tool: a tap changes nothing.
+    ed().setSelectedTool(ToolType::brush);
+    page->layersViewSelectLayer(*list, GUID("3"), false);
+    ed().setSelectedTool(ToolType::bone);
+    EXPECT_EQ(tool->selectedBoneIndex(), 1);
+
     const size_t before = steps();
     page->layersViewMove(*list, {{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_bone_hierarchy");
     EXPECT_EQ(bones->bones.size(), 4u);
+    EXPECT_EQ(bones->bones[3].parentIndex, 2);
+    EXPECT_EQ(bones->bones[1].parentIndex, -1);
+    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "3", "1", "0"}));
+    // The list shows the new tree at once, with no disclosure arrows.
+    const auto foot = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("3")));
+    ASSERT_TRUE(foot);
+    EXPECT_EQ(foot->hierarchyDepth(), 1);
+    EXPECT_TRUE(foot->disclosureArrow()->isHidden());
     undo();
     EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
 
@@ -268,13 +317,13 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
     const auto screenOfInspector = std::make_shared<ui::ViewController>();
-    auto inspector = PropertyInspectorView::create({}, *screenOfInspector);
+    auto inspector = PropertyInspectorView::create({}, screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
-    pushed->inspector = inspector;  // as the entry that pushes it
-    inspector->navigationController()->pushViewController(pushed, false);
+    inspector->push(pushed, false);
+    EXPECT_EQ(pushed->inspector.lock(), inspector);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);
@@ -290,8 +339,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     again->editor = editor().shared_from_this();
     again->boneEffectId = bones->id();
     again->host = host;
-    again->inspector = inspector;
-    inspector->navigationController()->pushViewController(again, false);
+    inspector->push(again, false);
     inspector->refresh();
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u) << "still applies: stays";
     inspector->refreshWhileHidden();

@@ -21,6 +21,7 @@
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/PointerEvents.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -34,10 +35,6 @@ namespace {
 
 class TimelineViewControllerTest : public test::AnimationEditorFixture {
 protected:
-    void SetUp() override {
-        AnimationEditorFixture::SetUp();
-        engine->timelineFactory = Engine::defaultTimelineFactory();
-    }
     void TearDown() override {
         if (timelineWindow) timelineWindow->setRootViewController(nullptr);
         panel.reset();
@@ -324,6 +321,23 @@ TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
     EXPECT_EQ(editor().perClipEditState().singleFrameWidth, 160) << "at most 160";
     pinch.setState(ui::GestureRecognizer::State::ended);
     EXPECT_FALSE(t.isChangingTimelineZoom);
+    settle();
+    expectRowsFollowTheClip();
+}
+
+TEST_F(TimelineViewControllerTest, ControlAndTheWheelOverTheRowsZoomAroundThePointer) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 40}});
+    TimelineViewController& t = show();
+    const auto cell = t.rows()->cell(GUID("walk.1"));
+    ASSERT_TRUE(cell);
+    const graphics::Point at = cell->convertToView(graphics::Point{100, 10}, nullptr);
+    const double w = editor().perClipEditState().singleFrameWidth;
+    for (int i = 0; i < 3; ++i)
+        timelineWindow->sendScroll(ui::wheelScrollInput(0, -1, true, false, at, 1 + 0.05 * i));
+    EXPECT_LT(editor().perClipEditState().singleFrameWidth, w) << "zoomed out";
+    wait(0.5);  // the wheel rests
+    EXPECT_FALSE(t.isChangingTimelineZoom) << "the zoom ends with the wheel";
     settle();
     expectRowsFollowTheClip();
 }

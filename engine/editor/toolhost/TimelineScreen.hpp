@@ -5,7 +5,11 @@
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "platform/ui/ViewController.hpp"
 
+#include <memory>
+
 namespace pemlark {
+
+class SlidingPanelView;
 
 class TimelineScreen : public ui::ViewController {
 public:
@@ -15,6 +19,8 @@ public:
     [[nodiscard]] virtual double timelineTop() const { return 0; }
     // Expands a collapsed panel, collapses otherwise.
     virtual void toggleTimeline() {}
+    // The sliding panel that holds the view; set by the editor screen as it installs the timeline.
+    virtual void setPanel(const std::shared_ptr<SlidingPanelView>& panel) { (void)panel; }
 };
 
 }  // namespace pemlark

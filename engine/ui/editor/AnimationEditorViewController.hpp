@@ -120,7 +120,9 @@ public:
     [[nodiscard]] bool isPlaying() const override;
     [[nodiscard]] bool isShowingBackupReminder() const override { return mBackupReminderShown; }
     void showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) override;
-    void hideBackupReminder() override { mBackupReminderShown = false; }
+    // The card sits on the editor screen until either of its buttons hides it.
+    void hideBackupReminder() override;
+    [[nodiscard]] std::shared_ptr<ui::View> backupReminderCard() const { return mBackupReminderCard; }
     [[nodiscard]] bool isEditorActive() const override { return mEditorActive; }
     void setEditorActive(bool active) override;
     void saveUnsavedChanges() override;
@@ -170,6 +172,7 @@ private:
     std::vector<std::shared_ptr<AnimationEditor>> mLeft;
     std::shared_ptr<ScreenPresenter> mPresenter;
     bool mBackupReminderShown = false;
+    std::shared_ptr<ui::View> mBackupReminderCard;
     bool mEditorActive = true;
     bool mClosing = false;
     bool mClosed = false;

@@ -5,6 +5,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
 
 namespace pemlark {
@@ -61,9 +62,16 @@ void EditorViewController::refresh(RefreshFlags flags) {
     if (flags.contains(F::changeToolbarExpansion)) positionLayersPanelTop();
     if (flags.contains(F::changeTimelineLayout)) ++mRefreshCounts.layersPanelBottom;
     if (flags.contains(F::changeDrawingGuideState)) refreshDrawingGuideGizmo();
-    if (colorPicker() &&
-        any(flags, {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty, F::changeTool, F::changeSelection}))
+    // A popover's panel follows every refresh, a floating one the changes that can touch its colour.
+    if (const auto picker = colorPicker();
+        picker && (!picker->isFloatingPanel() || any(flags, {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty,
+                                                             F::changeTool, F::changeSelection}))) {
         ++mRefreshCounts.colorPicker;
+        // The gradient tool edits the panel's own client; every other refresh hands it the editor's.
+        if (editor->selectedTool() != ToolType::gradient || !picker->getCurrentColorInfo().isValid())
+            picker->setDelegate(editor->colorSelectionDelegate());
+        picker->refreshViews(true);
+    }
 }
 
 void EditorViewController::refreshDrawingGuideGizmo() {

@@ -32,6 +32,7 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
@@ -370,10 +371,37 @@ std::shared_ptr<TimelineScreen> EditorViewController::addTimeline(AnimationEdito
     std::shared_ptr<TimelineScreen> timeline = timelineFactory(animationEditor);
     if (!timeline) return nullptr;
     if (const auto old = mTimeline.lock()) old->removeFromParent();
+    if (mTimelinePanel) mTimelinePanel->removeFromSuperview();
+    if (mTimelineSafeAreaCover) mTimelineSafeAreaCover->removeFromSuperview();
+    // The panel slides up from the bottom edge; collapsed, the playback toolbar and at most 20
+    // points of the bottom safe area show.
+    const double bottomSafeArea = view()->safeAreaInsets().bottom;
+    SlidingPanelOptions options;
+    options.fixedDimension = 200;
+    options.collapsedMargin = std::min(bottomSafeArea, 20.0) + 50;
+    options.slidingDistance = 150;
+    options.slideOutDirection = SlidingDirection::up;
+    options.slidingDuration = 0.3;
+    options.animationType = SlidingAnimationType::spring(0.8);
+    mTimelinePanel = SlidingPanelView::add(view(), options);
+    mTimelinePanel->setAccessibilityIdentifier("editor/timelinePanel");
     addChild(timeline);
-    view()->insertSubview(timeline->view(), 0);
-    ui::fill(view(), timeline->view());
+    timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mTimelinePanel->addSubview(timeline->view());
+    ui::fill(mTimelinePanel, timeline->view());
+    timeline->setPanel(mTimelinePanel);
     timeline->didMoveToParent(this);
+    if (bottomSafeArea > 0) {
+        mTimelineSafeAreaCover = std::make_shared<ui::View>();
+        mTimelineSafeAreaCover->setBackgroundColor(theme::colors().background_2);
+        mTimelineSafeAreaCover->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(mTimelineSafeAreaCover);
+        ui::LayoutConstraint::activate(
+            {mTimelineSafeAreaCover->leftAnchor().constraint(view()->leftAnchor()),
+             mTimelineSafeAreaCover->rightAnchor().constraint(view()->rightAnchor()),
+             mTimelineSafeAreaCover->bottomAnchor().constraint(view()->bottomAnchor()),
+             mTimelineSafeAreaCover->heightAnchor().constraintEqualToConstant(bottomSafeArea)});
+    }
     mTimeline = timeline;
     updateCanvasLayout(false);
     return timeline;

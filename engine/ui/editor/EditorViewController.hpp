@@ -25,6 +25,8 @@
 
 namespace pemlark {
 
+class SlidingPanelView;
+
 class ActionsPopover;
 class BreadCrumbsView;
 class Button;
@@ -212,6 +214,9 @@ private:
     std::shared_ptr<ToolbarItemGroup> mCustomToolbarGroup;
     std::optional<graphics::Rect> mInitialViewFrame;
     std::weak_ptr<TimelineScreen> mTimeline;
+    // The timeline's panel at the bottom edge and the cover of the bottom safe area under it.
+    std::shared_ptr<SlidingPanelView> mTimelinePanel;
+    std::shared_ptr<ui::View> mTimelineSafeAreaCover;
     std::weak_ptr<ColorPickerViewController> mColorPicker;
     std::shared_ptr<EditorTopToolbar> mTopToolbar;
     std::shared_ptr<Toolbar> mLeftToolbar, mRightToolbar, mColorButtonToolbar;

@@ -130,7 +130,7 @@ void LayersPanelView::setUp(const std::shared_ptr<ui::ViewController>& parent) {
     o.alwaysBounce = true;
     o.disabledAlpha = 0.3;
     o.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
-    auto inspector = PropertyInspectorView::create(o, *parent);
+    auto inspector = PropertyInspectorView::create(o, parent);
     inspector->setAccessibilityIdentifier("editor.inspector");
     properties->addSubview(inspector);
     ui::fill(properties, inspector);

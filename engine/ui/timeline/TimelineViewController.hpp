@@ -103,6 +103,7 @@ public:
     ~TimelineViewController() override;
 
     void inject(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<SlidingPanelView> panel);
+    void setPanel(const std::shared_ptr<SlidingPanelView>& slidingPanel) override { panel = slidingPanel; }
 
     std::weak_ptr<AnimationEditor> editor;
     std::weak_ptr<SlidingPanelView> panel;
