@@ -5,6 +5,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -291,10 +292,23 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ASSERT_TRUE(tool->boneLayerBindingContext());
     EXPECT_EQ(tool->boneLayerBindingContext()->boneIndex, 1);
     const auto list = page->layersView();
+    // How a row looks: selected, and in the secondary colour.
+    const auto look = [&](const char* id) -> std::pair<bool, bool> {
+        panelWindow->update();
+        const auto cell = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID(id)));
+        if (!cell) ADD_FAILURE() << "no live row " << id;
+        if (!cell) return {false, false};
+        return {cell->isSelected(), cell->container()->backgroundColor() == theme::colors().accent_4};
+    };
+    // While no bone binds a layer every row looks selected and secondary, at the first reload too.
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
+    page->reloadData(false);
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
 
     const size_t before = steps();
     page->layersViewSelectLayer(*list, GUID("upper"), false);
     EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    EXPECT_EQ(look("upper"), std::pair(true, false)) << "bound: the primary look";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
     page->layersViewSelectLayer(*list, GUID("upper"), false);
@@ -374,6 +388,15 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
     const auto a = topLevel<VectorLayer>("a");
     const auto b = topLevel<VectorLayer>("b");
     const auto c = topLevel<VectorLayer>("c");
+    // A hidden group with its layers, and the paper.
+    const auto g = topLevel<GroupLayer>("g");
+    g->visible = false;
+    for (const char* child : {"g1", "g2"}) {
+        auto layer = addLayer<VectorLayer>(child);
+        layer->parentGroupId = g->id();
+        g->children.push_back(layer->id());
+    }
+    (void)topLevel<BackgroundLayer>("paper");
     {
         auto page = std::make_shared<TransformHierarchyViewController>();
         page->editor = editor().shared_from_this();
@@ -381,7 +404,9 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         EXPECT_TRUE(TransformHierarchyViewController::isOpen);
         const auto left = page->allLayersView(), right = page->hierarchyLayersView();
         const auto listed = rows(page->getLayerHierarchy(*left));
-        for (const char* id : {"a", "b", "c"}) EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+        for (const char* id : {"a", "b", "c", "g", "g1", "g2"})
+            EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "paper"), listed.end()) << "no background layer";
         for (const auto& id : listed) EXPECT_NE(clip().layers[GUID(id)]->type(), LayerType::background);
         EXPECT_FALSE(page->instructionsView()->isHidden()) << "an empty hierarchy shows the tip";
         EXPECT_FALSE(page->canLayerBeParent(*left, a->id()));
@@ -410,6 +435,21 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         panelWindow->update();
         EXPECT_EQ(right->collectionView()->cells().size(), 2u);
         (void)c;
+        panelWindow->setRootViewController(nullptr);
+    }
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(TransformHierarchyViewController::isOpen);
+
+    // Two panels made one after the other: closing the last leaves none open.
+    {
+        auto first = std::make_shared<TransformHierarchyViewController>();
+        first->editor = editor().shared_from_this();
+        show(first);
+        auto second = std::make_shared<TransformHierarchyViewController>();
+        second->editor = editor().shared_from_this();
+        show(second);
+        first.reset();
+        EXPECT_FALSE(TransformHierarchyViewController::isOpen) << "a panel's end closes the flag";
         panelWindow->setRootViewController(nullptr);
     }
     dispatch::drainMainQueue();
