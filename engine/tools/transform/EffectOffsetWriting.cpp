@@ -7,6 +7,7 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/effects/PerspectiveEffect.hpp"
@@ -111,6 +112,12 @@ void writeOffsets(WarpEffect& effect, const WarpTransformOffsets& offsets, Edito
     const bool autoAdd = editor.shouldAutoAddKeyframes();
     const WarpTransformOffsets current = animation ? effect.currentWarp(animation->currentRenderData()) : effect.warp;
     // The effect's own grid, read from the incoming one by its own width; a point it lacks is left.
+    if (offsets.width < current.width || offsets.height < current.height ||
+        int64_t(offsets.offsets.size()) < offsets.width * offsets.height)
+        Logger::shared().warning("writeOffsets: the warp grid of " + std::to_string(offsets.width) + " x " +
+                                 std::to_string(offsets.height) + " is smaller than effect " + effect.id().text() +
+                                 "'s " + std::to_string(current.width) + " x " + std::to_string(current.height) +
+                                 "; only the points both hold are written");
     for (int64_t i = 0; i < current.width; ++i)
         for (int64_t j = 0; j < current.height; ++j) {
             const int64_t k = i + j * offsets.width;

@@ -1,11 +1,47 @@
 #include "engine/tools/transform/TransformSubTool.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/values/TransformHierarchy.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace pemlark {
+
+namespace {
+
+// Every id of the clip's transform hierarchy, roots and children.
+std::unordered_set<GUID> hierarchyIds(const TransformHierarchy& hierarchy) {
+    std::unordered_set<GUID> ids(hierarchy.roots.begin(), hierarchy.roots.end());
+    for (const auto& [parent, children] : hierarchy.children) {
+        ids.insert(parent);
+        ids.insert(children.begin(), children.end());
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData) {
+    const std::shared_ptr<AnimationEditor> ae = editor.animationEditor();
+    if (!ae || !ae->currentClip()) return std::nullopt;
+    const AnimationClip& clip = *ae->currentClip();
+    BoundsQueryContext context(clip, renderData, ae->project()->id());
+    context.parentClipIds = {clip.id()};
+    context.projectResources = editor.projectResources().get();
+    context.services = &ae->renderDataServices();
+    BoundsQueryContext::GroupHierarchy hierarchy;
+    hierarchy.allLayersInHierarchy = hierarchyIds(clip.getTransformHierarchy());
+    context.onlyIncludeGroupTransformChildrenInHierarchy = std::move(hierarchy);
+    return layer.calculateBounds(context);
+}
 
 bool hasTransformKeyframes(const BaseLayer& layer) {
     if (!layer.keyframes) return false;

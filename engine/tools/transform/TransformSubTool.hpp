@@ -69,6 +69,11 @@ inline constexpr std::string_view TRANSFORM_CHANNEL_NAMES[] = {"pos", "x", "y", 
 // Some transform channel of the layer holds a keyframe.
 [[nodiscard]] bool hasTransformKeyframes(const BaseLayer& layer);
 
+// The layer's content bounds in its layer space as the sub-tools show them: the current clip, the
+// render data given, visual and control-polygon bounds off, a group's transform children only
+// when the clip's hierarchy holds them. None without an animation editor or a current clip.
+[[nodiscard]] std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData);
+
 // The mirrored transform of the shared flip: the sub-tool's transform mirrored about its pivot
 // (the transform's, else the temporary relative pivot of the content bounds, else their centre)
 // along the world axis the scale names.

@@ -21,6 +21,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
@@ -86,6 +87,7 @@ void TransformTool::ensureSubTools() {
     const std::weak_ptr<TransformTool> self = weak_from_this();
     mTransformableLayerTransformSubTool = std::make_shared<TransformableLayerTransformSubTool>(self, true);
     mPixelLayerTransformSubTool = std::make_shared<PixelLayerTransformSubTool>(self, true);
+    mPerspectiveWarpEffectTransformSubTool = std::make_shared<PerspectiveWarpEffectTransformSubTool>(self, true);
 }
 
 TransformableLayerTransformSubTool& TransformTool::transformableLayerTransformSubTool() {
@@ -98,9 +100,14 @@ PixelLayerTransformSubTool& TransformTool::pixelLayerTransformSubTool() {
     return *mPixelLayerTransformSubTool;
 }
 
+PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTransformSubTool() {
+    ensureSubTools();
+    return *mPerspectiveWarpEffectTransformSubTool;
+}
+
 std::vector<std::shared_ptr<TransformSubTool>> TransformTool::allSubTools() {
     ensureSubTools();
-    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool};
+    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
 }
 
 void TransformTool::redrawCanvas() {
@@ -319,18 +326,33 @@ void TransformTool::refresh(RefreshFlags flags) {
         else if (layers.size() >= 2) wanted = TransformSubToolType::multiLayer;
         else if (selected) wanted = subToolType(*selected);
         std::shared_ptr<BaseLayer> selectedEffect;
+        std::shared_ptr<BaseLayer> untransformableTargetEffect;
         if (const std::optional<GUID> effectId = ed.currentEditState().selectedEffect)
             if (auto effect = ed.layerResolver()->getLayer(*effectId);
                 effect && (effect->type() == LayerType::perspectiveEffect || effect->type() == LayerType::warpEffect))
                 if (const auto target = effect->effectTargetId ? ed.layerResolver()->getLayer(*effect->effectTargetId)
                                                                 : nullptr) {
-                    if (!isTransformableKind(target->type())) wanted = TransformSubToolType::perspectiveWarpEffect;
-                    else selectedEffect = effect;
+                    if (!isTransformableKind(target->type())) {
+                        wanted = TransformSubToolType::perspectiveWarpEffect;
+                        untransformableTargetEffect = effect;
+                    } else {
+                        selectedEffect = effect;
+                    }
                 }
 
-        // The sub-tools of several layers, out-of-peg drawings and effects are not part of this
-        // build: for them no sub-tool is current.
-        if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
+        // The sub-tools of several layers and of out-of-peg drawings are not part of this build:
+        // for them no sub-tool is current.
+        if (untransformableTargetEffect) {
+            const bool keep = mCurrentSubTool == mPerspectiveWarpEffectTransformSubTool &&
+                              mPerspectiveWarpEffectTransformSubTool->effectId() == untransformableTargetEffect->id();
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mPerspectiveWarpEffectTransformSubTool);
+                mPerspectiveWarpEffectTransformSubTool->startEditingEffect(*untransformableTargetEffect);
+                ed.setColorSelectionDelegate(nullptr);
+                flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
             endCurrentSubTool();
             flags = flags | RefreshFlags::changeToolState;
         } else if (!mCurrentSubTool && wanted) {

@@ -31,6 +31,7 @@ namespace ui {
 class GestureRecognizer;
 }
 class ActionsPopover;
+class PerspectiveWarpEffectTransformSubTool;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
 class SnappingContext;
@@ -74,7 +75,9 @@ public:
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& selectionTapRec() const { return mSelectionTapRec; }
     [[nodiscard]] TransformableLayerTransformSubTool& transformableLayerTransformSubTool();
     [[nodiscard]] PixelLayerTransformSubTool& pixelLayerTransformSubTool();
-    // The sub-tools this build has, in the order transformable layer, pixel layer.
+    [[nodiscard]] PerspectiveWarpEffectTransformSubTool& perspectiveWarpEffectTransformSubTool();
+    // The sub-tools this build has, in the order transformable layer, pixel layer, perspective and
+    // warp effect.
     [[nodiscard]] std::vector<std::shared_ptr<TransformSubTool>> allSubTools();
     [[nodiscard]] const std::shared_ptr<TransformSubTool>& currentSubTool() const { return mCurrentSubTool; }
 
@@ -156,6 +159,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> mSelectionTapRec;
     std::shared_ptr<TransformableLayerTransformSubTool> mTransformableLayerTransformSubTool;
     std::shared_ptr<PixelLayerTransformSubTool> mPixelLayerTransformSubTool;
+    std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
     std::optional<PathEditSelection> mPathEditSelection;
 };

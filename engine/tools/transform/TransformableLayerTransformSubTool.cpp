@@ -34,21 +34,6 @@
 
 namespace pemlark {
 
-namespace {
-
-
-// Every id of the clip's transform hierarchy, roots and children.
-std::unordered_set<GUID> hierarchyIds(const TransformHierarchy& hierarchy) {
-    std::unordered_set<GUID> ids(hierarchy.roots.begin(), hierarchy.roots.end());
-    for (const auto& [parent, children] : hierarchy.children) {
-        ids.insert(parent);
-        ids.insert(children.begin(), children.end());
-    }
-    return ids;
-}
-
-}  // namespace
-
 TransformableLayerTransformSubTool::TransformableLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool,
                                                                        bool controlsGizmo)
     : mTransformTool(std::move(transformTool)), mControlsGizmo(controlsGizmo) {}
@@ -117,19 +102,8 @@ void TransformableLayerTransformSubTool::refresh(RefreshFlags flags) {
                         RefreshFlags::changeDrawingLayer))
         return;
     Editor& ed = t->editor();
-    const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
-    RenderDataSet* data = renderData();
-    if (ae && data && ae->currentClip()) {
-        const AnimationClip& clip = *ae->currentClip();
-        BoundsQueryContext context(clip, *data, ae->project()->id());
-        context.parentClipIds = {clip.id()};
-        context.projectResources = ed.projectResources().get();
-        context.services = &ae->renderDataServices();
-        BoundsQueryContext::GroupHierarchy hierarchy;
-        hierarchy.allLayersInHierarchy = hierarchyIds(clip.getTransformHierarchy());
-        context.onlyIncludeGroupTransformChildrenInHierarchy = std::move(hierarchy);
-        mContentBounds = l->calculateBounds(context);
-    }
+    if (RenderDataSet* data = renderData())
+        if (const std::optional<Rect> bounds = calculateContentBounds(*l, ed, *data)) mContentBounds = *bounds;
     if (flags.contains(RefreshFlags::changeToolState) &&
         (!mPreviousScalingMode || *mPreviousScalingMode != t->scalingMode))
         selectEffectForScalingMode(*l);
