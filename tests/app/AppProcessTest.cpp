@@ -1,8 +1,9 @@
 // The flickmoth executable run as a process: without a display, handing a later launch's file
 // over, quitting by SIGTERM after an edit made through the window's menu with xdotool, and a
 // session on the start screen: the demo opened and closed, backed up, its database truncated
-// after a quit, restored from the backup at the next launch and opened. Screenshots of the
-// session go to $PEMLARK_APP_SCREEN_DIR when set.
+// after a quit, restored from the backup at the next launch and opened; a project created, opened,
+// left, duplicated, renamed and its copy deleted. Screenshots of the sessions go to
+// $PEMLARK_APP_SCREEN_DIR when set.
 #include "app/SingleInstance.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
@@ -36,7 +37,7 @@
 #include <mutex>
 #include <csignal>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -137,8 +138,9 @@ std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path
 }
 
 // Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
+                                               std::chrono::seconds limit = PROCESS_LIMIT) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& [id, frame] : readUiMap(map))
             if (id.rfind(prefix, 0) == 0) return frame;
@@ -154,6 +156,17 @@ bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
     return test::runShell("DISPLAY=" + display +
                           " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
                           "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+}
+
+// Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
+// the list still reloads. It clicks again only while the cell is listed and no editor is up.
+bool openFromStartScreen(const std::string& display, const std::filesystem::path& map, const std::string& cell) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tile = waitForView(map, cell);
+        if (!tile || !clickCentre(display, *tile)) return false;
+        if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
+    }
+    return false;
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
@@ -530,9 +543,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
         // Left of and above the canvas's centre; the second stroke right of and below it.
@@ -592,9 +603,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         work();
         const auto projects = waitForView(uiMap, "editor/projects");
@@ -735,12 +744,10 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     const GUID clipId = scene.id;
     engine.reset();
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const auto tile = waitForView(uiMap, "library/item/" + id.text());
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(clickCentre(display.name(), *tile));
-    ASSERT_TRUE(waitForView(uiMap, "editor/canvas"));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
     const auto expand = waitForView(uiMap, "timeline.expand");
     ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
     ASSERT_TRUE(clickCentre(display.name(), *expand));
@@ -849,6 +856,271 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->data.fps, 12.0f);
     library().closeProject(*back, services());
+}
+
+// The library's actions by mouse and keyboard on the real window: a project created through the
+// new-project screen opens in the editor and is left; it is duplicated, renamed by typing and the
+// copy deleted after its confirmation; a fresh engine then lists the renamed project and the demo.
+TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCopyDeleted) {
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const auto exact = [&](const std::string& id) -> std::optional<std::array<long, 4>> {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto frames = readUiMap(uiMap);
+            if (const auto found = frames.find(id); found != frames.end()) return found->second;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+    const auto click = [&](const std::string& id) {
+        const auto frame = exact(id);
+        ASSERT_TRUE(frame) << id;
+        ASSERT_TRUE(clickCentre(display.name(), *frame)) << id;
+    };
+    // The listed projects other than the demo, once there are count of them.
+    const auto others = [&](size_t count) {
+        std::vector<std::string> ids;
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            ids.clear();
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0 && id != demo) ids.push_back(id);
+            if (ids.size() == count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ids;
+    };
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(exact(demo));
+        click("library/toolbar/general/add");
+        ASSERT_TRUE(exact("project_config/create"));
+        screenshot("library-session-1-new-project");
+        click("project_config/create");
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the new project opened";
+        pressKeys(display.name(), "ctrl+w");
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "left for the start screen";
+        const std::vector<std::string> made = others(1);
+        ASSERT_EQ(made.size(), 1u);
+        screenshot("library-session-2-created");
+
+        // Duplicate.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        screenshot("library-session-3-selected");
+        click("library/toolbar/editor.duplicate");
+        const std::vector<std::string> two = others(2);
+        ASSERT_EQ(two.size(), 2u) << "the copy is listed";
+        const std::string copy = two[0] == made[0] ? two[1] : two[0];
+
+        // Rename the first by typing.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        click("library/toolbar/editor.rename");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(test::runShell("DISPLAY=" + display.name() +
+                                   " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                                   "xdotool type --window \"$w\" --delay 30 Renamed && xdotool key --window \"$w\" Return'") == 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screenshot("library-session-4-renamed");
+
+        // Delete the copy: the confirmation's first button deletes.
+        click("library/toolbar/library.select");
+        click(copy);
+        click("library/toolbar/editor.delete");
+        ASSERT_TRUE(exact("ui/alert/button/0"));
+        screenshot("library-session-5-confirm-delete");
+        click("ui/alert/button/0");
+        ASSERT_TRUE(waitForViewToGo(uiMap, copy)) << "the copy is gone";
+        screenshot("library-session-6-deleted");
+        pressKeys(display.name(), "ctrl+q");
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
+}
+
+// Presses the first button at one point of the program's window, holds it, moves in steps to
+// another, holds there, and releases: a long-press drag with a hover at its end.
+bool holdAndDrag(const std::string& display, graphics::Point from, graphics::Point to, double hover,
+                 std::optional<graphics::Point> dropAt = std::nullopt) {
+    std::string moves;
+    for (int i = 1; i <= 16; ++i) {
+        const double t = i / 16.0;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.03";
+    }
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
+                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
+                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1 sleep 0.8" +
+                          moves + " sleep " + std::to_string(hover) +
+                          (dropAt ? " mousemove --window \"$w\" " + std::to_string(long(dropAt->x)) + " " +
+                                        std::to_string(long(dropAt->y))
+                                  : std::string(" mousemove_relative 0 3")) +
+                          " sleep 0.3 mouseup 1'") == 0;
+}
+
+// A project dragged by the mouse onto a folder: the hover opens the folder and the drop lands
+// inside; dragged again onto the title button, the hover leaves the folder and the drop lands at
+// the top level. A fresh engine reads each placement back.
+TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle) {
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Moved", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const GUID id = made->id();
+    engine.reset();
+    const std::string cell = "library/item/" + id.text();
+    const auto folderOf = [&]() -> std::optional<GUID> {
+        auto fresh = Engine::make();
+        fresh->projectManager()->loadProjects();
+        const auto parents = fresh->projectManager()->folders.value().parentFolders;
+        const auto found = parents.find(id);
+        return found == parents.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::optional<GUID> folder;
+    {
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(waitForView(uiMap, cell));
+        const auto add = waitForView(uiMap, "library/toolbar/general/add_folder");
+        ASSERT_TRUE(add);
+        ASSERT_TRUE(clickCentre(display.name(), *add));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(pressKeys(display.name(), "Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::optional<std::string> folderCell;
+        for (const auto& [viewId, frame] : readUiMap(uiMap))
+            if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
+                viewId != "library/item/" + ProjectManager::demoProjectId.text())
+                folderCell = viewId;
+        ASSERT_TRUE(folderCell) << "the new folder is listed";
+        folder = GUID(folderCell->substr(std::string("library/item/").size()));
+        const auto from = waitForView(uiMap, cell);
+        const auto onto = waitForView(uiMap, *folderCell);
+        ASSERT_TRUE(from && onto);
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*from), centreOf(*onto), 2.4));
+        ASSERT_TRUE(waitForView(uiMap, "library/back")) << "the hover opened the folder";
+        screenshot("library-drag-1-inside");
+        ASSERT_TRUE(waitForView(uiMap, cell)) << "the project is shown inside";
+
+        // Out again: onto the title button, whose hover leaves the folder.
+        const auto inside = waitForView(uiMap, cell);
+        const auto back = waitForView(uiMap, "library/back");
+        ASSERT_TRUE(inside && back);
+        // Released over the grid once the hover has left: the title itself takes no drop.
+        const graphics::Point grid{centreOf(*inside).x + 300, centreOf(*inside).y + 250};
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*inside), centreOf(*back), 2.4, grid));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "library/back")) << "the title's hover left the folder";
+        screenshot("library-drag-2-outside");
+        pressKeys(display.name(), "ctrl+q");
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    EXPECT_EQ(folderOf(), std::nullopt) << "back at the top level";
+}
+
+// The drag source of another program: a GTK 3 window whose button drags the files named on its
+// command line as a URI list (real XDND).
+constexpr const char* GTK_DRAG_SOURCE = R"PY(import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk, GLib
+uris = ["file://" + p for p in sys.argv[1:]]
+w = Gtk.Window(title="dragsource")
+w.set_default_size(200, 200)
+w.move(1100, 300)
+b = Gtk.Button(label="drag")
+w.add(b)
+b.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+b.drag_source_add_uri_targets()
+def get(widget, ctx, data, info, time):
+    data.set_uris(uris)
+b.connect("drag-data-get", get)
+def end(*a):
+    print("drag-end", flush=True)
+b.connect("drag-end", end)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+print("ready", flush=True)
+Gtk.main()
+)PY";
+
+// A PNG and a project archive dragged in from another program's window onto the start screen: the
+// archive joins the library as a new project, the image (no type the start screen takes) is
+// refused with an alert, and nothing else changes.
+TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
+    if (test::runShell("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Dropped", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path archive = outside / "Dropped.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    library().deleteProject(made->id());
+    engine.reset();
+    const std::filesystem::path png = outside / "dot.png";
+    ASSERT_EQ(test::runShell("convert -size 8x8 xc:red " + test::shellQuoted(png.string())), 0);
+    const std::filesystem::path script = outside / "source.py", log = outside / "source.log", pid = outside / "source.pid";
+    std::ofstream(script) << GTK_DRAG_SOURCE;
+
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " /usr/bin/python3 " + test::shellQuoted(script.string()) + " " +
+                             test::shellQuoted(png.string()) + " " + test::shellQuoted(archive.string()) + " > " +
+                             test::shellQuoted(log.string()) + " 2>&1 & echo $! > " + test::shellQuoted(pid.string())),
+              0);
+    const auto ready = [&] {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("ready") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // From the source's button to the middle of the start screen, in steps.
+    std::string moves;
+    for (int i = 1; i <= 20; ++i)
+        moves += " mousemove " + std::to_string(1200 - i * 45) + " " + std::to_string(400 - i * 5) + " sleep 0.05";
+    EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --sync --onlyvisible --name dragsource | head -n1) && "
+                             "xdotool windowmove \"$w\" 1100 300 && sleep 0.3 && xdotool mousemove --window \"$w\" 100 100 "
+                             "mousedown 1 sleep 0.2" + moves + " sleep 0.5 mouseup 1'"),
+              0);
+    const bool listed = [&] {
+        const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t items = 0;
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0) ++items;
+            if (items == 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }();
+    EXPECT_TRUE(listed) << "the archive joined the library";
+    EXPECT_TRUE(waitForView(uiMap, "ui/alert")) << "the image is refused with an alert";
+    screenshot("library-xdnd-1-dropped");
+    std::string sourcePid;
+    std::ifstream(pid) >> sourcePid;
+    if (!sourcePid.empty()) (void)test::runShell("kill " + sourcePid);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // remembered tab and the pick tab, the slot it opens on, the working colour through hue, opacity
 // and palette picks, the type selector's new gradients, the swap as one undo step of a path
 // layer, a drag on the square as one undo step, the recent colours on closing, a client that went
-// away, and pictures of every tab in light and dark, docked, compact and floating.
+// away, a palette shared as a file and imported back, and pictures of every tab in light and
+// dark, docked, compact and floating.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
@@ -18,6 +19,7 @@
 #include "engine/tools/pipette/PipetteTool.hpp"
 #include "engine/ui/color/ClassicColorPickerView.hpp"
 #include "engine/ui/color/ColorPaletteLibraryView.hpp"
+#include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerMetalView.hpp"
 #include "engine/ui/color/ColorPickerValuesView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
@@ -26,6 +28,7 @@
 #include "engine/ui/color/GradientSlider.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/FileChooser.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -225,6 +228,15 @@ TEST_F(ColorPickerPanelTest, TheTabIsRememberedAndPickSelectsThePipetteThenShows
     EXPECT_TRUE(lone->wheelColorPickerContainerView()->isHidden());
     EXPECT_TRUE(lone->valueSlidersView()->isHidden());
     EXPECT_FALSE(lone->currentPaletteView()->isHidden());
+
+    // A panel for an editor without the pipette: its pick tab is dimmed and takes no touch.
+    auto noPipette = std::make_shared<Panel>(std::weak_ptr<ColorPickerDelegate>(client), screen->editContext, engine);
+    noPipette->pipetteTabEnabled = false;
+    (void)noPipette->view();
+    const auto& pick = noPipette->tabButtons()[size_t(Tab::pick)];
+    EXPECT_FALSE(pick->isUserInteractionEnabled());
+    EXPECT_DOUBLE_EQ(pick->alpha(), 0.3);
+    EXPECT_TRUE(noPipette->tabButtons()[size_t(Tab::wheel)]->isUserInteractionEnabled());
 
     // A tab button without a tab selects classic.
     auto blank = TabButton::make({});
@@ -516,6 +528,52 @@ TEST_F(ColorPickerPanelTest, TheAddButtonAndTheLibraryMakePalettesCurrent) {
     EXPECT_FALSE(cell->colorPaletteViewCanDelete(*cell->paletteView(), ColorPaletteHandle(GUID("pemlark.palette.autumn"))))
         << "a bundle palette is never deleted";
     EXPECT_TRUE(cell->colorPaletteViewCanDelete(*cell->paletteView(), added));
+}
+
+TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnderAFreshId) {
+    auto p = make(false);
+    show(p, {400, 718}, graphics::Rect{{100, 50}, {400, 718}});
+    auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    const auto manager = engine->colorPaletteManager();
+    const ColorPaletteHandle autumn(GUID("pemlark.palette.autumn"));
+
+    const Result<std::filesystem::path> shared = colorpalettes::sharePalette(*engine, autumn, *p);
+    ASSERT_TRUE(shared.ok()) << shared.error().message;
+    EXPECT_EQ(shared->extension(), ".palette");
+    const std::string check = "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
+                              "assert d['v']==1 and d['name']=='Autumn' and d['id']=='pemlark.palette.autumn', d; "
+                              "assert all(c is None or set(c)=={'rgba','gradient'} for c in d['colors'])\" '" +
+                              shared->string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the shared file is a palette file";
+    // The share sheet asks where to save a copy: cancelled here.
+    ASSERT_TRUE(waitUntil([&] { return !chooser->requests.empty() && !p->presentedViewController(); }, 120));
+    EXPECT_EQ(chooser->requests.front().mode, ui::FileChooserMode::save);
+
+    // Imported back through the strip's menu: listed first, current, under a fresh id.
+    chooser->answers.push_back(std::vector<std::filesystem::path>{*shared});
+    const size_t listed = manager->colorPaletteLibrary().palettes.size();
+    p->colorPaletteViewImportNewPalette(*p->currentPaletteView());
+    ASSERT_TRUE(waitUntil([&] { return manager->colorPaletteLibrary().palettes.size() == listed + 1; }, 120));
+    const ColorPaletteHandle imported = manager->colorPaletteLibrary().palettes.front();
+    EXPECT_NE(imported.id(), autumn.id()) << "the id was taken";
+    EXPECT_EQ(manager->colorPaletteLibrary().currentPalette, imported);
+    EXPECT_EQ(p->currentPaletteView()->paletteId(), imported.id()) << "the panel shows it";
+    ASSERT_FALSE(chooser->requests.empty());
+    EXPECT_EQ(chooser->requests.back().types, std::vector<std::string>{"com.vantorel.pemlark.palette"});
+
+    // A damaged file and one whose id would leave the palettes' folder.
+    const std::filesystem::path damaged = shared->parent_path() / "damaged.palette";
+    std::ofstream(damaged) << R"({"v": 1, "id": "x", "name": "Half)";
+    EXPECT_FALSE(colorpalettes::importPaletteFile(*engine, damaged).ok());
+    EXPECT_EQ(manager->colorPaletteLibrary().palettes.size(), listed + 1) << "nothing added";
+    const std::filesystem::path escaping = shared->parent_path() / "escaping.palette";
+    std::ofstream(escaping) << R"({"v": 1, "id": "../x", "name": "Out", "capacity": 30, "colors": [null]})";
+    const auto safe = colorpalettes::importPaletteFile(*engine, escaping);
+    ASSERT_TRUE(safe.ok());
+    EXPECT_NE(safe->id().text(), "../x");
+    EXPECT_EQ(safe->id().text().find('/'), std::string::npos);
+    ui::FileChooser::setCurrent(nullptr);
 }
 
 // MARK: Without a client

@@ -1,10 +1,12 @@
 // The inspector over a real project's Editor: each edit a user makes in a row is one undo step of
 // the project (a slider drag with every change it reports, a typed value, a switch, a choice, a
 // colour drag, a transform field), and undo brings back the value before; without an editor a
-// drag opens no group. Also with the Editor and engine: the colour picker opened from a row and
-// its reuse guard, and the library pushed on the stack or shown as a sheet (pictured).
+// drag opens no group. Also with the Editor and engine: the colour picker opened from a row (its
+// reuse guard; opened by the swatch and dragged, pictured), and the library pushed on the stack or
+// shown as a sheet (pictured).
 #include "InspectorTestSupport.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
@@ -14,6 +16,8 @@
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/ui/color/ClassicColorPickerView.hpp"
+#include "engine/ui/color/ColorPickerMetalView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/inspector/ColorControlCell.hpp"
 #include "engine/ui/inspector/DropDownControlCell.hpp"
@@ -207,6 +211,9 @@ TEST_F(InspectorEditor, APickerOpenedFromARowStopsReachingItOnceTheCellShowsAnot
     ASSERT_TRUE(content);
     const auto picker = std::dynamic_pointer_cast<ColorPickerViewController>(content->popover);
     ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->delegate());
+    EXPECT_EQ(picker->delegate()->weakDelegate.lock(), row) << "the picker reaches the row weakly";
+    EXPECT_FALSE(picker->delegate()->strongDelegate);
     EXPECT_EQ(picker->editor.lock(), editor().editor());
     EXPECT_EQ(content->presenting.get(), &host->root());
     ASSERT_TRUE(content->options);
@@ -223,6 +230,66 @@ TEST_F(InspectorEditor, APickerOpenedFromARowStopsReachingItOnceTheCellShowsAnot
     row->configure(colour("second"));  // the cell reused for another row
     picker->delegate()->colorPickerDidSelectPrimaryColor({ColorInfo{RGBAColor::black, std::nullopt}, ContinuousInputState::began});
     EXPECT_EQ(heard.size(), 2u) << "neither control hears it";
+}
+
+// The program's colour picker, found among the controllers under the screen.
+std::shared_ptr<ColorPickerViewController> shownPicker(const ui::ViewController& from) {
+    for (const auto& child : from.children()) {
+        if (auto picker = std::dynamic_pointer_cast<ColorPickerViewController>(child)) return picker;
+        if (auto deeper = shownPicker(*child)) return deeper;
+    }
+    return nullptr;
+}
+
+TEST_F(InspectorEditor, TheSwatchOpensThePickerAndADragOnItsSquareIsOneUndoStep) {
+    for (const Theme t : THEME_ALL_CASES) {
+        SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
+        setCurrentTheme(t);
+        host = std::make_unique<InspectorHost>(graphics::Size{1000, 760}, PropertyInspectorView::Options{}, 1, &clock);
+        host->screen->editor = editor().editor();
+        host->screen->engine = engine;
+        host->window->setOverrideUserInterfaceStyle(uiStyle(t));
+        host->window->setBackgroundColor(theme::colors().background_2);
+        std::vector<ContinuousInputState> states;
+        host->show({InspectorControlGroup(std::vector<AnyInspectorControl>{ColorControl{
+            .id = GUID("fill"), .label = "Fill", .current = [this] { return path->fill; },
+            .onChange = [this, &states](const ContinuousValue<Fill>& v) {
+                states.push_back(v.state);
+                if (v.state.isBegan()) history().beginEdits();
+                ed().edit("action.layer_fill", *path, pathLayerProperties().fill, v.currentValue);
+                if (v.state.isEnded()) history().endEdits();
+            }}})});
+        const Fill before = path->fill;
+        const auto row = host->cell<ColorControlCell>(GUID("fill"));
+        ASSERT_TRUE(row);
+        const auto& item = row->toolbar()->groups().front()->items.front();
+        ASSERT_TRUE(item->type.button);
+        host->tap(*item->type.button);
+        host->settle();
+        const auto picker = shownPicker(*host->screen);
+        ASSERT_TRUE(picker) << "the swatch opened the picker";
+        ASSERT_TRUE(picker->isViewLoaded());
+        EXPECT_TRUE(picker->view()->window()) << "its popover is on screen";
+        EXPECT_EQ(picker->delegate()->weakDelegate.lock(), row);
+        test::writeWindowPicture(*host->window, test::pictureFolder(temp.path()),
+                                 std::string("inspector-color-picker") + (t == Theme::dark ? "-dark" : "-light"));
+
+        const auto classic = picker->classicColorPickerView();
+        ASSERT_TRUE(classic);
+        const auto& square = *classic->squareView();
+        const graphics::Rect b = square.bounds();
+        const size_t steps0 = steps();
+        host->drag(square.convertToView(graphics::Point{b.width() * 0.2, b.height() * 0.2}, nullptr),
+                   square.convertToView(graphics::Point{b.width() * 0.8, b.height() * 0.7}, nullptr));
+        ASSERT_GE(states.size(), 2u);
+        EXPECT_TRUE(states.front().isBegan());
+        EXPECT_TRUE(states.back().isEnded());
+        EXPECT_NE(path->fill, before);
+        EXPECT_EQ(steps(), steps0 + 1) << "the whole drag one step";
+        undo();
+        EXPECT_EQ(path->fill, before);
+        host.reset();
+    }
 }
 
 TEST_F(InspectorEditor, TheLibraryIsPushedOrShownAsASheetAndReportsThePick) {

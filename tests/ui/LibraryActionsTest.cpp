@@ -12,8 +12,10 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
@@ -31,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 
@@ -70,6 +73,15 @@ protected:
             testkit::advanceAndDrainSeconds(clock, 0.1);
             window->update();
         }
+    }
+    // Steps the clock and the window while background work finishes (the real clock only guards
+    // against a lost completion).
+    bool settleUntil(const std::function<bool()>& done) {
+        return testkit::drainUntil([&] {
+            testkit::advanceAndDrainSeconds(clock, 0.05);
+            window->update();
+            return done();
+        });
     }
     // A new folder's name is being typed: the typing ends, and its shield goes.
     void endTyping() {
@@ -339,7 +351,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
                                                error = e;
                                                closeFlag = close;
                                            });
-    for (int i = 0; i < 40 && calls == 0; ++i) settle(1);
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(error);
     EXPECT_FALSE(closeFlag) << "two items never close the library";
@@ -358,9 +370,77 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
                                                ++calls;
                                                error = e;
                                            });
-    for (int i = 0; i < 40 && calls == 0; ++i) settle(1);
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
+    settle();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(error);
+}
+
+TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared) {
+    const GUID id = makeProject("Reel");
+    show();
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+    ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
+    shown->exportSelectedItems();
+    ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
+    const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
+    ASSERT_TRUE(std::filesystem::exists(archive));
+
+    const std::string quoted = test::shellQuoted(archive.string());
+    EXPECT_EQ(test::runShell("unzip -tq " + quoted + " >/dev/null"), 0);
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 -c 'import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip())' " + quoted, &out),
+              0);
+    EXPECT_EQ(out, "None\n");
+    const std::filesystem::path unpacked = test::engineTestRoot() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
+    std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    if (package.filename().empty()) package = package.parent_path();
+    EXPECT_EQ(test::runShell("diff -r " + test::shellQuoted((unpacked / id.text()).string()) + " " +
+                                 test::shellQuoted(package.string()),
+                             &out),
+              0)
+        << out;
+}
+
+TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta");
+    show();
+    const auto press = [&](std::string_view input) {
+        ui::Key key;
+        key.characters = key.charactersIgnoringModifiers = std::string(input);
+        window->sendKey(ui::PressPhase::began, key, false, 0);
+        window->sendKey(ui::PressPhase::ended, key, false, 0);
+        settle(2);
+    };
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "outside selection mode the keys do nothing";
+    shown->toggleSelectionMode();
+    const auto grid = shown->collectionView();
+    shown->collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_TRUE(shown->inSelectionMode()) << "two selected: rename is disabled, F2 does nothing";
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_FALSE(shown->inSelectionMode()) << "F2 renames: selection mode ends";
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
+    EXPECT_TRUE(cell->nameInput()->isEditing()) << "the name is typed";
+    endTyping();
+
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
+    press(ui::KEY_INPUT_DELETE);
+    const auto alert = shownAlert();
+    ASSERT_TRUE(alert) << "Delete asks as the toolbar's delete does";
+    EXPECT_NE(alert->title().value_or("").find("Beta"), std::string::npos);
+    alert->performAction(1);
+    settle();
+    shown->toggleSelectionMode();
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "Escape is done";
 }
 
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {

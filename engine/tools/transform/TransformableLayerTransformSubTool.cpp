@@ -1,5 +1,7 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 
+#include "engine/tools/transform/EffectOffsetWriting.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/core/Preferences.hpp"
@@ -193,6 +195,26 @@ WarpTransformOffsets TransformableLayerTransformSubTool::getWarpOffsets() {
     const std::shared_ptr<BaseLayer> effect = shownEffect(*l, t->editor(), LayerType::warpEffect);
     if (!effect) return restWarpGrid();
     return data->withRenderData<WarpEffect::RenderData>(effect->id(), [](WarpEffect::RenderData& d) { return d.warp; });
+}
+
+void TransformableLayerTransformSubTool::applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    if (!t || !l) return;
+    const auto effect = layerAs<PerspectiveEffect>(findEffect(*l, t->editor(), LayerType::perspectiveEffect));
+    if (!effect) return;
+    t->editor().selectEffectIfChanged(effect->id());
+    writeOffsets(*effect, offsets.currentValue, t->editor());
+}
+
+void TransformableLayerTransformSubTool::applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    if (!t || !l) return;
+    const auto effect = layerAs<WarpEffect>(findEffect(*l, t->editor(), LayerType::warpEffect));
+    if (!effect) return;
+    t->editor().selectEffectIfChanged(effect->id());
+    writeOffsets(*effect, offsets.currentValue, t->editor());
 }
 
 ScalingMode TransformableLayerTransformSubTool::getScalingMode() {

@@ -45,6 +45,9 @@ public:
     [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
+    // Into the layer's perspective (warp) effect, selected first; nothing without one.
+    void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
+    void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) override;
     void handleDoubleTap(std::optional<Float2> point) override;
     void showActionsPopover() override;
 

@@ -7,6 +7,7 @@
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -130,12 +131,22 @@ void ColorPaletteCell::colorPaletteViewDelete(ColorPaletteView&, const ColorPale
     });
 }
 
-void ColorPaletteCell::colorPaletteViewShare(ColorPaletteView&, const ColorPaletteHandle&) {
-    // Sharing a palette is not offered in this build.
+void ColorPaletteCell::colorPaletteViewShare(ColorPaletteView&, const ColorPaletteHandle& palette) {
+    const auto view = paletteLibraryView.lock();
+    const auto engine = view ? view->engine.lock() : nullptr;
+    const auto controller = view ? view->viewController.lock() : nullptr;
+    if (engine && controller) (void)colorpalettes::sharePalette(*engine, palette, *controller);
 }
 
 void ColorPaletteCell::colorPaletteViewImportNewPalette(ColorPaletteView&) {
-    // Importing a palette is not offered in this build.
+    const auto view = paletteLibraryView.lock();
+    const auto engine = view ? view->engine.lock() : nullptr;
+    const auto controller = view ? view->viewController.lock() : nullptr;
+    if (!engine || !controller) return;
+    std::weak_ptr<ColorPaletteLibraryView> weak = view;
+    colorpalettes::importPalette(engine, *controller, [weak] {
+        if (const auto v = weak.lock()) v->reloadData();
+    });
 }
 
 void ColorPaletteCell::colorPaletteViewWillBeginDrag(ColorPaletteView&) {

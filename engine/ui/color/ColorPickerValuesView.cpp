@@ -96,6 +96,8 @@ std::shared_ptr<ColorPickerValuesView> ColorPickerValuesView::make(const std::sh
         ->setGradient(GradientSlider::Gradient::blackWhite());
 
     auto hex = HexInput::make(LabelledInputStyle::singleLine());
+    // Placed by frame in layoutSubviews: its own constraints then lay its label and field out.
+    hex->setTranslatesAutoresizingMaskIntoConstraints(true);
     hex->setAccessibilityIdentifier("colorPicker/values/hex");
     hex->setLabel(localized("color_picker.hexadecimal"));
     hex->labelView()->setTextColor(theme::colors().foreground_80);

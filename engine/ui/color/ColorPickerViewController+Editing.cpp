@@ -11,6 +11,7 @@
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "platform/ui/MetalView.hpp"
 
 #include <algorithm>
@@ -186,12 +187,17 @@ void ColorPickerViewController::colorPaletteViewDelete(ColorPaletteView&, const 
     });
 }
 
-void ColorPickerViewController::colorPaletteViewShare(ColorPaletteView&, const ColorPaletteHandle&) {
-    // Sharing a palette is not offered in this build.
+void ColorPickerViewController::colorPaletteViewShare(ColorPaletteView&, const ColorPaletteHandle& palette) {
+    if (const std::shared_ptr<ScreensEngine> engine = screensEngine()) (void)colorpalettes::sharePalette(*engine, palette, *this);
 }
 
 void ColorPickerViewController::colorPaletteViewImportNewPalette(ColorPaletteView&) {
-    // Importing a palette is not offered in this build.
+    const std::shared_ptr<ScreensEngine> engine = screensEngine();
+    if (!engine) return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    colorpalettes::importPalette(engine, *this, [weak] {
+        if (const auto p = std::static_pointer_cast<ColorPickerViewController>(weak.lock())) p->refreshViews(true);
+    });
 }
 
 void ColorPickerViewController::addPalette() {

@@ -10,6 +10,8 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/Label.hpp"
@@ -64,6 +66,9 @@ void EditorViewController::toggleColorPicker() {
     auto picker = std::make_shared<ColorPickerViewController>(
         editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
     picker->editor = editor;
+    // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
+    const auto& tools = editor->options().availableTools;
+    picker->pipetteTabEnabled = !tools || tools->contains(ToolType::pipette);
     mColorPicker = picker;
     auto popover = std::make_shared<Popover>(picker);
     popover->sourceView = mColorButton.lock();
@@ -110,6 +115,18 @@ void EditorViewController::importDroppedFiles(const std::vector<std::filesystem:
     for (const std::filesystem::path& file : files) {
         // The name is shown, never used as a path.
         const std::string shown = file.filename().string();
+        if (ui::ItemProvider::forFile(file)->hasItemConformingToTypeIdentifier(colorpalettes::PALETTE_TYPE)) {
+            const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor->engine());
+            const Result<ColorPaletteHandle> added =
+                engine ? colorpalettes::importPaletteFile(*engine, file) : Result<ColorPaletteHandle>(Error::notFound("no engine"));
+            if (!added) {
+                Alert::info(localized("alert.import.failed"), shown + ": " + added.error().message, std::nullopt, this);
+                continue;
+            }
+            if (const auto picker = colorPicker()) picker->refreshViews(true);
+            showMessage(localized("alert.info.successful_import"), 0.5);
+            continue;
+        }
         if (!ui::ItemProvider::forFile(file)->hasItemConformingToTypeIdentifier("public.image")) {
             Alert::info(localized("alert.import.unsupported_file_type"), shown, std::nullopt, this);
             continue;

@@ -68,10 +68,11 @@ std::optional<ToolbarItem::PopoverContent> ColorControlCell::makeColorPickerPopo
     const auto e = d->getEditor();
     const auto animationEditor = e ? e->animationEditor() : nullptr;
     mControlIdWhenColorPickerWasOpened = mControl ? std::optional<GUID>(mControl->id) : std::nullopt;
-    // The picker holds the row weakly: it reaches nothing once the row is gone.
+    // The picker holds the row weakly, through a proxy: it reaches nothing once the row is gone.
+    const auto proxy = std::make_shared<ColorPickerProxy>(
+        std::weak_ptr<ColorPickerDelegate>(std::static_pointer_cast<ColorControlCell>(shared_from_this())));
     auto picker = std::make_shared<ColorPickerViewController>(
-        std::weak_ptr<ColorPickerDelegate>(std::static_pointer_cast<ColorControlCell>(shared_from_this())),
-        animationEditor ? animationEditor->editContext() : nullptr, engine);
+        proxy, animationEditor ? animationEditor->editContext() : nullptr, engine);
     picker->editor = e;
     Popover::Options options;
     if (e && e->viewController()) options.popoverLayoutMargins = e->viewController()->colorPickerPopoverMargins();

@@ -26,11 +26,14 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/Responder.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -409,6 +412,35 @@ void LibraryViewController::duplicate(const AssetEntry& entry) {
         }
     }
     reload();
+}
+
+// --- Keys ---------------------------------------------------------------------------------------
+
+std::vector<ui::KeyCommand> LibraryViewController::keyCommands() {
+    std::vector<ui::KeyCommand> commands;
+    if (!mInSelectionMode) return commands;
+    const std::weak_ptr<LibraryViewController> weak = self();
+    const auto command = [&](std::string_view input, const char* item, std::function<void(LibraryViewController&)> act) {
+        ui::KeyCommand made;
+        made.input = std::string(input);
+        made.repeats = false;
+        made.handler = [weak, item, act = std::move(act)] {
+            const auto s = weak.lock();
+            if (!s) return;
+            // As the toolbar's button: only while it is enabled.
+            if (item)
+                if (const auto button = s->toolbarItem(item); !button || !button->type.button ||
+                                                              !button->type.button->isEnabled())
+                    return;
+            act(*s);
+        };
+        commands.push_back(std::move(made));
+    };
+    command(ui::KEY_INPUT_DELETE, "editor.delete", [](LibraryViewController& s) { s.deleteSelectedItems(); });
+    command(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2", "editor.rename",
+            [](LibraryViewController& s) { s.renameSelectedItem(); });
+    command(ui::KEY_INPUT_ESCAPE, nullptr, [](LibraryViewController& s) { s.toggleSelectionMode(); });
+    return commands;
 }
 
 // --- Delete -------------------------------------------------------------------------------------

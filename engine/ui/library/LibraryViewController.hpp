@@ -208,6 +208,10 @@ public:
         return mPresentedConfiguration.lock();
     }
 
+    // In selection mode: Delete, F2 and Escape act as the selection toolbar's delete and rename
+    // (when enabled) and as done.
+    [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
+
     // --- Import (LibraryViewController+Import.cpp) ----------------------------------------------
     // The uniform types a mode takes from outside, in order (none in marker and effects modes).
     [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
