@@ -26,6 +26,8 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

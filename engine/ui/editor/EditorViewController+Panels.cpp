@@ -37,8 +37,12 @@
 #include "platform/foundation/Date.hpp"
 
 #include <algorithm>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pemlark {
