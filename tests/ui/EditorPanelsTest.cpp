@@ -18,6 +18,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -350,6 +351,39 @@ TEST_F(EditorPanelsTest, ANewGroupTakesTheSelectedSiblingsAndANewLayerGoesIntoAn
     const auto& children = std::static_pointer_cast<GroupLayer>(layer(open))->children;
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children.back(), *ed().selectedLayer()) << "on top inside the group";
+}
+
+std::shared_ptr<Popover> findPopover(const std::shared_ptr<ui::View>& in) {
+    if (!in) return nullptr;
+    if (auto popover = std::dynamic_pointer_cast<Popover>(in)) return popover;
+    for (const auto& subview : in->subviews())
+        if (auto found = findPopover(subview)) return found;
+    return nullptr;
+}
+
+TEST_F(EditorPanelsTest, InLeftHandModeThePopoversPointLeftElseRight) {
+    open();
+    const GUID id = add(LayerType::pixel);
+    view().togglePanels(true, false, false);
+    settle(10);
+    for (const bool leftHanded : {false, true}) {
+        SCOPED_TRACE(leftHanded ? "left-handed" : "right-handed");
+        auto appearance = engine->preferences()->appearance();
+        appearance.leftHandMode = leftHanded;
+        engine->preferences()->setAppearance(appearance);
+        ASSERT_TRUE(cell(id));
+        view().presentLayerActions(list(), *cell(id), id);
+        settle(5);
+        const auto popover = findPopover(screen->view());
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(popover->options.permittedArrowDirections,
+                  std::vector<PopoverArrowDirection>{leftHanded ? PopoverArrowDirection::left : PopoverArrowDirection::right});
+        popover->dismiss(false);
+        settle(5);
+    }
+    auto appearance = engine->preferences()->appearance();
+    appearance.leftHandMode = false;
+    engine->preferences()->setAppearance(appearance);
 }
 
 TEST_F(EditorPanelsTest, TheEffectsSectionsPopoverWithNothingToPasteOrRasterizeIsNone) {
