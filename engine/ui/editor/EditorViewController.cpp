@@ -96,6 +96,8 @@ void EditorViewController::viewDidLoad() {
                                     topBackground->rightAnchor().constraint(view()->rightAnchor()),
                                     topBackground->bottomAnchor().constraint(view()->safeAreaLayoutGuide()->topAnchor())});
     mTopSafeAreaBackgroundView = topBackground;
+    // Below every toolbar: collapsed, the panel hides under the right one.
+    if (options.showRightToolbar) buildLayersPanel();
 
     ui::Color tint = theme::colors().foreground_70;
     Toolbar::setDefaultTintColor(tint);
@@ -405,33 +407,6 @@ std::shared_ptr<TimelineScreen> EditorViewController::addTimeline(AnimationEdito
     mTimeline = timeline;
     updateCanvasLayout(false);
     return timeline;
-}
-
-void EditorViewController::togglePanels(bool layers, bool properties, bool animated) {
-    (void)layers, (void)properties;
-    updateCanvasLayout(animated);
-    if (const auto editor = mEditor.lock()) editor->setNeedsRefresh(RefreshFlags::changeUILayout);
-}
-
-bool EditorViewController::canShowLayersContainer() const {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return false;
-    const std::optional<GUID>& selected = animationEditor->editState().selectedAnimationLayer;
-    const std::shared_ptr<AnimationClip>& clip = animationEditor->currentClip();
-    if (!selected || !clip) return true;
-    const std::shared_ptr<BaseLayer> layer = clip->layers[*selected];
-    if (!layer) return true;
-    return layer->type() == LayerType::standard;
-}
-
-bool EditorViewController::canShowPropertiesContainer() const {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return false;
-    if (editor->isEditingGuideAndRulerSettings() || editor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
-        return true;
-    return true;
 }
 
 void EditorViewController::dismissPopoversAndKeyboard() {
