@@ -129,7 +129,7 @@ void expectEnumList(const char* title, const std::vector<E>& cases, const std::v
 TEST_F(PropertyOptions, EnumerationListsCarryTheirCasesTitlesAndIcons) {
     expectEnumList<DummyLoopMode>("Loop Mode", {DummyLoopMode::none, DummyLoopMode::normal, DummyLoopMode::boomerang},
                                   {"None", "Normal", "Boomerang"});
-    expectEnumList<StrokeAlignment>("Stroke Alignment",
+    expectEnumList<StrokeAlignment>("Alignment",
                                     {StrokeAlignment::inside, StrokeAlignment::center, StrokeAlignment::outside},
                                     {"Inside", "Center", "Outside"});
     expectEnumList<LineJoinStyle>("Join Style", {LineJoinStyle::miter, LineJoinStyle::round, LineJoinStyle::bevel},
