@@ -157,6 +157,7 @@ void skinPoints(benchmark::State& state) {
         s.skinningMatrices.push_back(AffineTransform{std::cos(r), std::sin(r), -std::sin(r), std::cos(r),
                                                      place(random) / 20, place(random) / 20});
     }
+    s.updateBoneAxes();  // as the rig's evaluation leaves it
     const GlmRig glmRig(s);
     std::vector<Float2> points(100000);
     for (Float2& p : points) p = {place(random), place(random)};

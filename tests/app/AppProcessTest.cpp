@@ -762,11 +762,11 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     ASSERT_GT(frameWidth, 10);
     screenshot("timeline-1-expanded");
 
-    // A long press lifts the drawing; two and a half frames right put its left edge in the third
-    // frame on.
+    // A long press (held well past its half second, for a loaded machine) lifts the drawing; two
+    // and a half frames right put its left edge in the third frame on.
     const std::array<long, 4> before = *cell;
     const graphics::Point from = centreOf(before);
-    ASSERT_TRUE(holdAndDragInWindow(display.name(), from, {from.x + 2.5 * double(frameWidth), from.y}, 0.7));
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), from, {from.x + 2.5 * double(frameWidth), from.y}, 1.5));
     cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[0] == before[0] + 2 * frameWidth; });
     ASSERT_TRUE(cell);
     EXPECT_EQ((*cell)[0], before[0] + 2 * frameWidth) << "moved two frames right";

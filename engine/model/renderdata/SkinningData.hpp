@@ -3,6 +3,7 @@
 // space, the matrices that take a point of the bind pose to its posed place, the spaces they work
 // in, and how far its smart actions have run.
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Simd.hpp"
 #include "engine/model/values/Bone.hpp"
 
 #include <cstdint>
@@ -35,7 +36,13 @@ struct SkinningData {
     InOutPathControlSkinningMode inOutControlSkinningMode = InOutPathControlSkinningMode::smooth;
     float longestBindPoseBoneScale = 0;
     std::vector<SmartBoneActionProgress> actionsProgress;  // emptied by every evaluation of the rig
+    // Each bind pose's axis times its length, from updateBoneAxes(), so that skinning a point turns
+    // no angles; worked out per point while its size differs from the bind pose's.
+    std::vector<Float2> boneAxes;
     bool operator==(const SkinningData&) const = default;
+
+    // Fills boneAxes from the bind pose.
+    void updateBoneAxes();
 
     // Linear-blend skinning of a point of skinning space by the bones with a skinning matrix
     // (only those in boundBones when given), each weighted by its strength squared, its length

@@ -46,6 +46,7 @@ void BoneEffect::calculateRenderData(RenderData& into, const AnimationClip& clip
     poseBoneRig(bones, localPoses, ikTolerance(clip.resolution.width, clip.resolution.height), skinning.bindPose,
                 into.currentPose, into.boneToSkinningTransforms, skinning.skinningMatrices,
                 skinning.longestBindPoseBoneScale);
+    skinning.updateBoneAxes();
 }
 
 BoneEffect::IKChainFeedbackLoopInfo BoneEffect::containsIKChainFeedbackLoops() const {
