@@ -1,7 +1,7 @@
 // The timeline panel over a real animation editor, in a headless window inside an expanded sliding
 // panel: its rows follow the clip through edits, undo, zoom and mode changes; a retiming drag is
 // one undo step; taps select; the frame rate takes no value that is not a number; the panel's
-// height and the layer column's answers; and pictures in light and dark.
+// height and the layer column's answers; and pictures in light and dark, compared with golden ones.
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include "engine/editor/commands/DrawingRecords.hpp"
@@ -11,13 +11,18 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/commands/DrawingMoves.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
+#include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
 #include "platform/media/AudioSession.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -25,10 +30,14 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 
 namespace pemlark {
 namespace {
@@ -44,12 +53,13 @@ protected:
         AnimationEditorFixture::TearDown();
     }
 
-    // The editor's timeline moved into an expanded panel of a 1280 × 324 window.
-    TimelineViewController& show() {
+    // The editor's timeline moved into an expanded panel at the bottom of a 1280 × 324 window
+    // (or a taller one).
+    TimelineViewController& show(double windowHeight = 324) {
         auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
         EXPECT_TRUE(t);
         timeline = t;
-        timelineWindow = std::make_shared<ui::Window>(graphics::Size{1280, 324}, 1);
+        timelineWindow = std::make_shared<ui::Window>(graphics::Size{1280, windowHeight}, 1);
         auto host = std::make_shared<ui::ViewController>();
         timelineWindow->setRootViewController(host);
         SlidingPanelOptions options;
@@ -103,6 +113,7 @@ protected:
         }
         EXPECT_EQ(rows->layoutState().attributes.size(), expected);
     }
+    // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture.
     void picture(const std::string& name, Theme theme) {
         setCurrentTheme(theme);
         timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
@@ -116,6 +127,39 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / (name + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        expectGolden(name, *png);
+    }
+    // The golden pictures live in tests/fixtures/golden/timeline; PEMLARK_UPDATE_GOLDEN=1 rewrites
+    // them. Tolerance: the same size, and at most 0.5 % of the pixels with a channel more than 24
+    // of 255 away (text antialiasing and rounding of blended edges).
+    static void expectGolden(const std::string& name, const std::vector<std::byte>& png) {
+        const char* env = std::getenv("PEMLARK_FIXTURES");
+        const std::filesystem::path fixtures =
+            env && *env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+        const std::filesystem::path golden = fixtures / "golden" / "timeline" / (name + ".png");
+        if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
+            std::filesystem::create_directories(golden.parent_path());
+            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+            return;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << "no golden picture " << golden << " (PEMLARK_UPDATE_GOLDEN=1 writes it)";
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto expected = image::decodePNG(std::as_bytes(std::span(bytes)));
+        const auto actual = image::decodePNG(png);
+        ASSERT_TRUE(expected.ok() && actual.ok());
+        ASSERT_EQ(actual->width, expected->width);
+        ASSERT_EQ(actual->height, expected->height);
+        size_t differing = 0;
+        for (size_t i = 0; i + 3 < actual->pixels.size(); i += 4) {
+            int worst = 0;
+            for (size_t c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(int(actual->pixels[i + c]) - int(expected->pixels[i + c])));
+            differing += worst > 24;
+        }
+        const size_t pixels = actual->pixels.size() / 4;
+        EXPECT_LE(double(differing), 0.005 * double(pixels))
+            << name << ": " << differing << " of " << pixels << " pixels differ from the golden picture";
     }
 
     std::weak_ptr<TimelineViewController> timeline;
@@ -392,6 +436,50 @@ TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {
     settle();
     EXPECT_EQ(t.leftContentInset(), TimelineMetrics::CONTINUOUS_LEFT_INSET) << "continuous keyframe mode";
     picture("timeline-keyframes-continuous-dark", Theme::dark);
+}
+
+TEST_F(TimelineViewControllerTest, PictureOfADragInFlightUnderTheEasingPopover) {
+    open();
+    for (int i = 0; i < 6; ++i) addTimelineLayer(clip(), "layer" + std::to_string(i), {{1 + i, 4 + i}, {9, 12 + i}});
+    // A layer whose x has two keyframes, the first selected, easing out with a bounce.
+    auto curve = std::make_shared<VectorLayer>(GUID("curve"));
+    KeyframeChannelData x;
+    x.insertKeyframe(0, EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), {0.0f}, 0);
+    x.insertKeyframe(10, EasingCurve::linear(), {1.0f}, 1);
+    curve->keyframes = KeyframeData{};
+    curve->keyframes->data[KeyframeChannel::channel("x")] = x;
+    clip().layers.add(curve);
+    clip().markLayerAsAdded(curve->id());
+    const KeyframeTrack row{curve->id(), KeyframeChannel::channel("x")};
+    state().selectedChannelsOrGroups = {row};
+    state().selectedKeyframeIndices = {{row, {0}}};
+    TimelineViewController& t = show(720);
+
+    // A long press lifts a drawing, which follows the finger 100 points right and one row down.
+    const auto cell = t.rows()->cell(GUID("layer2.9"));
+    ASSERT_TRUE(cell);
+    const graphics::Point finger = cell->convertToView(graphics::Point{30, 20}, nullptr);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, finger, ui::mediaTime());
+    wait(0.6);
+    for (int k = 1; k <= 6; ++k) {
+        wait(0.016);
+        ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::moved, {finger.x + 100.0 * k / 6, finger.y + 48.0 * k / 6},
+                            ui::mediaTime());
+    }
+    wait(0.1);
+    // The easing button shows in keyframe mode only, which the drag set aside: the popover comes
+    // from the contents toolbar.
+    ui::View* button =
+        ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), "timeline.contentsToolbar");
+    ASSERT_TRUE(button);
+    t.openEasingCurvePopover(std::static_pointer_cast<ui::View>(button->shared_from_this()));
+    wait(0.5);
+    EXPECT_TRUE(EasingCurvePopover::isShowing);
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(),
+                                                            "timeline/easingCurvePopover"));
+    picture("timeline-drag-under-easing-light", Theme::light);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::cancelled, {finger.x + 100, finger.y + 48}, ui::mediaTime());
+    wait(0.5);
 }
 
 }  // namespace

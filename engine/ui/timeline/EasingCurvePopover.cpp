@@ -1,22 +1,151 @@
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 
+#include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/CurveView.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace pemlark {
 namespace {
 
 constexpr double WIDTH = 483, HEIGHT = 321;
 constexpr double KIND_ROW = 18;  // the kind list's rows: 14 in the list's 256 points
+constexpr double HANDLE_SIZE = 16;
+constexpr double BASE_WIDTH = 148, CURVE_WIDTH_INCREASE = 335;
+
+bool hasIntensity(EasingCurve::Kind k) {
+    using K = EasingCurve::Kind;
+    return k == K::quadratic || k == K::cubic || k == K::quartic || k == K::quintic || k == K::elastic || k == K::back;
+}
 
 }  // namespace
+
+namespace timeline {
+
+graphics::Point easingControlPointLocation(Float2 control, const graphics::Rect& square) {
+    return {double(control.x) * square.width() + square.minX(), (1 - double(control.y)) * square.height() + square.minY()};
+}
+
+std::optional<Float2> easingControlPointAt(graphics::Point location, const graphics::Rect& square, bool overshoot) {
+    if (!(square.width() != 0 && square.height() != 0)) return std::nullopt;
+    const double rx = (location.x - square.minX()) / square.width();
+    const double ry = (location.y - square.minY()) / square.height();
+    if (!std::isfinite(rx) || !std::isfinite(ry)) return std::nullopt;
+    const double low = overshoot ? -0.5 : 0, high = overshoot ? 1.5 : 1;
+    return Float2{float(std::clamp(rx, 0.0, 1.0)), float(std::clamp(1 - ry, low, high))};
+}
+
+std::optional<EasingCurve> easingWithSetting(const EasingCurve& curve, EasingSetting setting, double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    EasingCurve next = curve;
+    switch (setting) {
+    case EasingSetting::intensity:
+        if (!hasIntensity(curve.kind)) return std::nullopt;
+        next.intensity = float(value);
+        break;
+    case EasingSetting::bounciness:
+        if (curve.kind != EasingCurve::Kind::bounce) return std::nullopt;
+        next.bounciness = float(value);
+        break;
+    case EasingSetting::firstBounceRatio:
+        if (curve.kind != EasingCurve::Kind::bounce) return std::nullopt;
+        next.firstBounceRatio = float(value);
+        break;
+    case EasingSetting::previousKeyframes: {
+        if (curve.kind != EasingCurve::Kind::loop) return std::nullopt;
+        // Truncated towards zero; beyond the integers it stops at the largest.
+        constexpr double largest = double(std::numeric_limits<int64_t>::max());
+        const double whole = std::max(std::trunc(value), 1.0);
+        next.previousKeyframes = whole >= largest ? std::numeric_limits<int64_t>::max() : int64_t(whole);
+        break;
+    }
+    }
+    return next;
+}
+
+EasingCurve easingWithoutOvershoot(const EasingCurve& curve) {
+    if (curve.kind != EasingCurve::Kind::custom) return curve;
+    EasingCurve next = curve;
+    next.outControl.y = std::clamp(next.outControl.y, 0.0f, 1.0f);
+    next.inControl.y = std::clamp(next.inControl.y, 0.0f, 1.0f);
+    return next;
+}
+
+double easingPreviewTick(EasingPreviewState& state, const EasingCurve& easing, double height) {
+    state.currentFrame += 1;
+    if (state.currentFrame > EasingPreviewState::TICKS) {
+        state.currentFrame = 0;
+        state.reversed = !state.reversed;
+    }
+    const double p = easing.ease(double(state.currentFrame / EasingPreviewState::TICKS));
+    return state.reversed ? height * (1 - p) : height * p;
+}
+
+EasingCurve customEasing(CustomEasingPreset preset) {
+    switch (preset) {
+    case CustomEasingPreset::linear: return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
+    case CustomEasingPreset::easeIn: return EasingCurve::custom({1, 0}, {1, 1});
+    case CustomEasingPreset::easeInOut: return EasingCurve::custom({2.0f / 3, 0}, {1.0f / 3, 1});
+    case CustomEasingPreset::easeOut: return EasingCurve::custom({0, 0}, {0, 1});
+    }
+    return EasingCurve::custom({1.0f / 3, 1.0f / 3}, {2.0f / 3, 2.0f / 3});
+}
+
+}  // namespace timeline
+
+// A dot rising and falling with the curve's timing, a sweep each 1.2 s, on its own display timer.
+class EasingCurveMotionVisualization final : public ui::View {
+public:
+    static constexpr double SIZE = 20;
+
+    explicit EasingCurveMotionVisualization(graphics::Rect frame)
+        : ui::View(frame), mMovingPoint(std::make_shared<ui::View>(graphics::Rect{{0, 0}, {SIZE, SIZE}})) {
+        mMovingPoint->setBackgroundColor(theme::colors().accent_2);
+        mMovingPoint->layer().setCornerRadius(SIZE / 2);
+        mMovingPoint->setUserInteractionEnabled(false);
+        addSubview(mMovingPoint);
+    }
+    ~EasingCurveMotionVisualization() override {
+        if (mTimer) mTimer->setFire({});
+    }
+    // The timer holds the view weakly.
+    void start() {
+        const std::weak_ptr<ui::View> weak = weak_from_this();
+        mTimer = RenderTimer::make(timeline::EasingPreviewState::FPS, nullptr, [weak] {
+            if (const auto self = std::static_pointer_cast<EasingCurveMotionVisualization>(weak.lock())) self->tick();
+        });
+    }
+    void tick() {
+        graphics::Rect f = mMovingPoint->frame();
+        f.origin.y = timeline::easingPreviewTick(mState, easing, bounds().height());
+        mMovingPoint->setFrame(f);
+    }
+
+    EasingCurve easing = EasingCurve::linear();
+
+private:
+    timeline::EasingPreviewState mState;
+    std::shared_ptr<ui::View> mMovingPoint;
+    std::shared_ptr<RenderTimer> mTimer;
+};
 
 bool EasingCurvePopover::isShowing = false;
 
@@ -44,8 +173,9 @@ void EasingCurvePopover::viewDidLoad() {
         auto button = Button::make(ui::ButtonType::system, {{14, 52 + KIND_ROW * double(raw)}, {120, KIND_ROW}});
         button->setTitleText(localized(localizationKey(type)));
         button->setAccessibilityIdentifier("timeline/easing/kind/" + std::string(localizationKey(type)));
-        button->setOnPress([weak, type] {
-            if (const auto p = weak.lock()) p->onOptionTapped(type);
+        const std::weak_ptr<Button> weakButton = button;
+        button->setOnPress([weak, type, weakButton] {
+            if (const auto p = weak.lock()) p->onOptionTapped(type, weakButton.lock());
         });
         view()->addSubview(button);
         mKindButtons.push_back(button);
@@ -55,6 +185,10 @@ void EasingCurvePopover::viewDidLoad() {
     mCurveView->setTopInset(34);
     mCurveView->setAccessibilityIdentifier("timeline/easing/curve");
     view()->addSubview(mCurveView);
+    mVisualization = std::make_shared<EasingCurveMotionVisualization>(graphics::Rect{{448, 29}, {10, 206}});
+    mVisualization->setAccessibilityIdentifier("timeline/easing/preview");
+    view()->addSubview(mVisualization);
+    mVisualization->start();
     mModeSelector = SegmentedControl<EasingMode>::create({{localized("easing_curve.mode.ease_in"), EasingMode::easeIn},
                                                           {localized("easing_curve.mode.ease_in_out"), EasingMode::easeInOut},
                                                           {localized("easing_curve.mode.ease_out"), EasingMode::easeOut}});
@@ -72,14 +206,64 @@ void EasingCurvePopover::viewDidDisappear(bool animated) {
     isShowing = false;
 }
 
-void EasingCurvePopover::onOptionTapped(EasingCurveRawType type) {
+void EasingCurvePopover::onOptionTapped(EasingCurveRawType type, const std::shared_ptr<ui::View>& cell) {
     if (!propertyWrapper) return;
     const std::optional<EasingCurve> current = propertyWrapper->get();
-    if (!current || current->rawType() == type) return;
+    if (!current) return;
+    if (current->rawType() == type) {
+        if (!cell) return;
+        if (const auto menu = makeCurrentCurveActions())
+            (void)pemlark::present(*this, menu, cell, std::nullopt,
+                          {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
+                           PopoverArrowDirection::right, PopoverArrowDirection::none},
+                          true);
+        return;
+    }
     EasingCurve next = createInstance(type);
     if (const auto mode = current->easingMode(); mode && next.easingMode()) next.setMode(*mode);
     propertyWrapper->set(next);
     refresh();
+}
+
+std::shared_ptr<ActionsPopover> EasingCurvePopover::makeCurrentCurveActions() {
+    const auto e = editor.lock();
+    if (!e || !propertyWrapper) return nullptr;
+    const std::optional<EasingCurve> current = propertyWrapper->get();
+    if (!current) return nullptr;
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.width = 200;
+    menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    const std::weak_ptr<EasingCurvePopover> weak = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());
+    const EasingCurve curve = *current;
+    std::vector<ActionsPopover::Action> group;
+    const auto prefs = e->engine()->preferences();
+    if (prefs && !(prefs->defaultEasingCurve() == curve))
+        group.push_back({"easing_curve.set_default", nullptr, [weakEditor, curve] {
+                             if (const auto ed = weakEditor.lock())
+                                 if (const auto p = ed->engine()->preferences()) p->setDefaultEasingCurve(curve);
+                         }});
+    group.push_back({"editor.copy", nullptr, [weakEditor, curve] {
+                         const auto ed = weakEditor.lock();
+                         if (!ed) return;
+                         ed->clearClipboard();
+                         if (const auto context = ed->editContext()) {
+                             context->clipboard = Clipboard{};
+                             context->clipboard.copiedEasing = std::make_shared<const CopiedEasing>(CopiedEasing{curve});
+                         }
+                     }});
+    const auto context = e->editContext();
+    if (context && context->clipboard.copiedEasing)
+        group.push_back({"editor.paste", nullptr, [weak, weakEditor] {
+                             const auto p = weak.lock();
+                             const auto ed = weakEditor.lock();
+                             const auto ctx = ed ? ed->editContext() : nullptr;
+                             if (!p || !p->propertyWrapper || !ctx || !ctx->clipboard.copiedEasing) return;
+                             p->propertyWrapper->set(ctx->clipboard.copiedEasing->easingCurve);
+                             p->refresh();
+                         }});
+    menu->addGroupIfNotEmpty(std::move(group));
+    return menu;
 }
 
 void EasingCurvePopover::onModeChanged(EasingMode mode) {
@@ -104,10 +288,71 @@ void EasingCurvePopover::refresh() {
         mKindButtons[i]->setBackgroundColor(selected ? std::optional<ui::Color>(c.accent.withAlphaComponent(0.3)) : std::nullopt);
     }
     const bool loop = current.rawType() == EasingCurveRawType::loop;
+    const bool custom = current.kind == EasingCurve::Kind::custom;
+    if (mVisualization) {
+        mVisualization->easing = current;
+        mVisualization->setHidden(loop);
+    }
     if (mCurveView) {
         mCurveView->setHidden(loop);
         if (!loop) mCurveView->setCurve(CurveDataSource::easing(current));
+        if (custom) placeCustomHandles(current);
     }
+    for (const auto& handle : {mOutHandle, mInHandle})
+        if (handle) handle->setHidden(!custom);
+    // The list alone, and the curve beside it unless it is a loop. The settings' width is added
+    // once the kinds' settings are shown.
+    const graphics::Size size{BASE_WIDTH + (loop ? 0 : CURVE_WIDTH_INCREASE), HEIGHT};
+    if (preferredContentSize() != size) setPreferredContentSize(size);
+}
+
+void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {
+    const std::optional<graphics::Rect> square = mCurveView->square();
+    if (!mOutHandle) {
+        const auto e = editor.lock();
+        const auto history = e && e->history() ? e->history()->editHistory() : nullptr;
+        for (const int64_t id : {0, 1}) {
+            auto handle = GizmoHandle::make({.id = id,
+                                             .idX = float(id),
+                                             .idY = 0.5f,
+                                             .size = HANDLE_SIZE,
+                                             .parent = mCurveView,
+                                             .history = history,
+                                             .tappable = false,
+                                             .defaultAppearance = true});
+            handle->setDelegate(std::static_pointer_cast<EasingCurvePopover>(shared_from_this()));
+            handle->setAccessibilityIdentifier(id == 0 ? "timeline/easing/handle/out" : "timeline/easing/handle/in");
+            (id == 0 ? mOutHandle : mInHandle) = std::move(handle);
+        }
+    }
+    // Touches on the handles reach them even where they stand out of the popover.
+    if (const auto popover = std::dynamic_pointer_cast<Popover>(view()->superview()))
+        popover->options.hittestPassthroughViews =
+            std::vector<PopoverHittestPassthroughView>{{mOutHandle, true}, {mInHandle, true}};
+    if (!square) return;
+    mOutHandle->setCenter(timeline::easingControlPointLocation(curve.outControl, *square));
+    mInHandle->setCenter(timeline::easingControlPointLocation(curve.inControl, *square));
+}
+
+std::shared_ptr<ui::View> EasingCurvePopover::getDragSpaceView(GizmoHandle&) { return mCurveView; }
+
+std::shared_ptr<ui::View> EasingCurvePopover::visualization() const { return mVisualization; }
+
+void EasingCurvePopover::gizmoHandleDragged(GizmoHandle& handle) {
+    if (!propertyWrapper || !mCurveView) return;
+    std::optional<EasingCurve> current = propertyWrapper->get();
+    if (!current || current->kind != EasingCurve::Kind::custom) return;
+    const std::optional<graphics::Rect> square = mCurveView->square();
+    if (!square) return;
+    const auto e = editor.lock();
+    const auto prefs = e ? e->engine()->preferences() : nullptr;
+    const Float2 at = handle.dragLocation();
+    const std::optional<Float2> point =
+        timeline::easingControlPointAt({double(at.x), double(at.y)}, *square, prefs && prefs->customEasingAllowsOvershoot());
+    if (!point) return;
+    (handle.id == 0 ? current->outControl : current->inControl) = *point;
+    propertyWrapper->set(*current);
+    refresh();
 }
 
 }  // namespace pemlark

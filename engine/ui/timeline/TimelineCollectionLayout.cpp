@@ -47,7 +47,7 @@ std::pair<int64_t, int64_t> TimelineCollectionLayout::frameRange(int64_t item, c
         case LayerType::standard: {
             const auto& drawings = static_cast<const StandardAnimationLayer&>(layer).drawings;
             if (item < 0 || item >= int64_t(drawings.size())) return {0, 0};
-            const auto drawing = clip.drawings[drawings[size_t(item)]];
+            const AnimationDrawing* drawing = clip.drawings.get(drawings[size_t(item)]);
             if (!drawing) return {0, 0};
             return {drawing->start - 1, drawing->end - 1};
         }
