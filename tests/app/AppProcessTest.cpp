@@ -627,7 +627,12 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
 
     // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
     session([&] {
-        paper = documentOnScreen();
+        // Once the editor's first fit has settled: the same box twice in a row.
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
         ASSERT_TRUE(paper) << "the document's paper on screen";
         ASSERT_TRUE(dragInWindow(display.name(), at(0.2, 0.25), at(0.35, 0.3)));
         ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";

@@ -3,6 +3,7 @@
 // step each; insertion on a segment, deletion, opening and closing through the gizmo's answers
 // with the per-point channels following their points; clearing a layer's selected points; and
 // the colours the picker edits through the tool.
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Clear.hpp"

@@ -2,6 +2,7 @@
 // sub-tool, perspective and warp on a transformable layer through its effects (the alert and
 // its actions), the actions a gizmo tap offers, and a transform layer's content box following
 // its pivot.
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -2,6 +2,7 @@
 // (an animation layer): when the tool hands it the gizmo, whole-box drags computed from the
 // corners at the start of the drag, a hidden effect shown inside the drag's step, a warp's box
 // drag writing nothing, a smaller incoming grid, and a warp the bones deform refusing the edit.
+#include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"

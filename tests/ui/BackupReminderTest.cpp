@@ -1,5 +1,6 @@
 // The backup reminder card: its size and the two buttons' frames, the buttons' actions (held by
 // the card, which never removes itself), and the card in a headless window, light and dark.
+#include "platform/ui/Compositor.hpp"
 #include "engine/ui/library/BackupReminderView.hpp"
 
 #include "engine/core/Theme+Current.hpp"

@@ -3,6 +3,8 @@
 // a new project made in the open folder (read back by sqlite3 and python3), the delete
 // confirmations, the drag hover that opens a folder and blinks, drops from other programs staged
 // item by item, and the pictures of the configuration screen and the selection toolbar.
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "platform/ui/Compositor.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"

@@ -2,6 +2,7 @@
 // height follows the count, the shown scene is selected, rows are reordered by real drags (and a
 // drag whose source row changed under it moves nothing), renames refuse blank names, swipes,
 // taps, additions and deletions reach the editor; sqlite3 reads the saved order.
+#include "platform/ui/Compositor.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 
 #include "engine/editor/commands/ClipRecords.hpp"

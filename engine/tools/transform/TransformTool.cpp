@@ -14,6 +14,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"

@@ -4,6 +4,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -2,6 +2,7 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
