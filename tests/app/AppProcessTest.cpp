@@ -1094,11 +1094,13 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     // From the source's button to the middle of the start screen, in steps.
     std::string moves;
     for (int i = 1; i <= 20; ++i)
-        moves += " mousemove " + std::to_string(1200 - i * 45) + " " + std::to_string(400 - i * 5) + " sleep 0.05";
+        moves += " mousemove " + std::to_string(1200 - i * 45) + " " + std::to_string(400 - i * 5) + " sleep 0.08";
+    // Slow enough steps for a loaded machine: the source must have moved and taken the press
+    // before the first motion, and the target must have answered before the release.
     EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
                              " sh -c 'w=$(xdotool search --sync --onlyvisible --name dragsource | head -n1) && "
-                             "xdotool windowmove \"$w\" 1100 300 && sleep 0.3 && xdotool mousemove --window \"$w\" 100 100 "
-                             "mousedown 1 sleep 0.2" + moves + " sleep 0.5 mouseup 1'"),
+                             "xdotool windowmove --sync \"$w\" 1100 300 && sleep 1 && xdotool mousemove --window \"$w\" 100 100 "
+                             "sleep 0.3 mousedown 1 sleep 0.5" + moves + " sleep 1.5 mouseup 1'"),
               0);
     const bool listed = [&] {
         const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
