@@ -371,6 +371,7 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     const GUID id = project->id();
     engine.reset();
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     const auto tile = waitForView(uiMap, "library/item/" + id.text());
@@ -415,6 +416,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(clickCentre(display.name(), *row));
     };
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         auto tile = waitForView(uiMap, cell);
@@ -456,6 +458,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
     EXPECT_TRUE(status != 0 || check != "ok\n") << "the truncated database is damaged";
 
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, cell);
@@ -897,6 +900,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
         return ids;
     };
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         ASSERT_TRUE(exact(demo));
@@ -991,6 +995,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
     };
     std::optional<GUID> folder;
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         ASSERT_TRUE(waitForView(uiMap, cell));
@@ -1075,6 +1080,7 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     const std::filesystem::path script = outside / "source.py", log = outside / "source.log", pid = outside / "source.pid";
     std::ofstream(script) << GTK_DRAG_SOURCE;
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(waitForView(uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
