@@ -165,6 +165,7 @@ public:
         return propertiesContainerSlidingState() == SlidingState::expanded;
     }
     [[nodiscard]] std::shared_ptr<LayersPanelView> layersPanel() const { return mLayersPanel.lock(); }
+    [[nodiscard]] bool effectsTargetDrawingLayers() const override;
     // Fills the inspector for the selection; unless forced, only marks it while it is hidden.
     void refreshInspector(bool force);
     [[nodiscard]] bool didDeferInspectorRefresh() const { return mDidDeferInspectorRefresh; }
