@@ -8,6 +8,8 @@
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -15,6 +17,9 @@
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +270,37 @@ TEST_F(ScenesListTest, ARightClickOnARowOffersItsSwipeActions) {
     click(1, ui::EVENT_BUTTON_MASK_PRIMARY);
     EXPECT_FALSE(ui::test::findViewByAccessibilityIdentifier(*listWindow, "scenes/row_menu"));
     EXPECT_FALSE(listShown());
+}
+
+// The list, then its row menu after a right click, in light and dark, as PNGs.
+TEST_F(ScenesListTest, PicturesOfTheListAndARowsMenu) {
+    const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+    const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot() / "shots";
+    std::filesystem::create_directories(dir);
+    makeScenes({"Opening", "Chase", "Finale"});
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        show();
+        listWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*list);
+        settle();
+        const std::string suffix = theme == Theme::dark ? "dark" : "light";
+        const auto picture = [&](const std::string& name) {
+            const auto png = listWindow->snapshotPNG();
+            ASSERT_TRUE(png.ok());
+            const auto file = dir / (name + "-" + suffix + ".png");
+            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+            EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+        };
+        picture("scenes-list");
+        ui::test::sendClick(*listWindow, 1, rowCenter(1), 30, ui::EVENT_BUTTON_MASK_SECONDARY);
+        settle();
+        ASSERT_TRUE(list->sceneMenu());
+        picture("scenes-row-menu");
+        list->dismiss(false);
+        settle();
+    }
+    setCurrentTheme(Theme::dark);
 }
 
 TEST_F(ScenesListTest, WithoutAnEditorNothingHappens) {
