@@ -150,12 +150,14 @@ std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map,
 }
 
 // Clicks the frame's centre in the program's window, moved to the screen's corner first (the
-// virtual screen is smaller than the window).
-bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
+// virtual screen is smaller than the window), with a key held when one is named ("ctrl").
+bool clickCentre(const std::string& display, const std::array<long, 4>& frame, const std::string& held = {}) {
     const std::string point = std::to_string(frame[0] + frame[2] / 2) + " " + std::to_string(frame[1] + frame[3] / 2);
+    const std::string click = held.empty() ? " click 1" : " keydown " + held + " click 1 keyup " + held;
     return test::runShell("DISPLAY=" + display +
                           " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+                          "xdotool windowmove \"$w\" 0 0 && xdotool windowfocus \"$w\" mousemove --window \"$w\" " + point +
+                          click + "'") == 0;
 }
 
 // Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
@@ -953,6 +955,57 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
     for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
+}
+
+// A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) GTEST_SKIP() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Sent.fmproj";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    // No session bus: the desktop's chooser is zenity's.
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto tile = waitForView(uiMap, demo);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(clickCentre(display.name(), *tile, "ctrl"));
+    const auto exportButton = waitForView(uiMap, "library/toolbar/export");
+    ASSERT_TRUE(exportButton) << "Ctrl+click entered selection mode";
+    screenshot("library-export-1-ctrl-click-selected");
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    // The chooser shows; its name field takes a whole path.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
+              0)
+        << "the save chooser opened";
+    screenshot("library-export-2-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(chosen)) << "the package was saved where the user typed";
+    screenshot("library-export-3-saved");
+    EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(chosen.string())), 0);
+    std::string listed;
+    EXPECT_EQ(test::runShell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.testzip() is None; print(\"\\n\".join(z.namelist()))' " +
+                                 test::shellQuoted(chosen.string()),
+                             &listed),
+              0);
+    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 // Presses the first button at one point of the program's window, holds it, moves in steps to
