@@ -51,6 +51,7 @@ class Toolbar;
 class ToolbarItem;
 class ToolbarItemGroup;
 struct KeyboardInfo;
+struct ImportOptions;
 
 namespace ui {
 class Image;
@@ -263,9 +264,12 @@ public:
     bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    // The dropped files imported into the open clip, one by one; the banner and a save follow
-    // a success, an alert each failure.
+    // The dropped files: palettes join the colour library; the rest is imported into the open
+    // clip behind the progress screen (images as layers, sound and movies as clips). A save
+    // follows; then the note alerts and the banner, or the error's alert.
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Into the current clip, always.
+    [[nodiscard]] static ImportOptions dropImportOptions();
 
     // Stylus and gesture answers.
     void didReceiveTap(ui::PencilInteraction& interaction, const ui::PencilTap& tap) override;
