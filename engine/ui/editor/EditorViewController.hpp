@@ -14,6 +14,7 @@
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -189,11 +190,9 @@ public:
                                                                            const GUID& layerId, LayerCell* nameCell);
     void presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                               const std::shared_ptr<ui::View>& from, LayerCell* nameCell = nullptr);
-    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first.
-    struct MaskActions {
-        std::vector<ActionsPopover::Action> actions;
-        std::vector<GUID> siblings;
-    };
+    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
+    // layers found through the Editor's resolver.
+    using MaskActions = LayerMaskActions;
     [[nodiscard]] static MaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                  Editor& editor);
     // The new-layer popover's entry: a layer of the kind above the selected one or in its group.
