@@ -102,6 +102,7 @@ TEST_F(EditorPanelsTest, TheTogglesSlideTheListAndTheInspectorAndNarrowTheCanvas
     std::vector<GUID> topFirst = drawing()->layers;
     std::reverse(topFirst.begin(), topFirst.end());
     EXPECT_EQ(rows(), topFirst);
+    for (const GUID& id : topFirst) EXPECT_TRUE(cell(id)) << "the list shows the row, not only its tree";
 
     view().perform(A::toggleProperties);
     settle(30);
