@@ -656,6 +656,81 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
 }
 
+// Waits until the map's frame of the identifier answers the condition.
+bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
+                  const std::function<bool(const std::array<long, 4>&)>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto it = frames.find(id); it != frames.end() && holds(it->second)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
+// its frame.
+std::optional<std::array<long, 4>> waitForRowInside(const std::filesystem::path& map, const std::array<long, 4>& area) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(map))
+            if (id.rfind("layers.row.", 0) == 0 && f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] &&
+                f[1] + f[3] <= area[1] + area[3] && f[2] > 0 && f[3] > 0)
+                return f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto toolbar = waitForView(uiMap, "editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const long toolbarLeft = (*toolbar)[0];
+    // Closed, the panel lies beyond the right toolbar.
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }));
+    // A stroke gives the frame a drawing whose layers the list shows.
+    ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+    ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+    screenshot("editor-panels-1-closed");
+
+    const auto layers = waitForView(uiMap, "editor/layers");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= toolbarLeft; }))
+        << "the panel slid in beside the toolbar";
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the list shows the stroke's layer";
+    screenshot("editor-panels-2-layers");
+
+    const auto properties = waitForView(uiMap, "editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] > 150; }))
+        << "the inspector opened under the list";
+    ASSERT_TRUE(waitForView(uiMap, "inspector.tabSelector"));
+    screenshot("editor-panels-3-inspector");
+
+    // Both toggles again: the panel slides away.
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] <= 150; }));
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
+        << "the panel slid out";
+    screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
     engine.reset();
     const GUID demo = ProjectManager::demoProjectId;

@@ -14,6 +14,7 @@
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -51,6 +52,7 @@ class Toolbar;
 class ToolbarItem;
 class ToolbarItemGroup;
 struct KeyboardInfo;
+struct ImportOptions;
 
 namespace ui {
 class Image;
@@ -189,11 +191,9 @@ public:
                                                                            const GUID& layerId, LayerCell* nameCell);
     void presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                               const std::shared_ptr<ui::View>& from, LayerCell* nameCell = nullptr);
-    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first.
-    struct MaskActions {
-        std::vector<ActionsPopover::Action> actions;
-        std::vector<GUID> siblings;
-    };
+    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
+    // layers found through the Editor's resolver.
+    using MaskActions = LayerMaskActions;
     [[nodiscard]] static MaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                  Editor& editor);
     // The new-layer popover's entry: a layer of the kind above the selected one or in its group.
@@ -264,9 +264,12 @@ public:
     bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    // The dropped files imported into the open clip, one by one; the banner and a save follow
-    // a success, an alert each failure.
+    // The dropped files: palettes join the colour library; the rest is imported into the open
+    // clip behind the progress screen (images as layers, sound and movies as clips). A save
+    // follows; then the note alerts and the banner, or the error's alert.
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Into the current clip, always.
+    [[nodiscard]] static ImportOptions dropImportOptions();
 
     // Stylus and gesture answers.
     void didReceiveTap(ui::PencilInteraction& interaction, const ui::PencilTap& tap) override;

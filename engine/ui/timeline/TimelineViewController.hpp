@@ -39,8 +39,10 @@ class View;
 }  // namespace ui
 class AnimationEditor;
 class BaseLayer;
+class Editor;
 class FrameNumbersView;
 struct KeyframeUIState;
+struct LayerMaskActions;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class SelectedFrameIndicator;
@@ -234,6 +236,9 @@ public:
                           bool deselectOthers) override;
     void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    // The mask entries of a layer's actions popover, its layers found in the current clip.
+    [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
+                                                      Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
