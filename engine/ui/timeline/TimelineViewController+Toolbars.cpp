@@ -371,6 +371,7 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
     popover->options.permittedArrowDirections = {PopoverArrowDirection::down};
     popover->options.consumesTapForDismiss = true;
     popover->options.dismissAnimatedOnTap = true;
+    popover->options.keepsOriginDuringResize = true;
     const std::weak_ptr<AnimationEditor> weakEditor = e;
     popover->willDismiss = [weakEditor] {
         EasingCurvePopover::isShowing = false;
