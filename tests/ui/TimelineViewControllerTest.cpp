@@ -16,6 +16,10 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/library/ScenesViewController.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
@@ -113,8 +117,8 @@ protected:
         }
         EXPECT_EQ(rows->layoutState().attributes.size(), expected);
     }
-    // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture.
-    void picture(const std::string& name, Theme theme) {
+    // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture when asked.
+    void picture(const std::string& name, Theme theme, bool golden = true) {
         setCurrentTheme(theme);
         timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
         applyThemeForTraitCollection(*timelineWindow->rootViewController());
@@ -127,7 +131,7 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / (name + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-        expectGolden(name, *png);
+        if (golden) expectGolden(name, *png);
     }
     // The golden pictures live in tests/fixtures/golden/timeline; PEMLARK_UPDATE_GOLDEN=1 rewrites
     // them. Tolerance: the same size, and at most 0.5 % of the pixels with a channel more than 24
@@ -333,6 +337,66 @@ TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAn
     EXPECT_EQ(clip().data.fps, 1);
     history().undo();
     EXPECT_EQ(clip().data.fps, 60);
+}
+
+// The popovers shown in the window, in the order of its view tree.
+void collectPopovers(const std::shared_ptr<ui::View>& view, std::vector<std::shared_ptr<Popover>>& out) {
+    if (auto p = std::dynamic_pointer_cast<Popover>(view)) out.push_back(std::move(p));
+    else
+        for (const auto& v : view->subviews()) collectPopovers(v, out);
+}
+std::vector<std::shared_ptr<Popover>> popoversIn(ui::Window& window) {
+    std::vector<std::shared_ptr<Popover>> out;
+    collectPopovers(window.rootViewController()->view(), out);
+    return out;
+}
+
+TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButtonItsPanel) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}});
+    TimelineViewController& t = show(720);
+    ui::View* name = ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), "timeline.clipName");
+    ASSERT_TRUE(name);
+    const graphics::Point at = name->convertToView(graphics::Point{name->bounds().width() / 2, name->bounds().height() / 2}, nullptr);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, at, ui::mediaTime());
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::ended, at, ui::mediaTime());
+    wait(0.3);
+    auto shown = popoversIn(*timelineWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto scenes = std::dynamic_pointer_cast<ScenesViewController>(shown[0]->viewController);
+    ASSERT_TRUE(scenes) << "a press on the clip name lists the scenes";
+    EXPECT_EQ(scenes->editor.lock(), screen->editor);
+    EXPECT_EQ(shown[0]->sourceView, editor().editor()->viewController()->view()) << "over the editor screen";
+    EXPECT_FALSE(shown[0]->sourceRect);
+    EXPECT_EQ(shown[0]->options.cornerRadius, 8);
+    EXPECT_FALSE(shown[0]->options.showOutline);
+    ASSERT_TRUE(scenes->collectionView());
+    EXPECT_EQ(scenes->collectionViewProNumberOfItemsInSection(*scenes->collectionView(), 0),
+              int64_t(editor().project()->scenes().size()));
+    picture("timeline-scenes-light", Theme::light, false);
+    shown[0]->dismiss(false);
+    wait(0.3);
+
+    // The hierarchy button's popover, as the refresh opens it when the hierarchy changes.
+    ASSERT_FALSE(TransformHierarchyViewController::isOpen);
+    const auto item = t.transformHierarchyToolbarItem.lock();
+    ASSERT_TRUE(item);
+    item->presentPopover();
+    wait(0.3);
+    shown = popoversIn(*timelineWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto hierarchy = std::dynamic_pointer_cast<TransformHierarchyViewController>(shown[0]->viewController);
+    ASSERT_TRUE(hierarchy);
+    EXPECT_EQ(hierarchy->editor.lock(), screen->editor);
+    EXPECT_TRUE(TransformHierarchyViewController::isOpen);
+    EXPECT_EQ(shown[0]->options.permittedArrowDirections, (std::vector<PopoverArrowDirection>{PopoverArrowDirection::down}));
+    EXPECT_EQ(shown[0]->sourceView, item->type.button);
+    EXPECT_TRUE(hierarchy->allLayersView());
+    picture("timeline-transform-hierarchy-dark", Theme::dark, false);
+    shown[0]->dismiss(false);
+    shown.clear();
+    wait(0.3);
+    EXPECT_TRUE(popoversIn(*timelineWindow).empty());
 }
 
 TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {

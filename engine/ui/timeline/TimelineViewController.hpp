@@ -200,6 +200,9 @@ public:
     void splitAudioClip();
     void openEasingCurvePopover(const std::shared_ptr<ui::View>& from);
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeFrameRatePopover();
+    // The clip's scenes, over the editor screen.
+    void openScenesPopover();
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
