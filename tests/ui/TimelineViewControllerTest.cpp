@@ -23,6 +23,7 @@
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
+#include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
 #include "platform/media/AudioSession.hpp"
@@ -239,6 +240,50 @@ TEST_F(TimelineViewControllerTest, RandomEditsUndoRedoZoomAndModesKeepTheRowsEqu
         for (const GUID& id : editor().editState().secondarySelectedAnimationDrawings)
             EXPECT_TRUE(clip().drawings.contains(id)) << "the selection names live drawings";
     }
+}
+
+TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKeepsTheRowsAndTheirCells) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}, {200, 204}});
+    TimelineViewController& t = show();
+    const auto indicator = t.selectedFrameIndicator.lock();
+    ASSERT_TRUE(indicator);
+    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    ASSERT_GE(w, 20) << "discrete frames";
+    const int64_t reloads = t.rowsReloadCount();
+    const auto cell = t.rows()->cell(GUID("walk.1"));
+    ASSERT_TRUE(cell);
+    const auto layout = t.rows()->layoutState().attributes.size();
+
+    // Playback: the frame is the only reason.
+    editor().selectLayer(layer->id(), true);
+    editor().setCurrentFrame(10);  // selects the drawing at 9…12
+    t.refresh(RefreshFlags::changeFrame);
+    timelineWindow->update();
+    EXPECT_EQ(t.rowsReloadCount(), reloads) << "no reload for the frame alone";
+    EXPECT_EQ(t.rows()->cell(GUID("walk.1")), cell) << "the same cell, not configured again";
+    EXPECT_EQ(t.rows()->layoutState().attributes.size(), layout);
+    EXPECT_EQ(indicator->frame().minX(), l - 1 + w * 9) << "the indicator on frame 10";
+    ASSERT_EQ(editor().editState().selectedDrawing, GUID("walk.9"));
+    EXPECT_EQ(t.rows()->primarySelection(), GUID("walk.9")) << "the selection follows the frame";
+
+    // A frame out of view scrolls to it.
+    editor().setCurrentFrame(202);
+    t.refresh(RefreshFlags::changeFrame);
+    timelineWindow->update();
+    const auto scroll = t.rows()->scrollView();
+    EXPECT_LE(scroll->contentOffset().x, indicator->frame().minX());
+    EXPECT_GE(scroll->contentOffset().x + scroll->bounds().width(), indicator->frame().maxX()) << "frame 202 in view";
+    EXPECT_EQ(t.rowsReloadCount(), reloads);
+
+    // A frame change together with an edit reloads as before.
+    clip().drawings[GUID("walk.5")]->end = 8;
+    clip().cachedData.reset();
+    editor().setCurrentFrame(3);
+    t.refresh(RefreshFlags::changeFrame | RefreshFlags::modifyAnimation);
+    timelineWindow->update();
+    EXPECT_EQ(t.rowsReloadCount(), reloads + 1);
+    expectRowsFollowTheClip();
 }
 
 TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagneticTimeline) {

@@ -273,6 +273,9 @@ public:
     [[nodiscard]] std::shared_ptr<PinchGestureRecognizer> pinchRecognizer() const { return mPinchRec; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
     [[nodiscard]] const TimelineRefreshPlan& lastRefreshPlan() const { return mLastPlan; }
+    // How often the rows and the layer column were reloaded in full (a frame change alone
+    // moves only what shows the frame).
+    [[nodiscard]] int64_t rowsReloadCount() const { return mRowsReloadCount; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -296,6 +299,7 @@ private:
     std::shared_ptr<UniversalGestureRecognizerDelegate> mHeightDragDelegate;
     std::shared_ptr<ui::View> mColumnToolbarView;
     int64_t mRefreshCount = 0;
+    int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
     std::optional<uint64_t> mRouteObserver;
