@@ -15,6 +15,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -41,6 +42,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 #include <random>
 #include <span>
 
@@ -524,6 +529,109 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     editor().editor()->refresh();
     t.layersViewSelect(column, std::nullopt, layer->id(), true);
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
+}
+
+TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresTheStoredClip) {
+    open();
+    auto walk = addTimelineLayer(clip(), "walk", {{1, 4}, {10, 12}});
+    auto sound = addTimelineLayer(clip(), "sound", {{1, 8}});
+    sound->isAudioLayer = true;
+    auto group = std::make_shared<GroupLayer>(GUID("group"));
+    group->startFrame = 2;
+    group->endFrame = 6;
+    clip().layers.add(group);
+    clip().data.animationLayerOrder.push_back(group->id());
+    TimelineViewController& t = show();
+    LayersView& column = *t.layerMastersView.lock();
+    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    // Drags a handle of the selected item from one content x to another.
+    const auto dragHandle = [&](const GUID& item, bool right, double from, double to) {
+        settle();
+        const auto cell = t.rows()->cell(item);
+        ASSERT_TRUE(cell) << item.text();
+        std::shared_ptr<DrawingRetimingHandles> handles;
+        if (const auto d = std::dynamic_pointer_cast<AnimationDrawingCell>(cell)) handles = d->retimingHandles();
+        if (const auto g = std::dynamic_pointer_cast<GroupTimelineLayerCell>(cell)) handles = g->retimingHandles();
+        ASSERT_TRUE(handles) << item.text();
+        auto& handle = right ? *handles->rightHandle : *handles->leftHandle;
+        const auto rec = handle.dragRec();
+        ASSERT_TRUE(rec);
+        // The recogniser's edit group brackets the drag.
+        rec->continuousGestureHistoryContext.beginEditsIfNeeded();
+        handle.handleDrag(from, ui::GestureRecognizer::State::began);
+        handle.handleDrag((from + to) / 2, ui::GestureRecognizer::State::changed);
+        handle.handleDrag(to, ui::GestureRecognizer::State::changed);
+        handle.handleDrag(to, ui::GestureRecognizer::State::ended);
+        rec->continuousGestureHistoryContext.endEditsIfBegun();
+    };
+    const auto selectDrawing = [&](const GUID& layer, const GUID& drawing) {
+        editor().selectLayer(layer, true);
+        editor().editState().selectedDrawing = drawing;
+    };
+    const auto press = [&](const char* id) {
+        settle();
+        auto* button = dynamic_cast<Button*>(
+            ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), id));
+        ASSERT_TRUE(button && button->onPress) << id;
+        button->onPress();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        std::string step;  // the step's name
+    };
+    const std::vector<Case> cases{
+        {"retime, magnetic off",
+         [&] {
+             editor().editState().magneticTimeline = false;
+             selectDrawing(walk->id(), GUID("walk.1"));
+             dragHandle(GUID("walk.1"), true, l + w * 4, l + w * 6);
+         },
+         "action.retime_drawing"},
+        {"retime, magnetic on",
+         [&] {
+             editor().editState().magneticTimeline = true;
+             selectDrawing(walk->id(), GUID("walk.10"));
+             dragHandle(GUID("walk.10"), false, l + w * 9, l + w * 7);
+         },
+         "action.retime_drawing"},
+        {"group right edge",
+         [&] {
+             editor().selectLayer(group->id(), true);
+             editor().editState().selectedDrawing.reset();
+             dragHandle(group->id(), true, l + w * 6, l + w * 9);
+         },
+         "action.retime_group"},
+        {"extend drawing",
+         [&] {
+             selectDrawing(walk->id(), GUID("walk.1"));
+             press("timeline.extendDrawing");
+         },
+         "action.extend_drawing"},
+        {"frame rate", [&] { std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover())->valueChanged(24, ContinuousInputState::ended); },
+         "action.change_fps"},
+        {"mute", [&] { t.setAudioLayerSoundOn(sound->id(), false); }, "action.layer_toggle_mute"},
+        {"lock", [&] { t.layersViewUpdateLayerLocked(column, walk->id(), true); }, "action.layer_toggle_lock"},
+        {"hide", [&] { t.setLayerVisible(walk->id(), false); }, "action.layer_toggle_visible"},
+        {"rename", [&] { t.layersViewRename(column, walk->id(), "run"); }, "action.rename_layer"},
+        {"reorder", [&] { t.layersViewMove(column, {{walk->id(), std::nullopt, std::nullopt, 0}}); }, "action.move_layer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        history().reset();
+        const auto before = test::storedClipRecords(clip());
+        c.gesture();
+        settle();
+        ASSERT_EQ(history().undoStack().size(), 1u) << "one step";
+        EXPECT_EQ(history().undoStack().back().localizationKey, c.step);
+        EXPECT_NE(test::storedClipRecords(clip()), before) << "the gesture changed the clip";
+        history().undo();
+        EXPECT_EQ(test::storedClipRecords(clip()), before) << "undo restores the stored clip";
+        history().redo();
+        settle();
+        expectRowsFollowTheClip();
+    }
 }
 
 TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {
