@@ -954,6 +954,25 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     screenshot("timeline-7-rate-set");
     ASSERT_TRUE(pressKeys(display.name(), "Escape"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The clip name lists the scenes over the editor; the rate popover above it goes first (a
+    // tap that dismisses a popover goes no further).
+    const auto clipName = waitForView(uiMap, "timeline.clipName");
+    const auto loop = waitForView(uiMap, "timeline.loop");
+    const auto toStart = waitForView(uiMap, "timeline.jumpToStart");
+    ASSERT_TRUE(clipName && loop && toStart);
+    // The toolbar's space between the loop and jump buttons.
+    const std::array<long, 4> space{(*loop)[0] + (*loop)[2], (*loop)[1], (*toStart)[0] - (*loop)[0] - (*loop)[2], (*loop)[3]};
+    for (int i = 0; i < 20 && readUiMap(uiMap).contains("timeline.fps.slider"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(readUiMap(uiMap).contains("timeline.fps.slider")) << "the rate popover dismissed";
+    ASSERT_TRUE(clickCentre(display.name(), *clipName));
+    const auto scenes = waitForView(uiMap, "scenes/list");
+    ASSERT_TRUE(scenes) << "the scenes popover";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-8-scenes");
     ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(quitByKeys(display.name()));

@@ -202,6 +202,9 @@ public:
     void splitAudioClip();
     void openEasingCurvePopover(const std::shared_ptr<ui::View>& from);
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeFrameRatePopover();
+    // The clip's scenes, over the editor screen.
+    void openScenesPopover();
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
@@ -275,6 +278,9 @@ public:
     [[nodiscard]] std::shared_ptr<PinchGestureRecognizer> pinchRecognizer() const { return mPinchRec; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
     [[nodiscard]] const TimelineRefreshPlan& lastRefreshPlan() const { return mLastPlan; }
+    // How often the rows and the layer column were reloaded in full (a frame change alone
+    // moves only what shows the frame).
+    [[nodiscard]] int64_t rowsReloadCount() const { return mRowsReloadCount; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -298,6 +304,7 @@ private:
     std::shared_ptr<UniversalGestureRecognizerDelegate> mHeightDragDelegate;
     std::shared_ptr<ui::View> mColumnToolbarView;
     int64_t mRefreshCount = 0;
+    int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
     std::optional<uint64_t> mRouteObserver;
