@@ -14,6 +14,7 @@
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
@@ -74,7 +75,8 @@ class EditorViewController final : public EditorScreen,
                                    public ui::GestureRecognizerDelegate,
                                    public LayerPanelsHost,
                                    public LayersViewDelegate,
-                                   public LayerCellConfigurationDelegate {
+                                   public LayerCellConfigurationDelegate,
+                                   public EffectActionsPresenter {
 public:
     // The undo steps kept when memory runs short.
     static constexpr int64_t MEMORY_WARNING_KEPT_STEPS = 10;
@@ -191,6 +193,11 @@ public:
                                                                            const GUID& layerId, LayerCell* nameCell);
     void presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                               const std::shared_ptr<ui::View>& from, LayerCell* nameCell = nullptr);
+    // EffectActionsPresenter: the popover of an effect row in the inspector, without renaming.
+    void presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
+                                     const std::shared_ptr<ui::View>& from) override {
+        presentEffectActions(effect, layerId, from);
+    }
     // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
     // layers found through the Editor's resolver.
     using MaskActions = LayerMaskActions;
