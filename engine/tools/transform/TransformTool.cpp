@@ -23,6 +23,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
@@ -90,6 +91,7 @@ void TransformTool::ensureSubTools() {
     mTransformableLayerTransformSubTool = std::make_shared<TransformableLayerTransformSubTool>(self, true);
     mPixelLayerTransformSubTool = std::make_shared<PixelLayerTransformSubTool>(self, true);
     mMultiLayerTransformSubTool = std::make_shared<MultiLayerTransformSubTool>(self);
+    mOutOfPegsTransformSubTool = std::make_shared<OutOfPegsEditTransformSubTool>(self, true);
     mPerspectiveWarpEffectTransformSubTool = std::make_shared<PerspectiveWarpEffectTransformSubTool>(self, true);
 }
 
@@ -108,6 +110,11 @@ MultiLayerTransformSubTool& TransformTool::multiLayerTransformSubTool() {
     return *mMultiLayerTransformSubTool;
 }
 
+OutOfPegsEditTransformSubTool& TransformTool::outOfPegsTransformSubTool() {
+    ensureSubTools();
+    return *mOutOfPegsTransformSubTool;
+}
+
 PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTransformSubTool() {
     ensureSubTools();
     return *mPerspectiveWarpEffectTransformSubTool;
@@ -116,7 +123,7 @@ PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTrans
 std::vector<std::shared_ptr<TransformSubTool>> TransformTool::allSubTools() {
     ensureSubTools();
     return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mMultiLayerTransformSubTool,
-            mPerspectiveWarpEffectTransformSubTool};
+            mOutOfPegsTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
 }
 
 void TransformTool::redrawCanvas() {
@@ -333,7 +340,10 @@ void TransformTool::refresh(RefreshFlags flags) {
         const auto [layers, refused] = getLayersToTransform();
         const std::shared_ptr<BaseLayer> selected = selectedLayer();
         std::optional<TransformSubToolType> wanted;
-        if (editOutOfPegTransformAtIndex) wanted = TransformSubToolType::outOfPegs;
+        const std::shared_ptr<AnimationEditor> animation = ed.animationEditor();
+        if (editOutOfPegTransformAtIndex && animation && animation->editState().onionSkin.outOfPegsEnabled &&
+            animation->perClipEditState().onionSkinEnabled)
+            wanted = TransformSubToolType::outOfPegs;
         else if (layers.size() >= 2) wanted = TransformSubToolType::multiLayer;
         else if (selected) wanted = subToolType(*selected);
         std::shared_ptr<BaseLayer> selectedEffect;
@@ -351,8 +361,6 @@ void TransformTool::refresh(RefreshFlags flags) {
                     }
                 }
 
-        // The sub-tool of out-of-peg drawings is not part of this build: for it no sub-tool is
-        // current.
         if (untransformableTargetEffect) {
             const bool keep = mCurrentSubTool == mPerspectiveWarpEffectTransformSubTool &&
                               mPerspectiveWarpEffectTransformSubTool->effectId() == untransformableTargetEffect->id();
@@ -360,6 +368,16 @@ void TransformTool::refresh(RefreshFlags flags) {
                 endCurrentSubTool();
                 makeCurrent(mPerspectiveWarpEffectTransformSubTool);
                 mPerspectiveWarpEffectTransformSubTool->startEditingEffect(*untransformableTargetEffect);
+                ed.setColorSelectionDelegate(nullptr);
+                flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (wanted == TransformSubToolType::outOfPegs) {
+            const bool keep = mCurrentSubTool == mOutOfPegsTransformSubTool &&
+                              mOutOfPegsTransformSubTool->outOfPegIndex() == *editOutOfPegTransformAtIndex;
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mOutOfPegsTransformSubTool);
+                mOutOfPegsTransformSubTool->startEditing(*editOutOfPegTransformAtIndex);
                 ed.setColorSelectionDelegate(nullptr);
                 flags = flags | RefreshFlags::changeToolState;
             }

@@ -32,6 +32,7 @@ class GestureRecognizer;
 }
 class ActionsPopover;
 class MultiLayerTransformSubTool;
+class OutOfPegsEditTransformSubTool;
 class PerspectiveWarpEffectTransformSubTool;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
@@ -77,9 +78,10 @@ public:
     [[nodiscard]] TransformableLayerTransformSubTool& transformableLayerTransformSubTool();
     [[nodiscard]] PixelLayerTransformSubTool& pixelLayerTransformSubTool();
     [[nodiscard]] MultiLayerTransformSubTool& multiLayerTransformSubTool();
+    [[nodiscard]] OutOfPegsEditTransformSubTool& outOfPegsTransformSubTool();
     [[nodiscard]] PerspectiveWarpEffectTransformSubTool& perspectiveWarpEffectTransformSubTool();
     // The sub-tools this build has, in the order transformable layer, pixel layer, several layers,
-    // perspective and warp effect.
+    // out-of-peg onion skin, perspective and warp effect.
     [[nodiscard]] std::vector<std::shared_ptr<TransformSubTool>> allSubTools();
     [[nodiscard]] const std::shared_ptr<TransformSubTool>& currentSubTool() const { return mCurrentSubTool; }
 
@@ -162,6 +164,7 @@ private:
     std::shared_ptr<TransformableLayerTransformSubTool> mTransformableLayerTransformSubTool;
     std::shared_ptr<PixelLayerTransformSubTool> mPixelLayerTransformSubTool;
     std::shared_ptr<MultiLayerTransformSubTool> mMultiLayerTransformSubTool;
+    std::shared_ptr<OutOfPegsEditTransformSubTool> mOutOfPegsTransformSubTool;
     std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
     std::optional<PathEditSelection> mPathEditSelection;
