@@ -122,6 +122,7 @@ AssetImportResult Import::importFile(const std::filesystem::path& url, EditorEng
         return result;
     }
     const std::string extension = lowercasedExtension(url.extension().string());
+    if (extension == ".otf" || extension == ".ttf" || extension == ".ttc") return importFont(url, editor);
     if (extension == "." + std::string(ProjectManager::projectFileExtension)) {
         const std::shared_ptr<ProjectManager>& library = engine.projectManager();
         Result<GUID> imported = importProjectFile(*library, url, progress);

@@ -1,10 +1,11 @@
 #pragma once
 // Files brought into the program by a picker or a drop, imported one after another on the main
 // thread by their type: a project archive (".fmproj") joins the projects library in the folder
-// the options name; an image goes into the open clip of an editor that the options let it add to;
-// sound (aiff, flac, m4a, mp3, wav) becomes an audio clip and a movie a video clip of the editor's
-// project, inserted into its current clip when the options ask; every other type is refused as
-// unsupported. Notes and errors become alerts over a screen. Main thread only.
+// the options name; a font file (".otf", ".ttf", ".ttc" in any case) joins the user's fonts; an
+// image goes into the open clip of an editor that the options let it add to; sound (aiff, flac,
+// m4a, mp3, wav) becomes an audio clip and a movie a video clip of the editor's project, inserted
+// into its current clip when the options ask; every other type is refused as unsupported. Notes
+// and errors become alerts over a screen. Main thread only.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/foundation/GUID.hpp"
 
@@ -76,6 +77,13 @@ public:
     [[nodiscard]] static AssetImportResult importFile(const std::filesystem::path& url, EditorEngine& engine,
                                                       AnimationEditor* editor, const ImportOptions& options,
                                                       Progress* progress);
+
+    // A font file copied into FileIO::fontsDir() under its own name and registered for the
+    // process; the editor, when given, refreshes with fontImported. readFailed when the name is no
+    // plain file name, the file holds no readable font, a different file already has that name,
+    // or the copy or the registration fails (nothing is left behind). The same file imported
+    // again is a success that changes nothing.
+    [[nodiscard]] static AssetImportResult importFont(const std::filesystem::path& url, AnimationEditor* editor);
 
     // One information alert per note, and the alert of an error, over the screen.
     static void showImportNoteAlerts(const std::vector<ImportNote>& notes, ui::ViewController* over);
