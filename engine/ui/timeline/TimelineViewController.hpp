@@ -196,6 +196,21 @@ public:
     void setLoopStart(std::optional<int64_t> frame) override;
     void setLoopEnd(std::optional<int64_t> frame) override;
 
+    // --- Keyframe rows ---------------------------------------------------------------------------
+    // The actions on the keyframes of the rows over the frames, anchored at the view (and rect).
+    struct KeyframeActionsRequest {
+        std::vector<KeyframeTrack> tracks;
+        bool onKeyframe = false;
+        std::pair<int64_t, int64_t> absoluteFrames;
+        bool useCurrentFrame = false;
+        std::weak_ptr<ui::View> sourceView;
+        std::optional<graphics::Rect> sourceRect;
+    };
+    std::optional<KeyframeActionsRequest> lastKeyframeActionsRequest;
+    void showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
+                             std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
+                             const std::shared_ptr<ui::View>& sourceView, std::optional<graphics::Rect> sourceRect);
+
     // --- Drag and drop ------------------------------------------------------------------------
     void restoreTimelineModeAfterDrag();
 
