@@ -40,8 +40,10 @@ class View;
 }  // namespace ui
 class AnimationEditor;
 class BaseLayer;
+class Editor;
 class FrameNumbersView;
 struct KeyframeUIState;
+struct LayerMaskActions;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class SelectedFrameIndicator;
@@ -224,6 +226,9 @@ public:
     void splitAudioClip();
     void openEasingCurvePopover(const std::shared_ptr<ui::View>& from);
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeFrameRatePopover();
+    // The clip's scenes, over the editor screen.
+    void openScenesPopover();
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
@@ -258,6 +263,9 @@ public:
                           bool deselectOthers) override;
     void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    // The mask entries of a layer's actions popover, its layers found in the current clip.
+    [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
+                                                      Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
@@ -294,6 +302,9 @@ public:
     [[nodiscard]] std::shared_ptr<PinchGestureRecognizer> pinchRecognizer() const { return mPinchRec; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
     [[nodiscard]] const TimelineRefreshPlan& lastRefreshPlan() const { return mLastPlan; }
+    // How often the rows and the layer column were reloaded in full (a frame change alone
+    // moves only what shows the frame).
+    [[nodiscard]] int64_t rowsReloadCount() const { return mRowsReloadCount; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -317,6 +328,7 @@ private:
     std::shared_ptr<UniversalGestureRecognizerDelegate> mHeightDragDelegate;
     std::shared_ptr<ui::View> mColumnToolbarView;
     int64_t mRefreshCount = 0;
+    int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
     std::optional<uint64_t> mRouteObserver;
