@@ -6,6 +6,9 @@
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -18,6 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,20 @@ TEST(KeyframeRowsGeometry, CellsFillTheirColumnOrCentreOnItsLeftEdge) {
         EXPECT_EQ(r.size.height, 30);
     }
     EXPECT_NEAR(keyframeCellWidth(10), 12 * std::sqrt(2.0), 1e-12);
+}
+
+TEST(KeyframeRowsGeometry, DragsHoverTheColumnUnderTheFingerOrTheNearestEdge) {
+    struct Case {
+        double x, width;
+        bool continuous;
+        std::optional<int64_t> frame;
+    };
+    const Case cases[] = {
+        {0, 20, false, 1},    {39.9, 20, false, 2}, {40, 20, false, 3}, {-15, 20, false, 1},
+        {5000, 20, false, 51},  // beyond the view: its width (1000)
+        {14.9, 10, true, 2},  {15, 10, true, 3},    {4.9, 10, true, 1}, {std::nan(""), 10, true, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyframeHoverFrame(c.x, 1000, c.width, c.continuous), c.frame) << c.x;
 }
 
 TEST(KeyframeRowsGeometry, RowsLayOutTheirKeyframesAndRowsWithoutAnEntryStayEmpty) {
@@ -259,6 +279,111 @@ TEST_F(KeyframeRowsTest, PictureOfKeyframeRowsWithASelection) {
     }
     settle();
     picture("timeline-keyframe-rows-light", Theme::light);
+}
+
+// A drag as the collection view runs it: lift with the items, hovers, then drop or cancel, inside
+// the edit group the drag's gesture keeps open.
+struct KeyframeDrag {
+    LayerKeyframesView& view;
+    HistoryManager& history;
+    std::unique_ptr<CollectionDragSession> session;
+
+    KeyframeDrag(LayerKeyframesView& v, HistoryManager& h, const std::vector<std::shared_ptr<CollectionViewProCell>>& cells,
+                 size_t main)
+        : view(v), history(h) {
+        std::vector<std::shared_ptr<CollectionDragItem>> items;
+        for (size_t i = 0; i < cells.size(); ++i)
+            items.push_back(std::make_shared<CollectionDragItem>(
+                cells[i]->id, cells[i]->indexPath, cells[i]->bounds().size, i == main,
+                view.collectionViewProDragDataFor(*view.collectionView(), *cells[i], {5, 5})));
+        session = std::make_unique<CollectionDragSession>(std::move(items), CollectionFadeAnimation{}, std::weak_ptr<DragSession>{});
+        history.editHistory()->beginEdits();
+        view.collectionViewProWillBeginDragWith(*view.collectionView(), *session);
+    }
+    std::optional<CollectionViewDropProposalIntent> hover(double x) {
+        return view.collectionViewProDropIntentForHoverAt(*view.collectionView(), {x, 10}, *session);
+    }
+    void cancel() {
+        view.collectionViewProDidCancelDragWith(*view.collectionView(), session.get());
+        history.editHistory()->endEdits();
+    }
+};
+
+TEST_F(KeyframeRowsTest, ADragMovesKeyframesAlongTheirRowsAsOneStep) {
+    open();
+    auto a = addGroup("A");
+    setKeyframes(*a, "pos", {0, 4, 9});
+    setKeyframes(*a, "rot", {4});
+    editor().editState().selectedAnimationLayer = GUID("A");
+    TimelineViewController& t = show(20);
+    const auto va = rowsOf("A");
+    ASSERT_TRUE(va);
+    const KeyframeTrack pos{GUID("A"), plainChannel("pos")}, rot{GUID("A"), plainChannel("rot")};
+    const auto before = test::storedClipRecords(clip());
+    const size_t steps = history().undoStack().size();
+    {
+        KeyframeDrag drag(*va, history(), {cellAt(*va, pos, 1), cellAt(*va, rot, 0)}, 0);
+        EXPECT_FALSE(t.rows()->scrollView()->isScrollEnabled()) << "the rows hold still during the drag";
+        EXPECT_EQ(drag.hover(20 * 6 + 3), CollectionViewDropProposalIntent::insertAt);  // frame 7: two frames on
+        EXPECT_EQ(a->keyframes->data.at(plainChannel("pos")).localFrames, (std::vector<int64_t>{0, 6, 9}));
+        EXPECT_EQ(a->keyframes->data.at(plainChannel("rot")).localFrames, (std::vector<int64_t>{6})) << "both move together";
+        EXPECT_EQ(drag.hover(20 * 6 + 9), CollectionViewDropProposalIntent::insertAt) << "the same frame again";
+        drag.cancel();
+        EXPECT_TRUE(t.rows()->scrollView()->isScrollEnabled());
+    }
+    EXPECT_EQ(a->keyframes->data.at(plainChannel("pos")).localFrames, (std::vector<int64_t>{0, 6, 9}))
+        << "a cancelled drag keeps its moves";
+    ASSERT_EQ(history().undoStack().size(), steps + 1) << "one step for the drag";
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.move_keyframes");
+    history().undo();
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+
+    // No drag while the timeline zooms.
+    t.isChangingTimelineZoom = true;
+    EXPECT_FALSE(va->collectionViewProDragDataFor(*va->collectionView(), *cellAt(*va, pos, 0), {5, 5}));
+    t.isChangingTimelineZoom = false;
+}
+
+// Random drags of random keyframes over random frames: each channel keeps ascending, distinct
+// frames (a keyframe dropped on another takes its place) and one undo restores the stored keyframes.
+TEST_F(KeyframeRowsTest, RandomDragsKeepEachChannelInOrderAndUndoRestoresIt) {
+    open();
+    auto a = addGroup("A");
+    const std::vector<std::string> channels = {"pos", "rot", "op"};
+    std::mt19937 random(105);
+    for (const auto& c : channels) {
+        std::set<int64_t> frames;
+        while (frames.size() < 4) frames.insert(int64_t(random() % 24));
+        setKeyframes(*a, c, {frames.begin(), frames.end()});
+    }
+    editor().editState().selectedAnimationLayer = GUID("A");
+    show(20);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        settle();
+        const auto va = rowsOf("A");
+        ASSERT_TRUE(va);
+        std::vector<std::shared_ptr<CollectionViewProCell>> cells;
+        for (size_t r = 0; r < channels.size(); ++r)
+            for (int64_t item = 0; item < 4; ++item)
+                if (random() % 3 == 0)
+                    if (auto cell = cellAt(*va, {GUID("A"), plainChannel(channels[r])}, item)) cells.push_back(cell);
+        if (cells.empty()) continue;
+        const auto before = test::storedClipRecords(clip());
+        const size_t steps = history().undoStack().size();
+        KeyframeDrag drag(*va, history(), cells, random() % cells.size());
+        for (int k = 0; k < 5; ++k) drag.hover(double(random() % 800));
+        drag.cancel();
+        for (const auto& c : channels) {
+            const auto& frames = a->keyframes->data.at(plainChannel(c)).localFrames;
+            EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << c;
+            EXPECT_EQ(std::adjacent_find(frames.begin(), frames.end()), frames.end()) << c << " keeps distinct frames";
+        }
+        if (history().undoStack().size() == steps + 1) {
+            history().undo();
+            EXPECT_EQ(test::storedClipRecords(clip()), before) << "one undo restores the keyframes";
+        }
+    }
 }
 
 }  // namespace

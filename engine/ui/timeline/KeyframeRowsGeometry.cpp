@@ -57,6 +57,15 @@ GUID keyframeItemId(const KeyframeTrack& track, int64_t item) {
     return GUID(track.layerId.text() + track.channel.stringValue() + std::to_string(item));
 }
 
+std::optional<int64_t> keyframeHoverFrame(double x, double viewWidth, double frameWidth, bool continuous) {
+    if (!std::isfinite(x)) x = 0;
+    x = std::clamp(x, 0.0, std::max(viewWidth, 0.0));
+    const double w = std::isfinite(frameWidth) && frameWidth > 0 ? frameWidth : 0.0001;
+    const double f = (continuous ? std::round(x / w) : std::floor(x / w)) + 1;
+    if (!std::isfinite(f) || f < 1) return std::nullopt;
+    return int64_t(std::min(f, 1e15));
+}
+
 int64_t keyframeCount(const KeyframeUIState::KeyframesInLayer& rows) {
     int64_t n = 0;
     for (const auto& [track, list] : rows.keyframes) n += int64_t(list.size());

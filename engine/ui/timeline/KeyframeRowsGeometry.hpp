@@ -10,6 +10,7 @@
 #include "platform/graphics/Geometry.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pemlark::timeline {
@@ -49,6 +50,9 @@ struct KeyframeRowsLayout {
                                                     double frameWidth);
 // Layer id, the channel's dotted key and the item index, joined.
 [[nodiscard]] GUID keyframeItemId(const KeyframeTrack& track, int64_t item);
+// The frame a keyframe drag hovers: the x held to 0...viewWidth; the nearest column edge in
+// continuous display (halves up), the column under it in discrete display. None below frame 1.
+[[nodiscard]] std::optional<int64_t> keyframeHoverFrame(double x, double viewWidth, double frameWidth, bool continuous);
 // The total count of keyframes of a row's entry, visible or not.
 [[nodiscard]] int64_t keyframeCount(const KeyframeUIState::KeyframesInLayer& rows);
 

@@ -1,12 +1,16 @@
 #include "engine/ui/timeline/LayerKeyframesView.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/animation/AnimatedPressView.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
@@ -148,6 +152,8 @@ void LayerKeyframesView::makeCollectionView() {
     view->registerCell<KeyframeCell>("cell");
     view->dataSource = std::static_pointer_cast<CollectionViewProDataSource>(self);
     view->delegate = std::static_pointer_cast<CollectionViewProDelegate>(self);
+    view->dragDelegate = std::static_pointer_cast<CollectionViewProDragDelegate>(self);
+    view->dropDelegate = std::static_pointer_cast<CollectionViewProDropDelegate>(self);
     if (const auto e = editor())
         if (const auto history = e->history()) view->dragAndDropOptions().history = history->editHistory();
     if (const auto scroll = view->scrollView()) {
@@ -486,6 +492,79 @@ void LayerKeyframesView::collectionViewProDidTapScrollView(CollectionViewPro& vi
     view.resetSecondarySelection();
     selectRowAndFrame(location);
     offerActionsAfterTap(before, scroll, anchorRect, false);
+}
+
+// --- Drag and drop ---------------------------------------------------------------------------------
+
+std::shared_ptr<DragData> LayerKeyframesView::collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
+                                                                           graphics::Point) {
+    const auto t = timeline.lock();
+    const auto* entry = rows();
+    if (!t || !entry || t->isChangingTimelineZoom) return nullptr;
+    const PMIndexPath ip = cell.indexPath;
+    if (ip.section < 0 || ip.section >= int64_t(entry->visiblePropertiesOrGroups.size())) return nullptr;
+    const KeyframeTrack& track = entry->visiblePropertiesOrGroups[size_t(ip.section)];
+    const auto list = entry->keyframes.find(track);
+    if (list == entry->keyframes.end() || ip.item < 0 || ip.item >= int64_t(list->second.size())) return nullptr;
+    return std::make_shared<DragData>(KeyframesMoveData::DragItemData{track.channel, list->second[size_t(ip.item)]});
+}
+
+void LayerKeyframesView::collectionViewProWillBeginDragWith(CollectionViewPro&, CollectionDragSession&) {
+    if (const auto t = timeline.lock())
+        if (const auto rowsView = t->rows(); rowsView && rowsView->scrollView()) rowsView->scrollView()->setScrollEnabled(false);
+}
+
+std::optional<CollectionViewDropProposalIntent> LayerKeyframesView::collectionViewProDropIntentForHoverAt(
+    CollectionViewPro& view, graphics::Point location, CollectionDragSession& session) {
+    const auto e = editor();
+    if (!e || session.dragItems.empty()) return CollectionViewDropProposalIntent::forbidden;
+    const auto scroll = view.scrollView();
+    const double width = scroll ? scroll->bounds().size.width : view.bounds().size.width;
+    const std::optional<int64_t> frame = timeline::keyframeHoverFrame(location.x, width, frameWidth(), continuous());
+    if (!frame) return CollectionViewDropProposalIntent::forbidden;
+    auto* data = std::any_cast<std::shared_ptr<KeyframesMoveData>>(&session.localData);
+    if (!data) {
+        std::vector<KeyframesMoveData::DragItemData> items;
+        int64_t reference = -1;
+        for (size_t i = 0; i < session.dragItems.size(); ++i) {
+            const auto& item = session.dragItems[i];
+            if (reference < 0 && item->isMainDragItem) reference = int64_t(i);
+            if (!item->data) continue;
+            if (const auto* d = std::any_cast<KeyframesMoveData::DragItemData>(&item->data->data)) items.push_back(*d);
+        }
+        session.localData = std::make_shared<KeyframesMoveData>(std::move(items), std::max<int64_t>(reference, 0));
+        data = std::any_cast<std::shared_ptr<KeyframesMoveData>>(&session.localData);
+    }
+    moveKeyframesAndUpdateMoveData(*e, MoveKeyframesAction{*frame, *data});
+    if ((*data)->movesDidReorderKeyframes) {
+        if (const auto p = view.primarySelection()) view.deselectCell(*p);
+        view.resetSecondarySelection();
+    }
+    return (*data)->moves.empty() ? CollectionViewDropProposalIntent::forbidden : CollectionViewDropProposalIntent::insertAt;
+}
+
+void LayerKeyframesView::endDrag(CollectionDragSession* session) {
+    const auto t = timeline.lock();
+    if (t)
+        if (const auto rowsView = t->rows(); rowsView && rowsView->scrollView()) rowsView->scrollView()->setScrollEnabled(true);
+    const auto e = editor();
+    if (!e || !session) return;
+    if (const auto* data = std::any_cast<std::shared_ptr<KeyframesMoveData>>(&session->localData); data && *data) {
+        if (const auto& canvas = e->canvas()) canvas->setNeedsRender(std::nullopt, true, true);
+        e->editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    }
+}
+
+void LayerKeyframesView::collectionViewProDidCancelDragWith(CollectionViewPro&, CollectionDragSession* session) {
+    endDrag(session);
+}
+
+void LayerKeyframesView::collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& coordinator) {
+    endDrag(&coordinator.dragSession);
+    if (!coordinator.didInitiateDrop) {
+        if (coordinator.dropIntent == CollectionViewDropIntent::insertInto) coordinator.dropIntoHoveringCell();
+        else coordinator.dropToPlaceholder();
+    }
 }
 
 }  // namespace pemlark

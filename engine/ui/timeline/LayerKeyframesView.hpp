@@ -10,6 +10,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
@@ -67,7 +68,9 @@ public:
 
 class LayerKeyframesView : public CollectionViewProSupplementaryCell,
                            public CollectionViewProDataSource,
-                           public CollectionViewProDelegate {
+                           public CollectionViewProDelegate,
+                           public CollectionViewProDragDelegate,
+                           public CollectionViewProDropDelegate {
 public:
     using CollectionViewProSupplementaryCell::CollectionViewProSupplementaryCell;
 
@@ -101,7 +104,18 @@ public:
     void collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
     void collectionViewProDidTapScrollView(CollectionViewPro& collectionView, graphics::Point location) override;
 
+    // --- Drags of keyframes: live moves along their rows, one step per drag ------------------------
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& collectionView, CollectionViewProCell& cell,
+                                                           graphics::Point locationInCell) override;
+    void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
+    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
+        CollectionViewPro& collectionView, graphics::Point location, CollectionDragSession& session) override;
+    void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
+    void collectionViewProPerformDropWith(CollectionViewPro& collectionView,
+                                          CollectionViewProDropCoordinator& coordinator) override;
+
 private:
+    void endDrag(CollectionDragSession* session);
     [[nodiscard]] std::shared_ptr<AnimationEditor> editor() const;
     [[nodiscard]] const KeyframeUIState::KeyframesInLayer* rows() const;
     void makeCollectionView();
