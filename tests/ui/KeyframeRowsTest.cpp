@@ -7,6 +7,7 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/canvas/EditHistory.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
