@@ -8,6 +8,7 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -21,6 +22,9 @@
 #include "engine/ui/library/EffectsLibrary.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
