@@ -5,6 +5,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/ui/properties/LayerPropertiesHost.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
