@@ -35,6 +35,10 @@ protected:
     static std::vector<std::string> outline(const std::vector<InspectorControlGroup>& groups, const GUID& layerId) {
         std::vector<std::string> out;
         for (const auto& g : groups) {
+            if (g.title == localized("property.resolution")) {
+                out.push_back("resolution");
+                continue;
+            }
             std::string line = g.title.value_or("-") + ":";
             for (const AnyInspectorControl& c : g.controls) {
                 std::string id = c.id().text();
@@ -72,6 +76,10 @@ TEST_F(LayerPropertiesPanel, EachKindGetsItsGroupsInOrder) {
     const auto animation = addLayer<StandardAnimationLayer>("animation");
     const auto placeholder = addLayer<PlaceholderLayer>("placeholder");
     const auto blur = addLayer<GaussianBlurEffect>("blur");
+    const auto camera = addLayer<CameraLayer>("camera");
+    const auto background = addLayer<BackgroundLayer>("background");
+    const auto video = std::make_shared<VideoLayer>(VideoClipHandle{GUID("film")}, GUID("video"));
+    clip().layers.add(video);
     const auto inner = engine->animationClips()->createAnimationClip(GUID("inner"), "inner", 12, {64, 48}, false, true);
     const auto symbol = addSymbol("symbol", inner->id());
     const std::string effects = t("effects") + ":";
@@ -99,6 +107,16 @@ TEST_F(LayerPropertiesPanel, EachKindGetsItsGroupsInOrder) {
         {animation,
          {effects, blending,
           t("property_group.playback") + ": action.layer_toggle_onion_skin_ action.layer_toggle_mute_"}},
+        {path,
+         {effects, blending, transform, "-: corner_radius_",
+          t("property_group.path_style") +
+              ": fill_color_ stroke_color_ stroke_width_ stroke_alignment_ cap_style_ join_style_",
+          t("property_group.trim") + ": start_trim_ end_trim_"}},
+        {camera,
+         {effects, transform, "resolution",
+          t("property.camera_darkening") + ": camera_darkening_ action.layer_property_"}},
+        {background, {effects, "-: fill_color_", "-: infinite_background_ include_in_symbols_"}},
+        {video, {effects}},
         {placeholder, {}},
         {blur, {t("layer.gaussian") + ": gaussian.radius_ gaussian.clipToBounds_"}},
     };
@@ -112,8 +130,15 @@ TEST_F(LayerPropertiesPanel, EachKindGetsItsGroupsInOrder) {
             for (const auto& control : g.controls) again.push_back(control.id().text());
         for (const auto& g : groups)
             for (const auto& control : g.controls) first.push_back(control.id().text());
-        EXPECT_EQ(again, first);
+        if (c.layer != camera) EXPECT_EQ(again, first);
     }
+    // The camera's resolution control takes a new id at every build.
+    const auto resolutionId = [&] {
+        for (const auto& g : panelOf(*camera))
+            if (g.title == t("property.resolution")) return g.controls.front().id();
+        return GUID("none");
+    };
+    EXPECT_NE(resolutionId(), resolutionId());
 }
 
 TEST_F(LayerPropertiesPanel, SlidersCarryTheirLabelsRangesAndFormats) {
@@ -204,6 +229,41 @@ TEST_F(LayerPropertiesPanel, ASymbolWhoseClipHasMarkersGetsTheMarkerRow) {
     const std::vector<InspectorControlGroup> groups = panelOf(*symbol);
     EXPECT_EQ(outline({groups.back()}, symbol->id()),
               (std::vector<std::string>{t("property.time") + ": symbol_time_ symbol_time_picker_"}));
+}
+
+TEST_F(LayerPropertiesPanel, PathLimitsFollowTheCanvasAndCameraParallaxNeedsAParallaxEffect) {
+    // The 128 × 96 canvas: its larger side.
+    const std::vector<InspectorControlGroup> groups = panelOf(*path);
+    EXPECT_EQ(control<SliderControl>(groups, "stroke_width_" + path->id().text()).max, 128);
+    EXPECT_EQ(control<SliderControl>(groups, "corner_radius_" + path->id().text()).max, 128);
+    EXPECT_TRUE(control<ColorControl>(groups, "fill_color_" + path->id().text()).canSelectGradient);
+    host.reset();
+    EXPECT_EQ(makeCornerRadiusControl(weakHost(), path->id()).max, 500) << "without the editor";
+    host = std::make_shared<test::PanelHost>(editor().editor());
+
+    const auto camera = addLayer<CameraLayer>("camera");
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& g : panelOf(*camera)) out.push_back(g.title.value_or(""));
+        return out;
+    };
+    EXPECT_EQ(titles().back(), t("property.camera_darkening"));
+    addLayer<ParallaxEffect>("parallax");
+    EXPECT_EQ(titles().back(), t("property.camera_parallax"));
+}
+
+TEST_F(LayerPropertiesPanel, AnAudioLayerShowsItsGroupOnlyWithItsDrawingInTheClip) {
+    const auto audio = addLayer<AudioClipLayer>("audio");
+    EXPECT_EQ(panelOf(*audio).size(), 1u) << "the effects group only";
+    const auto animation = addTimelineLayer(clip(), "track", {{3, 12}});
+    audio->drawingId = animation->drawings.front();
+    const std::vector<InspectorControlGroup> groups = panelOf(*audio);
+    ASSERT_EQ(groups.size(), 2u);
+    const SliderControl& offset = control<SliderControl>(groups, "audio_offset_" + audio->id().text());
+    EXPECT_EQ(offset.max, 10);
+    const SliderControl& volume = control<SliderControl>(groups, "volume_" + audio->id().text());
+    EXPECT_EQ(volume.min, -30);
+    EXPECT_EQ(volume.max, 10);
 }
 
 TEST_F(LayerPropertiesPanel, AGroupInsideADrawingHasNoLoopSection) {

@@ -14,18 +14,11 @@
 
 namespace pemlark {
 
-namespace ui {
-class View;
-}
-
 class LayerPropertiesHost {
 public:
     virtual ~LayerPropertiesHost() = default;
     // The screen's Editor; none once it is gone.
     [[nodiscard]] virtual std::shared_ptr<Editor> getEditor() const = 0;
-    // The effects group's add button and its title row's tap; nothing by default.
-    virtual void presentEffectsLibrary() {}
-    virtual void presentLayerEffectActions(ui::View& from, const GUID& layerId) { (void)from, (void)layerId; }
 };
 
 using WeakLayerPropertiesHost = std::weak_ptr<LayerPropertiesHost>;

@@ -8,7 +8,10 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/geometry/PathStroke.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/layers/camera/CameraLayer+Properties.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Properties.hpp"
 #include "engine/model/project/Project.hpp"
@@ -25,14 +28,17 @@
 #include "engine/ui/inspector/EffectsListControlCell.hpp"
 #include "engine/ui/inspector/FrameMarkerPickerControlCell.hpp"
 #include "engine/ui/properties/BlendingControls.hpp"
+#include "engine/ui/properties/CornerRadiusControl.hpp"
 #include "engine/ui/properties/FontPickers.hpp"
 #include "engine/ui/properties/LayerPropertiesHost+Resolve.hpp"
 #include "engine/ui/properties/LayerPropertyPickers.hpp"
 #include "engine/ui/properties/PropertyOptions.hpp"
+#include "engine/ui/properties/StyleAndMediaControls.hpp"
 #include "engine/ui/properties/TextAndTimeControls.hpp"
 #include "engine/ui/properties/TransformControls.hpp"
 #include "platform/ui/Label.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -216,7 +222,172 @@ void appendStandardGroups(const WeakLayerPropertiesHost& host, const GUID& id, s
                                                                 p.muted)}));
 }
 
+// The larger canvas side, at most 500 (500 without the editor).
+float panelPathSizeLimit(const WeakLayerPropertiesHost& host) {
+    const auto h = host.lock();
+    const auto editor = h ? h->getEditor() : nullptr;
+    if (!editor) return 500;
+    const Int2 size = editor->options().pixelLayerSize;
+    return std::min(500.0f, float(std::max(size.x, size.y)));
+}
+
+ColorControl panelPathColor(const WeakLayerPropertiesHost& host, const GUID& id, const LocalFrameProvider& frame,
+                            std::string_view prefix, const char* label, PathColor which) {
+    ColorControl c;
+    c.id = panelControlId(prefix, id);
+    c.label = localized(label);
+    c.canSelectAlpha = true;
+    c.canSelectGradient = true;
+    c.current = [host, id, which, frame] { return currentPathColor(host, id, which, frame); };
+    c.onChange = [host, id, which, frame](const ContinuousValue<Fill>& v) { setPathColor(host, v, id, which, frame); };
+    c.getContentBounds = [host, id] { return pathContentBounds(host, id); };
+    return c;
+}
+
+void appendPathGroups(const WeakLayerPropertiesHost& host, const GUID& id, const LocalFrameProvider& frame,
+                      std::vector<InspectorControlGroup>& groups) {
+    const auto trim = [&](std::string_view prefix, const char* label, PathTrim which) {
+        return panelSlider(
+            prefix, id, label, 0, 1, panelPercent(), [host, id, which, frame] { return currentPathTrim(host, id, which, frame); },
+            [host, id, which, frame](const ContinuousValue<float>& v) { setPathTrim(host, v, id, which, frame); });
+    };
+    groups.push_back(panelBlendingGroup<PathLayer>(host, id, frame, false));
+    groups.push_back(panelTransformGroup<PathLayer>(host, id, frame));
+    groups.push_back(panelGroup(std::nullopt, {makeCornerRadiusControl(host, id)}));
+    groups.push_back(panelGroup(
+        "property_group.path_style",
+        {panelPathColor(host, id, frame, "fill_color_", "property.fill_color.short", PathColor::fill),
+         panelPathColor(host, id, frame, "stroke_color_", "property.stroke_color.short", PathColor::stroke),
+         panelSlider(
+             "stroke_width_", id, "property.stroke_width", 0, panelPathSizeLimit(host), panelAbsolute(1),
+             [host, id, frame] { return currentPathStrokeWidth(host, id, frame); },
+             [host, id, frame](const ContinuousValue<float>& v) { setPathStrokeWidth(host, v, id, frame); }),
+         makeStrokeAlignmentControl(host, id), makeCapStyleControl(host, id), makeJoinStyleControl(host, id)}));
+    groups.push_back(panelGroup("property_group.trim", {trim("start_trim_", "property.start_trim", PathTrim::start),
+                                                        trim("end_trim_", "property.end_trim", PathTrim::end)}));
+}
+
+void appendCameraGroups(const WeakLayerPropertiesHost& host, const GUID& id, const LocalFrameProvider& frame,
+                        std::vector<InspectorControlGroup>& groups) {
+    groups.push_back(panelTransformGroup<CameraLayer>(host, id, frame));
+    DualInputControl<int64_t> resolution;
+    resolution.id = GUID();  // a new id at every build
+    resolution.leftLabel = localized("property.width");
+    resolution.rightLabel = localized("property.height");
+    resolution.leftValue = [host, id] { return currentCameraSide(host, id, CameraSide::width); };
+    resolution.rightValue = [host, id] { return currentCameraSide(host, id, CameraSide::height); };
+    resolution.onLeftValueChange = [host, id](const int64_t& v) { setCameraSide(host, v, id, CameraSide::width); };
+    resolution.onRightValueChange = [host, id](const int64_t& v) { setCameraSide(host, v, id, CameraSide::height); };
+    groups.push_back(panelGroup("property.resolution", {std::move(resolution)}));
+    groups.push_back(panelGroup(
+        "property.camera_darkening",
+        {panelSlider(
+             "camera_darkening_", id, "property.camera_darkening_amount", 0, 1, panelPercent(),
+             [host, id] { return currentCameraDarkening(host, id); },
+             [host, id](const ContinuousValue<float>& v) { setCameraDarkening(host, v, id); }),
+         panelFlagToggle<CameraLayer>(host, id, LAYER_PROPERTY_EDIT_NAME, "property.camera_darkening_always",
+                                      cameraLayerProperties().alwaysDarkenOutside)}));
+    // Only when the current clip holds a parallax effect.
+    const auto h = host.lock();
+    const auto editor = h ? h->getEditor() : nullptr;
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
+    if (!clip || clip->layers.typeCounts()[size_t(LayerType::parallaxEffect)] < 1) return;
+    ButtonControl reset;
+    reset.id = panelControlId("reset_parallax_offset_", id);
+    reset.label = localized("property.camera_parallax_reset");
+    reset.backgroundColor = theme::colors().foreground_20;
+    reset.tintColor = theme::colors().foreground_90;
+    reset.onPress = [host, id] { resetParallaxOffset(host, id); };
+    groups.push_back(panelGroup("property.camera_parallax", {std::move(reset)}));
+}
+
+void appendAudioGroup(const WeakLayerPropertiesHost& host, const GUID& id, const LocalFrameProvider& frame,
+                      std::vector<InspectorControlGroup>& groups) {
+    const auto h = host.lock();
+    const auto editor = h ? h->getEditor() : nullptr;
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
+    const auto layer = clip ? clip->layers[id] : nullptr;
+    const auto drawing = layer && layer->drawingId ? clip->getDrawing(*layer->drawingId) : nullptr;
+    if (!drawing) return;
+    auto volumeFormat = std::make_shared<DecibelFloatFormat>(-30.0f);
+    groups.push_back(panelGroup(
+        "property_group.audio",
+        {panelSlider(
+             "volume_", id, "property.volume", -30, 10, std::move(volumeFormat),
+             [host, id, frame] { return currentAudioVolume(host, id, frame); },
+             [host, id, frame](const ContinuousValue<float>& v) { setAudioVolume(host, v, id, frame); }),
+         panelSlider(
+             "audio_offset_", id, "property.audio_offset", 0, float(drawing->end - drawing->start + 1),
+             panelAbsolute(0), [host, id] { return currentAudioOffset(host, id); },
+             [host, id](const ContinuousValue<float>& v) { setAudioOffset(host, v, id); })}));
+}
+
+void appendBackgroundGroups(const WeakLayerPropertiesHost& host, const GUID& id, const LocalFrameProvider& frame,
+                            std::vector<InspectorControlGroup>& groups) {
+    ColorControl color;
+    color.id = panelControlId("fill_color_", id);
+    color.label = localized("property.color");
+    color.canSelectAlpha = false;
+    color.canSelectGradient = false;
+    color.current = [host, id, frame] { return currentBackgroundColor(host, id, frame); };
+    color.onChange = [host, id, frame](const ContinuousValue<Fill>& v) { setBackgroundColor(host, v, id, frame); };
+    const auto flag = [&](std::string_view prefix, const char* label, BackgroundFlag which) {
+        ToggleControl t;
+        t.id = panelControlId(prefix, id);
+        t.label = localized(label);
+        t.current = [host, id, which] { return currentBackgroundFlag(host, id, which); };
+        t.onChange = [host, id, which](bool on) { setBackgroundFlag(host, on, id, which); };
+        t.disabledIf = [] { return false; };
+        return t;
+    };
+    groups.push_back(panelGroup(std::nullopt, {std::move(color)}));
+    groups.push_back(panelGroup(std::nullopt,
+                                {flag("infinite_background_", "property.infinite_background", BackgroundFlag::infinite),
+                                 flag("include_in_symbols_", "property.include_in_symbols",
+                                      BackgroundFlag::includeInSymbols)}));
+}
+
 }  // namespace
+
+SliderControl makeCornerRadiusControl(const WeakLayerPropertiesHost& host, const GUID& layerId) {
+    const auto h = host.lock();
+    const LocalFrameProvider frame = currentLocalFrameOrZero(h ? h->getEditor() : nullptr);
+    return panelSlider(
+        "corner_radius_", layerId, "property.corner_radius", 0, panelPathSizeLimit(host), panelAbsolute(1),
+        [host, layerId, frame] { return cornerRadiusValue(host, layerId, frame); },
+        [host, layerId, frame](const ContinuousValue<float>& v) {
+            applyCornerRadius(host, v.currentValue, layerId, frame);
+        });
+}
+
+DropdownControl makeStrokeAlignmentControl(const WeakLayerPropertiesHost& host, const GUID& layerId) {
+    return panelDropdown(
+        "stroke_alignment_", layerId, "property.stroke_alignment", dropdownOptions<StrokeAlignment>(),
+        [host, layerId] { return strokeAlignmentText(host, layerId); },
+        [host, layerId](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            applyStrokeAlignment(host, item, layerId);
+        });
+}
+
+DropdownControl makeCapStyleControl(const WeakLayerPropertiesHost& host, const GUID& layerId) {
+    return panelDropdown(
+        "cap_style_", layerId, "property.cap_style", dropdownOptions<LineCapStyle>(),
+        [host, layerId] { return capStyleText(host, layerId); },
+        [host, layerId](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            applyCapStyle(host, item, layerId);
+        });
+}
+
+DropdownControl makeJoinStyleControl(const WeakLayerPropertiesHost& host, const GUID& layerId) {
+    return panelDropdown(
+        "join_style_", layerId, "property.join_style", dropdownOptions<LineJoinStyle>(),
+        [host, layerId] { return joinStyleText(host, layerId); },
+        [host, layerId](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            applyJoinStyle(host, item, layerId);
+        });
+}
 
 InspectorControlGroup makeTransformGroup(const GUID& layerId, TransformControl control) {
     (void)layerId;
@@ -292,15 +463,13 @@ bool addLayerEffectsGroup(const WeakLayerPropertiesHost& host, const GUID& layer
     auto add = Button::make(ui::ButtonType::system, {{0, 0}, {38, 38}});
     add->setImage(Icon::general_add.image());
     add->setTintColor(theme::colors().foreground_90);
-    add->setOnPress([host] {
-        if (const auto h = host.lock()) h->presentEffectsLibrary();
-    });
+    add->setOnPress([host] { presentEffectsLibrary(host, nullptr); });
     std::vector<AnyInspectorControl> controls;
     if (r.layer->effects && !r.layer->effects->empty())
         controls.emplace_back(EffectsListControl{panelControlId("effects_", layerId), layerId, r.editor});
     groups.emplace_back(localized("effects"), std::move(add), -4,
                         [host, layerId](ui::View& from) {
-                            if (const auto h = host.lock()) h->presentLayerEffectActions(from, layerId);
+                            presentLayerEffectActions(host, from.shared_from_this(), layerId);
                         },
                         std::move(controls));
 
@@ -341,7 +510,11 @@ void buildLayerPropertiesPanel(const WeakLayerPropertiesHost& host, const GUID& 
             groups.push_back(panelGroup("layer.group.short", {makeLoopModeDropdown(host, layerId)}));
         return;
     }
+    case LayerType::path: appendPathGroups(host, layerId, frame, groups); return;
+    case LayerType::camera: appendCameraGroups(host, layerId, frame, groups); return;
     case LayerType::transform: groups.push_back(panelTransformGroup<TransformLayer>(host, layerId, frame)); return;
+    case LayerType::audioClip: appendAudioGroup(host, layerId, frame, groups); return;
+    case LayerType::background: appendBackgroundGroups(host, layerId, frame, groups); return;
     case LayerType::standard: appendStandardGroups(host, layerId, groups); return;
     case LayerType::placeholder:
     case LayerType::video: return;

@@ -17,6 +17,7 @@ namespace pemlark {
 struct DropdownControl;
 struct InspectorControlGroup;
 struct LibraryControl;
+struct SliderControl;
 struct TransformControl;
 
 // Appends the "effects" group of the layer (its effects list and add button); when the project's
@@ -32,6 +33,11 @@ void buildLayerPropertiesPanel(const WeakLayerPropertiesHost& host, const GUID& 
 [[nodiscard]] std::vector<InspectorControlGroup> layerPropertyGroups(const WeakLayerPropertiesHost& host,
                                                                      const GUID& layerId, LayerType type);
 
+// A path's corner radius: 0 to the larger canvas side, at most 500 (500 without the editor).
+[[nodiscard]] SliderControl makeCornerRadiusControl(const WeakLayerPropertiesHost& host, const GUID& layerId);
+[[nodiscard]] DropdownControl makeStrokeAlignmentControl(const WeakLayerPropertiesHost& host, const GUID& layerId);
+[[nodiscard]] DropdownControl makeCapStyleControl(const WeakLayerPropertiesHost& host, const GUID& layerId);
+[[nodiscard]] DropdownControl makeJoinStyleControl(const WeakLayerPropertiesHost& host, const GUID& layerId);
 // "property_group.transform" holding the one control.
 [[nodiscard]] InspectorControlGroup makeTransformGroup(const GUID& layerId, TransformControl control);
 [[nodiscard]] DropdownControl makeLoopModeDropdown(const WeakLayerPropertiesHost& host, const GUID& layerId);
