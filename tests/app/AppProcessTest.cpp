@@ -214,9 +214,11 @@ std::string pressAt(graphics::Point at) {
 }
 
 // Clicks the frame's centre in the program's window, moved to the screen's corner first (the
-// virtual screen is smaller than the window).
-bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
-    return runOnWindow(display, pressAt({double(frame[0] + frame[2] / 2), double(frame[1] + frame[3] / 2)}) + " mouseup 1");
+// virtual screen is smaller than the window), with a key held when one is named ("ctrl").
+bool clickCentre(const std::string& display, const std::array<long, 4>& frame, const std::string& held = {}) {
+    const std::string press = pressAt({double(frame[0] + frame[2] / 2), double(frame[1] + frame[3] / 2)});
+    if (held.empty()) return runOnWindow(display, press + " mouseup 1");
+    return runOnWindow(display, "xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
 }
 
 // Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
@@ -654,6 +656,81 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
 }
 
+// Waits until the map's frame of the identifier answers the condition.
+bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
+                  const std::function<bool(const std::array<long, 4>&)>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto it = frames.find(id); it != frames.end() && holds(it->second)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
+// its frame.
+std::optional<std::array<long, 4>> waitForRowInside(const std::filesystem::path& map, const std::array<long, 4>& area) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(map))
+            if (id.rfind("layers.row.", 0) == 0 && f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] &&
+                f[1] + f[3] <= area[1] + area[3] && f[2] > 0 && f[3] > 0)
+                return f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto toolbar = waitForView(uiMap, "editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const long toolbarLeft = (*toolbar)[0];
+    // Closed, the panel lies beyond the right toolbar.
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }));
+    // A stroke gives the frame a drawing whose layers the list shows.
+    ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+    ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+    screenshot("editor-panels-1-closed");
+
+    const auto layers = waitForView(uiMap, "editor/layers");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= toolbarLeft; }))
+        << "the panel slid in beside the toolbar";
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the list shows the stroke's layer";
+    screenshot("editor-panels-2-layers");
+
+    const auto properties = waitForView(uiMap, "editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] > 150; }))
+        << "the inspector opened under the list";
+    ASSERT_TRUE(waitForView(uiMap, "inspector.tabSelector"));
+    screenshot("editor-panels-3-inspector");
+
+    // Both toggles again: the panel slides away.
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] <= 150; }));
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
+        << "the panel slid out";
+    screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
     engine.reset();
     const GUID demo = ProjectManager::demoProjectId;
@@ -877,6 +954,25 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     screenshot("timeline-7-rate-set");
     ASSERT_TRUE(pressKeys(display.name(), "Escape"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The clip name lists the scenes over the editor; the rate popover above it goes first (a
+    // tap that dismisses a popover goes no further).
+    const auto clipName = waitForView(uiMap, "timeline.clipName");
+    const auto loop = waitForView(uiMap, "timeline.loop");
+    const auto toStart = waitForView(uiMap, "timeline.jumpToStart");
+    ASSERT_TRUE(clipName && loop && toStart);
+    // The toolbar's space between the loop and jump buttons.
+    const std::array<long, 4> space{(*loop)[0] + (*loop)[2], (*loop)[1], (*toStart)[0] - (*loop)[0] - (*loop)[2], (*loop)[3]};
+    for (int i = 0; i < 20 && readUiMap(uiMap).contains("timeline.fps.slider"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(readUiMap(uiMap).contains("timeline.fps.slider")) << "the rate popover dismissed";
+    ASSERT_TRUE(clickCentre(display.name(), *clipName));
+    const auto scenes = waitForView(uiMap, "scenes/list");
+    ASSERT_TRUE(scenes) << "the scenes popover";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-8-scenes");
     ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(quitByKeys(display.name()));
@@ -1000,6 +1096,61 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
     for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
+}
+
+// A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) GTEST_SKIP() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Sent.fmproj";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    // No session bus: the desktop's chooser is zenity's.
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, demo));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto tile = waitForView(uiMap, demo);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(clickCentre(display.name(), *tile, "ctrl"));
+    ASSERT_TRUE(waitForView(uiMap, "library/toolbar/export")) << "Ctrl+click entered selection mode";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto exportButton = waitForView(uiMap, "library/toolbar/export");
+    ASSERT_TRUE(exportButton);
+    screenshot("library-export-1-ctrl-click-selected");
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    // The chooser shows; its name field takes a whole path.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
+              0)
+        << "the save chooser opened";
+    screenshot("library-export-2-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(chosen)) << "the package was saved where the user typed";
+    screenshot("library-export-3-saved");
+    EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(chosen.string())), 0);
+    std::string listed;
+    EXPECT_EQ(test::runShell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.testzip() is None; print(\"\\n\".join(z.namelist()))' " +
+                                 test::shellQuoted(chosen.string()),
+                             &listed),
+              0);
+    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 // Presses the first button at one point of the program's window, holds it, moves in steps to
