@@ -8,7 +8,17 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceType.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderTimer.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
@@ -39,8 +49,12 @@ protected:
         preferences().setExportSettings(stored);
     }
     // The screen presented full screen over the editor screen in a window of the width.
-    E& show(double width = 1280, std::vector<GUID> resources = {}) {
+    E& show(double width = 1280, std::vector<AnyProjectResourceHandle> resources = {}) {
         open({width, 800});
+        return presentOverTheEditor(std::move(resources));
+    }
+    // Over the editor screen open now.
+    E& presentOverTheEditor(std::vector<AnyProjectResourceHandle> resources = {}) {
         exportScreen = std::make_shared<E>();
         exportScreen->initialViewFrame = screen->view()->bounds();
         exportScreen->animationEditor = screen->editor();
@@ -80,7 +94,7 @@ TEST_F(ExportScreenTest, ItOpensOnTheStoredTabOrOnTheProjectTabForSeveralResourc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storeTab(c.stored);
-        show(1280, std::vector<GUID>(c.resources, GUID()));
+        show(1280, std::vector<AnyProjectResourceHandle>(c.resources, AnyProjectResourceHandle{AnimationClipHandle{GUID()}}));
         EXPECT_EQ(shownTab(), c.opens);
         EXPECT_EQ(preferences().exportSettings().exportTab, c.storedAfter);
         const auto visible = std::dynamic_pointer_cast<ExportPanel>(exportScreen->tabbedViewController->currentlyVisibleView());
@@ -232,6 +246,200 @@ TEST_F(ExportScreenTest, WhileShownTheEditorRestsAndNothingSavesUntilTheScreenIs
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(state(), "active saving rendering");
     EXPECT_FALSE(exportScreen->updateTimer->enabled());
+}
+
+// A clip whose content runs from frame 1 to length: one timeline layer holding one drawing.
+void giveLength(AnimationClip& clip, int64_t length) {
+    auto track = std::make_shared<StandardAnimationLayer>(GUID());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), track->id(), 1, length);
+    track->drawings = {drawing->id()};
+    clip.drawings.add(drawing);
+    clip.layers.add(track);
+    clip.data.animationLayerOrder.push_back(track->id());
+    clip.cachedData.reset();
+}
+
+class ExportChoicesTest : public ExportScreenTest {
+protected:
+    // Scenes of the lengths, the editor's clip at position shown; a length of 0 is a scene whose
+    // clip cannot be read.
+    void makeScenes(const std::vector<int64_t>& lengths, size_t shown) {
+        open();
+        const AnimationClipHandle editorClip{animationEditor().currentClip()->id()};
+        std::vector<AnimationClipHandle> scenes;
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            if (lengths[i] == 0) {
+                scenes.push_back(AnimationClipHandle{GUID()});
+                continue;
+            }
+            std::shared_ptr<AnimationClip> clip =
+                i == shown ? animationEditor().currentClip()
+                           : clips().createAnimationClip(GUID(), "Scene " + std::to_string(i), 12, {640, 480}, false, false);
+            if (i != shown) std::dynamic_pointer_cast<ProjectResources>(project->resources())->add(AnimationClipHandle{clip->id()});
+            giveLength(*clip, lengths[i]);
+            scenes.push_back(AnimationClipHandle{clip->id()});
+        }
+        project->setScenes(scenes);
+        (void)editorClip;
+    }
+    [[nodiscard]] std::string ranges() const {
+        std::string text;
+        for (const auto& [a, b] : exportScreen->exportClipsContext->absoluteFrameRangesOfAllScenes)
+            text += std::to_string(a) + "-" + std::to_string(b) + " ";
+        return text;
+    }
+    E::ExportSettings& choices() const { return exportScreen->exportSettings; }
+};
+
+TEST_F(ExportChoicesTest, ScenesAreLaidEndToEndAndTheEditorsFrameIsTheSingleFrame) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> lengths;
+        size_t shown;
+        const char* ranges;
+        int64_t single;
+    };
+    const Case cases[] = {
+        {"10, 5, 7 on the second", {10, 5, 7}, 1, "1-10 11-15 16-22 ", 13},
+        {"a missing scene leaves no gap", {10, 0, 5}, 0, "1-10 11-15 ", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeScenes(c.lengths, c.shown);
+        project->editState().currentFrame = 3;
+        project->setName("Film");
+        presentOverTheEditor();
+        ASSERT_TRUE(exportScreen->exportClipsContext);
+        EXPECT_EQ(ranges(), c.ranges);
+        EXPECT_TRUE(exportScreen->currentClipInfo.currentClipIsScene);
+        EXPECT_EQ(choices().range(), ExportClipRange::allScenes);
+        EXPECT_EQ(choices().name, "Film") << "a scene exports the project";
+        const auto [lo, hi] = exportScreen->frameBounds(ExportClipRange::allScenes);
+        EXPECT_EQ(choices().firstFrame, lo);
+        EXPECT_EQ(choices().lastFrame, hi);
+        EXPECT_EQ(choices().imageExportFrame, c.single);
+        EXPECT_EQ(choices().fps, animationEditor().currentClip()->data.fps);
+    }
+}
+
+TEST_F(ExportChoicesTest, AClipThatIsNoSceneExportsItselfAndTheResolutionIsKeptPerClip) {
+    open();
+    const auto clip = clips().createAnimationClip(GUID(), std::string("Walk"), 12, {320, 200}, false, false);
+    std::dynamic_pointer_cast<ProjectResources>(project->resources())->add(AnimationClipHandle{clip->id()});
+    giveLength(*clip, 8);
+    auto camera = std::make_shared<CameraLayer>(GUID());
+    camera->resolution = {160, 90};
+    clip->layers.add(camera);
+    clip->data.cameraLayer = camera->id();
+    const auto showClip = [&](const GUID& id) {
+        exportScreen = std::make_shared<E>();
+        exportScreen->initialViewFrame = screen->view()->bounds();
+        exportScreen->animationEditor = screen->editor();
+        exportScreen->currentClipId = id;
+        exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+        screen->present(exportScreen, false);
+        settle();
+    };
+    showClip(clip->id());
+    EXPECT_FALSE(exportScreen->currentClipInfo.currentClipIsScene);
+    EXPECT_EQ(choices().range(), ExportClipRange::currentClip);
+    EXPECT_EQ(choices().name, animationEditor().currentClip()->name()) << "the editor's clip names the file";
+    EXPECT_EQ(choices().lastFrame, 8);
+    EXPECT_EQ(choices().resolution(), (Resolution{160, 90})) << "the camera's resolution";
+
+    // A chosen resolution stays for the same clip, and goes for another.
+    choices().setResolution({800, 600});
+    exportScreen->dismiss(false);
+    settle();
+    showClip(clip->id());
+    EXPECT_EQ(choices().resolution(), (Resolution{800, 600}));
+    exportScreen->dismiss(false);
+    settle();
+    showClip(animationEditor().currentClip()->id());
+    EXPECT_EQ(choices().resolution(), animationEditor().currentClip()->resolution);
+    exportScreen->dismiss(false);
+    settle();
+
+    // Switching the range away and back forgets it: the project's for all scenes, the clip's own
+    // (not its camera's) for the clip.
+    showClip(clip->id());
+    choices().setResolution({800, 600});
+    choices().setRange(ExportClipRange::allScenes);
+    EXPECT_EQ(choices().resolution(), project->resolution());
+    choices().setRange(ExportClipRange::currentClip);
+    EXPECT_EQ(choices().resolution(), (Resolution{320, 200}));
+
+    // The last frame never goes below the first.
+    choices().firstFrame = 5;
+    choices().lastFrame = 2;
+    choices().imageExportFrame = 99;
+    choices().clampFrames();
+    EXPECT_EQ(choices().lastFrame, 5);
+    EXPECT_EQ(choices().imageExportFrame, 8);
+}
+
+TEST_F(ExportChoicesTest, TransparencyAndTheCodecFollowEachOther) {
+    show();
+    const auto fileType = [&](ExportVideoFileType type) {
+        PersistentExportSettings stored = preferences().exportSettings();
+        stored.videoFileType = type;
+        preferences().setExportSettings(stored);
+    };
+    fileType(ExportVideoFileType::mov);
+    EXPECT_FALSE(choices().includeTransparency());
+    EXPECT_TRUE(choices().includeAudio());
+    EXPECT_EQ(choices().videoCodec(), ExportVideoCodec::h264);
+    choices().setIncludeTransparency(true);
+    EXPECT_EQ(choices().videoCodec(), ExportVideoCodec::h265) << "H.264 keeps no alpha";
+    choices().setVideoCodec(ExportVideoCodec::h264);
+    EXPECT_FALSE(choices().includeTransparency());
+    choices().setVideoCodec(ExportVideoCodec::proRes4444);
+    EXPECT_TRUE(choices().includeTransparency());
+    EXPECT_EQ(choices().videoCodec(), ExportVideoCodec::proRes4444);
+    fileType(ExportVideoFileType::mp4);
+    EXPECT_EQ(choices().videoCodec(), ExportVideoCodec::h264) << "an MP4 is H.264 whatever is stored";
+    choices().setIncludeAudio(false);
+    EXPECT_FALSE(choices().includeAudio());
+
+    // Others read what a save keeps: sqlite3 and json the project's choices, json the stored ones.
+    choices().setResolution({720, 480});
+    exportScreen->dismiss(false);
+    settle(10);
+    ASSERT_TRUE(library().save(*project, services()));
+    std::string row;
+    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted((ProjectManager::projectFolderPath(project->id()) / "data").string()) +
+                                 " " + test::shellQuoted("SELECT json_extract(CAST(value AS TEXT), '$.exS') FROM meta_d WHERE key = 'eS';"),
+                             &row),
+              0)
+        << row;
+    std::string keys;
+    ASSERT_EQ(test::runShell("printf '%s' " + test::shellQuoted(row) +
+                                 " | python3 -c 'import json, sys; d = json.load(sys.stdin); "
+                                 "print(sorted(d), d[\"re\"], d[\"iA\"], d[\"iT\"], d[\"vC\"], d[\"cI\"] is not None)'",
+                             &keys),
+              0)
+        << keys;
+    EXPECT_EQ(keys, "['cI', 'iA', 'iT', 're', 'v', 'vC'] {'w': 720, 'h': 480} False True 2 True\n");
+    const std::filesystem::path saved = test::engineTestRoot() / "export-preferences.json";
+    ASSERT_TRUE(Preferences::save(preferences(), saved).ok());
+    ASSERT_EQ(test::runShell("python3 -c 'import json, sys; e = json.load(open(sys.argv[1]))[\"exS\"]; "
+                             "print(e[\"eT\"], e[\"vFT\"], \"aT\" in e)' " + test::shellQuoted(saved.string()),
+                             &keys),
+              0)
+        << keys;
+    EXPECT_EQ(keys, "0 0 False\n") << "defaults left out";
+    presentOverTheEditor();
+
+    // The reset keeps the tab and forgets the project's choices.
+    storeTab(ExportTab::gif);
+    choices().setResolution({50, 50});
+    exportScreen->resetExportSettings();
+    EXPECT_EQ(preferences().exportSettings().exportTab, ExportTab::gif);
+    EXPECT_EQ(preferences().exportSettings().videoFileType, ExportVideoFileType::mp4);
+    EXPECT_TRUE(choices().includeAudio());
+    EXPECT_NE(choices().resolution(), (Resolution{50, 50}));
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_ALL);
+    EXPECT_FALSE(exportScreen->projectNeedsAudio()) << "no scene holds audio";
 }
 
 TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {

@@ -11,6 +11,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -110,6 +111,7 @@ std::shared_ptr<ui::View> ExportViewController::loadView() {
 
 void ExportViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
+    updateExportContext();
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("export");
     root->setBackgroundColor(theme::colors().background_0);

@@ -8,6 +8,9 @@
 // inactive, its canvas does not render and the project is not saved. Main thread only.
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Resolution.hpp"
+#include "engine/io/export/Exporter.hpp"
+#include "engine/io/export/ExportSettings.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -16,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pemlark {
@@ -27,7 +32,9 @@ class LayoutXAxisAnchor;
 class AnimationEditor;
 class ExportPanel;
 class Progress;
+class ProjectResources;
 class RenderTimer;
+struct AnyProjectResourceHandle;
 class Toolbar;
 struct InspectorControlGroup;
 
@@ -64,13 +71,70 @@ public:
     // value is kept).
     [[nodiscard]] static ExportTab openingTab(ExportTab stored);
 
+    // The choices of one visit. Resolution, audio, transparency and codec live in the open
+    // project's edit state and are reached through the screen; the frames stay inside the range.
+    struct ExportSettings {
+        std::string name;
+        int64_t firstFrame = 1;
+        int64_t lastFrame = 1;
+        int64_t imageExportFrame = 1;
+        bool keepResolutionAspectRatio = true;
+        float fps = 0;
+        std::weak_ptr<ExportViewController> vC;
+
+        [[nodiscard]] ExportClipRange range() const { return mRange; }
+        // A change forgets the resolution chosen for a clip that is not a scene; then the frames
+        // span the new range.
+        void setRange(ExportClipRange range);
+        // The stored resolution, else the project's (all scenes) or the current clip's.
+        [[nodiscard]] Resolution resolution() const;
+        // Stored with the clip it was chosen for.
+        void setResolution(Resolution resolution);
+        [[nodiscard]] bool includeAudio() const;
+        void setIncludeAudio(bool include);
+        [[nodiscard]] bool includeTransparency() const;
+        // Turning it on moves an H.264 codec (or ProRes 4444 where it cannot be written) to HEVC.
+        void setIncludeTransparency(bool include);
+        // The stored codec only for a MOV with transparency; H.264 otherwise.
+        [[nodiscard]] ExportVideoCodec videoCodec() const;
+        // The transparency follows whether the codec keeps alpha.
+        void setVideoCodec(ExportVideoCodec codec);
+        // lo <= firstFrame <= lastFrame <= hi and lo <= imageExportFrame <= hi.
+        void clampFrames();
+
+    private:
+        ExportClipRange mRange = ExportClipRange::currentClip;
+    };
+    struct CurrentClipInfo {
+        bool currentClipIsScene = false;
+        Resolution currentClipResolution{1, 1};
+        float currentClipFps = 1;
+    };
+
     ExportViewController();
     ~ExportViewController() override;
+
+    // The choices (every change through the screen's controls marks settingsChanged), the clip's
+    // facts, its frame layout, and the resources of a library selection.
+    ExportSettings exportSettings;
+    CurrentClipInfo currentClipInfo;
+    std::optional<ExportClipsContext> exportClipsContext;
+    std::shared_ptr<ProjectResources> projectResourcesSubset;
+    // The choices from the current clip and the project's scenes: name, range, frames, resolution
+    // (kept while chosen for the same clip, else the clip's camera or the clip), frame rate.
+    void updateExportContext();
+    // Forgets the project's choices and restores the stored defaults but the tab.
+    void resetExportSettings();
+    // Whether any scene holds audio.
+    [[nodiscard]] bool projectNeedsAudio() const;
+    // (lo, hi) of a range: all scenes end to end, or 1 to the current clip's length; (1, 1)
+    // without a context.
+    [[nodiscard]] std::pair<int64_t, int64_t> frameBounds(ExportClipRange range) const;
 
     // Set before the view loads, by the editor screen.
     std::weak_ptr<AnimationEditor> animationEditor;
     std::optional<GUID> currentClipId;
-    std::vector<GUID> selectedResources;
+    std::vector<AnyProjectResourceHandle> selectedResources;
     std::vector<GUID> selectedFolders;
     std::optional<graphics::Rect> initialViewFrame;
 
