@@ -23,10 +23,14 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
+#include "engine/tools/crop/CropTool.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
@@ -158,6 +162,17 @@ void EditorViewController::buildLayersPanel() {
     };
 }
 
+bool EditorViewController::isColorPickerShown() const {
+    return std::any_of(children().begin(), children().end(), [](const std::shared_ptr<ui::ViewController>& child) {
+        return std::dynamic_pointer_cast<ColorPickerViewController>(child) != nullptr;
+    });
+}
+
+void EditorViewController::showToolInspector() {
+    togglePanels(layersContainerExpanded(), !propertiesContainerExpanded(), true);
+    if (mRightToolbar) mRightToolbar->refresh();
+}
+
 void EditorViewController::togglePanels(bool layers, bool properties, bool animated) {
     if (const auto panel = layersPanel()) {
         if (!layersContainerExpanded()) rebuildLayerHierarchy();
@@ -172,6 +187,15 @@ SlidingState EditorViewController::layersContainerSlidingState() const {
     const auto panel = mLayersPanel.lock();
     const auto container = panel ? panel->layersContainer() : nullptr;
     return container ? container->slidingState() : SlidingState::collapsed;
+}
+
+bool EditorViewController::effectsTargetDrawingLayers() const {
+    const auto panel = layersPanel();
+    const std::shared_ptr<PropertyInspectorView> view = panel ? panel->inspector() : nullptr;
+    const std::shared_ptr<InspectorViewController> inspector = view ? view->inspector() : nullptr;
+    if (!inspector) return false;
+    const auto tabs = inspector->tabSelector();
+    return !(inspector->secondaryControlGroups && tabs && tabs->selectedIndex() > 0);
 }
 
 SlidingState EditorViewController::propertiesContainerSlidingState() const {
@@ -299,10 +323,14 @@ void EditorViewController::refreshInspector(bool force) {
     const auto resolver = editor->layerResolver();
     const auto selected = editor->selectedLayer() && resolver ? resolver->getLayer(*editor->selectedLayer()) : nullptr;
     if (editor->selectedTool() == ToolType::crop || editor->isEditingGuideAndRulerSettings() || !selected) {
-        // The crop tool's and the drawing guide's controls are their owners'; an empty list until
-        // they land.
+        // The crop tool shows its own controls; the drawing guide's are its owner's, an empty list
+        // until they land.
         panel->currentLayerId.reset();
-        inspector->setControlGroups({});
+        auto* crop = dynamic_cast<CropTool*>(editor->activeTool().get());
+        if (editor->selectedTool() == ToolType::crop && crop && !editor->isEditingGuideAndRulerSettings())
+            inspector->setControlGroups(crop->inspectorControls());
+        else
+            inspector->setControlGroups({});
         return;
     }
     std::optional<std::vector<InspectorControlGroup>> secondary;
