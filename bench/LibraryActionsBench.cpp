@@ -2,8 +2,9 @@
 // (save, working copy, pack) beside `cp -r` then `zip -0 -r` of the package; staging 50 dropped
 // files of 1 MiB (each copied into its own numbered folder, then offered to the import) beside
 // `cp` of the same files; one frame of a drag hovering over a folder of a 200-entry grid
-// (proposal, blink, dirty redraw) beside a full redraw and a copy of the window. The user's
-// folders are redirected into a temporary folder.
+// (proposal, blink, dirty redraw) beside a full redraw and a copy of the window; the clip tab of
+// 500 clips rebuilt cold and cached beside reading the clips' files. The user's folders are
+// redirected into a temporary folder.
 #include "DamagedChange.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -11,11 +12,14 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ExportResult.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/ui/Drop.hpp"
@@ -217,6 +221,68 @@ void hoverFrameOverAFolder(benchmark::State& state) {
     window->setRootViewController(nullptr);
 }
 BENCHMARK(hoverFrameOverAFolder)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The clip tab of a project of 500 clips rebuilt: cold (every clip read from its database for
+// its name) and cached (the clips already in memory), beside reading the 500 clip files' bytes.
+void clipModeRebuildOf500Clips(benchmark::State& state) {
+    constexpr int CLIPS = 500;
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectManager& library = *engine->projectManager();
+    const std::shared_ptr<Project> project = library.createProject(
+        ProjectConfig{"Clips", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, engine->projectLibraryServices());
+    library.openProject(project, engine->projectLibraryServices());
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    AnimationClipManager& clips = *engine->animationClips();
+    std::vector<GUID> ids;
+    for (int i = 0; i < CLIPS; ++i) {
+        const auto clip = clips.createAnimationClip(GUID(), "Clip " + std::to_string(i), 12, {640, 480}, false, true);
+        resources->add(AnimationClipHandle{clip->id()});
+        ids.push_back(clip->id());
+    }
+    if (!library.save(*project, engine->projectLibraryServices())) return state.SkipWithError("the save failed");
+    std::vector<std::filesystem::path> files;
+    for (const GUID& id : ids)
+        files.push_back(ProjectManager::currentPath(ProjectManager::pathForAnimation(id, project->id()), project->id()));
+    engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
+    LibraryInputs in;
+    in.engine = engine;
+    in.project = project;
+    in.mode = LibraryMode::clip;
+    in.editorProject = project;
+
+    bench::Rounds cold(1), cached(1);
+    size_t shown = 0, bytes = 0;
+    for (auto _ : state) {
+        for (const GUID& id : ids) (void)clips.removeCached(AnimationClipHandle{id});
+        cold.work.push_back(bench::secondsOnce([&] { shown = rebuildLibrary({}, in).assets.size(); }));
+        cached.work.push_back(bench::secondsOnce([&] { shown = rebuildLibrary({}, in).assets.size(); }));
+        const double read = bench::secondsOnce([&] {
+            bytes = 0;
+            std::vector<char> buffer;
+            for (const std::filesystem::path& file : files) {
+                std::ifstream stream(file, std::ios::binary | std::ios::ate);
+                buffer.resize(size_t(stream.tellg()));
+                stream.seekg(0);
+                stream.read(buffer.data(), std::streamsize(buffer.size()));
+                bytes += buffer.size();
+            }
+        });
+        cold.peers[0].push_back(read);
+        cached.peers[0].push_back(read);
+        state.SetIterationTime(cold.work.back());
+    }
+    if (shown != size_t(CLIPS)) return state.SkipWithError("the tab does not list every clip");
+    state.counters["cold_ms"] = cold.workSeconds() * 1e3;
+    state.counters["cached_ms"] = cached.workSeconds() * 1e3;
+    state.counters["read_files_ms"] = cold.peerSeconds(0) * 1e3;
+    state.counters["read_MiB"] = double(bytes) / (1 << 20);
+    state.counters["cold_vs_read"] = cold.ratio(0);
+    state.counters["cached_vs_read"] = cached.ratio(0);
+    library.closeProject(*project, engine->projectLibraryServices());
+    library.deleteProject(project->id());
+}
+BENCHMARK(clipModeRebuildOf500Clips)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

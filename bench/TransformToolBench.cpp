@@ -4,7 +4,9 @@
 // beside the perspective's transform); and one gizmo event (a body drag step and a handle drag
 // step, each with its refresh) with the allocations it makes counted, beside the same event's
 // arithmetic alone (the transform's matrix and its inverse); and the sub-tool choice of one refresh
-// on a 500-layer clip beside resolving its layer ids. Each round times the work and its
+// on a 500-layer clip beside resolving its layer ids; and a drag event and the commit of 100
+// layers moved together beside the same moves written as each layer's own transform edit, as
+// moving them one by one writes them. Each round times the work and its
 // peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
 // are medians of the rounds' ratios.
 #include "bench/EditorBenchSetup.hpp"
@@ -13,13 +15,17 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
@@ -288,6 +294,70 @@ void subToolChoice(benchmark::State& state) {
     state.counters["layers"] = double(chosen);
 }
 BENCHMARK(subToolChoice)->ArgNames({"all"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 100 squares on 100 animation layers, all selected: ten drag events of the box (each carried
+// to every layer) and the commit of the sub-tool, beside the same ten moves written as each
+// square's own transform edit (what moving them one at a time writes), each inside an edit group.
+void multiLayerDrag(benchmark::State& state) {
+    constexpr int LAYERS = 100, EVENTS = 10;
+    bench::RefreshBenchEditor setup(LAYERS);
+    Editor& editor = *setup.editor->editor();
+    ProjectEditState& edit = setup.editor->editState();
+    AnimationClip& clip = *setup.editor->currentClip();
+    std::vector<std::shared_ptr<VectorLayer>> squares;
+    for (int i = 0; i < LAYERS; ++i) {
+        edit.secondarySelectedAnimationLayers.insert(GUID("BENCHLAYER" + std::to_string(i)));
+        squares.push_back(layerAs<VectorLayer>(clip.layers[GUID("BENCHSQUARE" + std::to_string(i))]));
+        squares.back()->transform.position = {float(i % 10) * 100, float(i / 10) * 100};
+    }
+    edit.selectedAnimationLayer = GUID("BENCHLAYER0");
+    editor.setSelectedTool(ToolType::transform);
+    editor.setSelectedLayer(GUID("BENCHSQUARE0"));
+    TransformTool& tool = editor.toolOf<TransformTool>(ToolType::transform);
+    HistoryManager& history = *setup.history;
+    const auto start = [&] {
+        editor.setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSecondarySelection);
+        editor.refresh();
+    };
+    start();
+    MultiLayerTransformSubTool& sub = tool.multiLayerTransformSubTool();
+
+    Rounds rounds(1);
+    std::vector<double> commits;
+    size_t members = 0;
+    for (auto _ : state) {
+        members = sub.subTools().size();
+        rounds.work.push_back(secondsOnce([&] {
+            history.beginEdits();
+            for (int i = 1; i <= EVENTS; ++i)
+                sub.setTemporaryTransform(Transform{{float(i), float(i) / 2}}, ContinuousInputState::changed);
+            history.endEdits();
+        }) / EVENTS);
+        commits.push_back(secondsOnce([&] { tool.selectedLayerWillChange(); }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            history.beginEdits();
+            for (int i = 1; i <= EVENTS; ++i)
+                for (const std::shared_ptr<VectorLayer>& square : squares) {
+                    TransformChange change;
+                    const Float2 p = square->transform.position + Float2{1, 0.5f};
+                    change.newPosition = p;
+                    change.newPositionX = p.x;
+                    change.newPositionY = p.y;
+                    applyToTransformableLayer(change, *square, editor, {.inputState = ContinuousInputState::changed});
+                }
+            history.endEdits();
+        }) / EVENTS);
+        state.SetIterationTime(rounds.work.back());
+        start();
+    }
+    editor.setSelectedTool(std::nullopt);
+    state.counters["us_per_event"] = rounds.workSeconds() * 1e6;
+    state.counters["own_edits_us_per_event"] = rounds.peerSeconds(0) * 1e6;
+    state.counters["x_own_edits_time"] = rounds.ratio(0);
+    state.counters["commit_us"] = bench::median(commits) * 1e6;
+    state.counters["layers"] = double(members);
+}
+BENCHMARK(multiLayerDrag)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "platform/text/FontRegistry.hpp"
+
+#include <string>
 #include "platform/ui/DesktopAppearance.hpp"
 
 #include <chrono>
@@ -63,7 +65,8 @@ void Engine::registerFonts() {
     (void)FileIO::createAllIntermediateDirectories(dir / "");
     for (const std::filesystem::path& url : FileIO::getURLsRecursive(dir, true)) {
         std::error_code ec;
-        if (std::filesystem::is_directory(url, ec))
+        // Hidden names are imports that never finished.
+        if (std::filesystem::is_directory(url, ec) || url.filename().string().starts_with("."))
             continue;
         (void)text::FontRegistry::registerFontsForProcess(url);
     }

@@ -134,10 +134,7 @@ void Engine::registerLoaders() {
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }
 
-const std::filesystem::path& Engine::fontDir() {
-    static const std::filesystem::path dir = FileIO::documentsDir() / "Fonts";
-    return dir;
-}
+const std::filesystem::path& Engine::fontDir() { return FileIO::fontsDir(); }
 
 const std::filesystem::path& Engine::logDir() {
     static const std::filesystem::path dir = FileIO::documentsDir() / "Logs";

@@ -35,6 +35,8 @@ namespace pemlark::ui {
 namespace {
 
 constexpr uint64_t MOUSE_POINTER = 1;
+// The mouse pressed with its secondary (right) button.
+constexpr uint64_t MOUSE_SECONDARY_POINTER = 2;
 // Finger ids above the mouse's.
 constexpr uint64_t FINGER_POINTERS = 1ull << 32;
 
@@ -88,14 +90,20 @@ struct StylusState {
 
 }  // namespace
 
+uint32_t modifierFlagsFromSdl(uint16_t mod) {
+    uint32_t flags = KEY_MODIFIER_NONE;
+    if (mod & KMOD_SHIFT) flags |= KEY_MODIFIER_SHIFT;
+    if (mod & KMOD_CTRL) flags |= KEY_MODIFIER_COMMAND;
+    if (mod & KMOD_ALT) flags |= KEY_MODIFIER_ALTERNATE;
+    if (mod & KMOD_GUI) flags |= KEY_MODIFIER_CONTROL;
+    if (mod & KMOD_CAPS) flags |= KEY_MODIFIER_ALPHA_SHIFT;
+    return flags;
+}
+
 Key keyFromSdl(int32_t sym, int32_t scancode, uint16_t mod) {
     Key k;
     k.keyCode = scancode;
-    if (mod & KMOD_SHIFT) k.modifierFlags |= KEY_MODIFIER_SHIFT;
-    if (mod & KMOD_CTRL) k.modifierFlags |= KEY_MODIFIER_COMMAND;
-    if (mod & KMOD_ALT) k.modifierFlags |= KEY_MODIFIER_ALTERNATE;
-    if (mod & KMOD_GUI) k.modifierFlags |= KEY_MODIFIER_CONTROL;
-    if (mod & KMOD_CAPS) k.modifierFlags |= KEY_MODIFIER_ALPHA_SHIFT;
+    k.modifierFlags = modifierFlagsFromSdl(mod);
     if (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD) k.modifierFlags |= KEY_MODIFIER_NUMERIC_PAD;
     for (const NamedKey& n : NAMED_KEYS)
         if (n.scancode == scancode) {
@@ -577,7 +585,7 @@ void InteractiveWindow::handle(const void* raw) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: sdl.keyModifiers = KMOD_NONE; break;
         case SDL_WINDOWEVENT_LEAVE:
-            if (!sdl.pointers.isDown(MOUSE_POINTER)) {
+            if (!sdl.pointers.isDown(MOUSE_POINTER) && !sdl.pointers.isDown(MOUSE_SECONDARY_POINTER)) {
                 HoverSample hover;
                 hover.phase = HoverSample::Phase::ended;
                 hover.timestamp = sdl.seconds(e.window.timestamp);
@@ -621,16 +629,25 @@ void InteractiveWindow::handle(const void* raw) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        sdl.pointers.add(MOUSE_POINTER, e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::began : TouchPhase::ended,
-                         sdl.mouseSample(e.button.x, e.button.y, e.button.timestamp));
+    {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+        const bool left = e.button.button == SDL_BUTTON_LEFT;
+        sdl.pointers.add(left ? MOUSE_POINTER : MOUSE_SECONDARY_POINTER,
+                         e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::began : TouchPhase::ended,
+                         sdl.mouseSample(e.button.x, e.button.y, e.button.timestamp),
+                         left ? EVENT_BUTTON_MASK_PRIMARY : EVENT_BUTTON_MASK_SECONDARY,
+                         modifierFlagsFromSdl(sdl.keyModifiers));
         break;
+    }
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         const TouchSample s = sdl.mouseSample(e.motion.x, e.motion.y, e.motion.timestamp);
-        if (sdl.pointers.isDown(MOUSE_POINTER)) {
-            sdl.pointers.add(MOUSE_POINTER, TouchPhase::moved, s);
-        } else {
+        const uint32_t flags = modifierFlagsFromSdl(sdl.keyModifiers);
+        const bool primary = sdl.pointers.isDown(MOUSE_POINTER), secondary = sdl.pointers.isDown(MOUSE_SECONDARY_POINTER);
+        if (primary) sdl.pointers.add(MOUSE_POINTER, TouchPhase::moved, s, EVENT_BUTTON_MASK_PRIMARY, flags);
+        if (secondary) sdl.pointers.add(MOUSE_SECONDARY_POINTER, TouchPhase::moved, s, EVENT_BUTTON_MASK_SECONDARY, flags);
+        if (!primary && !secondary) {
             HoverSample hover;
             hover.timestamp = s.timestamp;
             hover.location = s.preciseLocation;
@@ -669,7 +686,7 @@ void InteractiveWindow::handle(const void* raw) {
         const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::began
                                  : e.type == SDL_FINGERUP ? TouchPhase::ended
                                                           : TouchPhase::moved;
-        sdl.pointers.add(it->second, phase, s);
+        sdl.pointers.add(it->second, phase, s, EVENT_BUTTON_MASK_NONE, modifierFlagsFromSdl(sdl.keyModifiers));
         if (phase == TouchPhase::ended) sdl.fingerIds.erase(it);
         break;
     }

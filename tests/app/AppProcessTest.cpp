@@ -106,14 +106,30 @@ public:
         }
         return true;
     }
-    // The exit status; -1 when it did not exit normally.
+    // The exit status; -1 when it did not exit normally, or was killed after the process limit.
+    // The pipes are drained while waiting, so a talkative program never blocks on a full pipe.
     int wait() {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         int status = 0;
-        ::waitpid(mPid, &status, 0);
+        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                // What the program was doing goes with the failure, where gdb is at hand.
+                std::string stacks;
+                test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
+                mStderr += "\nstill running after " + std::to_string(PROCESS_LIMIT.count()) + " s:\n" + stacks;
+                ::kill(mPid, SIGKILL);
+                ::waitpid(mPid, &status, 0);
+                break;
+            }
+            pollfd p[2]{{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+            if (::poll(p, 2, 100) > 0) {
+                if (p[0].revents) drain(mOut, mStdout, false);
+                if (p[1].revents) drain(mErr, mStderr, false);
+            }
+        }
         mExited = true;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(mOut, buffer, sizeof buffer)) > 0;) mStdout.append(buffer, size_t(n));
-        for (ssize_t n; (n = ::read(mErr, buffer, sizeof buffer)) > 0;) mStderr.append(buffer, size_t(n));
+        drain(mOut, mStdout, true);
+        drain(mErr, mStderr, true);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void signal(int number) const { ::kill(mPid, number); }
@@ -121,6 +137,15 @@ public:
     [[nodiscard]] const std::string& standardError() const { return mStderr; }
 
 private:
+    // Appends what the pipe holds: one read, or all of it up to the end.
+    static void drain(int fd, std::string& into, bool toTheEnd) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            into.append(buffer, size_t(n));
+            if (!toTheEnd) return;
+        }
+    }
+
     pid_t mPid = -1;
     int mOut = -1, mErr = -1;
     bool mExited = false;
@@ -149,13 +174,51 @@ std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map,
     return std::nullopt;
 }
 
-// Clicks the frame's centre in the program's window, moved to the screen's corner first (the
-// virtual screen is smaller than the window).
-bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
-    const std::string point = std::to_string(frame[0] + frame[2] / 2) + " " + std::to_string(frame[1] + frame[3] / 2);
+// Runs xdotool commands against the program's visible window ("$w" names it), moved to the
+// screen's corner first when asked.
+bool runOnWindow(const std::string& display, const std::string& commands, bool toCorner = true) {
     return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && " +
+                          (toCorner ? "xdotool windowmove \"$w\" 0 0 && " : "") + commands + "'") == 0;
+}
+
+// Types the keys into the program's window.
+bool pressKeys(const std::string& display, const std::string& keys) {
+    return runOnWindow(display, "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys,
+                       false);
+}
+
+// Quits the program by Ctrl+Q. The window may close between the key's press and its release, which
+// xdotool reports as an error on the gone window: that counts as delivered.
+bool quitByKeys(const std::string& display) {
+    if (pressKeys(display, "ctrl+q")) return true;
+    return test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
+}
+
+// xdotool moves of the pointer from one window point to another in steps, as a hand does,
+// pausing after each.
+std::string stepMoves(graphics::Point from, graphics::Point to, int steps, double pause) {
+    std::string moves;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep " + std::to_string(pause);
+    }
+    return moves;
+}
+
+// xdotool's press of the first button at a window point.
+std::string pressAt(graphics::Point at) {
+    return "xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+           " mousedown 1";
+}
+
+// Clicks the frame's centre in the program's window, moved to the screen's corner first (the
+// virtual screen is smaller than the window), with a key held when one is named ("ctrl").
+bool clickCentre(const std::string& display, const std::array<long, 4>& frame, const std::string& held = {}) {
+    const std::string press = pressAt({double(frame[0] + frame[2] / 2), double(frame[1] + frame[3] / 2)});
+    if (held.empty()) return runOnWindow(display, press + " mouseup 1");
+    return runOnWindow(display, "xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
 }
 
 // Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
@@ -185,6 +248,21 @@ TEST(AppProcess, UnknownOptionsAreRefused) {
     EXPECT_NE(app.standardError().find("unknown option --frobnicate"), std::string::npos);
 }
 
+// Waits until the map holds still for a few polls: the screen has finished a reload or a
+// transition, so the frames read next are where the views stay.
+bool waitForSettledMap(const std::filesystem::path& map) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    std::map<std::string, std::array<long, 4>> last = readUiMap(map);
+    for (int still = 0; still < 4;) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        auto now = readUiMap(map);
+        still = now == last && !now.empty() ? still + 1 : 0;
+        last = std::move(now);
+    }
+    return true;
+}
+
 // Waits until no identifier of the map starts with the prefix.
 bool waitForViewToGo(const std::filesystem::path& map, std::string_view prefix) {
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
@@ -197,27 +275,9 @@ bool waitForViewToGo(const std::filesystem::path& map, std::string_view prefix) 
     return false;
 }
 
-// Types the keys into the program's window.
-bool pressKeys(const std::string& display, const std::string& keys) {
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys + "'") == 0;
-}
-
-// Drags the mouse's first button from one point of the program's window to another in steps, as a
-// hand does.
+// Drags the mouse's first button from one point of the program's window to another in steps.
 bool dragInWindow(const std::string& display, graphics::Point from, graphics::Point to) {
-    std::string moves;
-    for (int i = 1; i <= 16; ++i) {
-        const double t = i / 16.0;
-        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
-                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.02";
-    }
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
-                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1" + moves +
-                          " mouseup 1'") == 0;
+    return runOnWindow(display, pressAt(from) + stepMoves(from, to, 16, 0.02) + " mouseup 1");
 }
 
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
@@ -446,7 +506,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(backedUp());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         screenshot("session-3-backed-up");
-        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        ASSERT_TRUE(quitByKeys(display.name()));
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
 
@@ -471,7 +531,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(clickCentre(display.name(), *restore));
         ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the restored demo opened";
         screenshot("session-6-restored");
-        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        ASSERT_TRUE(quitByKeys(display.name()));
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
     EXPECT_TRUE(librarytest::passesIntegrityCheck(data)) << "the restored package's database";
@@ -596,6 +656,81 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
 }
 
+// Waits until the map's frame of the identifier answers the condition.
+bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
+                  const std::function<bool(const std::array<long, 4>&)>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto it = frames.find(id); it != frames.end() && holds(it->second)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
+// its frame.
+std::optional<std::array<long, 4>> waitForRowInside(const std::filesystem::path& map, const std::array<long, 4>& area) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(map))
+            if (id.rfind("layers.row.", 0) == 0 && f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] &&
+                f[1] + f[3] <= area[1] + area[3] && f[2] > 0 && f[3] > 0)
+                return f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto toolbar = waitForView(uiMap, "editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const long toolbarLeft = (*toolbar)[0];
+    // Closed, the panel lies beyond the right toolbar.
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }));
+    // A stroke gives the frame a drawing whose layers the list shows.
+    ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+    ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+    screenshot("editor-panels-1-closed");
+
+    const auto layers = waitForView(uiMap, "editor/layers");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= toolbarLeft; }))
+        << "the panel slid in beside the toolbar";
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the list shows the stroke's layer";
+    screenshot("editor-panels-2-layers");
+
+    const auto properties = waitForView(uiMap, "editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] > 150; }))
+        << "the inspector opened under the list";
+    ASSERT_TRUE(waitForView(uiMap, "inspector.tabSelector"));
+    screenshot("editor-panels-3-inspector");
+
+    // Both toggles again: the panel slides away.
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] <= 150; }));
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
+        << "the panel slid out";
+    screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
     engine.reset();
     const GUID demo = ProjectManager::demoProjectId;
@@ -674,17 +809,8 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
 // Presses the first button on a point of the program's window, holds it, drags in steps and
 // lets go: a long press that becomes a drag (no hold: a plain drag).
 bool holdAndDragInWindow(const std::string& display, graphics::Point from, graphics::Point to, double holdSeconds) {
-    std::string moves;
-    for (int i = 1; i <= 12; ++i) {
-        const double t = i / 12.0;
-        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
-                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.03";
-    }
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
-                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1 sleep " +
-                          std::to_string(holdSeconds) + moves + " sleep 0.2 mouseup 1'") == 0;
+    return runOnWindow(display, pressAt(from) + " sleep " + std::to_string(holdSeconds) + stepMoves(from, to, 12, 0.03) +
+                                    " sleep 0.2 mouseup 1");
 }
 
 // Turns the mouse wheel the given number of notches (button 4 up, 5 down) over a point of the
@@ -692,12 +818,9 @@ bool holdAndDragInWindow(const std::string& display, graphics::Point from, graph
 bool controlWheelInWindow(const std::string& display, graphics::Point at, int button, int notches) {
     std::string clicks;
     for (int i = 0; i < notches; ++i) clicks += " click " + std::to_string(button) + " sleep 0.05";
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool windowfocus --sync \"$w\" && "
-                          "xdotool mousemove --window \"$w\" " +
-                          std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) + " keydown ctrl sleep 0.1" +
-                          clicks + " keyup ctrl'") == 0;
+    return runOnWindow(display, "xdotool windowfocus --sync \"$w\" && xdotool mousemove --window \"$w\" " +
+                                    std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+                                    " keydown ctrl sleep 0.1" + clicks + " keyup ctrl");
 }
 
 graphics::Point centreOf(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
@@ -831,9 +954,28 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     screenshot("timeline-7-rate-set");
     ASSERT_TRUE(pressKeys(display.name(), "Escape"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The clip name lists the scenes over the editor; the rate popover above it goes first (a
+    // tap that dismisses a popover goes no further).
+    const auto clipName = waitForView(uiMap, "timeline.clipName");
+    const auto loop = waitForView(uiMap, "timeline.loop");
+    const auto toStart = waitForView(uiMap, "timeline.jumpToStart");
+    ASSERT_TRUE(clipName && loop && toStart);
+    // The toolbar's space between the loop and jump buttons.
+    const std::array<long, 4> space{(*loop)[0] + (*loop)[2], (*loop)[1], (*toStart)[0] - (*loop)[0] - (*loop)[2], (*loop)[3]};
+    for (int i = 0; i < 20 && readUiMap(uiMap).contains("timeline.fps.slider"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(readUiMap(uiMap).contains("timeline.fps.slider")) << "the rate popover dismissed";
+    ASSERT_TRUE(clickCentre(display.name(), *clipName));
+    const auto scenes = waitForView(uiMap, "scenes/list");
+    ASSERT_TRUE(scenes) << "the scenes popover";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-8-scenes");
     ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+    ASSERT_TRUE(quitByKeys(display.name()));
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 
     // Read by other programs: the spans, the rate and the timeline state.
@@ -882,6 +1024,8 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
         return std::nullopt;
     };
     const auto click = [&](const std::string& id) {
+        ASSERT_TRUE(exact(id)) << id;
+        ASSERT_TRUE(waitForSettledMap(uiMap)) << id;  // a rename or a copy reorders the list
         const auto frame = exact(id);
         ASSERT_TRUE(frame) << id;
         ASSERT_TRUE(clickCentre(display.name(), *frame)) << id;
@@ -929,9 +1073,8 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
         click(made[0]);
         click("library/toolbar/editor.rename");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_TRUE(test::runShell("DISPLAY=" + display.name() +
-                                   " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                                   "xdotool type --window \"$w\" --delay 30 Renamed && xdotool key --window \"$w\" Return'") == 0);
+        ASSERT_TRUE(runOnWindow(display.name(),
+                                "xdotool type --window \"$w\" --delay 30 Renamed && xdotool key --window \"$w\" Return", false));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         screenshot("library-session-4-renamed");
 
@@ -944,7 +1087,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
         click("ui/alert/button/0");
         ASSERT_TRUE(waitForViewToGo(uiMap, copy)) << "the copy is gone";
         screenshot("library-session-6-deleted");
-        pressKeys(display.name(), "ctrl+q");
+        quitByKeys(display.name());
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
     engine = Engine::make();
@@ -955,25 +1098,70 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
 }
 
+// A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) GTEST_SKIP() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Sent.fmproj";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    // No session bus: the desktop's chooser is zenity's.
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, demo));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto tile = waitForView(uiMap, demo);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(clickCentre(display.name(), *tile, "ctrl"));
+    ASSERT_TRUE(waitForView(uiMap, "library/toolbar/export")) << "Ctrl+click entered selection mode";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto exportButton = waitForView(uiMap, "library/toolbar/export");
+    ASSERT_TRUE(exportButton);
+    screenshot("library-export-1-ctrl-click-selected");
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    // The chooser shows; its name field takes a whole path.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
+              0)
+        << "the save chooser opened";
+    screenshot("library-export-2-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(chosen)) << "the package was saved where the user typed";
+    screenshot("library-export-3-saved");
+    EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(chosen.string())), 0);
+    std::string listed;
+    EXPECT_EQ(test::runShell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.testzip() is None; print(\"\\n\".join(z.namelist()))' " +
+                                 test::shellQuoted(chosen.string()),
+                             &listed),
+              0);
+    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 // Presses the first button at one point of the program's window, holds it, moves in steps to
 // another, holds there, and releases: a long-press drag with a hover at its end.
 bool holdAndDrag(const std::string& display, graphics::Point from, graphics::Point to, double hover,
                  std::optional<graphics::Point> dropAt = std::nullopt) {
-    std::string moves;
-    for (int i = 1; i <= 16; ++i) {
-        const double t = i / 16.0;
-        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
-                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.03";
-    }
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
-                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1 sleep 0.8" +
-                          moves + " sleep " + std::to_string(hover) +
-                          (dropAt ? " mousemove --window \"$w\" " + std::to_string(long(dropAt->x)) + " " +
-                                        std::to_string(long(dropAt->y))
-                                  : std::string(" mousemove_relative 0 3")) +
-                          " sleep 0.3 mouseup 1'") == 0;
+    const std::string drop = dropAt ? " mousemove --window \"$w\" " + std::to_string(long(dropAt->x)) + " " +
+                                          std::to_string(long(dropAt->y))
+                                    : std::string(" mousemove_relative 0 3");
+    return runOnWindow(display, pressAt(from) + " sleep 0.8" + stepMoves(from, to, 16, 0.03) + " sleep " +
+                                    std::to_string(hover) + drop + " sleep 0.3 mouseup 1");
 }
 
 // A project dragged by the mouse onto a folder: the hover opens the folder and the drop lands
@@ -1029,7 +1217,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
         ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*inside), centreOf(*back), 2.4, grid));
         ASSERT_TRUE(waitForViewToGo(uiMap, "library/back")) << "the title's hover left the folder";
         screenshot("library-drag-2-outside");
-        pressKeys(display.name(), "ctrl+q");
+        quitByKeys(display.name());
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
     EXPECT_EQ(folderOf(), std::nullopt) << "back at the top level";

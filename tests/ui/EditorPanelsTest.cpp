@@ -4,6 +4,8 @@
 // timeline's key.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/ui/layers/LayerMaskActions.hpp"
+
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -100,6 +102,7 @@ TEST_F(EditorPanelsTest, TheTogglesSlideTheListAndTheInspectorAndNarrowTheCanvas
     std::vector<GUID> topFirst = drawing()->layers;
     std::reverse(topFirst.begin(), topFirst.end());
     EXPECT_EQ(rows(), topFirst);
+    for (const GUID& id : topFirst) EXPECT_TRUE(cell(id)) << "the list shows the row, not only its tree";
 
     view().perform(A::toggleProperties);
     settle(30);
@@ -302,6 +305,21 @@ TEST_F(EditorPanelsTest, HidingShowingAndInvertingAMaskAreUndoSteps) {
     ed().history()->undo();
     EXPECT_TRUE(layer(mask)->maskingData.hideMask);
     EXPECT_TRUE(layer(mask)->maskingData.invertMask) << "one step";
+
+    // The timeline's instance finds the layers in the current clip: the same entries, each one step.
+    const auto timelineEntries = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : TimelineViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+            out.push_back(a.title);
+        return out;
+    };
+    EXPECT_EQ(timelineEntries(), entries());
+    const size_t steps = ed().history()->undoStack().size();
+    for (const auto& a : TimelineViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+        if (a.title == "layer.action.show_mask") a.onPress();
+    EXPECT_FALSE(layer(mask)->maskingData.hideMask || layer(mask)->maskingData.invertMask);
+    EXPECT_EQ(ed().history()->undoStack().size(), steps + 1);
+    EXPECT_EQ(timelineEntries(), (std::vector<std::string>{"layer.action.hide_mask"}));
 }
 
 TEST_F(EditorPanelsTest, ACameraBelowOffersNoClippingUnlessOneIsClippingAlready) {

@@ -4,6 +4,7 @@
 #include "engine/ui/library/EffectsLibrary.hpp"
 
 #include "engine/editor/LibraryPresenter.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
@@ -28,8 +29,11 @@ TEST_F(EffectsLibraryTest, EveryCatalogueKindHasItsIconAndOtherKindsNone) {
 
 TEST_F(EffectsLibraryTest, APickedEffectGoesOnEverySelectedLayerInOneStep) {
     open();
-    const std::vector<GUID> order = clip().data.animationLayerOrder;
-    ASSERT_FALSE(order.empty());
+    // The screen's layers panel shows its inspector's first tab: drawing layers are the targets.
+    const std::optional<GUID> added =
+        addLayer(editor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, 0, true});
+    ASSERT_TRUE(added);
+    const GUID target = *added;
     auto effects = std::make_shared<EffectsLibrary>();
     effects->editor = screen->editor;
     auto library = std::make_shared<LibraryViewController>();
@@ -38,22 +42,22 @@ TEST_F(EffectsLibraryTest, APickedEffectGoesOnEverySelectedLayerInOneStep) {
         return layer && layer->effects ? layer->effects->size() : size_t(0);
     };
 
-    state().selectedAnimationLayer.reset();
-    state().secondarySelectedAnimationLayers.clear();
+    state().selectedDrawingLayer.reset();
+    state().secondarySelectedDrawingLayers.clear();
     const size_t steps = history().undoStack().size();
     effects->didSelect(*library, effectHandle(LayerType::gaussianBlurEffect));
     EXPECT_EQ(history().undoStack().size(), steps) << "no selection: nothing";
 
-    state().selectedAnimationLayer = order.back();
+    state().selectedDrawingLayer = target;
     effects->didSelect(*library, effectHandle(LayerType::video));
     EXPECT_EQ(history().undoStack().size(), steps) << "not an effect kind";
 
-    const size_t before = attached(order.back());
+    const size_t before = attached(target);
     effects->didSelect(*library, effectHandle(LayerType::gaussianBlurEffect));
-    EXPECT_EQ(attached(order.back()), before + 1);
+    EXPECT_EQ(attached(target), before + 1);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
     history().undo();
-    EXPECT_EQ(attached(order.back()), before);
+    EXPECT_EQ(attached(target), before);
 
     EXPECT_EQ(effects->getResourceTypeForSelection(*library), LibraryItemType::effect);
     EXPECT_FALSE(effects->allowsEditing(*library));

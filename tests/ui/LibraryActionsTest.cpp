@@ -32,6 +32,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -443,6 +444,56 @@ TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
     shown->toggleSelectionMode();
     press(ui::KEY_INPUT_ESCAPE);
     EXPECT_FALSE(shown->inSelectionMode()) << "Escape is done";
+}
+
+// Real clicks: Ctrl+click toggles an entry, entering selection mode, and opens nothing; a plain
+// click in selection mode toggles too; where the screen has no selection mode, Ctrl+click is a
+// click.
+TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta"), c = makeProject("Gamma");
+    show();
+    double t = 10;
+    const auto click = [&](const GUID& id, uint32_t modifiers) {
+        ui::test::sendClick(*window, 1, centerOf(id), t, ui::EVENT_BUTTON_MASK_PRIMARY, modifiers);
+        t += 1;
+        settle(2);
+    };
+    const auto selected = [&] {
+        std::vector<std::string> names;
+        for (const AssetEntry& e : shown->selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) text += name + " ";
+        return text;
+    };
+    struct Step {
+        const GUID& id;
+        uint32_t modifiers;
+        const char* selection;
+    };
+    const Step steps[] = {
+        {a, ui::KEY_MODIFIER_COMMAND, "Alpha "},
+        {b, ui::KEY_MODIFIER_COMMAND, "Alpha Beta "},
+        {a, ui::KEY_MODIFIER_COMMAND, "Beta "},
+        {c, ui::KEY_MODIFIER_NONE, "Beta Gamma "},
+        {c, ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT, "Beta "},
+    };
+    for (const Step& step : steps) {
+        click(step.id, step.modifiers);
+        EXPECT_TRUE(shown->inSelectionMode());
+        EXPECT_EQ(selected(), step.selection);
+    }
+    EXPECT_TRUE(client->picks.empty()) << "no project was opened";
+    EXPECT_TRUE(shown->selectionToolbar()) << "the selection toolbar is built";
+    shown->toggleSelectionMode();
+
+    // An uneditable library has no selection mode: Ctrl+click opens the project.
+    client->editing = false;
+    show();
+    click(a, ui::KEY_MODIFIER_COMMAND);
+    EXPECT_FALSE(shown->inSelectionMode());
+    ASSERT_EQ(client->picks.size(), 1u);
+    EXPECT_EQ(client->picks[0].id, a);
 }
 
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {

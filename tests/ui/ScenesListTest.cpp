@@ -8,11 +8,18 @@
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +217,90 @@ TEST_F(ScenesListTest, TapsAdditionsDuplicatesAndDeletionsReachTheEditor) {
     settle();
     EXPECT_FALSE(listShown());
     EXPECT_NE(shown, GUID());
+}
+
+// A right click on a row opens its three swipe actions as a menu over the list (the row's scene
+// is not shown); the menu's rows act as the swipe actions do. A left click opens no menu.
+TEST_F(ScenesListTest, ARightClickOnARowOffersItsSwipeActions) {
+    makeScenes({"A", "B", "C"});
+    show();
+    const GUID shown = editor().currentClip()->id();
+    const auto menu = [&] { return list->sceneMenu(); };
+    double t = 20;
+    const auto click = [&](size_t row, uint8_t buttons) {
+        ui::test::sendClick(*listWindow, 1, rowCenter(row), t, buttons);
+        t += 1;
+        settle();
+    };
+    click(1, ui::EVENT_BUTTON_MASK_SECONDARY);
+    ASSERT_TRUE(menu()) << "the menu is shown";
+    EXPECT_TRUE(listShown()) << "the list stays";
+    EXPECT_EQ(editor().currentClip()->id(), shown) << "the clicked scene is not shown";
+    ASSERT_EQ(menu()->actions.size(), 1u);
+    std::vector<std::string> titles;
+    for (const ActionsPopover::Action& a : menu()->actions[0].actions) titles.push_back(a.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{localized("editor.rename"), localized("editor.duplicate"),
+                                                localized("editor.delete")}));
+    ASSERT_TRUE(ui::test::findViewByAccessibilityIdentifier(*listWindow, "scenes/row_menu")) << "found by its identifier";
+
+    // Its duplicate duplicates row 1 ("B"), and the menu closes.
+    menu()->tap(0, 1);
+    settle();
+    EXPECT_EQ(order(), "ABBC");
+    EXPECT_FALSE(ui::test::findViewByAccessibilityIdentifier(*listWindow, "scenes/row_menu")) << "the menu has closed";
+
+    // Rename from the menu starts the row's rename.
+    click(2, ui::EVENT_BUTTON_MASK_SECONDARY);
+    ASSERT_TRUE(menu());
+    menu()->tap(0, 0);
+    settle();
+    const auto cell = std::static_pointer_cast<SceneCell>(list->collectionView()->cell(project->scenes()[2].id));
+    EXPECT_TRUE(cell->label()->isFirstResponder());
+    cell->label()->resignFirstResponder();
+    settle();
+
+    // Delete removes the row's scene.
+    click(3, ui::EVENT_BUTTON_MASK_SECONDARY);
+    ASSERT_TRUE(menu());
+    menu()->tap(0, 2);
+    settle();
+    EXPECT_EQ(order(), "ABB");
+
+    // A left click shows the scene and closes the list, with no menu.
+    click(1, ui::EVENT_BUTTON_MASK_PRIMARY);
+    EXPECT_FALSE(ui::test::findViewByAccessibilityIdentifier(*listWindow, "scenes/row_menu"));
+    EXPECT_FALSE(listShown());
+}
+
+// The list, then its row menu after a right click, in light and dark, as PNGs.
+TEST_F(ScenesListTest, PicturesOfTheListAndARowsMenu) {
+    const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+    const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot() / "shots";
+    std::filesystem::create_directories(dir);
+    makeScenes({"Opening", "Chase", "Finale"});
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        show();
+        listWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*list);
+        settle();
+        const std::string suffix = theme == Theme::dark ? "dark" : "light";
+        const auto picture = [&](const std::string& name) {
+            const auto png = listWindow->snapshotPNG();
+            ASSERT_TRUE(png.ok());
+            const auto file = dir / (name + "-" + suffix + ".png");
+            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+            EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+        };
+        picture("scenes-list");
+        ui::test::sendClick(*listWindow, 1, rowCenter(1), 30, ui::EVENT_BUTTON_MASK_SECONDARY);
+        settle();
+        ASSERT_TRUE(list->sceneMenu());
+        picture("scenes-row-menu");
+        list->dismiss(false);
+        settle();
+    }
+    setCurrentTheme(Theme::dark);
 }
 
 TEST_F(ScenesListTest, WithoutAnEditorNothingHappens) {

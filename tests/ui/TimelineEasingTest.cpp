@@ -20,6 +20,13 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/views/CurveView.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/controls/Slider.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
+#include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
 #include "platform/ui/Compositor.hpp"
@@ -32,6 +39,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pemlark {
@@ -165,6 +175,14 @@ protected:
         return p;
     }
     [[nodiscard]] EasingCurve shown() const { return easings("A", "x")[1]; }
+    // In a window at its preferred size, as its popover would show it.
+    std::shared_ptr<ui::Window> shownInWindow(EasingCurvePopover& p) {
+        auto w = std::make_shared<ui::Window>(p.preferredContentSize(), 2);
+        p.view()->setFrame({{0, 0}, p.preferredContentSize()});
+        w->addSubview(p.view());
+        w->update();
+        return w;
+    }
 };
 
 TEST_F(EasingPopoverTest, AnotherKindWritesItsDefaultKeepingTheModeAndTheSameKindChangesNothing) {
@@ -172,28 +190,30 @@ TEST_F(EasingPopoverTest, AnotherKindWritesItsDefaultKeepingTheModeAndTheSameKin
         EasingCurve from;
         EasingCurveRawType tapped;
         EasingCurve expected;
+        double width;  // list, curve unless a loop, settings when the kind has some
     };
     const EasingCurve easeOutQuadratic = EasingCurve::withIntensity(Kind::quadratic, EasingMode::easeOut, 0.4f);
     for (const Case& c : {
-             Case{easeOutQuadratic, EasingCurveRawType::bounce, EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f)},
-             Case{easeOutQuadratic, EasingCurveRawType::sine, EasingCurve::withMode(Kind::sine, EasingMode::easeOut)},
-             Case{easeOutQuadratic, EasingCurveRawType::linear, EasingCurve::linear()},
-             Case{easeOutQuadratic, EasingCurveRawType::hold, EasingCurve::hold()},
-             Case{easeOutQuadratic, EasingCurveRawType::loop, EasingCurve::loop(1)},
-             Case{easeOutQuadratic, EasingCurveRawType::custom, timeline::customEasing(timeline::CustomEasingPreset::linear)},
-             Case{EasingCurve::hold(), EasingCurveRawType::back, EasingCurve::withIntensity(Kind::back, EasingMode::easeInOut, 1)},
-             Case{easeOutQuadratic, EasingCurveRawType::quadratic, easeOutQuadratic},
+             Case{easeOutQuadratic, EasingCurveRawType::bounce, EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), 718},
+             Case{easeOutQuadratic, EasingCurveRawType::sine, EasingCurve::withMode(Kind::sine, EasingMode::easeOut), 483},
+             Case{easeOutQuadratic, EasingCurveRawType::linear, EasingCurve::linear(), 483},
+             Case{easeOutQuadratic, EasingCurveRawType::hold, EasingCurve::hold(), 483},
+             Case{easeOutQuadratic, EasingCurveRawType::loop, EasingCurve::loop(1), 383},
+             Case{easeOutQuadratic, EasingCurveRawType::custom, timeline::customEasing(timeline::CustomEasingPreset::linear), 718},
+             Case{EasingCurve::hold(), EasingCurveRawType::back, EasingCurve::withIntensity(Kind::back, EasingMode::easeInOut, 1), 718},
+             Case{easeOutQuadratic, EasingCurveRawType::quadratic, easeOutQuadratic, 718},
          }) {
         SCOPED_TRACE(std::string(localizationKey(c.tapped)));
         auto p = popover(c.from);
         const size_t steps = history().undoStack().size();
-        p->onOptionTapped(c.tapped);
+        p->onOptionTapped(uiOption(c.tapped));
         EXPECT_EQ(shown(), c.expected);
         EXPECT_EQ(history().undoStack().size(), steps + (c.from == c.expected ? 0 : 1));
         const bool loop = c.expected.kind == Kind::loop;
         EXPECT_EQ(p->curveView()->isHidden(), loop) << "a loop has no curve to draw";
         EXPECT_EQ(p->visualization()->isHidden(), loop);
-        EXPECT_EQ(p->preferredContentSize().width, loop ? 148 : 483);
+        EXPECT_EQ(p->preferredContentSize().width, c.width);
+        EXPECT_EQ(p->inspectorLeftConstraint()->constant(), loop ? 162 : 488) << "the settings beside the list for a loop";
         EXPECT_EQ(p->modeSelector()->isHidden(), !c.expected.easingMode());
     }
 }
@@ -236,9 +256,9 @@ TEST_F(EasingPopoverTest, CustomHandlesSitOnTheControlPointsAndDragsStopAtTheSqu
     EXPECT_EQ(timeline::easingWithoutOvershoot(EasingCurve::hold()), EasingCurve::hold());
 
     // Another kind hides the handles; they come back with a custom curve.
-    p->onOptionTapped(EasingCurveRawType::sine);
+    p->onOptionTapped(EasingCurveUIOption::sine);
     EXPECT_TRUE(p->customCurveOutHandle()->isHidden());
-    p->onOptionTapped(EasingCurveRawType::custom);
+    p->onOptionTapped(EasingCurveUIOption::custom);
     EXPECT_FALSE(p->customCurveOutHandle()->isHidden());
 }
 
@@ -304,7 +324,7 @@ TEST_F(EasingPopoverTest, TheCurrentCurvesActionsSetTheDefaultCopyAndPaste) {
     EXPECT_EQ(screen->editContext->clipboard.copiedEasing->easingCurve, sine);
 
     // Another curve: the copied one pastes back as one step.
-    p->onOptionTapped(EasingCurveRawType::hold);
+    p->onOptionTapped(EasingCurveUIOption::hold);
     ASSERT_EQ(shown(), EasingCurve::hold());
     menu = p->makeCurrentCurveActions();
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"easing_curve.set_default", "editor.copy", "editor.paste"}));
@@ -316,16 +336,157 @@ TEST_F(EasingPopoverTest, TheCurrentCurvesActionsSetTheDefaultCopyAndPaste) {
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"editor.copy", "editor.paste"})) << "already the default";
 }
 
-TEST_F(EasingPopoverTest, PicturesOfACustomCurveAndABounceInLightAndDark) {
+// The ids of the settings the inspector shows, in order.
+std::vector<std::string> controlIds(const std::optional<InspectorControlGroup>& group) {
+    std::vector<std::string> ids;
+    if (group)
+        for (const AnyInspectorControl& c : group->controls) ids.push_back(c.id().text());
+    return ids;
+}
+
+TEST_F(EasingPopoverTest, EachKindShowsItsSettingsInTheInspector) {
+    const std::vector<std::string> none;
+    struct Case {
+        EasingCurve curve;
+        std::vector<std::string> ids;
+    };
+    for (const Case& c : {
+             Case{EasingCurve::withIntensity(Kind::quadratic, EasingMode::easeIn, 1), {"quadratic intensity"}},
+             Case{EasingCurve::withIntensity(Kind::quintic, EasingMode::easeIn, 1), {"quintic intensity"}},
+             Case{EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), {"bounciness", "firstBounceRatio"}},
+             Case{EasingCurve::withIntensity(Kind::elastic, EasingMode::easeIn, 1), {"elastic intensity"}},
+             Case{EasingCurve::withIntensity(Kind::back, EasingMode::easeIn, 1), {"back intensity"}},
+             Case{EasingCurve::loop(3), {"loop keyframes"}},
+             Case{EasingCurve::custom({0.2f, 0.1f}, {0.8f, 0.9f}),
+                  {"overshoot custom handles", "set linear", "set ease in", "set ease in out", "set ease out"}},
+             Case{EasingCurve::linear(), none},
+             Case{EasingCurve::hold(), none},
+             Case{EasingCurve::withMode(Kind::exponential, EasingMode::easeIn), none},
+             Case{EasingCurve::withMode(Kind::sine, EasingMode::easeIn), none},
+             Case{EasingCurve::withMode(Kind::circular, EasingMode::easeIn), none},
+         }) {
+        SCOPED_TRACE(std::string(localizationKey(c.curve.rawType())));
+        auto p = popover(c.curve);
+        EXPECT_EQ(controlIds(p->inspectorControls()), c.ids);
+        // The inspector's own cells, one per setting.
+        const auto w = shownInWindow(*p);
+        CollectionViewPro& cells = *p->inspector()->inspector()->collectionView();
+        for (const std::string& id : c.ids) EXPECT_TRUE(cells.cell(GUID(id))) << id;
+        const graphics::Rect frame = p->inspector()->frame();
+        const bool loop = c.curve.kind == Kind::loop;
+        EXPECT_EQ(frame, (graphics::Rect{{loop ? 162.0 : 488.0, 34}, {206, 321 - 34 - 14}}));
+    }
+    EXPECT_FALSE(EasingCurvePopover::makeInspectorControls(nullptr, shared(), [](const EasingCurve&) {}));
+}
+
+TEST_F(EasingPopoverTest, SettingsWriteTheWholeCurveWithOneValueReplaced) {
+    auto p = popover(EasingCurve::bounce(EasingMode::easeIn, 0.7f, 0.2f));
+    const auto sliderOf = [&p](const char* id) {
+        for (const AnyInspectorControl& c : p->inspectorControls()->controls)
+            if (c.id() == GUID(id)) return *c.as<SliderControl>();
+        ADD_FAILURE() << "no slider " << id;
+        return SliderControl{};
+    };
+    SliderControl first = sliderOf("firstBounceRatio");
+    EXPECT_EQ(first.current(), 0.2f);
+    first.onChange({0.9f, {}});
+    EXPECT_EQ(shown(), EasingCurve::bounce(EasingMode::easeIn, 0.7f, 0.9f)) << "mode and bounciness kept";
+    EXPECT_EQ(history().undoStack().size(), 1u);
+    EXPECT_EQ(first.current(), 0.9f);
+
+    // Once the curve is of another kind the slider reads 1 and writes nothing.
+    clip().layers[GUID("A")]->keyframes->data[KeyframeChannel::channel("x")].easingCurves[1] = EasingCurve::hold();
+    EXPECT_EQ(first.current(), 1);
+    first.onChange({0.3f, {}});
+    EXPECT_EQ(shown(), EasingCurve::hold());
+    EXPECT_EQ(history().undoStack().size(), 1u);
+
+    // The loop count: truncated, at least 1, at most the slider's end.
+    p->onOptionTapped(EasingCurveUIOption::loop);
+    SliderControl loop = sliderOf("loop keyframes");
+    EXPECT_EQ(loop.min, 1);
+    EXPECT_EQ(loop.max, 20);
+    for (const auto& [value, expected] : {std::pair{1.9f, 1}, std::pair{20.0f, 20}, std::pair{7.5f, 7}}) {
+        loop.onChange({value, {}});
+        EXPECT_EQ(shown(), EasingCurve::loop(expected)) << value;
+    }
+    EXPECT_EQ(loop.format->format(7), "7");
+    p->onOptionTapped(EasingCurveUIOption::elastic);
+    const SliderControl elastic = sliderOf("elastic intensity");
+    EXPECT_EQ(elastic.max, 1.5f);
+    EXPECT_EQ(elastic.format->format(0.25f), "25%");
+}
+
+TEST_F(EasingPopoverTest, TheOvershootToggleAndThePresetsOfACustomCurve) {
+    const EasingCurve overshooting = EasingCurve::custom({0.2f, -0.4f}, {0.9f, 1.3f});
+    engine->preferences()->setCustomEasingAllowsOvershoot(true);
+    auto p = popover(overshooting);
+    const auto control = [&p](const char* id) -> const AnyInspectorControl& {
+        for (const AnyInspectorControl& c : p->inspectorControls()->controls)
+            if (c.id() == GUID(id)) return c;
+        throw std::runtime_error(id);
+    };
+    const ToggleControl toggle = *control("overshoot custom handles").as<ToggleControl>();
+    EXPECT_TRUE(toggle.current());
+    toggle.onChange(true);
+    EXPECT_EQ(shown(), overshooting) << "turning it on only stores the preference";
+    EXPECT_EQ(history().undoStack().size(), 0u);
+    toggle.onChange(false);
+    EXPECT_FALSE(engine->preferences()->customEasingAllowsOvershoot());
+    EXPECT_EQ(shown(), EasingCurve::custom({0.2f, 0}, {0.9f, 1})) << "both points pulled into the square at once";
+    EXPECT_EQ(history().undoStack().size(), 1u);
+    EXPECT_FALSE(toggle.current());
+
+    using P = timeline::CustomEasingPreset;
+    for (const auto& [id, preset] : {std::pair{"set linear", P::linear}, std::pair{"set ease in", P::easeIn},
+                                     std::pair{"set ease in out", P::easeInOut}, std::pair{"set ease out", P::easeOut}}) {
+        const ButtonControl& b = *control(id).as<ButtonControl>();
+        b.onPress();
+        EXPECT_EQ(shown(), timeline::customEasing(preset)) << id;
+        EXPECT_TRUE(b.icon) << id;
+        EXPECT_EQ(b.iconTitleSpacing, 12);
+    }
+    EXPECT_EQ(p->customCurveOutHandle()->center(),
+              timeline::easingControlPointLocation(shown().outControl, *p->curveView()->square()))
+        << "the handles follow the preset";
+}
+
+TEST_F(EasingPopoverTest, ADragOfASettingsSliderIsOneStep) {
+    auto p = popover(EasingCurve::bounce(EasingMode::easeIn, 0.2f, 0.2f));
+    const auto w = shownInWindow(*p);
+    const auto cell = std::dynamic_pointer_cast<SliderControlCell>(p->inspector()->inspector()->collectionView()->cell(GUID("bounciness")));
+    ASSERT_TRUE(cell);
+    Slider& slider = *cell->slider()->slider();
+    const graphics::Rect thumb = slider.thumb()->bounds();
+    const graphics::Point from = slider.thumb()->convertToView(graphics::Point{thumb.width() / 2, thumb.height() / 2}, nullptr);
+    const graphics::Point to{from.x + 400, from.y};
+    const auto before = test::storedClipRecords(clip());
+    ui::test::sendTouch(*w, 1, ui::TouchPhase::began, from, ui::mediaTime());
+    for (int k = 1; k <= 8; ++k) {
+        wait(0.016);
+        ui::test::sendTouch(*w, 1, ui::TouchPhase::moved, {from.x + (to.x - from.x) * k / 8, from.y}, ui::mediaTime());
+    }
+    wait(0.016);
+    ui::test::sendTouch(*w, 1, ui::TouchPhase::ended, to, ui::mediaTime());
+    wait(0.2);
+    EXPECT_EQ(shown(), EasingCurve::bounce(EasingMode::easeIn, 1, 0.2f)) << "dragged to the end, the rest kept";
+    ASSERT_EQ(history().undoStack().size(), 1u) << "the whole drag is one step";
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.easing_curve");
+    history().undo();
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+}
+
+TEST_F(EasingPopoverTest, PicturesOfTheKindsAndTheirSettingsInLightAndDark) {
     for (const auto& [name, curve, theme] :
          {std::tuple{"easing-custom-light", EasingCurve::custom({0.7f, 0.1f}, {0.2f, 1.2f}), Theme::light},
-          std::tuple{"easing-bounce-dark", EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), Theme::dark}}) {
+          std::tuple{"easing-bounce-dark", EasingCurve::bounce(EasingMode::easeOut, 0.7f, 0.2f), Theme::dark},
+          std::tuple{"easing-loop-light", EasingCurve::loop(4), Theme::light},
+          std::tuple{"easing-sine-dark", EasingCurve::withMode(Kind::sine, EasingMode::easeIn), Theme::dark}}) {
         setCurrentTheme(theme);
         auto p = popover(curve);
-        auto w = std::make_shared<ui::Window>(graphics::Size{483, 321}, 2);
-        w->setOverrideUserInterfaceStyle(uiStyle(theme));
         p->view()->setBackgroundColor(theme::colors().background_2);
-        w->addSubview(p->view());
+        const auto w = shownInWindow(*p);
+        w->setOverrideUserInterfaceStyle(uiStyle(theme));
         w->update();
         w->compositor().composeAll(ui::mediaTime());
         auto png = w->snapshotPNG();

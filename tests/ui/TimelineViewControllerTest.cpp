@@ -15,10 +15,16 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/library/ScenesViewController.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
+#include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
 #include "platform/media/AudioSession.hpp"
@@ -36,6 +42,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 #include <random>
 #include <span>
 
@@ -113,8 +123,8 @@ protected:
         }
         EXPECT_EQ(rows->layoutState().attributes.size(), expected);
     }
-    // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture.
-    void picture(const std::string& name, Theme theme) {
+    // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture when asked.
+    void picture(const std::string& name, Theme theme, bool golden = true) {
         setCurrentTheme(theme);
         timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
         applyThemeForTraitCollection(*timelineWindow->rootViewController());
@@ -127,7 +137,7 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / (name + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-        expectGolden(name, *png);
+        if (golden) expectGolden(name, *png);
     }
     // The golden pictures live in tests/fixtures/golden/timeline; PEMLARK_UPDATE_GOLDEN=1 rewrites
     // them. Tolerance: the same size, and at most 0.5 % of the pixels with a channel more than 24
@@ -237,6 +247,50 @@ TEST_F(TimelineViewControllerTest, RandomEditsUndoRedoZoomAndModesKeepTheRowsEqu
     }
 }
 
+TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKeepsTheRowsAndTheirCells) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}, {200, 204}});
+    TimelineViewController& t = show();
+    const auto indicator = t.selectedFrameIndicator.lock();
+    ASSERT_TRUE(indicator);
+    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    ASSERT_GE(w, 20) << "discrete frames";
+    const int64_t reloads = t.rowsReloadCount();
+    const auto cell = t.rows()->cell(GUID("walk.1"));
+    ASSERT_TRUE(cell);
+    const auto layout = t.rows()->layoutState().attributes.size();
+
+    // Playback: the frame is the only reason.
+    editor().selectLayer(layer->id(), true);
+    editor().setCurrentFrame(10);  // selects the drawing at 9…12
+    t.refresh(RefreshFlags::changeFrame);
+    timelineWindow->update();
+    EXPECT_EQ(t.rowsReloadCount(), reloads) << "no reload for the frame alone";
+    EXPECT_EQ(t.rows()->cell(GUID("walk.1")), cell) << "the same cell, not configured again";
+    EXPECT_EQ(t.rows()->layoutState().attributes.size(), layout);
+    EXPECT_EQ(indicator->frame().minX(), l - 1 + w * 9) << "the indicator on frame 10";
+    ASSERT_EQ(editor().editState().selectedDrawing, GUID("walk.9"));
+    EXPECT_EQ(t.rows()->primarySelection(), GUID("walk.9")) << "the selection follows the frame";
+
+    // A frame out of view scrolls to it.
+    editor().setCurrentFrame(202);
+    t.refresh(RefreshFlags::changeFrame);
+    timelineWindow->update();
+    const auto scroll = t.rows()->scrollView();
+    EXPECT_LE(scroll->contentOffset().x, indicator->frame().minX());
+    EXPECT_GE(scroll->contentOffset().x + scroll->bounds().width(), indicator->frame().maxX()) << "frame 202 in view";
+    EXPECT_EQ(t.rowsReloadCount(), reloads);
+
+    // A frame change together with an edit reloads as before.
+    clip().drawings[GUID("walk.5")]->end = 8;
+    clip().cachedData.reset();
+    editor().setCurrentFrame(3);
+    t.refresh(RefreshFlags::changeFrame | RefreshFlags::modifyAnimation);
+    timelineWindow->update();
+    EXPECT_EQ(t.rowsReloadCount(), reloads + 1);
+    expectRowsFollowTheClip();
+}
+
 TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagneticTimeline) {
     open();
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {10, 12}});
@@ -335,6 +389,66 @@ TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAn
     EXPECT_EQ(clip().data.fps, 60);
 }
 
+// The popovers shown in the window, in the order of its view tree.
+void collectPopovers(const std::shared_ptr<ui::View>& view, std::vector<std::shared_ptr<Popover>>& out) {
+    if (auto p = std::dynamic_pointer_cast<Popover>(view)) out.push_back(std::move(p));
+    else
+        for (const auto& v : view->subviews()) collectPopovers(v, out);
+}
+std::vector<std::shared_ptr<Popover>> popoversIn(ui::Window& window) {
+    std::vector<std::shared_ptr<Popover>> out;
+    collectPopovers(window.rootViewController()->view(), out);
+    return out;
+}
+
+TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButtonItsPanel) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}});
+    TimelineViewController& t = show(720);
+    ui::View* name = ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), "timeline.clipName");
+    ASSERT_TRUE(name);
+    const graphics::Point at = name->convertToView(graphics::Point{name->bounds().width() / 2, name->bounds().height() / 2}, nullptr);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, at, ui::mediaTime());
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::ended, at, ui::mediaTime());
+    wait(0.3);
+    auto shown = popoversIn(*timelineWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto scenes = std::dynamic_pointer_cast<ScenesViewController>(shown[0]->viewController);
+    ASSERT_TRUE(scenes) << "a press on the clip name lists the scenes";
+    EXPECT_EQ(scenes->editor.lock(), screen->editor);
+    EXPECT_EQ(shown[0]->sourceView, editor().editor()->viewController()->view()) << "over the editor screen";
+    EXPECT_FALSE(shown[0]->sourceRect);
+    EXPECT_EQ(shown[0]->options.cornerRadius, 8);
+    EXPECT_FALSE(shown[0]->options.showOutline);
+    ASSERT_TRUE(scenes->collectionView());
+    EXPECT_EQ(scenes->collectionViewProNumberOfItemsInSection(*scenes->collectionView(), 0),
+              int64_t(editor().project()->scenes().size()));
+    picture("timeline-scenes-light", Theme::light, false);
+    shown[0]->dismiss(false);
+    wait(0.3);
+
+    // The hierarchy button's popover, as the refresh opens it when the hierarchy changes.
+    ASSERT_FALSE(TransformHierarchyViewController::isOpen);
+    const auto item = t.transformHierarchyToolbarItem.lock();
+    ASSERT_TRUE(item);
+    item->presentPopover();
+    wait(0.3);
+    shown = popoversIn(*timelineWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto hierarchy = std::dynamic_pointer_cast<TransformHierarchyViewController>(shown[0]->viewController);
+    ASSERT_TRUE(hierarchy);
+    EXPECT_EQ(hierarchy->editor.lock(), screen->editor);
+    EXPECT_TRUE(TransformHierarchyViewController::isOpen);
+    EXPECT_EQ(shown[0]->options.permittedArrowDirections, (std::vector<PopoverArrowDirection>{PopoverArrowDirection::down}));
+    EXPECT_EQ(shown[0]->sourceView, item->type.button);
+    EXPECT_TRUE(hierarchy->allLayersView());
+    picture("timeline-transform-hierarchy-dark", Theme::dark, false);
+    shown[0]->dismiss(false);
+    shown.clear();
+    wait(0.3);
+    EXPECT_TRUE(popoversIn(*timelineWindow).empty());
+}
+
 TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 40}});
@@ -415,6 +529,109 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     editor().editor()->refresh();
     t.layersViewSelect(column, std::nullopt, layer->id(), true);
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
+}
+
+TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresTheStoredClip) {
+    open();
+    auto walk = addTimelineLayer(clip(), "walk", {{1, 4}, {10, 12}});
+    auto sound = addTimelineLayer(clip(), "sound", {{1, 8}});
+    sound->isAudioLayer = true;
+    auto group = std::make_shared<GroupLayer>(GUID("group"));
+    group->startFrame = 2;
+    group->endFrame = 6;
+    clip().layers.add(group);
+    clip().data.animationLayerOrder.push_back(group->id());
+    TimelineViewController& t = show();
+    LayersView& column = *t.layerMastersView.lock();
+    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    // Drags a handle of the selected item from one content x to another.
+    const auto dragHandle = [&](const GUID& item, bool right, double from, double to) {
+        settle();
+        const auto cell = t.rows()->cell(item);
+        ASSERT_TRUE(cell) << item.text();
+        std::shared_ptr<DrawingRetimingHandles> handles;
+        if (const auto d = std::dynamic_pointer_cast<AnimationDrawingCell>(cell)) handles = d->retimingHandles();
+        if (const auto g = std::dynamic_pointer_cast<GroupTimelineLayerCell>(cell)) handles = g->retimingHandles();
+        ASSERT_TRUE(handles) << item.text();
+        auto& handle = right ? *handles->rightHandle : *handles->leftHandle;
+        const auto rec = handle.dragRec();
+        ASSERT_TRUE(rec);
+        // The recogniser's edit group brackets the drag.
+        rec->continuousGestureHistoryContext.beginEditsIfNeeded();
+        handle.handleDrag(from, ui::GestureRecognizer::State::began);
+        handle.handleDrag((from + to) / 2, ui::GestureRecognizer::State::changed);
+        handle.handleDrag(to, ui::GestureRecognizer::State::changed);
+        handle.handleDrag(to, ui::GestureRecognizer::State::ended);
+        rec->continuousGestureHistoryContext.endEditsIfBegun();
+    };
+    const auto selectDrawing = [&](const GUID& layer, const GUID& drawing) {
+        editor().selectLayer(layer, true);
+        editor().editState().selectedDrawing = drawing;
+    };
+    const auto press = [&](const char* id) {
+        settle();
+        auto* button = dynamic_cast<Button*>(
+            ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), id));
+        ASSERT_TRUE(button && button->onPress) << id;
+        button->onPress();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        std::string step;  // the step's name
+    };
+    const std::vector<Case> cases{
+        {"retime, magnetic off",
+         [&] {
+             editor().editState().magneticTimeline = false;
+             selectDrawing(walk->id(), GUID("walk.1"));
+             dragHandle(GUID("walk.1"), true, l + w * 4, l + w * 6);
+         },
+         "action.retime_drawing"},
+        {"retime, magnetic on",
+         [&] {
+             editor().editState().magneticTimeline = true;
+             selectDrawing(walk->id(), GUID("walk.10"));
+             dragHandle(GUID("walk.10"), false, l + w * 9, l + w * 7);
+         },
+         "action.retime_drawing"},
+        {"group right edge",
+         [&] {
+             editor().selectLayer(group->id(), true);
+             editor().editState().selectedDrawing.reset();
+             dragHandle(group->id(), true, l + w * 6, l + w * 9);
+         },
+         "action.retime_group"},
+        {"extend drawing",
+         [&] {
+             selectDrawing(walk->id(), GUID("walk.1"));
+             press("timeline.extendDrawing");
+         },
+         "action.extend_drawing"},
+        {"frame rate", [&] { std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover())->valueChanged(24, ContinuousInputState::ended); },
+         "action.change_fps"},
+        {"mute", [&] { t.setAudioLayerSoundOn(sound->id(), false); }, "action.layer_toggle_mute"},
+        {"lock", [&] { t.layersViewUpdateLayerLocked(column, walk->id(), true); }, "action.layer_toggle_lock"},
+        {"hide", [&] { t.setLayerVisible(walk->id(), false); }, "action.layer_toggle_visible"},
+        {"rename", [&] { t.layersViewRename(column, walk->id(), "run"); }, "action.rename_layer"},
+        {"reorder", [&] { t.layersViewMove(column, {{walk->id(), std::nullopt, std::nullopt, 0}}); }, "action.move_layer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        history().reset();
+        const auto before = test::storedClipRecords(clip());
+        c.gesture();
+        settle();
+        ASSERT_EQ(history().undoStack().size(), 1u) << "one step";
+        EXPECT_EQ(history().undoStack().back().localizationKey, c.step);
+        EXPECT_NE(test::storedClipRecords(clip()), before) << "the gesture changed the clip";
+        history().undo();
+        EXPECT_EQ(test::storedClipRecords(clip()), before) << "undo restores the stored clip";
+        history().redo();
+        settle();
+        expectRowsFollowTheClip();
+    }
 }
 
 TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {

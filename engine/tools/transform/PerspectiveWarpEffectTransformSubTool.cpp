@@ -63,8 +63,8 @@ std::shared_ptr<BaseLayer> PerspectiveWarpEffectTransformSubTool::target() const
 }
 
 RenderDataSet* PerspectiveWarpEffectTransformSubTool::renderData() const {
-    if (renderDataOverride) return renderDataOverride.get();
     const std::shared_ptr<TransformTool> t = tool();
+    if (renderDataOverride) return updatedRenderDataOverride(renderDataOverride, t ? &t->editor() : nullptr);
     const std::shared_ptr<AnimationEditor> ae = t ? t->editor().animationEditor() : nullptr;
     return ae ? &ae->currentRenderData() : nullptr;
 }

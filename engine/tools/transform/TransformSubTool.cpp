@@ -59,11 +59,15 @@ void TransformSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderCo
 
 Transform flippedTransform(const Transform& T, const AffineTransform& P, const Rect& B,
                            std::optional<Float2> temporaryRelativePivot, Float2 s) {
+    const Float2 p = T.pivot ? *T.pivot : B.origin + B.size * temporaryRelativePivot.value_or(Float2{0.5f, 0.5f});
+    return flippedTransformAbout(T, P, p, s);
+}
+
+Transform flippedTransformAbout(const Transform& T, const AffineTransform& P, Float2 p, Float2 s) {
     const AffineTransform L = T.getAffineTransform();
     const bool horizontal = s.x < 0;
     const Float2 k = horizontal ? Float2{0, 1} : Float2{1, 0};
     const Float2 w = horizontal ? Float2{1, 0} : Float2{0, 1};
-    const Float2 p = T.pivot ? *T.pivot : B.origin + B.size * temporaryRelativePivot.value_or(Float2{0.5f, 0.5f});
     const Float2 q = L * p;
     const Float2 m = L.transformVector(k);
     const float u = m.x * P.a + m.y * P.b;
@@ -80,6 +84,19 @@ void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> tem
     const Transform flipped = flippedTransform(subTool.getTransform(), subTool.getParentToWorld(),
                                                subTool.getContentBounds(), temporaryRelativePivot, scale);
     subTool.setTemporaryTransform(flipped, std::nullopt);
+}
+
+void flipTemporaryTransformAbout(TransformSubTool& subTool, Float2 pivot, Float2 scale) {
+    subTool.setTemporaryTransform(flippedTransformAbout(subTool.getTransform(), subTool.getParentToWorld(), pivot, scale),
+                                  std::nullopt);
+}
+
+RenderDataSet* updatedRenderDataOverride(const std::shared_ptr<RenderDataSet>& override, Editor* editor) {
+    if (!override) return nullptr;
+    const std::shared_ptr<AnimationEditor> ae = editor ? editor->animationEditor() : nullptr;
+    if (!ae || !ae->project()) return override.get();
+    override->updateIfNecessary(ae->renderDataServices(), ae->project()->id(), {}, std::nullopt);
+    return override.get();
 }
 
 }  // namespace pemlark

@@ -80,7 +80,16 @@ inline constexpr std::string_view TRANSFORM_CHANNEL_NAMES[] = {"pos", "x", "y", 
 [[nodiscard]] Transform flippedTransform(const Transform& transform, const AffineTransform& parentToWorld,
                                          const Rect& contentBounds, std::optional<Float2> temporaryRelativePivot,
                                          Float2 scale);
+// The same about a pivot given in the content's own space.
+[[nodiscard]] Transform flippedTransformAbout(const Transform& transform, const AffineTransform& parentToWorld,
+                                              Float2 pivot, Float2 scale);
 // The shared body of flip: setTemporaryTransform with the flipped transform and no state.
 void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> temporaryRelativePivot, Float2 scale);
+void flipTemporaryTransformAbout(TransformSubTool& subTool, Float2 pivot, Float2 scale);
+
+// A sub-tool's render data override brought up to date before it is read: marked for an update
+// when its clip holds changes it has not seen, then updated when marked. Null without an
+// override; unchanged without an animation editor.
+RenderDataSet* updatedRenderDataOverride(const std::shared_ptr<RenderDataSet>& override, Editor* editor);
 
 }  // namespace pemlark

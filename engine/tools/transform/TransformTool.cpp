@@ -22,6 +22,8 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
@@ -88,6 +90,8 @@ void TransformTool::ensureSubTools() {
     const std::weak_ptr<TransformTool> self = weak_from_this();
     mTransformableLayerTransformSubTool = std::make_shared<TransformableLayerTransformSubTool>(self, true);
     mPixelLayerTransformSubTool = std::make_shared<PixelLayerTransformSubTool>(self, true);
+    mMultiLayerTransformSubTool = std::make_shared<MultiLayerTransformSubTool>(self);
+    mOutOfPegsTransformSubTool = std::make_shared<OutOfPegsEditTransformSubTool>(self, true);
     mPerspectiveWarpEffectTransformSubTool = std::make_shared<PerspectiveWarpEffectTransformSubTool>(self, true);
 }
 
@@ -101,6 +105,16 @@ PixelLayerTransformSubTool& TransformTool::pixelLayerTransformSubTool() {
     return *mPixelLayerTransformSubTool;
 }
 
+MultiLayerTransformSubTool& TransformTool::multiLayerTransformSubTool() {
+    ensureSubTools();
+    return *mMultiLayerTransformSubTool;
+}
+
+OutOfPegsEditTransformSubTool& TransformTool::outOfPegsTransformSubTool() {
+    ensureSubTools();
+    return *mOutOfPegsTransformSubTool;
+}
+
 PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTransformSubTool() {
     ensureSubTools();
     return *mPerspectiveWarpEffectTransformSubTool;
@@ -108,7 +122,8 @@ PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTrans
 
 std::vector<std::shared_ptr<TransformSubTool>> TransformTool::allSubTools() {
     ensureSubTools();
-    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
+    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mMultiLayerTransformSubTool,
+            mOutOfPegsTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
 }
 
 void TransformTool::redrawCanvas() {
@@ -184,6 +199,8 @@ void TransformTool::endCurrentSubTool() {
         history->endEdits();
     } else {
         const std::shared_ptr<AnimationEditor> ae = ed->animationEditor();
+        const bool mergeAll = mCurrentSubTool == mMultiLayerTransformSubTool &&
+                              mMultiLayerTransformSubTool->hasPixelAndNonPixelSubTools();
         UndoActionGroup merged;
         merged.tag = HistoryActionTag::standard;
         merged.localizationKey = std::string(LAYER_TRANSFORM_EDIT_NAME);
@@ -192,7 +209,7 @@ void TransformTool::endCurrentSubTool() {
         mCurrentSubTool->endEditing();
         history->flushCurrentEdits();
         history->endEdits();
-        history->replaceToolInternalEdits({int64_t(EditorActionType::temporaryPixelLayerTransformEdit)}, false,
+        history->replaceToolInternalEdits({int64_t(EditorActionType::temporaryPixelLayerTransformEdit)}, mergeAll,
                                           std::move(merged));
     }
     wereTemporaryActionsAddedSinceToolEnter = false;
@@ -323,7 +340,10 @@ void TransformTool::refresh(RefreshFlags flags) {
         const auto [layers, refused] = getLayersToTransform();
         const std::shared_ptr<BaseLayer> selected = selectedLayer();
         std::optional<TransformSubToolType> wanted;
-        if (editOutOfPegTransformAtIndex) wanted = TransformSubToolType::outOfPegs;
+        const std::shared_ptr<AnimationEditor> animation = ed.animationEditor();
+        if (editOutOfPegTransformAtIndex && animation && animation->editState().onionSkin.outOfPegsEnabled &&
+            animation->perClipEditState().onionSkinEnabled)
+            wanted = TransformSubToolType::outOfPegs;
         else if (layers.size() >= 2) wanted = TransformSubToolType::multiLayer;
         else if (selected) wanted = subToolType(*selected);
         std::shared_ptr<BaseLayer> selectedEffect;
@@ -341,8 +361,6 @@ void TransformTool::refresh(RefreshFlags flags) {
                     }
                 }
 
-        // The sub-tools of several layers and of out-of-peg drawings are not part of this build:
-        // for them no sub-tool is current.
         if (untransformableTargetEffect) {
             const bool keep = mCurrentSubTool == mPerspectiveWarpEffectTransformSubTool &&
                               mPerspectiveWarpEffectTransformSubTool->effectId() == untransformableTargetEffect->id();
@@ -352,6 +370,30 @@ void TransformTool::refresh(RefreshFlags flags) {
                 mPerspectiveWarpEffectTransformSubTool->startEditingEffect(*untransformableTargetEffect);
                 ed.setColorSelectionDelegate(nullptr);
                 flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (wanted == TransformSubToolType::outOfPegs) {
+            const bool keep = mCurrentSubTool == mOutOfPegsTransformSubTool &&
+                              mOutOfPegsTransformSubTool->outOfPegIndex() == *editOutOfPegTransformAtIndex;
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mOutOfPegsTransformSubTool);
+                mOutOfPegsTransformSubTool->startEditing(*editOutOfPegTransformAtIndex);
+                ed.setColorSelectionDelegate(nullptr);
+                flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (wanted == TransformSubToolType::multiLayer) {
+            std::unordered_set<GUID> ids;
+            for (const LayerToTransform& entry : layers) ids.insert(entry.layer->id());
+            const bool keep = mCurrentSubTool == mMultiLayerTransformSubTool &&
+                              mMultiLayerTransformSubTool->layerIds() == ids &&
+                              mMultiLayerTransformSubTool->canKeepEditing(layers) &&
+                              mMultiLayerTransformSubTool->subToolRenderDataHasEffectsEnabled() ==
+                                  ed.currentEditState().effectsEnabled;
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mMultiLayerTransformSubTool);
+                mMultiLayerTransformSubTool->startEditing(layers);
+                ed.setColorSelectionDelegate(nullptr);
             }
         } else if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
             endCurrentSubTool();

@@ -31,6 +31,8 @@ namespace ui {
 class GestureRecognizer;
 }
 class ActionsPopover;
+class MultiLayerTransformSubTool;
+class OutOfPegsEditTransformSubTool;
 class PerspectiveWarpEffectTransformSubTool;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
@@ -75,9 +77,11 @@ public:
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& selectionTapRec() const { return mSelectionTapRec; }
     [[nodiscard]] TransformableLayerTransformSubTool& transformableLayerTransformSubTool();
     [[nodiscard]] PixelLayerTransformSubTool& pixelLayerTransformSubTool();
+    [[nodiscard]] MultiLayerTransformSubTool& multiLayerTransformSubTool();
+    [[nodiscard]] OutOfPegsEditTransformSubTool& outOfPegsTransformSubTool();
     [[nodiscard]] PerspectiveWarpEffectTransformSubTool& perspectiveWarpEffectTransformSubTool();
-    // The sub-tools this build has, in the order transformable layer, pixel layer, perspective and
-    // warp effect.
+    // The sub-tools this build has, in the order transformable layer, pixel layer, several layers,
+    // out-of-peg onion skin, perspective and warp effect.
     [[nodiscard]] std::vector<std::shared_ptr<TransformSubTool>> allSubTools();
     [[nodiscard]] const std::shared_ptr<TransformSubTool>& currentSubTool() const { return mCurrentSubTool; }
 
@@ -159,6 +163,8 @@ private:
     std::shared_ptr<TapGestureRecognizer> mSelectionTapRec;
     std::shared_ptr<TransformableLayerTransformSubTool> mTransformableLayerTransformSubTool;
     std::shared_ptr<PixelLayerTransformSubTool> mPixelLayerTransformSubTool;
+    std::shared_ptr<MultiLayerTransformSubTool> mMultiLayerTransformSubTool;
+    std::shared_ptr<OutOfPegsEditTransformSubTool> mOutOfPegsTransformSubTool;
     std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
     std::optional<PathEditSelection> mPathEditSelection;

@@ -46,8 +46,8 @@ std::shared_ptr<BaseLayer> TransformableLayerTransformSubTool::layer() const {
 }
 
 RenderDataSet* TransformableLayerTransformSubTool::renderData() const {
-    if (renderDataOverride) return renderDataOverride.get();
     const std::shared_ptr<TransformTool> t = tool();
+    if (renderDataOverride) return updatedRenderDataOverride(renderDataOverride, t ? &t->editor() : nullptr);
     const std::shared_ptr<AnimationEditor> ae = t ? t->editor().animationEditor() : nullptr;
     return ae ? &ae->currentRenderData() : nullptr;
 }

@@ -23,6 +23,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
@@ -186,6 +187,15 @@ SlidingState EditorViewController::layersContainerSlidingState() const {
     const auto panel = mLayersPanel.lock();
     const auto container = panel ? panel->layersContainer() : nullptr;
     return container ? container->slidingState() : SlidingState::collapsed;
+}
+
+bool EditorViewController::effectsTargetDrawingLayers() const {
+    const auto panel = layersPanel();
+    const std::shared_ptr<PropertyInspectorView> view = panel ? panel->inspector() : nullptr;
+    const std::shared_ptr<InspectorViewController> inspector = view ? view->inspector() : nullptr;
+    if (!inspector) return false;
+    const auto tabs = inspector->tabSelector();
+    return !(inspector->secondaryControlGroups && tabs && tabs->selectedIndex() > 0);
 }
 
 SlidingState EditorViewController::propertiesContainerSlidingState() const {

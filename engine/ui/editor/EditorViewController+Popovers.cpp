@@ -39,6 +39,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 
 #include <algorithm>
@@ -85,16 +86,7 @@ void editBool(Editor& editor, const GUID& layerId, std::string_view key, std::st
               const std::function<bool(const BaseLayer&)>& get, const std::function<void(BaseLayer&, bool)>& set,
               bool value) {
     const auto layer = editor.layerResolver() ? editor.layerResolver()->getLayer(layerId) : nullptr;
-    if (!layer) return;
-    const auto history = key.empty() ? nullptr : editor.history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(std::string(key));
-    }
-    (void)editor.edit<bool>(
-        "", *layer, get, [set](BaseLayer& l, const bool& v) { set(l, v); }, PropertyId(std::string(property)), value,
-        get(*layer));
-    if (history) history->endEdits();
+    if (layer) editLayerBool(editor, *layer, key, property, get, set, value);
 }
 
 bool isAudio(const BaseLayer& layer) {
@@ -235,71 +227,9 @@ bool EditorViewController::canMergeAllVisible() const {
 
 EditorViewController::MaskActions EditorViewController::maskActions(const BaseLayer& layer,
                                                                     const FlattenedHierarchy* hierarchy, Editor& editor) {
-    MaskActions out;
-    out.siblings = siblingsOf(hierarchy, layer.id());
-    const auto resolver = editor.layerResolver();
-    const auto find = [&](const GUID& id) { return resolver ? resolver->getLayer(id) : nullptr; };
-    const auto at = std::find(out.siblings.begin(), out.siblings.end(), layer.id());
-    const std::shared_ptr<BaseLayer> below =
-        at != out.siblings.end() && at != out.siblings.begin() ? find(*std::prev(at)) : nullptr;
-    const std::shared_ptr<BaseLayer> above =
-        at != out.siblings.end() && std::next(at) != out.siblings.end() ? find(*std::next(at)) : nullptr;
-    const std::weak_ptr<Editor> weakEditor = editor.weak_from_this();
-    const GUID id = layer.id();
-    const auto maskingBool = [](bool LayerMaskingData::*field) {
-        return std::pair{std::function<bool(const BaseLayer&)>([field](const BaseLayer& l) { return l.maskingData.*field; }),
-                         std::function<void(BaseLayer&, bool)>([field](BaseLayer& l, bool v) { l.maskingData.*field = v; })};
-    };
-    const auto noMaskKind = [](LayerType t) {
-        return t == LayerType::camera || t == LayerType::transform || t == LayerType::audioClip;
-    };
-    const bool offerToggle =
-        layer.maskingData.clipping ||
-        (below && (below->maskingData.clipping ||
-                   (!isEffect(below->type()) && !noMaskKind(below->type()) && below->type() != LayerType::placeholder &&
-                    !isAudio(*below) && !noMaskKind(layer.type()) && !isAudio(layer) &&
-                    layer.type() != LayerType::propertyNoiseEffect)));
-    if (offerToggle)
-        out.actions.push_back({"layer.action.toggle_mask", Icon::layer_controls_clipping_mask.image(), [weakEditor, id, maskingBool] {
-                                   const auto e = weakEditor.lock();
-                                   const auto l = e && e->layerResolver() ? e->layerResolver()->getLayer(id) : nullptr;
-                                   if (!l) return;
-                                   const auto [get, set] = maskingBool(&LayerMaskingData::clipping);
-                                   editBool(*e, id, "action.layer_toggle_masking", "maskingData.clipping", get, set,
-                                            !l->maskingData.clipping);
-                                   e->setNeedsRefresh(RefreshFlags::modifyAnimation);
-                               }});
-    if (above && above->maskingData.clipping) {
-        const bool hidden = layer.maskingData.hideMask;
-        out.actions.push_back(
-            {hidden ? "layer.action.show_mask" : "layer.action.hide_mask",
-             (hidden ? Icon::layer_controls_visibility_off : Icon::layer_controls_visibility_on).image(),
-             [weakEditor, id, hidden, maskingBool] {
-                 const auto e = weakEditor.lock();
-                 if (!e) return;
-                 const auto [getHide, setHide] = maskingBool(&LayerMaskingData::hideMask);
-                 if (!hidden) return editBool(*e, id, "action.layer_hide_mask", "maskingData.hideMask", getHide, setHide, true);
-                 const auto history = e->history();
-                 if (history) {
-                     (void)history->beginEdits();
-                     history->setEditName("action.layer_show_mask");
-                 }
-                 const auto [getInvert, setInvert] = maskingBool(&LayerMaskingData::invertMask);
-                 editBool(*e, id, "", "maskingData.invertMask", getInvert, setInvert, false);
-                 editBool(*e, id, "", "maskingData.hideMask", getHide, setHide, false);
-                 if (history) history->endEdits();
-             }});
-        if (hidden)
-            out.actions.push_back({"layer.action.invert_mask", Icon::actions_invert.image(), [weakEditor, id, maskingBool] {
-                                       const auto e = weakEditor.lock();
-                                       const auto l = e && e->layerResolver() ? e->layerResolver()->getLayer(id) : nullptr;
-                                       if (!l) return;
-                                       const auto [get, set] = maskingBool(&LayerMaskingData::invertMask);
-                                       editBool(*e, id, "action.layer_invert_mask", "maskingData.invertMask", get, set,
-                                                !l->maskingData.invertMask);
-                                   }});
-    }
-    return out;
+    return makeLayerMaskActions(layer, hierarchy, editor, [](Editor& e, const GUID& id) -> std::shared_ptr<BaseLayer> {
+        return e.layerResolver() ? e.layerResolver()->getLayer(id) : nullptr;
+    });
 }
 
 void EditorViewController::presentLayerActionsPopover(LayersView& list, LayerCell& cell, const BaseLayer& layer) {

@@ -15,6 +15,8 @@
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/ToolScreen.hpp"
+#include "engine/ui/inspector/EffectActionsPresenter.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -52,6 +54,7 @@ class Toolbar;
 class ToolbarItem;
 class ToolbarItemGroup;
 struct KeyboardInfo;
+struct ImportOptions;
 
 namespace ui {
 class Image;
@@ -74,6 +77,7 @@ class EditorViewController final : public EditorScreen,
                                    public LayerPanelsHost,
                                    public LayersViewDelegate,
                                    public LayerCellConfigurationDelegate,
+                                   public EffectActionsPresenter,
                                    public ToolScreen {
 public:
     // The undo steps kept when memory runs short.
@@ -171,6 +175,7 @@ public:
         return propertiesContainerSlidingState() == SlidingState::expanded;
     }
     [[nodiscard]] std::shared_ptr<LayersPanelView> layersPanel() const { return mLayersPanel.lock(); }
+    [[nodiscard]] bool effectsTargetDrawingLayers() const override;
     // Fills the inspector for the selection; unless forced, only marks it while it is hidden.
     void refreshInspector(bool force);
     [[nodiscard]] bool didDeferInspectorRefresh() const { return mDidDeferInspectorRefresh; }
@@ -194,11 +199,14 @@ public:
                                                                            const GUID& layerId, LayerCell* nameCell);
     void presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                               const std::shared_ptr<ui::View>& from, LayerCell* nameCell = nullptr);
-    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first.
-    struct MaskActions {
-        std::vector<ActionsPopover::Action> actions;
-        std::vector<GUID> siblings;
-    };
+    // EffectActionsPresenter: the popover of an effect row in the inspector, without renaming.
+    void presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
+                                     const std::shared_ptr<ui::View>& from) override {
+        presentEffectActions(effect, layerId, from);
+    }
+    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
+    // layers found through the Editor's resolver.
+    using MaskActions = LayerMaskActions;
     [[nodiscard]] static MaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                  Editor& editor);
     // The new-layer popover's entry: a layer of the kind above the selected one or in its group.
@@ -269,9 +277,12 @@ public:
     bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    // The dropped files imported into the open clip, one by one; the banner and a save follow
-    // a success, an alert each failure.
+    // The dropped files: palettes join the colour library; the rest is imported into the open
+    // clip behind the progress screen (images as layers, sound and movies as clips). A save
+    // follows; then the note alerts and the banner, or the error's alert.
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Into the current clip, always.
+    [[nodiscard]] static ImportOptions dropImportOptions();
 
     // Stylus and gesture answers.
     void didReceiveTap(ui::PencilInteraction& interaction, const ui::PencilTap& tap) override;

@@ -9,6 +9,8 @@
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 #include "engine/ui/inspector/ColorControlCell.hpp"
 #include "engine/ui/inspector/DropDownControlCell.hpp"
+#include "engine/ui/inspector/EffectsListControlCell.hpp"
+#include "engine/ui/inspector/FrameMarkerPickerControlCell.hpp"
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 #include "engine/ui/inspector/LibraryControlCell.hpp"
@@ -75,6 +77,8 @@ void InspectorViewController::registerControlCells(CollectionViewPro& view) {
     registerInspectorCell<SubInspectorControlCell>(view, SubInspectorControl::cellId);
     registerInspectorCell<KeyboardShortcutControlCell>(view, KeyboardShortcutControl::cellId);
     registerInspectorCell<SectionSeparatorControlCell>(view, SectionSeparatorControl::cellId);
+    registerInspectorCell<EffectsListControlCell>(view, EffectsListControl::cellId);
+    registerInspectorCell<FrameMarkerPickerControlCell>(view, FrameMarkerPickerControl::cellId);
 }
 
 void InspectorViewController::viewDidLoad() {

@@ -46,8 +46,11 @@ std::vector<GUID> EffectsLibrary::targets(const AnimationEditor& editor) {
     std::vector<GUID> ids;
     if (!editor.project()) return ids;
     const ProjectEditState& state = editor.project()->editState();
-    if (state.selectedAnimationLayer) ids.push_back(*state.selectedAnimationLayer);
-    for (const GUID& id : state.secondarySelectedAnimationLayers)
+    const bool drawingLayers = editor.editor() && editor.editor()->viewController() &&
+                               editor.editor()->viewController()->effectsTargetDrawingLayers();
+    const std::optional<GUID>& primary = drawingLayers ? state.selectedDrawingLayer : state.selectedAnimationLayer;
+    if (primary) ids.push_back(*primary);
+    for (const GUID& id : drawingLayers ? state.secondarySelectedDrawingLayers : state.secondarySelectedAnimationLayers)
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     return ids;
 }

@@ -23,7 +23,9 @@ public:
 
     // The icon of an effect kind; none for the kinds without one.
     [[nodiscard]] static std::shared_ptr<const ui::Image> icon(LayerType type);
-    // What a picked effect goes onto: the selected timeline layers, both selections together.
+    // What a picked effect goes onto, both selections together: the selected drawing layers when
+    // the editor screen says so (its layers panel's inspector shows its first tab), else the
+    // selected timeline layers.
     [[nodiscard]] static std::vector<GUID> targets(const AnimationEditor& editor);
     [[nodiscard]] static std::unordered_set<LayerType> targetKinds(const AnimationEditor& editor);
 

@@ -37,6 +37,7 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/Responder.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
@@ -104,6 +105,10 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
     return std::static_pointer_cast<LibraryViewController>(shared_from_this());
+}
+
+bool LibraryViewController::hasSelectionMode() {
+    return mLibraryMode == LibraryMode::brushTexture || allowsEditing();
 }
 
 bool LibraryViewController::allowsEditing() {
@@ -890,9 +895,17 @@ void LibraryViewController::collectionViewProRefreshCell(CollectionViewPro&, Col
 void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
     const AssetEntry* entry = entryAt(cell.indexPath.item);
     if (!entry) return;
+    // Ctrl+click toggles the entry, entering selection mode where the screen has one.
+    const GUID id = cell.id;
+    if (!mInSelectionMode && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && hasSelectionMode()) {
+        toggleSelectionMode();
+        collectionView.selectCell(id, true);
+        reload();
+        return;
+    }
     if (mInSelectionMode) {
-        if (collectionView.secondarySelection().contains(cell.id)) collectionView.deselectCell(cell.id);
-        else collectionView.selectCell(cell.id, true);
+        if (collectionView.secondarySelection().contains(id)) collectionView.deselectCell(id);
+        else collectionView.selectCell(id, true);
         reload();
         return;
     }

@@ -318,6 +318,8 @@ private:
     void setUpGrid();
     [[nodiscard]] std::shared_ptr<LibraryViewController> self();
     [[nodiscard]] bool allowsEditing();
+    // The select button is shown: the brush textures, else an editable library.
+    [[nodiscard]] bool hasSelectionMode();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
     [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
     [[nodiscard]] double availableGridWidth();

@@ -19,6 +19,8 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
@@ -74,6 +76,12 @@ void SceneCell::setUp() {
                                     field->centerYAnchor().constraint(centerYAnchor()),
                                     field->heightAnchor().constraintEqualToConstant(22)});
     mLabel = field;
+    auto secondary = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& r) {
+        if (const auto self = weak.lock(); self && r.state() == ui::GestureRecognizer::State::ended && self->onSecondaryClick)
+            self->onSecondaryClick(*self);
+    });
+    secondary->setButtonMaskRequired(ui::EVENT_BUTTON_MASK_SECONDARY);
+    addGestureRecognizer(secondary);
     setSelected(false, false);
 }
 
@@ -195,6 +203,10 @@ std::shared_ptr<CollectionViewProCell> ScenesViewController::collectionViewProCe
     if (e && e->project() && indexPath.item >= 0 && size_t(indexPath.item) < e->project()->scenes().size())
         if (const auto clip = loadScene(*e, e->project()->scenes()[size_t(indexPath.item)].id))
             if (const auto field = cell->label()) field->setText(clip->name());
+    const std::weak_ptr<ScenesViewController> weak = self();
+    cell->onSecondaryClick = [weak](SceneCell& c) {
+        if (const auto s = weak.lock()) s->showSceneMenu(c);
+    };
     return cell;
 }
 
@@ -250,6 +262,29 @@ std::shared_ptr<SwipeActionsConfiguration> ScenesViewController::collectionViewP
     configuration->cornerRadius = 4;
     configuration->immediateMode = false;
     return configuration;
+}
+
+std::shared_ptr<ActionsPopover> ScenesViewController::makeSceneMenu(PMIndexPath indexPath) {
+    const auto grid = collectionView();
+    const auto configuration = grid ? collectionViewProSwipeActionsFor(*grid, SwipeDirection::left, indexPath) : nullptr;
+    if (!configuration) return nullptr;
+    std::vector<ActionsPopover::Action> actions;
+    for (const std::shared_ptr<SwipeAction>& swipe : configuration->actions)
+        actions.push_back({swipe->title.value_or(""), swipe->image, [swipe] {
+                               if (swipe->handler) swipe->handler(*swipe, {});
+                           }});
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.accessibilityId = "scenes/row_menu";
+    menu->addGroupIfNotEmpty(std::move(actions));
+    return menu;
+}
+
+void ScenesViewController::showSceneMenu(SceneCell& cell) {
+    const auto menu = makeSceneMenu(cell.indexPath);
+    if (!menu) return;
+    const std::shared_ptr<ui::View> source = cell.shared_from_this();
+    if (pemlark::present(*this, menu, source, source->bounds(), {PopoverArrowDirection::up, PopoverArrowDirection::down}, true))
+        mSceneMenu = menu;
 }
 
 void ScenesViewController::renameScene(const GUID& scene) {

@@ -14,6 +14,7 @@
 
 namespace pemlark {
 
+class ActionsPopover;
 class AnimationEditor;
 class Button;
 class TextField;
@@ -34,6 +35,8 @@ public:
 
     void setSelected(bool selected, bool secondary) override;
     [[nodiscard]] bool supportsSwipeActions() const override { return true; }
+    // A right click on the row.
+    std::function<void(SceneCell&)> onSecondaryClick;
 
 private:
     std::weak_ptr<TextField> mLabel;
@@ -59,6 +62,12 @@ public:
     void renameScene(const GUID& scene);
     void duplicateScene(const GUID& scene);
     void deleteScene(const GUID& scene);
+    // The row's swipe actions (rename, duplicate, delete) as a menu over the row, as a right
+    // click opens it; none outside the scenes.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeSceneMenu(PMIndexPath indexPath);
+    void showSceneMenu(SceneCell& cell);
+    // The menu shown last, while it lives.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> sceneMenu() const { return mSceneMenu.lock(); }
 
     // CollectionViewProDataSource
     int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& collectionView, int64_t section) override;
@@ -90,6 +99,7 @@ private:
     void commitRename(const GUID& scene, SceneCell& cell, const std::string& text);
 
     std::weak_ptr<CollectionViewPro> mCollectionView;
+    std::weak_ptr<ActionsPopover> mSceneMenu;
     std::weak_ptr<Button> mAddButton;
 };
 

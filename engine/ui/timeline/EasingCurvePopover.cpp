@@ -9,27 +9,70 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/render/RenderTimer.hpp"
-#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/CurveView.hpp"
+#include "engine/toolkit/views/PickerListView.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/Control.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string_view>
+#include <utility>
 
 namespace pemlark {
+
+template <>
+struct PickerItemTraits<EasingCurveUIOption> {
+    static std::span<const EasingCurveUIOption> allCases() {
+        static constexpr auto ALL = [] {
+            std::array<EasingCurveUIOption, 14> all{};
+            for (size_t i = 0; i < all.size(); ++i) all[i] = EasingCurveUIOption(int64_t(i));
+            return all;
+        }();
+        return ALL;
+    }
+    static std::string description(EasingCurveUIOption option) { return pemlark::description(option); }
+};
+
+template <>
+struct StringConversion<EasingCurveUIOption> {
+    static std::optional<EasingCurveUIOption> parseFromString(std::string_view text) {
+        for (const EasingCurveUIOption option : PickerItemTraits<EasingCurveUIOption>::allCases())
+            if (description(option) == text) return option;
+        return std::nullopt;
+    }
+    static std::optional<EasingCurveUIOption> fromString(std::string_view text) { return parseFromString(text); }
+};
+
+const std::string& description(EasingCurveUIOption option) {
+    static const std::array<std::string, 14> labels = [] {
+        std::array<std::string, 14> all;
+        for (size_t i = 0; i < all.size(); ++i) all[i] = localized(localizationKey(EasingCurveRawType(int64_t(i))));
+        return all;
+    }();
+    const auto i = size_t(option);
+    return i < labels.size() ? labels[i] : labels[0];
+}
+
 namespace {
 
+using OptionPicker = PickerListView<EasingCurveUIOption>;
+
 constexpr double WIDTH = 483, HEIGHT = 321;
-constexpr double KIND_ROW = 18;  // the kind list's rows: 14 in the list's 256 points
 constexpr double HANDLE_SIZE = 16;
-constexpr double BASE_WIDTH = 148, CURVE_WIDTH_INCREASE = 335;
 
 bool hasIntensity(EasingCurve::Kind k) {
     using K = EasingCurve::Kind;
@@ -168,18 +211,19 @@ void EasingCurvePopover::viewDidLoad() {
     mTitle->setTextColor(c.foreground);
     view()->addSubview(mTitle);
     const std::weak_ptr<EasingCurvePopover> weak = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());
-    for (int64_t raw = 0; raw <= int64_t(EasingCurveRawType::custom); ++raw) {
-        const auto type = EasingCurveRawType(raw);
-        auto button = Button::make(ui::ButtonType::system, {{14, 52 + KIND_ROW * double(raw)}, {120, KIND_ROW}});
-        button->setTitleText(localized(localizationKey(type)));
-        button->setAccessibilityIdentifier("timeline/easing/kind/" + std::string(localizationKey(type)));
-        const std::weak_ptr<Button> weakButton = button;
-        button->setOnPress([weak, type, weakButton] {
-            if (const auto p = weak.lock()) p->onOptionTapped(type, weakButton.lock());
-        });
-        view()->addSubview(button);
-        mKindButtons.push_back(button);
-    }
+    auto list = OptionPicker::make({{14, 52}, {120, 256}});
+    list->options.width = 120;
+    list->options.cellWidth = 120;
+    list->options.cellHeight = 30;
+    list->options.scrollToSelectedAfterFirstLayout = true;
+    list->setAccessibilityIdentifier("timeline/easing/kinds");
+    list->onCellTapped = [weak](EasingCurveUIOption option, ui::View* cell) {
+        const auto p = weak.lock();
+        if (!p) return;
+        p->onOptionTapped(option, cell ? std::static_pointer_cast<ui::View>(cell->shared_from_this()) : nullptr);
+    };
+    view()->addSubview(list);
+    mSelectionList = list;
     mCurveView = std::make_shared<CurveView>(graphics::Rect{{204, 0}, {224, HEIGHT - 50}});
     mCurveView->setLeftInset(6);
     mCurveView->setTopInset(34);
@@ -198,6 +242,26 @@ void EasingCurvePopover::viewDidLoad() {
         if (const auto p = weak.lock()) p->onModeChanged(mode);
     };
     view()->addSubview(mModeSelector);
+
+    PropertyInspectorView::Options o;
+    o.showToolbar = false;
+    o.topContentInset = 0;
+    o.sectionBackgroundInset = 7;
+    o.dropdownLeftInset = 0;
+    o.alwaysBounce = false;
+    o.disabledAlpha = 0.3;
+    o.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
+    mInspector = PropertyInspectorView::create(std::move(o), shared_from_this());
+    mInspector->setAccessibilityIdentifier("timeline/easing/settings");
+    mInspector->delegate = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());
+    view()->addSubview(mInspector);
+    const auto& root = view();
+    mInspectorLeft = mInspector->leftAnchor().constraint(root->leftAnchor(), VISIBLE_CURVE_VIEW_INSPECTOR_LEFT_OFFSET);
+    auto top = mInspector->topAnchor().constraint(root->topAnchor(), mCurveView->topInset());
+    auto width = mInspector->widthAnchor().constraintEqualToConstant(206);
+    auto bottom = mInspector->bottomAnchor().constraint(root->bottomAnchor(), -14);
+    ui::LayoutConstraint::activate({mInspectorLeft, top, width, bottom});
+    refreshInspector();
     refresh();
 }
 
@@ -206,7 +270,8 @@ void EasingCurvePopover::viewDidDisappear(bool animated) {
     isShowing = false;
 }
 
-void EasingCurvePopover::onOptionTapped(EasingCurveRawType type, const std::shared_ptr<ui::View>& cell) {
+void EasingCurvePopover::onOptionTapped(EasingCurveUIOption option, const std::shared_ptr<ui::View>& cell) {
+    const EasingCurveRawType type = rawType(option);
     if (!propertyWrapper) return;
     const std::optional<EasingCurve> current = propertyWrapper->get();
     if (!current) return;
@@ -222,6 +287,7 @@ void EasingCurvePopover::onOptionTapped(EasingCurveRawType type, const std::shar
     EasingCurve next = createInstance(type);
     if (const auto mode = current->easingMode(); mode && next.easingMode()) next.setMode(*mode);
     propertyWrapper->set(next);
+    refreshInspector();
     refresh();
 }
 
@@ -260,6 +326,7 @@ std::shared_ptr<ActionsPopover> EasingCurvePopover::makeCurrentCurveActions() {
                              const auto ctx = ed ? ed->editContext() : nullptr;
                              if (!p || !p->propertyWrapper || !ctx || !ctx->clipboard.copiedEasing) return;
                              p->propertyWrapper->set(ctx->clipboard.copiedEasing->easingCurve);
+                             p->refreshInspector();
                              p->refresh();
                          }});
     menu->addGroupIfNotEmpty(std::move(group));
@@ -282,10 +349,9 @@ void EasingCurvePopover::refresh() {
         mModeSelector->setHidden(!mode);
         if (mode) mModeSelector->select(*mode);
     }
-    const auto& c = theme::colors();
-    for (size_t i = 0; i < mKindButtons.size(); ++i) {
-        const bool selected = int64_t(i) == int64_t(current.rawType());
-        mKindButtons[i]->setBackgroundColor(selected ? std::optional<ui::Color>(c.accent.withAlphaComponent(0.3)) : std::nullopt);
+    if (const auto list = std::static_pointer_cast<OptionPicker>(mSelectionList)) {
+        list->selectedItem = uiOption(current.rawType());
+        list->refresh();
     }
     const bool loop = current.rawType() == EasingCurveRawType::loop;
     const bool custom = current.kind == EasingCurve::Kind::custom;
@@ -293,6 +359,8 @@ void EasingCurvePopover::refresh() {
         mVisualization->easing = current;
         mVisualization->setHidden(loop);
     }
+    if (mInspectorLeft)
+        mInspectorLeft->setConstant(loop ? HIDDEN_CURVE_VIEW_INSPECTOR_LEFT_OFFSET : VISIBLE_CURVE_VIEW_INSPECTOR_LEFT_OFFSET);
     if (mCurveView) {
         mCurveView->setHidden(loop);
         if (!loop) mCurveView->setCurve(CurveDataSource::easing(current));
@@ -300,10 +368,173 @@ void EasingCurvePopover::refresh() {
     }
     for (const auto& handle : {mOutHandle, mInHandle})
         if (handle) handle->setHidden(!custom);
-    // The list alone, and the curve beside it unless it is a loop. The settings' width is added
-    // once the kinds' settings are shown.
-    const graphics::Size size{BASE_WIDTH + (loop ? 0 : CURVE_WIDTH_INCREASE), HEIGHT};
+    // The list, the curve beside it unless it is a loop, and the settings when the kind has some.
+    const graphics::Size size{BASE_CONTENT_WIDTH + (loop ? 0 : CURVE_VIEW_CONTENT_WIDTH_INCREASE) +
+                                  (mInspectorControls ? INSPECTOR_CONTENT_WIDTH_INCREASE : 0),
+                              HEIGHT};
     if (preferredContentSize() != size) setPreferredContentSize(size);
+}
+
+void EasingCurvePopover::refreshInspector() {
+    if (propertyWrapper) {
+        const std::weak_ptr<EasingCurvePopover> weak = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());
+        mInspectorControls = makeInspectorControls(propertyWrapper, editor, [weak](const EasingCurve& curve) {
+            const auto p = weak.lock();
+            if (!p || !p->propertyWrapper) return;
+            p->propertyWrapper->set(curve);
+            p->refresh();
+        });
+    } else {
+        mInspectorControls.reset();
+    }
+    if (!mInspector) return;
+    std::vector<InspectorControlGroup> groups;
+    if (mInspectorControls) groups.push_back(*mInspectorControls);
+    mInspector->setControlGroups(std::move(groups));
+    mInspector->refresh();
+}
+
+namespace {
+
+// A slider of one setting of the kind: the value read afresh (1 once the curve is another kind),
+// each change written at once with only that setting replaced.
+SliderControl settingSlider(const std::shared_ptr<EasingCurveValueWrapper>& wrapper,
+                            const std::function<void(const EasingCurve&)>& onChange, EasingCurve::Kind kind,
+                            timeline::EasingSetting setting, const char* id, const char* labelKey, float min, float max) {
+    const std::weak_ptr<EasingCurveValueWrapper> weak = wrapper;
+    SliderControl s;
+    s.id = GUID(id);
+    s.label = localized(labelKey);
+    s.min = min;
+    s.max = max;
+    if (setting == timeline::EasingSetting::previousKeyframes) s.format = std::make_shared<IntFloatFormat>();
+    else s.format = std::make_shared<PercentageFloatFormat>(1);
+    s.current = [weak, kind, setting]() -> float {
+        const auto w = weak.lock();
+        const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
+        if (!curve || curve->kind != kind) return 1;
+        switch (setting) {
+        case timeline::EasingSetting::intensity: return curve->intensity;
+        case timeline::EasingSetting::bounciness: return curve->bounciness;
+        case timeline::EasingSetting::firstBounceRatio: return curve->firstBounceRatio;
+        case timeline::EasingSetting::previousKeyframes: return float(curve->previousKeyframes);
+        }
+        return 1;
+    };
+    s.onChange = [weak, kind, setting, onChange](const ContinuousValue<float>& value) {
+        const auto w = weak.lock();
+        const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
+        if (!curve || curve->kind != kind) return;
+        if (const auto next = timeline::easingWithSetting(*curve, setting, double(value.currentValue))) onChange(*next);
+    };
+    s.disabledIf = [] { return false; };
+    return s;
+}
+
+ButtonControl presetButton(const std::function<void(const EasingCurve&)>& onChange, const char* id, const char* labelKey,
+                           const Icon& icon, timeline::CustomEasingPreset preset) {
+    ButtonControl b;
+    b.id = GUID(id);
+    b.label = localized(labelKey);
+    b.onPress = [onChange, preset] { onChange(timeline::customEasing(preset)); };
+    b.backgroundColor = ui::Color::clear();
+    b.tintColor = theme::colors().formLabelColor;
+    b.font = theme::sized(theme::fontPrimary(), 15);
+    b.icon = icon.image();
+    b.iconTitleSpacing = 12;
+    b.alignment = ui::ControlContentHorizontalAlignment::left;
+    return b;
+}
+
+}  // namespace
+
+std::optional<InspectorControlGroup> EasingCurvePopover::makeInspectorControls(
+    const std::shared_ptr<EasingCurveValueWrapper>& wrapper, const std::weak_ptr<AnimationEditor>& editor,
+    std::function<void(const EasingCurve&)> onChange) {
+    const std::optional<EasingCurve> curve = wrapper ? wrapper->get() : std::nullopt;
+    if (!curve) return std::nullopt;
+    using K = EasingCurve::Kind;
+    using S = timeline::EasingSetting;
+    std::vector<AnyInspectorControl> controls;
+    switch (curve->kind) {
+    case K::quadratic:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::quadratic, S::intensity, "quadratic intensity",
+                                            "easing_curve.setting.intensity", 0, 1));
+        break;
+    case K::cubic:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::cubic, S::intensity, "cubic intensity",
+                                            "easing_curve.setting.intensity", 0, 1));
+        break;
+    case K::quartic:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::quartic, S::intensity, "quartic intensity",
+                                            "easing_curve.setting.intensity", 0, 1));
+        break;
+    case K::quintic:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::quintic, S::intensity, "quintic intensity",
+                                            "easing_curve.setting.intensity", 0, 1));
+        break;
+    case K::bounce:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::bounce, S::bounciness, "bounciness",
+                                            "easing_curve.setting.bounciness", 0, 1));
+        controls.emplace_back(settingSlider(wrapper, onChange, K::bounce, S::firstBounceRatio, "firstBounceRatio",
+                                            "easing_curve.setting.first_bounce", 0, 1));
+        break;
+    case K::elastic:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::elastic, S::intensity, "elastic intensity",
+                                            "easing_curve.setting.intensity", 0, 1.5f));
+        break;
+    case K::back:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::back, S::intensity, "back intensity",
+                                            "easing_curve.setting.intensity", 0, 1.5f));
+        break;
+    case K::loop:
+        controls.emplace_back(settingSlider(wrapper, onChange, K::loop, S::previousKeyframes, "loop keyframes",
+                                            "easing_curve.setting.prev_keyframes", 1, 20));
+        break;
+    case K::custom: {
+        const std::weak_ptr<EasingCurveValueWrapper> weak = wrapper;
+        ToggleControl t;
+        t.id = GUID("overshoot custom handles");
+        t.label = localized("easing_curve.setting.overshoot_allowed");
+        t.current = [editor] {
+            const auto e = editor.lock();
+            const auto prefs = e ? e->engine()->preferences() : nullptr;
+            return prefs && prefs->customEasingAllowsOvershoot();
+        };
+        t.onChange = [editor, weak, onChange](bool on) {
+            const auto e = editor.lock();
+            if (const auto prefs = e ? e->engine()->preferences() : nullptr) prefs->setCustomEasingAllowsOvershoot(on);
+            if (on) return;
+            const auto w = weak.lock();
+            const std::optional<EasingCurve> current = w ? w->get() : std::nullopt;
+            if (current && current->kind == K::custom) onChange(timeline::easingWithoutOvershoot(*current));
+        };
+        t.disabledIf = [] { return false; };
+        controls.emplace_back(std::move(t));
+        using P = timeline::CustomEasingPreset;
+        controls.emplace_back(presetButton(onChange, "set linear", "easing_curve.linear", Icon::easing_curve_ease_linear, P::linear));
+        controls.emplace_back(presetButton(onChange, "set ease in", "easing_curve.mode.ease_in", Icon::easing_curve_ease_in, P::easeIn));
+        controls.emplace_back(presetButton(onChange, "set ease in out", "easing_curve.mode.ease_in_out",
+                                           Icon::easing_curve_ease_in_out, P::easeInOut));
+        controls.emplace_back(presetButton(onChange, "set ease out", "easing_curve.mode.ease_out", Icon::easing_curve_ease_out, P::easeOut));
+        break;
+    }
+    default: return std::nullopt;
+    }
+    InspectorControlGroup group(std::move(controls));
+    group.titleButtonPadding = 0;
+    group.visibleBackground = true;
+    return group;
+}
+
+std::shared_ptr<Editor> EasingCurvePopover::getEditor() {
+    const auto e = editor.lock();
+    return e ? e->editor() : nullptr;
+}
+
+std::shared_ptr<ScreensEngine> EasingCurvePopover::getEngine() {
+    const auto e = editor.lock();
+    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
 }
 
 void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {

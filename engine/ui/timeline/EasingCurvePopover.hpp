@@ -1,31 +1,46 @@
 #pragma once
 // The popover that edits the easing of the selected keyframes: the fourteen curve kinds, the
-// ease-in / in-out / out mode, a drawing of the current curve and, for custom curves, a handle on
-// each control point. It reads and writes one easing through its wrapper and redraws from what
-// the wrapper gives back. Opened by the timeline's easing button; made anew for each opening.
-// Main thread only.
+// ease-in / in-out / out mode, a drawing of the current curve, the current kind's settings in a
+// small inspector and, for custom curves, a handle on each control point. It reads and writes one
+// easing through its wrapper and redraws from what the wrapper gives back. Opened by the
+// timeline's easing button; made anew for each opening. Main thread only.
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/core/EasingCurve.hpp"
+#include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/ViewController.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark {
 
 namespace ui {
 class Label;
+class LayoutConstraint;
 }
 class ActionsPopover;
 class EasingCurveMotionVisualization;
 class AnimationEditor;
-class Button;
 class CurveView;
 class EasingCurveValueWrapper;
+class PickerListViewBase;
 template <class T>
 class SegmentedControl;
+
+// The entries of the popover's kind list, in the order and with the raw values of
+// EasingCurveRawType.
+enum class EasingCurveUIOption : int64_t {
+    linear, quadratic, cubic, quartic, quintic, bounce, elastic, exponential, sine, circular, back, hold, loop, custom
+};
+[[nodiscard]] inline EasingCurveRawType rawType(EasingCurveUIOption option) { return EasingCurveRawType(int64_t(option)); }
+[[nodiscard]] inline EasingCurveUIOption uiOption(EasingCurveRawType type) { return EasingCurveUIOption(int64_t(type)); }
+// The entry's label, the localised text of the raw type's key (the fourteen looked up together, once).
+[[nodiscard]] const std::string& description(EasingCurveUIOption option);
 
 namespace timeline {
 
@@ -63,10 +78,23 @@ enum class CustomEasingPreset : uint8_t { linear, easeIn, easeInOut, easeOut };
 
 }  // namespace timeline
 
-class EasingCurvePopover final : public ui::ViewController, public GizmoHandleDelegate {
+class EasingCurvePopover final : public ui::ViewController, public GizmoHandleDelegate, public PropertyInspectorDelegate {
 public:
     // From the view's loading until it disappears or the popover is dismissed.
     static bool isShowing;
+
+    static constexpr double VISIBLE_CURVE_VIEW_INSPECTOR_LEFT_OFFSET = 488;
+    static constexpr double HIDDEN_CURVE_VIEW_INSPECTOR_LEFT_OFFSET = 162;
+    static constexpr double BASE_CONTENT_WIDTH = 148;
+    static constexpr double CURVE_VIEW_CONTENT_WIDTH_INCREASE = 335;
+    static constexpr double INSPECTOR_CONTENT_WIDTH_INCREASE = 235;
+
+    // The settings of the wrapper's current kind: sliders, or for a custom curve the overshoot
+    // toggle and the four presets; none for kinds without settings or without a curve. Each edit
+    // hands onChange the whole curve to write.
+    [[nodiscard]] static std::optional<InspectorControlGroup> makeInspectorControls(
+        const std::shared_ptr<EasingCurveValueWrapper>& wrapper, const std::weak_ptr<AnimationEditor>& editor,
+        std::function<void(const EasingCurve&)> onChange);
 
     EasingCurvePopover();
     ~EasingCurvePopover() override;
@@ -76,7 +104,11 @@ public:
 
     [[nodiscard]] const std::shared_ptr<CurveView>& curveView() const { return mCurveView; }
     [[nodiscard]] const std::shared_ptr<SegmentedControl<EasingMode>>& modeSelector() const { return mModeSelector; }
-    [[nodiscard]] const std::vector<std::shared_ptr<Button>>& kindButtons() const { return mKindButtons; }
+    // The kind list (a picker of EasingCurveUIOption).
+    [[nodiscard]] const std::shared_ptr<PickerListViewBase>& selectionList() const { return mSelectionList; }
+    [[nodiscard]] const std::shared_ptr<PropertyInspectorView>& inspector() const { return mInspector; }
+    [[nodiscard]] const std::optional<InspectorControlGroup>& inspectorControls() const { return mInspectorControls; }
+    [[nodiscard]] const std::shared_ptr<ui::LayoutConstraint>& inspectorLeftConstraint() const { return mInspectorLeft; }
     // The custom curve's handles: id 0 on the first control point, id 1 on the second; made at the
     // first custom curve shown, hidden for other kinds.
     [[nodiscard]] const std::shared_ptr<GizmoHandle>& customCurveOutHandle() const { return mOutHandle; }
@@ -86,12 +118,17 @@ public:
 
     // A kind other than the current one writes its default curve, in the current mode where both
     // have one; the current kind's entry opens the current curve's actions at the entry.
-    void onOptionTapped(EasingCurveRawType type, const std::shared_ptr<ui::View>& cell = nullptr);
+    void onOptionTapped(EasingCurveUIOption option, const std::shared_ptr<ui::View>& cell = nullptr);
     // The current curve's actions: make it the default (unless it is), copy it, paste a copied
     // easing; none without an editor, a wrapper or a curve.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeCurrentCurveActions();
     void onModeChanged(EasingMode mode);
     void refresh();
+    // Builds the settings group anew and hands it to the inspector.
+    void refreshInspector();
+
+    [[nodiscard]] std::shared_ptr<Editor> getEditor() override;
+    [[nodiscard]] std::shared_ptr<ScreensEngine> getEngine() override;
 
     std::shared_ptr<ui::View> getDragSpaceView(GizmoHandle& handle) override;
     // Moves the handle's control point to the drag's location, clamped, and writes the curve.
@@ -107,7 +144,10 @@ private:
     std::shared_ptr<ui::Label> mTitle;
     std::shared_ptr<CurveView> mCurveView;
     std::shared_ptr<SegmentedControl<EasingMode>> mModeSelector;
-    std::vector<std::shared_ptr<Button>> mKindButtons;
+    std::shared_ptr<PickerListViewBase> mSelectionList;
+    std::shared_ptr<PropertyInspectorView> mInspector;
+    std::optional<InspectorControlGroup> mInspectorControls;
+    std::shared_ptr<ui::LayoutConstraint> mInspectorLeft;
     std::shared_ptr<GizmoHandle> mOutHandle, mInHandle;
     std::shared_ptr<EasingCurveMotionVisualization> mVisualization;
 

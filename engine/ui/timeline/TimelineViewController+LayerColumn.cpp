@@ -16,6 +16,7 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/Button.hpp"
@@ -178,6 +179,15 @@ void TimelineViewController::presentLayerActions(LayersView&, LayerCell&, const 
     // The layer actions popover is the keyframe rows' part; the request is kept.
     lastPopoverRequest = PopoverRequest{"layerActions", id, {}};
     if (onPopoverRequest) onPopoverRequest(*lastPopoverRequest);
+}
+
+LayerMaskActions TimelineViewController::maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
+                                                    Editor& editor) {
+    return makeLayerMaskActions(layer, hierarchy, editor, [](Editor& e, const GUID& id) -> std::shared_ptr<BaseLayer> {
+        const auto animationEditor = e.animationEditor();
+        const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
+        return clip ? clip->layers[id] : nullptr;
+    });
 }
 
 void TimelineViewController::setLayerVisible(const GUID& id, bool visible) {

@@ -59,6 +59,17 @@ TimelineRefreshPlan planTimelineRefresh(RefreshFlags f, const TimelineRefreshCon
     return p;
 }
 
+namespace {
+
+// Every reason the table above reloads the rows for.
+constexpr RefreshFlags TIMELINE_RELOAD_REASONS =
+    RefreshFlags::changeFrame | RefreshFlags::modifyAnimation | RefreshFlags::endContinuousInteraction |
+    RefreshFlags::changeAnimationLayer | RefreshFlags::changeProperty | RefreshFlags::changedLayerLock |
+    RefreshFlags::changeTimelineLayout | RefreshFlags::undoOrRedo | RefreshFlags::changeDrawingLayer |
+    RefreshFlags::changeEffect | RefreshFlags::groupCollapseChanged | RefreshFlags::changeTimelineZoom;
+
+}  // namespace
+
 void TimelineViewController::refresh(RefreshFlags flags) {
     const auto e = editor.lock();
     if (!e) return;
@@ -79,11 +90,16 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     context.transformHierarchyOpen = TransformHierarchyViewController::isOpen;
     const TimelineRefreshPlan plan = planTimelineRefresh(flags, context);
     mLastPlan = plan;
+    // When the frame is the only reason to reload, the hierarchy, the rows' items and cells and
+    // the layer column stay as they are (none of them shows the frame); the ruler, the indicator,
+    // the contents toolbar, the scroll position and the selection follow it.
+    const bool frameOnly = plan.reload && !plan.zoom && !insetChanged && hasPerformedInitialScrollToFrame &&
+                           (flags.rawValue & TIMELINE_RELOAD_REASONS.rawValue) == RefreshFlags::changeFrame.rawValue;
 
     if (plan.arrangePlaybackToolbar) arrangePlaybackToolbarGroups();
     if (plan.refreshPlaybackToolbar && playbackToolbar) playbackToolbar->refresh();
 
-    if (plan.rebuild) {
+    if (plan.rebuild && !frameOnly) {
         layerHierarchy = std::make_shared<FlattenedHierarchy>(std::make_shared<AnimationLayerVisualHierarchyResolver>(e),
                                                               std::make_shared<FlattenedHierarchyState>(),
                                                               FlattenedHierarchy::Order::bottomToTop, false);
@@ -97,7 +113,7 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     if (plan.openTransformHierarchy)
         if (const auto item = transformHierarchyToolbarItem.lock()) item->presentPopover();
     // The property rows of keyframe mode; which channels they list is the keyframe rows' part.
-    if (plan.rebuild) keyframeState = keyframes ? std::make_shared<KeyframeUIState>() : nullptr;
+    if (plan.rebuild && !frameOnly) keyframeState = keyframes ? std::make_shared<KeyframeUIState>() : nullptr;
 
     const auto column = layerMastersView.lock();
     const auto rows = layerContentsCollectionView.lock();
@@ -105,9 +121,12 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     if (laidOut) {
         if (plan.refreshHeight) refreshTimelineHeight();
         if (plan.reload && rows) {
-            column->reloadData(flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::groupCollapseChanged));
+            if (!frameOnly) {
+                ++mRowsReloadCount;
+                column->reloadData(flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::groupCollapseChanged));
+            }
             if (const auto ruler = frameNumbersView.lock()) ruler->refreshCells();
-            rows->reloadData(plan.animateRows);
+            if (!frameOnly) rows->reloadData(plan.animateRows);
             if (!plan.zoom && layerContentsToolbar) layerContentsToolbar->refresh();
             if (const auto indicator = selectedFrameIndicator.lock()) indicator->refresh();
             scrollToCurrentFrame(flags.contains(RefreshFlags::changeFrame));

@@ -12,6 +12,7 @@
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -19,7 +20,10 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/library/ScenesViewController.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
@@ -37,6 +41,14 @@ using Weak = std::weak_ptr<TimelineViewController>;
 std::shared_ptr<AnimationEditor> editorOf(const Weak& weak) {
     const auto t = weak.lock();
     return t ? t->editor.lock() : nullptr;
+}
+
+// The timeline's popovers: pointing down at their button, the other options the popover's own
+// (margins 10, corner radius 14, outline, taps dismiss with animation and are consumed).
+Popover::Options popoverOptions() {
+    Popover::Options options;
+    options.permittedArrowDirections = {PopoverArrowDirection::down};
+    return options;
 }
 
 std::shared_ptr<Item> named(const std::string& id, std::shared_ptr<Item> item) {
@@ -147,10 +159,14 @@ void TimelineViewController::buildPlaybackToolbar() {
         {}, {named("timeline.jumpToEnd", Item::image(Icon::playback_controls_fast_forward.image(),
                                                      {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToEnd(); })})),
              Item::flexibleSpace(),
-             named("timeline.clipName", Item::title("", {.dynamicLabel = [weak] {
-                                                              const auto e = editorOf(weak);
-                                                              return e ? e->currentClip()->name() : std::string();
-                                                          }})
+             named("timeline.clipName", Item::title("", {.dynamicLabel =
+                                                              [weak] {
+                                                                  const auto e = editorOf(weak);
+                                                                  return e ? e->currentClip()->name() : std::string();
+                                                              },
+                                                          .action = act([](TimelineViewController& t, AnimationEditor&) {
+                                                              t.openScenesPopover();
+                                                          })})
                                              ->set(200)),
              Item::space(25),
              named("timeline.fps", Item::title("", {.dynamicLabel = [weak, rate] {
@@ -162,10 +178,7 @@ void TimelineViewController::buildPlaybackToolbar() {
                                                     .popover = [weak]() -> std::optional<Item::PopoverContent> {
                                                         const auto t = weak.lock();
                                                         if (!t) return std::nullopt;
-                                                        Popover::Options options;
-                                                        options.permittedArrowDirections = {PopoverArrowDirection::down};
-                                                        options.cornerRadius = 14;
-                                                        return Item::PopoverContent{t, t->makeFrameRatePopover(), options};
+                                                        return Item::PopoverContent{t, t->makeFrameRatePopover(), popoverOptions()};
                                                     }})),
              Item::flexibleSpace()});
     toolbarExpandButton = ToolbarItemGroup::make(
@@ -205,7 +218,16 @@ void TimelineViewController::buildContentsToolbar() {
         };
     };
     const auto ruleD = [](AnimationEditor& e) { return drawingButtonsShown(e, false); };
-    auto transformHierarchy = named("timeline.transformHierarchy", Item::image(Icon::features_transform_hierarchy.image(), {}));
+    auto transformHierarchy = named(
+        "timeline.transformHierarchy",
+        Item::image(Icon::features_transform_hierarchy.image(),
+                    {.highlighted = [] { return Item::HighlightStyleConditionResult::highlightedIf(TransformHierarchyViewController::isOpen); },
+                     .if_ = &Item::True,
+                     .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                         const auto t = weak.lock();
+                         if (!t) return std::nullopt;
+                         return Item::PopoverContent{t, t->makeTransformHierarchyPopover(), popoverOptions()};
+                     }}));
     transformHierarchyToolbarItem = transformHierarchy;
     const auto title = [](const char* key, Item::TitleOptions o) { return Item::title(localized(key), std::move(o)); };
     auto group = ToolbarItemGroup::make(
@@ -355,6 +377,28 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover
     return std::make_shared<FrameRatePopover>(self(), e ? std::weak_ptr<AnimationClip>(e->currentClip()) : std::weak_ptr<AnimationClip>());
 }
 
+std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
+    auto content = std::make_shared<TransformHierarchyViewController>();
+    content->editor = editor;
+    return content;
+}
+
+void TimelineViewController::openScenesPopover() {
+    const auto e = editor.lock();
+    if (!e) return;
+    const auto screen = e->editor()->viewController();
+    if (!screen) return;
+    auto content = std::make_shared<ScenesViewController>();
+    content->editor = e;
+    auto popover = std::make_shared<Popover>(content);
+    popover->options = popoverOptions();
+    popover->options.cornerRadius = 8;
+    popover->options.showOutline = false;
+    popover->sourceView = screen->view();
+    popover->sourceRect = std::nullopt;
+    pemlark::present(*this, popover, true);
+}
+
 void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::View>& from) {
     const auto e = editor.lock();
     if (!e || e->editState().selectedChannelsOrGroups.empty()) return;
@@ -371,6 +415,7 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
     popover->options.permittedArrowDirections = {PopoverArrowDirection::down};
     popover->options.consumesTapForDismiss = true;
     popover->options.dismissAnimatedOnTap = true;
+    popover->options.keepsOriginDuringResize = true;
     const std::weak_ptr<AnimationEditor> weakEditor = e;
     popover->willDismiss = [weakEditor] {
         EasingCurvePopover::isShowing = false;

@@ -185,6 +185,7 @@ void TimelineViewController::viewDidLoad() {
     // The ruler.
     auto ruler = FrameNumbersView::setUp(history);
     ruler->timeline = weak;
+    ruler->delegate = weak;
     ruler->setTranslatesAutoresizingMaskIntoConstraints(false);
     ruler->setAccessibilityIdentifier("timeline.frameNumbers");
     ruler->resetsScrollOffsetAfterContentSizeChange = true;

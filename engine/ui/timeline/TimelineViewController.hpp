@@ -23,6 +23,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
 
 #include <functional>
@@ -39,8 +40,10 @@ class View;
 }  // namespace ui
 class AnimationEditor;
 class BaseLayer;
+class Editor;
 class FrameNumbersView;
 struct KeyframeUIState;
+struct LayerMaskActions;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class SelectedFrameIndicator;
@@ -82,7 +85,8 @@ class TimelineViewController final : public TimelineScreen,
                                      public CollectionViewProDataSource,
                                      public CollectionViewProDelegate,
                                      public CollectionViewProDragDelegate,
-                                     public CollectionViewProDropDelegate {
+                                     public CollectionViewProDropDelegate,
+                                     public FrameNumbersViewDelegate {
 public:
     // The kind of file the add menu's picker imports.
     enum class FileImportTypeId : uint8_t { unknown, audio, video, image, imageSequence };
@@ -166,7 +170,7 @@ public:
     void refresh(RefreshFlags flags) override;
 
     // --- Selection, taps, zoom --------------------------------------------------------------
-    void select(const GUID& layerId, int64_t frame);
+    void select(const GUID& layerId, int64_t frame) override;
     void addToSecondarySelection(const GUID& id);
     void removeDrawingFromSecondarySelection(const GUID& id);
     void performAfterTapDelay(std::function<void()> action);
@@ -187,6 +191,13 @@ public:
     std::optional<PopoverRequest> lastPopoverRequest;
     std::function<void(const PopoverRequest&)> onPopoverRequest;
 
+    // --- Ruler (FrameNumbersViewDelegate) -------------------------------------------------------
+    [[nodiscard]] std::shared_ptr<AnimationEditor> rulerEditor() const override { return editor.lock(); }
+    // The clip's loop turned on with its start (end) at the frame, at least 1, the other end moved
+    // so the range stays ordered; none clears it. Outside the undo history.
+    void setLoopStart(std::optional<int64_t> frame) override;
+    void setLoopEnd(std::optional<int64_t> frame) override;
+
     // --- Drag and drop ------------------------------------------------------------------------
     void restoreTimelineModeAfterDrag();
 
@@ -200,6 +211,9 @@ public:
     void splitAudioClip();
     void openEasingCurvePopover(const std::shared_ptr<ui::View>& from);
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeFrameRatePopover();
+    // The clip's scenes, over the editor screen.
+    void openScenesPopover();
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
@@ -234,6 +248,9 @@ public:
                           bool deselectOthers) override;
     void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    // The mask entries of a layer's actions popover, its layers found in the current clip.
+    [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
+                                                      Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
@@ -270,6 +287,9 @@ public:
     [[nodiscard]] std::shared_ptr<PinchGestureRecognizer> pinchRecognizer() const { return mPinchRec; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
     [[nodiscard]] const TimelineRefreshPlan& lastRefreshPlan() const { return mLastPlan; }
+    // How often the rows and the layer column were reloaded in full (a frame change alone
+    // moves only what shows the frame).
+    [[nodiscard]] int64_t rowsReloadCount() const { return mRowsReloadCount; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -293,6 +313,7 @@ private:
     std::shared_ptr<UniversalGestureRecognizerDelegate> mHeightDragDelegate;
     std::shared_ptr<ui::View> mColumnToolbarView;
     int64_t mRefreshCount = 0;
+    int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
     std::optional<uint64_t> mRouteObserver;
