@@ -14,7 +14,6 @@
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
-#include "engine/tools/ToolScreen.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
@@ -77,8 +76,7 @@ class EditorViewController final : public EditorScreen,
                                    public LayerPanelsHost,
                                    public LayersViewDelegate,
                                    public LayerCellConfigurationDelegate,
-                                   public EffectActionsPresenter,
-                                   public ToolScreen {
+                                   public EffectActionsPresenter {
 public:
     // The undo steps kept when memory runs short.
     static constexpr int64_t MEMORY_WARNING_KEPT_STEPS = 10;
@@ -162,10 +160,10 @@ public:
     // inspector, shown and hidden by the two toggles.
     static constexpr size_t GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY = 1000;
     void togglePanels(bool layers, bool properties, bool animated);
-    // ToolScreen: whether the colour picker is among the screen's children; the layer list
-    // hidden and the properties shown, then the right toolbar refreshed.
-    [[nodiscard]] bool isColorPickerShown() const override;
-    void showToolInspector() override;
+    // Whether the colour picker is among the screen's children.
+    [[nodiscard]] bool isColorPickerShown() const;
+    // The layer list hidden and the properties shown, then the right toolbar refreshed.
+    void showToolInspector();
     [[nodiscard]] bool canShowLayersContainer() const;
     [[nodiscard]] bool canShowPropertiesContainer() const;
     [[nodiscard]] SlidingState layersContainerSlidingState() const;
