@@ -31,7 +31,6 @@
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
 #include "platform/ui/Compositor.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"
 

@@ -408,17 +408,6 @@ void AnimationEditorViewController::switchToClipBeforeUndoRedo(const GUID& clipI
     edit(AnimationClipHandle{clipId}, false, std::nullopt, Transform::identity, std::nullopt);
 }
 
-bool AnimationEditorViewController::isColorPickerShown() const {
-    const auto screen = mEditor ? std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()) : nullptr;
-    return screen && screen->isColorPickerShown();
-}
-
-void AnimationEditorViewController::showToolInspector() {
-    if (const auto screen =
-            mEditor ? std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()) : nullptr)
-        screen->showToolInspector();
-}
-
 void AnimationEditorViewController::setEditStateAfterUndoRedo(const ProjectEditState& state) {
     if (mEditor) setEditStateAfterUndoRedo(*mEditor, state);
 }

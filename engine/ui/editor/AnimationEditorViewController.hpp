@@ -13,7 +13,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
-#include "engine/tools/ToolScreen.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -49,8 +48,7 @@ class AnimationEditorViewController final : public ui::ViewController,
                                             public ProjectEditorServices,
                                             public BreadCrumbsViewDelegate,
                                             public LibraryViewControllerDelegate,
-                                            public ThemeRefreshing,
-                                            public ToolScreen {
+                                            public ThemeRefreshing {
 public:
     static constexpr double AUTOSAVE_INTERVAL = 30;  // seconds
     // Points: the breadcrumbs' widest.
@@ -121,9 +119,6 @@ public:
     ProjectEditState getCurrentEditState() override;
     std::shared_ptr<Canvas> getCurrentCanvas() override;
     void switchToClipBeforeUndoRedo(const GUID& clipId) override;
-    // ToolScreen, answered by the open editor's screen: its colour picker, its tool inspector.
-    [[nodiscard]] bool isColorPickerShown() const override;
-    void showToolInspector() override;
     void setEditStateAfterUndoRedo(const ProjectEditState& state) override;
     // Restores the edit state recorded with an edit group into the editor's clip: frame and
     // selection, never the onion skin or the per-clip states; nothing for another clip.

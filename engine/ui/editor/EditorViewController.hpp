@@ -14,6 +14,7 @@
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/ToolScreen.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
@@ -76,7 +77,8 @@ class EditorViewController final : public EditorScreen,
                                    public LayerPanelsHost,
                                    public LayersViewDelegate,
                                    public LayerCellConfigurationDelegate,
-                                   public EffectActionsPresenter {
+                                   public EffectActionsPresenter,
+                                   public ToolScreen {
 public:
     // The undo steps kept when memory runs short.
     static constexpr int64_t MEMORY_WARNING_KEPT_STEPS = 10;
@@ -160,10 +162,10 @@ public:
     // inspector, shown and hidden by the two toggles.
     static constexpr size_t GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY = 1000;
     void togglePanels(bool layers, bool properties, bool animated);
-    // Whether the colour picker is among the screen's children.
-    [[nodiscard]] bool isColorPickerShown() const;
-    // The layer list hidden and the properties shown, then the right toolbar refreshed.
-    void showToolInspector();
+    // ToolScreen: whether the colour picker is among the screen's children; the layer list
+    // hidden and the properties shown, then the right toolbar refreshed.
+    [[nodiscard]] bool isColorPickerShown() const override;
+    void showToolInspector() override;
     [[nodiscard]] bool canShowLayersContainer() const;
     [[nodiscard]] bool canShowPropertiesContainer() const;
     [[nodiscard]] SlidingState layersContainerSlidingState() const;
