@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pemlark {
 
@@ -59,7 +61,7 @@ public:
     std::optional<std::string> getTitle(LibraryViewController& library) override;
     std::shared_ptr<AnimationEditor> getEditor(LibraryViewController& library) override;
     std::shared_ptr<ui::ViewController> getViewController() override;
-    bool allowsEditing(LibraryViewController& library) override { return false; }
+    bool allowsEditing(LibraryViewController&) override { return false; }
     std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) override;
     void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
                      const std::vector<GUID>& folders) override;

@@ -247,6 +247,9 @@ public:
     // The clip's scenes, over the editor screen.
     void openScenesPopover();
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
+    // The loop's start and end fields and its mode; without the editor an empty controller of
+    // the same size.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeLoopSettingsPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
