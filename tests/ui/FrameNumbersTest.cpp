@@ -4,6 +4,7 @@
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -202,6 +203,48 @@ TEST(FrameRuler, ScrubsSnapToTheFirstCandidateInReachAndLoopBandsSpanTheirFrames
         << "from frame 1 to the clip's last";
     EXPECT_EQ(rulerFrameAtX(41, 1, 20), 3);
     EXPECT_EQ(rulerFrameAtX(0, 1, 20), 0);
+}
+
+TEST(FrameRuler, MarkersInViewAndTheOneWhoseCommentReachesIn) {
+    EXPECT_EQ(markerLabelWidthInFrames("abc", 10), 4);  // ceil(33 / 10)
+    EXPECT_EQ(markerLabelWidthInFrames("", 10), 0);
+    EXPECT_EQ(markerLabelWidthInFrames("\xc3\xa9t\xc3\xa9", 11), 3) << "characters, not bytes";
+    EXPECT_EQ(rulerVisibleFrames(0, 200, 9, 20), (std::pair<int64_t, int64_t>{1, 10}));
+    EXPECT_EQ(rulerVisibleFrames(409, 200, 9, 20), (std::pair<int64_t, int64_t>{21, 31}));
+    const std::vector<RulerMarker> sorted = {
+        {0, 2, 2, 6},    // its comment reaches frame 8
+        {3, 5, 5, 1},
+        {1, 12, 20, 2},
+        {2, 40, 40, 0},
+    };
+    struct Case {
+        int64_t first, last;
+        std::vector<size_t> run;
+    };
+    const Case cases[] = {
+        {1, 10, {0, 1}},       // the first two in view
+        {6, 15, {1, 2}},       // the one before the run joins: 5 + 1 >= 6
+        {7, 15, {2}},          // 5 + 1 < 7: it does not
+        {41, 60, {}},          // nothing in view and the last one's comment does not reach
+        {40, 60, {3}},
+        {8, 11, {3}},          // none in view: only the last marker is asked (2 + 6 would reach 8)
+    };
+    for (const Case& c : cases) EXPECT_EQ(visibleMarkerRun(sorted, c.first, c.last), c.run) << c.first << "..." << c.last;
+    // Frame 5 single at 20 points, inset 9 (1 and the markers' 8): the pennant's view at 81.
+    auto l = layoutMarkerView(5, 5, 10, 20, 9, 18);
+    EXPECT_EQ(l.frame.origin.x, 81);
+    EXPECT_TRUE(l.single);
+    EXPECT_EQ(l.labelWidth, 20) << "never less than a frame";
+    l = layoutMarkerView(10, 14, std::nullopt, 20, 9, 0);
+    EXPECT_EQ(l.frame.size.width, 5 * 20 + 8);
+    EXPECT_FALSE(l.labelCentred);
+    l = layoutMarkerView(5, 5, 7, 20, 9, 300);
+    EXPECT_EQ(l.labelWidth, 40) << "no wider than the frames to the next marker";
+    l = layoutMarkerView(5, 5, std::nullopt, 20, 9, 300);
+    EXPECT_EQ(l.labelWidth, 300) << "the text's width without a next marker";
+    const auto bracket = rangeMarkerOutline(100);
+    EXPECT_EQ(bracket[3].point, (graphics::Point{108, 16})) << "the right leg";
+    EXPECT_EQ(bracket[6].point, (graphics::Point{8, 16})) << "the left leg on the first frame's edge";
 }
 
 // --- Over a real editor ---------------------------------------------------------------------------
@@ -434,6 +477,62 @@ TEST_F(FrameRulerTest, TheCursorPopoverSetsAndClearsTheLoopAndAddsAndDeletesMark
     button("timeline/playCursor/marker")->onPress();
     ASSERT_EQ(clip().data.markers.size(), 2u);
     EXPECT_EQ(clip().data.markers[1].comment, "c") << "the first marker holding the frame goes";
+}
+
+TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 400}});
+    TimelineViewController& t = show();
+    clip().data.markers = {{5, 5, "a", std::nullopt, false}, {10, 14, "walk cycle", RGBColor(1, 0, 0), false},
+                           {300, 300, "far", std::nullopt, false}};
+    settle();
+    setFrameWidth(20);
+    FrameNumbersView& r = ruler();
+    EXPECT_TRUE(t.isShowingFrameMarkers);
+    ASSERT_EQ(r.activeFrameMarkers().size(), 2u) << "only the markers in view";
+    const auto& pennant = *r.activeFrameMarkers().at(0);
+    EXPECT_EQ(pennant.frame().origin.x, r.contentLeftInset() + 80 - 8);
+    EXPECT_EQ(r.activeFrameMarkers().at(1)->frame().size.width, 108);
+    EXPECT_EQ(*r.activeFrameMarkers().at(1)->shapeLayer()->fillColor(), (graphics::Color{1, 0, 0, 1}));
+    EXPECT_EQ(*pennant.shapeLayer()->fillColor(), themeCGColor(theme::colors().accent_2)) << "no colour: the theme's";
+    EXPECT_EQ(r.cells()[0]->frame().origin.y, 20) << "the cells sit below the marker area";
+
+    // Scrolling to the far marker swaps the views through the pool.
+    r.scrollView()->setContentOffset({20 * 290, 0});
+    ASSERT_EQ(r.activeFrameMarkers().size(), 1u);
+    EXPECT_TRUE(r.activeFrameMarkers().contains(2));
+    EXPECT_EQ(r.activeFrameMarkers().at(2)->label()->text(), "far");
+    EXPECT_EQ(r.pooledMarkerViews(), 1u);
+    r.scrollView()->setContentOffset({0, 0});
+
+    // A tap on a marker asks for its editor.
+    r.tapAt(r.convertFromView(graphics::Point{pennant.frame().origin.x + 8, 8}, r.scrollView().get()));
+    ASSERT_TRUE(r.lastMarkerInfoRequest);
+    EXPECT_EQ(r.lastMarkerInfoRequest->markerIndex, 0);
+
+    // No markers left: no views.
+    clip().data.markers.clear();
+    settle();
+    EXPECT_TRUE(r.activeFrameMarkers().empty());
+    EXPECT_FALSE(t.isShowingFrameMarkers);
+}
+
+TEST_F(FrameRulerTest, PicturesOfTheRulerWithLoopAndMarkers) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 120}});
+    TimelineViewController& t = show(900);
+    clip().data.markers = {{3, 3, "key", RGBColor(0.9f, 0.3f, 0.2f), false},
+                           {8, 14, "walk cycle", std::nullopt, false},
+                           {60, 60, "hit", RGBColor(0.2f, 0.6f, 0.9f), false}};
+    PerClipEditState s = editor().perClipEditState();
+    s.loop = {6, 18, true};
+    editor().setPerClipEditState(s);
+    editor().setCurrentFrame(11);
+    setFrameWidth(20);
+    ASSERT_TRUE(t.isShowingFrameMarkers);
+    picture("timeline-ruler-wide-light", Theme::light);
+    setFrameWidth(0.5);
+    picture("timeline-ruler-seconds-dark", Theme::dark);
 }
 
 }  // namespace

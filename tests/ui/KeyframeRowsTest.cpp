@@ -15,13 +15,19 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/timeline/FrameNumbersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
@@ -385,6 +391,54 @@ TEST_F(KeyframeRowsTest, RandomDragsKeepEachChannelInOrderAndUndoRestoresIt) {
             EXPECT_EQ(test::storedClipRecords(clip()), before) << "one undo restores the keyframes";
         }
     }
+}
+
+// The saved clip, read by sqlite3 and python3's json: a keyframe dragged two frames in "pos" (no
+// "x" or "y" written) and a marker added from the cursor popover.
+TEST_F(KeyframeRowsTest, TheSavedClipHoldsTheDraggedKeyframesAndTheMarkers) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    open();
+    auto a = addGroup("A");
+    setKeyframes(*a, "pos", {0, 4, 9});
+    editor().editState().selectedAnimationLayer = GUID("A");
+    editor().setCurrentFrame(3);
+    TimelineViewController& t = show(20);
+    const auto va = rowsOf("A");
+    ASSERT_TRUE(va);
+    {
+        KeyframeDrag drag(*va, history(), {cellAt(*va, {GUID("A"), plainChannel("pos")}, 1)}, 0);
+        drag.hover(20 * 6 + 3);
+        drag.cancel();
+    }
+    const auto ruler = t.frameNumbersView.lock();
+    ASSERT_TRUE(ruler);
+    auto popover = ruler->makeLoopPopover();
+    popover->sourceView = ruler->playCursor();
+    pemlark::present(t, popover, false);
+    window->update();
+    auto* marker = dynamic_cast<Button*>(find("timeline/playCursor/marker"));
+    ASSERT_TRUE(marker);
+    marker->onPress();
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+    const std::filesystem::path clipFile =
+        ProjectManager::projectFolderPath(project->id()) / "Animations" / (clip().id().text() + ".fmanim");
+    std::string out;
+    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                                 " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') FROM animationClip;\"",
+                             &out),
+              0);
+    EXPECT_EQ(out, "3-3\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "layer = json.loads(db.execute(\"SELECT data FROM layers WHERE id = 'A'\").fetchone()[0])\n"
+        "k = layer['K']\n"
+        "channels = dict(zip(k[0::2], k[1::2]))\n"
+        "print(channels['pos']['f'], 'x' in channels, 'y' in channels)\n";
+    out.clear();
+    ASSERT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(clipFile.string()), &out), 0)
+        << out;
+    EXPECT_EQ(out, "[0, 6, 9] False False\n");
 }
 
 }  // namespace

@@ -181,4 +181,71 @@ std::optional<graphics::Rect> loopBandFrame(bool enabled, std::optional<int64_t>
     return graphics::Rect{{x, markerAreaHeight}, {std::max(width, 0.0), rulerHeight}};
 }
 
+int64_t markerLabelWidthInFrames(std::string_view comment, double zoomWidth) {
+    int64_t characters = 0;
+    for (const char c : comment) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return int64_t(std::min(std::ceil(11.0 * double(characters) / usableWidth(zoomWidth)), 1e15));
+}
+
+std::optional<std::pair<int64_t, int64_t>> rulerVisibleFrames(double contentOffsetX, double width, double contentLeftInset,
+                                                              double zoomWidth) {
+    const double w = usableWidth(zoomWidth);
+    const double first = std::floor((contentOffsetX - contentLeftInset) / w);
+    const double last = std::floor((contentOffsetX + width - contentLeftInset) / w);
+    if (!std::isfinite(first) || !std::isfinite(last) || first > std::max(last, 0.0)) return std::nullopt;
+    return std::pair<int64_t, int64_t>{int64_t(std::clamp(std::max(first, 0.0), 0.0, 1e15)) + 1,
+                                       int64_t(std::clamp(std::max(last, 0.0), 0.0, 1e15)) + 1};
+}
+
+std::vector<size_t> visibleMarkerRun(std::span<const RulerMarker> sorted, int64_t first, int64_t last) {
+    const auto meets = [&](const RulerMarker& m) { return m.endFrame >= first && m.startFrame <= last; };
+    const auto reaches = [&](size_t k) {
+        return k < sorted.size() && sorted[k].startFrame + sorted[k].labelFrames >= first;
+    };
+    std::vector<size_t> run;
+    size_t k = 0;
+    while (k < sorted.size() && !meets(sorted[k])) ++k;
+    if (k < sorted.size()) {
+        if (k > 0 && reaches(k - 1)) run.push_back(k - 1);
+        for (; k < sorted.size() && meets(sorted[k]); ++k) run.push_back(k);
+    } else if (!sorted.empty() && reaches(sorted.size() - 1)) {
+        run.push_back(sorted.size() - 1);
+    }
+    return run;
+}
+
+std::optional<double> markerLabelLimit(int64_t startFrame, std::optional<int64_t> nextStart, double widthPerFrame) {
+    if (!nextStart) return std::nullopt;
+    return double(*nextStart - startFrame) * widthPerFrame;
+}
+
+MarkerViewLayout layoutMarkerView(int64_t startFrame, int64_t endFrame, std::optional<int64_t> nextStart,
+                                  double widthPerFrame, double leftInset, double fitWidth) {
+    const double w = widthPerFrame;
+    const double m = double(startFrame - 1) * w;
+    const double span = double(endFrame - startFrame + 1) * w;
+    MarkerViewLayout out;
+    out.single = startFrame == endFrame;
+    if (out.single) {
+        const std::optional<double> limit = markerLabelLimit(startFrame, nextStart, w);
+        out.labelWidth = std::max(w, limit ? std::min(*limit, fitWidth) : fitWidth);
+        out.labelCentred = true;
+    } else {
+        out.labelWidth = span;
+        out.labelCentred = false;
+    }
+    const double width = std::max(std::max(span, out.labelWidth) + 8, 20.0);
+    out.frame = {{m + leftInset - 8, 0}, {width, 20}};
+    return out;
+}
+
+std::vector<PlayCursorCorner> singleFrameMarkerOutline() {
+    return {{{0, 0}, 3}, {{16, 0}, 3}, {{16, 7}, 1}, {{8, 16}, 1}, {{0, 7}, 1}};
+}
+
+std::vector<PlayCursorCorner> rangeMarkerOutline(double p) {
+    return {{{0, 0}, 3}, {{p + 16, 0}, 3}, {{p + 16, 7}, 1}, {{p + 8, 16}, 1},
+            {{p + 8, 3}, 1}, {{8, 3}, 1},    {{8, 16}, 1},      {{0, 7}, 1}};
+}
+
 }  // namespace pemlark::timeline

@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pemlark::timeline {
@@ -132,5 +134,38 @@ struct CursorSnappingContext {
                                                           std::optional<int64_t> end, int64_t lastFrameOfClip,
                                                           double contentLeftInset, double widthPerFrame,
                                                           double markerAreaHeight, double rulerHeight);
+
+// --- Frame markers -----------------------------------------------------------------------------
+
+// ceil(11 x characters / W): the frames a marker's comment covers.
+[[nodiscard]] int64_t markerLabelWidthInFrames(std::string_view comment, double zoomWidth);
+// The frames first...last (from 1) the ruler shows; none when nothing of the content is in view.
+[[nodiscard]] std::optional<std::pair<int64_t, int64_t>> rulerVisibleFrames(double contentOffsetX, double width,
+                                                                           double contentLeftInset, double zoomWidth);
+struct RulerMarker {
+    int64_t index = 0;  // in the clip's list
+    int64_t startFrame = 1, endFrame = 1;
+    int64_t labelFrames = 0;  // markerLabelWidthInFrames of its comment
+};
+// The markers shown for the visible frames, as positions in `sorted` (by start): the run of
+// markers meeting first...last, with the one before it when its comment reaches into view; with
+// no marker in view, the last one when its comment reaches in.
+[[nodiscard]] std::vector<size_t> visibleMarkerRun(std::span<const RulerMarker> sorted, int64_t first, int64_t last);
+
+struct MarkerViewLayout {
+    graphics::Rect frame;   // in the ruler's scroll content
+    double labelWidth = 0;
+    bool single = true;
+    bool labelCentred = true;
+    bool operator==(const MarkerViewLayout&) const = default;
+};
+// fitWidth: the width the comment needs within the limit (the next marker's distance).
+[[nodiscard]] MarkerViewLayout layoutMarkerView(int64_t startFrame, int64_t endFrame, std::optional<int64_t> nextStart,
+                                                double widthPerFrame, double leftInset, double fitWidth);
+// The label's width limit for a single-frame marker: up to the next marker; none: unbounded.
+[[nodiscard]] std::optional<double> markerLabelLimit(int64_t startFrame, std::optional<int64_t> nextStart, double widthPerFrame);
+// The outlines with their corner radii: a 16-point pennant, and a bracket of parameter p.
+[[nodiscard]] std::vector<PlayCursorCorner> singleFrameMarkerOutline();
+[[nodiscard]] std::vector<PlayCursorCorner> rangeMarkerOutline(double p);
 
 }  // namespace pemlark::timeline

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 namespace pemlark {
 
@@ -118,7 +119,11 @@ protected:
                 const int64_t frame = e ? e->currentFrame() : 1;
                 const auto index = int64_t(self->mValues.markers.size());
                 if (e) editMarker(*e, {FrameMarker{frame, frame, "", std::nullopt, false}, index});
-                if (ruler) ruler->refreshCells();
+                if (ruler) {
+                    ruler->refreshCells();
+                    if (const auto it = ruler->activeFrameMarkers().find(index); it != ruler->activeFrameMarkers().end())
+                        ruler->openMarkerInfo(*it->second, false);
+                }
             } else if (e) {
                 editMarker(*e, {std::nullopt, *marker});
             }
@@ -268,6 +273,93 @@ void PlayCursor::layoutSubviews() {
     if (frameNumber >= 0) setFrameNumber(frameNumber);
 }
 
+// --- FrameMarkerView ------------------------------------------------------------------------------
+
+namespace {
+
+graphics::Path outlinePath(const std::vector<timeline::PlayCursorCorner>& corners) {
+    Path path;
+    Path::Subpath sub;
+    sub.closed = true;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        sub.controlPoints.push_back({{float(corners[i].point.x), float(corners[i].point.y)}, {}, {}});
+        if (corners[i].radius > 0) path.cornerRadius[{0, int64_t(i)}] = float(corners[i].radius);
+    }
+    path.subpaths.push_back(std::move(sub));
+    VectorPath vector;
+    PathLayer::calculateVectorPathWithCornerRadius(path, 0, 1, vector);
+    return vector.toCGPath();
+}
+
+const graphics::Path& singleFrameMarkerPath() {
+    static const graphics::Path path = outlinePath(timeline::singleFrameMarkerOutline());
+    return path;
+}
+
+}  // namespace
+
+FrameMarkerView::FrameMarkerView() : ui::View(graphics::Rect{{0, 0}, {20, 20}}) {
+    mLabelBox = std::make_shared<ui::View>(graphics::Rect{{8, 2}, {20, 17}});
+    mLabelBox->layer().setCornerRadius(3);
+    mLabelBox->layer().setBorderWidth(1);
+    mLabelBox->setUserInteractionEnabled(false);
+    mLabel = std::make_shared<ui::Label>();
+    mLabel->setFont(theme::sized(theme::fontPrimaryMedium(), 14));
+    mLabel->setNumberOfLines(1);
+    mLabel->setLineBreakMode(ui::LineBreakMode::byCharWrapping);
+    mLabel->setUserInteractionEnabled(false);
+    mShapeView = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {16, 16}});
+    mShapeView->setUserInteractionEnabled(false);
+    mShape = std::make_shared<ui::ShapeLayer>();
+    mShape->setLineWidth(1);
+    setAccessibilityIdentifier("timeline.frameMarker");
+}
+
+std::shared_ptr<FrameMarkerView> FrameMarkerView::make() {
+    auto view = std::make_shared<FrameMarkerView>();
+    view->addSubview(view->mLabelBox);
+    view->mLabelBox->addSubview(view->mLabel);
+    view->addSubview(view->mShapeView);
+    view->mShapeView->layer().addSublayer(view->mShape);
+    view->refreshTheme();
+    TimelineViewController::observeThemeChanges(view, view->mObservations);
+    return view;
+}
+
+void FrameMarkerView::configure(int64_t index, const FrameMarker& m, const std::optional<FrameMarker>& next,
+                                double widthPerFrame, double leftInset) {
+    marker = m;
+    markerIndex = index;
+    if (mLabel->text() != m.comment) mLabel->setText(m.comment);
+    const std::optional<double> limit =
+        timeline::markerLabelLimit(m.startFrame, next ? std::optional<int64_t>(next->startFrame) : std::nullopt, widthPerFrame);
+    // The label's insets: 8 left, 6 right.
+    const double fit = m.comment.empty() ? 14 : mLabel->sizeThatFits({limit.value_or(1e6), 20}).width + 14;
+    const timeline::MarkerViewLayout l = timeline::layoutMarkerView(
+        m.startFrame, m.endFrame, next ? std::optional<int64_t>(next->startFrame) : std::nullopt, widthPerFrame, leftInset,
+        limit ? std::min(fit, *limit) : fit);
+    setFrame(l.frame);
+    mShape->setPath(l.single ? singleFrameMarkerPath() : outlinePath(timeline::rangeMarkerOutline(l.frame.size.width - 8)));
+    mShape->setFrame({{0, 0}, {16, 16}});
+    mShapeView->setFrame({{0, 0}, {16, 16}});
+    mLabelBox->setFrame({{8, 2}, {l.labelWidth, 18}});
+    mLabel->setTextAlignment(l.labelCentred ? ui::TextAlignment::center : ui::TextAlignment::left);
+    mLabel->setFrame({{8, 0}, {std::max(l.labelWidth - 14, 0.0), 18}});
+    refreshTheme();
+}
+
+void FrameMarkerView::refreshTheme() {
+    const auto& c = theme::colors();
+    mLabelBox->setBackgroundColor(c.foreground.withAlphaComponent(0.8));
+    mLabelBox->layer().setBorderColor(themeCGColor(c.background_2));
+    mLabel->setTextColor(c.background_1);
+    if (!marker) return;
+    const graphics::Color fill = marker->color ? graphics::Color{marker->color->r(), marker->color->g(), marker->color->b(), 1}
+                                               : themeCGColor(c.accent_2);
+    mShape->setFillColor(fill);
+    mShape->setStrokeColor(themeCGColor(c.background_2));
+}
+
 // --- FrameNumbersView ---------------------------------------------------------------------------
 
 std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<HistoryManager>& history) {
@@ -281,7 +373,7 @@ std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<
     const std::weak_ptr<FrameNumbersView> weak = view;
     view->mScrollView->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(view));
     view->mScrollView->onDidScroll = [weak] {
-        if (const auto ruler = weak.lock()) (void)ruler;  // the markers follow in their own step
+        if (const auto ruler = weak.lock()) ruler->refreshMarkers(true);
     };
     view->mPlayCursor->frameNumbersView = weak;
 
@@ -430,7 +522,71 @@ void FrameNumbersView::refreshCells() {
     updateLoopHighlight();
     layoutCells();
     for (const auto& cell : mCells) cell->refresh();
+    refreshMarkers(false);
     updatePlayCursor();
+}
+
+void FrameNumbersView::refreshMarkers(bool onlyConfigureNew) {
+    const auto e = editor();
+    if (!mScrollView || !e) return;
+    const std::vector<FrameMarker>& markers = e->currentClip()->data.markers;
+    if (markers.empty()) {
+        for (auto& [index, view] : mActiveMarkers) {
+            view->removeFromSuperview();
+            mMarkerPool.push_back(view);
+        }
+        mActiveMarkers.clear();
+        return;
+    }
+    const double w = zoomWidth();
+    const double b = contentLeftInset();
+    std::vector<timeline::RulerMarker> sorted;
+    sorted.reserve(markers.size());
+    for (size_t i = 0; i < markers.size(); ++i)
+        sorted.push_back({int64_t(i), markers[i].startFrame, markers[i].endFrame,
+                          timeline::markerLabelWidthInFrames(markers[i].comment, w)});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.startFrame < y.startFrame; });
+    const auto frames = timeline::rulerVisibleFrames(mScrollView->contentOffset().x, mScrollView->bounds().size.width, b, w);
+    if (!frames) return;
+    const std::vector<size_t> run = timeline::visibleMarkerRun(sorted, frames->first, frames->second);
+    std::unordered_set<int64_t> shown;
+    for (const size_t k : run) shown.insert(sorted[k].index);
+    for (auto it = mActiveMarkers.begin(); it != mActiveMarkers.end();) {
+        if (shown.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromSuperview();
+        mMarkerPool.push_back(it->second);
+        it = mActiveMarkers.erase(it);
+    }
+    for (const int64_t index : shown) {
+        if (mActiveMarkers.contains(index)) continue;
+        std::shared_ptr<FrameMarkerView> view;
+        if (mMarkerPool.empty()) {
+            view = FrameMarkerView::make();
+        } else {
+            view = mMarkerPool.back();
+            mMarkerPool.pop_back();
+        }
+        view->markerIndex = -1;
+        mScrollView->addSubview(view);
+        mActiveMarkers[index] = view;
+    }
+    for (const size_t k : run) {
+        const auto& view = mActiveMarkers[sorted[k].index];
+        mScrollView->bringSubviewToFront(*view);
+        if (!onlyConfigureNew || view->markerIndex == -1) {
+            const std::optional<FrameMarker> next =
+                k + 1 < sorted.size() ? std::optional<FrameMarker>(markers[size_t(sorted[k + 1].index)]) : std::nullopt;
+            view->configure(sorted[k].index, markers[size_t(sorted[k].index)], next, w, b);
+        }
+    }
+}
+
+void FrameNumbersView::openMarkerInfo(FrameMarkerView& view, bool focusTextField) {
+    if (!timeline.lock() || !mScrollView) return;
+    lastMarkerInfoRequest = MarkerInfoRequest{view.markerIndex, focusTextField};
 }
 
 void FrameNumbersView::layoutScrollView() {
@@ -600,6 +756,13 @@ void FrameNumbersView::tapAt(graphics::Point pointInRuler) {
         return;
     }
     const graphics::Point inScroll = convertToView(pointInRuler, mScrollView.get());
+    for (const auto& [index, view] : mActiveMarkers) {
+        const graphics::Point inMarker = mScrollView->convertToView(inScroll, view.get());
+        if (rectContains(view->bounds(), inMarker)) {
+            openMarkerInfo(*view, false);
+            return;
+        }
+    }
     const int64_t frame = timeline::rulerFrameAtX(inScroll.x, contentLeftInset(), widthPerFrame);
     const auto d = delegate.lock();
     const auto e = d ? d->rulerEditor() : nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/model/values/FrameMarker.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "engine/ui/timeline/FrameNumbersGeometry.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace pemlark {
@@ -79,6 +81,30 @@ private:
     int64_t mPathBuilds = 0;
 };
 
+// A frame marker in the ruler's marker area: a pennant at a single frame or a bracket over a
+// range, its comment beside it. Pooled by the ruler.
+class FrameMarkerView final : public ui::View, public ThemeRefreshing {
+public:
+    static std::shared_ptr<FrameMarkerView> make();
+    FrameMarkerView();
+
+    int64_t markerIndex = -1;
+    std::optional<FrameMarker> marker;
+    [[nodiscard]] const std::shared_ptr<ui::ShapeLayer>& shapeLayer() const { return mShape; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& label() const { return mLabel; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& labelBox() const { return mLabelBox; }
+
+    void configure(int64_t index, const FrameMarker& m, const std::optional<FrameMarker>& next, double widthPerFrame,
+                   double leftInset);
+    void refreshTheme() override;
+
+private:
+    std::shared_ptr<ui::View> mLabelBox, mShapeView;
+    std::shared_ptr<ui::Label> mLabel;
+    std::shared_ptr<ui::ShapeLayer> mShape;
+    AutoremovedObservers mObservations;
+};
+
 class FrameNumbersView final : public ui::View, public ui::ScrollViewDelegate, public ThemeRefreshing {
 public:
     // The ruler with its views and gestures.
@@ -130,6 +156,22 @@ public:
     void updateLoopHighlight();
     [[nodiscard]] std::shared_ptr<Popover> makeLoopPopover();
 
+    // --- Markers ----------------------------------------------------------------------------------
+    // Views for the markers in (or whose comment reaches into) the visible frames; onlyConfigureNew:
+    // configure only views just put on screen.
+    void refreshMarkers(bool onlyConfigureNew);
+    [[nodiscard]] const std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>>& activeFrameMarkers() const {
+        return mActiveMarkers;
+    }
+    [[nodiscard]] size_t pooledMarkerViews() const { return mMarkerPool.size(); }
+    // Opens the marker's editor; until it exists the request is kept here.
+    void openMarkerInfo(FrameMarkerView& view, bool focusTextField);
+    struct MarkerInfoRequest {
+        int64_t markerIndex = -1;
+        bool focusTextField = false;
+    };
+    std::optional<MarkerInfoRequest> lastMarkerInfoRequest;
+
     void tapped(TapGestureRecognizer& rec);
     // A tap at a point of the ruler, as the tap recogniser ends there.
     void tapAt(graphics::Point pointInRuler);
@@ -153,6 +195,8 @@ private:
     std::shared_ptr<TapGestureRecognizer> mTap;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mPanDelegate, mTapDelegate;
     std::vector<std::shared_ptr<FrameNumberCell>> mCells;
+    std::vector<std::shared_ptr<FrameMarkerView>> mMarkerPool;
+    std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>> mActiveMarkers;
     double mLeftContentInset = 1;
     double mScrollViewLeft = 0;
     int64_t mRefreshCount = 0;

@@ -39,9 +39,11 @@ void KeyframeCell::setUp() {
     options.pressScale = 0.8;
     auto [content, press] = AnimatedPressView::wrap<ui::View>(options);
     mContent = content;
-    press->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mPress = press;
+    // Frames, not constraints: a row holds many cells and they come and go while scrolling.
+    press->setTranslatesAutoresizingMaskIntoConstraints(true);
+    content->setTranslatesAutoresizingMaskIntoConstraints(true);
     addSubview(press);
-    ui::fill(std::static_pointer_cast<ui::View>(shared_from_this()), press);
     mDiamond = std::make_shared<ui::View>();
     mDiamond->setUserInteractionEnabled(false);
     mDiamond->layer().setCornerRadius(3);
@@ -55,8 +57,11 @@ void KeyframeCell::setUp() {
 
 void KeyframeCell::layoutSubviews() {
     CollectionViewProCell::layoutSubviews();
-    if (!mDiamond || !mContent) return;
-    const graphics::Size size = mContent->bounds().size;
+    if (!mDiamond || !mContent || !mPress) return;
+    const graphics::Rect b{{0, 0}, bounds().size};
+    if (mPress->frame() != b) mPress->setFrame(b);
+    if (mContent->frame() != b) mContent->setFrame(b);
+    const graphics::Size size = b.size;
     const double side = KeyframeRowsMetrics::DIAMOND_SIDE;
     mDiamond->setTransform(graphics::AffineTransform::identity);
     mDiamond->setFrame({{(size.width - side) / 2, (size.height - side) / 2}, {side, side}});
@@ -110,11 +115,14 @@ std::shared_ptr<PropertyHighlightView> PropertyHighlightView::make() {
     view->setUserInteractionEnabled(false);
     view->highlight = std::make_shared<ui::View>();
     view->highlight->layer().setCornerRadius(4);
-    view->highlight->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->highlight->setUserInteractionEnabled(false);
     view->addSubview(view->highlight);
-    ui::fill(std::static_pointer_cast<ui::View>(view), view->highlight);
     return view;
+}
+
+void PropertyHighlightView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (highlight) highlight->setFrame({{0, 0}, bounds().size});
 }
 
 // --- LayerKeyframesView ----------------------------------------------------------------------------
@@ -146,9 +154,7 @@ void LayerKeyframesView::makeCollectionView() {
     const auto self = std::static_pointer_cast<LayerKeyframesView>(shared_from_this());
     auto view = CollectionViewPro::make(bounds(), std::make_unique<KeyframesFlowLayout>(self),
                                         std::make_unique<CollectionFadeAnimation>());
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(view);
-    ui::fill(std::static_pointer_cast<ui::View>(self), view);
     view->registerCell<KeyframeCell>("cell");
     view->dataSource = std::static_pointer_cast<CollectionViewProDataSource>(self);
     view->delegate = std::static_pointer_cast<CollectionViewProDelegate>(self);
@@ -183,8 +189,14 @@ void LayerKeyframesView::deselectAll() {
     }
 }
 
+void LayerKeyframesView::layoutSubviews() {
+    CollectionViewProSupplementaryCell::layoutSubviews();
+    if (mCollectionView && mCollectionView->frame() != bounds()) mCollectionView->setFrame(bounds());
+}
+
 void LayerKeyframesView::refresh() {
     if (!mCollectionView) makeCollectionView();
+    if (mCollectionView->frame() != bounds()) mCollectionView->setFrame(bounds());
     if (const auto t = timeline.lock()) mCollectionView->collectionViewForAutoScroll = t->layerContentsCollectionView;
     mCollectionView->reloadData(false);
     for (const auto& band : mSelectedHighlights) {

@@ -45,7 +45,7 @@ public:
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
 private:
-    std::shared_ptr<ui::View> mContent, mDiamond;
+    std::shared_ptr<ui::View> mPress, mContent, mDiamond;
     bool mSelected = false;
     AutoremovedObservers mObservations;
 };
@@ -64,6 +64,7 @@ class PropertyHighlightView final : public ui::View {
 public:
     static std::shared_ptr<PropertyHighlightView> make();
     std::shared_ptr<ui::View> highlight;
+    void layoutSubviews() override;
 };
 
 class LayerKeyframesView : public CollectionViewProSupplementaryCell,
@@ -84,6 +85,7 @@ public:
 
     // Rows, highlights and the keyframe selection from the timeline's keyframe state.
     void refresh() override;
+    void layoutSubviews() override;
     // Selects the keyframes inside the rectangle (in this view's coordinates) and the rows it spans.
     virtual void selectKeyframesIn(graphics::Rect rect);
     // The frame width and display the rows use.
