@@ -168,7 +168,9 @@ TEST(ColorPalette, RefusesDamagedFiles) {
         auto palette = decodeText(c.text);
         (void)testing::internal::GetCapturedStdout();
         ASSERT_FALSE(palette);
-        if (c.code != ErrorCode::invalid) EXPECT_EQ(palette.error().code, c.code);
+        if (c.code != ErrorCode::invalid) {
+            EXPECT_EQ(palette.error().code, c.code);
+        }
         std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(c.text.data()),
                                      reinterpret_cast<const std::byte*>(c.text.data()) + c.text.size());
         ColorPaletteLoader loader;

@@ -11,6 +11,7 @@
 #include "engine/render/DrawingGuideSettings.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
 

@@ -17,6 +17,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "platform/ui/ImageView.hpp"
 
 #include <gtest/gtest.h>
 
