@@ -5,6 +5,7 @@
 // values (non-numbers refused, the loop count truncated and saturated).
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
