@@ -16,13 +16,21 @@
 #include "engine/tools/crop/CropTool.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -435,6 +443,189 @@ TEST_F(CropApplicationTest, ScaledLayersPivotsAndMeshPointsKeepToTheirPixels) {
 
     crop(IntRect(0, 0, 100, 80));
     EXPECT_EQ(mesh->controlPoints, (std::vector<Float2>{{1, 1}, {30, 5}})) << "a crop at the origin moves no point";
+}
+
+// Random projects of three scenes: pixel layers (some sharing a texture across scenes, some scaled),
+// squares in translated groups, a transform hierarchy. Every kept pixel of every scene renders the
+// same after the crop; undo gives back every stored record and texture byte, redo the crop.
+class CropPropertyTest : public CropApplicationTest {
+protected:
+    struct Frames {
+        std::map<std::string, std::vector<uint32_t>> pixels;
+        std::map<std::string, Int2> sizes;
+    };
+    Frames renderScenes() {
+        Frames f;
+        const GUID current = clip().id();
+        for (const AnimationClipHandle& h : project->scenes()) {
+            open(h);
+            f.pixels[h.id.text()] = renderClipFrame(*engine, editor(), 1);
+            f.sizes[h.id.text()] = Int2{clip().resolution.width, clip().resolution.height};
+        }
+        open(AnimationClipHandle{current});
+        return f;
+    }
+    static std::vector<uint32_t> cut(const std::vector<uint32_t>& frame, Int2 size, IntRect r) {
+        std::vector<uint32_t> out;
+        for (int64_t y = r.origin.y; y < r.origin.y + r.size.y; ++y)
+            for (int64_t x = r.origin.x; x < r.origin.x + r.size.x; ++x) out.push_back(frame[size_t(y * size.x + x)]);
+        return out;
+    }
+    void buildRandomProject(std::mt19937& rng) {
+        const auto scenes = addScenes({"scene 2", "scene 3"});
+        std::vector<std::shared_ptr<AnimationClip>> all{editor().currentClip(), scenes[0], scenes[1]};
+        const auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+        std::vector<std::shared_ptr<PixelLayer>> firstScenePixels;
+        for (size_t k = 0; k < all.size(); ++k) {
+            AnimationClip& c = *all[k];
+            const std::string tag = "s" + std::to_string(k);
+            auto timeline = k == 0 ? std::static_pointer_cast<StandardAnimationLayer>(c.layers[GUID("paint")])
+                                   : addTimelineLayer(c, tag + " paint", {{1, 4}});
+            auto d = c.getDrawing(timeline->drawings[0]);
+            const int64_t pixelLayers = pick(1, 3);
+            for (int64_t i = 0; i < pixelLayers; ++i) {
+                auto layer = std::make_shared<PixelLayer>(GUID(tag + " px " + std::to_string(i)));
+                d->add(*layer);
+                c.layers.add(layer);
+                c.markLayerAsAdded(layer->id());
+                layer->transform.position = Float2{float(pick(-8, 8)), float(pick(-8, 8))};
+                if (pick(0, 3) == 0) layer->transform.scale = {2, 2};
+                layer->transform.autoUpdatePivot = pick(0, 1) == 1;
+                if (k > 0 && !firstScenePixels.empty() && pick(0, 2) == 0) {
+                    const auto& source = firstScenePixels[size_t(pick(0, int64_t(firstScenePixels.size()) - 1))];
+                    resources().addSharedOwner(*textureOf(*source), source->owner(), layer->owner());
+                } else {
+                    const IntRect area(pick(-20, 100), pick(-20, 80), pick(4, 60), pick(4, 50));
+                    const uint32_t seed = uint32_t(pick(1, 1000));
+                    resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
+                                               std::nullopt, layer->owner());
+                }
+                if (k == 0) firstScenePixels.push_back(layer);
+            }
+            // Squares in a translated group.
+            auto square = addSquare(c, *d, tag + " square", Rect{{float(pick(0, 60)), float(pick(0, 40))}, {16, 12}});
+            auto g = std::make_shared<GroupLayer>(GUID(tag + " group"));
+            std::erase(d->layers, square->id());
+            square->parentGroupId = g->id();
+            g->children = {square->id()};
+            g->transform.position = Float2{float(pick(-10, 10)), float(pick(-10, 10))};
+            d->add(*g);
+            c.layers.add(g);
+            c.markLayerAsAdded(g->id());
+            // A transform hierarchy of two top-level transform layers.
+            auto parent = std::make_shared<TransformLayer>(GUID(tag + " parent"));
+            parent->transform.position = Float2{float(pick(0, 40)), float(pick(0, 40))};
+            auto child = std::make_shared<TransformLayer>(GUID(tag + " child"));
+            child->transform.position = Float2{float(pick(0, 10)), float(pick(0, 10))};
+            for (const auto& l : {parent, child}) {
+                c.layers.add(l);
+                c.data.animationLayerOrder.push_back(l->id());
+                c.markLayerAsAdded(l->id());
+            }
+            c.data.transformHierarchy.add(parent->id(), nullptr, 0);
+            c.data.transformHierarchy.add(child->id(), &parent->id(), 0);
+            c.refreshFlags.allAreDirty = true;
+        }
+    }
+};
+
+TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        closeScreen();
+        makeScreen();
+        open();
+        drawing = clip().drawings[GUID("paint.1")];
+        buildRandomProject(rng);
+        const Resolution old = clip().resolution;
+        const auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+        const IntRect rect(pick(0, 40), pick(0, 30), 0, 0);
+        const IntRect r(rect.origin, Int2{pick(8, old.width - rect.origin.x), pick(8, old.height - rect.origin.y)});
+        const Frames before = renderScenes();
+        const Snapshot start = snapshot();
+        crop(r);
+        const Frames after = renderScenes();
+        for (const auto& [id, frame] : after.pixels) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(after.sizes.at(id), r.size);
+            // Layers drawn at twice their size resample their texture at places a float apart:
+            // their pixels may differ in the last bit of a channel.
+            const std::vector<uint32_t> expected = cut(before.pixels.at(id), before.sizes.at(id), r);
+            int64_t differing = 0;
+            std::string first;
+            for (size_t i = 0; i < frame.size(); ++i) {
+                int worst = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((frame[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+                if (worst > 2 && differing++ == 0)
+                    first = std::to_string(int64_t(i) % r.size.x) + ", " + std::to_string(int64_t(i) / r.size.x);
+            }
+            EXPECT_EQ(differing, 0) << "kept pixels render the same; the first differing at " << first << " of crop "
+                                    << r.description();
+        }
+        const Snapshot end = snapshot();
+        editor().editor()->undo();
+        EXPECT_EQ(snapshot(), start);
+        editor().editor()->redo();
+        EXPECT_EQ(snapshot(), end);
+        EXPECT_EQ(renderScenes().pixels, after.pixels);
+        // Teardown of the seed's project: the next seed starts on a fresh one.
+        editor().editor()->undo();
+        for (const AnimationClipHandle& h : std::vector(project->scenes().begin() + 1, project->scenes().end()))
+            resources().remove(h);
+        project->setScenes({project->scenes()[0]});
+        history().reset();
+    }
+}
+
+// Checked from outside: ImageMagick cuts the frame rendered before the crop to what the frame
+// rendered after it shows, and python3's sqlite3 reads the new size from every cropped clip's file.
+TEST_F(CropPropertyTest, ImageMagickAndSqliteSeeTheCrop) {
+    if (runShell("command -v convert") != 0 || runShell("command -v compare") != 0 || runShell("command -v python3") != 0)
+        GTEST_SKIP() << "needs ImageMagick's convert and compare and python3";
+    std::mt19937 rng(7);
+    buildRandomProject(rng);
+    const IntRect r(12, 9, 70, 50);
+    const pemlark::testing::TempDirectory dir;
+    const auto frame = [&](const std::string& name) {
+        const std::vector<uint32_t> pixels = renderClipFrame(*engine, editor(), 1);
+        writeFramePam(dir.path() / (name + ".pam"), std::as_bytes(std::span(pixels)),
+                      Int2{clip().resolution.width, clip().resolution.height});
+        return dir.path() / (name + ".pam");
+    };
+    const auto before = frame("before");
+    crop(r);
+    const auto after = frame("after");
+    const auto cutPath = dir.path() / "cut.pam";
+    ASSERT_EQ(runShell("convert " + shellQuoted(before.string()) + " -crop 70x50+12+9 +repage " +
+                       shellQuoted(cutPath.string())),
+              0);
+    std::string printed;
+    const int status = runShell("compare -metric AE " + shellQuoted(cutPath.string()) + " " +
+                                    shellQuoted(after.string()) + " null:",
+                                &printed);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(std::strtod(printed.c_str(), nullptr), 0.0) << "differing pixels: " << printed;
+
+    // The crop saved every scene: each clip's file holds the new size.
+    size_t clipFiles = 0;
+    for (const auto& database : testkit::databasesBelow(librarytest::testRoot())) {
+        std::string out;
+        const std::string script =
+            "import json, sqlite3, sys\n"
+            "db = sqlite3.connect(sys.argv[1])\n"
+            "names = [r[0] for r in db.execute(\"SELECT name FROM sqlite_master WHERE type='table'\")]\n"
+            "if 'animationClip' in names:\n"
+            "    for (data,) in db.execute('SELECT data FROM animationClip'):\n"
+            "        re = json.loads(bytes(data))['re']\n"
+            "        print('%dx%d' % (re['w'], re['h']))\n";
+        ASSERT_EQ(runShell("python3 -c " + shellQuoted(script) + " " + shellQuoted(database.string()), &out), 0) << out;
+        if (out.empty()) continue;
+        ++clipFiles;
+        EXPECT_EQ(out, "70x50\n") << database.string();
+    }
+    EXPECT_EQ(clipFiles, 3u) << "three scenes were saved";
 }
 
 }  // namespace

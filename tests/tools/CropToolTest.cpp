@@ -9,7 +9,11 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/tools/crop/CropTool.hpp"
 #include "engine/tools/crop/CropToolEditAction.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "platform/dispatch/MainTask.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,65 @@ TEST_F(CropToolFixture, ADragIsOneStepAndLeavingTheToolRemovesTheSteps) {
 
     // Coming back picks the whole canvas again, whatever was chosen.
     EXPECT_EQ(choose().getCrop(), whole());
+}
+
+TEST_F(CropToolFixture, ApplyingDoesNothingForTheWholeCanvasOrAnEmptySide) {
+    CropTool& tool = choose();
+    const Resolution r = clip().resolution;
+    for (const Crop& crop : {whole(), cropOf(0, 0, 0, 100), cropOf(5, 5, 40, -1)}) {
+        SCOPED_TRACE(crop.cropRect.description());
+        tool.setCrop(crop);
+        const size_t steps = history().undoStack().size();
+        bool finished = false;
+        tool.applyCrop([&] { finished = true; });
+        wait(0.5);
+        EXPECT_FALSE(tool.currentCropTask());
+        EXPECT_FALSE(finished) << "nothing was started";
+        EXPECT_EQ(history().undoStack().size(), steps) << "no step is removed or added";
+        EXPECT_EQ(clip().resolution, r);
+        EXPECT_TRUE(screen->editContext->savingEnabled);
+    }
+}
+
+TEST_F(CropToolFixture, ApplyingRemovesTheRegionStepsThenCropsBehindTheProgressScreen) {
+    CropTool& tool = choose();
+    // The inspector's fields set one value each; the size is limited as the gizmo's is.
+    const auto& groups = tool.inspectorControls();
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups[0].controls.size(), 3u);
+    EXPECT_EQ(groups[0].controls[0].id(), GUID("crop_origin"));
+    EXPECT_EQ(groups[1].controls[0].id(), GUID("crop_apply"));
+    const auto* originField = groups[0].controls[0].as<DualInputControl<int64_t>>();
+    const auto* sizeField = groups[0].controls[1].as<DualInputControl<int64_t>>();
+    ASSERT_TRUE(originField && sizeField);
+    const auto& origin = *originField;
+    const auto& size = *sizeField;
+    origin.onLeftValueChange(16);
+    origin.onRightValueChange(8);
+    size.onLeftValueChange(64);
+    size.onRightValueChange(5000);
+    EXPECT_EQ(tool.getCrop(), cropOf(16, 8, 64, 4096));
+    EXPECT_EQ(size.rightValue(), 4096);
+    size.onRightValueChange(40);
+    EXPECT_EQ(cropSteps(), 5u);
+
+    // The progress screen is presented on the editor's screen, the crop runs behind it.
+    const std::shared_ptr<ui::ViewController> host = std::static_pointer_cast<ui::ViewController>(ed().viewController());
+    ASSERT_TRUE(host);
+    bool finished = false;
+    tool.applyCrop([&] { finished = true; });
+    EXPECT_EQ(cropSteps(), 0u) << "the region steps leave the history first";
+    EXPECT_TRUE(tool.currentCropTask());
+    tool.applyCrop();  // a second press while it runs does nothing
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 600)) << "the crop and the screen's transitions end";
+    EXPECT_FALSE(tool.currentCropTask());
+    EXPECT_FALSE(host->presentedViewController()) << "the progress screen is gone";
+    EXPECT_EQ(screen->editor->currentClip()->resolution, (Resolution{64, 40}));
+    EXPECT_EQ(project->resolution(), (Resolution{64, 40}));
+    EXPECT_TRUE(screen->editContext->savingEnabled);
+    ASSERT_FALSE(history().undoStack().empty());
+    EXPECT_EQ(lastStepName(), "action.crop");
+    EXPECT_EQ(cropSteps(), 0u);
 }
 
 }  // namespace

@@ -9,12 +9,17 @@
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/render/DrawingGuideSettings.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 

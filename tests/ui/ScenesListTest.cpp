@@ -15,6 +15,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 // values (non-numbers refused, the loop count truncated and saturated).
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
@@ -29,6 +30,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"

@@ -159,6 +159,7 @@ dispatch::MainTask CropTool::performCrop(std::shared_ptr<AnimationEditor> animat
 
     run.cropShift = Int2{saturatingNegate(cropRect.origin.x), saturatingNegate(cropRect.origin.y)};
     run.cropShiftF = Float2{float(run.cropShift.x), float(run.cropShift.y)};
+    run.cropRect = cropRect;
     run.newCanvasRect = newCanvasRect;
     run.canvas = canvas;
     run.editContext = editContext;

@@ -36,6 +36,7 @@
 #include "engine/render/TargetNodes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +173,24 @@ void shiftMeshPoints(BaseLayer& effect, Editor& editor, Float2 d) {
     if (changed) editor.edit("", effect, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
 }
 
+// What the new canvas shows of the layer's space once its content has moved: the crop rectangle
+// taken into the layer's space at its evaluation frame, moved with the content. A layer placed
+// without rotation or scale sees the new canvas itself. A layer whose transform is keyed moves over
+// time, so every part of its content may show at some frame: it keeps all of it.
+IntRect visiblePart(const CropRun& run, const PixelLayer& layer, const LayerEvaluation& e, const IntRect& shifted) {
+    if (TransformChannels::hasTransformKeyframes(layer.keyframes)) return shifted;
+    const AffineTransform& m = e.localToWorld;
+    if (m.a * m.d - m.b * m.c == 0) return shifted;
+    const AffineTransform toLayer = m.inverted();
+    const Float2 o{float(run.cropRect.origin.x), float(run.cropRect.origin.y)};
+    const Float2 size{float(run.cropRect.size.x), float(run.cropRect.size.y)};
+    const std::array<Float2, 4> corners{toLayer * o, toLayer * Float2{o.x + size.x, o.y}, toLayer * (o + size),
+                                        toLayer * Float2{o.x, o.y + size.y}};
+    const std::optional<IntRect> inLayer = IntRect::tryContaining(Rect::aabbOf(corners));
+    if (!inLayer) return shifted;
+    return IntRect(saturatingAdd(inLayer->origin, run.cropShift), inLayer->size);
+}
+
 }  // namespace
 
 void cropPixelLayer(CropRun& run, AnimationClip& clip, PixelLayer& layer, const SharedTexture& texture) {
@@ -188,7 +207,7 @@ void cropPixelLayer(CropRun& run, AnimationClip& clip, PixelLayer& layer, const 
                                     return o.type == Owner::OwnerType::layer && run.pixelLayerIds.contains(o.layer);
                                 });
         const IntRect shifted(saturatingAdd(area.origin, run.cropShift), area.size);
-        IntRect kept = shifted.intersect(run.newCanvasRect);
+        IntRect kept = shifted.intersect(visiblePart(run, layer, e, shifted));
         if (isEmpty(kept)) kept = IntRect::zero;
 
         std::shared_ptr<Texture> old;

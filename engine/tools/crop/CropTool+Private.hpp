@@ -26,6 +26,7 @@ namespace crop {
 struct CropRun {
     Int2 cropShift;   // the crop origin negated
     Float2 cropShiftF;
+    IntRect cropRect;  // in the old canvas
     IntRect newCanvasRect;
     std::shared_ptr<Canvas> canvas;
     std::shared_ptr<ProjectEditContext> editContext;
