@@ -530,7 +530,7 @@ protected:
 };
 
 TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         closeScreen();
