@@ -11,6 +11,8 @@
 #include "platform/text/FontRegistry.hpp"
 
 #include <string>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace pemlark {
@@ -35,17 +37,21 @@ AssetImportResult Import::importFont(const std::filesystem::path& url, Animation
     Result<std::string> name = FileIO::fileNameForId(url.filename().string());
     if (!name) return fail("its name cannot name a file in the fonts folder");
     if (text::FontRegistry::facesInFile(url).empty()) return fail("it holds no readable font");
+    // The file itself, not a link to it: the folder keeps its own copy of the bytes.
+    std::error_code ec;
+    const std::filesystem::path source = std::filesystem::canonical(url, ec);
+    if (ec) return fail(ec.message());
     const std::filesystem::path& folder = FileIO::fontsDir();
     const std::filesystem::path destination = folder / *name;
     if (FileIO::fileExists(destination)) {
-        if (sameBytes(url, destination)) return result;
+        if (sameBytes(source, destination)) return result;
         return fail("a different font file named " + *name + " is already imported");
     }
     if (Status made = FileIO::createDirectory(folder); !made) return fail(made.error().message);
     // Staged under a name the folder's scan skips, synced, then moved in without replacing: a kill
     // never leaves a half-copied font under the real name.
     const std::filesystem::path staging = folder / ("." + *name + "." + newUUIDString() + ".part");
-    if (Status copied = fs::copyItem(url, staging, true); !copied) {
+    if (Status copied = fs::copyItem(source, staging, true); !copied) {
         (void)fs::removeItem(staging);
         return fail(copied.error().message);
     }

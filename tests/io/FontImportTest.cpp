@@ -88,6 +88,15 @@ TEST_F(FontImport, APickedFontJoinsTheFontsFolderAndTheEditorRefreshes) {
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"Picked Mono.TTF", "serif.otf"}));
 }
 
+TEST_F(FontImport, APickedLinkJoinsAsTheFileItLinksTo) {
+    const std::filesystem::path link = picks.path() / "linked.ttf";
+    std::filesystem::create_symlink(DEJAVU_MONO, link);
+    EXPECT_FALSE(import(link).error);
+    const std::filesystem::path stored = FileIO::fontsDir() / "linked.ttf";
+    EXPECT_FALSE(std::filesystem::is_symlink(stored));
+    EXPECT_EQ(bytesOf(stored), bytesOf(DEJAVU_MONO));
+}
+
 TEST_F(FontImport, ADifferentFileUnderATakenNameIsRefusedAndTheFirstKept) {
     ASSERT_FALSE(import(picked(DEJAVU_MONO, "mine.ttf")).error);
     editor().editor()->refresh();

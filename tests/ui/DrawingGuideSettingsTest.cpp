@@ -9,6 +9,7 @@
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/render/DrawingGuideSettings.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 

@@ -207,6 +207,22 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     EXPECT_TRUE(symbol->clip.id.text().starts_with(stored.front().id().text() + "/"));
     ASSERT_EQ(history().undoStack().size(), stepsBefore + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.insert_symbol");
+
+    // Recorded turned a quarter: the clip takes the upright size.
+    const std::filesystem::path portrait = temp.path() / "portrait.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -i " + test::shellQuoted(movie.string()) +
+                             " -c copy -metadata:s:v:0 rotate=90 " + test::shellQuoted(portrait.string())),
+              0);
+    const AssetImportResult turned = Import::importFile(portrait, *engine, &animationEditor(),
+                                                        EditorViewController::dropImportOptions(), nullptr);
+    ASSERT_FALSE(turned.error);
+    ASSERT_TRUE(turned.id);
+    const auto upright = std::dynamic_pointer_cast<VideoClip>(
+        manager->tryGetAndCapture(std::make_shared<VideoClipHandle>(*turned.id), false));
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->resolution().width, 48);
+    EXPECT_EQ(upright->resolution().height, 64);
+    manager->release(*upright);
 }
 
 TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {

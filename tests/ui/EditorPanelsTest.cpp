@@ -4,7 +4,11 @@
 // timeline's key.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/editor/commands/Effects.hpp"
+#include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
+#include "engine/ui/properties/LayerPropertiesHost.hpp"
+#include "engine/ui/properties/StyleAndMediaControls.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
@@ -408,6 +412,42 @@ TEST_F(EditorPanelsTest, TheEffectsSectionsPopoverWithNothingToPasteOrRasterizeI
     open();
     const GUID pixel = add(LayerType::pixel);
     EXPECT_FALSE(view().makeEffectActionsPopover(nullptr, pixel, nullptr));
+}
+
+TEST_F(EditorPanelsTest, TheInspectorsEffectRowsAndEffectsSectionOpenTheEditorsEffectPopover) {
+    open();
+    const GUID pixel = add(LayerType::pixel);
+    const auto blur = addEffect(animationEditor(), LayerType::gaussianBlurEffect, *layer(pixel));
+    ASSERT_TRUE(blur);
+    settle(2);
+    ui::View* toolbar = find("editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const std::shared_ptr<ui::View> from = toolbar->shared_from_this();
+    const auto shown = [&] {
+        settle(10);
+        const ui::View* popover = find("editor/effects/actions");
+        return popover && popover->frame().size.height > 0;
+    };
+
+    // An effect row of the inspector finds the screen of its editor.
+    auto* presenter = dynamic_cast<EffectActionsPresenter*>(ed().viewController().get());
+    ASSERT_TRUE(presenter);
+    presenter->presentEffectActionsPopover(blur, pixel, from);
+    ASSERT_TRUE(shown()) << "an effect row's popover";
+    findPopover(screen->view())->dismiss(false);
+    settle(5);
+
+    // The properties' effects section through its host: a layer with effects can rasterize them.
+    struct Host final : LayerPropertiesHost {
+        std::weak_ptr<Editor> editor;
+        [[nodiscard]] std::shared_ptr<Editor> getEditor() const override { return editor.lock(); }
+    };
+    const auto host = std::make_shared<Host>();
+    host->editor = ed().shared_from_this();
+    presentLayerEffectActions(host, from, pixel);
+    ASSERT_TRUE(shown()) << "the effects section's popover";
+    EXPECT_EQ(titles(view().makeEffectActionsPopover(nullptr, pixel, nullptr)),
+              (Titles{{"layer.action.rasterize_effects"}}));
 }
 
 TEST_F(EditorPanelsTest, TheTimelineKeyExpandsAndCollapsesTheTimeline) {

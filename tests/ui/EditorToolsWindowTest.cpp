@@ -2,13 +2,21 @@
 // xdotool as a user would: the fill, selection and path tools chosen from the tool toolbar, a
 // click that fills, an outline drawn and closed by a tap on its start, clicks that draw a path;
 // each one undo step, and Ctrl+Z takes the last one back; then an ellipse chosen from the path
-// tool's mode list and dragged out. Pictures of each step in light and dark.
+// tool's mode list and dragged out; two selected layers dragged together with the transform tool.
+// Pictures of each step in light and dark.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/canvas/Canvas.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
@@ -247,6 +255,78 @@ TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrl
     }
     ASSERT_GT(high.y - low.y, 0);
     EXPECT_NEAR((high.x - low.x) / (high.y - low.y), 90.0 / 128.0, 0.03);
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(EditorToolsWindowTest, XdotoolDragsTwoSelectedLayersTogetherInOneStep) {
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    test::useProgramLook();
+    ASSERT_TRUE(openOnDisplay());
+
+    // Two red squares in the drawing at the current frame, both selected.
+    AnimationEditor& ae = animationEditor();
+    AnimationClip& clip = *ae.currentClip();
+    ProjectEditState& state = ae.editState();
+    ASSERT_TRUE(state.selectedAnimationLayer);
+    const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*state.selectedAnimationLayer]);
+    ASSERT_TRUE(timeline);
+    std::shared_ptr<AnimationDrawing> drawing = ae.exposedDrawing(*timeline, state.currentFrame);
+    if (!drawing) drawing = ae.addDrawingAtCurrentFrame(timeline->id(), nullptr);
+    ASSERT_TRUE(drawing);
+    std::vector<std::shared_ptr<VectorLayer>> squares;
+    for (const Rect& r : {Rect(200, 150, 80, 60), Rect(340, 240, 60, 60)}) {
+        auto layer = std::make_shared<VectorLayer>(GUID("square" + std::to_string(squares.size())));
+        Path p;
+        p.subpaths.push_back({{{r.origin, {}, {}},
+                               {r.origin + Float2{r.size.x, 0}, {}, {}},
+                               {r.origin + r.size, {}, {}},
+                               {r.origin + Float2{0, r.size.y}, {}, {}}},
+                              true});
+        VectorLayerShape shape;
+        shape.path = std::move(p);
+        shape.fill = Fill::color({1, 0, 0, 1});
+        layer->shapes.push_back(std::move(shape));
+        drawing->add(*layer);
+        clip.layers.add(layer);
+        clip.markLayerAsAdded(layer->id());
+        squares.push_back(layer);
+    }
+    clip.markDrawingAsUpdated(drawing->id());
+    state.selectedDrawingLayer = squares[0]->id();
+    state.secondarySelectedDrawingLayers = {squares[1]->id()};
+    ed().setSelectedLayer(squares[0]->id());
+    ed().snappingEnabled = false;
+    choose("pointer");
+    turn(10);
+    ASSERT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::transform);
+    const auto& tool = dynamic_cast<TransformTool&>(*ed().activeTool());
+    ASSERT_TRUE(tool.currentSubTool());
+    ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::multiLayer);
+    picture("7-two-layers");
+
+    // From the box's centre, between the squares and away from its handles, 60 by 40 points.
+    Canvas& canvas = *ed().canvas();
+    const auto toWindow = [&](Float2 world) {
+        const Float2 s = canvas.canvasToScreen() * (canvas.worldToCanvas() * world);
+        return canvas.view()->convertToView(graphics::Point{s.x, s.y}, nullptr);
+    };
+    const graphics::Point from = toWindow({300, 225});
+    const graphics::Point to{from.x + 60, from.y + 40};
+    const size_t before = steps();
+    drag({from, {from.x + 3, from.y + 2}, to});
+    turn(10);
+    picture("8-two-layers-moved");
+    EXPECT_EQ(steps(), before + 1) << "one step for both";
+    EXPECT_EQ(lastStep(), "action.layer_transform");
+    const Float2 moved = squares[0]->transform.position;
+    EXPECT_GT(moved.x, 1);
+    EXPECT_GT(moved.y, 1);
+    EXPECT_EQ(squares[1]->transform.position, moved) << "both moved by one delta";
+    EXPECT_EQ(squares[0]->transform.scale, (Float2{1, 1})) << "moved, not scaled";
+    ctrlZ();
+    EXPECT_EQ(steps(), before);
+    for (const auto& square : squares) EXPECT_EQ(square->transform.position, (Float2{0, 0})) << "Ctrl+Z takes both back";
     window->setRootViewController(nullptr);
 }
 

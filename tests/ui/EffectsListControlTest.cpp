@@ -12,6 +12,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/ui/inspector/EffectsListControlCell.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -179,6 +180,40 @@ TEST_F(EffectsList, DraggingTheTopEffectDownIsOneUndoStep) {
     row->layersViewMove(*row->effectList(), {LayersViewMoveItem{GUID("A"), std::nullopt, std::nullopt, 0}});
     EXPECT_FALSE(path->effects);
     EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(EffectsList, DropsOfTheListLandWhereTheRowWasDropped) {
+    using Intent = CollectionViewDropIntent;
+    const auto row = show();
+    ASSERT_TRUE(row);
+    LayersView& list = *row->effectList();
+    struct Case {
+        const char* what;
+        const char* dragged;
+        const char* onto;
+        Intent intent;
+        std::vector<GUID> result;
+    };
+    const Case cases[] = {
+        {"the top one below the second", "A", "B", Intent::insertAfter, {GUID("B"), GUID("A"), GUID("C")}},
+        {"the bottom one above the second", "C", "B", Intent::insertAt, {GUID("A"), GUID("C"), GUID("B")}},
+        {"the top one below the last", "A", "C", Intent::insertAfter, {GUID("B"), GUID("C"), GUID("A")}},
+        {"the bottom one above the first", "C", "A", Intent::insertAt, {GUID("C"), GUID("A"), GUID("B")}},
+    };
+    for (const Case& c : cases) {
+        path->effects = std::vector<GUID>{GUID("A"), GUID("B"), GUID("C")};
+        row->refresh();
+        host->update();
+        const auto cell = list.collectionView()->cell(GUID(c.dragged));
+        ASSERT_TRUE(cell) << c.what;
+        const std::vector<std::shared_ptr<CollectionDragItem>> items{std::make_shared<CollectionDragItem>(
+            GUID(c.dragged), cell->indexPath, cell->bounds().size, true,
+            list.collectionViewProDragDataFor(*list.collectionView(), *cell, {}))};
+        const size_t before = steps();
+        row->layersViewMove(list, list.moveItemsForDrop(items, GUID(c.onto), c.intent));
+        EXPECT_EQ(effects(), c.result) << c.what;
+        EXPECT_EQ(steps(), before + 1) << c.what;
+    }
 }
 
 TEST_F(EffectsList, MovesAreAppliedToTheReversedListClampedAndOnlyForItsOwnIds) {

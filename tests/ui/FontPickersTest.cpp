@@ -2,9 +2,15 @@
 // fc-list with "System Font" once, faces against fc-list's styles, the system font's 18 labels, a
 // fallback font shown by its stand-in's family, each choice one named undo step with the pivot
 // re-fitted, and a batch of picked font files showing one error alert however many fail.
+#include "InspectorTestSupport.hpp"
 #include "LayerPanelTestSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/ui/inspector/DropDownControlCell.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "engine/core/Font.hpp"
 #include "engine/io/Import.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
@@ -182,6 +188,47 @@ TEST_F(FontPickers, ABatchOfPickedFontsShowsOneErrorAlertAndImportsTheGoodOnes) 
     EXPECT_TRUE(batch.errorShown);
     EXPECT_FALSE(batch.notesShown);
     EXPECT_EQ(alerts, 1);
+}
+
+TEST_F(FontPickers, TheListsArePicturedInLightAndDark) {
+    test::useProgramLook();
+    pemlark::testing::TempDirectory temp;
+    const WeakLayerPropertiesHost weak = weakHost();
+    const GUID layer = id();
+    const DropdownControl typeface{.id = GUID("typeface"), .label = "Typeface",
+                                   .current = [weak, layer] { return typefaceText(weak, layer); },
+                                   .onChange = [weak, layer](const DropdownControl::Item& i, const DropdownControl::DropdownContext&) {
+                                       applyTypeface(weak, i, layer);
+                                   },
+                                   .options = typefaceOptions()};
+    const DropdownControl style{.id = GUID("style"), .label = "Style",
+                                .current = [weak, layer] { return fontWeightText(weak, layer); },
+                                .onChange = [weak, layer](const DropdownControl::Item& i, const DropdownControl::DropdownContext&) {
+                                    applyFontWeight(weak, i, layer);
+                                },
+                                .dynamicOptions = [weak, layer] { return fontWeightOptions(weak, layer); }};
+    for (const Theme t : THEME_ALL_CASES) {
+        setCurrentTheme(t);
+        inspectortest::InspectorHost panel(graphics::Size{360, 560}, PropertyInspectorView::Options{}, 1, &clock);
+        panel.screen->editor = editor().editor();
+        panel.window->setOverrideUserInterfaceStyle(uiStyle(t));
+        panel.window->setBackgroundColor(theme::colors().background_2);
+        panel.show({InspectorControlGroup(std::vector<AnyInspectorControl>{typeface, style})});
+        const std::string suffix = t == Theme::dark ? "-dark" : "-light";
+        test::writeWindowPicture(*panel.window, test::pictureFolder(temp.path()), "properties-font-rows" + suffix);
+        for (const char* which : {"typeface", "style"}) {
+            const auto row = panel.cell<DropDownControlCell>(GUID(which));
+            ASSERT_TRUE(row) << which;
+            row->presentDropdown();
+            panel.settle();
+            ASSERT_TRUE(row->presentedDropdown()) << which;
+            test::writeWindowPicture(*panel.window, test::pictureFolder(temp.path()),
+                                     std::string("properties-font-") + which + "-list" + suffix);
+            panel.inspector->navigationController()->popViewController(false);
+            panel.settle();
+        }
+    }
+    setCurrentTheme(Theme::dark);
 }
 
 }  // namespace

@@ -19,9 +19,7 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
-#include "tests/editor/AnimationEditorTestSupport.hpp"
-#include "tests/testkit/MainQueue.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -208,50 +206,9 @@ TEST(FrameRuler, ScrubsSnapToTheFirstCandidateInReachAndLoopBandsSpanTheirFrames
 
 // --- Over a real editor ---------------------------------------------------------------------------
 
-class FrameRulerTest : public test::AnimationEditorFixture {
+class FrameRulerTest : public test::TimelinePanelFixture {
 protected:
-    void TearDown() override {
-        if (window) window->setRootViewController(nullptr);
-        panel.reset();
-        window.reset();
-        dispatch::drainMainQueue();
-        setCurrentTheme(Theme::dark);
-        AnimationEditorFixture::TearDown();
-    }
-
-    // The editor's timeline in an expanded panel at the bottom of a window.
-    TimelineViewController& show(double width = 1280) {
-        auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
-        EXPECT_TRUE(t);
-        timeline = t;
-        window = std::make_shared<ui::Window>(graphics::Size{width, 324}, 1);
-        auto host = std::make_shared<ui::ViewController>();
-        window->setRootViewController(host);
-        SlidingPanelOptions options;
-        options.fixedDimension = 324;
-        options.collapsedMargin = 70;
-        options.slidingDistance = 254;
-        options.slideOutDirection = SlidingDirection::up;
-        panel = SlidingPanelView::add(host->view(), options);
-        t->view()->removeFromSuperview();
-        t->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(t->view());
-        ui::fill(panel, t->view());
-        t->panel = panel;
-        panel->present(false);
-        settle();
-        return *t;
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            window->update();
-            editor().editor()->setNeedsRefresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
-            editor().editor()->refresh();
-            dispatch::drainMainQueue();
-        }
-        wait(0.5);
-        window->update();
-    }
+    TimelineViewController& show(double width = 1280) { return TimelinePanelFixture::show({width, 324}); }
     void setFrameWidth(double width) {
         PerClipEditState s = editor().perClipEditState();
         s.singleFrameWidth = width;
@@ -266,12 +223,7 @@ protected:
                r.scrollView()->frame().origin.x;
     }
     graphics::Point inWindow(graphics::Point inRuler) { return ruler().convertToView(inRuler, nullptr); }
-    ui::View* find(std::string_view id) { return ui::test::findViewByAccessibilityIdentifier(*window, id); }
     Button* button(std::string_view id) { return dynamic_cast<Button*>(find(id)); }
-
-    std::weak_ptr<TimelineViewController> timeline;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<SlidingPanelView> panel;
 };
 
 TEST_F(FrameRulerTest, CellsFollowTheZoomAndTheWidthOfTheRuler) {

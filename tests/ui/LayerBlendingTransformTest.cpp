@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>

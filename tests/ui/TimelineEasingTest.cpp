@@ -30,6 +30,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"

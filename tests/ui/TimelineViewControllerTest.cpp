@@ -16,6 +16,8 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -447,6 +449,44 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     shown.clear();
     wait(0.3);
     EXPECT_TRUE(popoversIn(*timelineWindow).empty());
+}
+
+TEST_F(TimelineViewControllerTest, ALongPressOnTheLoopButtonEditsTheLoopsEndsAndMode) {
+    open();
+    addTimelineLayer(clip(), "walk", {{1, 4}, {9, 30}});
+    show(720);
+    ASSERT_FALSE(editor().perClipEditState().loop.enabled);
+    ui::View& root = *timelineWindow->rootViewController()->view();
+    ui::View* button = ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop");
+    ASSERT_TRUE(button);
+    const graphics::Point at = button->convertToView(graphics::Point{button->bounds().width() / 2, button->bounds().height() / 2}, nullptr);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, at, ui::mediaTime());
+    wait(0.8);
+    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::ended, at, ui::mediaTime());
+    wait(0.3);
+    EXPECT_FALSE(editor().perClipEditState().loop.enabled) << "a long press does not toggle the loop";
+    auto* start = dynamic_cast<LabelledInput<int64_t>*>(ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop.start"));
+    auto* end = dynamic_cast<LabelledInput<int64_t>*>(ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop.end"));
+    auto* mode = dynamic_cast<SegmentedControl<LoopMode>*>(ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop.mode"));
+    ASSERT_TRUE(start && end && mode) << "the loop settings popover";
+    EXPECT_EQ(start->shownText(), "0") << "an open start";
+    EXPECT_EQ(end->shownText(), "30") << "an open end shows the last frame";
+    EXPECT_EQ(mode->selectedIndex(), 0);
+    picture("timeline-loop-settings-light", Theme::light, false);
+
+    // Typed ends enable the loop and keep start before end.
+    EXPECT_EQ(start->commit("10"), "10");
+    Loop loop = editor().perClipEditState().loop;
+    EXPECT_TRUE(loop.enabled);
+    EXPECT_EQ(loop.start, 10);
+    EXPECT_EQ(end->commit("6"), "6");
+    loop = editor().perClipEditState().loop;
+    EXPECT_EQ(loop.end, 6);
+    EXPECT_EQ(loop.start, 6);
+    EXPECT_EQ(start->shownText(), "6");
+    EXPECT_EQ(start->commit("ten"), "6") << "text that is no number changes nothing";
+    mode->onValueChanged(LoopMode::boomerang);
+    EXPECT_EQ(editor().perClipEditState().loop.mode, LoopMode::boomerang);
 }
 
 TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {

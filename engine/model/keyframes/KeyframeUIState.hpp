@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
@@ -25,11 +26,29 @@ struct KeyframeUIState {
         int64_t frame = 0;
         bool operator==(const KeyframeInfo&) const = default;
     };
+    // Frames first...last of the clip, inclusive.
+    struct FrameRange {
+        int64_t first = 1;
+        int64_t last = 1;
+        bool operator==(const FrameRange&) const = default;
+    };
     // The property rows of one animation layer.
     struct KeyframesInLayer {
-        std::vector<KeyframeTrack> visiblePropertiesOrGroups;
-        std::unordered_map<KeyframeTrack, std::string> channelNames;
+        // The layers whose channels the rows show: the effects with a group row, then the content.
+        std::vector<GUID> layers;
+        // Per leaf channel, merged group and layer group row (empty), the keyframes by clip frame.
         std::unordered_map<KeyframeTrack, std::vector<KeyframeInfo>> keyframes;
+        // Top to bottom.
+        std::vector<KeyframeTrack> visiblePropertiesOrGroups;
+        // Where the collected layers' drawings lie; 1...1 when nothing was collected.
+        FrameRange continuitySegmentRange;
+        // Collapsed groups shown, and the shown children of expanded groups with their group.
+        std::unordered_set<KeyframeTrack> propertyGroupsThatCanBeExpanded;
+        std::unordered_set<KeyframeTrack> propertiesThatCanBeCollapsed;
+        std::unordered_map<KeyframeTrack, KeyframeTrack> groupsOfExpandedChannels;
+        // Collapsed groups whose children do not all have the same keyframes.
+        std::unordered_set<KeyframeTrack> groupsWithNonMatchingChildKeyframes;
+        std::unordered_map<KeyframeTrack, std::string> channelNames;
     };
 
     // By animation layer id.
@@ -47,6 +66,12 @@ struct KeyframeUIState {
     // giving itself.
     [[nodiscard]] static std::vector<KeyframeChannel> nonGroupChannels(const KeyframeChannel& channel,
                                                                        const BaseLayer& layer, bool splitPosition);
+    // The children of a channel one level down: "s" gives "sX" and "sY", any other channel what
+    // the layer's getChannelsOrGroupsIn answers (the channel alone when it is no group).
+    [[nodiscard]] static std::vector<KeyframeChannel> channelsOrGroupsInGroup(const KeyframeChannel& channel,
+                                                                              const BaseLayer& layer);
+    // The row name: the layer's own, a transform channel's, else the localised dotted key.
+    [[nodiscard]] static std::string getNameOf(const KeyframeChannel& channel, const BaseLayer& layer);
 };
 
 }  // namespace pemlark

@@ -84,6 +84,7 @@ void TransformableLayerTransformSubTool::endEditing() {
     mLayerId.reset();
     mContentBounds = Rect();
     const std::shared_ptr<TransformTool> t = tool();
+    if (t) hideMotionPath();
     if (!mControlsGizmo || !t) return;
     const std::shared_ptr<TransformGizmo>& gizmo = t->transformGizmo();
     if (gizmo && gizmo->superview()) {
@@ -116,6 +117,8 @@ void TransformableLayerTransformSubTool::refresh(RefreshFlags flags) {
         gizmo->setDelegate(shared_from_this());
         gizmo->refresh();
     }
+    if (shouldShowMotionPath()) showMotionPath();
+    else hideMotionPath();
     mPreviousScalingMode = t->scalingMode;
 }
 

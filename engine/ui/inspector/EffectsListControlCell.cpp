@@ -8,6 +8,7 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -21,6 +22,9 @@
 #include "engine/ui/library/EffectsLibrary.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,13 +37,16 @@ std::shared_ptr<BaseLayer> resolve(const std::shared_ptr<Editor>& editor, const 
     return resolver ? resolver->getLayer(id) : nullptr;
 }
 
-// The host layer's effect ids in stored order; nothing for a gone editor or layer.
+// The host layer's effect ids, last first: flattened bottom to top, the list shows them in stored
+// order (first effect on top), and the list's drops count their places over this reversed order,
+// as the reordering expects. Nothing for a gone editor or layer.
 class EffectsHierarchy final : public Hierarchy {
 public:
     EffectsHierarchy(std::weak_ptr<Editor> editor, GUID layerId) : mEditor(std::move(editor)), mLayerId(std::move(layerId)) {}
     [[nodiscard]] std::vector<GUID> getRootIds() const override {
         const auto layer = resolve(mEditor.lock(), mLayerId);
-        return layer && layer->effects ? *layer->effects : std::vector<GUID>{};
+        if (!layer || !layer->effects) return {};
+        return std::vector<GUID>(layer->effects->rbegin(), layer->effects->rend());
     }
     [[nodiscard]] std::vector<GUID> getChildren(const GUID&) const override { return {}; }
     [[nodiscard]] bool isCollapsed(const GUID&) const override { return false; }
@@ -136,7 +143,7 @@ void EffectsListControlCell::rebuildHierarchy() {
     std::shared_ptr<const Hierarchy> tree;
     if (mControl) tree = std::make_shared<EffectsHierarchy>(mControl->editor, mControl->layerId);
     mHierarchy = std::make_shared<FlattenedHierarchy>(std::move(tree), std::make_shared<FlattenedHierarchyState>(),
-                                                      FlattenedHierarchy::Order::topToBottom, true);
+                                                      FlattenedHierarchy::Order::bottomToTop, true);
 }
 
 std::shared_ptr<Editor> EffectsListControlCell::controlEditor() const {

@@ -21,6 +21,10 @@
 #include "platform/ui/StackView.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <typeinfo>
 #include <unordered_set>
 

@@ -27,10 +27,10 @@ namespace pemlark {
 namespace {
 
 // Below 0 (and not a number) gives 0, above 1 gives 1.
-float unit(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
+float unitOpacity(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
 
 template <class L>
-const LayerProperty<L, BlendMode>& blendModeProperty() {
+const LayerProperty<L, BlendMode>& blendModePropertyOf() {
     if constexpr (std::is_same_v<L, PixelLayer>) return pixelLayerProperties().blendMode;
     else if constexpr (std::is_same_v<L, VectorLayer>) return vectorLayerProperties().blendMode;
     else if constexpr (std::is_same_v<L, TextLayer>) return textLayerProperties().blendMode;
@@ -71,7 +71,7 @@ void setOpacity(const WeakLayerPropertiesHost& host, const ContinuousValue<float
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r || !property) return;
     r.editor->editKeyframe(OPACITY_EDIT_NAME, *r.layer, localFrame(), r.editor->shouldAutoAddKeyframes(), property,
-                           KeyframeSingleValue{unit(value.currentValue)});
+                           KeyframeSingleValue{unitOpacity(value.currentValue)});
 }
 
 template <class L>
@@ -102,7 +102,7 @@ void setStandardLayerOpacity(const WeakLayerPropertiesHost& host, const Continuo
                              const GUID& layerId) {
     const ResolvedLayer<StandardAnimationLayer> r = resolveLayer<StandardAnimationLayer>(host, layerId);
     if (!r) return;
-    r.editor->edit(OPACITY_EDIT_NAME, *r.layer, standardAnimationLayerProperties().opacity, unit(value.currentValue));
+    r.editor->edit(OPACITY_EDIT_NAME, *r.layer, standardAnimationLayerProperties().opacity, unitOpacity(value.currentValue));
 }
 
 template <class L>
@@ -119,7 +119,7 @@ void setBlendMode(const WeakLayerPropertiesHost& host, const DropdownControl::It
     if (!r) return;
     const auto* mode = std::any_cast<BlendMode>(&item.data);
     precondition(mode != nullptr, "a blend-mode option without its mode");
-    r.editor->edit(BLEND_MODE_EDIT_NAME, *r.layer, blendModeProperty<L>(), *mode);
+    r.editor->edit(BLEND_MODE_EDIT_NAME, *r.layer, blendModePropertyOf<L>(), *mode);
 }
 
 DropdownControl makeBlendModeControl(

@@ -22,48 +22,48 @@
 namespace pemlark {
 namespace {
 
-using Index = Path::ControlPointIndex;
+using CornerIndex = Path::ControlPointIndex;
 
-const KeyframeChannel& wholePathChannel() {
+const KeyframeChannel& wholePathRadiusChannel() {
     static const KeyframeChannel channel = KeyframeChannel::channel("lcp");
     return channel;
 }
 
-KeyframeChannel pointChannel(const Index& index) {
+KeyframeChannel pointRadiusChannel(const CornerIndex& index) {
     return KeyframeChannel::indexChannel2("cr", index.subpathIndex, index.pointIndex);
 }
 
 // The selected control points in ascending (subpath, point) order; none without the editors.
-std::vector<Index> selectedPoints(const Editor& editor) {
+std::vector<CornerIndex> selectedCornerPoints(const Editor& editor) {
     const auto animationEditor = editor.animationEditor();
     if (!animationEditor) return {};
     const auto& selected = animationEditor->editState().selectedPathControlPoints;
-    std::vector<Index> out(selected.begin(), selected.end());
+    std::vector<CornerIndex> out(selected.begin(), selected.end());
     std::sort(out.begin(), out.end());
     return out;
 }
 
-float radiusOf(const Path& path, const Index& index) {
+float cornerRadiusOf(const Path& path, const CornerIndex& index) {
     const auto found = path.cornerRadius.find(index);
     return found == path.cornerRadius.end() ? 0.0f : found->second;
 }
 
-bool exists(const Path& path, const Index& index) {
+bool cornerPointExists(const Path& path, const CornerIndex& index) {
     if (index.subpathIndex < 0 || index.pointIndex < 0) return false;
     if (size_t(index.subpathIndex) >= path.subpaths.size()) return false;
     return size_t(index.pointIndex) < path.subpaths[size_t(index.subpathIndex)].controlPoints.size();
 }
 
-std::vector<Index> everyPoint(const Path& path) {
-    std::vector<Index> out;
+std::vector<CornerIndex> everyCornerPoint(const Path& path) {
+    std::vector<CornerIndex> out;
     for (size_t i = 0; i < path.subpaths.size(); ++i)
         for (size_t j = 0; j < path.subpaths[i].controlPoints.size(); ++j) out.push_back({int64_t(i), int64_t(j)});
     return out;
 }
 
-std::optional<Path> wholePathAt(const PathLayer& layer, int64_t frame) {
+std::optional<Path> wholePathValueAt(const PathLayer& layer, int64_t frame) {
     if (!layer.keyframes) return std::nullopt;
-    return layer.keyframes->getTweenedKeyframe<Path>(wholePathChannel(), frame);
+    return layer.keyframes->getTweenedKeyframe<Path>(wholePathRadiusChannel(), frame);
 }
 
 }  // namespace
@@ -71,14 +71,14 @@ std::optional<Path> wholePathAt(const PathLayer& layer, int64_t frame) {
 float cornerRadiusValue(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame) {
     const ResolvedLayer<PathLayer> r = resolveLayer<PathLayer>(host, layerId);
     if (!r) return 0;
-    const std::vector<Index> selected = selectedPoints(*r.editor);
-    const Index index = selected.empty() ? Index{0, 0} : selected.front();
+    const std::vector<CornerIndex> selected = selectedCornerPoints(*r.editor);
+    const CornerIndex index = selected.empty() ? CornerIndex{0, 0} : selected.front();
     const int64_t frame = localFrame();
-    if (const std::optional<Path> whole = wholePathAt(*r.layer, frame)) return radiusOf(*whole, index);
+    if (const std::optional<Path> whole = wholePathValueAt(*r.layer, frame)) return cornerRadiusOf(*whole, index);
     if (r.layer->keyframes)
-        if (const std::optional<float> v = r.layer->keyframes->getTweenedKeyframe<float>(pointChannel(index), frame))
+        if (const std::optional<float> v = r.layer->keyframes->getTweenedKeyframe<float>(pointRadiusChannel(index), frame))
             return *v;
-    return radiusOf(r.layer->path, index);
+    return cornerRadiusOf(r.layer->path, index);
 }
 
 void applyCornerRadius(const WeakLayerPropertiesHost& host, float value, const GUID& layerId,
@@ -91,24 +91,24 @@ void applyCornerRadius(const WeakLayerPropertiesHost& host, float value, const G
     const Path evaluated = animationEditor->currentRenderData().withRenderData<PathLayer::RenderData>(
         layer.id(), [](PathLayer::RenderData& d) { return d.path; });
     const float radius = value >= 0 ? value : 0.0f;
-    const std::vector<Index> selected = selectedPoints(editor);
+    const std::vector<CornerIndex> selected = selectedCornerPoints(editor);
     const bool onlySelected =
         (editor.selectedTool() == ToolType::path || editor.selection().has_value()) && !selected.empty();
     if (const auto history = editor.history()) history->beginEdits();
 
-    if (std::optional<Path> whole = wholePathAt(layer, localFrame())) {
-        for (const Index& index : onlySelected ? selected : everyPoint(*whole))
-            if (exists(*whole, index)) whole->cornerRadius.insert_or_assign(index, radius);
+    if (std::optional<Path> whole = wholePathValueAt(layer, localFrame())) {
+        for (const CornerIndex& index : onlySelected ? selected : everyCornerPoint(*whole))
+            if (cornerPointExists(*whole, index)) whole->cornerRadius.insert_or_assign(index, radius);
         editor.editKeyframe(CORNER_RADIUS_EDIT_NAME, layer, localFrame(), true,
-                            layer.getKeyframePropertyRef(wholePathChannel()), KeyframeSingleValue{std::move(*whole)});
+                            layer.getKeyframePropertyRef(wholePathRadiusChannel()), KeyframeSingleValue{std::move(*whole)});
         endLayerEditGroup(host);
         return;
     }
     const bool autoAdd = editor.shouldAutoAddKeyframes();
-    for (const Index& index : onlySelected ? selected : everyPoint(evaluated)) {
-        if (!exists(evaluated, index)) break;
+    for (const CornerIndex& index : onlySelected ? selected : everyCornerPoint(evaluated)) {
+        if (!cornerPointExists(evaluated, index)) break;
         editor.editKeyframe(CORNER_RADIUS_EDIT_NAME, layer, localFrame(), autoAdd,
-                            layer.getKeyframePropertyRef(pointChannel(index)), KeyframeSingleValue{radius});
+                            layer.getKeyframePropertyRef(pointRadiusChannel(index)), KeyframeSingleValue{radius});
     }
     endLayerEditGroup(host);
 }

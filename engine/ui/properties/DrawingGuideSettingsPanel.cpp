@@ -23,34 +23,34 @@
 namespace pemlark {
 namespace {
 
-using State = GuidesAndRulerState;
+using GuideState = GuidesAndRulerState;
 
-std::shared_ptr<Editor> editorOf(const WeakLayerPropertiesHost& host) {
+std::shared_ptr<Editor> guideEditor(const WeakLayerPropertiesHost& host) {
     const auto h = host.lock();
     return h ? h->getEditor() : nullptr;
 }
 
-std::optional<State> stateOf(const WeakLayerPropertiesHost& host) {
-    const auto editor = editorOf(host);
+std::optional<GuideState> guideState(const WeakLayerPropertiesHost& host) {
+    const auto editor = guideEditor(host);
     return editor ? editor->drawingGuidesState() : std::nullopt;
 }
 
 // Reads the state, changes it when there is one and stores it back whole (an absent state is
 // stored back absent); nothing without the editor.
-void store(const WeakLayerPropertiesHost& host, const std::function<void(State&)>& change) {
-    const auto editor = editorOf(host);
+void storeGuides(const WeakLayerPropertiesHost& host, const std::function<void(GuideState&)>& change) {
+    const auto editor = guideEditor(host);
     if (!editor) return;
-    std::optional<State> state = editor->drawingGuidesState();
+    std::optional<GuideState> state = editor->drawingGuidesState();
     if (state) change(*state);
     editor->setDrawingGuidesState(std::move(state));
 }
 
-void storeSelected(const WeakLayerPropertiesHost& host, const std::function<void(DrawingGuideSettings&)>& change) {
-    store(host, [&](State& s) { s.updateSelectedGuideSettings(change); });
+void storeSelectedGuide(const WeakLayerPropertiesHost& host, const std::function<void(DrawingGuideSettings&)>& change) {
+    storeGuides(host, [&](GuideState& s) { s.updateSelectedGuideSettings(change); });
 }
 
 template <class E, size_t N>
-std::vector<DropdownControl::Group> optionsOf(const char* titleKey, const std::array<E, N>& cases) {
+std::vector<DropdownControl::Group> guideOptions(const char* titleKey, const std::array<E, N>& cases) {
     DropdownControl::Group group;
     group.title = localized(titleKey);
     for (const E c : cases) {
@@ -62,12 +62,12 @@ std::vector<DropdownControl::Group> optionsOf(const char* titleKey, const std::a
     return {std::move(group)};
 }
 
-GUID id(std::string_view text) { return GUID(std::string(text)); }
+GUID guideControlId(std::string_view text) { return GUID(std::string(text)); }
 
-ToggleControl toggle(std::string_view controlId, const char* labelKey, std::function<bool()> current,
+ToggleControl guideToggle(std::string_view controlId, const char* labelKey, std::function<bool()> current,
                      std::function<void(bool)> onChange) {
     ToggleControl t;
-    t.id = id(controlId);
+    t.id = guideControlId(controlId);
     t.label = localized(labelKey);
     t.current = std::move(current);
     t.onChange = std::move(onChange);
@@ -76,11 +76,11 @@ ToggleControl toggle(std::string_view controlId, const char* labelKey, std::func
 }
 
 template <class E>
-DropdownControl dropdown(std::string_view controlId, const char* labelKey,
+DropdownControl guideDropdown(std::string_view controlId, const char* labelKey,
                          const std::vector<DropdownControl::Group>& options, std::function<std::string()> current,
                          std::function<void(E)> onChange) {
     DropdownControl d;
-    d.id = id(controlId);
+    d.id = guideControlId(controlId);
     d.label = localized(labelKey);
     d.options = options;
     d.current = std::move(current);
@@ -93,29 +93,29 @@ DropdownControl dropdown(std::string_view controlId, const char* labelKey,
 }
 
 // A guide colour: shown opaque (black without a state), stored without its alpha.
-ColorControl guideColor(const WeakLayerPropertiesHost& host, std::string_view controlId,
+ColorControl guideColorControl(const WeakLayerPropertiesHost& host, std::string_view controlId,
                         RGBColor DrawingGuideSettings::*member) {
     ColorControl c;
-    c.id = id(controlId);
+    c.id = guideControlId(controlId);
     c.label = localized("property.color");
     c.canSelectAlpha = false;
     c.canSelectGradient = false;
     c.current = [host, member] {
-        const std::optional<State> s = stateOf(host);
+        const std::optional<GuideState> s = guideState(host);
         const RGBColor color = s ? s->getSelectedGuideSettings().*member : RGBColor::black;
         return Fill::color(RGBAColor(color, 1));
     };
     c.onChange = [host, member](const ContinuousValue<Fill>& v) {
         const RGBAColor* chosen = v.currentValue.asColor();
         if (!chosen) return;
-        storeSelected(host, [&](DrawingGuideSettings& g) { g.*member = chosen->rgb; });
+        storeSelectedGuide(host, [&](DrawingGuideSettings& g) { g.*member = chosen->rgb; });
     };
     return c;
 }
 
-ButtonControl button(const char* labelKey, ui::Color background, std::function<void()> onPress) {
+ButtonControl guideButton(const char* labelKey, ui::Color background, std::function<void()> onPress) {
     ButtonControl b;
-    b.id = id("done_editing_drawing_guide_settings");
+    b.id = guideControlId("done_editing_drawing_guide_settings");
     b.label = localized(labelKey);
     b.backgroundColor = background;
     b.tintColor = theme::colors().foreground_90;
@@ -123,20 +123,20 @@ ButtonControl button(const char* labelKey, ui::Color background, std::function<v
     return b;
 }
 
-InspectorControlGroup doneOrCancelGroup(const WeakLayerPropertiesHost& host) {
+InspectorControlGroup guideDoneOrCancelGroup(const WeakLayerPropertiesHost& host) {
     ButtonStackControl stack;
-    stack.id = id("done_or_cancel_editing_drawing_guide_settings");
+    stack.id = guideControlId("done_or_cancel_editing_drawing_guide_settings");
     stack.cellHeight = 34;
     stack.margin = 8;
-    stack.buttons.push_back(button("alert.cancel", theme::colors().foreground_20, [host] {
-        const auto editor = editorOf(host);
+    stack.buttons.push_back(guideButton("alert.cancel", theme::colors().foreground_20, [host] {
+        const auto editor = guideEditor(host);
         if (!editor) return;
-        if (const std::optional<State>& copy = editor->drawingGuidesStateForCancel())
+        if (const std::optional<GuideState>& copy = editor->drawingGuidesStateForCancel())
             editor->setDrawingGuidesState(copy);
         editor->setEditingGuideAndRulerSettings(false);
     }));
-    stack.buttons.push_back(button("alert.done", theme::colors().accent_2, [host] {
-        if (const auto editor = editorOf(host)) editor->setEditingGuideAndRulerSettings(false);
+    stack.buttons.push_back(guideButton("alert.done", theme::colors().accent_2, [host] {
+        if (const auto editor = guideEditor(host)) editor->setEditingGuideAndRulerSettings(false);
     }));
     InspectorControlGroup group({AnyInspectorControl(std::move(stack))});
     group.visibleBackground = false;
@@ -144,7 +144,7 @@ InspectorControlGroup doneOrCancelGroup(const WeakLayerPropertiesHost& host) {
     return group;
 }
 
-std::shared_ptr<const ValueFormat<float>> sizeFormat() {
+std::shared_ptr<const ValueFormat<float>> guideSizeFormat() {
     AbsoluteFloatFormatOptions o;
     o.decimals = 1;
     o.suffix = "px";
@@ -155,175 +155,175 @@ std::shared_ptr<const ValueFormat<float>> sizeFormat() {
 
 const std::vector<DropdownControl::Group>& drawingGuideTypeOptions() {
     using T = DrawingGuideType;
-    static const auto options = optionsOf<T, 6>(
+    static const auto options = guideOptions<T, 6>(
         "guides.type", {T::grid, T::isometric, T::perspective, T::ellipse, T::rectangle, T::symmetry});
     return options;
 }
 const std::vector<DropdownControl::Group>& perspectiveModeOptions() {
     using M = PerspectiveDrawingGuideMode;
     static const auto options =
-        optionsOf<M, 3>("guides.perspective_mode", {M::onePoint, M::twoPoint, M::threePoint});
+        guideOptions<M, 3>("guides.perspective_mode", {M::onePoint, M::twoPoint, M::threePoint});
     return options;
 }
 const std::vector<DropdownControl::Group>& symmetryModeOptions() {
     using M = SymmetryDrawingGuideMode;
-    static const auto options = optionsOf<M, 3>("guides.symmetry_mode", {M::mirror, M::quadrant, M::octagon});
+    static const auto options = guideOptions<M, 3>("guides.symmetry_mode", {M::mirror, M::quadrant, M::octagon});
     return options;
 }
 const std::vector<DropdownControl::Group>& rulerTypeOptions() {
     using R = RulerType;
-    static const auto options = optionsOf<R, 3>("guides.type", {R::line, R::ellipse, R::rectangle});
+    static const auto options = guideOptions<R, 3>("guides.type", {R::line, R::ellipse, R::rectangle});
     return options;
 }
 
 std::optional<InspectorControlGroup> drawingGuideControlGroup(const WeakLayerPropertiesHost& host) {
-    const std::optional<State> state = stateOf(host);
+    const std::optional<GuideState> state = guideState(host);
     const bool enabled = state && state->guidesEnabled;
     const DrawingGuideType type = state ? state->guideType : DrawingGuideType::grid;
     const PerspectiveDrawingGuideMode mode =
         state ? state->getSelectedGuideSettings().perspectiveMode : PerspectiveDrawingGuideMode::onePoint;
-    const auto editor = editorOf(host);
+    const auto editor = guideEditor(host);
     // Fixed when the group is built; the size's change uses it again.
     const int64_t maxSize = editor ? std::min(editor->options().pixelLayerSize.x, editor->options().pixelLayerSize.y) : 0;
 
     return InspectorControlGroup::build(std::nullopt, [&](InspectorControlGroupBuilder& b) {
-        b.add(toggle(
+        b.add(guideToggle(
             "drawing_guides_enabled", "guides.enabled",
             [host] {
-                const std::optional<State> s = stateOf(host);
+                const std::optional<GuideState> s = guideState(host);
                 return s && s->guidesEnabled;
             },
-            [host](bool on) { store(host, [on](State& s) { s.guidesEnabled = on; }); }));
+            [host](bool on) { storeGuides(host, [on](GuideState& s) { s.guidesEnabled = on; }); }));
         if (!enabled) return;
-        b.add(dropdown<DrawingGuideType>(
+        b.add(guideDropdown<DrawingGuideType>(
             "drawing_guide_type", "guides.type", drawingGuideTypeOptions(),
             [host] {
-                const std::optional<State> s = stateOf(host);
+                const std::optional<GuideState> s = guideState(host);
                 return s ? description(s->guideType) : std::string();
             },
-            [host](DrawingGuideType t) { store(host, [t](State& s) { s.guideType = t; }); }));
+            [host](DrawingGuideType t) { storeGuides(host, [t](GuideState& s) { s.guideType = t; }); }));
         if (type == DrawingGuideType::perspective)
-            b.add(dropdown<PerspectiveDrawingGuideMode>(
+            b.add(guideDropdown<PerspectiveDrawingGuideMode>(
                 "drawing_guide_perspective_type", "guides.perspective_mode", perspectiveModeOptions(),
                 [host] {
-                    const std::optional<State> s = stateOf(host);
+                    const std::optional<GuideState> s = guideState(host);
                     return s ? description(s->getSelectedGuideSettings().perspectiveMode) : std::string();
                 },
                 [host](PerspectiveDrawingGuideMode m) {
-                    storeSelected(host, [m](DrawingGuideSettings& g) { g.perspectiveMode = m; });
+                    storeSelectedGuide(host, [m](DrawingGuideSettings& g) { g.perspectiveMode = m; });
                 }));
         if (type == DrawingGuideType::grid || type == DrawingGuideType::isometric) {
             SliderControl size;
-            size.id = id("drawing_guide_size");
+            size.id = guideControlId("drawing_guide_size");
             size.label = localized("guides.size");
             size.min = 1;
             size.max = float(maxSize);
-            size.format = sizeFormat();
+            size.format = guideSizeFormat();
             size.current = [host] {
-                const std::optional<State> s = stateOf(host);
+                const std::optional<GuideState> s = guideState(host);
                 return s ? float(s->getSelectedGuideSettings().size) : 0.0f;
             };
             size.onChange = [host, maxSize](const ContinuousValue<float>& v) {
                 // Within 1...the smaller canvas side, cut to a whole number (not a number gives 1).
                 const float limited = v.currentValue > 1 ? std::min(v.currentValue, float(maxSize)) : 1.0f;
                 const int64_t whole = std::max<int64_t>(1, int64_t(std::trunc(limited)));
-                storeSelected(host, [whole](DrawingGuideSettings& g) { g.size = whole; });
+                storeSelectedGuide(host, [whole](DrawingGuideSettings& g) { g.size = whole; });
             };
             size.disabledIf = [] { return false; };
             b.add(std::move(size));
         }
         if (type == DrawingGuideType::symmetry) {
-            b.add(dropdown<SymmetryDrawingGuideMode>(
+            b.add(guideDropdown<SymmetryDrawingGuideMode>(
                 "drawing_guide_symmetry_mode", "guides.symmetry_mode", symmetryModeOptions(),
                 [host] {
-                    const std::optional<State> s = stateOf(host);
+                    const std::optional<GuideState> s = guideState(host);
                     return s ? description(s->symmetryGuideSettings().symmetryMode) : std::string();
                 },
                 [host](SymmetryDrawingGuideMode m) {
-                    store(host, [m](State& s) { s.settingsOf(DrawingGuideType::symmetry).symmetryMode = m; });
+                    storeGuides(host, [m](GuideState& s) { s.settingsOf(DrawingGuideType::symmetry).symmetryMode = m; });
                 }));
-            b.add(toggle(
+            b.add(guideToggle(
                 "guide_rotational_symmetry", "guides.rotational_symmetry",
                 [host] {
-                    const std::optional<State> s = stateOf(host);
+                    const std::optional<GuideState> s = guideState(host);
                     return s && s->symmetryGuideSettings().rotationSymmetry;
                 },
                 [host](bool on) {
-                    store(host, [on](State& s) { s.settingsOf(DrawingGuideType::symmetry).rotationSymmetry = on; });
+                    storeGuides(host, [on](GuideState& s) { s.settingsOf(DrawingGuideType::symmetry).rotationSymmetry = on; });
                 }));
         }
         SliderControl opacity;
-        opacity.id = id("drawing_guide_opacity");
+        opacity.id = guideControlId("drawing_guide_opacity");
         opacity.label = localized("property.opacity");
         opacity.min = 0;
         opacity.max = 1;
         opacity.format = std::make_shared<PercentageFloatFormat>(0);
         opacity.current = [host] {
-            const std::optional<State> s = stateOf(host);
+            const std::optional<GuideState> s = guideState(host);
             return s ? s->getSelectedGuideSettings().opacity : 0.0f;
         };
         opacity.onChange = [host](const ContinuousValue<float>& v) {
             const float o = v.currentValue > 0 ? std::min(v.currentValue, 1.0f) : 0.0f;
-            storeSelected(host, [o](DrawingGuideSettings& g) { g.opacity = o; });
+            storeSelectedGuide(host, [o](DrawingGuideSettings& g) { g.opacity = o; });
         };
         opacity.disabledIf = [] { return false; };
         b.add(std::move(opacity));
-        b.add(guideColor(host, "drawing_guide_color", &DrawingGuideSettings::color));
+        b.add(guideColorControl(host, "drawing_guide_color", &DrawingGuideSettings::color));
         if (type == DrawingGuideType::perspective && mode != PerspectiveDrawingGuideMode::onePoint)
-            b.add(guideColor(host, "drawing_guide_color_2", &DrawingGuideSettings::color2));
+            b.add(guideColorControl(host, "drawing_guide_color_2", &DrawingGuideSettings::color2));
         if (type == DrawingGuideType::perspective && mode == PerspectiveDrawingGuideMode::threePoint)
-            b.add(guideColor(host, "drawing_guide_color_3", &DrawingGuideSettings::color3));
+            b.add(guideColorControl(host, "drawing_guide_color_3", &DrawingGuideSettings::color3));
         if (type != DrawingGuideType::symmetry)
-            b.add(toggle(
+            b.add(guideToggle(
                 "guide_drawing_assist_enabled", "guides.drawing_assist",
                 [host] {
-                    const std::optional<State> s = stateOf(host);
+                    const std::optional<GuideState> s = guideState(host);
                     return s && s->assistedDrawing;
                 },
-                [host](bool on) { store(host, [on](State& s) { s.assistedDrawing = on; }); }));
+                [host](bool on) { storeGuides(host, [on](GuideState& s) { s.assistedDrawing = on; }); }));
     });
 }
 
 std::optional<InspectorControlGroup> rulerControlGroup(const WeakLayerPropertiesHost& host) {
-    const std::optional<State> state = stateOf(host);
+    const std::optional<GuideState> state = guideState(host);
     const bool on = state && state->rulerEnabled;
     return InspectorControlGroup::build(std::nullopt, [&](InspectorControlGroupBuilder& b) {
-        b.add(toggle(
+        b.add(guideToggle(
             "ruler_enabled", "guides.enabled",
             [host] {
-                const std::optional<State> s = stateOf(host);
+                const std::optional<GuideState> s = guideState(host);
                 return s && s->rulerEnabled;
             },
-            [host](bool enabled) { store(host, [enabled](State& s) { s.rulerEnabled = enabled; }); }));
+            [host](bool enabled) { storeGuides(host, [enabled](GuideState& s) { s.rulerEnabled = enabled; }); }));
         if (!on) return;
-        b.add(dropdown<RulerType>(
+        b.add(guideDropdown<RulerType>(
             "ruler_type", "guides.type", rulerTypeOptions(),
             [host] {
-                const std::optional<State> s = stateOf(host);
+                const std::optional<GuideState> s = guideState(host);
                 return s ? description(s->rulerType) : std::string();
             },
             [host](RulerType t) {
-                const auto editor = editorOf(host);
+                const auto editor = guideEditor(host);
                 if (!editor) return;
                 const Int2 canvas = editor->options().pixelLayerSize;
                 // Three stores, each refreshed: the type, then the ruler recentred and straightened.
-                store(host, [t](State& s) { s.rulerType = t; });
-                store(host, [canvas](State& s) { s.rulerOrigin = {0.5f * float(canvas.x), 0.5f * float(canvas.y)}; });
-                store(host, [](State& s) { s.rulerRotation = 0; });
+                storeGuides(host, [t](GuideState& s) { s.rulerType = t; });
+                storeGuides(host, [canvas](GuideState& s) { s.rulerOrigin = {0.5f * float(canvas.x), 0.5f * float(canvas.y)}; });
+                storeGuides(host, [](GuideState& s) { s.rulerRotation = 0; });
             }));
         ColorControl color;
-        color.id = id("ruler_color");
+        color.id = guideControlId("ruler_color");
         color.label = localized("property.color");
         color.canSelectAlpha = true;
         color.canSelectGradient = false;
         color.current = [host] {
-            const std::optional<State> s = stateOf(host);
+            const std::optional<GuideState> s = guideState(host);
             return Fill::color(s ? s->rulerColor : RGBAColor::black);
         };
         color.onChange = [host](const ContinuousValue<Fill>& v) {
             const RGBAColor* chosen = v.currentValue.asColor();
             if (!chosen) return;
-            store(host, [c = *chosen](State& s) { s.rulerColor = c; });
+            storeGuides(host, [c = *chosen](GuideState& s) { s.rulerColor = c; });
         };
         b.add(std::move(color));
     });
@@ -331,25 +331,25 @@ std::optional<InspectorControlGroup> rulerControlGroup(const WeakLayerProperties
 
 std::optional<InspectorControlGroup> snappingControlGroup(const WeakLayerPropertiesHost& host) {
     return InspectorControlGroup::build(std::nullopt, [&](InspectorControlGroupBuilder& b) {
-        b.add(toggle(
+        b.add(guideToggle(
             "editor_snapping_enabled", "editor.handle_snapping_enabled",
             [host] {
-                const auto editor = editorOf(host);
+                const auto editor = guideEditor(host);
                 return editor && editor->snappingEnabled;
             },
             [host](bool on) {
-                if (const auto editor = editorOf(host)) editor->snappingEnabled = on;
+                if (const auto editor = guideEditor(host)) editor->snappingEnabled = on;
             }));
         ButtonControl reset;
-        reset.id = id("reset_editing_drawing_guide_settings");
+        reset.id = guideControlId("reset_editing_drawing_guide_settings");
         reset.label = localized("editor.reset");
         reset.backgroundColor = theme::colors().foreground_20;
         reset.tintColor = theme::colors().foreground_90;
         reset.onPress = [host] {
-            const auto editor = editorOf(host);
+            const auto editor = guideEditor(host);
             if (!editor || !editor->drawingGuidesState()) return;
             const Int2 canvas = editor->options().pixelLayerSize;
-            store(host, [canvas](State& s) {
+            storeGuides(host, [canvas](GuideState& s) {
                 s.settingsOf(s.guideType) = getDefaultSettings(s.guideType, Float2{float(canvas.x), float(canvas.y)});
             });
             editor->resetRuler();
@@ -364,7 +364,7 @@ std::vector<InspectorControlGroup> showDrawingGuideSettings(const WeakLayerPrope
         return group;
     };
     return InspectorControlGroup::nonEmptyGroups([&](NonEmptyInspectorControlGroupsBuilder& b) {
-        b.add(doneOrCancelGroup(host));
+        b.add(guideDoneOrCancelGroup(host));
         b.add(titled(drawingGuideControlGroup(host), "guides.drawing_guides"));
         b.add(titled(rulerControlGroup(host), "guides.ruler"));
         b.add(snappingControlGroup(host));

@@ -26,6 +26,9 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 namespace pemlark {

@@ -37,26 +37,26 @@ namespace {
 
 // The item's value of an option list that always carries one.
 template <class V>
-const V& itemValue(const DropdownControl::Item& item) {
+const V& optionValue(const DropdownControl::Item& item) {
     const V* value = std::any_cast<V>(&item.data);
     precondition(value != nullptr, "a layer property option without its value");
     return *value;
 }
 
 template <class L, class V>
-std::string valueText(const WeakLayerPropertiesHost& host, const GUID& layerId, const LayerProperty<L, V>& property) {
+std::string enumValueText(const WeakLayerPropertiesHost& host, const GUID& layerId, const LayerProperty<L, V>& property) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     return r ? description(property.get(*r.layer)) : std::string();
 }
 
 // Writes the chosen value as one step, then into the path tool's default style when given.
 template <class L, class V>
-void applyChoice(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId,
+void applyOptionChoice(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId,
                  std::string_view name, const LayerProperty<L, V>& property,
                  void (*intoPathStyle)(PathToolState::PathStyle&, V) = nullptr) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r) return;
-    const V value = itemValue<V>(item);
+    const V value = optionValue<V>(item);
     r.editor->edit(name, *r.layer, property, value);
     if (!intoPathStyle) return;
     const auto tool = std::dynamic_pointer_cast<PathTool>(r.editor->getTool(ToolType::path));
@@ -93,32 +93,32 @@ void applyLoopMode(const WeakLayerPropertiesHost& host, const DropdownControl::I
 }
 
 std::string strokeAlignmentText(const WeakLayerPropertiesHost& host, const GUID& layerId) {
-    return valueText(host, layerId, pathLayerProperties().strokeAlignment);
+    return enumValueText(host, layerId, pathLayerProperties().strokeAlignment);
 }
 std::string capStyleText(const WeakLayerPropertiesHost& host, const GUID& layerId) {
-    return valueText(host, layerId, pathLayerProperties().capStyle);
+    return enumValueText(host, layerId, pathLayerProperties().capStyle);
 }
 std::string joinStyleText(const WeakLayerPropertiesHost& host, const GUID& layerId) {
-    return valueText(host, layerId, pathLayerProperties().joinStyle);
+    return enumValueText(host, layerId, pathLayerProperties().joinStyle);
 }
 std::string textAlignmentText(const WeakLayerPropertiesHost& host, const GUID& layerId) {
-    return valueText(host, layerId, textLayerProperties().alignment);
+    return enumValueText(host, layerId, textLayerProperties().alignment);
 }
 
 void applyStrokeAlignment(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId) {
-    applyChoice(host, item, layerId, STROKE_ALIGNMENT_EDIT_NAME, pathLayerProperties().strokeAlignment,
+    applyOptionChoice(host, item, layerId, STROKE_ALIGNMENT_EDIT_NAME, pathLayerProperties().strokeAlignment,
                 +[](PathToolState::PathStyle& s, StrokeAlignment v) { s.strokeAlignment = v; });
 }
 void applyCapStyle(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId) {
-    applyChoice(host, item, layerId, CAP_STYLE_EDIT_NAME, pathLayerProperties().capStyle,
+    applyOptionChoice(host, item, layerId, CAP_STYLE_EDIT_NAME, pathLayerProperties().capStyle,
                 +[](PathToolState::PathStyle& s, LineCapStyle v) { s.capStyle = v; });
 }
 void applyJoinStyle(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId) {
-    applyChoice(host, item, layerId, JOIN_STYLE_EDIT_NAME, pathLayerProperties().joinStyle,
+    applyOptionChoice(host, item, layerId, JOIN_STYLE_EDIT_NAME, pathLayerProperties().joinStyle,
                 +[](PathToolState::PathStyle& s, LineJoinStyle v) { s.joinStyle = v; });
 }
 void applyTextAlignment(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId) {
-    applyChoice(host, item, layerId, TEXT_ALIGNMENT_EDIT_NAME, textLayerProperties().alignment);
+    applyOptionChoice(host, item, layerId, TEXT_ALIGNMENT_EDIT_NAME, textLayerProperties().alignment);
 }
 
 template <class L>

@@ -28,7 +28,7 @@ struct SliderTraits {
     bool movesPivot;
 };
 
-SliderTraits traits(TextLayerSlider slider) {
+SliderTraits textSliderTraits(TextLayerSlider slider) {
     switch (slider) {
     case TextLayerSlider::fontSize: return {"fs", "action.layer_font_size", 1, 1, true};
     case TextLayerSlider::strokeWidth: return {"sw", "action.layer_stroke_width", 5, 5, false};
@@ -39,10 +39,10 @@ SliderTraits traits(TextLayerSlider slider) {
     return {"fs", "action.layer_font_size", 1, 1, true};
 }
 
-const char* channelOf(TextLayerColor color) { return color == TextLayerColor::fill ? "co" : "sc"; }
+const char* textColorChannel(TextLayerColor color) { return color == TextLayerColor::fill ? "co" : "sc"; }
 
 // The stored value of a slider's value; a value that is not a number gives the lower limit.
-float stored(TextLayerSlider slider, float v) {
+float textStoredValue(TextLayerSlider slider, float v) {
     const auto atLeast = [](float x, float lo) { return x > lo ? x : lo; };
     switch (slider) {
     case TextLayerSlider::fontSize: return atLeast(v, 0.1f);
@@ -55,12 +55,12 @@ float stored(TextLayerSlider slider, float v) {
 }
 
 template <class L>
-KeyframePropertyRefPtr refOf(const L& layer, const char* channel) {
+KeyframePropertyRefPtr textChannelRef(const L& layer, const char* channel) {
     return layer.getKeyframePropertyRef(KeyframeChannel::channel(channel));
 }
 
 // The keyframe edit of a text property, with the pivot following inside one group when asked.
-void editText(const ResolvedLayer<TextLayer>& r, std::string_view name, const char* channel, bool movesPivot,
+void editTextProperty(const ResolvedLayer<TextLayer>& r, std::string_view name, const char* channel, bool movesPivot,
               int64_t frame, KeyframeSingleValue value, bool nameAtOnce) {
     Editor& editor = *r.editor;
     const auto history = movesPivot ? editor.history() : nullptr;
@@ -68,7 +68,7 @@ void editText(const ResolvedLayer<TextLayer>& r, std::string_view name, const ch
         history->beginEdits();
         if (nameAtOnce) history->setEditName(name);
     }
-    editor.editKeyframe(name, *r.layer, frame, editor.shouldAutoAddKeyframes(), refOf(*r.layer, channel), value);
+    editor.editKeyframe(name, *r.layer, frame, editor.shouldAutoAddKeyframes(), textChannelRef(*r.layer, channel), value);
     if (movesPivot)
         if (const auto animationEditor = editor.animationEditor())
             autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{r.layer->id(), std::nullopt}, true);
@@ -77,17 +77,17 @@ void editText(const ResolvedLayer<TextLayer>& r, std::string_view name, const ch
 
 }  // namespace
 
-std::string_view editName(TextLayerSlider slider) { return traits(slider).name; }
+std::string_view editName(TextLayerSlider slider) { return textSliderTraits(slider).name; }
 std::string_view editName(TextLayerColor color) {
     return color == TextLayerColor::fill ? "action.layer_fill_color" : "action.layer_stroke_color";
 }
 
 float textLayerSliderValue(const WeakLayerPropertiesHost& host, const GUID& layerId, TextLayerSlider slider,
                            const LocalFrameProvider& localFrame) {
-    const SliderTraits t = traits(slider);
+    const SliderTraits t = textSliderTraits(slider);
     const ResolvedLayer<TextLayer> r = resolveLayer<TextLayer>(host, layerId);
     if (!r) return t.fallback;
-    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *refOf(*r.layer, t.channel), localFrame());
+    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *textChannelRef(*r.layer, t.channel), localFrame());
     const float* f = v.as<float>();
     return f ? *f * t.shownPerStored : t.fallback;
 }
@@ -96,8 +96,8 @@ void applyTextLayerSlider(const WeakLayerPropertiesHost& host, const ContinuousV
                           const GUID& layerId, TextLayerSlider slider, const LocalFrameProvider& localFrame) {
     const ResolvedLayer<TextLayer> r = resolveLayer<TextLayer>(host, layerId);
     if (!r) return;
-    const SliderTraits t = traits(slider);
-    editText(r, t.name, t.channel, t.movesPivot, localFrame(), KeyframeSingleValue{stored(slider, value.currentValue)},
+    const SliderTraits t = textSliderTraits(slider);
+    editTextProperty(r, t.name, t.channel, t.movesPivot, localFrame(), KeyframeSingleValue{textStoredValue(slider, value.currentValue)},
              slider == TextLayerSlider::letterSpacing);
 }
 
@@ -105,7 +105,7 @@ Fill textLayerColorValue(const WeakLayerPropertiesHost& host, const GUID& layerI
                          const LocalFrameProvider& localFrame) {
     const ResolvedLayer<TextLayer> r = resolveLayer<TextLayer>(host, layerId);
     if (!r) return Fill::color(RGBAColor::clear);
-    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *refOf(*r.layer, channelOf(color)), localFrame());
+    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *textChannelRef(*r.layer, textColorChannel(color)), localFrame());
     const RGBAColor* c = v.as<RGBAColor>();
     return Fill::color(c ? *c : RGBAColor::clear);
 }
@@ -115,13 +115,13 @@ void applyTextLayerColor(const WeakLayerPropertiesHost& host, const ContinuousVa
     const ResolvedLayer<TextLayer> r = resolveLayer<TextLayer>(host, layerId);
     const RGBAColor* c = value.currentValue.asColor();
     if (!r || !c) return;
-    editText(r, editName(color), channelOf(color), false, localFrame(), KeyframeSingleValue{*c}, false);
+    editTextProperty(r, editName(color), textColorChannel(color), false, localFrame(), KeyframeSingleValue{*c}, false);
 }
 
 float symbolTimeValue(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame) {
     const ResolvedLayer<SymbolLayer> r = resolveLayer<SymbolLayer>(host, layerId);
     if (!r) return 0;
-    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *refOf(*r.layer, "ti"), localFrame());
+    const KeyframeSingleValue v = findKeyframeValue(*r.layer, *textChannelRef(*r.layer, "ti"), localFrame());
     const int64_t* i = v.as<int64_t>();
     return i ? float(*i) : 0.0f;
 }
@@ -140,7 +140,7 @@ void applySymbolTime(const WeakLayerPropertiesHost& host, const ContinuousValue<
     const ResolvedLayer<SymbolLayer> r = resolveLayer<SymbolLayer>(host, layerId);
     if (!r) return;
     r.editor->editKeyframe(SYMBOL_TIME_EDIT_NAME, *r.layer, localFrame(), r.editor->shouldAutoAddKeyframes(),
-                           refOf(*r.layer, "ti"), KeyframeSingleValue{symbolTimeOf(value.currentValue)});
+                           textChannelRef(*r.layer, "ti"), KeyframeSingleValue{symbolTimeOf(value.currentValue)});
 }
 
 }  // namespace pemlark

@@ -16,7 +16,7 @@ namespace pemlark {
 namespace {
 
 template <class L>
-const KeyframePropertyRef& channelRef(const char* name) {
+const KeyframePropertyRef& transformChannelRef(const char* name) {
     // One reference per kind and channel for the life of the process.
     static const KeyframePropertyRefPtr pos = transformPropertyRef<L>(KeyframeChannel::channel("pos"));
     static const KeyframePropertyRefPtr x = transformPropertyRef<L>(KeyframeChannel::channel("x"));
@@ -33,26 +33,26 @@ const KeyframePropertyRef& channelRef(const char* name) {
     return *sY;
 }
 
-float floatAt(const BaseLayer& layer, const KeyframePropertyRef& property, int64_t frame) {
+float transformFloatAt(const BaseLayer& layer, const KeyframePropertyRef& property, int64_t frame) {
     const KeyframeSingleValue v = findKeyframeValue(layer, property, frame);
     const float* f = v.as<float>();
     return f ? *f : 0.0f;
 }
 
 // Whether X and Y are keyed on channels of their own.
-bool positionIsSplit(const BaseLayer& layer) {
+bool transformPositionIsSplit(const BaseLayer& layer) {
     if (!layer.keyframes || layer.keyframes->data.empty()) return false;
     return layer.keyframes->get(KeyframeChannel::channel("x")) || layer.keyframes->get(KeyframeChannel::channel("y"));
 }
 
 template <class L>
-float positionComponent(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame,
+float transformPositionComponent(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame,
                         bool isX) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r) return 0;
     const int64_t frame = localFrame();
-    if (positionIsSplit(*r.layer)) return floatAt(*r.layer, channelRef<L>(isX ? "x" : "y"), frame);
-    const std::optional<PathControlPoint> p = getTweenedPositionValue(r.layer.get(), channelRef<L>("pos"), frame);
+    if (transformPositionIsSplit(*r.layer)) return transformFloatAt(*r.layer, transformChannelRef<L>(isX ? "x" : "y"), frame);
+    const std::optional<PathControlPoint> p = getTweenedPositionValue(r.layer.get(), transformChannelRef<L>("pos"), frame);
     if (!p) return 0;
     return isX ? p->position.x : p->position.y;
 }
@@ -69,19 +69,19 @@ std::optional<PathControlPoint> getTweenedPositionValue(const BaseLayer* layer, 
 
 template <class L>
 float currentTransformX(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame) {
-    return positionComponent<L>(host, layerId, localFrame, true);
+    return transformPositionComponent<L>(host, layerId, localFrame, true);
 }
 
 template <class L>
 float currentTransformY(const WeakLayerPropertiesHost& host, const GUID& layerId, const LocalFrameProvider& localFrame) {
-    return positionComponent<L>(host, layerId, localFrame, false);
+    return transformPositionComponent<L>(host, layerId, localFrame, false);
 }
 
 template <class L>
 float currentTransformChannelValue(const WeakLayerPropertiesHost& host, const GUID& layerId,
                                    const KeyframePropertyRef& property, const LocalFrameProvider& localFrame) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
-    return r ? floatAt(*r.layer, property, localFrame()) : 0.0f;
+    return r ? transformFloatAt(*r.layer, property, localFrame()) : 0.0f;
 }
 
 template <class L>
@@ -101,7 +101,7 @@ TransformControl makeTransformControl(const WeakLayerPropertiesHost& host, const
     c.currentY = [host, layerId, localFrame] { return currentTransformY<L>(host, layerId, localFrame); };
     const auto channel = [host, layerId, localFrame](const char* name) {
         return [host, layerId, localFrame, name] {
-            return currentTransformChannelValue<L>(host, layerId, channelRef<L>(name), localFrame);
+            return currentTransformChannelValue<L>(host, layerId, transformChannelRef<L>(name), localFrame);
         };
     };
     c.currentRotation = channel("rot");

@@ -11,6 +11,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
+#include "engine/ui/timeline/KeyframeUIStateBuilder.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
@@ -112,8 +113,9 @@ void TimelineViewController::refresh(RefreshFlags flags) {
         e->selectLayer(clip.data.animationLayerOrder.back(), true);
     if (plan.openTransformHierarchy)
         if (const auto item = transformHierarchyToolbarItem.lock()) item->presentPopover();
-    // The property rows of keyframe mode; which channels they list is the keyframe rows' part.
-    if (plan.rebuild && !frameOnly) keyframeState = keyframes ? std::make_shared<KeyframeUIState>() : nullptr;
+    // The property rows of keyframe mode.
+    if (plan.rebuild && !frameOnly)
+        keyframeState = keyframes && layerHierarchy ? makeKeyframeUIState(*e, *layerHierarchy) : nullptr;
 
     const auto column = layerMastersView.lock();
     const auto rows = layerContentsCollectionView.lock();

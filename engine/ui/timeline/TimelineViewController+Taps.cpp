@@ -127,12 +127,14 @@ void TimelineViewController::collectionViewProDidTap(CollectionViewPro& rows, Co
     }
     if (alreadySelected || rows.secondarySelection().contains(cell.id)) {
         const std::weak_ptr<TimelineViewController> weak = self();
-        const auto request = [weak](PopoverRequest r) {
-            return [weak, r] {
+        const std::weak_ptr<ui::View> source = std::static_pointer_cast<ui::View>(cell.shared_from_this());
+        const auto request = [weak, source](PopoverRequest r) {
+            return [weak, source, r] {
                 const auto t = weak.lock();
                 if (!t) return;
                 t->lastPopoverRequest = r;
                 if (t->onPopoverRequest) t->onPopoverRequest(r);
+                if (const auto view = source.lock()) t->showRequestedPopover(r, view);
             };
         };
         if (drawing && dynamic_cast<AnimationDrawingCell*>(&cell)) {
@@ -174,11 +176,13 @@ void TimelineViewController::collectionViewProDidTapScrollView(CollectionViewPro
     const PopoverRequest r{"frameActions", std::nullopt,
                            {{(double(e->currentFrame()) - 1 + 0.5) * w, *top + 25}, {0, 0}}};
     const std::weak_ptr<TimelineViewController> weak = self();
-    performAfterTapDelay([weak, r] {
+    const std::weak_ptr<ui::View> source = rows.scrollView();
+    performAfterTapDelay([weak, source, r] {
         const auto t = weak.lock();
         if (!t) return;
         t->lastPopoverRequest = r;
         if (t->onPopoverRequest) t->onPopoverRequest(r);
+        if (const auto view = source.lock()) t->showRequestedPopover(r, view);
     });
 }
 

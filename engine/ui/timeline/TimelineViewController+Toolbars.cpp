@@ -17,7 +17,9 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
@@ -27,6 +29,8 @@
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 
 #include <algorithm>
@@ -137,7 +141,13 @@ void TimelineViewController::buildPlaybackToolbar() {
                                     const auto e = editorOf(weak);
                                     return Item::HighlightStyleConditionResult::highlightedIf(e && e->perClipEditState().loop.enabled);
                                 },
-                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleLoop(); })})),
+                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleLoop(); }),
+                                .if_ = &Item::True,
+                                .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                                    const auto t = weak.lock();
+                                    if (!t) return std::nullopt;
+                                    return Item::PopoverContent{t, t->makeLoopSettingsPopover(), popoverOptions()};
+                                }})),
              Item::flexibleSpace(),
              named("timeline.jumpToStart", Item::image(Icon::playback_controls_fast_reverse.image(),
                                                        {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToStart(); })}))});
@@ -380,6 +390,80 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover
 std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
     auto content = std::make_shared<TransformHierarchyViewController>();
     content->editor = editor;
+    return content;
+}
+
+std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopover() {
+    auto content = std::make_shared<ui::ViewController>();
+    content->setPreferredContentSize({300, 160});
+    const auto e = editor.lock();
+    if (!e) return content;
+    const auto& root = content->view();
+    root->setAccessibilityIdentifier("timeline.loopSettings");
+    auto title = std::make_shared<ui::Label>(graphics::Rect{{16, 16}, {250, 22}});
+    title->setFont(theme::sized(theme::fontPrimarySemibold(), 20));
+    title->setTextAlignment(ui::TextAlignment::left);
+    title->setTextColor(theme::colors().foreground);
+    title->setText(localized("loop"));
+    root->addSubview(title);
+
+    const std::weak_ptr<TimelineViewController> weak = self();
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    // The end an open loop shows: the clip's last content frame when the popover is made.
+    const int64_t lastFrame = e->lastFrame();
+    auto start = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
+    start->setLabel(localized("start"));
+    start->setAccessibilityIdentifier("timeline.loop.start");
+    start->getValue = [weakEditor] {
+        const auto ed = weakEditor.lock();
+        return ed ? ed->perClipEditState().loop.start.value_or(0) : int64_t(0);
+    };
+    start->onValueChanged = [weak](const int64_t& frame) {
+        if (const auto t = weak.lock()) t->setLoopStart(frame);
+    };
+    auto end = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
+    end->setLabel(localized("end"));
+    end->setAccessibilityIdentifier("timeline.loop.end");
+    end->getValue = [weakEditor, lastFrame] {
+        const auto ed = weakEditor.lock();
+        return ed ? ed->perClipEditState().loop.end.value_or(lastFrame) : lastFrame;
+    };
+    end->onValueChanged = [weak](const int64_t& frame) {
+        if (const auto t = weak.lock()) t->setLoopEnd(frame);
+    };
+    root->addSubview(start);
+    root->addSubview(end);
+    ui::LayoutConstraint::activate({
+        start->leftAnchor().constraint(root->leftAnchor(), 12),
+        start->rightAnchor().constraint(root->centerXAnchor(), -6),
+        end->leftAnchor().constraint(root->centerXAnchor(), 6),
+        end->rightAnchor().constraint(root->rightAnchor(), -12),
+        start->heightAnchor().constraintEqualToConstant(32),
+        end->heightAnchor().constraintEqualToConstant(32),
+        start->topAnchor().constraint(root->topAnchor(), 60),
+        end->centerYAnchor().constraint(start->centerYAnchor()),
+    });
+    start->refresh();
+    end->refresh();
+
+    auto mode = SegmentedControl<LoopMode>::create({{localized("editor.enum.loop_modes.normal"), LoopMode::normal},
+                                                   {localized("editor.enum.loop_modes.boomerang"), LoopMode::boomerang}});
+    mode->setAccessibilityIdentifier("timeline.loop.mode");
+    mode->select(e->perClipEditState().loop.mode);
+    mode->onValueChanged = [weakEditor](const LoopMode& value) {
+        const auto ed = weakEditor.lock();
+        if (!ed) return;
+        PerClipEditState state = ed->perClipEditState();
+        state.loop.mode = value;
+        ed->setPerClipEditState(state);
+    };
+    root->addSubview(mode);
+    ui::LayoutConstraint::activate({
+        mode->leftAnchor().constraint(root->leftAnchor(), 12),
+        mode->rightAnchor().constraint(root->rightAnchor(), -12),
+        mode->heightAnchor().constraintEqualToConstant(32),
+        mode->bottomAnchor().constraint(root->bottomAnchor(), -18),
+    });
     return content;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
@@ -38,6 +39,7 @@ namespace ui {
 class GestureRecognizer;
 class View;
 }  // namespace ui
+class AnimationDrawing;
 class AnimationEditor;
 class BaseLayer;
 class Editor;
@@ -198,6 +200,37 @@ public:
     void setLoopStart(std::optional<int64_t> frame) override;
     void setLoopEnd(std::optional<int64_t> frame) override;
 
+    // --- Frame actions popovers --------------------------------------------------------------------
+    // For a drawing, or an empty spot of a row (no drawing); a transform row; a timeline group's
+    // bar (nothing for another id). Empty groups are left out; an empty menu is not shown.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeFrameActions(const std::shared_ptr<AnimationDrawing>& drawing);
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeTransformLayerActions();
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeLayerFrameActions(const GUID& groupId);
+    void showFrameActions(const std::shared_ptr<AnimationDrawing>& drawing, const std::shared_ptr<ui::View>& sourceView,
+                          graphics::Rect sourceRect);
+    void showTransformLayerActions(const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect);
+    void showLayerFrameActions(const GUID& groupId, const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect);
+    // Loop of the selected drawings and timeline groups, when there are two or more.
+    [[nodiscard]] std::optional<ActionsPopover::Action> loopDrawingsAction();
+    static void sortDrawingsByStart(std::vector<std::shared_ptr<AnimationDrawing>>& drawings);
+    // The popover a tap asked for, from the view its rectangle is in.
+    void showRequestedPopover(const PopoverRequest& request, const std::shared_ptr<ui::View>& source);
+
+    // --- Keyframe rows ---------------------------------------------------------------------------
+    // The actions on the keyframes of the rows over the frames, anchored at the view (and rect).
+    struct KeyframeActionsRequest {
+        std::vector<KeyframeTrack> tracks;
+        bool onKeyframe = false;
+        std::pair<int64_t, int64_t> absoluteFrames;
+        bool useCurrentFrame = false;
+        std::weak_ptr<ui::View> sourceView;
+        std::optional<graphics::Rect> sourceRect;
+    };
+    std::optional<KeyframeActionsRequest> lastKeyframeActionsRequest;
+    void showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
+                             std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
+                             const std::shared_ptr<ui::View>& sourceView, std::optional<graphics::Rect> sourceRect);
+
     // --- Drag and drop ------------------------------------------------------------------------
     void restoreTimelineModeAfterDrag();
 
@@ -214,6 +247,9 @@ public:
     // The clip's scenes, over the editor screen.
     void openScenesPopover();
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeTransformHierarchyPopover();
+    // The loop's start and end fields and its mode; without the editor an empty controller of
+    // the same size.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeLoopSettingsPopover();
 
     // --- Theme -----------------------------------------------------------------------------------
     // Registers the view for the theme's change notification; the bag keeps the registration.
@@ -304,6 +340,8 @@ private:
     void handleHeightDrag(LongPressGestureRecognizer& rec);
     void showResetHeightPopover(graphics::Point location);
     void setNeedsRefresh(std::initializer_list<RefreshFlags> reasons) const;
+    void presentActions(const std::shared_ptr<ActionsPopover>& menu, const std::shared_ptr<ui::View>& sourceView,
+                        graphics::Rect sourceRect);
     [[nodiscard]] bool keyframeMode() const;
     void scrollToCurrentFrame(bool frameChanged);
     void syncSelection(RefreshFlags flags, bool laidOut, bool reloaded);
