@@ -2,6 +2,12 @@
 // children, IK targets and channels renumbered (one undo), taps, bones drawn and posed by drags
 // into the bind pose or as keyframes, and binding layers to a bone.
 #include "engine/tools/bone/BoneTool.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/tools/bone/BoneGizmo.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -20,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -29,6 +38,7 @@ namespace pemlark::test {
 namespace {
 
 using Channel = BoneTool::EditableChannel;
+using ui::TouchPhase;
 constexpr float PI = std::numbers::pi_v<float>;
 
 TEST(BonePick, HandlesBodiesAndTies) {
@@ -89,6 +99,33 @@ TEST(NewBoneName, FirstFreeNumberFromCountPlusOne) {
     EXPECT_EQ(named({"arm", "B3", "B4"}), "B5");
 }
 
+TEST(BoneKite, FourLinesWidestNearTheRootAndCappedForLongBones) {
+    struct Case {
+        const char* what;
+        Float2 r, t;
+        float cap;
+        float halfWidth, widestAt;  // the widest point's distance from r
+    };
+    const Case cases[] = {
+        {"a short bone: 6 % wide at 8 % of its length", {0, 0}, {100, 0}, 40, 6, 8},
+        {"a long bone: the width capped, the widest point nearer the root", {0, 0}, {1000, 0}, 40, 40, 0.08f * 40 / 0.06f},
+        {"a bone of length 0: four lines at the root", {5, 5}, {5, 5}, 40, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto lines = BoneGizmo::kite(c.r, c.t, c.cap);
+        ASSERT_EQ(lines.size(), 4u) << c.what;
+        EXPECT_EQ(lines[0].start, c.r) << c.what;
+        EXPECT_EQ(lines[1].end, c.t) << c.what;
+        EXPECT_EQ(lines[2].start, c.t) << c.what;
+        EXPECT_EQ(lines[3].end, c.r) << c.what;
+        const Float2 side = lines[0].end;
+        EXPECT_NEAR(std::abs(side.y - c.r.y), c.halfWidth, 1e-3f) << c.what;
+        EXPECT_NEAR(side.x - c.r.x, c.widestAt, 1e-2f) << c.what;
+        EXPECT_EQ(lines[0].end, lines[1].start) << c.what;
+        EXPECT_EQ(lines[2].end, lines[3].start) << c.what;
+    }
+}
+
 class BoneToolFixture : public PixelTextureFixture {
 protected:
     void SetUp() override {
@@ -128,8 +165,8 @@ protected:
                                    false, ae.project()->id(), ae.currentClip());
         ae.currentClip()->update(context);
     }
-    Float2 screen(BoneTool& tool, Float2 skinning) { return *tool.skinningToScreen(*rig) * skinning; }
-    Float2 skinning(BoneTool& tool, Float2 screenPoint) { return tool.skinningToScreen(*rig)->inverted() * screenPoint; }
+    Float2 toScreen(BoneTool& tool, Float2 skinning) { return *tool.skinningToScreen(*rig) * skinning; }
+    Float2 toSkinning(BoneTool& tool, Float2 screenPoint) { return tool.skinningToScreen(*rig)->inverted() * screenPoint; }
     // A drag through skinning-space points: began at the first, changed at each, ended at the last;
     // inside one history group, as the pan recogniser connected to the history holds it.
     void drag(BoneTool& tool, const std::vector<Float2>& points) {
@@ -138,10 +175,10 @@ protected:
         history().endEdits();
     }
     void dragEvents(BoneTool& tool, const std::vector<Float2>& points) {
-        ASSERT_TRUE(tool.handlePan(ContinuousInputState::began, screen(tool, points.front())));
+        ASSERT_TRUE(tool.handlePan(ContinuousInputState::began, toScreen(tool, points.front())));
         for (size_t k = 1; k < points.size(); ++k)
-            ASSERT_TRUE(tool.handlePan(ContinuousInputState::changed, screen(tool, points[k])));
-        ASSERT_TRUE(tool.handlePan(ContinuousInputState::ended, screen(tool, points.back())));
+            ASSERT_TRUE(tool.handlePan(ContinuousInputState::changed, toScreen(tool, points[k])));
+        ASSERT_TRUE(tool.handlePan(ContinuousInputState::ended, toScreen(tool, points.back())));
     }
     static void setKey(BoneEffect& e, const KeyframeChannel& channel, float value, int64_t frame = 0) {
         if (!e.keyframes) e.keyframes = KeyframeData{};
@@ -166,7 +203,7 @@ TEST_F(BoneToolFixture, TheToolWorksOnTheSelectedRigInItsTargetsSpace) {
     EXPECT_EQ(tool.selectedBoneEffect(), rig);
     ASSERT_TRUE(tool.canvas());
     ASSERT_TRUE(tool.skinningToScreen(*rig));
-    const Float2 back = skinning(tool, screen(tool, {7, 9}));
+    const Float2 back = toSkinning(tool, toScreen(tool, {7, 9}));
     EXPECT_NEAR(back.x, 7, 1e-3f);
     EXPECT_NEAR(back.y, 9, 1e-3f);
     EXPECT_FALSE(tool.isPipetteCurrentlyAllowed());
@@ -236,17 +273,17 @@ TEST_F(BoneToolFixture, ATapSelectsTheNearestBoneWithinFortyPointsAndASecondTapO
     // Without a selected effect a tap selects the layer's bone effect and nothing else.
     ASSERT_FALSE(tool.selectedBoneEffect());
     ed().setSelectedLayer(GUID("paint"));
-    tool.handleTap(screen(tool, {30, 0}));
+    tool.handleTap(toScreen(tool, {30, 0}));
     EXPECT_EQ(state().selectedEffect, std::optional<GUID>(rig->id()));
     EXPECT_EQ(tool.selectedBoneIndex(), -1);
 
-    tool.handleTap(screen(tool, {30, 38}));
+    tool.handleTap(toScreen(tool, {30, 38}));
     EXPECT_EQ(tool.selectedBoneIndex(), 1);
-    tool.handleTap(screen(tool, {30, 2}));
+    tool.handleTap(toScreen(tool, {30, 2}));
     EXPECT_EQ(tool.selectedBoneIndex(), 0);
     EXPECT_EQ(tool.previouslySelectedBoneIndex(), 1);
     // Far from every bone, in screen points.
-    const Float2 far = screen(tool, {30, 40}) + Float2{0, 45};
+    const Float2 far = toScreen(tool, {30, 40}) + Float2{0, 45};
     tool.handleTap(far);
     EXPECT_EQ(tool.selectedBoneIndex(), -1);
 
@@ -287,24 +324,24 @@ TEST_F(BoneToolFixture, ADragDrawsABoneAndAChildStartsAtItsParentsTipWhenNear) {
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
 
     // Within 12 points of the tip (10, 40): the child starts exactly there, in its parent's space.
-    const Float2 nearTip = skinning(tool, screen(tool, {10, 40}) + Float2{5, 5});
+    const Float2 nearTip = toSkinning(tool, toScreen(tool, {10, 40}) + Float2{5, 5});
     history().beginEdits();
-    ASSERT_TRUE(tool.handlePan(ContinuousInputState::began, screen(tool, nearTip)));
+    ASSERT_TRUE(tool.handlePan(ContinuousInputState::began, toScreen(tool, nearTip)));
     ASSERT_EQ(rig->bones.size(), 2u);
     EXPECT_EQ(rig->bones[1].name, "B2");
     EXPECT_EQ(rig->bones[1].parentIndex, 0);
     EXPECT_EQ(rig->bones[1].bindPose.scale, 0) << "no length before the first move";
     EXPECT_NEAR(rig->bones[1].bindPose.position.x, 1, 1e-4f) << "the parent's tip: one length along its axis";
     EXPECT_NEAR(rig->bones[1].bindPose.position.y, 0, 1e-3f);
-    ASSERT_TRUE(tool.handlePan(ContinuousInputState::changed, screen(tool, {30, 40})));
-    ASSERT_TRUE(tool.handlePan(ContinuousInputState::ended, screen(tool, {30, 40})));
+    ASSERT_TRUE(tool.handlePan(ContinuousInputState::changed, toScreen(tool, {30, 40})));
+    ASSERT_TRUE(tool.handlePan(ContinuousInputState::ended, toScreen(tool, {30, 40})));
     history().endEdits();
     EXPECT_NEAR(rig->bones[1].bindPose.rotation, -PI / 2, 1e-4f) << "relative to the parent";
     EXPECT_NEAR(rig->bones[1].bindPose.scale, 20, 1e-3f);
 
     // Farther away: the child starts at the touch point, still below the selected bone.
     tool.setSelectedBoneIndex(0);
-    const Float2 away = skinning(tool, screen(tool, {10, 40}) + Float2{20, 0});
+    const Float2 away = toSkinning(tool, toScreen(tool, {10, 40}) + Float2{20, 0});
     drag(tool, {away, away + Float2{5, 0}});
     ASSERT_EQ(rig->bones.size(), 3u);
     EXPECT_EQ(rig->bones[2].parentIndex, 0);
@@ -380,10 +417,10 @@ TEST_F(BoneToolFixture, WithoutClosestPickAndNoSelectionATransformDragChangesNot
     // A hidden rig is not dragged; nor in binding mode.
     tool.setSelectedBoneIndex(0);
     rig->visible = false;
-    EXPECT_FALSE(tool.handlePan(ContinuousInputState::began, screen(tool, {50, 0})));
+    EXPECT_FALSE(tool.handlePan(ContinuousInputState::began, toScreen(tool, {50, 0})));
     rig->visible = true;
     tool.editBoneBinding(0);
-    EXPECT_FALSE(tool.handlePan(ContinuousInputState::began, screen(tool, {50, 0})));
+    EXPECT_FALSE(tool.handlePan(ContinuousInputState::began, toScreen(tool, {50, 0})));
 }
 
 TEST_F(BoneToolFixture, BindingModeChoosesLayersAndEachBindingIsOneStep) {
@@ -436,6 +473,106 @@ TEST_F(BoneToolFixture, BindingModeChoosesLayersAndEachBindingIsOneStep) {
     ed().setNeedsRefresh(RefreshFlags::changeToolState);
     ed().refresh();
     EXPECT_FALSE(tool.boneLayerBindingContext());
+}
+
+TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHandles) {
+    rig->bones = {bone("B1", -1, {{10, 10}, 0, 40}), bone("B2", 0, {{1, 0}, 0.5f, 20}), bone("B3", -1, {{10, 40}, 0, 0})};
+    BoneTool& tool = select();
+    BoneToolState both = tool.state();
+    both.positionEditingEnabled = both.scaleEditingEnabled = true;
+    tool.setState(both);
+    editor().editState().effectsEnabled = false;
+    ASSERT_TRUE(tool.gizmo()->superview()) << "on the canvas while a rig is selected";
+    const auto nodesOf = [&] {
+        RenderQueue queue;
+        tool.gizmo()->render(queue);
+        std::vector<std::pair<std::string, size_t>> got;  // kind, lines
+        for (const AnyRenderNode& node : queue.nodes) {
+            if (const auto* line = node.tryAs<LineNode>()) got.emplace_back("lines", line->lines.size());
+            else if (node.tryAs<CompositeNode>()) got.emplace_back("sprite", 0);
+            else if (node.tryAs<ClearCompositeNode>()) got.emplace_back("fill", 0);
+        }
+        return got;
+    };
+    using Nodes = std::vector<std::pair<std::string, size_t>>;
+    tool.setSelectedBoneIndex(1);
+    EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 8}, {"sprite", 0}, {"sprite", 0}}));
+    // The picture, to look at: $PEMLARK_SCREENS_DIR/bone-gizmo.png (the canvas alone).
+    screen->host->view()->removeFromSuperview();
+    canvas->setNeedsRender(std::nullopt, false, true);
+    wait(1.0 / 60);
+    canvas->flush();
+    if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
+        auto png = window->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        std::ofstream(std::filesystem::path(dir) / "bone-gizmo.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    rig->bones[1].constraints.rotationLimits = Bone::Constraints::RotationLimits{-0.5f, 0.5f};
+    EXPECT_EQ(nodesOf(), (Nodes{{"lines", 6}, {"lines", 8}, {"sprite", 0}, {"sprite", 0}})) << "two limit lines";
+    tool.setSelectedBoneIndex(-1);
+    EXPECT_EQ(nodesOf(), (Nodes{{"lines", 12}})) << "no selection, no handles";
+    // Binding mode: only the bone being bound, the chosen layer and the bound ones highlighted.
+    tool.setSelectedBoneIndex(0);
+    auto ink = painted(*drawing, "ink", 1, IntRect(0, 0, 20, 20));
+    auto wash = painted(*drawing, "wash", 2, IntRect(30, 30, 20, 20));
+    rig->bones[0].boundLayers = {wash->id()};
+    tool.editBoneBinding(0);
+    tool.chooseBindingLayer(*rig, ink.get(), {0, 0});
+    EXPECT_EQ(nodesOf(), (Nodes{{"fill", 0}, {"lines", 4}, {"fill", 0}, {"lines", 4}, {"lines", 4}, {"sprite", 0},
+                                {"sprite", 0}}));
+    tool.setBoneLayerBindingContext(std::nullopt);
+    rig->visible = false;
+    EXPECT_TRUE(nodesOf().empty()) << "a hidden rig draws nothing";
+    rig->visible = true;
+    // No rig selected: the gizmo leaves the canvas.
+    state().selectedEffect.reset();
+    editor().editState().selectedEffect.reset();
+    ed().setNeedsRefresh(RefreshFlags::changeEffect);
+    ed().refresh();
+    EXPECT_FALSE(tool.gizmo()->superview());
+}
+
+class BoneToolInputFixture : public BoneToolFixture {
+protected:
+    void SetUp() override {
+        BoneToolFixture::SetUp();
+        // Touches land on the canvas, not on the screen's empty host view above it.
+        screen->host->view()->removeFromSuperview();
+    }
+    void touch(uint64_t id, TouchPhase phase, Float2 p) { ui::test::sendTouch(*window, id, phase, {p.x, p.y}, ui::mediaTime()); }
+    void fingerDrag(Float2 a, Float2 b, int steps = 4) {
+        touch(1, TouchPhase::began, a);
+        for (int i = 1; i <= steps; ++i) {
+            wait(1.0 / 60);
+            touch(1, TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
+        }
+        wait(1.0 / 60);
+        touch(1, TouchPhase::ended, b);
+        ed().refresh();
+    }
+};
+
+TEST_F(BoneToolInputFixture, AFingerDragThroughTheWindowDrawsABoneAsOneStep) {
+    BoneTool& tool = select(BoneToolState::EditMode::addBones);
+    const size_t steps = history().undoStack().size();
+    const Float2 a{10, 10}, b{40, 30};
+    fingerDrag(a, b);
+    ASSERT_EQ(rig->bones.size(), 1u);
+    const Float2 root = toScreen(tool, rig->bones[0].bindPose.position);
+    const Float2 tip = toScreen(tool, boneEndPoint(rig->bones[0].bindPose.position, rig->bones[0].bindPose.rotation,
+                                                 rig->bones[0].bindPose.scale));
+    EXPECT_NEAR(distance(tip, b), 0, 0.5f) << "the tip under the finger";
+    EXPECT_LT(distance(root, a), 12.0f) << "the root where the pan began (within its hysteresis)";
+    ASSERT_EQ(history().undoStack().size(), steps + 1) << "one gesture, one step";
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
+    // A tap on it selects it (it is selected already: the actions would open).
+    tool.setSelectedBoneIndex(-1);
+    touch(2, TouchPhase::began, (root + tip) * 0.5f);
+    wait(1.0 / 60);
+    touch(2, TouchPhase::ended, (root + tip) * 0.5f);
+    wait(0.5);
+    EXPECT_EQ(tool.selectedBoneIndex(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
@@ -20,7 +21,18 @@
 
 namespace pemlark {
 
-BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state) : BaseTool(std::move(editor)), mState(state) {}
+BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state)
+    : BaseTool(std::move(editor)), mState(state), mGizmo(std::make_shared<BoneGizmo>()) {}
+
+void BoneTool::removeGizmo() {
+    if (!mGizmo->superview()) return;
+    if (Canvas* c = canvas()) {
+        c->removeGizmo(*mGizmo);
+        c->setNeedsRender(std::nullopt, true, true);
+    } else {
+        mGizmo->removeFromSuperview();
+    }
+}
 
 void BoneTool::setState(BoneToolState state) {
     const bool modeChanged = state.editMode != mState.editMode;
@@ -93,6 +105,7 @@ void BoneTool::endEditing(Canvas& canvas) {
         view->removeGestureRecognizer(*mDragRec);
     }
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
+    removeGizmo();
     setBoneLayerBindingContext(std::nullopt);
     BaseTool::endEditing(canvas);
 }
@@ -114,13 +127,22 @@ void BoneTool::refresh(RefreshFlags flags) {
         return;
     const std::shared_ptr<BoneEffect> effect = selectedBoneEffect();
     if (!effect) {
+        removeGizmo();
         if (mBindingContext) setBoneLayerBindingContext(std::nullopt);
         return;
+    }
+    Editor& ed = editor();
+    mGizmo->setBoneEffectId(effect->id());
+    mGizmo->setEditor(ed.animationEditor());
+    mGizmo->setDelegate(weak_from_this());
+    if (Canvas* c = canvas()) {
+        mGizmo->setCanvas(c->weak_from_this());
+        if (!mGizmo->superview()) c->addGizmo(mGizmo, false);
     }
     if (mBindingContext && (mBindingContext->boneEffectId != effect->id() || mBindingContext->boneIndex < 0 ||
                             mBindingContext->boneIndex >= int64_t(effect->bones.size())))
         setBoneLayerBindingContext(std::nullopt);
-    Editor& e = editor();
+    Editor& e = ed;
     if (const auto ae = e.animationEditor()) {
         ProjectEditState& s = ae->editState();
         const std::optional<GUID>& target = effect->effectTargetId;

@@ -21,6 +21,7 @@
 namespace pemlark {
 
 class ActionsPopover;
+class BoneGizmo;
 class PanGestureRecognizer;
 class TapGestureRecognizer;
 class UniversalGestureRecognizerDelegate;
@@ -80,6 +81,7 @@ public:
     // Cancels a running pan, removes the recognisers and ends binding mode.
     void endEditing(Canvas& canvas) override;
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& tapRec() const { return mTapRec; }
+    [[nodiscard]] const std::shared_ptr<BoneGizmo>& gizmo() const { return mGizmo; }
     [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& dragRec() const { return mDragRec; }
     // Keeps the binding context only while it names the selected effect and one of its bones,
     // clears an effect selected on a layer that is not selected, and after an undo in add-bones
@@ -149,7 +151,10 @@ private:
 
     void handleDrag(PanGestureRecognizer& recognizer);
 
+    void removeGizmo();
+
     BoneToolState mState;
+    std::shared_ptr<BoneGizmo> mGizmo;
     std::shared_ptr<TapGestureRecognizer> mTapRec;
     std::shared_ptr<PanGestureRecognizer> mDragRec;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mTapDelegate, mDragDelegate;
