@@ -162,7 +162,8 @@ void BoneGizmo::renderLayerHighlight(RenderQueue& queue, const GUID& layerId, RG
     bounds.parentClipIds = {clip.id()};
     bounds.projectResources = ae->projectResources().get();
     bounds.services = &ae->renderDataServices();
-    const Rect rect = layer->calculateBounds(bounds);
+    // Grown by the layer's visible render effects while the set renders them.
+    const Rect rect = calculateWorldBoundsWithEffects(bounds, *layer, false, std::nullopt);
     if (!(rect.size.x > 0 && rect.size.y > 0)) return;
     const AffineTransform toCanvas = c->worldToCanvas() * layer->getParentToWorld(set) * layer->getLocalToParent(set);
     const Float2 corners[4] = {toCanvas * rect.origin, toCanvas * (rect.origin + Float2{rect.size.x, 0}),
