@@ -267,6 +267,9 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
         group->children.push_back(layer->id());
     }
     bones->effectTargetId = group->id();
+    // The rig is selected with its target, as the layer panel selects it: the bone tool lets go
+    // of an effect whose target is not selected.
+    state().selectedAnimationLayer = group->id();
     state().selectedEffect = bones->id();
     const auto screen = std::dynamic_pointer_cast<EditorViewController>(ed().viewController());
     ASSERT_TRUE(screen);
