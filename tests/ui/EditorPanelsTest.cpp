@@ -5,6 +5,7 @@
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/Effects.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/properties/LayerPropertiesHost.hpp"
@@ -23,8 +24,10 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -199,6 +202,36 @@ TEST_F(EditorPanelsTest, TheInspectorIsFilledOnceWhenThePropertiesOpenAfterDefer
     EXPECT_EQ(panel().currentLayerId, selected) << "the state at opening time";
     view().refresh(RefreshFlags::changeDrawingLayer);
     EXPECT_FALSE(view().didDeferInspectorRefresh()) << "open: filled at once";
+}
+
+TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayersAndTheGuideSettingsWhileEdited) {
+    open();
+    const GUID pixel = add(LayerType::pixel);
+    view().togglePanels(false, true, false);
+    settle(10);
+    const auto root = panel().inspector()->inspector();
+    ASSERT_TRUE(root);
+    const auto titled = [](const std::vector<InspectorControlGroup>& groups) {
+        std::vector<std::string> out;
+        for (const auto& g : groups)
+            if (g.title) out.push_back(*g.title);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& titles, const char* key) {
+        return std::find(titles.begin(), titles.end(), localized(key)) != titles.end();
+    };
+    EXPECT_EQ(panel().currentLayerId, pixel);
+    const std::vector<std::string> primary = titled(root->primaryControlGroups);
+    EXPECT_TRUE(has(primary, "property_group.blending")) << "the pixel layer's own groups";
+    ASSERT_TRUE(root->secondaryControlGroups) << "the frame-by-frame layer holding it";
+    EXPECT_TRUE(has(titled(*root->secondaryControlGroups), "property_group.playback"));
+    EXPECT_FALSE(has(primary, "property_group.playback"));
+
+    ed().editDrawingGuideSettings();
+    view().refreshInspector(true);
+    EXPECT_FALSE(panel().currentLayerId) << "no layer while the guides are edited";
+    EXPECT_FALSE(root->primaryControlGroups.empty()) << "the guide's settings";
+    EXPECT_FALSE(has(titled(root->primaryControlGroups), "property_group.blending"));
 }
 
 TEST_F(EditorPanelsTest, SecondarySelectionKeepsThePrimaryAndAPrimaryOneClearsIt) {

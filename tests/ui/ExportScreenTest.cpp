@@ -19,6 +19,7 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
 #include "engine/ui/export/ExportPanel.hpp"

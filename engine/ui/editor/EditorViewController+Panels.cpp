@@ -37,6 +37,9 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
+#include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
+#include "engine/ui/properties/LayerPropertiesHost.hpp"
+#include "engine/ui/properties/LayerPropertiesPanel.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/foundation/Date.hpp"
 
@@ -119,12 +122,18 @@ SlidingPanelView::Options layersPanelOptions(bool leftHanded) {
     return standard && !standard->isAudioLayer;
 }
 
-// The inspector's groups of one layer. The layer properties' builders are the inspector
-// family's; until they land a layer shows no sections.
-[[nodiscard]] std::vector<InspectorControlGroup> layerPropertyGroups(Editor& editor, const BaseLayer& layer) {
-    (void)editor, (void)layer;
-    return {};
-}
+// The host the layer properties' controls ask for the editor; holds the screen weakly.
+class PropertiesHost final : public LayerPropertiesHost {
+public:
+    explicit PropertiesHost(std::weak_ptr<EditorViewController> controller) : mController(std::move(controller)) {}
+    [[nodiscard]] std::shared_ptr<Editor> getEditor() const override {
+        const auto c = mController.lock();
+        return c ? c->editor() : nullptr;
+    }
+
+private:
+    std::weak_ptr<EditorViewController> mController;
+};
 
 }  // namespace
 
@@ -142,6 +151,7 @@ void EditorViewController::buildLayersPanel() {
     panel->positionTrailingGapFillView(mIsInLeftHandedMode);
     panel->setUp(me);
     mInspectorDelegate = std::make_shared<InspectorDelegate>(weak);
+    mPropertiesHost = std::make_shared<PropertiesHost>(weak);
     if (const auto inspector = panel->inspector()) inspector->delegate = mInspectorDelegate;
     if (const auto list = panel->layersView()) {
         list->delegate = std::static_pointer_cast<LayersViewDelegate>(me);
@@ -323,12 +333,13 @@ void EditorViewController::refreshInspector(bool force) {
     const auto resolver = editor->layerResolver();
     const auto selected = editor->selectedLayer() && resolver ? resolver->getLayer(*editor->selectedLayer()) : nullptr;
     if (editor->selectedTool() == ToolType::crop || editor->isEditingGuideAndRulerSettings() || !selected) {
-        // The crop tool shows its own controls; the drawing guide's are its owner's, an empty list
-        // until they land.
+        // The crop tool shows its own controls, the drawing guide its settings.
         panel->currentLayerId.reset();
         auto* crop = dynamic_cast<CropTool*>(editor->activeTool().get());
-        if (editor->selectedTool() == ToolType::crop && crop && !editor->isEditingGuideAndRulerSettings())
+        if (editor->selectedTool() == ToolType::crop && crop)
             inspector->setControlGroups(crop->inspectorControls());
+        else if (editor->isEditingGuideAndRulerSettings())
+            inspector->setControlGroups(showDrawingGuideSettings(mPropertiesHost));
         else
             inspector->setControlGroups({});
         return;
@@ -338,9 +349,9 @@ void EditorViewController::refreshInspector(bool force) {
     if (const auto animationEditor = editor->animationEditor())
         if (const auto& id = animationEditor->editState().selectedAnimationLayer; id && resolver)
             if (auto layer = resolver->getLayer(*id); isFrameByFrameLayer(layer)) animationLayer = std::move(layer);
-    if (animationLayer) secondary = layerPropertyGroups(*editor, *animationLayer);
+    if (animationLayer) secondary = layerPropertyGroups(mPropertiesHost, animationLayer->id(), animationLayer->type());
     panel->currentLayerId = selected->id();
-    inspector->setControlGroups(layerPropertyGroups(*editor, *selected), secondary);
+    inspector->setControlGroups(layerPropertyGroups(mPropertiesHost, selected->id(), selected->type()), secondary);
     if (animationLayer && inspector->inspector())
         inspector->inspector()->setTabTitles(localized(localizationKey(selected->type())),
                                              localized(localizationKey(animationLayer->type())));

@@ -39,6 +39,7 @@ class SlidingPanelView;
 class GroupLayer;
 enum class LayerType : int64_t;
 class LayersPanelView;
+class LayerPropertiesHost;
 class PropertyInspectorDelegate;
 
 class ActionsPopover;
@@ -326,6 +327,8 @@ private:
     std::weak_ptr<ColorPickerViewController> mColorPicker;
     std::weak_ptr<LayersPanelView> mLayersPanel;
     std::shared_ptr<PropertyInspectorDelegate> mInspectorDelegate;
+    // What the layer properties' controls ask for the editor (+Panels.cpp).
+    std::shared_ptr<LayerPropertiesHost> mPropertiesHost;
     std::shared_ptr<FlattenedHierarchy> mLayerHierarchy;
     // Most recently used first; the map points into the list.
     std::list<std::pair<GUID, bool>> mVectorGroupCacheOrder;
