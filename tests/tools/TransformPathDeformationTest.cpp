@@ -1,7 +1,10 @@
-// The path-edit sub-tool's deformation of captured geometry: warp, perspective and the affine
-// temporary transform, on whole paths and on single control points.
+// The path-edit sub-tool's geometry: captured strokes deformed by warp, perspective and the
+// temporary transform, on whole paths and single control points; a vector layer's shapes split
+// around the picked-up parts and cleared of them.
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/transform/PathDeformation.hpp"
+#include "engine/tools/transform/PathEditVectorShapes.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
@@ -299,6 +302,114 @@ TEST(PathDeformation, PerspectiveMatchesAnIndependentFourCornerHomography) {
         for (size_t k = 0; k < points.size(); ++k)
             expectNear(mapped.subpaths[0].controlPoints[k].position, (*expected)[k], 1e-6f, "point " + std::to_string(k));
     }
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+Path squarePath(float x, float y, float side) {
+    Path path;
+    path.subpaths.push_back({{{{x, y}, {}, {}}, {{x + side, y}, {}, {}}, {{x + side, y + side}, {}, {}}, {{x, y + side}, {}, {}}},
+                             true});
+    return path;
+}
+
+VectorLayerShape styledShape(float strokeWidth, const Path& path, bool filled = true) {
+    VectorLayerShape shape;
+    shape.path = path;
+    shape.strokeWidth = strokeWidth;
+    shape.fill = Fill::color(filled ? RGBAColor{1, 0, 0, 1} : RGBAColor::clear);
+    return shape;
+}
+
+// Three shapes, the middle one cut by the selection: its outside part stays, its inside part moves.
+struct CutMiddleShape {
+    std::vector<VectorLayerShape> shapes;
+    RegionStrokes moved;
+    RegionStrokes unmoved;
+
+    explicit CutMiddleShape(bool middleFilled) {
+        shapes = {styledShape(1, squarePath(0, 0, 10)), styledShape(2, squarePath(20, 0, 10), middleFilled),
+                  styledShape(3, squarePath(40, 0, 10))};
+        moved = {std::nullopt, squarePath(25, 0, 5), std::nullopt};
+        unmoved = {shapes[0].path, squarePath(20, 0, 5), shapes[2].path};
+    }
+};
+
+PathDeformation shiftedBy(Float2 offset) {
+    PathDeformation d;
+    d.contentBounds = {0, 0, 50, 10};
+    d.temporaryTransform.position = offset;
+    return d;
+}
+
+TEST(PathEditVectorShapes, ACutShapeSplitsInPlaceAndTheNextApplicationRebuildsTheSameFour) {
+    const CutMiddleShape cut(true);
+    const std::vector<VectorLayerShape> first = splitVectorShapes(cut.shapes, cut.moved, cut.unmoved, shiftedBy({0, 30}));
+    ASSERT_EQ(first.size(), 4u);
+    const std::vector<float> styles = {1, 2, 2, 3};
+    const std::vector<Path> paths = {squarePath(0, 0, 10), squarePath(20, 0, 5), squarePath(25, 30, 5), squarePath(40, 0, 10)};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(first[k].strokeWidth, styles[k]) << "shape " << k;
+        expectPathsNear(first[k].path, paths[k], 1e-5f);
+    }
+    // The next drag starts from the captured parts again, the styles read in the split layout.
+    const std::vector<VectorLayerShape> second = splitVectorShapes(first, cut.moved, cut.unmoved, shiftedBy({5, 0}));
+    ASSERT_EQ(second.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(second[k].strokeWidth, styles[k]) << "shape " << k;
+    expectPathsNear(second[2].path, squarePath(30, 0, 5), 1e-5f);
+    expectPathsNear(second[1].path, squarePath(20, 0, 5), 1e-5f);
+}
+
+TEST(PathEditVectorShapes, ClearingDropsExactlyTheMovedPartsFilledOrNot) {
+    struct Case {
+        const char* name;
+        bool middleFilled;
+        bool wholeMiddleSelected;
+        std::vector<float> keptStyles;
+    };
+    const std::vector<Case> cases = {
+        {"filled middle shape cut in two", true, false, {1, 2, 3}},
+        {"unfilled middle shape cut in two", false, false, {1, 2, 3}},
+        {"the whole middle shape moved: nothing of it stays", true, true, {1, 3}},
+        {"an unfilled whole middle shape moved", false, true, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutMiddleShape cut(c.middleFilled);
+        if (c.wholeMiddleSelected) {
+            cut.moved[1] = cut.shapes[1].path;
+            cut.unmoved[1] = Path{};
+        }
+        const std::vector<VectorLayerShape> split = splitVectorShapes(cut.shapes, cut.moved, cut.unmoved, shiftedBy({0, 30}));
+        ASSERT_EQ(split.size(), c.wholeMiddleSelected ? 3u : 4u);
+        std::vector<VectorLayerShape> extra = split;
+        extra.push_back(styledShape(9, squarePath(60, 0, 3)));  // drawn after the split
+        const std::vector<VectorLayerShape> kept = shapesWithoutMovedParts(extra, cut.moved, cut.unmoved);
+        ASSERT_EQ(kept.size(), c.keptStyles.size() + 1);
+        for (size_t k = 0; k < c.keptStyles.size(); ++k) {
+            EXPECT_EQ(kept[k].strokeWidth, c.keptStyles[k]) << "shape " << k;
+            for (const auto& subpath : kept[k].path.subpaths)
+                for (const auto& point : subpath.controlPoints) EXPECT_LT(point.position.y, 30) << "a moved part stayed";
+        }
+        EXPECT_EQ(kept.back().strokeWidth, 9) << "a shape past the layout stays";
+    }
+}
+
+TEST(PathEditVectorShapes, WholeLayerModeMovesEveryShapeAndKeepsItsStyle) {
+    const CutMiddleShape layer(true);
+    const RegionStrokes all = {layer.shapes[0].path, layer.shapes[1].path, layer.shapes[2].path};
+    const std::vector<VectorLayerShape> moved = splitVectorShapes(layer.shapes, all, std::nullopt, shiftedBy({0, 30}));
+    ASSERT_EQ(moved.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(moved[k].strokeWidth, layer.shapes[k].strokeWidth);
+        EXPECT_EQ(moved[k].fill, layer.shapes[k].fill);
+        EXPECT_NEAR(moved[k].path.subpaths[0].controlPoints[0].position.y, 30, 1e-5f);
+    }
+    EXPECT_TRUE(splitVectorShapes({}, all, std::nullopt, shiftedBy({0, 30})).empty()) << "no shapes, no styles";
 }
 
 }  // namespace
