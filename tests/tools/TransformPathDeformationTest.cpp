@@ -5,11 +5,15 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/transform/PathDeformation.hpp"
 #include "engine/tools/transform/PathEditVectorShapes.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -410,6 +414,115 @@ TEST(PathEditVectorShapes, WholeLayerModeMovesEveryShapeAndKeepsItsStyle) {
         EXPECT_NEAR(moved[k].path.subpaths[0].controlPoints[0].position.y, 30, 1e-5f);
     }
     EXPECT_TRUE(splitVectorShapes({}, all, std::nullopt, shiftedBy({0, 30})).empty()) << "no shapes, no styles";
+}
+
+}  // namespace
+}  // namespace pemlark
+
+namespace pemlark {
+namespace {
+
+constexpr int DRAWING_SIDE = 200;
+
+std::string svgPathData(const Path& path) {
+    std::ostringstream d;
+    d.precision(9);
+    for (const Path::Subpath& subpath : path.subpaths) {
+        const auto& points = subpath.controlPoints;
+        if (points.empty()) continue;
+        d << "M" << points[0].position.x << "," << points[0].position.y;
+        const size_t segments = subpath.closed ? points.size() : points.size() - 1;
+        for (size_t k = 1; k <= segments; ++k) {
+            const PathControlPoint& a = points[k - 1];
+            const PathControlPoint& b = points[k % points.size()];
+            const Float2 c1 = a.position + a.outControl, c2 = b.position + b.inControl;
+            d << " C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << b.position.x << "," << b.position.y;
+        }
+        if (subpath.closed) d << " Z";
+    }
+    return d.str();
+}
+
+// The path filled black on white by rsvg-convert, as 8-bit grey levels.
+std::optional<std::vector<uint8_t>> rsvgGrey(const Path& path, const std::filesystem::path& dir, const std::string& name,
+                                             std::filesystem::path* png = nullptr) {
+    const std::filesystem::path svg = dir / (name + ".svg"), out = dir / (name + ".png"), raw = dir / (name + ".gray");
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << DRAWING_SIDE << "\" height=\""
+                       << DRAWING_SIDE << "\"><rect width=\"100%\" height=\"100%\" fill=\"white\"/><path d=\""
+                       << svgPathData(path) << "\" fill=\"black\"/></svg>";
+    if (test::runShell("rsvg-convert -f png -o " + test::shellQuoted(out.string()) + " " + test::shellQuoted(svg.string())) != 0)
+        return std::nullopt;
+    if (png) *png = out;
+    if (test::runShell("convert " + test::shellQuoted(out.string()) + " -colorspace gray -depth 8 " +
+                       test::shellQuoted("gray:" + raw.string())) != 0)
+        return std::nullopt;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> grey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (grey.size() != size_t(DRAWING_SIDE) * DRAWING_SIDE) return std::nullopt;
+    return grey;
+}
+
+TEST(PathDeformation, APerspectivePathDrawsAsImageMagickDistortsTheUndeformedDrawing) {
+    if (test::runShell("command -v rsvg-convert >/dev/null && command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "rsvg-convert or ImageMagick is missing";
+    pemlark::testing::TempDirectory dir;
+    // A curved blob and a straight-edged star inside the content box (40, 40, 120, 120).
+    Path path;
+    path.subpaths.push_back({{{{60, 70}, {0, 12}, {0, -12}}, {{100, 45}, {-20, 0}, {20, 0}}, {{140, 80}, {0, -15}, {0, 15}},
+                              {{90, 110}, {25, 0}, {-25, 0}}},
+                             true});
+    Path::Subpath star;
+    for (int k = 0; k < 10; ++k) {
+        const float angle = float(k) * 0.6283185f, radius = k % 2 ? 12.0f : 28.0f;
+        star.controlPoints.push_back({{110 + radius * std::cos(angle), 135 + radius * std::sin(angle)}, {}, {}});
+    }
+    star.closed = true;
+    path.subpaths.push_back(star);
+    const Rect box{40, 40, 120, 120};
+    const PerspectiveTransformOffsets quad{{0.08f, 0.05f}, {-0.1f, 0.12f}, {0.04f, -0.06f}, {-0.05f, -0.1f}};
+
+    std::filesystem::path undeformedPng;
+    const auto undeformed = rsvgGrey(path, dir.path(), "undeformed", &undeformedPng);
+    ASSERT_TRUE(undeformed) << "rsvg-convert did not draw the path";
+    const auto ours = rsvgGrey(deformPath(path, {box, {}, quad, Transform::identity}, std::nullopt, AffineTransform::identity),
+                               dir.path(), "deformed");
+    ASSERT_TRUE(ours);
+
+    std::ostringstream points;
+    const Float2 corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const Float2 from = box.origin + corners[i] * box.size, to = box.origin + (corners[i] + quad[i]) * box.size;
+        points << from.x << "," << from.y << " " << to.x << "," << to.y << " ";
+    }
+    const std::filesystem::path distortedRaw = dir.path() / "distorted.gray";
+    ASSERT_EQ(test::runShell("convert " + test::shellQuoted(undeformedPng.string()) +
+                             " -virtual-pixel white -distort Perspective " + test::shellQuoted(points.str()) +
+                             " -colorspace gray -depth 8 " + test::shellQuoted("gray:" + distortedRaw.string())),
+              0);
+    std::ifstream in(distortedRaw, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), ours->size());
+
+    // Away from the edges (both drawings flat over a 5 × 5 neighbourhood) the two agree within two levels.
+    const auto flat = [&](const std::vector<uint8_t>& g, int x, int y) {
+        const uint8_t v = g[size_t(y * DRAWING_SIDE + x)];
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (std::abs(int(g[size_t((y + dy) * DRAWING_SIDE + x + dx)]) - int(v)) > 2) return false;
+        return true;
+    };
+    int64_t compared = 0, inked = 0, off = 0;
+    for (int y = 2; y < DRAWING_SIDE - 2; ++y)
+        for (int x = 2; x < DRAWING_SIDE - 2; ++x) {
+            if (!flat(*ours, x, y) || !flat(expected, x, y)) continue;
+            ++compared;
+            const int a = (*ours)[size_t(y * DRAWING_SIDE + x)], b = expected[size_t(y * DRAWING_SIDE + x)];
+            if (a < 128) ++inked;
+            if (std::abs(a - b) > 2) ++off;
+        }
+    EXPECT_GT(compared, DRAWING_SIDE * DRAWING_SIDE * 8 / 10);
+    EXPECT_GT(inked, 2000) << "the shapes themselves are compared";
+    EXPECT_EQ(off, 0);
 }
 
 }  // namespace
