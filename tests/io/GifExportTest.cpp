@@ -1,6 +1,9 @@
 // GIFs checked from outside: gifsicle reads frames, delays and the loop block back, giflib
 // decodes each frame against the rendered one within the palette's steps and the threshold.
 #include "engine/io/export/GifExporter.hpp"
+
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"

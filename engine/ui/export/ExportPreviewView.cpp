@@ -24,6 +24,7 @@
 #include "platform/image/SharedImage.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/ImageView.hpp"
+#include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Timer.hpp"
