@@ -21,6 +21,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
@@ -35,7 +36,9 @@
 #include "platform/ui/MetalView.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,8 +141,10 @@ TEST_F(ExportScreenTest, WidthModesSwapTheTabColumnForADropdownAndStackTheInspec
             EXPECT_EQ(bool(panel->pickerListView.lock()), hasList);
             if (hasList) {
                 EXPECT_EQ(panel->pickerListView.lock()->isHidden(), c.compact);
-                EXPECT_EQ(groups.empty() ? size_t(0) : groups[0].controls.size(), c.compact ? 2u : 0u)
-                    << "the file-type dropdown joins the type group";
+                if (c.compact) {
+                    ASSERT_FALSE(groups.empty());
+                    EXPECT_EQ(groups[0].controls.size(), 2u) << "the file-type dropdown joins the type group";
+                }
             }
             EXPECT_EQ(panel->inspectorLeftConstraint.lock()->constant(), hasList && !c.compact ? 93 : 6);
         }
@@ -609,6 +614,52 @@ TEST_F(ExportScreenTest, TheImageTabPreviewsTheChosenFrameAndSharpBehavioursSkip
     // The exporter's picture of the file arrives once the canvas has been still.
     settle(24);
     EXPECT_TRUE(preview->previewImageView.lock()) << "the image panel shows the exporter's picture";
+}
+
+TEST_F(ExportScreenTest, TheFrameRateSliderTakesWholeRatesAndTheGifRowShowsWhatTheFilePlays) {
+    show();
+    const auto groupsOf = [&](ExportTab tab) { return exportScreen->panel(tab)->inspector.lock()->inspector()->primaryControlGroups; };
+    const auto findFps = [&](ExportTab tab) -> std::optional<InspectorControlGroup> {
+        for (const InspectorControlGroup& g : groupsOf(tab))
+            if (!g.controls.empty() && g.controls[0].id() == GUID(std::string("fps"))) return g;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(findFps(ExportTab::video));
+    EXPECT_EQ(findFps(ExportTab::video)->controls.size(), 1u) << "no played-rate row for a video";
+    EXPECT_FALSE(findFps(ExportTab::image));
+    const InspectorControlGroup gifGroup = *findFps(ExportTab::gif);
+    ASSERT_EQ(gifGroup.controls.size(), 2u);
+    const SliderControl* fps = gifGroup.controls[0].as<SliderControl>();
+    const InputControl<std::string>* plays = gifGroup.controls[1].as<InputControl<std::string>>();
+    ASSERT_TRUE(fps && plays);
+    EXPECT_FALSE(plays->onValueChange) << "the row is read-only";
+
+    const std::shared_ptr<Slider> slider = Slider::make();
+    fps->configure(*slider);
+    EXPECT_EQ(slider->valueRemapping(23.6f), 24.0f);
+    EXPECT_EQ(slider->valueRemapping(12.5f), 13.0f);
+
+    // The row shows the delay the writer stores: truncated hundredths (60 plays at 100, not 50).
+    struct Case {
+        float reported, stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{24, 24, "25"}, Case{30, 30, "33.3"}, Case{12, 12, "12.5"}, Case{60, 60, "100"},
+                          Case{0, 1, "1"}, Case{99, 60, "100"}, Case{std::nanf(""), 1, "1"}}) {
+        SCOPED_TRACE(c.reported);
+        exportScreen->refreshFlags = 0;
+        fps->onChange({c.reported, ContinuousInputState::ended});
+        EXPECT_EQ(exportScreen->exportSettings.fps, c.stored);
+        EXPECT_EQ(fps->current(), c.stored);
+        EXPECT_EQ(plays->value(), c.shown);
+        EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED) << "controls only, no new preview";
+    }
+    // Gone: the readers give their gone values and the writers change nothing.
+    exportScreen.reset();
+    close();
+    EXPECT_EQ(fps->current(), 0);
+    EXPECT_EQ(plays->value(), "");
+    fps->onChange({30, ContinuousInputState::changed});
 }
 
 TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {

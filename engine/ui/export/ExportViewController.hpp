@@ -157,6 +157,10 @@ public:
     // extended by customizeTypeGroup when given.
     [[nodiscard]] std::vector<InspectorControlGroup> controlGroups(
         ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup);
+    // The frame-rate slider (whole rates, 1 to 60), on the GIF tab followed by the rate it plays at.
+    [[nodiscard]] InspectorControlGroup makeFpsGroup(bool gif);
+    // The rate a GIF of the frame rate plays at, with one decimal at most.
+    [[nodiscard]] static std::string effectiveGifRateText(float fps);
     // Every panel's inspector gets freshly built groups.
     void rebuildPanelControls();
     // Compact and single-column modes from the view's width.
