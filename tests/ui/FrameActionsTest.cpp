@@ -3,6 +3,7 @@
 // the frame popover is found by its accessibility identifier once shown.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -135,6 +136,50 @@ TEST_F(FrameActionsTest, DeleteRemovesTheSelectedDrawingsAndGroupsInOneStep) {
     t.showFrameActions(nullptr, t.rows()->scrollView(), {{40, 25}, {0, 0}});
     settle();
     EXPECT_TRUE(find("timeline/frameActions"));
+}
+
+TEST_F(FrameActionsTest, KeyframeActionsFollowTheTapAndTheSelectedKeyframes) {
+    open();
+    auto a = addGroup("A");
+    setKeyframes(*a, "pos", {0, 4, 9});
+    setKeyframes(*a, "rot", {4});
+    TimelineViewController& t = show();
+    const KeyframeTrack pos{GUID("A"), KeyframeChannel::channel("pos")};
+    ProjectEditState& state = editor().editState();
+    using Groups = std::vector<std::vector<std::string>>;
+    state.selectedKeyframeIndices.clear();
+    EXPECT_EQ(titlesOf(t.makeKeyframeActions({pos}, false, {5, 5}, false)), (Groups{{"editor.start_multiselection"}}))
+        << "beside the keyframes, nothing copied";
+    state.selectedKeyframeIndices[pos] = {1};
+    EXPECT_FALSE(entriesOf(t.makeKeyframeActions({pos}, true, {5, 5}, false)).contains("editor.loop")) << "one selected";
+    state.selectedKeyframeIndices[pos] = {0, 1};
+    EXPECT_EQ(titlesOf(t.makeKeyframeActions({pos}, false, {5, 5}, false)),
+              (Groups{{"editor.start_multiselection"}, {"editor.loop"}}));
+    const auto onKeyframe = titlesOf(t.makeKeyframeActions({pos}, true, {5, 5}, false));
+    ASSERT_EQ(onKeyframe.size(), 3u);
+    EXPECT_EQ(onKeyframe.front().front(), "editor.copy");
+    EXPECT_EQ(onKeyframe.back(), std::vector<std::string>{"editor.delete"});
+
+    // Copy, then paste is offered; delete takes the keyframes of the range as one step. (Rotation:
+    // float keyframes like these; position keyframes hold points.)
+    const KeyframeTrack rot{GUID("A"), KeyframeChannel::channel("rot")};
+    setKeyframes(*a, "rot", {4, 8});
+    auto menu = t.makeKeyframeActions({rot}, true, {5, 5}, false);
+    menu->actions.front().actions.front().onPress();
+    state.selectedChannelsOrGroups = {rot};  // the rows the copied keyframes go to
+    EXPECT_TRUE(entriesOf(t.makeKeyframeActions({rot}, false, {5, 5}, false)).contains("editor.paste"));
+    const auto before = test::storedClipRecords(clip());
+    const size_t steps = history().undoStack().size();
+    menu->actions.back().actions.front().onPress();
+    EXPECT_EQ(a->keyframes->data.at(KeyframeChannel::channel("rot")).localFrames, (std::vector<int64_t>{8}));
+    EXPECT_EQ(history().undoStack().size(), steps + 1);
+    history().undo();
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+
+    // Shown, the popover is found by its identifier.
+    t.showKeyframeActions({pos}, true, {5, 5}, false, t.rows()->scrollView(), graphics::Rect{{80, 60}, {0, 0}});
+    settle();
+    EXPECT_TRUE(find("timeline/keyframe/actions"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The actions popovers of a second tap on the selected frame: the frame actions (a drawing, or an
-// empty spot of a row), a transform row's and a timeline group bar's. Each entry runs one editor
+// empty spot of a row), a transform row's, a timeline group bar's and the keyframe rows'. Each entry runs one editor
 // command; the entries hold the controller and the editor weakly.
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -9,6 +9,7 @@
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -306,6 +307,69 @@ void TimelineViewController::showRequestedPopover(const PopoverRequest& request,
         showTransformLayerActions(source, request.sourceRect);
     else if (request.kind == "layerFrameActions" && request.id)
         showLayerFrameActions(*request.id, source, request.sourceRect);
+}
+
+std::shared_ptr<ActionsPopover> TimelineViewController::makeKeyframeActions(const std::vector<KeyframeTrack>& trackList,
+                                                                          bool onKeyframe,
+                                                                          std::pair<int64_t, int64_t> absoluteFrames,
+                                                                          bool useCurrentFrame) {
+    const auto e = editor.lock();
+    if (!e) return nullptr;
+    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::unordered_set<KeyframeTrack> tracks(trackList.begin(), trackList.end());
+    auto menu = makeMenu(230);
+    menu->options.accessibilityId = "timeline/keyframe/actions";
+    const auto editorOf = [](const std::weak_ptr<TimelineViewController>& weak) {
+        const auto t = weak.lock();
+        return t ? t->editor.lock() : nullptr;
+    };
+    std::vector<Action> g1;
+    if (onKeyframe)
+        g1.push_back({"editor.copy", Icon::actions_copy.image(), [weakSelf, editorOf, tracks, absoluteFrames, useCurrentFrame] {
+                          const auto ed = editorOf(weakSelf);
+                          if (!ed || tracks.empty()) return;
+                          copyKeyframes(*ed, tracks,
+                                        useCurrentFrame ? std::nullopt
+                                                        : std::optional<std::pair<int64_t, int64_t>>(absoluteFrames));
+                      }});
+    if (canPasteKeyframes(*e))
+        g1.push_back({"editor.paste", Icon::actions_paste.image(), [weakSelf, editorOf] {
+                          if (const auto ed = editorOf(weakSelf)) pasteKeyframes(*ed, ed->currentFrame());
+                      }});
+    g1.push_back({"editor.start_multiselection", Icon::actions_select_multiple_drawings.image(), [weakSelf] {
+                      if (const auto t = weakSelf.lock()) t->startMultiselection();
+                  }});
+    menu->addGroupIfNotEmpty(std::move(g1));
+    size_t selected = 0;
+    for (const KeyframeTrack& track : tracks)
+        if (const auto it = e->editState().selectedKeyframeIndices.find(track); it != e->editState().selectedKeyframeIndices.end())
+            selected += it->second.size();
+    if (!tracks.empty() && selected >= 2)
+        menu->addGroupIfNotEmpty({{"editor.loop", Icon::playback_controls_loop.image(), [weakSelf, editorOf, tracks] {
+                                       if (const auto ed = editorOf(weakSelf)) loopKeyframes(*ed, tracks);
+                                   }}});
+    if (onKeyframe)
+        menu->addGroupIfNotEmpty({{"editor.delete", Icon::layer_controls_delete.image(),
+                                   [weakSelf, editorOf, tracks, absoluteFrames, useCurrentFrame] {
+                                       const auto ed = editorOf(weakSelf);
+                                       if (!ed) return;
+                                       const int64_t current = ed->currentFrame();
+                                       deleteChannelKeyframes(*ed, tracks,
+                                                              useCurrentFrame ? std::pair<int64_t, int64_t>{current, current}
+                                                                              : absoluteFrames,
+                                                              std::nullopt);
+                                   }}});
+    return menu;
+}
+
+void TimelineViewController::showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
+                                                 std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
+                                                 const std::shared_ptr<ui::View>& sourceView,
+                                                 std::optional<graphics::Rect> sourceRect) {
+    lastKeyframeActionsRequest = KeyframeActionsRequest{tracks, onKeyframe, absoluteFrames, useCurrentFrame, sourceView, sourceRect};
+    const auto menu = makeKeyframeActions(tracks, onKeyframe, absoluteFrames, useCurrentFrame);
+    if (!menu || isEmpty(*menu) || !sourceView) return;
+    pemlark::present(*this, menu, sourceView, sourceRect, {PopoverArrowDirection::down}, true);
 }
 
 }  // namespace pemlark

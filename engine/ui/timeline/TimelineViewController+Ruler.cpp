@@ -1,4 +1,4 @@
-// The timeline's side of the frame-number ruler (the clip's loop range) and of the keyframe rows.
+// The timeline's side of the frame-number ruler: the clip's loop range.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
@@ -27,13 +27,6 @@ void TimelineViewController::setLoopEnd(std::optional<int64_t> frame) {
     if (frame && state.loop.start) state.loop.start = std::min(*state.loop.start, *state.loop.end);
     e->setPerClipEditState(state);
     setNeedsRefresh({RefreshFlags::modifyAnimation});
-}
-
-void TimelineViewController::showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
-                                                 std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
-                                                 const std::shared_ptr<ui::View>& sourceView,
-                                                 std::optional<graphics::Rect> sourceRect) {
-    lastKeyframeActionsRequest = KeyframeActionsRequest{tracks, onKeyframe, absoluteFrames, useCurrentFrame, sourceView, sourceRect};
 }
 
 }  // namespace pemlark

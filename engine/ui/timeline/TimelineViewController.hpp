@@ -227,6 +227,13 @@ public:
         std::optional<graphics::Rect> sourceRect;
     };
     std::optional<KeyframeActionsRequest> lastKeyframeActionsRequest;
+    // Copy and delete on a keyframe, paste while keyframes can be pasted, multi-selection, and loop
+    // with two or more selected keyframes of the tracks; useCurrentFrame: copy whole tracks, delete
+    // at the current frame.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeKeyframeActions(const std::vector<KeyframeTrack>& tracks,
+                                                                      bool onKeyframe,
+                                                                      std::pair<int64_t, int64_t> absoluteFrames,
+                                                                      bool useCurrentFrame);
     void showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
                              std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
                              const std::shared_ptr<ui::View>& sourceView, std::optional<graphics::Rect> sourceRect);
