@@ -11,7 +11,9 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/render/BlendMode.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -156,9 +158,23 @@ private:
 std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
     std::map<std::string, std::array<long, 4>> frames;
     std::ifstream in(file);
-    std::string id;
-    std::array<long, 4> f{};
-    while (in >> id >> f[0] >> f[1] >> f[2] >> f[3]) frames[id] = f;
+    // The four numbers end the line; the identifier before them may hold spaces (a list item
+    // named by its title).
+    for (std::string line; std::getline(in, line);) {
+        size_t end = line.size();
+        std::array<long, 4> f{};
+        bool whole = true;
+        for (int i = 3; i >= 0 && whole; --i) {
+            const size_t space = line.rfind(' ', end - 1);
+            if (end == 0 || space == std::string::npos) whole = false;
+            else {
+                std::istringstream number(line.substr(space + 1, end - space - 1));
+                whole = bool(number >> f[size_t(i)]);
+                end = space;
+            }
+        }
+        if (whole && end > 0) frames[line.substr(0, end)] = f;
+    }
     return frames;
 }
 
@@ -1322,6 +1338,131 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
+}
+
+// The opacity and blend mode of a stored layer.
+struct StoredBlending {
+    float opacity = -1;
+    BlendMode blendMode = BlendMode::normal;
+};
+
+TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndoStepEachAndReachTheDisk) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::optional<GUID> layerId;
+    // The layer's opacity and blend mode, read from disk with a fresh engine.
+    const auto stored = [&]() -> std::optional<StoredBlending> {
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return std::nullopt;
+        library().openProject(project, services());
+        std::optional<StoredBlending> found;
+        if (const auto clip = clips().get(project->scenes().front(), demo, nullptr))
+            for (const auto& [id, layer] : clip->layers) {
+                if (id != *layerId) continue;
+                if (const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer))
+                    found = StoredBlending{pixel->opacity, pixel->blendMode};
+                else if (const auto drawing = std::dynamic_pointer_cast<StandardAnimationLayer>(layer))
+                    found = StoredBlending{drawing->opacity, drawing->blendMode};
+            }
+        library().closeProject(*project, services());
+        return found;
+    };
+    // Opens the demo with its layers panel and inspector showing the selected layer, runs the
+    // work with the opacity cell's id, goes back to the projects (which saves) and quits.
+    const auto session = [&](const std::string& shots, const std::function<void(const std::string& opacityCell)>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+        ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+        if (!layerId) {
+            ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+            ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+        }
+        const auto layers = waitForView(uiMap, "editor/layers");
+        ASSERT_TRUE(layers);
+        ASSERT_TRUE(clickCentre(display.name(), *layers));
+        ASSERT_TRUE(waitForView(uiMap, "editor.layers"));
+        const auto properties = waitForView(uiMap, "editor/properties");
+        ASSERT_TRUE(properties);
+        ASSERT_TRUE(clickCentre(display.name(), *properties));
+        ASSERT_TRUE(waitForView(uiMap, "inspector.slider.opacity_")) << "the panel shows the layer's opacity";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        std::string cell;
+        for (const auto& [id, f] : readUiMap(uiMap))
+            if (id.rfind("inspector.opacity_", 0) == 0) cell = id;
+        ASSERT_FALSE(cell.empty());
+        if (!layerId) layerId = GUID(cell.substr(std::string("inspector.opacity_").size()));
+        screenshot(shots + "-1-panel");
+        work(cell);
+        const auto projects = waitForView(uiMap, "editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(clickCentre(display.name(), *projects));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    // Drags the opacity slider's thumb from one fraction of its track to another.
+    const auto dragOpacity = [&](const std::string& cell, double from, double to) {
+        const auto track = waitForView(uiMap, "inspector.slider." + cell.substr(std::string("inspector.").size()));
+        ASSERT_TRUE(track);
+        const double thumb = 30, y = double((*track)[1] + (*track)[3] / 2);
+        const auto at = [&](double f) { return (*track)[0] + thumb / 2 + f * (double((*track)[2]) - thumb); };
+        ASSERT_TRUE(dragInWindow(display.name(), {at(from), y}, {at(to), y}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // Picks a blend mode from the cell's list (which stays, marking the pick) and goes back.
+    const auto pickBlendMode = [&](const std::string& cell, const std::string& title, const std::string& shot) {
+        const auto blend = waitForView(uiMap, "inspector.blend_mode_" + cell.substr(std::string("inspector.opacity_").size()));
+        ASSERT_TRUE(blend);
+        ASSERT_TRUE(clickCentre(display.name(), *blend));
+        ASSERT_TRUE(waitForView(uiMap, "dropdown.list")) << "the blend modes drop down";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        const auto item = waitForView(uiMap, "dropdown.item." + title);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickCentre(display.name(), *item));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot(shot);
+        const auto back = waitForView(uiMap, "navigation.back");
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(clickCentre(display.name(), *back));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "dropdown.list")) << "back on the panel";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+    };
+
+    // Full opacity dragged to a half and Multiply picked; Ctrl+Z takes the blend mode back only.
+    session("properties-session-a", [&](const std::string& cell) {
+        dragOpacity(cell, 1.0, 0.5);
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-a-2-picked");
+        screenshot("properties-session-a-3-edited");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("properties-session-a-4-undone");
+    });
+    const auto first = stored();
+    ASSERT_TRUE(first) << "the layer " << layerId->text() << " is on disk";
+    EXPECT_NEAR(first->opacity, 0.5, 0.08);
+    const BlendMode before = first->blendMode;
+    EXPECT_NE(before, BlendMode::multiply);
+
+    // Multiply picked, then a drag down to near nothing undone at once: the whole drag was one step.
+    engine.reset();
+    session("properties-session-b", [&](const std::string& cell) {
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-b-2-picked");
+        dragOpacity(cell, first->opacity, 0.1);
+        screenshot("properties-session-b-3-dragged");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("properties-session-b-4-undone");
+    });
+    const auto second = stored();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->opacity, first->opacity);
+    EXPECT_EQ(second->blendMode, BlendMode::multiply);
 }
 
 }  // namespace

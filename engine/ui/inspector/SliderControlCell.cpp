@@ -41,6 +41,8 @@ void SliderControlCell::configure(const AnyInspectorControl& any) {
     const auto labelled = slider();
     if (!labelled) return;
     Slider& s = *labelled->slider();
+    // The track by its control, for automation (the cell itself is "inspector.<id>").
+    s.setAccessibilityIdentifier("inspector.slider." + c.id.text());
     const auto e = editor();
     const auto history = e && e->history() ? e->history()->editHistory() : nullptr;
     if (history) s.connect(history);
