@@ -22,13 +22,21 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
+#include "engine/io/export/ExportRange.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/controls/Slider.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
+#include "engine/ui/export/ExportPreviewView.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
+#include "platform/ui/ImageView.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MetalView.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -443,19 +451,189 @@ TEST_F(ExportChoicesTest, TransparencyAndTheCodecFollowEachOther) {
     EXPECT_FALSE(exportScreen->projectNeedsAudio()) << "no scene holds audio";
 }
 
+TEST(ExportPreviewFrames, ThePreviewSnapsToTheFrameTheExportSamples) {
+    struct Case {
+        int64_t preview, first, last;
+        double clipFps, exportFps;
+        int64_t shown;
+    };
+    for (const Case& c : {Case{4, 1, 24, 24, 12, 3}, Case{5, 1, 24, 24, 12, 5}, Case{4, 1, 24, 24, 30, 3},
+                          Case{7, 1, 24, 24, 24, 7}, Case{30, 1, 24, 24, 24, 24}, Case{10, 5, 24, 24, 12, 9},
+                          Case{3, 1, 3, 24, 16, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.preview << " of " << c.clipFps << " at " << c.exportFps);
+        EXPECT_EQ(ExportPreviewView::snappedFrame(c.preview, c.first, c.last, c.clipFps, c.exportFps), c.shown);
+    }
+}
+
+// Whatever the rates and the frame, the preview shows a frame the video and GIF runs write.
+TEST(ExportPreviewFrames, ThePreviewedFrameIsAlwaysOneTheExportWrites) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> tenths(10, 600);
+    std::uniform_int_distribution<int64_t> frames(1, 120);
+    for (int i = 0; i < 3000; ++i) {
+        const float clipFps = float(tenths(random)) / 10, exportFps = float(tenths(random) / (i % 2 ? 10 : 1)) / (i % 2 ? 1 : 10);
+        const int64_t first = frames(random), last = first + frames(random) - 1;
+        const int64_t preview = std::uniform_int_distribution<int64_t>(first, last)(random);
+        const int64_t shown = ExportPreviewView::snappedFrame(preview, first, last, clipFps, exportFps);
+        SCOPED_TRACE(testing::Message() << "clip " << clipFps << " export " << exportFps << " frames " << first << "-"
+                                        << last << " preview " << preview << " shows " << shown);
+        const std::vector<int64_t> gif = gifFrameVisits(first, last, exportFps, clipFps);
+        EXPECT_NE(std::find(gif.begin(), gif.end(), shown), gif.end());
+        const std::vector<VideoFrameVisit> video = videoFrameVisits(first, last, exportFps, clipFps);
+        EXPECT_TRUE(std::any_of(video.begin(), video.end(), [&](const VideoFrameVisit& v) { return v.frame == shown; }));
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(ExportScreenTest, EachPanelPlacesItsPreviewBoxBesideOrAboveTheInspector) {
+    struct Case {
+        ExportTab tab;
+        bool slider, image, canvasHidden;
+    };
+    const std::vector<Case> cases{{ExportTab::video, true, false, false},
+                                  {ExportTab::gif, true, true, true},
+                                  {ExportTab::image, false, true, false},
+                                  {ExportTab::imageSequence, true, true, false},
+                                  {ExportTab::project, false, false, false}};
+    for (const double width : {600.0, 1280.0, 599.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << " tab " << int(c.tab));
+            storeTab(c.tab);
+            show(width);
+            const std::shared_ptr<ExportPanel> panel = exportScreen->panel(c.tab);
+            ASSERT_TRUE(panel);
+            const auto preview = panel->previewView.lock();
+            ASSERT_TRUE(preview && preview->mtkView && preview->canvas);
+            EXPECT_EQ(bool(preview->frameSelectionSlider), c.slider);
+            EXPECT_EQ(!preview->previewImageView.expired(), c.image);
+            EXPECT_EQ(preview->mtkView->isHidden(), c.canvasHidden);
+            EXPECT_TRUE(preview->canvas->lockTransform());
+
+            const ui::View* boxView = ui::test::findViewByAccessibilityIdentifier(*panel, "export/preview_box");
+            ASSERT_TRUE(boxView);
+            const graphics::Rect box = frameInPanel(*boxView, *panel);
+            const graphics::Rect inspector = frameInPanel(*panel->inspector.lock(), *panel);
+            const graphics::Rect inner = frameInPanel(*preview, *panel);
+            const graphics::Rect drawing = frameInPanel(*preview->mtkView, *panel);
+            const double panelWidth = panel->bounds().size.width;
+            EXPECT_NEAR(box.minY(), 12, 0.5);
+            EXPECT_NEAR(box.maxX(), panelWidth - 14, 0.5);
+            EXPECT_NEAR(inner.minX(), box.minX() + 18, 0.5);
+            EXPECT_NEAR(inner.maxX(), box.maxX() - 18, 0.5);
+            EXPECT_NEAR(inner.minY(), box.minY() + 18, 0.5);
+            EXPECT_NEAR(box.maxY(), drawing.maxY() + (c.slider ? 64 : 18), 0.5);
+            if (width >= 600) {
+                EXPECT_NEAR(box.minX(), inspector.maxX() + 4, 0.5);
+                EXPECT_NEAR(inner.maxY(), inspector.maxY() - 150, 0.5);
+            } else {
+                EXPECT_NEAR(box.minX(), 14, 0.5);
+                EXPECT_LE(box.size.height, 300.5);
+                EXPECT_LE(box.maxY(), inspector.minY() - 8 + 0.5) << "the box stands above the inspector";
+            }
+            // The drawing view keeps the export's aspect ratio, at the top, centred.
+            const Resolution resolution = exportScreen->exportSettings.resolution();
+            EXPECT_NEAR(drawing.minY(), inner.minY(), 0.5);
+            EXPECT_NEAR(drawing.minX() + drawing.size.width / 2, inner.minX() + inner.size.width / 2, 0.5);
+            EXPECT_NEAR(drawing.size.width * double(resolution.height), drawing.size.height * double(resolution.width),
+                        double(std::max(resolution.width, resolution.height)));
+            if (const auto image = preview->previewImageView.lock()) {
+                EXPECT_EQ(image->magnificationFilter(), ui::ContentsFilter::nearest);
+                EXPECT_NEAR(frameInPanel(*image, *panel).size.width, drawing.size.width, 0.5);
+            }
+        }
+    }
+}
+
+TEST_F(ExportScreenTest, TheFrameSliderMovesInWholeFramesAndRendersOnlyOnAChange) {
+    show();
+    const auto preview = exportScreen->panel(ExportTab::video)->previewView.lock();
+    ASSERT_TRUE(preview && preview->frameSelectionSlider);
+    exportScreen->exportSettings.firstFrame = 2;
+    exportScreen->exportSettings.lastFrame = 9;
+    exportScreen->refreshFlags |= E::REFRESH_FRAMES_CHANGED;
+    settle(12);
+    EXPECT_EQ(preview->previewFrame, 2) << "clamped into the range on refresh";
+    EXPECT_EQ(preview->frameSelectionSlider->slider()->minimumValue, 2);
+    EXPECT_EQ(preview->frameSelectionSlider->slider()->maximumValue, 9);
+    EXPECT_EQ(preview->frameSelectionSlider->slider()->valueRemapping(4.7f), 4.0f);
+    EXPECT_TRUE(preview->canvas->needsRefreshRect().size.x == 0) << "the canvas rendered what was asked";
+
+    struct Step {
+        float value;
+        int64_t frame;
+        bool renders;
+    };
+    for (const Step& s : {Step{4.7f, 4, true}, Step{4.2f, 4, false}, Step{12, 9, true}, Step{0, 2, true}}) {
+        SCOPED_TRACE(s.value);
+        preview->frameSelectionSlider->onValueChanged({s.value, ContinuousInputState::changed});
+        EXPECT_EQ(preview->previewFrame, s.frame);
+        EXPECT_EQ(preview->canvas->needsRefreshRect().size.x != 0, s.renders);
+        settle(2);
+    }
+    // The previewed frame follows the clip's rate: 12 fps of a 24 fps clip shows every other frame
+    // from the first (2).
+    exportScreen->exportSettings.setRange(ExportClipRange::currentClip);
+    exportScreen->exportSettings.firstFrame = 2;
+    exportScreen->exportSettings.lastFrame = 9;
+    exportScreen->currentClipInfo.currentClipFps = 24;
+    exportScreen->exportSettings.fps = 12;
+    preview->previewFrame = 5;
+    EXPECT_EQ(preview->previewedFrame(), 4);
+    // All scenes sample at the project's rate.
+    exportScreen->exportSettings.setRange(ExportClipRange::allScenes);
+    exportScreen->exportSettings.firstFrame = 2;
+    exportScreen->exportSettings.lastFrame = 9;
+    exportScreen->exportSettings.fps = project->fps() / 2;
+    EXPECT_EQ(preview->previewedFrame(), 4);
+}
+
+TEST_F(ExportScreenTest, TheImageTabPreviewsTheChosenFrameAndSharpBehavioursSkipAntialiasing) {
+    storeTab(ExportTab::image);
+    show();
+    const auto preview = exportScreen->panel(ExportTab::image)->previewView.lock();
+    ASSERT_TRUE(preview);
+    exportScreen->exportSettings.lastFrame = 1;
+    exportScreen->exportSettings.imageExportFrame = 1;
+    exportScreen->refreshFlags |= E::REFRESH_FRAMES_CHANGED;
+    settle(12);
+    EXPECT_EQ(preview->previewFrame, 1);
+
+    for (const auto& [behaviour, antialiased] :
+         {std::pair{ExportResamplingBehaviour::standard, true}, std::pair{ExportResamplingBehaviour::nearest, false},
+          std::pair{ExportResamplingBehaviour::nearestWithSharpVectors, false}}) {
+        PersistentExportSettings stored = preferences().exportSettings();
+        stored.renderBehaviour = behaviour;
+        preferences().setExportSettings(stored);
+        EXPECT_EQ(preview->tssaEnabled(), antialiased) << int(behaviour);
+    }
+    // The exporter's picture of the file arrives once the canvas has been still.
+    settle(24);
+    EXPECT_TRUE(preview->previewImageView.lock()) << "the image panel shows the exporter's picture";
+}
+
 TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
     struct Case {
         const char* name;
         Theme theme;
         double width;
         ExportTab tab;
+        ExportImageFileType imageType = ExportImageFileType::png;
+        float jpegQuality = 1;
     };
     for (const Case& c : {Case{"export-video-wide-light", Theme::light, 1280, ExportTab::video},
                           Case{"export-image-compact-dark", Theme::dark, 900, ExportTab::image},
-                          Case{"export-project-single-column-light", Theme::light, 560, ExportTab::project}}) {
+                          Case{"export-project-single-column-light", Theme::light, 560, ExportTab::project},
+                          Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif},
+                          Case{"export-jpeg-single-column-light", Theme::light, 560, ExportTab::image,
+                               ExportImageFileType::jpeg, 0.1f}}) {
         storeTab(c.tab);
+        PersistentExportSettings stored = preferences().exportSettings();
+        stored.imageFileType = c.imageType;
+        stored.jpegQuality = c.jpegQuality;
+        preferences().setExportSettings(stored);
         show(c.width);
         setTheme(c.theme);
+        settle(24);  // the exporter's picture follows a still canvas
         const std::vector<std::byte> png = writePNG(c.name);
         EXPECT_FALSE(png.empty()) << c.name;
     }

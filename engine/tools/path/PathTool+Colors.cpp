@@ -7,6 +7,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/LayerResolver.hpp"

@@ -18,6 +18,8 @@
 
 namespace pemlark {
 
+struct PathTransformToolState;
+
 enum class TransformSubToolType : int64_t {
     transformableLayer = 0,
     pixelLayer = 1,
@@ -59,6 +61,11 @@ public:
                                               const PerspectiveTransformOffsets& perspectiveOffsets,
                                               const WarpTransformOffsets& warpOffsets) {
         (void)layerId, (void)transform, (void)perspectiveOffsets, (void)warpOffsets;
+    }
+    // Undo and redo of a path-edit application put the sub-tool's bookkeeping back; nothing by
+    // default.
+    virtual void applyPathTransformToolState(const GUID& layerId, const PathTransformToolState& state) {
+        (void)layerId, (void)state;
     }
     [[nodiscard]] virtual bool shouldEditorVisualizeSelection() const { return true; }
     [[nodiscard]] virtual bool supportsEffects() const { return true; }

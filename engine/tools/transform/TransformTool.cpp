@@ -27,6 +27,7 @@
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
+#include "engine/tools/transform/PathTransformToolStateEdit.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
@@ -487,6 +488,25 @@ void TransformTool::registerUndoCallbacks(HistoryManager& history) {
                                     apply(*edit, false);
                                     return edit;
                                 }));
+
+    const auto applyPathState = [weak](PathTransformToolStateEdit& edit, bool undo) {
+        const auto self = weak.lock();
+        if (!self || !self->mCurrentSubTool) return;
+        self->mCurrentSubTool->applyPathTransformToolState(edit.layer, undo ? edit.oldState : edit.newState);
+    };
+    const auto pathType = int64_t(EditorActionType::temporaryPathLayerTransformEdit);
+    history.register_(pathType, HistoryManager::wrapU<PathTransformToolStateEdit>(
+                                    [applyPathState](const std::shared_ptr<PathTransformToolStateEdit>& edit)
+                                        -> std::shared_ptr<RedoableAction> {
+                                        applyPathState(*edit, true);
+                                        return edit;
+                                    }));
+    history.register_(pathType, HistoryManager::wrapR<PathTransformToolStateEdit>(
+                                    [applyPathState](const std::shared_ptr<PathTransformToolStateEdit>& edit)
+                                        -> std::shared_ptr<UndoableAction> {
+                                        applyPathState(*edit, false);
+                                        return edit;
+                                    }));
 }
 
 void TransformTool::selectedLayerWillChange() {

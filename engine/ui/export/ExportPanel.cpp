@@ -7,11 +7,14 @@
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/export/ExportPreviewView.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MetalView.hpp"
 
 #include <string>
 
@@ -110,8 +113,64 @@ std::shared_ptr<PickerListView<T>> ExportPanel::installFileTypePicker() {
     return picker;
 }
 
+std::shared_ptr<ExportPreviewView> installPreview(const std::shared_ptr<ui::View>& view,
+                                                  const std::shared_ptr<ExportViewController>& controller,
+                                                  bool frameSlider, bool imageView, bool hideCanvasView) {
+    const std::shared_ptr<ui::View> parent = view->superview();
+    if (!parent || !controller) fatalError("An export preview is placed beside a view without a superview");
+    auto box = std::make_shared<ui::View>();
+    box->setTranslatesAutoresizingMaskIntoConstraints(false);
+    box->setBackgroundColor(theme::colors().propertySectionBackground);
+    box->layer().setCornerRadius(10);
+    box->setAccessibilityIdentifier("export/preview_box");
+    parent->addSubview(box);
+    ui::LayoutConstraint::activate({box->topAnchor().constraint(parent->topAnchor(), 12),
+                                    box->rightAnchor().constraint(parent->rightAnchor(), -14)});
+    const auto wide = [&](const std::shared_ptr<ui::LayoutConstraint>& c) {
+        c->setActive(true);
+        controller->multiColumnModeConstraints.push_back(c);
+    };
+    const auto narrow = [&](const std::shared_ptr<ui::LayoutConstraint>& c) {
+        c->setActive(false);
+        controller->singleColumnModeConstraints.push_back(c);
+    };
+    wide(box->leftAnchor().constraint(view->rightAnchor(), 4));
+    narrow(box->leftAnchor().constraint(parent->leftAnchor(), 14));
+
+    auto preview = ExportPreviewView::create(controller, frameSlider, imageView, hideCanvasView);
+    preview->setTranslatesAutoresizingMaskIntoConstraints(false);
+    box->addSubview(preview);
+    ui::LayoutConstraint::activate({preview->leftAnchor().constraint(box->leftAnchor(), 18),
+                                    preview->rightAnchor().constraint(box->rightAnchor(), -18),
+                                    preview->topAnchor().constraint(box->topAnchor(), 18)});
+    wide(preview->bottomAnchor().constraint(view->bottomAnchor(), -150));
+    narrow(box->heightAnchor().constraintLessThanOrEqualToConstant(300));
+    narrow(preview->heightAnchor().constraintGreaterThanOrEqualToConstant(200));
+    narrow(box->bottomAnchor().constraint(view->topAnchor(), -8));
+    // The drawing view fits inside the preview, so this keeps the box within its 300 points.
+    narrow(preview->heightAnchor().constraintLessThanOrEqualToConstant(300 - 18 - (frameSlider ? 64 : 18)));
+    if (!preview->mtkView) fatalError("An export preview has no drawing view");
+    box->bottomAnchor().constraint(preview->mtkView->bottomAnchor(), frameSlider ? 64 : 18)->setActive(true);
+    return preview;
+}
+
+void ExportPanel::layoutPreview(bool frameSlider, bool hideCanvasView) {
+    const auto view = inspector.lock();
+    const auto screen = exportViewController.lock();
+    if (!view || !screen) fatalError("An export panel lays out without its inspector or screen");
+    previewView = installPreview(view, screen, frameSlider, frameSlider, hideCanvasView);
+}
+
+void GifExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) { layoutPreview(true, true); }
+
+void ProjectExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) { layoutPreview(false, false); }
+
 void VideoExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) {
     fileTypePicker = installFileTypePicker<ExportVideoFileType>();
+    const auto view = inspector.lock();
+    const auto screen = exportViewController.lock();
+    if (!view || !screen) fatalError("An export panel lays out without its inspector or screen");
+    previewView = installPreview(view, screen, true, false, false);
 }
 
 void VideoExportPanel::refreshControls() {
@@ -125,6 +184,10 @@ void VideoExportPanel::refreshControls() {
 
 void ImageExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) {
     fileTypePicker = installFileTypePicker<ExportImageFileType>();
+    const auto view = inspector.lock();
+    const auto screen = exportViewController.lock();
+    if (!view || !screen) fatalError("An export panel lays out without its inspector or screen");
+    previewView = installPreview(view, screen, isSequence(), true, false);
 }
 
 void ImageExportPanel::refreshControls() {

@@ -15,6 +15,7 @@ namespace pemlark {
 namespace ui {
 class LayoutConstraint;
 }
+class ExportPreviewView;
 class ExportViewController;
 class PropertyInspectorView;
 struct InspectorControlGroup;
@@ -32,6 +33,7 @@ public:
 
     std::weak_ptr<ExportViewController> exportViewController;
     std::weak_ptr<PropertyInspectorView> inspector;
+    std::weak_ptr<ExportPreviewView> previewView;
     std::weak_ptr<PickerListViewBase> pickerListView;
     std::weak_ptr<ui::LayoutConstraint> inspectorLeftConstraint;
 
@@ -48,6 +50,9 @@ public:
     void addFileTypeDropdown(InspectorControlGroup& group);
 
 protected:
+    // The preview box beside the inspector, the frame slider's option also showing the
+    // exporter's picture.
+    void layoutPreview(bool frameSlider, bool hideCanvasView);
     // Base layout, then the inspector's title bar and its root controller refresh.
     void layoutSubviews() override;
     // The file-type list at the left edge, 100 points wide; a choice stores the type and marks
@@ -55,6 +60,13 @@ protected:
     template <class T>
     std::shared_ptr<PickerListView<T>> installFileTypePicker();
 };
+
+// The preview box next to view (the inspector) in its superview: right of it from 12 below the
+// top at 600 points and more, spanning the panel above it (at most 300 high) below; the preview
+// 18 inside the box, the box ending 64 below the drawing view with a frame slider, 18 without.
+std::shared_ptr<ExportPreviewView> installPreview(const std::shared_ptr<ui::View>& view,
+                                                  const std::shared_ptr<ExportViewController>& controller,
+                                                  bool frameSlider, bool imageView, bool hideCanvasView);
 
 class VideoExportPanel final : public ExportPanel {
 public:
@@ -70,6 +82,7 @@ class GifExportPanel final : public ExportPanel {
 public:
     using ExportPanel::ExportPanel;
     [[nodiscard]] ExportTab exportTab() const override { return ExportTab::gif; }
+    void layoutContent(const std::shared_ptr<PropertyInspectorView>& inspector) override;
 };
 
 class ImageExportPanel : public ExportPanel {
@@ -94,6 +107,7 @@ class ProjectExportPanel final : public ExportPanel {
 public:
     using ExportPanel::ExportPanel;
     [[nodiscard]] ExportTab exportTab() const override { return ExportTab::project; }
+    void layoutContent(const std::shared_ptr<PropertyInspectorView>& inspector) override;
 };
 
 }  // namespace pemlark

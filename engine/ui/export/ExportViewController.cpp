@@ -1,6 +1,7 @@
 #include "engine/ui/export/ExportViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/PSDOptions.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceHandle.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -21,6 +22,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
+#include "engine/ui/export/ExportPreviewView.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -361,11 +363,28 @@ void ExportViewController::onUpdateTimer() {
     if (refreshFlags == 0) return;
     if (tabbedViewController) {
         if (const auto panel = std::dynamic_pointer_cast<ExportPanel>(tabbedViewController->currentlyVisibleView())) {
+            if ((refreshFlags & PREVIEW_REFRESH_MASK) != 0) refreshPreview(*panel);
             panel->refreshControls();
             ++mControlRefreshCount;
         }
     }
     refreshFlags = 0;
+}
+
+void ExportViewController::refreshPreview(ExportPanel& panel) {
+    const std::shared_ptr<ExportPreviewView> preview = panel.previewView.lock();
+    if (!preview) return;
+    const auto editor = animationEditor.lock();
+    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const bool singleFrame = engine && engine->preferences() && [&] {
+        const PersistentExportSettings& stored = engine->preferences()->exportSettings();
+        return stored.exportTab == ExportTab::image ||
+               (stored.exportTab == ExportTab::psd && stored.psdExportOptions.mode == PSDExportMode::singleFrame);
+    }();
+    if (singleFrame && std::exchange(preview->previewFrame, exportSettings.imageExportFrame) != exportSettings.imageExportFrame &&
+        preview->canvas)
+        preview->canvas->setNeedsRender(std::nullopt, true, true);
+    preview->refresh();
 }
 
 void ExportViewController::onResourceFinishedLoading(int64_t resourceType) {

@@ -167,6 +167,8 @@ public:
     void onResourceFinishedLoading(int64_t resourceType);
     // The Export button.
     void startExport();
+    // The exporter of the selected tab, its settings filled in; every preview render asks for one.
+    [[nodiscard]] std::shared_ptr<const IExporter> makeExporter() const;
     // The panel of the tab, none when it has none.
     [[nodiscard]] std::shared_ptr<ExportPanel> panel(ExportTab tab) const;
     // How often the visible panel's controls were refreshed by the timer.
@@ -184,6 +186,8 @@ protected:
 private:
     [[nodiscard]] std::shared_ptr<ExportViewController> self();
     void applyPanelControls(ExportPanel& panel);
+    // The single frame into the preview, then the preview's refresh.
+    void refreshPreview(ExportPanel& panel);
 
     AutoremovedObservers mObservations;
     graphics::Size mPreviousViewSize;
