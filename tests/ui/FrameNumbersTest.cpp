@@ -12,6 +12,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
@@ -505,10 +506,13 @@ TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
     EXPECT_EQ(r.pooledMarkerViews(), 1u);
     r.scrollView()->setContentOffset({0, 0});
 
-    // A tap on a marker asks for its editor.
+    // A tap on a marker opens its editor.
     r.tapAt(r.convertFromView(graphics::Point{pennant.frame().origin.x + 8, 8}, r.scrollView().get()));
-    ASSERT_TRUE(r.lastMarkerInfoRequest);
-    EXPECT_EQ(r.lastMarkerInfoRequest->markerIndex, 0);
+    window->update();
+    ASSERT_TRUE(find("timeline/markerInfo"));
+    auto* from = dynamic_cast<LabelledInput<int64_t>*>(find("timeline/markerInfo/from"));
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->shownText(), "5") << "the tapped marker";
 
     // No markers left: no views.
     clip().data.markers.clear();

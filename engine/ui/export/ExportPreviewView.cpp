@@ -22,6 +22,7 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/image/SharedImage.hpp"
+#include "platform/ui/Label.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"

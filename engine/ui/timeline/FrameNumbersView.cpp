@@ -19,6 +19,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/timeline/FrameMarkerInfoViewController.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
@@ -584,9 +585,37 @@ void FrameNumbersView::refreshMarkers(bool onlyConfigureNew) {
     }
 }
 
-void FrameNumbersView::openMarkerInfo(FrameMarkerView& view, bool focusTextField) {
-    if (!timeline.lock() || !mScrollView) return;
-    lastMarkerInfoRequest = MarkerInfoRequest{view.markerIndex, focusTextField};
+std::shared_ptr<FrameMarkerInfoViewController> FrameNumbersView::openMarkerInfo(FrameMarkerView& view,
+                                                                                 bool focusTextField) {
+    const auto t = timeline.lock();
+    const auto e = editor();
+    if (!t || !e || !mScrollView) return nullptr;
+    auto info = std::make_shared<FrameMarkerInfoViewController>();
+    info->engine = e->engine();
+    info->editContext = e->editContext();
+    info->focusTextField = focusTextField;
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    const int64_t index = view.markerIndex;
+    info->getMarker = [weakEditor, index]() -> std::optional<FrameMarker> {
+        const auto ed = weakEditor.lock();
+        if (!ed || index < 0) return std::nullopt;
+        const auto& markers = ed->currentClip()->data.markers;
+        return size_t(index) < markers.size() ? std::optional(markers[size_t(index)]) : std::nullopt;
+    };
+    info->onChange = [weakEditor, index](const FrameMarker& changed) {
+        const auto ed = weakEditor.lock();
+        if (!ed) return;
+        FrameMarker marker = changed;
+        marker.endFrame = std::max(marker.endFrame, marker.startFrame);
+        editMarker(*ed, {marker, index});
+    };
+    info->onDelete = [weakEditor, index] {
+        if (const auto ed = weakEditor.lock()) editMarker(*ed, {std::nullopt, index});
+    };
+    auto popover = std::make_shared<Popover>(info);
+    popover->sourceView = std::static_pointer_cast<ui::View>(view.shared_from_this());
+    pemlark::present(*t, popover, true);
+    return info;
 }
 
 void FrameNumbersView::layoutScrollView() {

@@ -30,6 +30,7 @@ class AnimationEditor;
 class HistoryManager;
 class PanGestureRecognizer;
 class Popover;
+class FrameMarkerInfoViewController;
 class TapGestureRecognizer;
 class TimelineViewController;
 class UniversalGestureRecognizerDelegate;
@@ -164,13 +165,9 @@ public:
         return mActiveMarkers;
     }
     [[nodiscard]] size_t pooledMarkerViews() const { return mMarkerPool.size(); }
-    // Opens the marker's editor; until it exists the request is kept here.
-    void openMarkerInfo(FrameMarkerView& view, bool focusTextField);
-    struct MarkerInfoRequest {
-        int64_t markerIndex = -1;
-        bool focusTextField = false;
-    };
-    std::optional<MarkerInfoRequest> lastMarkerInfoRequest;
+    // Presents the marker's editor from the timeline, pointing at the marker view; none without
+    // the timeline or its editor.
+    std::shared_ptr<FrameMarkerInfoViewController> openMarkerInfo(FrameMarkerView& view, bool focusTextField);
 
     void tapped(TapGestureRecognizer& rec);
     // A tap at a point of the ruler, as the tap recogniser ends there.

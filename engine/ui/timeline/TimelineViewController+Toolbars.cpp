@@ -28,6 +28,7 @@
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
+#include "engine/ui/timeline/OnionSkinViewController.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -134,7 +135,15 @@ void TimelineViewController::buildPlaybackToolbar() {
                                     if (e->editState().onionSkin.hasActiveOutOfPegTransforms()) style.color = theme::colors().destructive;
                                     return Item::HighlightStyleConditionResult::styled(style);
                                 },
-                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleOnionSkin(); })})),
+                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleOnionSkin(); }),
+                                .if_ = &Item::True,
+                                .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                                    const auto t = weak.lock();
+                                    if (!t) return std::nullopt;
+                                    auto content = std::make_shared<OnionSkinViewController>();
+                                    content->timeline = t;
+                                    return Item::PopoverContent{t, content, popoverOptions()};
+                                }})),
              named("timeline.loop",
                    Item::image(Icon::playback_controls_loop.image(),
                                {.highlighted = [weak] {
