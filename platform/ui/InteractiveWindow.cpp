@@ -16,6 +16,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #endif
 
@@ -349,6 +351,31 @@ double InteractiveWindow::densityScale(const char* gdkScale, const char* xResour
 
 namespace {
 
+#ifdef PEMLARK_HAVE_XINPUT2
+// An event sent to a window that closed before it arrived fails with BadWindow, long after the
+// call that sent it: harmless, and Xlib's default handler would end the program on it. Every
+// other error goes on to the handler installed before. Installed again on every open: SDL puts
+// back the handler it found when its video quits.
+XErrorHandler gPreviousXErrorHandler = nullptr;
+thread_local bool gInXErrorHandler = false;
+
+int ignoreEventsToGoneWindows(Display* display, XErrorEvent* event) {
+    if (event->error_code == BadWindow && event->request_code == X_SendEvent) return 0;
+    if (gInXErrorHandler || !gPreviousXErrorHandler) return 0;  // never round a loop of handlers
+    gInXErrorHandler = true;
+    const int result = gPreviousXErrorHandler(display, event);
+    gInXErrorHandler = false;
+    return result;
+}
+
+void guardAgainstGoneWindows() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const XErrorHandler previous = XSetErrorHandler(ignoreEventsToGoneWindows);
+    if (previous != ignoreEventsToGoneWindows) gPreviousXErrorHandler = previous;
+}
+#endif
+
 // The desktop's density: GDK_SCALE, else the X server's Xft.dpi resource, else 1.
 double desktopScale() {
     const char* gdk = std::getenv("GDK_SCALE");
@@ -409,6 +436,9 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     // Compositions longer than the fixed event's 32 bytes come whole.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
+#ifdef PEMLARK_HAVE_XINPUT2
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") guardAgainstGoneWindows();
+#endif
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
     self->mSdl = std::make_unique<Sdl>();
     Sdl& sdl = *self->mSdl;
