@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,8 +46,9 @@ protected:
         AnimationEditorFixture::TearDown();
     }
 
-    // The editor's timeline in an expanded panel filling a window of that size.
-    TimelineViewController& show(graphics::Size size = {1280, 324}) {
+    // The editor's timeline in an expanded panel at the bottom of a window of that size, as high
+    // as the window unless a panel height is given.
+    TimelineViewController& show(graphics::Size size = {1280, 324}, std::optional<double> panelHeight = std::nullopt) {
         auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
         EXPECT_TRUE(t);
         timeline = t;
@@ -54,9 +56,9 @@ protected:
         auto host = std::make_shared<ui::ViewController>();
         window->setRootViewController(host);
         SlidingPanelOptions options;
-        options.fixedDimension = size.height;
+        options.fixedDimension = panelHeight.value_or(size.height);
         options.collapsedMargin = 70;
-        options.slidingDistance = size.height - 70;
+        options.slidingDistance = options.fixedDimension - 70;
         options.slideOutDirection = SlidingDirection::up;
         panel = SlidingPanelView::add(host->view(), options);
         t->view()->removeFromSuperview();
