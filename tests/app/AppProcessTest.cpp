@@ -12,7 +12,10 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -1463,6 +1466,168 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
     ASSERT_TRUE(second);
     EXPECT_EQ(second->opacity, first->opacity);
     EXPECT_EQ(second->blendMode, BlendMode::multiply);
+}
+
+// Keyframe mode by mouse and keyboard: the ruler scrubbed, the loop started and a marker added at
+// the cursor through its popover, the marker's comment typed, a position keyframe dragged two
+// frames, the position split into x and y from its row's popover and the split undone; sqlite3 and
+// python3 then read the marker, the loop and the keyframes from the saved files.
+TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsThePositionUndone) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Keyframes", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto group = std::make_shared<GroupLayer>(GUID("A"));
+    group->name = "A";
+    KeyframeData keyframes;
+    keyframes.set(KeyframeChannel::channel("pos"),
+                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+    group->keyframes = std::move(keyframes);
+    clip->layers.add(group);
+    clip->data.animationLayerOrder.push_back(group->id());
+    clip->markLayerAsAdded(group->id());
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = group->id();
+    project->editState().magneticTimeline = false;
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos1")) << "the position row shows its keyframes";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto first = waitForView(uiMap, "timeline.keyframe.Apos0");
+    const auto second = waitForView(uiMap, "timeline.keyframe.Apos1");
+    const auto ruler = waitForView(uiMap, "timeline.frameNumbers");
+    ASSERT_TRUE(first && second && ruler);
+    const double frameWidth = double((*second)[0] - (*first)[0]) / 4;  // clip frames 1 and 5
+    ASSERT_GT(frameWidth, 10);
+    // The x of a frame's column centre, from the first keyframe's column.
+    const auto columnX = [&](int64_t frame) { return centreOf(*first).x + double(frame - 1) * frameWidth; };
+    const double rulerY = double((*ruler)[1] + (*ruler)[3] / 2);
+    screenshot("keyframes-1-expanded");
+
+    // Scrubbed from frame 1 to frame 7.
+    const auto cursorBefore = waitForView(uiMap, "timeline.playCursor");
+    ASSERT_TRUE(cursorBefore);
+    ASSERT_TRUE(dragInWindow(display.name(), {columnX(2), rulerY}, {columnX(7), rulerY}));
+    const auto cursor = waitForFrame(uiMap, "timeline.playCursor", [&](const auto& f) {
+        return std::abs(double(f[0] - (*cursorBefore)[0]) - 6 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(cursor) << "the cursor followed the scrub to frame 7";
+    screenshot("keyframes-2-scrubbed");
+
+    // The cursor's popover starts the loop there, then adds a marker there.
+    const auto cursorAction = [&](const std::string& button) {
+        const auto at = waitForView(uiMap, "timeline.playCursor");
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(clickCentre(display.name(), *at));
+        ASSERT_TRUE(waitForView(uiMap, "timeline/playCursorPopover")) << "the cursor's popover";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        const auto b = waitForView(uiMap, "timeline/playCursor/" + button);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(clickCentre(display.name(), *b));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/playCursorPopover"));
+    };
+    cursorAction("loopStart");
+    ASSERT_TRUE(waitForView(uiMap, "timeline.loopHighlight")) << "the loop band";
+    cursorAction("marker");
+    const auto marker = waitForView(uiMap, "timeline.frameMarker");
+    ASSERT_TRUE(marker) << "the marker's pennant";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-3-loop-and-marker");
+
+    // The new marker's popover opens over it with its comment ready for typing; a click on the
+    // first-frame field ends the comment's editing.
+    const auto comment = waitForView(uiMap, "timeline/markerInfo/comment");
+    ASSERT_TRUE(comment) << "the marker's popover";
+    ASSERT_TRUE(clickCentre(display.name(), *comment));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(pressKeys(display.name(), "h e l l o"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("keyframes-4-comment");
+    const auto from = waitForView(uiMap, "timeline/markerInfo/from");
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(clickCentre(display.name(), *from));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A click on the toolbar's empty space right of the loop button closes it (and goes no further).
+    const auto loopButton = waitForView(uiMap, "timeline.loop");
+    ASSERT_TRUE(loopButton);
+    const std::array<long, 4> space{(*loopButton)[0] + (*loopButton)[2] + 40, (*loopButton)[1], 20, (*loopButton)[3]};
+    for (int i = 0; i < 10 && readUiMap(uiMap).contains("timeline/markerInfo"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/markerInfo"));
+
+    // The keyframe at frame 5 lifted and dropped two frames on.
+    const auto lifted = waitForView(uiMap, "timeline.keyframe.Apos1");
+    ASSERT_TRUE(lifted);
+    const graphics::Point grip = centreOf(*lifted);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), grip, {grip.x + 2 * frameWidth, grip.y}, 1.5));
+    const auto dropped = waitForFrame(uiMap, "timeline.keyframe.Apos1", [&](const auto& f) {
+        return std::abs(double(f[0] - (*lifted)[0]) - 2 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(dropped) << "two frames on";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-5-dragged");
+
+    // The position row: a tap selects it, a second opens its actions; split, then undone.
+    const auto row = waitForView(uiMap, "layers.property.A//pos");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(clickCentre(display.name(), *row));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(clickCentre(display.name(), *waitForView(uiMap, "layers.property.A//pos")));
+    ASSERT_TRUE(waitForView(uiMap, "timeline/layer/property/actions")) << "the row's actions";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-6-row-actions");
+    const auto split = waitForView(uiMap, "actions.layer.action.expand_pos_dimensions");
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(clickCentre(display.name(), *split));
+    ASSERT_TRUE(waitForView(uiMap, "layers.property.A//x")) << "x and y rows";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-7-split");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+    ASSERT_TRUE(waitForView(uiMap, "layers.property.A//pos")) << "the split undone";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-8-undone");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') || ' ' ||"
+                          " json_extract(data, '$.ma[0].cm') FROM animationClip;\""),
+              "7-7 hello\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "clip = sqlite3.connect(sys.argv[1])\n"
+        "k = json.loads(clip.execute(\"SELECT data FROM layers WHERE id = 'A'\").fetchone()[0])['K']\n"
+        "channels = dict(zip(k[0::2], k[1::2]))\n"
+        "state = json.loads(sqlite3.connect(sys.argv[2]).execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "loop = pcs[pcs.index(sys.argv[3]) + 1]['lo']\n"
+        "print(channels['pos']['f'], 'x' in channels, 'y' in channels, loop['s'], loop['en'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(clipFile.string()) + " " +
+                          test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
+              "[0, 6] False False 7 True\n")
+        << "the dragged keyframe kept, the split undone, the loop from frame 7";
 }
 
 }  // namespace
