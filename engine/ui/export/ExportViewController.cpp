@@ -392,8 +392,6 @@ void ExportViewController::onResourceFinishedLoading(int64_t resourceType) {
     if (resourceType == int64_t(ResourceType::videoFrame)) refreshFlags |= REFRESH_RESOURCE_LOADED;
 }
 
-void ExportViewController::startExport() {}
-
 void ExportViewController::tabbedViewControllerDidChangeSelectedTab(TabbedViewController&, const GUID& tab) {
     for (const ExportTab t : shownTabs()) {
         if (tabId(t) != tab) continue;

@@ -11,11 +11,13 @@
 #include "engine/foundation/Resolution.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/io/export/ExportSettings.hpp"
+#include "engine/storage/ExportResult.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +32,9 @@ class LayoutConstraint;
 class LayoutXAxisAnchor;
 }  // namespace ui
 class AnimationEditor;
+class EditorEngine;
 class ExportPanel;
+class Project;
 class Progress;
 class ProjectResources;
 class RenderTimer;
@@ -169,8 +173,25 @@ public:
     void onUpdateTimer();
     // A resource finished loading in the background: a video frame marks resourceLoaded.
     void onResourceFinishedLoading(int64_t resourceType);
-    // The Export button.
+    // The Export button: with a clips context and no run under way, the progress screen (with a
+    // cancel button but for a still image) and, once it shows, the run.
     void startExport();
+    // Starts the main-thread task that awaits the selected tab's exporter and hands its result on
+    // while the screen exists.
+    void performExport(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project, ExportClipsContext clips,
+                       std::shared_ptr<Progress> progress);
+    // A file goes to the share sheet over the progress screen; a failure ends the run and then
+    // reports it. The update timer runs again.
+    void handleExportResult(const ExportResult& result);
+    // A completed share ends the run; a dismissed sheet asks whether to save or discard the file.
+    void onShareCompleted(bool completed, const std::filesystem::path& fileURL,
+                          const std::shared_ptr<ui::ViewController>& presenter);
+    void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
+    // Ends the run: the editor canvas renders again, the export folder is deleted with every file
+    // in it, and the progress screen goes; then the continuation runs.
+    void finishExport(std::function<void()> then);
+    // Nothing for a cancelled export; otherwise the failed-export alert.
+    void showExportFailedAlert(ExportError error);
     // The exporter of the selected tab, its settings filled in; every preview render asks for one.
     [[nodiscard]] std::shared_ptr<const IExporter> makeExporter() const;
     // The panel of the tab, none when it has none.
