@@ -41,6 +41,7 @@ class RenderTimer;
 struct AnyProjectResourceHandle;
 class Toolbar;
 struct InspectorControlGroup;
+class AnyInspectorControl;
 
 class ExportViewController final : public ui::ViewController, public TabbedViewControllerDelegate {
 public:
@@ -161,8 +162,35 @@ public:
     // extended by customizeTypeGroup when given.
     [[nodiscard]] std::vector<InspectorControlGroup> controlGroups(
         ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup);
+    // The kind's groups, built anew: what decides their shape (audio, alpha codecs, a resource
+    // subset) is read now, every value at each refresh of the inspector.
+    [[nodiscard]] std::vector<InspectorControlGroup> makeControlGroups(ExportTab tab);
+    [[nodiscard]] std::vector<InspectorControlGroup> makeVideoControlGroups(bool includeAudioGroup, bool supportsHEVCWithAlpha,
+                                                                           bool supportsProRes4444);
+    [[nodiscard]] std::vector<InspectorControlGroup> makeImageSequenceControlGroups();
+    // The project's facts (name, resolution, rate, folder size) and its resource counts.
+    [[nodiscard]] std::vector<InspectorControlGroup> makeProjectInfoGroups();
+    [[nodiscard]] InspectorControlGroup makeNameGroup();
+    // The range segments, then the single frame or the first and last frames when shown.
+    [[nodiscard]] InspectorControlGroup makeRangeGroup(bool singleFrame, bool showsFrames);
+    // Width and height (at most 4096, the other side following the kept aspect ratio), the
+    // aspect toggle and the render behaviour.
+    [[nodiscard]] InspectorControlGroup makeResolutionGroup();
     // The frame-rate slider (whole rates, 1 to 60), on the GIF tab followed by the rate it plays at.
     [[nodiscard]] InspectorControlGroup makeFpsGroup(bool gif);
+    // The transparency toggle (MOV only) and, where both alpha codecs can be written, the codec.
+    [[nodiscard]] InspectorControlGroup makeTransparencyGroup(bool supportsHEVCWithAlpha, bool supportsProRes4444);
+    [[nodiscard]] AnyInspectorControl makeJPEGQualitySlider();
+    [[nodiscard]] AnyInspectorControl makeAntialiasingDropdown();
+    [[nodiscard]] AnyInspectorControl makeGifBitDepthSlider();
+    [[nodiscard]] AnyInspectorControl makeDitheringToggle();
+    // Its drag re-evaluates the controls; only its end renders the preview again.
+    [[nodiscard]] AnyInspectorControl makeGifAlphaThresholdSlider();
+    [[nodiscard]] InspectorControlGroup makeResetGroup();
+    // The user picks a range: the frames span it, the last frame its end.
+    void changeRange(ExportClipRange range);
+    // The user enters a width (or height): nothing for 0 or less, at most 4096.
+    void changeResolutionSide(int64_t value, bool width);
     // The rate a GIF of the frame rate plays at, with one decimal at most.
     [[nodiscard]] static std::string effectiveGifRateText(float fps);
     // Every panel's inspector gets freshly built groups.
