@@ -131,12 +131,6 @@ std::string_view rangeKey(ExportClipRange range) {
     return range == ExportClipRange::allScenes ? "export.range.all_scenes" : "export.range.current_clip";
 }
 
-// A size as text: 1023 KB below a mebibyte, whole mebibytes from there.
-std::string sizeText(uint64_t bytes) {
-    constexpr uint64_t MB = uint64_t(1) << 20, KB = uint64_t(1) << 10;
-    return bytes >= MB ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes / KB) + " KB";
-}
-
 // The live resources of a kind: those not marked deleted.
 template <class Handle>
 size_t liveCount(const Atomic<std::unordered_set<Handle>>& set, const std::unordered_set<GUID>& deleted) {
@@ -149,6 +143,11 @@ size_t liveCount(const Atomic<std::unordered_set<Handle>>& set, const std::unord
 }
 
 }  // namespace
+
+std::string ExportViewController::projectSizeText(uint64_t bytes) {
+    constexpr uint64_t MB = uint64_t(1) << 20, KB = uint64_t(1) << 10;
+    return bytes >= MB ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes / KB) + " KB";
+}
 
 std::string ExportViewController::effectiveGifRateText(float fps) {
     AbsoluteFloatFormatOptions options;
@@ -634,7 +633,7 @@ std::vector<InspectorControlGroup> ExportViewController::makeProjectInfoGroups()
     info.emplace_back(row("project_info.fps", [](Screen&, Project& project) { return fpsValueFormat()->format(project.fps()); }));
     if (!withSubset)
         info.emplace_back(row("project_info.size", [](Screen&, Project& project) {
-            return sizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project.id())));
+            return projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project.id())));
         }));
 
     // Counts: the subset's, else the project's live resources (its scenes are not counted as animations).

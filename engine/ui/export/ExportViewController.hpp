@@ -191,6 +191,8 @@ public:
     void changeRange(ExportClipRange range);
     // The user enters a width (or height): nothing for 0 or less, at most 4096.
     void changeResolutionSide(int64_t value, bool width);
+    // A project folder's size: whole KB below 2^20 bytes, whole MB from there.
+    [[nodiscard]] static std::string projectSizeText(uint64_t bytes);
     // The rate a GIF of the frame rate plays at, with one decimal at most.
     [[nodiscard]] static std::string effectiveGifRateText(float fps);
     // Every panel's inspector gets freshly built groups.
