@@ -93,10 +93,10 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->shouldEditorVisualizeSelection());
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
         // The brush tools show their shape, size and strength groups, the transform tool a group
-        // per sub-tool kind (three for several layers), the fill tool its threshold group; the
-        // others none yet.
+        // per sub-tool kind (three for several layers), the fill tool its one group; the others
+        // none yet.
         const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
-        const size_t groups = brushKind                        ? 3u
+        const size_t groups = brushKind                       ? 3u
                               : c.type == ToolType::transform ? 7u
                               : c.type == ToolType::fill      ? 1u
                                                               : 0u;
