@@ -2,6 +2,7 @@
 
 #include "app/SceneDelegate.hpp"
 #include "engine/brush/BrushManager.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -9,6 +10,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/support/AvailableMemory.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/library/EffectsLibrary.hpp"
 #include "platform/system/Bundle.hpp"
 #include "platform/ui/Menu.hpp"
 #include "platform/ui/Scene.hpp"
@@ -40,12 +42,15 @@ bool AppDelegate::launch(uint64_t availableMemory) {
         availableMemory > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(availableMemory);
     const int64_t budget = Engine::calculateResourceBudgetFor(available);
     engine = Engine::make();
+    // The editor opens the asset library through the library's presenter.
+    LibraryPresenter::install(std::make_shared<EditorLibraryPresenter>());
     std::printf("resource budget: %lld MB\n", static_cast<long long>(budget / 1'000'000));
     std::fflush(stdout);
     engine->resourceManager()->setMemoryLimitInBytes(budget);
     engine->resourceManager()->refreshSuggestedMemoryLimits();
     ui::Application::setMemoryBudget(static_cast<uint64_t>(budget));
     // The palettes come first once the palette library exists.
+    ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
     ProjectManager::copyDefaultProjectsToDisk();
     return true;

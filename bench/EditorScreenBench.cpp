@@ -1,13 +1,15 @@
 // The editor screen: a brush stroke's input to present on a 20-layer clip at 1920 × 1080 (median
 // and 95th percentile of every sample) beside the 1/60 s budget and beside the editor's frame
 // render alone; the open editor at rest in the real program under Xvfb, its CPU time and wake-ups
-// over 10 s beside a bare SDL window's; a panel toggle and a full-screen switch, composed and
-// shown, beside a full redraw plus a memcpy of the window's dirty area.
+// over 10 s beside a bare SDL window's; a panel toggle (at the fit, which re-fits the canvas, and
+// zoomed in, which does not) and a full-screen switch, composed and shown, beside a full redraw
+// plus a memcpy of the window's dirty area.
 #include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -181,6 +183,15 @@ void panelToggleAndFullScreen(benchmark::State& state) {
     EditorViewController& view = *std::dynamic_pointer_cast<EditorViewController>(open.editor().viewController());
     bool fullScreen = false;
     const bool toggleFullScreen = state.range(0) == 1;
+    if (state.range(0) == 2) {
+        // Zoomed in, away from the fit: the toggle does not re-fit, so only the panel's side changes.
+        for (int i = 0; i < 3; ++i) view.perform(KeyboardShortcutEditorAction::canvasZoomIn);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until) {
+            open.settle();
+            open.present();
+        }
+    }
     bench::compareChangeWithFullRedraw(
         state, *open.window,
         [&] {
@@ -194,7 +205,7 @@ void panelToggleAndFullScreen(benchmark::State& state) {
         },
         [&](const auto& damage) { bench::showDamage(damage, open.surface, open.shown, int64_t(W)); });
 }
-BENCHMARK(panelToggleAndFullScreen)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(panelToggleAndFullScreen)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The real program at rest with the demo open, beside a bare SDL window.
 struct ProcessRest {

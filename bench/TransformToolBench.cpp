@@ -4,7 +4,11 @@
 // beside the perspective's transform); and one gizmo event (a body drag step and a handle drag
 // step, each with its refresh) with the allocations it makes counted, beside the same event's
 // arithmetic alone (the transform's matrix and its inverse); and the sub-tool choice of one refresh
-// on a 500-layer clip beside resolving its layer ids. Each round times the work and its
+// on a 500-layer clip beside resolving its layer ids; and a drag event and the commit of 100
+// layers moved together beside the same moves written as each layer's own transform edit, as
+// moving them one by one writes them; and a drag event's deformation of 10,000 picked-up path
+// points (perspective and temporary transform, and the same after a warp grid) beside GLM mapping
+// the same points and handles through the same homography and matrix. Each round times the work and its
 // peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
 // are medians of the rounds' ratios.
 #include "bench/EditorBenchSetup.hpp"
@@ -13,21 +17,28 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/PathDeformation.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 
 #include <benchmark/benchmark.h>
+#include <glm/glm.hpp>
 #include <pixman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -288,6 +299,142 @@ void subToolChoice(benchmark::State& state) {
     state.counters["layers"] = double(chosen);
 }
 BENCHMARK(subToolChoice)->ArgNames({"all"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 100 squares on 100 animation layers, all selected: ten drag events of the box (each carried
+// to every layer) and the commit of the sub-tool, beside the same ten moves written as each
+// square's own transform edit (what moving them one at a time writes), each inside an edit group.
+void multiLayerDrag(benchmark::State& state) {
+    constexpr int LAYERS = 100, EVENTS = 10;
+    bench::RefreshBenchEditor setup(LAYERS);
+    Editor& editor = *setup.editor->editor();
+    ProjectEditState& edit = setup.editor->editState();
+    AnimationClip& clip = *setup.editor->currentClip();
+    std::vector<std::shared_ptr<VectorLayer>> squares;
+    for (int i = 0; i < LAYERS; ++i) {
+        edit.secondarySelectedAnimationLayers.insert(GUID("BENCHLAYER" + std::to_string(i)));
+        squares.push_back(layerAs<VectorLayer>(clip.layers[GUID("BENCHSQUARE" + std::to_string(i))]));
+        squares.back()->transform.position = {float(i % 10) * 100, float(i / 10) * 100};
+    }
+    edit.selectedAnimationLayer = GUID("BENCHLAYER0");
+    editor.setSelectedTool(ToolType::transform);
+    editor.setSelectedLayer(GUID("BENCHSQUARE0"));
+    TransformTool& tool = editor.toolOf<TransformTool>(ToolType::transform);
+    HistoryManager& history = *setup.history;
+    const auto start = [&] {
+        editor.setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSecondarySelection);
+        editor.refresh();
+    };
+    start();
+    MultiLayerTransformSubTool& sub = tool.multiLayerTransformSubTool();
+
+    Rounds rounds(1);
+    std::vector<double> commits;
+    size_t members = 0;
+    for (auto _ : state) {
+        members = sub.subTools().size();
+        rounds.work.push_back(secondsOnce([&] {
+            history.beginEdits();
+            for (int i = 1; i <= EVENTS; ++i)
+                sub.setTemporaryTransform(Transform{{float(i), float(i) / 2}}, ContinuousInputState::changed);
+            history.endEdits();
+        }) / EVENTS);
+        commits.push_back(secondsOnce([&] { tool.selectedLayerWillChange(); }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            history.beginEdits();
+            for (int i = 1; i <= EVENTS; ++i)
+                for (const std::shared_ptr<VectorLayer>& square : squares) {
+                    TransformChange change;
+                    const Float2 p = square->transform.position + Float2{1, 0.5f};
+                    change.newPosition = p;
+                    change.newPositionX = p.x;
+                    change.newPositionY = p.y;
+                    applyToTransformableLayer(change, *square, editor, {.inputState = ContinuousInputState::changed});
+                }
+            history.endEdits();
+        }) / EVENTS);
+        state.SetIterationTime(rounds.work.back());
+        start();
+    }
+    editor.setSelectedTool(std::nullopt);
+    state.counters["us_per_event"] = rounds.workSeconds() * 1e6;
+    state.counters["own_edits_us_per_event"] = rounds.peerSeconds(0) * 1e6;
+    state.counters["x_own_edits_time"] = rounds.ratio(0);
+    state.counters["commit_us"] = bench::median(commits) * 1e6;
+    state.counters["layers"] = double(members);
+}
+BENCHMARK(multiLayerDrag)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One drag event's deformation of 50 picked-up subpaths of 200 points: the perspective quad and
+// the temporary transform (warp 0), or the warp grid first (warp 1), beside GLM mapping every
+// position and both absolute handles through the same homography, then the same matrix. The
+// warp has no GLM peer; it is set beside the same mapping.
+void pathDeformation(benchmark::State& state) {
+    const bool warp = state.range(0) == 1;
+    Path path;
+    for (int s = 0; s < 50; ++s) {
+        Path::Subpath subpath;
+        for (int k = 0; k < 200; ++k) {
+            const float a = float(k) * 0.0314f;
+            subpath.controlPoints.push_back({{200 + std::cos(a) * float(50 + s * 3), 150 + std::sin(a) * float(40 + s * 2)},
+                                             k % 3 ? Float2{-2, 1} : Float2{},
+                                             k % 3 ? Float2{2, -1} : Float2{}});
+        }
+        subpath.closed = s % 2 == 0;
+        path.subpaths.push_back(subpath);
+    }
+    PathDeformation deformation;
+    deformation.contentBounds = {0, 0, 400, 300};
+    deformation.perspectiveOffsets = PerspectiveTransformOffsets{{0.05f, 0.02f}, {-0.04f, 0.06f}, {0.03f, -0.05f}, {-0.02f, -0.03f}};
+    if (warp) {
+        deformation.warpOffsets = WarpTransformOffsets::identityGrid(4, 4);
+        for (size_t i = 0; i < deformation.warpOffsets->offsets.size(); ++i)
+            deformation.warpOffsets->offsets[i] = {0.01f * float(i % 5), -0.01f * float(i % 3)};
+    }
+    deformation.temporaryTransform.rotation = 0.3f;
+    deformation.temporaryTransform.position = {12, -7};
+    const Float3x3 h = deformation.perspectiveOffsets->homography();
+    const glm::mat3 homography(h.columns[0].x, h.columns[0].y, h.columns[0].z, h.columns[1].x, h.columns[1].y,
+                               h.columns[1].z, h.columns[2].x, h.columns[2].y, h.columns[2].z);
+    const AffineTransform t = deformation.temporaryTransform.getAffineTransform();
+    const glm::mat3 affine(t.a, t.c, 0, t.b, t.d, 0, t.tx, t.ty, 1);
+    const glm::vec2 origin(0, 0), size(400, 300);
+    const auto map = [&](glm::vec2 q) {
+        const glm::vec3 u = homography * glm::vec3((q - origin) / size, 1);
+        const glm::vec2 c = glm::vec2(u) / std::max(u.z, 1.1920929e-7f) * size + origin;
+        return glm::vec2(affine * glm::vec3(c, 1));
+    };
+
+    constexpr int EVENTS = 20;
+    Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                deformation.temporaryTransform.position.x = float(i);
+                benchmark::DoNotOptimize(deformPath(path, deformation, std::nullopt, AffineTransform::identity));
+            }
+        }));
+        rounds.peers[0].push_back(secondsOnce([&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                std::vector<glm::vec2> out;
+                out.reserve(3 * 10000);
+                for (const Path::Subpath& subpath : path.subpaths) {
+                    for (const PathControlPoint& p : subpath.controlPoints) {
+                        const glm::vec2 q(p.position.x + float(i), p.position.y);
+                        out.push_back(map(q));
+                        out.push_back(map(q + glm::vec2(p.inControl.x, p.inControl.y)));
+                        out.push_back(map(q + glm::vec2(p.outControl.x, p.outControl.y)));
+                    }
+                }
+                benchmark::DoNotOptimize(out.data());
+            }
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["us_per_event"] = rounds.workSeconds() * 1e6 / EVENTS;
+    state.counters["glm_us_per_event"] = rounds.peerSeconds(0) * 1e6 / EVENTS;
+    state.counters["x_glm_time"] = rounds.ratio(0);
+}
+BENCHMARK(pathDeformation)->ArgNames({"warp"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

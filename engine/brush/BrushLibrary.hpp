@@ -5,6 +5,7 @@
 // SharedLibrary holds the one live copy behind a mutex.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/BrushHandles.hpp"
+#include "engine/core/ColorPaletteLibrary.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -33,7 +34,8 @@ struct BrushLibrary {
 
 // The libraries the Engine shares among its managers; the brush manager reads and changes
 // brushLibrary. Any thread: every read copies under the mutex, every change is made in place
-// under it, and no other lock is taken while it is held.
+// under it, and no other lock is taken while it is held. The palette library is a plain value of
+// the main thread.
 class SharedLibrary {
 public:
     SharedLibrary() = default;
@@ -41,6 +43,7 @@ public:
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
     Atomic<BrushLibrary> brushLibrary;
+    ColorPaletteLibrary colorPaletteLibrary;
 };
 
 }  // namespace pemlark

@@ -164,6 +164,16 @@ const RenderTarget& Canvas::tempAARenderTarget() {
     return *mTempAARenderTarget;
 }
 
+std::shared_ptr<const RenderTarget> Canvas::sharedRenderTarget() {
+    (void)renderTarget();
+    return mRenderTarget;
+}
+
+std::shared_ptr<const RenderTarget> Canvas::sharedTempAARenderTarget() {
+    (void)tempAARenderTarget();
+    return mTempAARenderTarget;
+}
+
 void Canvas::releaseRenderTargets() {
     const auto engine = mEngine.lock();
     if (!engine) return;

@@ -171,6 +171,9 @@ public:
 
     [[nodiscard]] const RenderTarget& renderTarget();
     [[nodiscard]] const RenderTarget& tempAARenderTarget();
+    // The same targets, kept alive for a holder that outlives a resize.
+    [[nodiscard]] std::shared_ptr<const RenderTarget> sharedRenderTarget();
+    [[nodiscard]] std::shared_ptr<const RenderTarget> sharedTempAARenderTarget();
     [[nodiscard]] RenderQueue& renderQueue() { return mRenderQueue; }
     [[nodiscard]] RenderMode renderMode() const { return mRenderMode; }
     void setRenderMode(RenderMode mode) { mRenderMode = mode; }

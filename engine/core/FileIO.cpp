@@ -43,6 +43,11 @@ const std::filesystem::path& documentsDir() {
     return dir;
 }
 
+const std::filesystem::path& fontsDir() {
+    static const std::filesystem::path dir = documentsDir() / "Fonts";
+    return dir;
+}
+
 std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier) {
     const auto allowed = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||

@@ -32,6 +32,8 @@ namespace pemlark::FileIO {
 // The app's documents folder: $PEMLARK_DOCUMENTS_DIR, else "flickmoth" in the user's data folder
 // ($XDG_DATA_HOME, else ~/.local/share). Not created.
 [[nodiscard]] const std::filesystem::path& documentsDir();
+// The fonts the user imported: "Fonts" in documentsDir. Not created.
+[[nodiscard]] const std::filesystem::path& fontsDir();
 // The user's data folder followed by appSupportFolderName of the bundle identifier. Not created.
 [[nodiscard]] const std::filesystem::path& appSupportDir();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache) followed by the same folder name. Not

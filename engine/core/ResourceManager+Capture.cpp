@@ -127,6 +127,12 @@ std::shared_ptr<Resource> ResourceManager::getCapturedResource(const GUID& id) {
     return it->second;
 }
 
+std::shared_ptr<Resource> ResourceManager::findCapturedResource(const GUID& id) {
+    MapLock lock(*this);
+    const auto it = mCapturedResources.find(id);
+    return it == mCapturedResources.end() ? nullptr : it->second;
+}
+
 bool ResourceManager::isResourceLoaded(const ResourceHandle& handle) {
     MapLock lock(*this);
     return mCapturedResources.contains(handle.id()) || mCachedResources.contains(handle.id());

@@ -249,6 +249,8 @@ public:
     // A resource the caller has captured; an id that is not captured ends the program.
     [[nodiscard]] std::shared_ptr<Resource> getCapturedResource(const UntypedResourceHandle& handle);
     [[nodiscard]] std::shared_ptr<Resource> getCapturedResource(const GUID& id);
+    // The captured resource of the id; null when it is not captured.
+    [[nodiscard]] std::shared_ptr<Resource> findCapturedResource(const GUID& id);
     // Captured or cached (placeholders and resources being filled count).
     [[nodiscard]] bool isResourceLoaded(const ResourceHandle& handle);
 

@@ -29,6 +29,12 @@ public:
         return it == mStorage.end() ? nullptr : it->second;
     }
 
+    // The same without sharing the element, for loops over many ids; valid while it is stored.
+    [[nodiscard]] T* get(const GUID& id) const {
+        auto it = mStorage.find(id);
+        return it == mStorage.end() ? nullptr : it->second.get();
+    }
+
     // Stores the element under its id, replacing any element stored there.
     void addOrReplace(Element element) {
         const GUID id = element->id();

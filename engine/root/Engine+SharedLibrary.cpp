@@ -3,21 +3,26 @@
 #include "engine/root/Engine.hpp"
 
 #include "engine/brush/BrushManager.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "platform/text/FontRegistry.hpp"
+
+#include <string>
 #include "platform/ui/DesktopAppearance.hpp"
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace pemlark {
 
 void Engine::loadSharedLibrary() {
+    mColorPaletteManager->load(*mResourceManager);
     std::error_code ec;
     const bool firstStart = !std::filesystem::exists(Preferences::fileURL(), ec) && !ec;
     // No file, a read error or a file that does not decode keeps the defaults.
@@ -42,14 +47,17 @@ void Engine::loadSharedLibrary() {
 }
 
 Status Engine::saveSharedLibrary() {
-    const Status brushes = mBrushManager->save();
-    const Status preferences = Preferences::save(*mPreferences);
-    if (brushes && preferences) return {};
-    if (brushes) return preferences;
-    if (preferences) return brushes;
-    Error both = brushes.error();
-    both.message += "; " + preferences.error().message;
-    return both;
+    const Status results[] = {mColorPaletteManager->save(), mBrushManager->save(), Preferences::save(*mPreferences)};
+    std::optional<Error> failure;
+    for (const Status& result : results) {
+        if (result) continue;
+        if (!failure)
+            failure = result.error();
+        else
+            failure->message += "; " + result.error().message;
+    }
+    if (failure) return *failure;
+    return {};
 }
 
 void Engine::registerFonts() {
@@ -57,7 +65,8 @@ void Engine::registerFonts() {
     (void)FileIO::createAllIntermediateDirectories(dir / "");
     for (const std::filesystem::path& url : FileIO::getURLsRecursive(dir, true)) {
         std::error_code ec;
-        if (std::filesystem::is_directory(url, ec))
+        // Hidden names are imports that never finished.
+        if (std::filesystem::is_directory(url, ec) || url.filename().string().starts_with("."))
             continue;
         (void)text::FontRegistry::registerFontsForProcess(url);
     }

@@ -26,6 +26,8 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/EnginePersistentPathResolver.hpp"
+#include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/core/ColorPalette.hpp"
 #include "engine/root/EngineProjectLibraryServices.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/root/EngineThumbnailServices.hpp"
@@ -35,6 +37,8 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/tools/StandardToolFactory.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 #include "platform/ui/Image.hpp"
 
@@ -68,6 +72,11 @@ Engine::Engine(Passkey)
     mRenderDataSets = std::make_shared<RenderDataSetManager>();
     mSharedLibrary = std::make_shared<SharedLibrary>();
     mBrushManager = std::make_shared<BrushManager>(mSharedLibrary);
+    mColorPaletteManager = std::make_shared<ColorPaletteManager>(mSharedLibrary);
+    // Palette files kept aside, and palettes not saved over, go into the error log.
+    mColorPaletteManager->setErrorLog([weak = std::weak_ptr(mErrorOutputBuffer)](const Error& error) {
+        if (const auto buffer = weak.lock()) recordError(*buffer, error);
+    });
     mProjectManager = std::make_shared<ProjectManager>();
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
@@ -93,6 +102,7 @@ void Engine::setUp() {
     // The project manager's before the engine's own.
     mResourceManager->addResolver(mProjectManager);
     mResourceManager->addResolver(mBrushManager);
+    mResourceManager->addResolver(mColorPaletteManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
     setUpBuiltInTextures();
 }
@@ -111,6 +121,7 @@ void Engine::registerLoaders() {
     manager.registerLoader(std::make_shared<VideoFrameLoader>(textureLoader, videoClipLoader));
     manager.registerLoader(std::make_shared<BufferHeapLoader>(device));
     manager.registerLoader(std::make_shared<FontLoader>());
+    manager.registerLoader(std::make_shared<ColorPaletteLoader>());
     manager.registerLoader(std::make_shared<BrushCollectionLoader>());
     manager.registerLoader(std::make_shared<BrushSettingsLoader>());
     manager.registerLoader(std::make_shared<BrushThumbnailLoader>());
@@ -123,10 +134,7 @@ void Engine::registerLoaders() {
     manager.addPool(std::make_shared<GPUVectorBufferManager::DummyResourcePool>(mGPUVectorBuffers));
 }
 
-const std::filesystem::path& Engine::fontDir() {
-    static const std::filesystem::path dir = FileIO::documentsDir() / "Fonts";
-    return dir;
-}
+const std::filesystem::path& Engine::fontDir() { return FileIO::fontsDir(); }
 
 const std::filesystem::path& Engine::logDir() {
     static const std::filesystem::path dir = FileIO::documentsDir() / "Logs";
@@ -140,15 +148,25 @@ const std::filesystem::path& Engine::logFileURL() {
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 
+EditorScreen::TimelineFactory Engine::defaultTimelineFactory() {
+    return [](AnimationEditor& animationEditor) -> std::shared_ptr<TimelineScreen> {
+        auto timeline = std::make_shared<TimelineViewController>();
+        timeline->inject(animationEditor.weak_from_this(), {});
+        return timeline;
+    };
+}
+
 std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
                                                        std::optional<graphics::Rect> initialViewFrame) const {
     const std::shared_ptr<Editor> shown = editor.lock();
     auto screen = std::make_shared<EditorViewController>(editor, initialViewFrame);
     screen->inject(std::move(editor), shown ? shown->options().customToolbarGroup : nullptr, initialViewFrame);
+    screen->timelineFactory = timelineFactory;
     return screen;
 }
 
 void Engine::copyDefaultResourcesToDisk() {
+    ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
     ProjectManager::copyDefaultProjectsToDisk();
 }

@@ -7,6 +7,7 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
@@ -23,6 +24,7 @@ namespace pemlark {
 
 class AnimationClipManager;
 class BrushManager;
+class ColorPaletteManager;
 class EngineProjectLibraryServices;
 class EngineThumbnailServices;
 class GPUVectorBufferManager;
@@ -103,6 +105,10 @@ public:
     // manager, which resolves the files of brushes, collections and brush textures.
     [[nodiscard]] const std::shared_ptr<SharedLibrary>& sharedLibrary() const { return mSharedLibrary; }
     [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const override { return mBrushManager; }
+    // The palette library on disk; it resolves the files of palettes.
+    [[nodiscard]] const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const override {
+        return mColorPaletteManager;
+    }
     // The projects library with the history textures of the open project; it resolves the files
     // of project resources.
     [[nodiscard]] const std::shared_ptr<ProjectManager>& projectManager() const override { return mProjectManager; }
@@ -112,6 +118,9 @@ public:
     // The editor screen of engine/ui.
     [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
         std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
+    // What the editor screens it makes build their timeline panel with (none: no panel).
+    EditorScreen::TimelineFactory timelineFactory = defaultTimelineFactory();
+    [[nodiscard]] static EditorScreen::TimelineFactory defaultTimelineFactory();
     // The tools area's factory, which fills every Editor's tool table.
     [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }
     // One line per error logged since launch; only grows.
@@ -126,14 +135,16 @@ public:
     // Unloads every cached resource (without waiting for the unloading tasks), empties the
     // memory pools and drops every stored GPU vector shape.
     void clearCache();
-    // Reads the preferences file (an unreadable or undecodable one leaves the defaults), registers
-    // the user's fonts, applies the theme and the touch radius limit, then reads the brush
-    // library file. Called once, when the start screen's view first loads.
+    // Reads the palette library and captures its palettes, then reads the preferences file (an
+    // unreadable or undecodable one leaves the defaults), registers the user's fonts, applies the
+    // theme and the touch radius limit, then reads the brush library file. Called once, when the
+    // start screen's view first loads.
     void loadSharedLibrary() override;
-    // Writes the brush library file and the preferences file, the second also when the first
-    // fails; the error holds each failure's reason (the first failure's code).
+    // Writes the palette library file, the brush library file and the preferences file, each also
+    // when one before fails; the error holds each failure's reason (the first failure's code).
     Status saveSharedLibrary();
-    // Installs and updates the built-in brushes, then the default projects.
+    // Copies the default palettes the user lacks, installs and updates the built-in brushes, then
+    // the default projects.
     void copyDefaultResourcesToDisk();
 
     // Records "<date>: <message> <error details>", printed and appended to errorOutputBuffer().
@@ -173,6 +184,7 @@ private:
     std::shared_ptr<AnimationClipManager> mAnimationClips;
     std::shared_ptr<SharedLibrary> mSharedLibrary;
     std::shared_ptr<BrushManager> mBrushManager;
+    std::shared_ptr<ColorPaletteManager> mColorPaletteManager;
     std::shared_ptr<ProjectManager> mProjectManager;
     // What the project manager reaches of the engine, held weakly there.
     std::shared_ptr<EngineProjectLibraryServices> mProjectLibraryServices;

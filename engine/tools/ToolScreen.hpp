@@ -15,6 +15,9 @@ public:
     // Shows the pages of one quick guide (a Preferences::QuickGuideOptions raw value); nothing
     // on a screen without guides.
     virtual void showQuickGuide(int64_t guide) { (void)guide; }
+    // Slides the layer list away and the tool's inspector in, animated, where they are not so
+    // already, and refreshes the toolbars; nothing on a screen without side panels.
+    virtual void showToolInspector() {}
 };
 
 // The editor's view controller or its nearest ancestor that is a ToolScreen; none when the

@@ -9,6 +9,7 @@
 namespace pemlark {
 
 class BrushManager;
+class ColorPaletteManager;
 class Preferences;
 class Renderer;
 class ResourceManager;
@@ -26,6 +27,8 @@ public:
     // before it closes.
     [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
+    // The palette library and its files; the colour panel shows and edits them.
+    [[nodiscard]] virtual const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const = 0;
 };
 
 }  // namespace pemlark

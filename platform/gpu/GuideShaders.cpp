@@ -193,38 +193,51 @@ void drawingGuidesRulerFragment(FragmentSpan& s) {
     }
 }
 
-const SamplerState& guideNearestSampler() {
-    static const SamplerState sampler([] {
+const SamplerState& guideNearestSampler(SamplerAddressMode outside) {
+    static const SamplerState zero([] {
         SamplerDescriptor d;
         d.sAddressMode = d.tAddressMode = SamplerAddressMode::clampToZero;
         d.label = "guide nearest";
         return d;
     }());
-    return sampler;
+    static const SamplerState edge([] {
+        SamplerDescriptor d;
+        d.sAddressMode = d.tAddressMode = SamplerAddressMode::clampToEdge;
+        d.label = "guide nearest, edge";
+        return d;
+    }());
+    return outside == SamplerAddressMode::clampToZero ? zero : edge;
 }
 
-// Whether the red channel of the texture is at least ½ at each pixel of the span, the span's
-// coordinates moved by (du, dv).
-void guideInside(const FragmentSpan& s, const Texture& texture, float du, float dv, bool* inside) {
+// What a guide reads of a texture: one channel (0 red … 3 alpha), and what lies outside it (zero,
+// or the nearest edge pixel).
+struct GuideChannel {
+    int channel = 0;
+    SamplerAddressMode outside = SamplerAddressMode::clampToZero;
+};
+
+// Whether the channel is at least ½ at each pixel of the span, the span's coordinates moved by
+// (du, dv).
+void guideInside(const FragmentSpan& s, const Texture& texture, GuideChannel read, float du, float dv, bool* inside) {
     alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH], value[4][MAX_SPAN_LENGTH];
     const float* su = s.varying(0);
     const float* sv = s.varying(1);
     for (uint32_t i = 0; i < s.count; ++i) u[i] = su[i] + du, v[i] = sv[i] + dv;
     float* const planes[4] = {value[0], value[1], value[2], value[3]};
-    guideNearestSampler().sample(texture, u, v, s.count, planes);
-    for (uint32_t i = 0; i < s.count; ++i) inside[i] = value[0][i] >= 0.5f;
+    guideNearestSampler(read.outside).sample(texture, u, v, s.count, planes);
+    for (uint32_t i = 0; i < s.count; ++i) inside[i] = value[read.channel][i] >= 0.5f;
 }
 
-// Pixels inside the shape with a 4-neighbour (one target pixel away) outside it.
-bool guideEdges(const FragmentSpan& s, const Texture* texture, bool* edge) {
+// Pixels inside the shape (the channel at least ½) with a 4-neighbour (one target pixel away)
+// outside it, added to edge.
+bool guideEdges(const FragmentSpan& s, const Texture* texture, GuideChannel read, bool* edge) {
     if (!texture || !texture->hasMemory()) return false;
     bool centre[MAX_SPAN_LENGTH], around[MAX_SPAN_LENGTH];
-    guideInside(s, *texture, 0, 0, centre);
-    for (uint32_t i = 0; i < s.count; ++i) edge[i] = false;
+    guideInside(s, *texture, read, 0, 0, centre);
     const float dx[2] = {s.varyingDx(0), s.varyingDx(1)}, dy[2] = {s.varyingDy(0), s.varyingDy(1)};
     const float offsets[4][2] = {{dx[0], dx[1]}, {-dx[0], -dx[1]}, {dy[0], dy[1]}, {-dy[0], -dy[1]}};
     for (const auto& off : offsets) {
-        guideInside(s, *texture, off[0], off[1], around);
+        guideInside(s, *texture, read, off[0], off[1], around);
         for (uint32_t i = 0; i < s.count; ++i) edge[i] = edge[i] || (centre[i] && !around[i]);
     }
     return true;
@@ -234,12 +247,16 @@ void marchingLinesVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexO
     quadVertex(b, vertexId, out, "marching_lines_vertex");
 }
 
-// The selection map's edge in dashes along x + y that move with time.
+// The selection map's edges in dashes along x + y that move with time. Finished areas select by
+// alpha (black on clear, or clear on black when everything else is selected), the area being drawn
+// is a red outline: the edges of both, but not the map's border, which an all-selecting map would
+// trace round the canvas.
 void marchingLinesFragment(FragmentSpan& s) {
     const auto& u = s.bindings().value<MarchingLinesUniforms>(0);
     const ColorPlanes o = s.color(0);
-    bool edge[MAX_SPAN_LENGTH];
-    const bool any = guideEdges(s, s.bindings().texture(0), edge);
+    bool edge[MAX_SPAN_LENGTH] = {};
+    const Texture* map = s.bindings().texture(0);
+    const bool any = guideEdges(s, map, {3, SamplerAddressMode::clampToEdge}, edge) && guideEdges(s, map, {0}, edge);
     const float alpha = std::clamp(u.alpha, 0.0f, 1.0f);
     const float shift = std::fmod(u.time * MARCHING_SPEED, 2 * MARCHING_DASH);
     for (uint32_t i = 0; i < s.count; ++i) {
@@ -264,8 +281,8 @@ void brushCursorOutlineFragment(FragmentSpan& s) {
     const auto& u = s.bindings().value<BrushCursorOutlineUniforms>(0);
     const ColorPlanes o = s.color(0);
     const ConstColorPlanes d = s.destination(0);
-    bool edge[MAX_SPAN_LENGTH];
-    const bool any = guideEdges(s, s.bindings().texture(0), edge);
+    bool edge[MAX_SPAN_LENGTH] = {};
+    const bool any = guideEdges(s, s.bindings().texture(0), {}, edge);
     const float alpha = std::clamp(u.opacity, 0.0f, 1.0f), keep = 1 - alpha;
     for (uint32_t i = 0; i < s.count; ++i) {
         if (!any || !edge[i]) {

@@ -369,6 +369,29 @@ void BitmapContext::drawGradient(const Gradient& gradient) {
     cairo_pattern_destroy(pattern);
 }
 
+void BitmapContext::fillShadedTriangle(const Point (&corners)[3], const Color (&colors)[3]) {
+    for (const Point& p : corners)
+        if (!finite(p)) return;
+    if (mState.singular || cairo_status(mCairo) != CAIRO_STATUS_SUCCESS) return;
+    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, corners[0].x, corners[0].y);
+    cairo_mesh_pattern_line_to(mesh, corners[1].x, corners[1].y);
+    cairo_mesh_pattern_line_to(mesh, corners[2].x, corners[2].y);
+    for (unsigned i = 0; i < 3; ++i)
+        cairo_mesh_pattern_set_corner_color_rgba(mesh, i, colors[i].red, colors[i].green, colors[i].blue, colors[i].alpha);
+    cairo_mesh_pattern_end_patch(mesh);
+    applyOperator();
+    cairo_set_source(mCairo, mesh);
+    cairo_new_path(mCairo);
+    cairo_move_to(mCairo, corners[0].x, corners[0].y);
+    cairo_line_to(mCairo, corners[1].x, corners[1].y);
+    cairo_line_to(mCairo, corners[2].x, corners[2].y);
+    cairo_close_path(mCairo);
+    cairo_fill(mCairo);
+    cairo_pattern_destroy(mesh);
+}
+
 void BitmapContext::drawImage(const image::Image& image, const Rect& into) {
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() < size_t(image.width * image.height * 4)) return;
     if (!finite(into.origin) || !(into.width() > 0) || !(into.height() > 0) || !std::isfinite(into.width()) ||

@@ -128,6 +128,9 @@ public:
     // Paints the gradient over the whole clip. Nothing when it cannot be made: no stops, a
     // non-finite point or radius, or a stop location outside 0 to 1 that is not finite.
     void drawGradient(const Gradient& gradient);
+    // Fills the triangle with its corner colours interpolated across it (a Gouraud-shaded mesh
+    // patch). Nothing for a corner that is not finite.
+    void fillShadedTriangle(const Point (&corners)[3], const Color (&colors)[3]);
 
     // Draws a premultiplied BGRA image scaled into the rectangle (user space), filtered
     // bilinearly, under the blend mode's rules for the normal mode only (other modes draw it

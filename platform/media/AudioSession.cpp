@@ -67,6 +67,22 @@ void AudioSession::postInterruption(const InterruptionInfo& info) {
         if (o.interruption) o.interruption(info);
 }
 
+AudioSession::ObserverId AudioSession::addRouteChangeObserver(std::function<void(const RouteChangeInfo&)> observer) {
+    std::lock_guard lock(mMutex);
+    mObservers.push_back({++mLastObserverId, {}, {}, std::move(observer)});
+    return mLastObserverId;
+}
+
+void AudioSession::postRouteChange(const RouteChangeInfo& info) {
+    std::vector<Observer> observers;
+    {
+        std::lock_guard lock(mMutex);
+        observers = mObservers;
+    }
+    for (const Observer& o : observers)
+        if (o.routeChange) o.routeChange(info);
+}
+
 void AudioSession::postMediaServicesReset() {
     std::vector<Observer> observers;
     {

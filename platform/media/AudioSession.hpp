@@ -26,6 +26,14 @@ public:
         std::optional<uint64_t> type;
         std::optional<uint64_t> options;
     };
+    // Why the output route changed: the old output device went away.
+    static constexpr uint64_t ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE = 2;
+    // What a route-change notice carries. The sound server does not tell headphones from other
+    // outputs: the removal of the open output device counts as headphones unplugged.
+    struct RouteChangeInfo {
+        std::optional<uint64_t> reason;
+        bool previousOutputWasHeadphones = false;
+    };
     using ObserverId = uint64_t;
 
     static AudioSession& shared();
@@ -46,15 +54,19 @@ public:
 
     ObserverId addInterruptionObserver(std::function<void(const InterruptionInfo&)> observer);
     ObserverId addMediaServicesResetObserver(std::function<void()> observer);
+    // Called on the thread that posts (the window's event thread for device removals).
+    ObserverId addRouteChangeObserver(std::function<void(const RouteChangeInfo&)> observer);
     void removeObserver(ObserverId id);
     void postInterruption(const InterruptionInfo& info);
     void postMediaServicesReset();
+    void postRouteChange(const RouteChangeInfo& info);
 
 private:
     struct Observer {
         ObserverId id = 0;
         std::function<void(const InterruptionInfo&)> interruption;
         std::function<void()> reset;
+        std::function<void(const RouteChangeInfo&)> routeChange;
     };
 
     mutable std::mutex mMutex;

@@ -4,10 +4,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pemlark::media {
 
@@ -20,6 +22,7 @@ std::mutex& sdlMutex() {
 }
 
 int gOpenDevices = 0;  // guarded by sdlMutex()
+std::vector<SDL_AudioDeviceID> gOpenOutputs;  // guarded by sdlMutex()
 bool gStarted = false;  // guarded by sdlMutex()
 
 bool startDummyLocked() {
@@ -58,12 +61,14 @@ SDL_AudioDeviceID openLocked(bool capture, const SDL_AudioSpec& wanted) {
         }
     }
     if (id != 0) ++gOpenDevices;
+    if (id != 0 && !capture) gOpenOutputs.push_back(id);
     return id;
 }
 
 void closeLocked(SDL_AudioDeviceID id) {
     SDL_CloseAudioDevice(id);
     --gOpenDevices;
+    std::erase(gOpenOutputs, id);
 }
 
 bool isPcm16(const AudioStreamDescription& f) {
@@ -94,6 +99,15 @@ SDL_AudioSpec specFor(const AudioStreamDescription& f, SDL_AudioCallback callbac
 }
 
 }  // namespace
+
+void audioDeviceRemoved(uint32_t deviceId, bool capture) {
+    if (capture) return;
+    {
+        std::lock_guard lock(sdlMutex());
+        if (std::find(gOpenOutputs.begin(), gOpenOutputs.end(), deviceId) == gOpenOutputs.end()) return;
+    }
+    AudioSession::shared().postRouteChange({AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE, true});
+}
 
 std::string audioDriverName() {
     std::lock_guard lock(sdlMutex());

@@ -16,6 +16,9 @@ namespace pemlark::media {
 
 // The name of the sound driver in use once a unit was made ("dummy" for the silent stand-in).
 [[nodiscard]] std::string audioDriverName();
+// The sound system reported a device gone: the removal of an open output device is posted as
+// a route change of the shared session.
+void audioDeviceRemoved(uint32_t deviceId, bool capture);
 // Whether the sound system offers a capture device (one in use by this process counts).
 [[nodiscard]] bool hasCaptureDevice();
 

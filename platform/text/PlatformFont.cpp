@@ -260,6 +260,27 @@ std::vector<std::string> PlatformFont::fontNames(std::string_view family) {
     return names;
 }
 
+std::vector<std::string> PlatformFont::postScriptNames() {
+    Catalog& c = catalog();
+    std::lock_guard lock(c.mutex);
+    c.readIfNeeded();
+    std::vector<std::string> names;
+    for (const InstalledFace& face : c.faces)
+        if (!face.postscriptName.empty()) names.push_back(face.postscriptName);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::optional<std::string> PlatformFont::familyNameOfFont(std::string_view postScriptName) {
+    Catalog& c = catalog();
+    std::lock_guard lock(c.mutex);
+    c.readIfNeeded();
+    for (const InstalledFace& face : c.faces)
+        if (face.postscriptName == postScriptName) return face.families.front();
+    return std::nullopt;
+}
+
 std::shared_ptr<const PlatformFont> PlatformFont::matching(std::string_view family, double weight, bool italic,
                                                            double size) {
     Catalog& c = catalog();

@@ -48,6 +48,12 @@ public:
     // The PostScript names of the family's faces (aliases applied), lightest first and each
     // upright face before its italic; empty when no installed family has that name.
     [[nodiscard]] static std::vector<std::string> fontNames(std::string_view family);
+    // The PostScript name of every installed face, each once, sorted; names of hidden faces
+    // (a leading ".") are listed like any other.
+    [[nodiscard]] static std::vector<std::string> postScriptNames();
+    // The family (its first name) of the installed face with that PostScript name; none when no
+    // installed face has it. Reads the list only: no face is opened.
+    [[nodiscard]] static std::optional<std::string> familyNameOfFont(std::string_view postScriptName);
 
     // The same face at another size; sizes that are not positive and finite become 0.01.
     [[nodiscard]] std::shared_ptr<const PlatformFont> withSize(double size) const;

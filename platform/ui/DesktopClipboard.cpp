@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pemlark::ui {
 
@@ -44,6 +45,38 @@ struct Incoming {
     std::vector<std::byte> data;
     std::chrono::steady_clock::time_point lastHeard;
 };
+
+// Errors on a clipboard's own connection are expected and harmless: a requestor may close its
+// window before our reply or the next chunk reaches it. Xlib's default handler would end the
+// program on them; others go on to the handler that was installed before ours.
+std::mutex gErrorMutex;
+std::vector<Display*> gClipboardDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+bool gHandlerInstalled = false;
+
+int clipboardErrorHandler(Display* display, XErrorEvent* event) {
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard lock(gErrorMutex);
+        if (std::find(gClipboardDisplays.begin(), gClipboardDisplays.end(), display) != gClipboardDisplays.end()) return 0;
+        previous = gPreviousHandler;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
+void watchErrors(Display* display) {
+    std::lock_guard lock(gErrorMutex);
+    gClipboardDisplays.push_back(display);
+    if (!gHandlerInstalled) {
+        gPreviousHandler = XSetErrorHandler(clipboardErrorHandler);
+        gHandlerInstalled = true;
+    }
+}
+
+void unwatchErrors(Display* display) {
+    std::lock_guard lock(gErrorMutex);
+    std::erase(gClipboardDisplays, display);
+}
 
 }  // namespace
 
@@ -324,11 +357,13 @@ Result<std::unique_ptr<DesktopClipboard>> DesktopClipboard::connect(const std::s
         XCloseDisplay(display);
         return Error::unsupported("The X server has no XFixes for the clipboard");
     }
+    watchErrors(display);
     auto s = std::make_unique<State>();
     s->display = display;
     s->fixesEvent = fixesEvent;
     s->maxBytes = maxBytes;
     if (::pipe2(s->wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        unwatchErrors(display);
         XCloseDisplay(display);
         return Error::io("Cannot make the clipboard's wake pipe");
     }
@@ -363,6 +398,7 @@ DesktopClipboard::~DesktopClipboard() {
     else mState->thread.join();
     XDestroyWindow(mState->display, mState->window);
     XCloseDisplay(mState->display);
+    unwatchErrors(mState->display);
     ::close(mState->wake[0]);
     ::close(mState->wake[1]);
 }

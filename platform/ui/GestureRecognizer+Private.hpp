@@ -4,6 +4,7 @@
 // thread only; read by the ui layer's own files.
 #include "platform/ui/GestureRecognizer.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
     static void addTouch(GestureRecognizer& recognizer, const std::shared_ptr<Touch>& touch);
     static void removeTouch(GestureRecognizer& recognizer, const Touch& touch);
     static void setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window);
+    static void setModifierFlags(GestureRecognizer& recognizer, uint32_t flags);
     [[nodiscard]] static bool isDone(const GestureRecognizer& recognizer);
 
 private:

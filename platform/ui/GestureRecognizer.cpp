@@ -73,6 +73,12 @@ bool GestureRecognizer::allows(TouchType type) const {
     return std::find(mAllowedTouchTypes.begin(), mAllowedTouchTypes.end(), type) != mAllowedTouchTypes.end();
 }
 
+bool GestureRecognizer::allowsButtons(uint8_t buttonMask) const {
+    const bool secondary = (buttonMask & EVENT_BUTTON_MASK_SECONDARY) != 0;
+    return secondary ? (mButtonMaskRequired & EVENT_BUTTON_MASK_SECONDARY) != 0
+                     : (mButtonMaskRequired & EVENT_BUTTON_MASK_PRIMARY) != 0;
+}
+
 void GestureRecognizer::requireToFail(const std::shared_ptr<GestureRecognizer>& other) {
     mRequiredToFail.push_back(other);
 }
@@ -181,6 +187,8 @@ void GestureArena::removeTouch(GestureRecognizer& recognizer, const Touch& touch
 void GestureArena::setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window) {
     recognizer.mWindow = window;
 }
+
+void GestureArena::setModifierFlags(GestureRecognizer& recognizer, uint32_t flags) { recognizer.mModifierFlags = flags; }
 
 bool GestureArena::isDone(const GestureRecognizer& recognizer) {
     const State s = recognizer.mState;

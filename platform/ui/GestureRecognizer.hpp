@@ -90,6 +90,14 @@ public:
     [[nodiscard]] const std::vector<TouchType>& allowedTouchTypes() const { return mAllowedTouchTypes; }
     void setAllowedTouchTypes(std::vector<TouchType> types) { mAllowedTouchTypes = std::move(types); }
     [[nodiscard]] bool allows(TouchType type) const;
+    // The buttons a contact must be pressed with to reach the recogniser (EventButtonMask): with
+    // the secondary button, only the contacts of a secondary press; else (the primary, the
+    // default) every other contact, fingers and pens too.
+    [[nodiscard]] uint8_t buttonMaskRequired() const { return mButtonMaskRequired; }
+    void setButtonMaskRequired(uint8_t mask) { mButtonMaskRequired = mask; }
+    [[nodiscard]] bool allowsButtons(uint8_t buttonMask) const;
+    // The keyboard's modifiers (KeyModifierFlags) of the last touch event it was given.
+    [[nodiscard]] uint32_t modifierFlags() const { return mModifierFlags; }
     // When set (the default), the view's touches are cancelled once the gesture is recognised.
     [[nodiscard]] bool cancelsTouchesInView() const { return mCancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { mCancelsTouchesInView = cancels; }
@@ -160,6 +168,8 @@ private:
     bool mEnabled = true;
     bool mCancelsTouchesInView = true;
     bool mDelaysTouchesBegan = false;
+    uint8_t mButtonMaskRequired = EVENT_BUTTON_MASK_PRIMARY;
+    uint32_t mModifierFlags = 0;
     std::optional<graphics::Point> mScrollLocation;  // window points, during a scroll
     std::weak_ptr<View> mView;
     std::weak_ptr<GestureRecognizerDelegate> mDelegate;

@@ -65,10 +65,16 @@ void ImageView::updateContents() {
     const auto& source = mHighlighted && mHighlightedImage ? mHighlightedImage : mImage;
     if (!source) {
         mShown.reset();
+        mShownSource.reset();
         layer().setContents(nullptr);
         return;
     }
-    mShown = source->atScale(drawingScale(*source));
+    const double scale = drawingScale(*source);
+    if (!(mShown && mShownSource == source && mShownScale == scale)) {
+        mShown = source->atScale(scale);
+        mShownSource = source;
+        mShownScale = scale;
+    }
     const std::optional<graphics::Color> tint =
         mShown->isTemplate() ? std::optional(resolvedColor(tintColor())) : std::nullopt;
     layer().setContents(mShown->displayedPixels(tint));

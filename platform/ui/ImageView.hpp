@@ -43,6 +43,10 @@ private:
     void updateContents();
 
     std::shared_ptr<const Image> mImage, mHighlightedImage, mShown;
+    // The image mShown was drawn from: the same image at the same scale is not drawn again (a
+    // vector image would be rasterised at every move to a window or tint change).
+    std::shared_ptr<const Image> mShownSource;
+    double mShownScale = 0;
     bool mHighlighted = false;
 };
 

@@ -13,6 +13,8 @@ namespace pemlark::ui {
 // modifiers (its lower case), Shift (or Caps Lock on letters) the characters typed as on a US
 // keyboard; keys that type no character give their named input.
 [[nodiscard]] Key keyFromSdl(int32_t sym, int32_t scancode, uint16_t modifiers);
+// SDL2's modifier state as key modifier flags, mapped as keys have them (no numeric pad).
+[[nodiscard]] uint32_t modifierFlagsFromSdl(uint16_t modifiers);
 
 // The pencil gesture of a stylus barrel button (X button 2: the lower, a tap when pressed; 3:
 // the upper, a squeeze while held); none for other buttons or a device that is no stylus.

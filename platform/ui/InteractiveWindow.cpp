@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/media/AudioUnit.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/DesktopAppearance.hpp"
@@ -15,6 +16,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #endif
 
@@ -34,6 +37,8 @@ namespace pemlark::ui {
 namespace {
 
 constexpr uint64_t MOUSE_POINTER = 1;
+// The mouse pressed with its secondary (right) button.
+constexpr uint64_t MOUSE_SECONDARY_POINTER = 2;
 // Finger ids above the mouse's.
 constexpr uint64_t FINGER_POINTERS = 1ull << 32;
 
@@ -87,14 +92,20 @@ struct StylusState {
 
 }  // namespace
 
+uint32_t modifierFlagsFromSdl(uint16_t mod) {
+    uint32_t flags = KEY_MODIFIER_NONE;
+    if (mod & KMOD_SHIFT) flags |= KEY_MODIFIER_SHIFT;
+    if (mod & KMOD_CTRL) flags |= KEY_MODIFIER_COMMAND;
+    if (mod & KMOD_ALT) flags |= KEY_MODIFIER_ALTERNATE;
+    if (mod & KMOD_GUI) flags |= KEY_MODIFIER_CONTROL;
+    if (mod & KMOD_CAPS) flags |= KEY_MODIFIER_ALPHA_SHIFT;
+    return flags;
+}
+
 Key keyFromSdl(int32_t sym, int32_t scancode, uint16_t mod) {
     Key k;
     k.keyCode = scancode;
-    if (mod & KMOD_SHIFT) k.modifierFlags |= KEY_MODIFIER_SHIFT;
-    if (mod & KMOD_CTRL) k.modifierFlags |= KEY_MODIFIER_COMMAND;
-    if (mod & KMOD_ALT) k.modifierFlags |= KEY_MODIFIER_ALTERNATE;
-    if (mod & KMOD_GUI) k.modifierFlags |= KEY_MODIFIER_CONTROL;
-    if (mod & KMOD_CAPS) k.modifierFlags |= KEY_MODIFIER_ALPHA_SHIFT;
+    k.modifierFlags = modifierFlagsFromSdl(mod);
     if (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD) k.modifierFlags |= KEY_MODIFIER_NUMERIC_PAD;
     for (const NamedKey& n : NAMED_KEYS)
         if (n.scancode == scancode) {
@@ -142,6 +153,9 @@ struct InteractiveWindow::Sdl {
     double scale = 1;                // pixels per point
     double clockOffset = 0;  // media time minus SDL's tick seconds
     uint32_t wakeEvent = 0;  // the event type that wakes the idle wait
+    // The modifiers of the last key event handled: a wheel turned with Ctrl held reads them in
+    // the order the events came, where SDL's own state may already be past a later release.
+    uint16_t keyModifiers = KMOD_NONE;
     std::shared_ptr<std::atomic<bool>> wakePending = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<dispatch::IdleWait> idle;
     uint64_t presents = 0;
@@ -337,6 +351,31 @@ double InteractiveWindow::densityScale(const char* gdkScale, const char* xResour
 
 namespace {
 
+#ifdef PEMLARK_HAVE_XINPUT2
+// An event sent to a window that closed before it arrived fails with BadWindow, long after the
+// call that sent it: harmless, and Xlib's default handler would end the program on it. Every
+// other error goes on to the handler installed before. Installed again on every open: SDL puts
+// back the handler it found when its video quits.
+XErrorHandler gPreviousXErrorHandler = nullptr;
+thread_local bool gInXErrorHandler = false;
+
+int ignoreEventsToGoneWindows(Display* display, XErrorEvent* event) {
+    if (event->error_code == BadWindow && event->request_code == X_SendEvent) return 0;
+    if (gInXErrorHandler || !gPreviousXErrorHandler) return 0;  // never round a loop of handlers
+    gInXErrorHandler = true;
+    const int result = gPreviousXErrorHandler(display, event);
+    gInXErrorHandler = false;
+    return result;
+}
+
+void guardAgainstGoneWindows() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const XErrorHandler previous = XSetErrorHandler(ignoreEventsToGoneWindows);
+    if (previous != ignoreEventsToGoneWindows) gPreviousXErrorHandler = previous;
+}
+#endif
+
 // The desktop's density: GDK_SCALE, else the X server's Xft.dpi resource, else 1.
 double desktopScale() {
     const char* gdk = std::getenv("GDK_SCALE");
@@ -397,6 +436,9 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     // Compositions longer than the fixed event's 32 bytes come whole.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
+#ifdef PEMLARK_HAVE_XINPUT2
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") guardAgainstGoneWindows();
+#endif
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
     self->mSdl = std::make_unique<Sdl>();
     Sdl& sdl = *self->mSdl;
@@ -543,6 +585,7 @@ void InteractiveWindow::handle(const void* raw) {
     Sdl& sdl = *mSdl;
     switch (e.type) {
     case SDL_QUIT: close(); break;
+    case SDL_AUDIODEVICEREMOVED: media::audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;
@@ -570,8 +613,9 @@ void InteractiveWindow::handle(const void* raw) {
             if (sdl.scene) sdl.scene->enterBackground();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: sdl.keyModifiers = KMOD_NONE; break;
         case SDL_WINDOWEVENT_LEAVE:
-            if (!sdl.pointers.isDown(MOUSE_POINTER)) {
+            if (!sdl.pointers.isDown(MOUSE_POINTER) && !sdl.pointers.isDown(MOUSE_SECONDARY_POINTER)) {
                 HoverSample hover;
                 hover.phase = HoverSample::Phase::ended;
                 hover.timestamp = sdl.seconds(e.window.timestamp);
@@ -584,6 +628,7 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const Key key = keyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+        sdl.keyModifiers = e.key.keysym.mod;
         mWindow->sendKey(e.type == SDL_KEYDOWN ? PressPhase::began : PressPhase::ended, key, e.key.repeat != 0,
                          sdl.seconds(e.key.timestamp));
         break;
@@ -614,16 +659,25 @@ void InteractiveWindow::handle(const void* raw) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        sdl.pointers.add(MOUSE_POINTER, e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::began : TouchPhase::ended,
-                         sdl.mouseSample(e.button.x, e.button.y, e.button.timestamp));
+    {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+        const bool left = e.button.button == SDL_BUTTON_LEFT;
+        sdl.pointers.add(left ? MOUSE_POINTER : MOUSE_SECONDARY_POINTER,
+                         e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::began : TouchPhase::ended,
+                         sdl.mouseSample(e.button.x, e.button.y, e.button.timestamp),
+                         left ? EVENT_BUTTON_MASK_PRIMARY : EVENT_BUTTON_MASK_SECONDARY,
+                         modifierFlagsFromSdl(sdl.keyModifiers));
         break;
+    }
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         const TouchSample s = sdl.mouseSample(e.motion.x, e.motion.y, e.motion.timestamp);
-        if (sdl.pointers.isDown(MOUSE_POINTER)) {
-            sdl.pointers.add(MOUSE_POINTER, TouchPhase::moved, s);
-        } else {
+        const uint32_t flags = modifierFlagsFromSdl(sdl.keyModifiers);
+        const bool primary = sdl.pointers.isDown(MOUSE_POINTER), secondary = sdl.pointers.isDown(MOUSE_SECONDARY_POINTER);
+        if (primary) sdl.pointers.add(MOUSE_POINTER, TouchPhase::moved, s, EVENT_BUTTON_MASK_PRIMARY, flags);
+        if (secondary) sdl.pointers.add(MOUSE_SECONDARY_POINTER, TouchPhase::moved, s, EVENT_BUTTON_MASK_SECONDARY, flags);
+        if (!primary && !secondary) {
             HoverSample hover;
             hover.timestamp = s.timestamp;
             hover.location = s.preciseLocation;
@@ -636,7 +690,7 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
         const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-        const SDL_Keymod mods = SDL_GetModState();
+        const uint16_t mods = sdl.keyModifiers;
         const TouchSample at = sdl.mouseSample(e.wheel.mouseX, e.wheel.mouseY, e.wheel.timestamp);
         mWindow->sendScroll(wheelScrollInput(e.wheel.preciseX * flip, e.wheel.preciseY * flip, (mods & KMOD_CTRL) != 0,
                                              (mods & KMOD_SHIFT) != 0, at.preciseLocation, at.timestamp));
@@ -662,7 +716,7 @@ void InteractiveWindow::handle(const void* raw) {
         const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::began
                                  : e.type == SDL_FINGERUP ? TouchPhase::ended
                                                           : TouchPhase::moved;
-        sdl.pointers.add(it->second, phase, s);
+        sdl.pointers.add(it->second, phase, s, EVENT_BUTTON_MASK_NONE, modifierFlagsFromSdl(sdl.keyModifiers));
         if (phase == TouchPhase::ended) sdl.fingerIds.erase(it);
         break;
     }

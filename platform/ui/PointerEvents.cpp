@@ -6,7 +6,8 @@
 
 namespace pemlark::ui {
 
-void PointerEventQueue::add(uint64_t pointer, TouchPhase phase, const TouchSample& sample) {
+void PointerEventQueue::add(uint64_t pointer, TouchPhase phase, const TouchSample& sample, uint8_t buttonMask,
+                            uint32_t modifierFlags) {
     const bool down = isDown(pointer);
     if (phase == TouchPhase::began ? down : !down) return;
     if (phase == TouchPhase::began) mDown.push_back(pointer);
@@ -16,10 +17,11 @@ void PointerEventQueue::add(uint64_t pointer, TouchPhase phase, const TouchSampl
                                        [&](const TouchInput& in) { return in.identifier == pointer; });
         if (last != mInputs.rend() && last->phase == phase) {
             last->samples.push_back(sample);
+            last->modifierFlags = modifierFlags;
             return;
         }
     }
-    mInputs.push_back({pointer, phase, {sample}, std::nullopt});
+    mInputs.push_back({pointer, phase, {sample}, std::nullopt, buttonMask, modifierFlags});
 }
 
 std::vector<std::vector<TouchInput>> PointerEventQueue::take() {

@@ -14,8 +14,10 @@ class PointerEventQueue {
 public:
     // A sample of a pointer. Moves join the pointer's pending moves; a press or a lift closes
     // them, so each input keeps one phase and a press goes out without moves. Moves and lifts of
-    // a pointer that is not down and presses of one that is are dropped.
-    void add(uint64_t pointer, TouchPhase phase, const TouchSample& sample);
+    // a pointer that is not down and presses of one that is are dropped. The buttons and the
+    // modifiers go with the input (joined moves keep the latest modifiers).
+    void add(uint64_t pointer, TouchPhase phase, const TouchSample& sample, uint8_t buttonMask = EVENT_BUTTON_MASK_NONE,
+             uint32_t modifierFlags = 0);
     // The touch events gathered since the last take, in the order their samples came: each input
     // joins the latest event that has none of its pointer yet, after which the pointer's later
     // inputs follow in later events.

@@ -20,9 +20,10 @@ graphics::Point fromWindow(graphics::Point p, const View* view) {
 }  // namespace
 
 Touch::Touch(uint64_t identifier, TouchPhase phase, const TouchSample& sample, std::weak_ptr<View> view,
-             std::weak_ptr<Window> window, double screenScale)
+             std::weak_ptr<Window> window, double screenScale, uint8_t buttonMask)
     : mIdentifier(identifier), mPhase(phase), mSample(sample), mPreviousLocation(sample.preciseLocation),
-      mView(std::move(view)), mWindow(std::move(window)), mScreenScale(screenScale > 0 ? screenScale : 1) {}
+      mView(std::move(view)), mWindow(std::move(window)), mScreenScale(screenScale > 0 ? screenScale : 1),
+      mButtonMask(buttonMask) {}
 
 graphics::Point Touch::location(const View* view) const {
     const graphics::Point p = mSample.preciseLocation;
@@ -50,7 +51,7 @@ void Touch::update(TouchPhase phase, const TouchSample& sample) {
 }
 
 std::shared_ptr<Touch> Touch::snapshot(TouchPhase phase, const TouchSample& sample) const {
-    auto t = std::make_shared<Touch>(mIdentifier, phase, sample, mView, mWindow, mScreenScale);
+    auto t = std::make_shared<Touch>(mIdentifier, phase, sample, mView, mWindow, mScreenScale, mButtonMask);
     t->mPreviousLocation = mPreviousLocation;
     return t;
 }
@@ -60,6 +61,12 @@ TouchSet TouchEvent::allTouches() const {
     out.reserve(mEntries.size());
     for (const Entry& e : mEntries) out.push_back(e.touch);
     return out;
+}
+
+uint8_t TouchEvent::buttonMask() const {
+    uint8_t mask = EVENT_BUTTON_MASK_NONE;
+    for (const Entry& e : mEntries) mask |= e.touch->buttonMask();
+    return mask;
 }
 
 std::optional<TouchSet> TouchEvent::coalescedTouches(const Touch& touch) const {

@@ -32,6 +32,13 @@ enum TouchProperty : uint8_t {
     TOUCH_PROPERTY_ROLL = 16,
 };
 
+// The mouse buttons a contact was pressed with (an option set); none for fingers and pens.
+enum EventButtonMask : uint8_t {
+    EVENT_BUTTON_MASK_NONE = 0,
+    EVENT_BUTTON_MASK_PRIMARY = 1,
+    EVENT_BUTTON_MASK_SECONDARY = 2,
+};
+
 // What the input device reported of one contact at one time.
 struct TouchSample {
     double timestamp = 0;  // seconds of the media clock
@@ -55,7 +62,7 @@ struct TouchSample {
 class Touch {
 public:
     Touch(uint64_t identifier, TouchPhase phase, const TouchSample& sample, std::weak_ptr<View> view,
-          std::weak_ptr<Window> window, double screenScale);
+          std::weak_ptr<Window> window, double screenScale, uint8_t buttonMask = EVENT_BUTTON_MASK_NONE);
     Touch(const Touch&) = delete;
     Touch& operator=(const Touch&) = delete;
 
@@ -64,6 +71,8 @@ public:
     [[nodiscard]] TouchPhase phase() const { return mPhase; }
     [[nodiscard]] double timestamp() const { return mSample.timestamp; }
     [[nodiscard]] TouchType type() const { return mSample.type; }
+    // The buttons the contact was pressed with (EventButtonMask).
+    [[nodiscard]] uint8_t buttonMask() const { return mButtonMask; }
     // The view the contact began on (its hit-test view); none when it began outside every view.
     [[nodiscard]] std::shared_ptr<View> view() const { return mView.lock(); }
     [[nodiscard]] std::shared_ptr<Window> window() const { return mWindow.lock(); }
@@ -100,6 +109,7 @@ private:
     std::weak_ptr<View> mView;
     std::weak_ptr<Window> mWindow;
     double mScreenScale;
+    uint8_t mButtonMask;
 };
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
@@ -131,17 +141,22 @@ public:
         std::optional<TouchSet> predicted;
     };
 
-    TouchEvent(double timestamp, std::vector<Entry> entries)
-        : Event(EventType::touches, timestamp), mEntries(std::move(entries)) {}
+    TouchEvent(double timestamp, std::vector<Entry> entries, uint32_t modifierFlags = 0)
+        : Event(EventType::touches, timestamp), mEntries(std::move(entries)), mModifierFlags(modifierFlags) {}
 
     [[nodiscard]] TouchSet allTouches() const;
     // None for a touch the event does not carry.
     [[nodiscard]] std::optional<TouchSet> coalescedTouches(const Touch& touch) const;
     [[nodiscard]] std::optional<TouchSet> predictedTouches(const Touch& touch) const;
     [[nodiscard]] const std::vector<Entry>& entries() const { return mEntries; }
+    // The keyboard's modifiers (KeyModifierFlags) held as the event came.
+    [[nodiscard]] uint32_t modifierFlags() const { return mModifierFlags; }
+    // The buttons of every touch it carries.
+    [[nodiscard]] uint8_t buttonMask() const;
 
 private:
     std::vector<Entry> mEntries;
+    uint32_t mModifierFlags;
 };
 
 }  // namespace pemlark::ui

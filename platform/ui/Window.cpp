@@ -419,6 +419,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     std::vector<TouchEvent::Entry> entries;
     std::vector<uint64_t> changed;
+    uint32_t modifierFlags = 0;
     for (const TouchInput& in : inputs) {
         if (in.samples.empty() || std::find(changed.begin(), changed.end(), in.identifier) != changed.end()) continue;
         const TouchSample& last = in.samples.back();
@@ -432,11 +433,11 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
             }
             const Event hitEvent(EventType::touches, timestamp);
             const std::shared_ptr<View> hit = hitTest(last.preciseLocation, &hitEvent);
-            touch = std::make_shared<Touch>(in.identifier, TouchPhase::began, last, hit, self, mScreenScale);
+            touch = std::make_shared<Touch>(in.identifier, TouchPhase::began, last, hit, self, mScreenScale, in.buttonMask);
             TouchRecord record{touch, {}, false, true};
             for (View* v = hit.get(); v; v = v->superview().get()) {
                 for (const auto& r : v->gestureRecognizers()) {
-                    if (!r->isEnabled() || !r->allows(last.type)) continue;
+                    if (!r->isEnabled() || !r->allows(last.type) || !r->allowsButtons(in.buttonMask)) continue;
                     if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceive(*r, *touch)) continue;
                     record.recognizers.push_back(r);
                     if (r->delaysTouchesBegan()) record.held = true;
@@ -463,6 +464,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         }
         entries.push_back(std::move(entry));
         changed.push_back(in.identifier);
+        modifierFlags |= in.modifierFlags;
     }
     if (changed.empty()) return;
     for (auto& [id, record] : mRecords) {
@@ -470,7 +472,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         record.touch->update(TouchPhase::stationary, record.touch->sample());
         entries.push_back({record.touch, {}, std::nullopt});
     }
-    const auto event = std::make_shared<TouchEvent>(timestamp, std::move(entries));
+    const auto event = std::make_shared<TouchEvent>(timestamp, std::move(entries), modifierFlags);
     mLastEvent = event;
 
     // Recognisers first, in the order the contacts list them.
@@ -494,6 +496,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
             }
         }
         GestureArena::setWindow(*r, self);
+        GestureArena::setModifierFlags(*r, modifierFlags);
         const auto receives = [&] { return r->isEnabled() && !GestureArena::isDone(*r); };
         for (const auto& t : began) GestureArena::addTouch(*r, t);
         if (!began.empty() && receives()) r->touchesBegan(began, *event);
@@ -526,7 +529,8 @@ void Window::deliverToViews(const TouchEvent& event) {
         if (e.coalesced.empty()) continue;  // stationary
         const auto& record = mRecords[e.touch->identifier()];
         auto view = e.touch->view();
-        if (record.cancelledInView || record.held || !view) continue;
+        // Views take primary presses only.
+        if (record.cancelledInView || record.held || !view || (e.touch->buttonMask() & EVENT_BUTTON_MASK_SECONDARY)) continue;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.view == view; });
         if (g == groups.end()) g = groups.insert(groups.end(), Group{view, {}});
         switch (e.touch->phase()) {
@@ -575,7 +579,8 @@ void Window::releaseHeldTouch(uint64_t identifier) {
     if (record.holdTimer) record.holdTimer->invalidate();
     record.holdTimer.reset();
     const auto view = record.touch->view();
-    if (record.cancelledInView || !view || !mLastEvent) return;
+    if (record.cancelledInView || !view || !mLastEvent || (record.touch->buttonMask() & EVENT_BUTTON_MASK_SECONDARY))
+        return;
     view->touchesBegan({record.touch}, *mLastEvent);
 }
 

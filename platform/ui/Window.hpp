@@ -36,6 +36,10 @@ struct TouchInput {
     std::vector<TouchSample> samples;
     // The device's prediction of the next samples; none when it gave no answer.
     std::optional<std::vector<TouchSample>> predicted;
+    // The mouse buttons of a press (EventButtonMask; read when the contact begins) and the
+    // keyboard's modifiers (KeyModifierFlags) held.
+    uint8_t buttonMask = EVENT_BUTTON_MASK_NONE;
+    uint32_t modifierFlags = 0;
 };
 
 // A corrected sample: the update of a sample delivered before with the same update index.
@@ -63,7 +67,9 @@ public:
     void setScreenScale(double scale);
 
     // Delivers one touch event. Inputs of unknown contacts (a move of a contact that never began)
-    // and further begins of a contact that is down are ignored.
+    // and further begins of a contact that is down are ignored. A contact pressed with the
+    // secondary button reaches only the recognisers that require that button, never the views;
+    // the event's modifiers are those of its inputs.
     void sendTouches(double timestamp, std::span<const TouchInput> inputs);
     void sendEstimatedPropertiesUpdate(std::span<const TouchUpdate> updates);
     void sendHover(const HoverSample& hover);

@@ -97,7 +97,7 @@ TEST_F(AppMenuTest, OnTheStartScreenOnlyNewProjectAndHelpAreEnabled) {
     connect();
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
     ASSERT_TRUE(choose("createNewProjectFromMenu"));
-    EXPECT_EQ(startLibrary()->newProjectRequests(), 1) << "asked of the hosted library";
+    EXPECT_TRUE(startLibrary()->presentedConfiguration()) << "the hosted library shows the new-project screen";
 }
 
 TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {
@@ -154,6 +154,20 @@ TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheS
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
+}
+
+TEST_F(AppMenuTest, TheEditorsLibraryOpensOverItOnTheProjectsClips) {
+    launch();
+    connect();
+    openDemo();
+    const auto editorScreen = AppDelegate::presentedEditorScreen();
+    editorScreen->openLibrary();
+    settle();
+    const auto shownLibrary = std::dynamic_pointer_cast<LibraryViewController>(editorScreen->presentedViewController());
+    ASSERT_TRUE(shownLibrary) << "presented by the presenter the app installed";
+    EXPECT_EQ(shownLibrary->libraryMode(), LibraryMode::clip);
+    EXPECT_EQ(shownLibrary->modalPresentationStyle, ui::ModalPresentationStyle::formSheet);
+    EXPECT_EQ(shownLibrary->delegate(), std::static_pointer_cast<LibraryViewControllerDelegate>(editorScreen));
 }
 
 TEST_F(AppMenuTest, HelpShowsTheVersion) {

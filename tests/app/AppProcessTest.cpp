@@ -1,8 +1,9 @@
 // The flickmoth executable run as a process: without a display, handing a later launch's file
 // over, quitting by SIGTERM after an edit made through the window's menu with xdotool, and a
 // session on the start screen: the demo opened and closed, backed up, its database truncated
-// after a quit, restored from the backup at the next launch and opened. Screenshots of the
-// session go to $PEMLARK_APP_SCREEN_DIR when set.
+// after a quit, restored from the backup at the next launch and opened; a project created, opened,
+// left, duplicated, renamed and its copy deleted. Screenshots of the sessions go to
+// $PEMLARK_APP_SCREEN_DIR when set.
 #include "app/SingleInstance.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
@@ -10,13 +11,18 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/render/BlendMode.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
+#include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -26,9 +32,14 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <mutex>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -97,14 +108,30 @@ public:
         }
         return true;
     }
-    // The exit status; -1 when it did not exit normally.
+    // The exit status; -1 when it did not exit normally, or was killed after the process limit.
+    // The pipes are drained while waiting, so a talkative program never blocks on a full pipe.
     int wait() {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         int status = 0;
-        ::waitpid(mPid, &status, 0);
+        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                // What the program was doing goes with the failure, where gdb is at hand.
+                std::string stacks;
+                test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
+                mStderr += "\nstill running after " + std::to_string(PROCESS_LIMIT.count()) + " s:\n" + stacks;
+                ::kill(mPid, SIGKILL);
+                ::waitpid(mPid, &status, 0);
+                break;
+            }
+            pollfd p[2]{{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+            if (::poll(p, 2, 100) > 0) {
+                if (p[0].revents) drain(mOut, mStdout, false);
+                if (p[1].revents) drain(mErr, mStderr, false);
+            }
+        }
         mExited = true;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(mOut, buffer, sizeof buffer)) > 0;) mStdout.append(buffer, size_t(n));
-        for (ssize_t n; (n = ::read(mErr, buffer, sizeof buffer)) > 0;) mStderr.append(buffer, size_t(n));
+        drain(mOut, mStdout, true);
+        drain(mErr, mStderr, true);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void signal(int number) const { ::kill(mPid, number); }
@@ -112,6 +139,15 @@ public:
     [[nodiscard]] const std::string& standardError() const { return mStderr; }
 
 private:
+    // Appends what the pipe holds: one read, or all of it up to the end.
+    static void drain(int fd, std::string& into, bool toTheEnd) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            into.append(buffer, size_t(n));
+            if (!toTheEnd) return;
+        }
+    }
+
     pid_t mPid = -1;
     int mOut = -1, mErr = -1;
     bool mExited = false;
@@ -122,15 +158,30 @@ private:
 std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
     std::map<std::string, std::array<long, 4>> frames;
     std::ifstream in(file);
-    std::string id;
-    std::array<long, 4> f{};
-    while (in >> id >> f[0] >> f[1] >> f[2] >> f[3]) frames[id] = f;
+    // The four numbers end the line; the identifier before them may hold spaces (a list item
+    // named by its title).
+    for (std::string line; std::getline(in, line);) {
+        size_t end = line.size();
+        std::array<long, 4> f{};
+        bool whole = true;
+        for (int i = 3; i >= 0 && whole; --i) {
+            const size_t space = line.rfind(' ', end - 1);
+            if (end == 0 || space == std::string::npos) whole = false;
+            else {
+                std::istringstream number(line.substr(space + 1, end - space - 1));
+                whole = bool(number >> f[size_t(i)]);
+                end = space;
+            }
+        }
+        if (whole && end > 0) frames[line.substr(0, end)] = f;
+    }
     return frames;
 }
 
 // Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
+                                               std::chrono::seconds limit = PROCESS_LIMIT) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& [id, frame] : readUiMap(map))
             if (id.rfind(prefix, 0) == 0) return frame;
@@ -139,13 +190,62 @@ std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map,
     return std::nullopt;
 }
 
-// Clicks the frame's centre in the program's window, moved to the screen's corner first (the
-// virtual screen is smaller than the window).
-bool clickCentre(const std::string& display, const std::array<long, 4>& frame) {
-    const std::string point = std::to_string(frame[0] + frame[2] / 2) + " " + std::to_string(frame[1] + frame[3] / 2);
+// Runs xdotool commands against the program's visible window ("$w" names it), moved to the
+// screen's corner first when asked.
+bool runOnWindow(const std::string& display, const std::string& commands, bool toCorner = true) {
     return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'") == 0;
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && " +
+                          (toCorner ? "xdotool windowmove \"$w\" 0 0 && " : "") + commands + "'") == 0;
+}
+
+// Types the keys into the program's window.
+bool pressKeys(const std::string& display, const std::string& keys) {
+    return runOnWindow(display, "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys,
+                       false);
+}
+
+// Quits the program by Ctrl+Q. The window may close between the key's press and its release, which
+// xdotool reports as an error on the gone window: that counts as delivered.
+bool quitByKeys(const std::string& display) {
+    if (pressKeys(display, "ctrl+q")) return true;
+    return test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
+}
+
+// xdotool moves of the pointer from one window point to another in steps, as a hand does,
+// pausing after each.
+std::string stepMoves(graphics::Point from, graphics::Point to, int steps, double pause) {
+    std::string moves;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
+                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep " + std::to_string(pause);
+    }
+    return moves;
+}
+
+// xdotool's press of the first button at a window point.
+std::string pressAt(graphics::Point at) {
+    return "xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+           " mousedown 1";
+}
+
+// Clicks the frame's centre in the program's window, moved to the screen's corner first (the
+// virtual screen is smaller than the window), with a key held when one is named ("ctrl").
+bool clickCentre(const std::string& display, const std::array<long, 4>& frame, const std::string& held = {}) {
+    const std::string press = pressAt({double(frame[0] + frame[2] / 2), double(frame[1] + frame[3] / 2)});
+    if (held.empty()) return runOnWindow(display, press + " mouseup 1");
+    return runOnWindow(display, "xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
+}
+
+// Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
+// the list still reloads. It clicks again only while the cell is listed and no editor is up.
+bool openFromStartScreen(const std::string& display, const std::filesystem::path& map, const std::string& cell) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tile = waitForView(map, cell);
+        if (!tile || !clickCentre(display, *tile)) return false;
+        if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
+    }
+    return false;
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
@@ -164,6 +264,21 @@ TEST(AppProcess, UnknownOptionsAreRefused) {
     EXPECT_NE(app.standardError().find("unknown option --frobnicate"), std::string::npos);
 }
 
+// Waits until the map holds still for a few polls: the screen has finished a reload or a
+// transition, so the frames read next are where the views stay.
+bool waitForSettledMap(const std::filesystem::path& map) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    std::map<std::string, std::array<long, 4>> last = readUiMap(map);
+    for (int still = 0; still < 4;) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        auto now = readUiMap(map);
+        still = now == last && !now.empty() ? still + 1 : 0;
+        last = std::move(now);
+    }
+    return true;
+}
+
 // Waits until no identifier of the map starts with the prefix.
 bool waitForViewToGo(const std::filesystem::path& map, std::string_view prefix) {
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
@@ -176,27 +291,9 @@ bool waitForViewToGo(const std::filesystem::path& map, std::string_view prefix) 
     return false;
 }
 
-// Types the keys into the program's window.
-bool pressKeys(const std::string& display, const std::string& keys) {
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys + "'") == 0;
-}
-
-// Drags the mouse's first button from one point of the program's window to another in steps, as a
-// hand does.
+// Drags the mouse's first button from one point of the program's window to another in steps.
 bool dragInWindow(const std::string& display, graphics::Point from, graphics::Point to) {
-    std::string moves;
-    for (int i = 1; i <= 16; ++i) {
-        const double t = i / 16.0;
-        moves += " mousemove --window \"$w\" " + std::to_string(long(from.x + (to.x - from.x) * t)) + " " +
-                 std::to_string(long(from.y + (to.y - from.y) * t)) + " sleep 0.02";
-    }
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
-                          "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " +
-                          std::to_string(long(from.x)) + " " + std::to_string(long(from.y)) + " mousedown 1" + moves +
-                          " mouseup 1'") == 0;
+    return runOnWindow(display, pressAt(from) + stepMoves(from, to, 16, 0.02) + " mouseup 1");
 }
 
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
@@ -222,6 +319,84 @@ protected:
                                  "xdotool windowmove \"$w\" 0 0' && sleep 0.6 && DISPLAY=" + display.name() +
                                  " import -window root " + test::shellQuoted(file)),
                   0);
+    }
+    // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
+    // its canvas size.
+    std::pair<std::optional<IntRect>, Resolution> demoInk() {
+        const GUID demo = ProjectManager::demoProjectId;
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return {std::nullopt, {}};
+        library().openProject(project, services());
+        const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        if (!clip || !resources) {
+            ADD_FAILURE() << "the demo's scene does not load";
+            return {std::nullopt, {}};
+        }
+        std::optional<IntRect> ink;
+        for (const auto& [id, layer] : clip->layers) {
+            const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
+            const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
+            if (!shared) continue;
+            const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+            if (!texture) {
+                ADD_FAILURE() << "a pixel layer's texture does not load";
+                continue;
+            }
+            const Int2 size = texture->size();
+            const auto format = texture->mtlTexture()->pixelFormat();
+            const size_t bpp = gpu::bytesPerPixel(format);
+            std::vector<std::byte> texels(size_t(size.x * size.y) * bpp);
+            Texture::getPixelData(*texture, std::nullopt, 0, texels);
+            for (int64_t y = 0; y < size.y; ++y)
+                for (int64_t x = 0; x < size.x; ++x) {
+                    if (gpu::readTexel(format, texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f) continue;
+                    const Int2 p = shared->contentArea.origin + Int2{x, y};
+                    ink = ink ? ink->unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
+                }
+            engine->resourceManager()->release(*texture);
+        }
+        const Resolution canvas = clip->resolution;
+        library().closeProject(*project, services());
+        return {ink, canvas};
+    }
+    // Where the document shows in the window: the box of its white paper in a screenshot (the
+    // window sits at the screen's corner, so screen and window points agree).
+    std::optional<std::array<double, 4>> documentOnScreen() const {
+        const auto view = waitForView(uiMap, "editor/canvas");
+        if (!view) return std::nullopt;
+        const std::string file = (test::engineTestRoot() / "document.png").string();
+        // Once the editor's first fit has settled.
+        if (test::runShell("sleep 0.6 && DISPLAY=" + display.name() + " import -window root " + test::shellQuoted(file)) != 0)
+            return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return std::nullopt;
+        // The longest white run across the view's middle row, then down the middle of that run:
+        // icons and labels over the canvas are shorter runs.
+        const auto white = [&](long x, long y) {
+            const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+            return std::to_integer<int>(px[0]) >= 250 && std::to_integer<int>(px[1]) >= 250 && std::to_integer<int>(px[2]) >= 250;
+        };
+        const auto longestRun = [](long from, long to, const std::function<bool(long)>& in) {
+            std::pair<long, long> best{0, -1};
+            for (long i = from, start = from; i <= to; ++i) {
+                if (i < to && in(i)) continue;
+                if (i - start > best.second - best.first + 1) best = {start, i - 1};
+                start = i + 1;
+            }
+            return best;
+        };
+        const long width = long(picture->width), height = long(picture->height);
+        const long midY = std::clamp((*view)[1] + (*view)[3] / 2, 0L, height - 1);
+        const auto [left, right] = longestRun(0, width, [&](long x) { return white(x, midY); });
+        if (right - left < 100) return std::nullopt;
+        const long midX = (left + right) / 2;
+        const auto [top, bottom] = longestRun(0, height, [&](long y) { return white(midX, y); });
+        if (bottom - top < 100) return std::nullopt;
+        return std::array<double, 4>{double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
     }
     // As large as the window, for the screenshots.
     ui::test::VirtualDisplay display{"1440x900x24"};
@@ -272,6 +447,7 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     const GUID id = project->id();
     engine.reset();
 
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     const auto tile = waitForView(uiMap, "library/item/" + id.text());
@@ -316,6 +492,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(clickCentre(display.name(), *row));
     };
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         auto tile = waitForView(uiMap, cell);
@@ -345,7 +522,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(backedUp());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         screenshot("session-3-backed-up");
-        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        ASSERT_TRUE(quitByKeys(display.name()));
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
 
@@ -357,6 +534,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
     EXPECT_TRUE(status != 0 || check != "ok\n") << "the truncated database is damaged";
 
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         const auto tile = waitForView(uiMap, cell);
@@ -369,7 +547,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         ASSERT_TRUE(clickCentre(display.name(), *restore));
         ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the restored demo opened";
         screenshot("session-6-restored");
-        ASSERT_TRUE(pressKeys(display.name(), "ctrl+q"));
+        ASSERT_TRUE(quitByKeys(display.name()));
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
     EXPECT_TRUE(librarytest::passesIntegrityCheck(data)) << "the restored package's database";
@@ -441,11 +619,10 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
         AppProcess app({}, env);
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        const auto tile = waitForView(uiMap, "library/item/" + demo.text());
-        ASSERT_TRUE(tile);
-        ASSERT_TRUE(clickCentre(display.name(), *tile));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
         // Left of and above the canvas's centre; the second stroke right of and below it.
@@ -489,41 +666,803 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
 
     // Reopened headless: the ink lies left of and above the canvas's centre only.
     engine = Engine::make();
-    library().loadProjects();
-    const std::shared_ptr<Project> project = library().getProject(demo);
-    ASSERT_TRUE(project);
-    library().openProject(project, services());
-    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
-    ASSERT_TRUE(clip);
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
-    ASSERT_TRUE(resources);
-    IntRect ink{0, 0, 0, 0};
-    bool any = false;
-    for (const auto& [id, layer] : clip->layers) {
-        const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
-        const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
-        if (!shared) continue;
-        const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
-        ASSERT_TRUE(texture);
-        const Int2 size = texture->size();
-        std::vector<std::byte> texels(size_t(size.x * size.y) * gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat()));
-        Texture::getPixelData(*texture, std::nullopt, 0, texels);
-        const size_t bpp = gpu::bytesPerPixel(texture->mtlTexture()->pixelFormat());
-        for (int64_t y = 0; y < size.y; ++y)
-            for (int64_t x = 0; x < size.x; ++x) {
-                if (gpu::readTexel(texture->mtlTexture()->pixelFormat(), texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f)
-                    continue;
-                const Int2 p = shared->contentArea.origin + Int2{x, y};
-                ink = any ? ink.unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
-                any = true;
-            }
-        engine->resourceManager()->release(*texture);
+    const auto [ink, canvas] = demoInk();
+    ASSERT_TRUE(ink) << "the first stroke is there";
+    EXPECT_LT(ink->origin.x + ink->size.x, canvas.width / 2) << "nothing of the undone stroke";
+    EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
+}
+
+// Waits until the map's frame of the identifier answers the condition.
+bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
+                  const std::function<bool(const std::array<long, 4>&)>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto it = frames.find(id); it != frames.end() && holds(it->second)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(any) << "the first stroke is there";
-    const Resolution canvas = clip->resolution;
-    EXPECT_LT(ink.origin.x + ink.size.x, canvas.width / 2) << "nothing of the undone stroke";
-    EXPECT_LT(ink.origin.y + ink.size.y, canvas.height / 2);
-    library().closeProject(*project, services());
+    return false;
+}
+
+// Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
+// its frame.
+std::optional<std::array<long, 4>> waitForRowInside(const std::filesystem::path& map, const std::array<long, 4>& area) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(map))
+            if (id.rfind("layers.row.", 0) == 0 && f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] &&
+                f[1] + f[3] <= area[1] + area[3] && f[2] > 0 && f[3] > 0)
+                return f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto toolbar = waitForView(uiMap, "editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const long toolbarLeft = (*toolbar)[0];
+    // Closed, the panel lies beyond the right toolbar.
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }));
+    // A stroke gives the frame a drawing whose layers the list shows.
+    ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+    ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+    screenshot("editor-panels-1-closed");
+
+    const auto layers = waitForView(uiMap, "editor/layers");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= toolbarLeft; }))
+        << "the panel slid in beside the toolbar";
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the list shows the stroke's layer";
+    screenshot("editor-panels-2-layers");
+
+    const auto properties = waitForView(uiMap, "editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] > 150; }))
+        << "the inspector opened under the list";
+    ASSERT_TRUE(waitForView(uiMap, "inspector.tabSelector"));
+    screenshot("editor-panels-3-inspector");
+
+    // Both toggles again: the panel slides away.
+    ASSERT_TRUE(clickCentre(display.name(), *properties));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel.properties", [](const auto& f) { return f[3] <= 150; }));
+    ASSERT_TRUE(clickCentre(display.name(), *layers));
+    ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
+        << "the panel slid out";
+    screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    // Opens the demo, runs the session, goes back to the projects and quits.
+    const auto session = [&](const std::function<void()>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+        ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+        work();
+        const auto projects = waitForView(uiMap, "editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(clickCentre(display.name(), *projects));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    const auto transformTool = [&] {
+        const auto item = waitForView(uiMap, "editor/tool/pointer");
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickCentre(display.name(), *item));
+    };
+
+    // A point of the document shown, by fractions of its width and height.
+    std::optional<std::array<double, 4>> paper;
+    const auto at = [&](double fx, double fy) {
+        return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+    };
+
+    // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
+    session([&] {
+        // Once the editor's first fit has settled: the same box twice in a row.
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.2, 0.25), at(0.35, 0.3)));
+        ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+        transformTool();
+        screenshot("transform-session-1-gizmo");
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.275, 0.275), at(0.675, 0.675)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("transform-session-2-moved");
+    });
+    engine = Engine::make();
+    const auto [moved, canvas] = demoInk();
+    ASSERT_TRUE(moved);
+    EXPECT_GT(moved->origin.x, canvas.width / 2) << "the whole stroke went right of the centre";
+    EXPECT_GT(moved->origin.y, canvas.height / 2);
+    // By the mouse's delta: the stroke's middle at (0.275, 0.275) of the paper goes 0.4 further.
+    EXPECT_NEAR(moved->origin.x + moved->size.x / 2.0, 0.675 * double(canvas.width), 0.0125 * double(canvas.width));
+    EXPECT_NEAR(moved->origin.y + moved->size.y / 2.0, 0.675 * double(canvas.height), 0.0125 * double(canvas.width));
+
+    // Dragged back and undone once: the one step takes the whole drag, and the stroke stays put.
+    engine.reset();
+    session([&] {
+        transformTool();
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.675, 0.675), at(0.275, 0.275)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("transform-session-3-undone");
+    });
+    engine = Engine::make();
+    const auto [kept, unused] = demoInk();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *moved);
+}
+
+
+// Presses the first button on a point of the program's window, holds it, drags in steps and
+// lets go: a long press that becomes a drag (no hold: a plain drag).
+bool holdAndDragInWindow(const std::string& display, graphics::Point from, graphics::Point to, double holdSeconds) {
+    return runOnWindow(display, pressAt(from) + " sleep " + std::to_string(holdSeconds) + stepMoves(from, to, 12, 0.03) +
+                                    " sleep 0.2 mouseup 1");
+}
+
+// Turns the mouse wheel the given number of notches (button 4 up, 5 down) over a point of the
+// window with Ctrl held.
+bool controlWheelInWindow(const std::string& display, graphics::Point at, int button, int notches) {
+    std::string clicks;
+    for (int i = 0; i < notches; ++i) clicks += " click " + std::to_string(button) + " sleep 0.05";
+    return runOnWindow(display, "xdotool windowfocus --sync \"$w\" && xdotool mousemove --window \"$w\" " +
+                                    std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+                                    " keydown ctrl sleep 0.1" + clicks + " keyup ctrl");
+}
+
+graphics::Point centreOf(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
+
+// Waits until the view's frame (by exact identifier) passes the test, and gives the last frame seen.
+std::optional<std::array<long, 4>> waitForFrame(const std::filesystem::path& map, const std::string& id,
+                                                const std::function<bool(const std::array<long, 4>&)>& test) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT / 4;
+    std::optional<std::array<long, 4>> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        if (const auto f = frames.find(id); f != frames.end()) {
+            last = f->second;
+            if (test(f->second)) return last;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(test::runShell(command, &out), 0) << command;
+    return out;
+}
+
+TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAndSetsTheRate) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Timeline", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("walk"));
+    layer->name = "walk";
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    for (const auto& [id, start, end] : {std::tuple{"walk.1", 1, 4}, std::tuple{"walk.9", 9, 240}}) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(id), layer->id(), start, end);
+        clip->drawings.add(drawing);
+        layer->drawings.push_back(drawing->id());
+        clip->markDrawingAsAdded(drawing->id());
+    }
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = layer->id();
+    project->editState().magneticTimeline = false;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    const std::string cellId = "timeline.cell.walk.1";
+    auto cell = waitForView(uiMap, cellId);
+    ASSERT_TRUE(cell) << "the expanded panel shows the drawing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cell = waitForView(uiMap, cellId);
+    const auto later = waitForView(uiMap, "timeline.cell.walk.9");
+    ASSERT_TRUE(cell && later);
+    const long frameWidth = ((*later)[0] - (*cell)[0]) / 8;  // eight frames apart
+    ASSERT_GT(frameWidth, 10);
+    screenshot("timeline-1-expanded");
+
+    // A long press (held well past its half second, for a loaded machine) lifts the drawing; two
+    // and a half frames right put its left edge in the third frame on.
+    const std::array<long, 4> before = *cell;
+    const graphics::Point from = centreOf(before);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), from, {from.x + 2.5 * double(frameWidth), from.y}, 1.5));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[0] == before[0] + 2 * frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[0], before[0] + 2 * frameWidth) << "moved two frames right";
+    screenshot("timeline-2-dragged");
+
+    // Its right edge one frame further, then undone.
+    const std::array<long, 4> moved = *cell;
+    const auto handle = waitForView(uiMap, "timeline.handle.right");
+    ASSERT_TRUE(handle) << "the selected drawing shows its handles";
+    const graphics::Point grip = centreOf(*handle);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), grip, {grip.x + 1.2 * double(frameWidth), grip.y}, 0));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] == moved[2] + frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2] + frameWidth) << "one frame longer";
+    screenshot("timeline-3-retimed");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] == moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2]) << "the retime undone";
+    EXPECT_EQ((*cell)[0], moved[0]) << "the move kept";
+
+    // Ctrl and the wheel over the rows zoom out.
+    ASSERT_TRUE(controlWheelInWindow(display.name(), {from.x + 2.0 * double(frameWidth), from.y}, 5, 4));
+    cell = waitForFrame(uiMap, cellId, [&](const auto& f) { return f[2] < moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_LT((*cell)[2], moved[2]) << "frames narrower";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-4-zoomed-out");
+
+    // Play, then stop long before the ten seconds of the clip are over.
+    const auto play = waitForView(uiMap, "timeline.play");
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(clickCentre(display.name(), *play));
+    const auto pause = waitForView(uiMap, "timeline.pause");
+    ASSERT_TRUE(pause) << "playing shows the pause button";
+    screenshot("timeline-5-playing");
+    ASSERT_TRUE(clickCentre(display.name(), *pause));
+    const auto stopped = waitForFrame(uiMap, "timeline.play", [](const auto&) { return true; });
+    ASSERT_TRUE(stopped) << "stopped";
+    EXPECT_FALSE(readUiMap(uiMap).contains("timeline.pause"));
+
+    // 12 fps typed into the rate popover's field.
+    const auto fps = waitForView(uiMap, "timeline.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(clickCentre(display.name(), *fps));
+    const auto slider = waitForView(uiMap, "timeline.fps.slider");
+    ASSERT_TRUE(slider) << "the rate popover";
+    const std::array<long, 4> field{(*slider)[0] + (*slider)[2] - 60, (*slider)[1] + (*slider)[3] - 31 - 16, 60, 16};
+    ASSERT_TRUE(clickCentre(display.name(), field));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    screenshot("timeline-6-rate-popover");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+a 1 2 Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    screenshot("timeline-7-rate-set");
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The clip name lists the scenes over the editor; the rate popover above it goes first (a
+    // tap that dismisses a popover goes no further).
+    const auto clipName = waitForView(uiMap, "timeline.clipName");
+    const auto loop = waitForView(uiMap, "timeline.loop");
+    const auto toStart = waitForView(uiMap, "timeline.jumpToStart");
+    ASSERT_TRUE(clipName && loop && toStart);
+    // The toolbar's space between the loop and jump buttons.
+    const std::array<long, 4> space{(*loop)[0] + (*loop)[2], (*loop)[1], (*toStart)[0] - (*loop)[0] - (*loop)[2], (*loop)[3]};
+    for (int i = 0; i < 20 && readUiMap(uiMap).contains("timeline.fps.slider"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(readUiMap(uiMap).contains("timeline.fps.slider")) << "the rate popover dismissed";
+    ASSERT_TRUE(clickCentre(display.name(), *clipName));
+    const auto scenes = waitForView(uiMap, "scenes/list");
+    ASSERT_TRUE(scenes) << "the scenes popover";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("timeline-8-scenes");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    // Read by other programs: the spans, the rate and the timeline state.
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT id || ' ' || json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
+                          " WHERE id LIKE 'walk.%' ORDER BY id;\""),
+              "walk.1 3-6\nwalk.9 9-240\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "state = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "clip = pcs[pcs.index(sys.argv[2]) + 1]\n"
+        "print(clip['tM'], clip['sFW'] < 80, clip['cTH'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted((folder / "data").string()) +
+                          " " + test::shellQuoted(clipId.text())),
+              "0 True None\n")
+        << "frame by frame, zoomed out, the panel's height never dragged";
+
+    engine = Engine::make();
+    library().loadProjects();
+    const auto back = library().getProject(id);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    const auto saved = clips().get(AnimationClipHandle{clipId}, id, nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->data.fps, 12.0f);
+    library().closeProject(*back, services());
+}
+
+// The library's actions by mouse and keyboard on the real window: a project created through the
+// new-project screen opens in the editor and is left; it is duplicated, renamed by typing and the
+// copy deleted after its confirmation; a fresh engine then lists the renamed project and the demo.
+TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCopyDeleted) {
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const auto exact = [&](const std::string& id) -> std::optional<std::array<long, 4>> {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto frames = readUiMap(uiMap);
+            if (const auto found = frames.find(id); found != frames.end()) return found->second;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+    const auto click = [&](const std::string& id) {
+        ASSERT_TRUE(exact(id)) << id;
+        ASSERT_TRUE(waitForSettledMap(uiMap)) << id;  // a rename or a copy reorders the list
+        const auto frame = exact(id);
+        ASSERT_TRUE(frame) << id;
+        ASSERT_TRUE(clickCentre(display.name(), *frame)) << id;
+    };
+    // The listed projects other than the demo, once there are count of them.
+    const auto others = [&](size_t count) {
+        std::vector<std::string> ids;
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            ids.clear();
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0 && id != demo) ids.push_back(id);
+            if (ids.size() == count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ids;
+    };
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(exact(demo));
+        click("library/toolbar/general/add");
+        ASSERT_TRUE(exact("project_config/create"));
+        screenshot("library-session-1-new-project");
+        click("project_config/create");
+        ASSERT_TRUE(waitForView(uiMap, "editor/canvas")) << "the new project opened";
+        pressKeys(display.name(), "ctrl+w");
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "left for the start screen";
+        const std::vector<std::string> made = others(1);
+        ASSERT_EQ(made.size(), 1u);
+        screenshot("library-session-2-created");
+
+        // Duplicate.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        screenshot("library-session-3-selected");
+        click("library/toolbar/editor.duplicate");
+        const std::vector<std::string> two = others(2);
+        ASSERT_EQ(two.size(), 2u) << "the copy is listed";
+        const std::string copy = two[0] == made[0] ? two[1] : two[0];
+
+        // Rename the first by typing.
+        click("library/toolbar/library.select");
+        click(made[0]);
+        click("library/toolbar/editor.rename");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(runOnWindow(display.name(),
+                                "xdotool type --window \"$w\" --delay 30 Renamed && xdotool key --window \"$w\" Return", false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screenshot("library-session-4-renamed");
+
+        // Delete the copy: the confirmation's first button deletes.
+        click("library/toolbar/library.select");
+        click(copy);
+        click("library/toolbar/editor.delete");
+        ASSERT_TRUE(exact("ui/alert/button/0"));
+        screenshot("library-session-5-confirm-delete");
+        click("ui/alert/button/0");
+        ASSERT_TRUE(waitForViewToGo(uiMap, copy)) << "the copy is gone";
+        screenshot("library-session-6-deleted");
+        quitByKeys(display.name());
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
+}
+
+// A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) GTEST_SKIP() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Sent.fmproj";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    // No session bus: the desktop's chooser is zenity's.
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, demo));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto tile = waitForView(uiMap, demo);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(clickCentre(display.name(), *tile, "ctrl"));
+    ASSERT_TRUE(waitForView(uiMap, "library/toolbar/export")) << "Ctrl+click entered selection mode";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto exportButton = waitForView(uiMap, "library/toolbar/export");
+    ASSERT_TRUE(exportButton);
+    screenshot("library-export-1-ctrl-click-selected");
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    // The chooser shows; its name field takes a whole path.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
+              0)
+        << "the save chooser opened";
+    screenshot("library-export-2-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(chosen)) << "the package was saved where the user typed";
+    screenshot("library-export-3-saved");
+    EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(chosen.string())), 0);
+    std::string listed;
+    EXPECT_EQ(test::runShell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.testzip() is None; print(\"\\n\".join(z.namelist()))' " +
+                                 test::shellQuoted(chosen.string()),
+                             &listed),
+              0);
+    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// Presses the first button at one point of the program's window, holds it, moves in steps to
+// another, holds there, and releases: a long-press drag with a hover at its end.
+bool holdAndDrag(const std::string& display, graphics::Point from, graphics::Point to, double hover,
+                 std::optional<graphics::Point> dropAt = std::nullopt) {
+    const std::string drop = dropAt ? " mousemove --window \"$w\" " + std::to_string(long(dropAt->x)) + " " +
+                                          std::to_string(long(dropAt->y))
+                                    : std::string(" mousemove_relative 0 3");
+    return runOnWindow(display, pressAt(from) + " sleep 0.8" + stepMoves(from, to, 16, 0.03) + " sleep " +
+                                    std::to_string(hover) + drop + " sleep 0.3 mouseup 1");
+}
+
+// A project dragged by the mouse onto a folder: the hover opens the folder and the drop lands
+// inside; dragged again onto the title button, the hover leaves the folder and the drop lands at
+// the top level. A fresh engine reads each placement back.
+TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle) {
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Moved", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const GUID id = made->id();
+    engine.reset();
+    const std::string cell = "library/item/" + id.text();
+    const auto folderOf = [&]() -> std::optional<GUID> {
+        auto fresh = Engine::make();
+        fresh->projectManager()->loadProjects();
+        const auto parents = fresh->projectManager()->folders.value().parentFolders;
+        const auto found = parents.find(id);
+        return found == parents.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::optional<GUID> folder;
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(waitForView(uiMap, cell));
+        const auto add = waitForView(uiMap, "library/toolbar/general/add_folder");
+        ASSERT_TRUE(add);
+        ASSERT_TRUE(clickCentre(display.name(), *add));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(pressKeys(display.name(), "Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::optional<std::string> folderCell;
+        for (const auto& [viewId, frame] : readUiMap(uiMap))
+            if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
+                viewId != "library/item/" + ProjectManager::demoProjectId.text())
+                folderCell = viewId;
+        ASSERT_TRUE(folderCell) << "the new folder is listed";
+        folder = GUID(folderCell->substr(std::string("library/item/").size()));
+        const auto from = waitForView(uiMap, cell);
+        const auto onto = waitForView(uiMap, *folderCell);
+        ASSERT_TRUE(from && onto);
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*from), centreOf(*onto), 2.4));
+        ASSERT_TRUE(waitForView(uiMap, "library/back")) << "the hover opened the folder";
+        screenshot("library-drag-1-inside");
+        ASSERT_TRUE(waitForView(uiMap, cell)) << "the project is shown inside";
+
+        // Out again: onto the title button, whose hover leaves the folder.
+        const auto inside = waitForView(uiMap, cell);
+        const auto back = waitForView(uiMap, "library/back");
+        ASSERT_TRUE(inside && back);
+        // Released over the grid once the hover has left: the title itself takes no drop.
+        const graphics::Point grid{centreOf(*inside).x + 300, centreOf(*inside).y + 250};
+        ASSERT_TRUE(holdAndDrag(display.name(), centreOf(*inside), centreOf(*back), 2.4, grid));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "library/back")) << "the title's hover left the folder";
+        screenshot("library-drag-2-outside");
+        quitByKeys(display.name());
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    EXPECT_EQ(folderOf(), std::nullopt) << "back at the top level";
+}
+
+// The drag source of another program: a GTK 3 window whose button drags the files named on its
+// command line as a URI list (real XDND).
+constexpr const char* GTK_DRAG_SOURCE = R"PY(import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk, GLib
+uris = ["file://" + p for p in sys.argv[1:]]
+w = Gtk.Window(title="dragsource")
+w.set_default_size(200, 200)
+w.move(1100, 300)
+b = Gtk.Button(label="drag")
+w.add(b)
+b.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+b.drag_source_add_uri_targets()
+def get(widget, ctx, data, info, time):
+    data.set_uris(uris)
+b.connect("drag-data-get", get)
+def end(*a):
+    print("drag-end", flush=True)
+b.connect("drag-end", end)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+print("ready", flush=True)
+Gtk.main()
+)PY";
+
+// A PNG and a project archive dragged in from another program's window onto the start screen: the
+// archive joins the library as a new project, the image (no type the start screen takes) is
+// refused with an alert, and nothing else changes.
+TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
+    if (test::runShell("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Dropped", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path archive = outside / "Dropped.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    library().deleteProject(made->id());
+    engine.reset();
+    const std::filesystem::path png = outside / "dot.png";
+    ASSERT_EQ(test::runShell("convert -size 8x8 xc:red " + test::shellQuoted(png.string())), 0);
+    const std::filesystem::path script = outside / "source.py", log = outside / "source.log", pid = outside / "source.pid";
+    std::ofstream(script) << GTK_DRAG_SOURCE;
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(waitForView(uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " /usr/bin/python3 " + test::shellQuoted(script.string()) + " " +
+                             test::shellQuoted(png.string()) + " " + test::shellQuoted(archive.string()) + " > " +
+                             test::shellQuoted(log.string()) + " 2>&1 & echo $! > " + test::shellQuoted(pid.string())),
+              0);
+    const auto ready = [&] {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("ready") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // From the source's button to the middle of the start screen, in steps.
+    std::string moves;
+    for (int i = 1; i <= 20; ++i)
+        moves += " mousemove " + std::to_string(1200 - i * 45) + " " + std::to_string(400 - i * 5) + " sleep 0.08";
+    // Slow enough steps for a loaded machine: the source must have moved and taken the press
+    // before the first motion, and the target must have answered before the release.
+    EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --sync --onlyvisible --name dragsource | head -n1) && "
+                             "xdotool windowmove --sync \"$w\" 1100 300 && sleep 1 && xdotool mousemove --window \"$w\" 100 100 "
+                             "sleep 0.3 mousedown 1 sleep 0.5" + moves + " sleep 1.5 mouseup 1'"),
+              0);
+    const bool listed = [&] {
+        const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t items = 0;
+            for (const auto& [id, frame] : readUiMap(uiMap))
+                if (id.rfind("library/item/", 0) == 0) ++items;
+            if (items == 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }();
+    EXPECT_TRUE(listed) << "the archive joined the library";
+    EXPECT_TRUE(waitForView(uiMap, "ui/alert")) << "the image is refused with an alert";
+    screenshot("library-xdnd-1-dropped");
+    std::string sourcePid;
+    std::ifstream(pid) >> sourcePid;
+    if (!sourcePid.empty()) (void)test::runShell("kill " + sourcePid);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
+}
+
+// The opacity and blend mode of a stored layer.
+struct StoredBlending {
+    float opacity = -1;
+    BlendMode blendMode = BlendMode::normal;
+};
+
+TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndoStepEachAndReachTheDisk) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::optional<GUID> layerId;
+    // The layer's opacity and blend mode, read from disk with a fresh engine.
+    const auto stored = [&]() -> std::optional<StoredBlending> {
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return std::nullopt;
+        library().openProject(project, services());
+        std::optional<StoredBlending> found;
+        if (const auto clip = clips().get(project->scenes().front(), demo, nullptr))
+            for (const auto& [id, layer] : clip->layers) {
+                if (id != *layerId) continue;
+                if (const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer))
+                    found = StoredBlending{pixel->opacity, pixel->blendMode};
+                else if (const auto drawing = std::dynamic_pointer_cast<StandardAnimationLayer>(layer))
+                    found = StoredBlending{drawing->opacity, drawing->blendMode};
+            }
+        library().closeProject(*project, services());
+        return found;
+    };
+    // Opens the demo with its layers panel and inspector showing the selected layer, runs the
+    // work with the opacity cell's id, goes back to the projects (which saves) and quits.
+    const auto session = [&](const std::string& shots, const std::function<void(const std::string& opacityCell)>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+        ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+        if (!layerId) {
+            ASSERT_TRUE(dragInWindow(display.name(), {420, 250}, {520, 280}));
+            ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
+        }
+        const auto layers = waitForView(uiMap, "editor/layers");
+        ASSERT_TRUE(layers);
+        ASSERT_TRUE(clickCentre(display.name(), *layers));
+        ASSERT_TRUE(waitForView(uiMap, "editor.layers"));
+        const auto properties = waitForView(uiMap, "editor/properties");
+        ASSERT_TRUE(properties);
+        ASSERT_TRUE(clickCentre(display.name(), *properties));
+        ASSERT_TRUE(waitForView(uiMap, "inspector.slider.opacity_")) << "the panel shows the layer's opacity";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        std::string cell;
+        for (const auto& [id, f] : readUiMap(uiMap))
+            if (id.rfind("inspector.opacity_", 0) == 0) cell = id;
+        ASSERT_FALSE(cell.empty());
+        if (!layerId) layerId = GUID(cell.substr(std::string("inspector.opacity_").size()));
+        screenshot(shots + "-1-panel");
+        work(cell);
+        const auto projects = waitForView(uiMap, "editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(clickCentre(display.name(), *projects));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    // Drags the opacity slider's thumb from one fraction of its track to another.
+    const auto dragOpacity = [&](const std::string& cell, double from, double to) {
+        const auto track = waitForView(uiMap, "inspector.slider." + cell.substr(std::string("inspector.").size()));
+        ASSERT_TRUE(track);
+        const double thumb = 30, y = double((*track)[1] + (*track)[3] / 2);
+        const auto at = [&](double f) { return (*track)[0] + thumb / 2 + f * (double((*track)[2]) - thumb); };
+        ASSERT_TRUE(dragInWindow(display.name(), {at(from), y}, {at(to), y}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // Picks a blend mode from the cell's list (which stays, marking the pick) and goes back.
+    const auto pickBlendMode = [&](const std::string& cell, const std::string& title, const std::string& shot) {
+        const auto blend = waitForView(uiMap, "inspector.blend_mode_" + cell.substr(std::string("inspector.opacity_").size()));
+        ASSERT_TRUE(blend);
+        ASSERT_TRUE(clickCentre(display.name(), *blend));
+        ASSERT_TRUE(waitForView(uiMap, "dropdown.list")) << "the blend modes drop down";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        const auto item = waitForView(uiMap, "dropdown.item." + title);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickCentre(display.name(), *item));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot(shot);
+        const auto back = waitForView(uiMap, "navigation.back");
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(clickCentre(display.name(), *back));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "dropdown.list")) << "back on the panel";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+    };
+
+    // Full opacity dragged to a half and Multiply picked; Ctrl+Z takes the blend mode back only.
+    session("properties-session-a", [&](const std::string& cell) {
+        dragOpacity(cell, 1.0, 0.5);
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-a-2-picked");
+        screenshot("properties-session-a-3-edited");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("properties-session-a-4-undone");
+    });
+    const auto first = stored();
+    ASSERT_TRUE(first) << "the layer " << layerId->text() << " is on disk";
+    EXPECT_NEAR(first->opacity, 0.5, 0.08);
+    const BlendMode before = first->blendMode;
+    EXPECT_NE(before, BlendMode::multiply);
+
+    // Multiply picked, then a drag down to near nothing undone at once: the whole drag was one step.
+    engine.reset();
+    session("properties-session-b", [&](const std::string& cell) {
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-b-2-picked");
+        dragOpacity(cell, first->opacity, 0.1);
+        screenshot("properties-session-b-3-dragged");
+        ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screenshot("properties-session-b-4-undone");
+    });
+    const auto second = stored();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->opacity, first->opacity);
+    EXPECT_EQ(second->blendMode, BlendMode::multiply);
 }
 
 }  // namespace

@@ -132,14 +132,15 @@ protected:
         if (!command) return {};
         return ui::validateCommand(*command, window->actionChainStart());
     }
-    // Chooses the command from the menu: performed when enabled.
     // The editor screen closes once its project's thumbnail is refreshed, which the GPU does:
     // waits for that, then lets the dismissal run.
     void waitForTheEditorToClose() {
-        if (const auto editor = AppDelegate::presentedEditorScreen())
+        if (const auto editor = AppDelegate::presentedEditorScreen()) {
             EXPECT_TRUE(testkit::drainUntil([&] { return editor->isClosed(); })) << "the editor closed";
+        }
         settle();
     }
+    // Chooses the command from the menu: performed when enabled.
     bool choose(std::string_view action) {
         const ui::ValidatedCommand v = validated(action);
         if (!v.command || v.command->isDisabled() || !v.target) return false;

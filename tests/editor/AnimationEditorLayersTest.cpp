@@ -12,7 +12,10 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
+#include "engine/model/layers/effects/MeshEffect.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
+#include "engine/tools/mesh/MeshTool.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "platform/ui/AlertController.hpp"
 
 #include <map>
@@ -574,6 +577,71 @@ TEST_F(AnimationEditorEffectsTest, QuickDeleteTakesTheSelectedEffectUnlessItIsLo
     quickLayerDelete(editor());
     EXPECT_FALSE(clip().layers[blur->id()]);
     EXPECT_TRUE(clip().layers[vector]);
+}
+
+
+TEST_F(AnimationEditorLayersTest, SelectingAnImageEffectLeavesNoToolActive) {
+    const GUID vector = add(LayerType::vector);
+    const LayerType imageEffects[] = {LayerType::gaussianBlurEffect, LayerType::dropShadowEffect,
+                                      LayerType::pixelateEffect,     LayerType::chromaKeyEffect,
+                                      LayerType::adjustmentsEffect,  LayerType::sharpnessEffect,
+                                      LayerType::halftoneEffect,     LayerType::strokeEffect};
+    std::vector<GUID> added;
+    for (const LayerType type : imageEffects) {
+        SCOPED_TRACE(int(type));
+        ed().setSelectedTool(ToolType::transform);
+        const auto effect = addEffect(editor(), type, *clip().layers[vector]);
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(state().selectedEffect, effect->id());
+        EXPECT_EQ(ed().selectedTool(), std::nullopt);
+        added.push_back(effect->id());
+    }
+    // Selecting one again from another selection does the same; a modifier keeps the tool.
+    ed().setSelectedTool(ToolType::transform);
+    ed().selectEffect(added.front());
+    EXPECT_EQ(ed().selectedTool(), std::nullopt);
+    ed().setSelectedTool(ToolType::transform);
+    const auto spin = addEffect(editor(), LayerType::spinEffect, *clip().layers[vector]);
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+}
+
+TEST_F(AnimationEditorLayersTest, SelectingADeformationSelectsTheToolAndModeThatEditIt) {
+    const GUID pixel = add(LayerType::pixel);
+    const auto& transform = ed().toolOf<TransformTool>(ToolType::transform);
+    const auto& meshTool = ed().toolOf<MeshTool>(ToolType::mesh);
+    ed().setSelectedTool(ToolType::brush);
+    ed().setSelection(Selection{});
+    const auto perspective = addEffect(editor(), LayerType::perspectiveEffect, *clip().layers[pixel]);
+    ASSERT_TRUE(perspective);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_EQ(transform.scalingMode, ScalingMode::perspective);
+    EXPECT_FALSE(ed().selection()) << "the selection is cleared first";
+
+    // With the transform tool already selected, the mode still follows the effect.
+    const auto warp = addEffect(editor(), LayerType::warpEffect, *clip().layers[pixel]);
+    ASSERT_TRUE(warp);
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_EQ(transform.scalingMode, ScalingMode::warp);
+    ed().selectEffect(perspective->id());
+    EXPECT_EQ(transform.scalingMode, ScalingMode::perspective);
+
+    // A mesh of 2 points gets points added; one of 3 is transformed, and the selection stays.
+    const auto mesh = addEffect(editor(), LayerType::meshEffect, *clip().layers[pixel]);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(ed().selectedTool(), ToolType::mesh);
+    EXPECT_EQ(meshTool.state().editMode, MeshToolState::EditMode::add);
+    auto& points = dynamic_cast<MeshEffect&>(*clip().layers[mesh->id()]).controlPoints;
+    points = {{0, 0}, {10, 0}, {0, 10}};
+    ed().setSelection(Selection{});
+    ed().selectEffect(warp->id());
+    EXPECT_FALSE(ed().selection());
+    ed().setSelection(Selection{});
+    ed().selectEffect(mesh->id());
+    EXPECT_EQ(ed().selectedTool(), ToolType::mesh);
+    EXPECT_EQ(meshTool.state().editMode, MeshToolState::EditMode::transform);
+    EXPECT_TRUE(ed().selection());
+    EXPECT_EQ(transform.scalingMode, ScalingMode::warp) << "the transform tool keeps its mode";
 }
 
 }  // namespace

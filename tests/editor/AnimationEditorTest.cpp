@@ -319,6 +319,7 @@ TEST_F(AnimationEditorTest, AClipWithoutAPerClipStateGetsTheTraditionalDefaultSt
 }
 
 TEST_F(AnimationEditorTest, ARefreshReachesTheEditorTheToolTheTimelineAndTheScreenInThatOrder) {
+    engine->timelineFactory = nullptr;  // the recording timeline below is the screen's first
     AnimationEditor& e = open();
     std::vector<std::string> log;
     auto tool = std::make_shared<RefreshOrderTool>();

@@ -141,13 +141,14 @@ public:
         project->editState().selectedClip = clipId;
         open(AnimationClipHandle{clipId});
     }
+    // As the editor's view controller does: the frame first (its change resets the secondary
+    // selection), then the stored state.
     void setEditStateAfterUndoRedo(const ProjectEditState& state) override {
-        const int64_t frame = state.currentFrame;
+        if (editor) editor->setCurrentFrame(state.currentFrame);
         ProjectEditState applied = state;
         applied.currentFrame = project->editState().currentFrame;
         project->setEditState(std::move(applied));
         if (!editor) return;
-        editor->setCurrentFrame(frame);
         editor->updateEditorSelectedLayer();
     }
     void didAddUndoableAction() override {

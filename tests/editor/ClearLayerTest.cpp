@@ -183,7 +183,9 @@ TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
     state().selectedPathControlPoints = {{0, 1}, {1, 0}};
 
     clear("pth");
-    ASSERT_EQ(path->path.subpaths.size(), 1u) << "the open subpath left with one point goes";
+    // As the path tool deletes points: only an emptied subpath goes.
+    ASSERT_EQ(path->path.subpaths.size(), 2u) << "the open subpath left with one point stays";
+    EXPECT_EQ(path->path.subpaths[1].controlPoints.size(), 1u);
     ASSERT_EQ(path->path.subpaths[0].controlPoints.size(), 3u);
     EXPECT_EQ(path->path.subpaths[0].controlPoints[1].position, (Float2{10, 10}));
     EXPECT_EQ(path->path.cornerRadius.at({0, 2}), 2) << "radii follow their points";
@@ -191,6 +193,8 @@ TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
     EXPECT_EQ(steps(), 1u);
     ed().undo();
     EXPECT_EQ(path->path.subpaths.size(), 2u);
+    EXPECT_EQ(path->path.subpaths[1].controlPoints.size(), 2u);
+    EXPECT_EQ(path->path.subpaths[0].controlPoints.size(), 4u);
 }
 
 TEST_F(ClearLayerTest, TransformToolPathEditingDeletesOnlyItsSelectedStrokes) {

@@ -93,12 +93,13 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->shouldEditorVisualizeSelection());
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
         // The brush tools show their shape, size and strength groups, the transform tool a group
-        // per sub-tool kind (three for several layers), the fill tool its one group; the others
-        // none yet.
+        // per sub-tool kind (three for several layers), the selection, fill and path tools one
+        // group each; the others none yet.
         const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
+        const bool oneGroup = c.type == ToolType::selection || c.type == ToolType::fill || c.type == ToolType::path;
         const size_t groups = brushKind                       ? 3u
                               : c.type == ToolType::transform ? 7u
-                              : c.type == ToolType::fill      ? 1u
+                              : oneGroup                      ? 1u
                                                               : 0u;
         EXPECT_EQ(tool->createControls().size(), groups);
     }
@@ -526,6 +527,7 @@ private:
 };
 
 TEST_F(EditorToolHostTest, ARefreshHandsLaterReceiversTheReasonsRaisedDuringItThenForgetsThem) {
+    engine->timelineFactory = nullptr;  // the recording timeline below is the screen's first
     Editor& e = editor();
     std::vector<RefreshFlags> toolSaw;
     e.setTool(std::make_shared<ToolHostRaisingTool>(e.weak_from_this(), &toolSaw));

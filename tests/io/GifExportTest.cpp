@@ -1,6 +1,9 @@
 // GIFs checked from outside: gifsicle reads frames, delays and the loop block back, giflib
 // decodes each frame against the rendered one within the palette's steps and the threshold.
 #include "engine/io/export/GifExporter.hpp"
+
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -9,6 +12,8 @@
 
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace pemlark::exporttest {
 namespace {
@@ -80,6 +85,28 @@ TEST_F(GifExportTest, ResampledRatesSkipOrRepeatSourceFrames) {
         ASSERT_GE(info.delays.size(), 2u);
         EXPECT_EQ(info.delays[0], c.first);
         EXPECT_EQ(info.delays[1], c.second);
+    }
+}
+
+// The rate shown for a GIF is the one its stored delay plays at, not the one asked for.
+TEST_F(GifExportTest, ThePlaybackRateIsTheRateOfTheDelayTheFileStores) {
+    struct Case {
+        float fps, plays;
+    };
+    for (const Case& c : {Case{24, 25}, Case{30, 100.0f / 3}, Case{12, 12.5f}, Case{60, 100}, Case{25, 25}, Case{1, 1}})
+        EXPECT_NEAR(GifExporter::playbackRate(c.fps), c.plays, 0.01) << c.fps;
+
+    std::vector<std::pair<int64_t, int64_t>> everyFrame;
+    for (int64_t f = 1; f <= 24; ++f) everyFrame.emplace_back(f, f);
+    addInk(*scene(0), "Ink", everyFrame);
+    for (const float fps : {12.0f, 24.0f, 30.0f}) {
+        SCOPED_TRACE(fps);
+        const ExportResult result = run(GifExporter(settings(24, fps)), context(clipsContext({24})));
+        ASSERT_TRUE(result.isSuccess());
+        const GifInfo info = gifInfo(*result.url());
+        ASSERT_FALSE(info.delays.empty());
+        const double seconds = std::stod(info.delays[0]);  // the first frame holds one position
+        EXPECT_NEAR(GifExporter::playbackRate(fps), 1 / seconds, 0.01);
     }
 }
 

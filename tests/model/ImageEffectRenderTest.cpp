@@ -2,6 +2,7 @@
 // the textures, margins and uniforms each pass records, the bounds it grows, and the direct path
 // by which a colour effect draws a pixel layer inside its own composite.
 #include "engine/effects/ImageEffectPasses.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace pemlark::image_effect_render_test {
 namespace {
@@ -507,6 +509,152 @@ TEST(ImageEffectDirectPath, OtherTargetsTakeTheChainAndAHiddenOrEmptyPixelLayerD
     RenderQueue untextured;
     EXPECT_TRUE(sharpness->renderDirectly(*s.layer, untextured, s.scene.context, nullptr));
     EXPECT_TRUE(untextured.nodes.empty());
+}
+
+// ---- chains -------------------------------------------------------------------------------
+
+TEST(ImageEffectChains, BoundsGrowAsEachEffectReachesAndEveryTextureIsGivenBack) {
+    using Setup = std::function<void(test::RenderingScene&, BaseLayer&)>;
+    struct Case {
+        const char* name;
+        Setup add;
+        Rect covered;  // what the final composite draws over, in layer space
+        int64_t textures;
+    };
+    const Rect box(5, 5, 40, 30);
+    const auto stroke = [](float width, StrokeAlignment alignment) {
+        return [=](test::RenderingScene& s, BaseLayer& l) {
+            auto e = s.addEffect<StrokeEffect>(l, "stroke");
+            s.set->withRenderData<StrokeEffect::RenderData>(e->id(), [=](auto& d) {
+                d.width = width;
+                d.alignment = alignment;
+            });
+        };
+    };
+    const auto blur = [](float radius) {
+        return [=](test::RenderingScene& s, BaseLayer& l) {
+            auto e = s.addEffect<GaussianBlurEffect>(l, "blur");
+            s.set->withRenderData<GaussianBlurEffect::RenderData>(e->id(), [=](auto& d) { d.radius = radius; });
+        };
+    };
+    const auto shadow = [](float radius, Float2 offset) {
+        return [=](test::RenderingScene& s, BaseLayer& l) {
+            auto e = s.addEffect<DropShadowEffect>(l, "shadow");
+            s.set->withRenderData<DropShadowEffect::RenderData>(e->id(), [=](auto& d) {
+                d.radius = radius;
+                d.offset = offset;
+            });
+        };
+    };
+    const auto adjust = [](float contrast) {
+        return [=](test::RenderingScene& s, BaseLayer& l) {
+            auto e = s.addEffect<AdjustmentsEffect>(l, "adjust");
+            s.set->withRenderData<AdjustmentsEffect::RenderData>(e->id(), [=](auto& d) { d.contrast = contrast; });
+        };
+    };
+    const auto both = [](Setup a, Setup b) {
+        return [=](test::RenderingScene& s, BaseLayer& l) {
+            a(s, l);
+            b(s, l);
+        };
+    };
+    const Case cases[] = {
+        {"an inside stroke grows by one unit", stroke(5, StrokeAlignment::inside), box.inset(-1), 2},
+        {"an outside stroke by its width and one", stroke(5, StrokeAlignment::outside), box.inset(-6), 2},
+        {"a blur by its radius", blur(6), box.inset(-6), 2},
+        {"a shadow on the side it falls", shadow(4, {10, 10}), Rect(5, 5, 54, 44), 2},
+        {"a shadow up and left", shadow(2, {-10, -4}), Rect(-7, -1, 52, 36), 2},
+        {"a blur of 0 is skipped", both(blur(0), stroke(5, StrokeAlignment::inside)), box.inset(-1), 2},
+        {"a neutral adjustment is skipped", both(adjust(0), blur(3)), box.inset(-3), 2},
+        {"an in-place effect makes no texture", both(adjust(0.5f), blur(3)), box.inset(-3), 2},
+        {"three in a row", both(both(blur(2), stroke(3, StrokeAlignment::center)), shadow(1, {4, 0})),
+         Rect(0, -1, 55, 42), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RenderingScene scene;
+        auto layer = scene.add<test::BoxLayer>("L", LayerType::pixel, box);
+        c.add(scene, *layer);
+        RenderQueue queue;
+        LayerRenderUtils::render(*layer, scene.context, nullptr, queue);
+        // Every texture a segment made is released once, and nothing else.
+        std::map<const UnsizedFutureTextureHandle*, int> made, released;
+        for (const AnyRenderNode& n : queue.nodes) {
+            if (n.type() == T::beginDisplaySegment)
+                if (const auto& t = n.as<BeginDisplaySegmentNode>().futureTargetTexture) ++made[t.get()];
+            if (n.type() == T::releaseTempTarget) ++released[n.as<ReleaseTempTargetNode>().textureHandle.get()];
+        }
+        EXPECT_EQ(int64_t(made.size()), c.textures);
+        EXPECT_EQ(made, released);
+        // The last composite lays the result over the covered rectangle.
+        const CompositeNode* last = nullptr;
+        for (const AnyRenderNode& n : queue.nodes)
+            if (n.type() == T::composite) last = &n.as<CompositeNode>();
+        ASSERT_TRUE(last);
+        EXPECT_NEAR(last->mvp.a, c.covered.size.x, 1e-3);
+        EXPECT_NEAR(last->mvp.d, c.covered.size.y, 1e-3);
+        EXPECT_NEAR(last->mvp.tx, c.covered.origin.x, 1e-3);
+        EXPECT_NEAR(last->mvp.ty, c.covered.origin.y, 1e-3);
+        EXPECT_EQ(last->opacity, 0.8f);
+        EXPECT_EQ(last->blendMode, BlendMode::multiply);
+    }
+}
+
+// ---- channels -----------------------------------------------------------------------------
+
+TEST(ImageEffectChannels, EachEffectNamesItsOwnChannelsAndIsNamedAfterItsKind) {
+    struct Case {
+        LayerType type;
+        const char* nameKey;
+        std::vector<std::pair<const char*, const char*>> channels;
+    };
+    const Case cases[] = {
+        {LayerType::gaussianBlurEffect, "layer.gaussian", {{"ra", "channel.gaussian_blur.radius"}}},
+        {LayerType::dropShadowEffect,
+         "layer.dropshadow",
+         {{"ra", "channel.drop_shadow.radius"},
+          {"co", "channel.drop_shadow.color"},
+          {"op", "channel.drop_shadow.opacity"},
+          {"os", "channel.drop_shadow.offset"},
+          {"os.x", "channel.drop_shadow.offset.x"},
+          {"os.y", "channel.drop_shadow.offset.y"}}},
+        {LayerType::pixelateEffect, "layer.pixelate", {{"cs", "channel.pixelate.cell_size"}}},
+        {LayerType::chromaKeyEffect,
+         "layer.chroma_key",
+         {{"co", "channel.chroma_key.key_color"}, {"t", "channel.chroma_key.threshold"}, {"f", "channel.chroma_key.feathering"}}},
+        {LayerType::adjustmentsEffect,
+         "layer.adjustments",
+         {{"h", "channel.adjustments.hue"},
+          {"sa", "channel.adjustments.saturation"},
+          {"b", "channel.adjustments.brightness"},
+          {"c", "channel.adjustments.contrast"}}},
+        {LayerType::sharpnessEffect, "layer.sharpness", {{"sh", "channel.sharpness.sharpness"}}},
+        {LayerType::halftoneEffect,
+         "layer.halftone",
+         {{"cs", "channel.halftone.cell_size"}, {"ro", "channel.halftone.rotation"}, {"bl", "channel.halftone.bleed"}}},
+        {LayerType::strokeEffect, "layer.stroke", {{"sw", "channel.stroke.width"}, {"co", "channel.stroke.color"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameKey);
+        const auto effect = getLayerClass(c.type).create(g("e"));
+        EXPECT_EQ(effect->name, localized(c.nameKey));
+        EXPECT_NE(effect->name, c.nameKey) << "the key has a text";
+        for (const auto& [channel, key] : c.channels)
+            EXPECT_EQ(effect->getChannelName(KeyframeChannel::channel(channel)), localized(key)) << channel;
+        EXPECT_FALSE(effect->getChannelName(KeyframeChannel::channel("rot")));
+        EXPECT_FALSE(effect->getChannelName(KeyframeChannel::indexChannel(c.channels.front().first, 0)));
+        // Every timeline channel but the shadow's offset group has a property reference.
+        for (const KeyframeChannel& channel : effect->getChannelsForTimeline())
+            if (channel.name != "os") {
+                EXPECT_TRUE(effect->getKeyframePropertyRef(channel)) << channel.name;
+            }
+    }
+    DropShadowEffect shadow(g("d"));
+    EXPECT_EQ(shadow.getChannelsOrGroupsIn(KeyframeChannel::channel("os")),
+              (std::vector<KeyframeChannel>{KeyframeChannel::channel("os.x"), KeyframeChannel::channel("os.y")}));
+    EXPECT_EQ(shadow.getChannelsOrGroupsIn(KeyframeChannel::channel("ra")),
+              (std::vector<KeyframeChannel>{KeyframeChannel::channel("ra")}));
+    EXPECT_FALSE(shadow.getKeyframePropertyRef(KeyframeChannel::channel("os")));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ void expectPathsNear(const Path& actual, const Path& expected, float tolerance) 
         ASSERT_EQ(actual.subpaths[s].controlPoints.size(), expected.subpaths[s].controlPoints.size());
         EXPECT_EQ(actual.subpaths[s].closed, expected.subpaths[s].closed);
         for (size_t k = 0; k < actual.subpaths[s].controlPoints.size(); ++k) {
-            SCOPED_TRACE(testing::Message() << "point " << s << "," << k);
+            SCOPED_TRACE(::testing::Message() << "point " << s << "," << k);
             const PathControlPoint& a = actual.subpaths[s].controlPoints[k];
             const PathControlPoint& e = expected.subpaths[s].controlPoints[k];
             expectNearPoint(a.position, e.position, tolerance, "position");

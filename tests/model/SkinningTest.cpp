@@ -108,6 +108,12 @@ TEST(SkinningData, PointsFollowTheirBonesByWeight) {
     SkinningData weightless = rig;
     for (Bone& bone : weightless.bindPose) bone.strength = 0;
     EXPECT_EQ(weightless.skinPoint({50, 0}, std::nullopt), std::nullopt);
+    // The bones' axes worked out once give the same points.
+    SkinningData withAxes = rig;
+    withAxes.updateBoneAxes();
+    ASSERT_EQ(withAxes.boneAxes.size(), 2u);
+    for (const Float2 p : {Float2{50, 0}, Float2{50, 1000}, Float2{50, 500}, Float2{-70, 300}})
+        EXPECT_EQ(withAxes.skinPoint(p, std::nullopt), rig.skinPoint(p, std::nullopt));
     // A bone without a skinning matrix takes no part.
     SkinningData unposed = rig;
     unposed.skinningMatrices.resize(1);

@@ -198,7 +198,7 @@ TEST(SymbolLayer, LoopsStayInRangeAndRepeat) {
         // Equal rates with the own frame rate, or one clip frame per parent frame.
         const bool ownRate = rng() % 2;
         const float innerFps = ownRate ? 24 : float(6 + rng() % 30);
-        SCOPED_TRACE(testing::Message() << "round " << round << ": n " << n << (boomerang ? " boomerang" : " normal")
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": n " << n << (boomerang ? " boomerang" : " normal")
                                         << (ownRate ? " own rate" : " parent rate"));
         SymbolStage s(innerFps, n);
         s.symbol->useOwnFrameRate = ownRate;

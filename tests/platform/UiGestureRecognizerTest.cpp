@@ -2,6 +2,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/Responder.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Timer.hpp"
 #include "platform/ui/Window.hpp"
@@ -451,6 +452,62 @@ TEST(UiApplication, StateIsActiveUntilReported) {
     Application::setState(ApplicationState::background);
     EXPECT_EQ(Application::state(), ApplicationState::background);
     Application::setState(ApplicationState::active);
+}
+
+// A mouse press with its buttons and the keyboard's modifiers: a secondary press reaches only the
+// recognisers that require that button and never the view; the others take every other contact.
+// Each recogniser reads the modifiers of the event it was given.
+TEST_F(UiGesture, SecondaryPressesReachOnlyTheirRecognisersAndModifiersTravelWithTheEvent) {
+    auto primaryTap = add<TapGestureRecognizer>();
+    auto secondaryTap = add<TapGestureRecognizer>();
+    secondaryTap->setButtonMaskRequired(EVENT_BUTTON_MASK_SECONDARY);
+    primaryTap->setCancelsTouchesInView(false);
+    auto primaryHeard = listen(*primaryTap);
+    auto secondaryHeard = listen(*secondaryTap);
+    uint32_t primaryFlags = 0, secondaryFlags = 0;
+    primaryTap->addTarget([&](GestureRecognizer& g) { primaryFlags = g.modifierFlags(); });
+    secondaryTap->addTarget([&](GestureRecognizer& g) { secondaryFlags = g.modifierFlags(); });
+    struct Case {
+        const char* name;
+        uint8_t buttons;
+        uint32_t modifiers;
+        TouchType type;
+        const char* primary;
+        const char* secondary;
+        const char* viewLog;
+    };
+    const Case cases[] = {
+        {"finger", EVENT_BUTTON_MASK_NONE, 0, TouchType::direct, "e", "", "be"},
+        {"left click", EVENT_BUTTON_MASK_PRIMARY, 0, TouchType::pencil, "e", "", "be"},
+        {"ctrl+left click", EVENT_BUTTON_MASK_PRIMARY, KEY_MODIFIER_COMMAND, TouchType::pencil, "e", "", "be"},
+        {"right click", EVENT_BUTTON_MASK_SECONDARY, 0, TouchType::pencil, "", "e", ""},
+        {"shift+right click", EVENT_BUTTON_MASK_SECONDARY, KEY_MODIFIER_SHIFT, TouchType::pencil, "", "e", ""},
+        {"both buttons", EVENT_BUTTON_MASK_PRIMARY | EVENT_BUTTON_MASK_SECONDARY, 0, TouchType::pencil, "", "e", ""},
+    };
+    double t = 1;
+    for (const Case& c : cases) {
+        primaryHeard->clear();
+        secondaryHeard->clear();
+        view->log.clear();
+        primaryFlags = secondaryFlags = 0xffffffff;
+        for (const TouchPhase phase : {TouchPhase::began, TouchPhase::ended}) {
+            const TouchInput input{7, phase, {test::touchSample({50, 50}, t, c.type)}, std::nullopt, c.buttons, c.modifiers};
+            window->sendTouches(t, {&input, 1});
+            t += 0.05;
+        }
+        t += 1;  // past the double-tap interval
+        EXPECT_EQ(*primaryHeard, c.primary) << c.name;
+        EXPECT_EQ(*secondaryHeard, c.secondary) << c.name;
+        EXPECT_EQ(view->log, c.viewLog) << c.name;
+        if (*primaryHeard == "e") EXPECT_EQ(primaryFlags, c.modifiers) << c.name;
+        if (*secondaryHeard == "e") EXPECT_EQ(secondaryFlags, c.modifiers) << c.name;
+    }
+    // A recogniser may take both kinds of press.
+    auto either = add<TapGestureRecognizer>();
+    either->setButtonMaskRequired(EVENT_BUTTON_MASK_PRIMARY | EVENT_BUTTON_MASK_SECONDARY);
+    EXPECT_TRUE(either->allowsButtons(EVENT_BUTTON_MASK_NONE));
+    EXPECT_TRUE(either->allowsButtons(EVENT_BUTTON_MASK_SECONDARY));
+    EXPECT_FALSE(secondaryTap->allowsButtons(EVENT_BUTTON_MASK_PRIMARY));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/Menu.hpp"
 #include "platform/ui/MenuBarView.hpp"
 #include "platform/ui/ScrollView.hpp"
@@ -103,6 +104,18 @@ TEST(PointerEventQueue, EachPointerSendsOneEventPerTurnWithItsCoalescedSamples) 
     EXPECT_TRUE(queue.isDown(1));
     queue.add(1, P::moved, pointerSample(3, 3));
     EXPECT_EQ(describePointerEvents(queue.take()), "1:m:1");
+
+    // Buttons and modifiers go with each input; joined moves keep the latest modifiers.
+    queue.add(1, P::ended, pointerSample(4, 4));
+    queue.add(2, P::began, pointerSample(5, 5), EVENT_BUTTON_MASK_SECONDARY, KEY_MODIFIER_COMMAND);
+    queue.add(2, P::moved, pointerSample(6, 6), EVENT_BUTTON_MASK_SECONDARY, KEY_MODIFIER_COMMAND);
+    queue.add(2, P::moved, pointerSample(7, 7), EVENT_BUTTON_MASK_SECONDARY, KEY_MODIFIER_NONE);
+    events = queue.take();
+    ASSERT_EQ(describePointerEvents(events), "1:e:1 2:b:1|2:m:2");
+    EXPECT_EQ(events[0][0].buttonMask, EVENT_BUTTON_MASK_NONE);
+    EXPECT_EQ(events[0][1].buttonMask, EVENT_BUTTON_MASK_SECONDARY);
+    EXPECT_EQ(events[0][1].modifierFlags, KEY_MODIFIER_COMMAND);
+    EXPECT_EQ(events[1][0].modifierFlags, KEY_MODIFIER_NONE);
 }
 
 TEST(StylusTilt, AltitudeAndAzimuthFromTheTwoTilts) {
@@ -410,6 +423,46 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(downs, 1);
     EXPECT_FALSE(button->isHighlighted());
+}
+
+// A click with Ctrl held carries the modifier; a right click reaches only the recogniser that
+// requires the secondary button.
+TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecondaryPress) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openDoubledWindow(display, "buttons test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto target = std::make_shared<View>(graphics::Rect{{50, 50}, {200, 100}});
+    window.window()->addSubview(target);
+    auto primary = std::make_shared<TapGestureRecognizer>();
+    auto secondary = std::make_shared<TapGestureRecognizer>();
+    secondary->setButtonMaskRequired(EVENT_BUTTON_MASK_SECONDARY);
+    target->addGestureRecognizer(primary);
+    target->addGestureRecognizer(secondary);
+    std::vector<uint32_t> primaryTaps, secondaryTaps;
+    primary->addTarget([&](GestureRecognizer& g) {
+        if (g.state() == GestureRecognizer::State::ended) primaryTaps.push_back(g.modifierFlags());
+    });
+    secondary->addTarget([&](GestureRecognizer& g) {
+        if (g.state() == GestureRecognizer::State::ended) secondaryTaps.push_back(g.modifierFlags());
+    });
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    const std::string id = std::to_string(window.nativeWindowId());
+    const auto xdotool = [&](const std::string& args) {
+        std::string output;
+        ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + args, &output), 0) << output;
+    };
+    // Inside the view, in the window's pixels (points × 2), away from the screen's centre where the
+    // pointer starts (a move there would never end).
+    xdotool("windowfocus " + id + " mousemove --sync --window " + id + " 320 220 keydown ctrl click 1 keyup ctrl");
+    for (int i = 0; i < 200 && primaryTaps.empty(); ++i) window.turn(0.01);
+    xdotool("mousemove --sync --window " + id + " 340 220 click 3");
+    for (int i = 0; i < 200 && secondaryTaps.empty(); ++i) window.turn(0.01);
+    for (int i = 0; i < 10; ++i) window.turn(0.01);
+    EXPECT_EQ(primaryTaps, (std::vector<uint32_t>{KEY_MODIFIER_COMMAND}));
+    EXPECT_EQ(secondaryTaps, (std::vector<uint32_t>{KEY_MODIFIER_NONE}));
 }
 
 // xdotool's buttons 4 and 5 are the wheel: each notch scrolls the view under the pointer.

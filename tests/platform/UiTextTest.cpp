@@ -386,6 +386,7 @@ TEST(UiTextKeys, SdlKeysBecomeKeysWithCharactersAndCommandModifiers) {
         EXPECT_EQ(k.characters, c.characters);
         EXPECT_EQ(k.charactersIgnoringModifiers, c.ignoring);
         EXPECT_EQ(k.modifierFlags, c.flags);
+        EXPECT_EQ(modifierFlagsFromSdl(c.mod), c.flags) << "a pointer press reads the same modifiers";
         EXPECT_EQ(k.keyCode, c.scancode);
     }
 }

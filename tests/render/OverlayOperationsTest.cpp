@@ -367,23 +367,34 @@ TEST(OverlayOperations, ShapeGuidesAndTheRulerOutlineTheirShapes) {
 }
 
 TEST(OverlayOperations, MarchingLinesDrawOnlyTheSelectionsEdge) {
-    OverlayFixture f;
-    const Int2 size{16, 16};
-    RgbaImage selection(size);
-    for (int64_t y = 4; y < 12; ++y)
-        for (int64_t x = 4; x < 12; ++x) selection.at(x, y) = {1, 1, 1, 1};
-    const auto map = test::rgbaTexture(f, selection);
-    const auto target = test::rgbaTexture(f, RgbaImage(size, OVERLAY_UNDER));
-    const RgbaImage got = test::renderOnto(f, target, {MarchingLinesNode(map->handle(), 0.0, 1)});
-    for (const auto& [x, y] : {std::pair{4, 6}, {11, 7}, {8, 4}, {9, 11}}) {
-        SCOPED_TRACE(::testing::Message() << x << ", " << y);
-        const Rgba p = got.at(x, y);
-        EXPECT_EQ(p[3], 1.0f);
-        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && (p[0] < 0.01f || p[0] > 0.99f)) << p[0];
-    }
-    for (const auto& [x, y] : {std::pair{7, 7}, {1, 1}, {3, 6}, {12, 6}}) {
-        SCOPED_TRACE(::testing::Message() << x << ", " << y);
-        expectOverlayColor(got.at(x, y), OVERLAY_UNDER);
+    // Over clear: white, the black of finished areas, the red of an area being drawn; over the
+    // black of a map that selects everything else, that red outline alone, not the map's border.
+    struct Case {
+        Rgba selected, around;
+    };
+    for (const Case c : {Case{{1, 1, 1, 1}, {0, 0, 0, 0}}, Case{{0, 0, 0, 1}, {0, 0, 0, 0}},
+                         Case{{1, 0, 0, 1}, {0, 0, 0, 0}}, Case{{1, 0, 0, 1}, {0, 0, 0, 1}}}) {
+        const Rgba selected = c.selected;
+        SCOPED_TRACE(::testing::Message() << "selected pixels " << selected[0] << ", " << selected[1] << ", "
+                                          << selected[2] << ", " << selected[3] << " around alpha " << c.around[3]);
+        OverlayFixture f;
+        const Int2 size{16, 16};
+        RgbaImage selection(size, c.around);
+        for (int64_t y = 4; y < 12; ++y)
+            for (int64_t x = 4; x < 12; ++x) selection.at(x, y) = selected;
+        const auto map = test::rgbaTexture(f, selection);
+        const auto target = test::rgbaTexture(f, RgbaImage(size, OVERLAY_UNDER));
+        const RgbaImage got = test::renderOnto(f, target, {MarchingLinesNode(map->handle(), 0.0, 1)});
+        for (const auto& [x, y] : {std::pair{4, 6}, {11, 7}, {8, 4}, {9, 11}}) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            const Rgba p = got.at(x, y);
+            EXPECT_EQ(p[3], 1.0f);
+            EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && (p[0] < 0.01f || p[0] > 0.99f)) << p[0];
+        }
+        for (const auto& [x, y] : {std::pair{7, 7}, {1, 1}, {3, 6}, {12, 6}, {0, 8}, {15, 8}, {8, 0}, {8, 15}}) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            expectOverlayColor(got.at(x, y), OVERLAY_UNDER);
+        }
     }
 }
 

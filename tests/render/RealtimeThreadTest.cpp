@@ -37,6 +37,7 @@ TEST(RealtimeThread, OverrunsAreReportedAsSkippedTicksOnTheSameGrid) {
         [&] {
             std::lock_guard lock(mutex);
             ++skipped;
+            changed.notify_all();
         });
     const std::weak_ptr<RealtimeThread> alive = thread;
     const auto waitForFrames = [&](int n) {
@@ -48,7 +49,12 @@ TEST(RealtimeThread, OverrunsAreReportedAsSkippedTicksOnTheSameGrid) {
     ASSERT_TRUE(waitForFrames(1));
     clock.advance(period);
     ASSERT_TRUE(waitForFrames(2));
-    // After the overrun the next tick is the fourth grid point; step there.
+    // After the overrun the next tick is the fourth grid point; step there once the thread has
+    // counted the two ticks it missed (stepping earlier would make it miss a third).
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return skipped >= 2; }));
+    }
     clock.advance(period);
     ASSERT_TRUE(waitForFrames(3));
     {

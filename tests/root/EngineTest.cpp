@@ -60,7 +60,7 @@ TEST_F(EngineFixture, RegistersTheLoadersAtTheirTypesAndThePoolsInOrder) {
                                             ResourceType::videoClip,  ResourceType::audioChunk,
                                             ResourceType::videoFrame, ResourceType::bufferHeap,
                                             ResourceType::font,       ResourceType::brushCollection,
-                                            ResourceType::brush,
+                                            ResourceType::brush,        ResourceType::colorPalette,
                                             // the six thumbnail kinds
                                             ResourceType::layerThumbnail, ResourceType::drawingThumbnailImage,
                                             ResourceType::clipThumbnail, ResourceType::audioLayerSegmentThumbnail,

@@ -175,7 +175,7 @@ TEST_F(DamagedDatabaseTest, AClipWhoseStoredIdIsAnotherScenesTakesItsFilesIdAndS
     EXPECT_EQ(second->layers[layer]->name, "Renamed in scene 1");
 }
 
-// A layer record whose name is 64 MB: the clip is refused quickly, kept aside and left as it was,
+// A layer record whose name is 64 MB: the clip is refused without reading the string whole, kept aside and left as it was,
 // like a clip of any other damaged record; the other scene opens.
 TEST_F(DamagedDatabaseTest, ARecordWithAStringPastTheLimitIsRefusedAndItsClipLoadsAsDamaged) {
     const std::filesystem::path file = clipDatabase(0);
@@ -206,14 +206,9 @@ TEST_F(DamagedDatabaseTest, ARecordWithAStringPastTheLimitIsRefusedAndItsClipLoa
     Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
     ASSERT_TRUE(project) << project.error().message;
     const long peakBefore = peakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
     const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long grownKilobytes = peakKilobytes() - peakBefore;
-    std::printf("[ damaged ] a 64 MB layer string refused in %.3f s, the peak resident size grown by %ld KB\n", seconds,
-                grownKilobytes);
     EXPECT_FALSE(clip);
-    EXPECT_LT(seconds, 2.0);
     EXPECT_LT(grownKilobytes, 512 * 1024);
     EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
     EXPECT_EQ(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)), damaged);

@@ -17,7 +17,9 @@
 #include "engine/tools/ToolScreen.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "engine/tools/toolbox/ToolboxTool.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -668,30 +670,18 @@ TEST_F(BrushToolTest, AHoveringStylusShowsTheTipUntilItLeaves) {
 
 // --- The colour picker on screen -------------------------------------------------------------
 
-class PickerScreen final : public ui::ViewController, public ToolScreen {
-public:
-    [[nodiscard]] bool isColorPickerShown() const override { return shown; }
-    bool shown = false;
-};
-
-class BrushToolPickerTest : public BrushToolTest {
-protected:
-    void beforeOpening() override {
-        screen->host->view()->removeFromSuperview();
-        screen->host = picker;
-        picker->view()->setFrame(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}});
-        window->addSubview(picker->view());
-    }
-    std::shared_ptr<PickerScreen> picker = std::make_shared<PickerScreen>();
-};
-
-TEST_F(BrushToolPickerTest, ATapThatDismissedThePickerLeavesNoStep) {
+// The editor's own screen answers whether its colour picker shows: a tap that only dismissed the
+// picker draws nothing, a longer stroke stays, and with the picker gone the same tap draws.
+TEST_F(BrushToolTest, ATapThatDismissedThePickerLeavesNoStep) {
     const auto layer = paper();
     use(ToolType::brush, layer->id());
-    ASSERT_EQ(toolScreenOf(ed()), picker.get());
+    auto* screen = dynamic_cast<EditorViewController*>(ed().viewController().get());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(toolScreenOf(ed()), static_cast<ToolScreen*>(screen));
     const test::LayerImage before = heldImage();
     const std::vector<Float2> tap{{40, 40}, {41, 40}};
-    picker->shown = true;
+    screen->toggleColorPicker();
+    ASSERT_TRUE(screen->isColorPickerShown());
     EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 0);
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(heldImage(), before);
@@ -699,7 +689,8 @@ TEST_F(BrushToolPickerTest, ATapThatDismissedThePickerLeavesNoStep) {
     stroke(line({20, 30}, {90, 50}, 40));
     EXPECT_EQ(steps(), 1u);
     // The same tap with the picker hidden is drawn.
-    picker->shown = false;
+    screen->toggleColorPicker();
+    ASSERT_TRUE(testkit::drainUntil([&] { return !screen->isColorPickerShown(); }));
     EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 1);
     EXPECT_EQ(steps(), 2u);
 }

@@ -2,12 +2,14 @@
 // sub-tool, perspective and warp on a transformable layer through its effects (the alert and
 // its actions), the actions a gizmo tap offers, and a transform layer's content box following
 // its pivot.
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/layers/effects/PerspectiveEffect.hpp"
 #include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -128,6 +130,66 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     pixelAlert->actions()[1].handler(pixelAlert->actions()[1]);
     EXPECT_TRUE(ed().selection()) << "editing the contents selects them all";
     EXPECT_EQ(again.scalingMode, ScalingMode::perspective);
+}
+
+TEST_F(TransformControlsFixture, GizmoOffsetsOfALayerAreWrittenIntoItsEffectsAsOneStepEach) {
+    auto text = contentLayer<TextLayer>("text");
+    TransformTool& tool = use(text->id());
+    TransformableLayerTransformSubTool& sub = tool.transformableLayerTransformSubTool();
+    const auto stepName = [&] {
+        return history().undoStack().empty() ? std::string() : HistoryManager::getEditName(history().undoStack().back());
+    };
+    // Without an effect nothing is written.
+    const size_t before = history().undoStack().size();
+    sub.applyPerspectiveOffsets({PerspectiveTransformOffsets{}, ContinuousInputState::ended});
+    EXPECT_EQ(history().undoStack().size(), before);
+
+    // Perspective: a hidden effect is shown in the same step as its four corners.
+    const auto addPerspective = alertOf([&] { tool.setScalingMode(ScalingMode::perspective); });
+    ASSERT_TRUE(addPerspective);
+    addPerspective->actions()[0].handler(addPerspective->actions()[0]);
+    const auto perspective =
+        layerAs<PerspectiveEffect>(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::perspectiveEffect));
+    ASSERT_TRUE(perspective);
+    perspective->visible = false;
+    PerspectiveTransformOffsets corners;
+    corners.p1 = {0.1f, 0.05f};
+    corners.p3 = {-0.2f, 0};
+    const size_t steps = history().undoStack().size();
+    sub.applyPerspectiveOffsets({corners, ContinuousInputState::began | ContinuousInputState::ended});
+    EXPECT_EQ(history().undoStack().size(), steps + 1);
+    EXPECT_EQ(stepName(), "action.layer_transform");
+    EXPECT_TRUE(perspective->visible);
+    EXPECT_EQ(perspective->perspective, corners);
+    EXPECT_EQ(ed().currentEditState().selectedEffect, perspective->id());
+    ASSERT_TRUE(history().undo());
+    EXPECT_FALSE(perspective->visible);
+    EXPECT_EQ(perspective->perspective, PerspectiveTransformOffsets{});
+
+    // Warp: its points as keyframe values, no depth edit while every depth stays 0.
+    const auto addWarp = alertOf([&] { tool.setScalingMode(ScalingMode::warp); });
+    ASSERT_TRUE(addWarp);
+    addWarp->actions()[0].handler(addWarp->actions()[0]);
+    const auto warp = layerAs<WarpEffect>(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect));
+    ASSERT_TRUE(warp);
+    WarpTransformOffsets grid = warp->warp;
+    grid.offsets[size_t(1 + 2 * grid.width)] = {0.2f, 0.1f};
+    const size_t warpSteps = history().undoStack().size();
+    sub.applyWarpOffsets({grid, ContinuousInputState::ended});
+    EXPECT_EQ(history().undoStack().size(), warpSteps + 1);
+    EXPECT_EQ(warp->warp.offsets[size_t(1 + 2 * grid.width)], (Float2{0.2f, 0.1f}));
+    EXPECT_EQ(warp->warp.zOffsets, grid.zOffsets);
+
+    // Depths are plain values of the same step.
+    grid.zOffsets[3] = 0.5f;
+    grid.hasCustomZOffset[3] = true;
+    sub.applyWarpOffsets({grid, ContinuousInputState::ended});
+    EXPECT_EQ(history().undoStack().size(), warpSteps + 2);
+    EXPECT_EQ(warp->warp.zOffsets[3], 0.5f);
+    EXPECT_TRUE(warp->warp.hasCustomZOffset[3]);
+    ASSERT_TRUE(history().undo());
+    EXPECT_EQ(warp->warp.zOffsets[3], 0.0f);
+    EXPECT_EQ(warp->warp.offsets[size_t(1 + 2 * grid.width)], (Float2{0.2f, 0.1f})) << "the earlier step stays";
 }
 
 TEST_F(TransformControlsFixture, TheGizmoTapOffersPivotActions) {

@@ -2,13 +2,16 @@
 // reach the gizmo's recognisers and the canvas-wide selection drag; a body drag moves a pixel
 // layer by the drag's delta and a handle drag scales it, each committed as one undo step; a second
 // finger's pinch cancels a gizmo drag; the selection drag moves a layer from anywhere, or fails
-// with the layer picking on and nothing under the finger.
+// with the layer picking on and nothing under the finger; two selected layers move together by
+// finger, and a pinch during that drag leaves them as they were.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -169,6 +172,58 @@ TEST_F(TransformInputFixture, TheSelectionDragMovesALayerFromAnywhere) {
     ui::test::sendTouches(*window, ui::mediaTime(), {{1, TouchPhase::ended, {42, 16}}, {2, TouchPhase::ended, {44, 20}}});
     ed().refresh();
     EXPECT_EQ(layer->transform.position, position);
+}
+
+TEST_F(TransformInputFixture, TwoSelectedLayersMoveTogetherByFingerAndAPinchLeavesThemAsTheyWere) {
+    auto a = addSquare(clip(), *drawing, "a", Rect(4, 4, 40, 30));
+    auto b = addSquare(clip(), *drawing, "b", Rect(60, 40, 30, 30));
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = false;
+    preferences->setGestures(gestures);
+    state().selectedDrawingLayer = a->id();
+    state().secondarySelectedDrawingLayers = {b->id()};
+    TransformTool& tool = use(a->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::multiLayer);
+    MultiLayerTransformSubTool& sub = tool.multiLayerTransformSubTool();
+    const size_t stepsBefore = steps();
+    const Float2 from{58, 40}, to{49, 33};
+    drag(from, to);
+    const Float2 expected = parentDelta(sub, from, to);
+    for (const auto& layer : {a, b}) {
+        EXPECT_NEAR(layer->transform.position.x, expected.x, 1e-3f) << layer->id().text();
+        EXPECT_NEAR(layer->transform.position.y, expected.y, 1e-3f) << layer->id().text();
+    }
+    EXPECT_EQ(steps(), stepsBefore + 1) << "one step for both";
+
+    // A second finger during the next drag: the pinch cancels it and rolls its edits back.
+    const Float2 moved = a->transform.position;
+    touch(1, TouchPhase::began, from);
+    for (int i = 1; i <= 3; ++i) {
+        wait(1.0 / 60);
+        touch(1, TouchPhase::moved, from - Float2{6.0f * float(i), 0});
+    }
+    EXPECT_NE(a->transform.position, moved);
+    // Far enough apart that spreading them reads as a pinch, not as a jump.
+    touch(2, TouchPhase::began, from + Float2{-44, 6});
+    for (int i = 1; i <= 4; ++i) {
+        wait(1.0 / 60);
+        ui::test::sendTouches(*window, ui::mediaTime(),
+                              {{1, TouchPhase::moved, {from.x - 18 + 2.0 * i, from.y}},
+                               {2, TouchPhase::moved, {from.x - 44 - 2.0 * i, from.y + 6}}});
+    }
+    touch(1, TouchPhase::ended, from);
+    touch(2, TouchPhase::ended, from);
+    ed().refresh();
+    EXPECT_EQ(a->transform.position, moved);
+    EXPECT_EQ(b->transform.position, moved);
+    EXPECT_EQ(sub.temporaryTransform(), Transform::identity) << "the box is back around the layers";
+    EXPECT_EQ(steps(), stepsBefore + 1) << "no half step";
+
+    ed().undo();
+    EXPECT_EQ(a->transform.position, (Float2{0, 0}));
+    EXPECT_EQ(b->transform.position, (Float2{0, 0}));
 }
 
 TEST_F(TransformInputFixture, ATapPicksTheLayerUnderTheFingerWhenAllowed) {

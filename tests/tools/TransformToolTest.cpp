@@ -6,6 +6,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/tools/transform/PathTransformToolStateEdit.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include <limits>
@@ -314,6 +315,57 @@ TEST_F(TransformToolFixture, APastedLayerIsMergedDownOnceTheUserLeavesIt) {
     tool.autoMergeLayerAfterEdit = path->id();
     tool.currentFrameWillChange();
     EXPECT_FALSE(ed().layerToBeAutoMerged()) << "a path layer is never merged";
+}
+
+}  // namespace
+}  // namespace pemlark::test
+
+namespace pemlark::test {
+namespace {
+
+PathTransformToolState pathToolState(float boxWidth, float x) {
+    PathTransformToolState state;
+    state.contentBounds = {0, 0, boxWidth, 10};
+    state.temporaryTransform.position = {x, 0};
+    state.selectedRegionStrokes = std::vector<std::optional<Path>>{Path{}, std::nullopt};
+    return state;
+}
+
+TEST_F(TransformToolFixture, PathEditStateRecordsMergePerLayerAndUndoPastOtherSubTools) {
+    auto layer = painted(*drawing, "pix", 9, IntRect(0, 0, 50, 50));
+    ed().toolOf<TransformTool>(ToolType::transform).setState({.smartPixelEditModeSwitching = false});
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    const GUID a("stroke-a"), b("stroke-b");
+    const size_t before = steps();
+    history().beginEdits();
+    history().addAction(std::make_shared<PathTransformToolStateEdit>(a, pathToolState(1, 0), pathToolState(2, 5)));
+    history().addAction(std::make_shared<PathTransformToolStateEdit>(a, pathToolState(2, 5), pathToolState(3, 9)));
+    history().addAction(std::make_shared<PathTransformToolStateEdit>(b, pathToolState(7, 0), pathToolState(8, 1)));
+    history().endEdits();
+    ASSERT_EQ(steps(), before + 1);
+    const auto& records = history().undoStack().back().actions;
+    ASSERT_EQ(records.size(), 2u) << "one record per layer";
+    const auto* first = dynamic_cast<const PathTransformToolStateEdit*>(records[0].get());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->layer, a);
+    EXPECT_EQ(first->oldState.contentBounds.size.x, 1) << "the state before the first application";
+    EXPECT_EQ(first->newState.contentBounds.size.x, 3) << "the state after the last";
+    EXPECT_EQ(first->newState.temporaryTransform.position.x, 9);
+    EXPECT_EQ(first->localizationKey(), "action.layer_transform");
+    EXPECT_NE(PathTransformToolStateEdit::mergeIdFor(a), PathTransformToolStateEdit::mergeIdFor(b));
+    EXPECT_EQ(PathTransformToolStateEdit::mergeIdFor(a), PathTransformToolStateEdit::mergeIdFor(GUID("stroke-a")));
+
+    // Sub-tools other than the path-edit one ignore the restored state; the step still undoes.
+    const Transform held = tool.currentSubTool()->getTransform();
+    ed().undo();
+    ed().refresh();
+    EXPECT_EQ(steps(), before);
+    ASSERT_TRUE(tool.currentSubTool());
+    EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
+    EXPECT_EQ(tool.currentSubTool()->getTransform(), held);
+    ed().redo();
+    EXPECT_EQ(steps(), before + 1);
 }
 
 }  // namespace

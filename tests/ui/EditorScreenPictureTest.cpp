@@ -4,6 +4,13 @@
 // set, for looking at them.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
+
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
@@ -116,6 +123,32 @@ TEST_F(EditorScreenPictureTest, TheActionsPopoverFromTheActionsButton) {
         const ui::View* popover = find("editor/actionsPopover");
         ASSERT_TRUE(popover) << "presented from the button";
         EXPECT_GT(popover->frame().size.height, 100);
+    });
+}
+
+TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
+    open();
+    for (int i = 0; i < 3; ++i)
+        (void)addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, i, true});
+    view().togglePanels(true, true, false);
+    settle(40);
+    const auto panel = view().layersPanel();
+    ASSERT_TRUE(panel);
+    inBothThemes("layers-panel", [&](const image::Image&, Theme) {
+        const ui::View* list = find("editor.layers");
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(find("editor.inspector"));
+        EXPECT_EQ(panel->slidingState(), SlidingState::expanded);
+        EXPECT_NEAR(panel->frame().origin.x, 1920 - EditorViewController::TOOLBAR_WIDTH - LayersPanelView::WIDTH, 1);
+    });
+    const auto cell = panel->layersView()->collectionView()->cell(*ed().selectedLayer());
+    ASSERT_TRUE(cell);
+    view().presentLayerActions(*panel->layersView(), static_cast<LayerCell&>(*cell), *ed().selectedLayer());
+    settle(10);
+    inBothThemes("layer-actions", [&](const image::Image&, Theme) {
+        const ui::View* popover = find("editor/layers/actions");
+        ASSERT_TRUE(popover) << "presented from the row";
+        EXPECT_GT(popover->frame().size.height, 200);
     });
 }
 

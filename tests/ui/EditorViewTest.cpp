@@ -461,7 +461,12 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
     const size_t layersBefore = clip->layers.count();
     EXPECT_EQ(window->sendDrop({ui::DragItem{ui::ItemProvider::forFile(png), nullptr}}, onCanvas),
               ui::DropOutcome::performed);
-    settle();
+    // The import runs behind the progress screen; it is done when the screen has gone.
+    ASSERT_TRUE(testkit::drainUntil([&] {
+        testkit::advanceAndDrainSeconds(clock, 0.05);
+        window->update();
+        return clip->layers.count() > layersBefore && !view().presentedViewController();
+    }));
     ASSERT_EQ(clip->layers.count(), layersBefore + 1);
     EXPECT_FALSE(view().notificationView()->isHidden()) << "the success banner";
     engine->resourceManager()->waitForAllResourceSaveTasks();

@@ -5,6 +5,9 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -12,7 +15,9 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
@@ -22,6 +27,7 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/TextView.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +152,7 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     // Both open with no listed rows: the list gets one row's worth and its toolbar.
     EXPECT_EQ(panel->layersContainer()->options().fixedDimension, 50);
     EXPECT_EQ(panel->propertiesContainer()->options().fixedDimension, 950);
+    ASSERT_TRUE(panel->inspector());
     EXPECT_GE(panel->inspector()->refreshCount(), 1);
 
     panel->toggle(LayersPanelView::Panel::layers);
@@ -154,6 +161,13 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     panel->collapse(LayersPanelView::Panel::properties);
     EXPECT_EQ(panel->slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
     EXPECT_GE(panel->inspector()->hiddenRefreshCount(), 0);
+
+    panel->setLeadingInset(60);
+    panel->setTrailingInset(40);
+    EXPECT_EQ(panel->leadingConstraint()->constant(), 60);
+    EXPECT_EQ(panel->trailingConstraint()->constant(), -40);
+    panelWindow->update();
+    EXPECT_EQ(panel->frame().size.height, 1000 - 60 - 40) << "kept below the toolbars and above the timeline";
 
     panel->positionTrailingGapFillView(true);
     EXPECT_EQ(panel->trailingGapFillView()->frame().origin.x, -50);
@@ -164,6 +178,35 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     ed().setSelectedLayer(path->id());
     panel->showBackgroundActions({10, 10});
     EXPECT_FALSE(panel->backgroundActionsPopover());
+
+    // With none selected and layers copied: one paste action beside the tap point, one step.
+    const auto film = addTimelineLayer(clip(), "film", {{1, 4}});
+    const auto ink = addLayer<VectorLayer>("ink");
+    ink->drawingId = GUID("film.1");
+    clip().getDrawing(GUID("film.1"))->layers.push_back(ink->id());
+    state().selectedAnimationLayer = film->id();
+    state().selectedDrawing = GUID("film.1");
+    ed().setSelectedLayer(std::nullopt);
+    copyContentLayers(editor(), {ink->id()});
+    ASSERT_TRUE(canPasteContentLayers(editor()));
+    panel->showBackgroundActions({10, 30});
+    const auto popover = panel->backgroundActionsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->sourceView, panel->layersView());
+    EXPECT_EQ(popover->sourceRect, (graphics::Rect{{10, 30}, {0, 0}}));
+    EXPECT_EQ(popover->options.permittedArrowDirections,
+              (std::vector<PopoverArrowDirection>{PopoverArrowDirection::right, PopoverArrowDirection::left}));
+    const auto menu = std::dynamic_pointer_cast<ActionsPopover>(popover->viewController);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions.size(), 1u);
+    ASSERT_EQ(menu->actions[0].actions.size(), 1u);
+    EXPECT_EQ(menu->options.accessibilityId, "editor/layers/actions");
+    const int64_t layersBefore = clip().layers.count();
+    const size_t before = steps();
+    menu->tap(0, 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.paste_layer");
+    EXPECT_EQ(clip().layers.count(), layersBefore + 1);
 }
 
 TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
@@ -187,11 +230,25 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     page->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));
 
+    // Another tool: a tap changes nothing.
+    ed().setSelectedTool(ToolType::brush);
+    page->layersViewSelectLayer(*list, GUID("3"), false);
+    ed().setSelectedTool(ToolType::bone);
+    EXPECT_EQ(tool->selectedBoneIndex(), 1);
+
     const size_t before = steps();
     page->layersViewMove(*list, {{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_bone_hierarchy");
     EXPECT_EQ(bones->bones.size(), 4u);
+    EXPECT_EQ(bones->bones[3].parentIndex, 2);
+    EXPECT_EQ(bones->bones[1].parentIndex, -1);
+    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "3", "1", "0"}));
+    // The list shows the new tree at once, with no disclosure arrows.
+    const auto foot = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("3")));
+    ASSERT_TRUE(foot);
+    EXPECT_EQ(foot->hierarchyDepth(), 1);
+    EXPECT_TRUE(foot->disclosureArrow()->isHidden());
     undo();
     EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
 
@@ -210,6 +267,9 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
         group->children.push_back(layer->id());
     }
     bones->effectTargetId = group->id();
+    // The rig is selected with its target, as the layer panel selects it: the bone tool lets go
+    // of an effect whose target is not selected.
+    state().selectedAnimationLayer = group->id();
     state().selectedEffect = bones->id();
     const auto screen = std::dynamic_pointer_cast<EditorViewController>(ed().viewController());
     ASSERT_TRUE(screen);
@@ -235,10 +295,23 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ASSERT_TRUE(tool->boneLayerBindingContext());
     EXPECT_EQ(tool->boneLayerBindingContext()->boneIndex, 1);
     const auto list = page->layersView();
+    // How a row looks: selected, and in the secondary colour.
+    const auto look = [&](const char* id) -> std::pair<bool, bool> {
+        panelWindow->update();
+        const auto cell = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID(id)));
+        if (!cell) ADD_FAILURE() << "no live row " << id;
+        if (!cell) return {false, false};
+        return {cell->isSelected(), cell->container()->backgroundColor() == theme::colors().accent_4};
+    };
+    // While no bone binds a layer every row looks selected and secondary, at the first reload too.
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
+    page->reloadData(false);
+    for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
 
     const size_t before = steps();
     page->layersViewSelectLayer(*list, GUID("upper"), false);
     EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
+    EXPECT_EQ(look("upper"), std::pair(true, false)) << "bound: the primary look";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
     page->layersViewSelectLayer(*list, GUID("upper"), false);
@@ -260,13 +333,14 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     EXPECT_FALSE(tool->boneLayerBindingContext());
 
     // Inside the inspector the page closes once the bone tool is no longer selected.
-    auto inspector = PropertyInspectorView::create({}, std::make_shared<ui::ViewController>());
+    const auto screenOfInspector = std::make_shared<ui::ViewController>();
+    auto inspector = PropertyInspectorView::create({}, screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
     pushed->boneEffectId = bones->id();
     pushed->host = host;
     inspector->push(pushed, false);
-    EXPECT_EQ(pushed->inspector(), inspector);
+    EXPECT_EQ(pushed->inspector.lock(), inspector);
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u);
     state().selectedEffect = bones->id();
     pushed->reloadData(false);
@@ -274,12 +348,58 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ed().setSelectedTool(ToolType::brush);
     inspector->refresh();
     EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+
+    // Refreshed while hidden, the inspector closes the page, which asks for it.
+    tool->setSelectedBoneIndex(1);
+    ed().setSelectedTool(ToolType::bone);
+    auto again = std::make_shared<BoneBindingsListViewController>();
+    again->editor = editor().shared_from_this();
+    again->boneEffectId = bones->id();
+    again->host = host;
+    inspector->push(again, false);
+    inspector->refresh();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 2u) << "still applies: stays";
+    inspector->refreshWhileHidden();
+    EXPECT_EQ(inspector->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(LayerPanelsTest, AFrameByFrameTargetListsTheLayersOfItsDrawingAtTheCurrentFrame) {
+    rig();
+    const auto film = addTimelineLayer(clip(), "film", {{3, 4}, {6, 8}});
+    for (const auto& [drawing, layer] : {std::pair{"film.3", "early"}, {"film.6", "late"}}) {
+        auto content = addLayer<VectorLayer>(layer);
+        content->drawingId = GUID(drawing);
+        clip().getDrawing(GUID(drawing))->layers.push_back(content->id());
+    }
+    bones->effectTargetId = film->id();
+    const auto tool = selectBoneTool();
+    tool->setSelectedBoneIndex(0);
+    auto page = std::make_shared<BoneBindingsListViewController>();
+    BoneBindingsLayerHierarchyResolver tree(editor().shared_from_this(), page, bones);
+    const std::pair<int64_t, std::vector<GUID>> cases[] = {
+        {1, {}}, {3, {GUID("early")}}, {4, {GUID("early")}}, {5, {}}, {7, {GUID("late")}}, {9, {}}};
+    for (const auto& [frame, children] : cases) {
+        state().currentFrame = frame;
+        EXPECT_EQ(tree.getChildren(film->id()), children) << "frame " << frame;
+    }
+    EXPECT_EQ(tree.getRootIds(), std::vector<GUID>{film->id()});
+    tool->setSelectedBoneIndex(-1);
+    EXPECT_TRUE(tree.getRootIds().empty()) << "no bone selected: no rows";
 }
 
 TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMovesThemInAndOut) {
     const auto a = topLevel<VectorLayer>("a");
     const auto b = topLevel<VectorLayer>("b");
     const auto c = topLevel<VectorLayer>("c");
+    // A hidden group with its layers, and the paper.
+    const auto g = topLevel<GroupLayer>("g");
+    g->visible = false;
+    for (const char* child : {"g1", "g2"}) {
+        auto layer = addLayer<VectorLayer>(child);
+        layer->parentGroupId = g->id();
+        g->children.push_back(layer->id());
+    }
+    (void)topLevel<BackgroundLayer>("paper");
     {
         auto page = std::make_shared<TransformHierarchyViewController>();
         page->editor = editor().shared_from_this();
@@ -287,7 +407,9 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         EXPECT_TRUE(TransformHierarchyViewController::isOpen);
         const auto left = page->allLayersView(), right = page->hierarchyLayersView();
         const auto listed = rows(page->getLayerHierarchy(*left));
-        for (const char* id : {"a", "b", "c"}) EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+        for (const char* id : {"a", "b", "c", "g", "g1", "g2"})
+            EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "paper"), listed.end()) << "no background layer";
         for (const auto& id : listed) EXPECT_NE(clip().layers[GUID(id)]->type(), LayerType::background);
         EXPECT_FALSE(page->instructionsView()->isHidden()) << "an empty hierarchy shows the tip";
         EXPECT_FALSE(page->canLayerBeParent(*left, a->id()));
@@ -305,7 +427,32 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
 
         page->layersViewMove(*left, {{b->id(), a->id(), std::nullopt, 0}});
         EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a"})) << "dropped on the left: out";
+
+        // An undo elsewhere shows at the panel's next move only.
+        panelWindow->update();
+        const auto shownBefore = right->collectionView()->cells().size();
+        undo();
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), shownBefore);
+        page->reloadData(false);
+        panelWindow->update();
+        EXPECT_EQ(right->collectionView()->cells().size(), 2u);
         (void)c;
+        panelWindow->setRootViewController(nullptr);
+    }
+    dispatch::drainMainQueue();
+    EXPECT_FALSE(TransformHierarchyViewController::isOpen);
+
+    // Two panels made one after the other: closing the last leaves none open.
+    {
+        auto first = std::make_shared<TransformHierarchyViewController>();
+        first->editor = editor().shared_from_this();
+        show(first);
+        auto second = std::make_shared<TransformHierarchyViewController>();
+        second->editor = editor().shared_from_this();
+        show(second);
+        first.reset();
+        EXPECT_FALSE(TransformHierarchyViewController::isOpen) << "a panel's end closes the flag";
         panelWindow->setRootViewController(nullptr);
     }
     dispatch::drainMainQueue();

@@ -14,6 +14,11 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "platform/image/SharedImage.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "platform/ui/MediaTime.hpp"
 
@@ -155,6 +160,11 @@ class ProjectHost : public LayersViewDelegate, public LayerCellConfigurationDele
 public:
     explicit ProjectHost(AnimationEditor& editor) : editor(editor) {}
     AnimationEditor& editor;
+    std::shared_ptr<ScreensEngine> engine;
+    std::shared_ptr<ScreensEngine> getEngine(LayersView&) override { return engine; }
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override {
+        return std::static_pointer_cast<AnimationEditor>(editor.shared_from_this());
+    }
     std::shared_ptr<FlattenedHierarchy> hierarchy;
     int drops = 0;
 
@@ -364,6 +374,49 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
     }
     EXPECT_GT(moved, 20);
     (void)refused;
+}
+
+TEST_F(LayersProjectDragTest, AThumbnailArrivingAfterTheRowWasReusedIsIgnored) {
+    const auto a = place<VectorLayer>("a", std::nullopt, {}, 0, 1);
+    const auto b = place<VectorLayer>("b", std::nullopt, {}, 0, 1);
+    host->engine = engine;
+    auto thumbs = LayersView::create({.showToolbar = false, .needsRenderedLayerThumbnail = true});
+    thumbs->setFrame({{0, 0}, {300, 400}});
+    listWindow->addSubview(thumbs);
+    thumbs->delegate = host;
+    thumbs->cellConfigurationDelegate = host;
+    thumbs->layoutIfNeeded();
+    thumbs->reloadData(false);
+    listWindow->update();
+    const auto row = std::dynamic_pointer_cast<LayerCell>(thumbs->collectionView()->cell(a->id()));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->currentRequestedThumbHandle()) << "asked for in the list's pass";
+    EXPECT_EQ(row->currentRequestedThumbHandle()->layerId, a->id());
+    const LayerThumbnailHandle forA = *row->currentRequestedThumbHandle();
+
+    // The row is reused for b inside a later pass; a's picture arrives late.
+    ThumbnailManager& manager = *engine->thumbnailManager();
+    row->id = b->id();
+    manager.layerThumbnails.beginDefiningActiveThumbnails();
+    row->requestRenderedThumbnail();
+    manager.endDefiningActiveLayerThumbnails();
+    ASSERT_EQ(row->currentRequestedThumbHandle()->layerId, b->id());
+    const auto picture = [](const LayerThumbnailHandle& h) {
+        auto t = std::make_shared<LayerThumbnail>(h);
+        image::Image pixels;
+        pixels.width = pixels.height = 2;
+        pixels.pixels.assign(16, std::byte{0xff});
+        t->setImage(image::SharedImage::make(std::move(pixels)));
+        return t;
+    };
+    row->onThumbnailUpdate({forA, picture(forA), OnUpdateState::refreshThumbnailRendered});
+    EXPECT_FALSE(row->primaryThumbnail().button()->image()) << "a's late picture is not b's";
+    row->onThumbnailUpdate({*row->currentRequestedThumbHandle(), picture(*row->currentRequestedThumbHandle()),
+                            OnUpdateState::refreshThumbnailAlreadyCaptured});
+    EXPECT_FALSE(row->primaryThumbnail().button()->image()) << "an already captured one changes nothing";
+    row->onThumbnailUpdate({*row->currentRequestedThumbHandle(), picture(*row->currentRequestedThumbHandle()),
+                            OnUpdateState::refreshThumbnailRendered});
+    EXPECT_TRUE(row->primaryThumbnail().button()->image());
 }
 
 TEST_F(LayersProjectDragTest, AGroupNeverMovesIntoItself) {

@@ -11,7 +11,14 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/ui/Label.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/ui/AlertController.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "platform/ui/Responder.hpp"
+
+#include <random>
+#include <set>
+#include "engine/foundation/Localization.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -129,6 +136,167 @@ TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {
     EXPECT_EQ(tone->name(), "Hum");
     engine->resourceManager()->release(*tone);
     engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
+}
+
+TEST_F(LibraryClipModeTest, AClipFolderIsDeletedUnaskedAsOneUndoStepAndUndoneWhole) {
+    open();
+    const GUID walk = addClipThatIsNoScene(), run = addClipThatIsNoScene();
+    show();
+    const std::optional<GUID> outer = shown->createFolder();
+    ASSERT_TRUE(outer);
+    const std::optional<GUID> inner = shown->createFolder();
+    ASSERT_TRUE(inner);
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(walk))}, inner);
+    shown->moveItems({AssetEntry::folderEntry(*inner), AssetEntry::item(LibraryResourceHandle::animation(run))}, outer);
+    const Folders before = folders();
+    const size_t steps = history().undoStack().size();
+
+    shown->deleteEntries({AssetEntry::folderEntry(*outer)});
+    EXPECT_FALSE(shown->presentedViewController()) << "clip-mode deletions ask nothing";
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step for the folders and both clips";
+    EXPECT_FALSE(folders().getFolder(*outer));
+    EXPECT_FALSE(folders().getFolder(*inner)) << "the nested folder goes with it";
+    EXPECT_TRUE(shown->library().assets.empty()) << "both clips are gone";
+
+    history().undo();
+    shown->reload();
+    EXPECT_EQ(folders().folders.size(), before.folders.size());
+    EXPECT_EQ(folders().parentFolders, before.parentFolders) << "every entry back in its place";
+    EXPECT_EQ(shown->library().assets.size(), 1u) << "the outer folder";
+}
+
+TEST_F(LibraryClipModeTest, AFolderDuplicateThatLeavesSomethingOutSaysSoForTwoSeconds) {
+    open();
+    const GUID walk = addClipThatIsNoScene();
+    show();
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(walk))}, folder);
+    const size_t count = folders().folders.size();
+    shown->duplicate(AssetEntry::folderEntry(*folder));
+    EXPECT_EQ(folders().folders.size(), count + 1);
+    EXPECT_FALSE(shown->presentedViewController()) << "only clips: nothing to say";
+
+    // An audio clip in the folder is left out of the copy.
+    project->resources()->folders.add(GUID("tone"), *folder);
+    Alert::alertsEnabled = true;
+    shown->duplicate(AssetEntry::folderEntry(*folder));
+    testkit::advanceAndDrainSeconds(clock, 0.5);
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localized("alert.folder_duplicate.title"));
+    testkit::advanceAndDrainSeconds(clock, 1.4);
+    EXPECT_TRUE(shown->presentedViewController()) << "still shown at 1.9 s";
+    testkit::advanceAndDrainSeconds(clock, 0.6);
+    for (int i = 0; i < 5; ++i) testkit::advanceAndDrainSeconds(clock, 0.1);
+    EXPECT_FALSE(shown->presentedViewController()) << "gone after 2 s";
+    Alert::alertsEnabled = false;
+}
+
+// Seeded random programs of what a user can do with folders in the editor's library (create,
+// move shown entries into a shown folder or up one level, open, leave, rename, undo, redo):
+// after every step each entry sits in at most one folder, the parents agree with the children,
+// the tree has no cycle, every clip is still reachable; undoing everything restores the tree.
+TEST_F(LibraryClipModeTest, RandomFolderProgramsKeepAForestAndUndoRestoresIt) {
+    open();
+    std::vector<GUID> clipIds;
+    for (int i = 0; i < 4; ++i) clipIds.push_back(addClipThatIsNoScene());
+    show();
+    const Folders initial = folders();
+    const size_t initialSteps = history().undoStack().size();
+    std::mt19937 random(20261219);
+    const auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    const auto endTyping = [&] {
+        if (ui::Responder* responder = ui::Responder::firstResponder(*libraryWindow)) responder->resignFirstResponder();
+        dispatch::drainMainQueue();
+    };
+    const auto leaveAll = [&] {
+        while (!shown->library().openFolders.openFolders.empty()) shown->closeCurrentFolder();
+    };
+    const auto checkTree = [&](int step) {
+        const Folders& tree = folders();
+        for (const auto& [id, folder] : tree.folders)
+            for (const GUID& child : folder.children) {
+                ASSERT_TRUE(tree.parentFolders.contains(child)) << "step " << step;
+                EXPECT_EQ(tree.parentFolders.at(child), id) << "step " << step << ": one place only";
+            }
+        for (const auto& [child, parent] : tree.parentFolders) {
+            const Folder* folder = tree.getFolder(parent);
+            ASSERT_TRUE(folder) << "step " << step << ": a parent that is no folder";
+            EXPECT_TRUE(folder->children.contains(child)) << "step " << step;
+        }
+        for (const auto& [id, folder] : tree.folders) {
+            GUID at = id;
+            size_t hops = 0;
+            while (tree.parentFolders.contains(at) && hops <= tree.folders.size()) {
+                at = tree.parentFolders.at(at);
+                ++hops;
+            }
+            EXPECT_LE(hops, tree.folders.size()) << "step " << step << ": a cycle through " << id.text();
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        const std::vector<AssetEntry> shownEntries = shown->library().assets;
+        std::vector<AssetEntry> shownFolders;
+        for (const AssetEntry& e : shownEntries)
+            if (e.isFolder()) shownFolders.push_back(e);
+        switch (pick(8)) {
+            case 0:
+                (void)shown->createFolder();
+                endTyping();
+                break;
+            case 1: {
+                if (shownFolders.empty() || shownEntries.size() < 2) break;
+                const AssetEntry target = shownFolders[pick(shownFolders.size())];
+                std::vector<AssetEntry> moved;
+                for (const AssetEntry& e : shownEntries)
+                    if (e.id() != target.id() && pick(2) == 0) moved.push_back(e);
+                if (!moved.empty()) shown->moveItems(moved, target.id());
+                break;
+            }
+            case 2:
+                if (!shownFolders.empty()) shown->openFolder(shownFolders[pick(shownFolders.size())].id());
+                break;
+            case 3:
+                if (!shown->library().openFolders.openFolders.empty()) shown->closeCurrentFolder();
+                break;
+            case 4: {
+                const std::vector<GUID>& path = shown->library().openFolders.openFolders;
+                if (path.empty() || shownEntries.empty()) break;
+                const std::optional<GUID> up = path.size() > 1 ? std::optional(path[path.size() - 2]) : std::nullopt;
+                shown->moveItems({shownEntries[pick(shownEntries.size())]}, up);
+                break;
+            }
+            case 5:
+                if (!shownFolders.empty())
+                    shown->didRename(shownFolders[pick(shownFolders.size())].id(), std::nullopt, "F" + std::to_string(step));
+                break;
+            case 6:
+                if (history().undoStack().size() > initialSteps) {
+                    leaveAll();
+                    history().undo();
+                    shown->reload();
+                }
+                break;
+            case 7:
+                if (history().canRedo()) {
+                    leaveAll();
+                    (void)history().redo();
+                    shown->reload();
+                }
+                break;
+        }
+        checkTree(step);
+        if (HasFatalFailure()) return;
+    }
+    leaveAll();
+    while (history().undoStack().size() > initialSteps) history().undo();
+    shown->reload();
+    EXPECT_EQ(folders().parentFolders, initial.parentFolders);
+    EXPECT_EQ(folders().folders.size(), initial.folders.size());
+    std::set<GUID> listed;
+    for (const AssetEntry& e : shown->library().assets) listed.insert(e.id());
+    EXPECT_EQ(listed, std::set<GUID>(clipIds.begin(), clipIds.end())) << "every clip back at the top level";
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
                 editor.editor()->selectedLayer() == layer->id() && pointTool) {
                 const std::vector<Path::ControlPointIndex> points(state.selectedPathControlPoints.begin(),
                                                                   state.selectedPathControlPoints.end());
-                editor.editor()->edit(name, path, pathLayerProperties().path,
-                                      pathWithoutControlPoints(path.path, points));
+                // The points' own "cp" and "cr" channels go with them and the later ones renumber.
+                deletePathControlPoints(*editor.editor(), path, points);
                 if (const auto selection = editor.editor()->getTool(ToolType::selection))
                     selection->clearSelection();
             } else if (hasSelectionArea) {

@@ -4,6 +4,7 @@
 // crop of every clip, the folder tree and the project's own fields. Each is its own undo and redo
 // record; the handlers live in Clips.cpp. Main thread.
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/commands/Crop.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -140,10 +141,6 @@ public:
 
     std::optional<GUID> oldClipId;  // the clip current at the first performance
     GUID newClipId;
-};
-
-struct Crop {
-    IntRect cropRect;
 };
 
 class CropAction final : public ClipRecord<EditorActionType::crop> {

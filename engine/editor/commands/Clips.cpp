@@ -372,6 +372,7 @@ void clipsApplyCrop(AnimationEditor& self, CropAction& action, bool redo) {
             clip->setLastModifiedDate(Date::now());
         }
     }
+    editor->setPixelLayerSize(Int2{size.width, size.height});
     editor->canvas()->setBaseWorldBounds(Rect{{0, 0}, {float(size.width), float(size.height)}});
     editor->updateTransformToFit();
     if (action.changeProjectResolution) self.project()->setResolution(size);

@@ -87,6 +87,17 @@ std::shared_ptr<PixelLayerTextureEditAction> Editor::redoPixelLayerTextureEdit(
 
 void Editor::applyPixelLayerTextureEdit(const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& a) {
     if (const auto delegate = pixelLayerEditDelegate(); delegate && delegate->isEditing(a.layerId)) {
+        // Content shared with other owners is written here, where the sharing is restored: the
+        // sub-tool lets go of the layer around it.
+        if (a.ownersToKeepShared && mActive) {
+            setActive(false);
+            if (!delegate->isEditing(a.layerId)) {
+                applyPixelLayerTextureEdit(content, a);
+                setActive(true);
+                return;
+            }
+            setActive(true);
+        }
         delegate->applyTextureEdit(content, a);
         return;
     }

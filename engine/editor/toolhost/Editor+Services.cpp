@@ -44,9 +44,11 @@ void Editor::disableEffects() {
 namespace {
 
 // What selecting an effect of a kind does to the active tool: the image effects leave no tool
-// active; kinds without an entry keep the tool.
+// active, the deformations select the tool that edits them (the transform tool after clearing
+// the selection); kinds without an entry keep the tool.
 struct PreferredTool {
     std::optional<ToolType> tool;
+    bool clearsSelection = false;
 };
 
 std::optional<PreferredTool> preferredToolAfterSelection(LayerType type) {
@@ -59,6 +61,9 @@ std::optional<PreferredTool> preferredToolAfterSelection(LayerType type) {
         case LayerType::sharpnessEffect:
         case LayerType::halftoneEffect:
         case LayerType::strokeEffect: return PreferredTool{std::nullopt};
+        case LayerType::perspectiveEffect:
+        case LayerType::warpEffect: return PreferredTool{ToolType::transform, true};
+        case LayerType::meshEffect: return PreferredTool{ToolType::mesh};
         default: return std::nullopt;
     }
 }
@@ -75,9 +80,18 @@ void Editor::selectEffect(const GUID& id) {
     enableEffects();
     setNeedsRefresh(RefreshFlags::changeSelection);
     setNeedsRefresh(RefreshFlags::changeEffect);
-    if (const auto effect = mLayerResolver ? mLayerResolver->getLayer(id) : nullptr)
-        if (const std::optional<PreferredTool> preferred = preferredToolAfterSelection(effect->type()))
-            setSelectedTool(preferred->tool);
+    const auto effect = mLayerResolver ? mLayerResolver->getLayer(id) : nullptr;
+    if (!effect) return;
+    const std::optional<PreferredTool> preferred = preferredToolAfterSelection(effect->type());
+    if (!preferred) return;
+    if (preferred->clearsSelection && selection()) {
+        flushWithoutRendering();
+        if (const auto selectionTool = getTool(ToolType::selection)) selectionTool->clearSelection();
+    }
+    setSelectedTool(preferred->tool);
+    // Also when the tool was already selected: its mode still follows the effect.
+    if (preferred->tool)
+        if (const auto tool = getTool(*preferred->tool)) tool->effectWasSelected(*effect);
 }
 
 void Editor::selectEffectIfChanged(const GUID& id) {

@@ -121,6 +121,8 @@ public:
     ~Editor() override;
 
     [[nodiscard]] const Options& options() const { return mOptions; }
+    // The size of new pixel layers, after the clip's canvas changed size.
+    void setPixelLayerSize(Int2 size) { mOptions.pixelLayerSize = size; }
     [[nodiscard]] const std::shared_ptr<Canvas>& canvas() const { return mCanvas; }
     [[nodiscard]] const std::shared_ptr<EditorEngine>& engine() const { return mEngine; }
     [[nodiscard]] const std::shared_ptr<LayerResolver>& layerResolver() const { return mLayerResolver; }

@@ -28,6 +28,13 @@ public:
     virtual void refresh(RefreshFlags flags) = 0;
     // The part of the canvas no toolbar or panel covers, in canvas pixels or in points.
     [[nodiscard]] virtual Rect visibleCanvasRect(bool inPoints, bool includingKeyboard) const = 0;
+    // The margins a colour picker popover keeps from the screen's edges and toolbars; the base
+    // keeps 10 points on every side.
+    [[nodiscard]] virtual ui::EdgeInsets colorPickerPopoverMargins() const { return {10, 10, 10, 10}; }
+    // Whether a picked effect goes onto the selected drawing layers rather than the selected
+    // timeline layers: the screen's layers panel has an inspector that shows its first tab (or
+    // has no second one). The base has no layers panel: false.
+    [[nodiscard]] virtual bool effectsTargetDrawingLayers() const { return false; }
 
     TimelineFactory timelineFactory;
     // The backup reminder while it shows.

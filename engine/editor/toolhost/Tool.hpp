@@ -96,6 +96,9 @@ public:
     // Leaves an edit mode that hides effects for one that shows them; whether the tool did (the
     // bone and mesh tools). A tool that cannot stays as it is.
     virtual bool leaveModeHidingEffects() { return false; }
+    // The user selected this effect, and the tool was made the selected one to edit it: the tool
+    // takes the mode that edits it (the transform tool for perspective and warp, the mesh tool).
+    virtual void effectWasSelected(const BaseLayer& effect) { (void)effect; }
 };
 
 }  // namespace pemlark

@@ -34,10 +34,12 @@ template <>
 struct StringConversion<ExportVideoFileType> {
     // The case whose text is exactly the text (case-sensitive).
     static std::optional<ExportVideoFileType> fromString(std::string_view text);
+    static std::optional<ExportVideoFileType> parseFromString(std::string_view text) { return fromString(text); }
 };
 template <>
 struct StringConversion<ExportImageFileType> {
     static std::optional<ExportImageFileType> fromString(std::string_view text);
+    static std::optional<ExportImageFileType> parseFromString(std::string_view text) { return fromString(text); }
 };
 
 // png, tiff and tga keep alpha; jpeg and bmp are painted on white.

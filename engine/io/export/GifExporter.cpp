@@ -280,6 +280,11 @@ bool GifExporter::pixelsEqual(std::span<const std::byte> a, int64_t aWidth, int6
     return std::memcmp(a.data(), b.data(), bytes) == 0;
 }
 
+float GifExporter::playbackRate(float fps) {
+    const int32_t delay = delayInCentiseconds(1.0 / double(clampedExportRate(fps)));
+    return delay > 0 ? 1.0f / (float(delay) / 100.0f) : 0.0f;
+}
+
 int32_t GifExporter::delayInCentiseconds(double seconds) {
     const double centiseconds = seconds / 0.01;
     if (!std::isfinite(centiseconds)) return 0;

@@ -32,6 +32,9 @@ public:
                                           std::span<const std::byte> b, int64_t bWidth, int64_t bHeight);
     // A frame's delay: seconds ÷ 0.01, truncated (1/24 s gives 4, six of them 24).
     [[nodiscard]] static int32_t delayInCentiseconds(double seconds);
+    // The rate a GIF exported at fps plays at: one frame's delay is what the writer stores
+    // (truncated hundredths), so 24 plays at 25 and 60 at 100.
+    [[nodiscard]] static float playbackRate(float fps);
 };
 
 }  // namespace pemlark

@@ -1,5 +1,7 @@
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 
 namespace pemlark {
@@ -44,6 +46,18 @@ std::vector<KeyframeChannel> KeyframeUIState::nonGroupChannels(const KeyframeCha
     std::vector<KeyframeChannel> out;
     appendLeafChannels(channel, layer, splitPosition, 0, out);
     return out;
+}
+
+std::vector<KeyframeChannel> KeyframeUIState::channelsOrGroupsInGroup(const KeyframeChannel& channel,
+                                                                      const BaseLayer& layer) {
+    if (isPlainChannelNamed(channel, "s")) return {KeyframeChannel::channel("sX"), KeyframeChannel::channel("sY")};
+    return layer.getChannelsOrGroupsIn(channel);
+}
+
+std::string KeyframeUIState::getNameOf(const KeyframeChannel& channel, const BaseLayer& layer) {
+    if (auto name = layer.getChannelName(channel)) return *name;
+    if (auto name = TransformChannels::getName(channel)) return *name;
+    return localized(channel.stringValue());
 }
 
 }  // namespace pemlark

@@ -193,14 +193,14 @@ KeyframePropertyRefPtr ChromaKeyEffect::getKeyframePropertyRef(const KeyframeCha
 
 KeyframePropertyRefPtr PerspectiveEffect::getKeyframePropertyRef(const KeyframeChannel& channel) const {
     using RD = PerspectiveEffect::RenderData;
-    if (channel.kind != KeyframeChannel::Kind::indexChannel || (channel.name != "cx" && channel.name != "cy"))
-        return nullptr;
-    if (channel.i < 0 || channel.i > 3) return nullptr;
+    if (channel.kind != KeyframeChannel::Kind::indexChannel || channel.i < 0 || channel.i > 3) return nullptr;
     const int64_t corner = channel.i;
     const bool x = channel.name == "cx";
+    // Every other name of an index channel is the corner's y.
+    const KeyframeChannel own = KeyframeChannel::indexChannel(x ? "cx" : "cy", corner);
     auto axis = [x](Float2& p) -> float& { return x ? p.x : p.y; };
     return std::make_shared<KeyframePropertyFloatRef<PerspectiveEffect>>(
-        channel, [=](const PerspectiveEffect& l) { return x ? l.perspective[corner].x : l.perspective[corner].y; },
+        own, [=](const PerspectiveEffect& l) { return x ? l.perspective[corner].x : l.perspective[corner].y; },
         [=](PerspectiveEffect& l, float v) { axis(l.perspective[corner]) = v; },
         [=](RD& d) { return axis(d.perspective[corner]); }, [=](RD& d, float v) { axis(d.perspective[corner]) = v; });
 }

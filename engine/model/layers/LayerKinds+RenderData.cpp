@@ -2,6 +2,7 @@
 // transform queries, the render effects' output bounds and no-op tests, and the modifier
 // effects' modifications.
 #include "engine/effects/ImageEffectPasses.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
@@ -28,6 +29,47 @@ struct EffectChannels {
     std::span<const std::string_view> timeline;
     std::span<const std::string_view> evaluated;
 };
+
+struct ChannelName {
+    std::string_view channel, key;
+};
+
+// The image effects' default name keys and their channels' name keys.
+struct EffectNames {
+    std::string_view layer;
+    std::span<const ChannelName> channels;
+};
+
+EffectNames effectNames(LayerType type) {
+    static constexpr ChannelName blur[] = {{"ra", "channel.gaussian_blur.radius"}};
+    static constexpr ChannelName shadow[] = {{"ra", "channel.drop_shadow.radius"},      {"co", "channel.drop_shadow.color"},
+                                             {"op", "channel.drop_shadow.opacity"},     {"os", "channel.drop_shadow.offset"},
+                                             {"os.x", "channel.drop_shadow.offset.x"}, {"os.y", "channel.drop_shadow.offset.y"}};
+    static constexpr ChannelName pixelate[] = {{"cs", "channel.pixelate.cell_size"}};
+    static constexpr ChannelName chromaKey[] = {{"co", "channel.chroma_key.key_color"},
+                                                {"t", "channel.chroma_key.threshold"},
+                                                {"f", "channel.chroma_key.feathering"}};
+    static constexpr ChannelName adjustments[] = {{"h", "channel.adjustments.hue"},
+                                                  {"sa", "channel.adjustments.saturation"},
+                                                  {"b", "channel.adjustments.brightness"},
+                                                  {"c", "channel.adjustments.contrast"}};
+    static constexpr ChannelName sharpness[] = {{"sh", "channel.sharpness.sharpness"}};
+    static constexpr ChannelName halftone[] = {{"cs", "channel.halftone.cell_size"},
+                                               {"ro", "channel.halftone.rotation"},
+                                               {"bl", "channel.halftone.bleed"}};
+    static constexpr ChannelName stroke[] = {{"sw", "channel.stroke.width"}, {"co", "channel.stroke.color"}};
+    switch (type) {
+        case LayerType::gaussianBlurEffect: return {"layer.gaussian", blur};
+        case LayerType::dropShadowEffect: return {"layer.dropshadow", shadow};
+        case LayerType::pixelateEffect: return {"layer.pixelate", pixelate};
+        case LayerType::chromaKeyEffect: return {"layer.chroma_key", chromaKey};
+        case LayerType::adjustmentsEffect: return {"layer.adjustments", adjustments};
+        case LayerType::sharpnessEffect: return {"layer.sharpness", sharpness};
+        case LayerType::halftoneEffect: return {"layer.halftone", halftone};
+        case LayerType::strokeEffect: return {"layer.stroke", stroke};
+        default: return {};
+    }
+}
 
 EffectChannels effectChannels(LayerType type) {
     static constexpr std::string_view blur[] = {"ra"};
@@ -105,9 +147,6 @@ void RenderEffectLayer<TYPE>::update(LayerUpdateContext& context) {
                             self.getKeyframePropertyRef(KeyframeChannel::indexChannel(axis, corner))))
                         ref->setRenderDataValue(d, findKeyframeValue(self, *ref, frame));
         });
-    } else if constexpr (TYPE == LayerType::warpEffect) {
-        const auto& self = static_cast<const WarpEffect&>(*this);
-        set.withRenderData<typename WarpEffect::RenderData>(this->id(), [&](auto& d) { d.warp = self.warp; });
     }
 }
 
@@ -116,6 +155,25 @@ std::vector<KeyframeChannel> RenderEffectLayer<TYPE>::getChannelsForTimeline() c
     std::vector<KeyframeChannel> out;
     for (std::string_view name : effectChannels(TYPE).timeline) out.push_back(KeyframeChannel::channel(std::string(name)));
     return out;
+}
+
+std::string defaultEffectLayerName(LayerType type) {
+    const EffectNames names = effectNames(type);
+    return names.layer.empty() ? std::string() : localized(names.layer);
+}
+
+template <LayerType TYPE>
+std::optional<std::string> RenderEffectLayer<TYPE>::getChannelName(const KeyframeChannel& channel) const {
+    if (channel.kind != KeyframeChannel::Kind::channel) return std::nullopt;
+    for (const ChannelName& c : effectNames(TYPE).channels)
+        if (c.channel == channel.name) return localized(c.key);
+    return std::nullopt;
+}
+
+std::vector<KeyframeChannel> DropShadowEffect::getChannelsOrGroupsIn(const KeyframeChannel& channel) const {
+    if (channel.kind == KeyframeChannel::Kind::channel && channel.name == "os")
+        return {KeyframeChannel::channel("os.x"), KeyframeChannel::channel("os.y")};
+    return {channel};
 }
 
 template <LayerType TYPE>

@@ -1,18 +1,24 @@
 #pragma once
 // What a bone rig hands the layers it deforms for one frame: the bones' bind poses in skinning
-// space, the matrices that take a point of the bind pose to its posed place, and the spaces they
-// work in. The progress of the rig's actions comes with the bone rig itself.
+// space, the matrices that take a point of the bind pose to its posed place, the spaces they work
+// in, and how far its smart actions have run.
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Simd.hpp"
 #include "engine/model/values/Bone.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark {
 
 // How the in and out controls of a path's control points follow the bones.
 enum class InOutPathControlSkinningMode : uint8_t { legacySmooth = 0, localized = 1, smooth = 2 };
+// None outside the three raw values.
+[[nodiscard]] std::optional<InOutPathControlSkinningMode> inOutPathControlSkinningModeFromRaw(int64_t raw);
+// The mode's localised name.
+[[nodiscard]] std::string description(InOutPathControlSkinningMode mode);
 
 // How far one smart bone action has run: its relative amount and the local frame its keyframes
 // are read at.
@@ -29,7 +35,14 @@ struct SkinningData {
     AffineTransform skinningToWorld;
     InOutPathControlSkinningMode inOutControlSkinningMode = InOutPathControlSkinningMode::smooth;
     float longestBindPoseBoneScale = 0;
+    std::vector<SmartBoneActionProgress> actionsProgress;  // emptied by every evaluation of the rig
+    // Each bind pose's axis times its length, from updateBoneAxes(), so that skinning a point turns
+    // no angles; worked out per point while its size differs from the bind pose's.
+    std::vector<Float2> boneAxes;
     bool operator==(const SkinningData&) const = default;
+
+    // Fills boneAxes from the bind pose.
+    void updateBoneAxes();
 
     // Linear-blend skinning of a point of skinning space by the bones with a skinning matrix
     // (only those in boundBones when given), each weighted by its strength squared, its length

@@ -2,6 +2,7 @@
 
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
 #include "engine/render/RenderNode.hpp"
 
 #include <cmath>
@@ -17,6 +18,17 @@ int64_t currentFrameOf(double frame) {
 int64_t audioStartFrameOf(double frame, double samplingRate, const std::weak_ptr<AnimationClip>& clip) {
     const auto c = clip.lock();
     return c ? c->audioFrame(frame, samplingRate) : 0;
+}
+
+bool hasVisibleDeformingEffect(const BaseLayer& layer, const AnimationClip& clip) {
+    if (!layer.effects) return false;
+    for (const GUID& id : *layer.effects) {
+        const std::shared_ptr<BaseLayer> effect = clip.layers[id];
+        if (effect && effect->visible &&
+            (effect->type() == LayerType::meshEffect || effect->type() == LayerType::warpEffect))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,9 +101,16 @@ void updateEffectsAfterLayerUpdate(const BaseLayer& layer, LayerUpdateContext& c
             updated = true;
         }
         if (*kind == EffectType::bones && effect->visible && !isGroup) {
+            LayerUpdateContext::BoneLayerMapEntry binding{layer.id(), {layer.id()}};
+            // An animation layer binds the content of the drawing it shows, unless a mesh or warp
+            // of its own takes the bones.
+            if (layer.type() == LayerType::standard && !hasVisibleDeformingEffect(layer, *clip)) {
+                const auto data = context.renderData.withRenderData<StandardAnimationLayer::RenderData>(
+                    layer.id(), [](StandardAnimationLayer::RenderData& d) { return d; });
+                GroupLayer::appendLayersOfCurrentDrawing(data, context, binding.boundLayers);
+            }
             if (!context.boneLayerMap) context.boneLayerMap.emplace();
-            context.boneLayerMap->insert_or_assign(effect->id(),
-                                                   LayerUpdateContext::BoneLayerMapEntry{layer.id(), {layer.id()}});
+            context.boneLayerMap->insert_or_assign(effect->id(), std::move(binding));
         }
     }
     if (modifiers.empty() || !updated) return;

@@ -5,12 +5,12 @@
 
 namespace pemlark {
 
-bool Bone::bindsLayerOrAncestor(const GUID& layerId, const AnimationClip& clip) const {
+bool bindsLayerOrAncestor(const Bone& bone, const GUID& layerId, const AnimationClip& clip) {
     std::unordered_set<GUID> visited;
     std::shared_ptr<BaseLayer> layer;
     std::optional<GUID> current = layerId;
     while (current && visited.insert(*current).second) {
-        if (boundLayers.contains(*current)) return true;
+        if (bone.boundLayers.contains(*current)) return true;
         layer = clip.layers[*current];
         current.reset();
         if (!layer) break;
@@ -36,7 +36,7 @@ std::optional<BoneIndexBindSet> BoneIndexBindSet::forLayer(const GUID& layerId, 
     bool anyBinds = false;
     for (int64_t i = 0; i < count; ++i) {
         const Bone& bone = bones[size_t(i)];
-        if (bone.boundLayers.empty() || !bone.bindsLayerOrAncestor(layerId, clip)) continue;
+        if (bone.boundLayers.empty() || !bindsLayerOrAncestor(bone, layerId, clip)) continue;
         binding.boundBones.set(i, true);
         anyBinds = true;
     }

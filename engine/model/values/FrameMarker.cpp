@@ -41,4 +41,10 @@ Result<FrameMarker> FrameMarker::fromJson(const json::Value& value) {
     return m;
 }
 
+std::optional<int64_t> firstMarkerIndex(std::span<const FrameMarker> markers, int64_t frame) {
+    for (size_t i = 0; i < markers.size(); ++i)
+        if (markers[i].startFrame <= frame && frame <= markers[i].endFrame) return int64_t(i);
+    return std::nullopt;
+}
+
 }  // namespace pemlark

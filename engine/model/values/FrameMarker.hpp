@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace pemlark {
@@ -25,5 +26,8 @@ struct FrameMarker {
     [[nodiscard]] json::Value toJson() const;
     static Result<FrameMarker> fromJson(const json::Value& value);
 };
+
+// The index of the first marker in list order whose span holds the frame.
+[[nodiscard]] std::optional<int64_t> firstMarkerIndex(std::span<const FrameMarker> markers, int64_t frame);
 
 }  // namespace pemlark

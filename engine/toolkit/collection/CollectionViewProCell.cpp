@@ -49,6 +49,11 @@ std::optional<graphics::Point> CollectionViewProCell::getTapLocation() const {
     return tap->location(this);
 }
 
+uint32_t CollectionViewProCell::tapModifierFlags() const {
+    const auto tap = mTapRec.lock();
+    return tap ? tap->modifierFlags() : 0;
+}
+
 std::shared_ptr<SwipeActionsConfiguration> CollectionViewProCell::swipeControllerSwipeActionsFor(
     SwipeController&, SwipeDirection direction) {
     auto view = collectionView.lock();

@@ -9,6 +9,7 @@
 #include "engine/toolkit/collection/SwipeController.hpp"
 #include "platform/ui/View.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ public:
     virtual void cellWillBePooledForReuse();
     // The last tap in the cell's coordinates; none without a tap recogniser.
     [[nodiscard]] std::optional<graphics::Point> getTapLocation() const;
+    // The keyboard's modifiers (ui::KeyModifierFlags) of the last tap; none without a recogniser.
+    [[nodiscard]] uint32_t tapModifierFlags() const;
     void tapped();
 
     std::shared_ptr<SwipeActionsConfiguration> swipeControllerSwipeActionsFor(SwipeController& controller,

@@ -1,6 +1,7 @@
 #pragma once
-// A control of the declarative inspector that shows its current value and, when tapped, a
-// popover list of grouped options; a choice is handed back with the context of the open list.
+// A control of the declarative inspector that shows its current value and, when tapped, pushes a
+// list of grouped options on the inspector's stack; a choice is handed back with the context of
+// the open list.
 // A record of closures: whoever builds it (a tabbed screen, a picker list) describes it, the
 // inspector draws it. Main thread only.
 #include "engine/foundation/GUID.hpp"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark {
@@ -24,6 +26,9 @@ enum class LineBreakMode : uint8_t;
 class Button;
 
 struct DropdownControl {
+    static constexpr std::string_view cellId = "dropdown";
+    static constexpr double cellHeight = 47;
+
     struct Item {
         std::string title;
         std::shared_ptr<const ui::Image> icon;
@@ -49,9 +54,12 @@ struct DropdownControl {
     std::function<std::string()> current;
     std::function<void(const Item&, const DropdownContext&)> onChange;
     std::optional<std::vector<Group>> options;
+    // Used only without options; called at every configuration.
     std::function<std::vector<Group>()> dynamicOptions;
     std::optional<ui::LineBreakMode> lineBreakMode;
+    // None: never disabled.
     std::function<bool()> disabledIf;
+    // An action shown at the top of the list.
     std::shared_ptr<Button> button;
 };
 

@@ -33,6 +33,11 @@ int sign(float v) { return (v > 0) - (v < 0); }
 
 std::shared_ptr<Slider> Slider::make(graphics::Rect frame) {
     auto slider = std::make_shared<Slider>(frame);
+    installDragRecognizer(slider);
+    return slider;
+}
+
+void Slider::installDragRecognizer(const std::shared_ptr<Slider>& slider) {
     std::weak_ptr<Slider> weak = slider;
     slider->mDragRec->onChange = [weak](LongPressGestureRecognizer& rec) {
         if (const auto self = weak.lock()) self->handleDrag(rec);
@@ -46,7 +51,6 @@ std::shared_ptr<Slider> Slider::make(graphics::Rect frame) {
     };
     setUniversalDelegate(*slider->mDragRec, delegate);
     slider->addGestureRecognizer(slider->mDragRec);
-    return slider;
 }
 
 Slider::Slider(graphics::Rect frame)

@@ -88,6 +88,9 @@ public:
 
 protected:
     void tintColorDidChange() override;
+    // Connects the drag recogniser of a slider just made (what make() does after construction);
+    // subclasses' own makers call it.
+    static void installDragRecognizer(const std::shared_ptr<Slider>& slider);
 
 private:
     struct LastValueData {

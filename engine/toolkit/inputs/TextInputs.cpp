@@ -50,7 +50,8 @@ void TextField::editingDidBegin() {
     const std::weak_ptr<TextField> weak = std::static_pointer_cast<TextField>(shared_from_this());
     dispatch::Queue::main().async([weak] {
         const auto self = weak.lock();
-        if (!self) return;
+        // An edit that has ended in the meantime gets no shield: nothing would remove it.
+        if (!self || !self->isEditing()) return;
         self->selectAll();
         const auto w = self->window();
         if (!w) return;

@@ -1,15 +1,45 @@
 #include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Line.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace pemlark {
 
-BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state) : BaseTool(std::move(editor)), mState(state) {}
+BoneTool::BoneTool(std::weak_ptr<Editor> editor, BoneToolState state)
+    : BaseTool(std::move(editor)), mState(state), mGizmo(std::make_shared<BoneGizmo>()) {}
 
-void BoneTool::setState(BoneToolState state) { storeState(mState, std::move(state)); }
+void BoneTool::removeGizmo() {
+    if (!mGizmo->superview()) return;
+    if (Canvas* c = canvas()) {
+        c->removeGizmo(*mGizmo);
+        c->setNeedsRender(std::nullopt, true, true);
+    } else {
+        mGizmo->removeFromSuperview();
+    }
+}
+
+void BoneTool::setState(BoneToolState state) {
+    const bool modeChanged = state.editMode != mState.editMode;
+    storeState(mState, std::move(state));
+    if (modeChanged)
+        if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
+}
 
 bool BoneTool::leaveModeHidingEffects() {
     if (mState.editMode != BoneToolState::EditMode::addBones) return false;
@@ -17,6 +47,113 @@ bool BoneTool::leaveModeHidingEffects() {
     state.editMode = BoneToolState::EditMode::transform;
     setState(state);
     return true;
+}
+
+namespace {
+
+ContinuousInputState inputState(ui::GestureRecognizer::State s) {
+    using S = ui::GestureRecognizer::State;
+    switch (s) {
+        case S::began: return ContinuousInputState::began;
+        case S::changed: return ContinuousInputState::changed;
+        case S::cancelled:
+        case S::failed: return ContinuousInputState::cancelled;
+        default: return ContinuousInputState::ended;
+    }
+}
+
+void cancelRecognizer(ui::GestureRecognizer& recognizer) {
+    if (!recognizer.isEnabled()) return;
+    recognizer.setEnabled(false);
+    recognizer.setEnabled(true);
+}
+
+}  // namespace
+
+void BoneTool::startEditing(Canvas& canvas) {
+    BaseTool::startEditing(canvas);
+    const std::weak_ptr<BoneTool> weak = weak_from_this();
+    const std::shared_ptr<ui::View>& view = canvas.view();
+    if (!mTapRec) {
+        mTapRec = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& rec) {
+            const auto self = weak.lock();
+            if (!self || !self->canvas()) return;
+            const graphics::Point p = rec.location(self->canvas()->view().get());
+            self->handleTap(Float2{float(p.x), float(p.y)});
+        });
+        mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
+        setUniversalDelegate(*mTapRec, mTapDelegate);
+    }
+    view->addGestureRecognizer(mTapRec);
+    if (!mDragRec) {
+        mDragRec = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
+            if (const auto self = weak.lock()) self->handleDrag(rec);
+        });
+        mDragRec->maximumNumberOfTouches = 1;
+        mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
+        setUniversalDelegate(*mDragRec, mDragDelegate);
+    }
+    if (const std::shared_ptr<EditHistory> history = editor().editHistory()) mDragRec->connect(history);
+    view->addGestureRecognizer(mDragRec);
+    refresh(RefreshFlags::changeToolState);
+}
+
+void BoneTool::endEditing(Canvas& canvas) {
+    const std::shared_ptr<ui::View>& view = canvas.view();
+    if (mDragRec) {
+        cancelRecognizer(*mDragRec);
+        view->removeGestureRecognizer(*mDragRec);
+    }
+    if (mTapRec) view->removeGestureRecognizer(*mTapRec);
+    removeGizmo();
+    setBoneLayerBindingContext(std::nullopt);
+    BaseTool::endEditing(canvas);
+}
+
+void BoneTool::handleDrag(PanGestureRecognizer& recognizer) {
+    Canvas* c = canvas();
+    if (!c) return;
+    const ContinuousInputState state = inputState(recognizer.state());
+    const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
+                                                                   : recognizer.location(c->view().get());
+    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelRecognizer(*pipette);
+    if (state.isBegan() && mTapRec) cancelRecognizer(*mTapRec);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelRecognizer(recognizer);
+}
+
+void BoneTool::refresh(RefreshFlags flags) {
+    if (!flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeToolState | RefreshFlags::changeSelection |
+                           RefreshFlags::changeEffect))
+        return;
+    const std::shared_ptr<BoneEffect> effect = selectedBoneEffect();
+    if (!effect) {
+        removeGizmo();
+        if (mBindingContext) setBoneLayerBindingContext(std::nullopt);
+        return;
+    }
+    Editor& ed = editor();
+    mGizmo->setBoneEffectId(effect->id());
+    mGizmo->setEditor(ed.animationEditor());
+    mGizmo->setDelegate(weak_from_this());
+    if (Canvas* c = canvas()) {
+        mGizmo->setCanvas(c->weak_from_this());
+        if (!mGizmo->superview()) c->addGizmo(mGizmo, false);
+    }
+    if (mBindingContext && (mBindingContext->boneEffectId != effect->id() || mBindingContext->boneIndex < 0 ||
+                            mBindingContext->boneIndex >= int64_t(effect->bones.size())))
+        setBoneLayerBindingContext(std::nullopt);
+    Editor& e = ed;
+    if (const auto ae = e.animationEditor()) {
+        ProjectEditState& s = ae->editState();
+        const std::optional<GUID>& target = effect->effectTargetId;
+        if (target != s.selectedAnimationLayer && target != s.selectedDrawingLayer) {
+            s.selectedEffect.reset();
+            e.setNeedsRefresh(RefreshFlags::changeEffect | RefreshFlags::changeSelection);
+        }
+    }
+    if (flags.did(RefreshFlags::undoOrRedo) && mState.editMode == BoneToolState::EditMode::addBones &&
+        mSelectedBoneIndex >= 1 && mSelectedBoneIndex >= int64_t(effect->bones.size()))
+        setSelectedBoneIndex(mPreviouslySelectedBoneIndex);
 }
 
 void BoneTool::renderAnew(RefreshFlags flags) {
@@ -39,6 +176,94 @@ void BoneTool::setSelectedBoneIndex(int64_t index) {
 void BoneTool::setBoneLayerBindingContext(std::optional<BoneLayerBindingContext> context) {
     mBindingContext = std::move(context);
     renderAnew(RefreshFlags::changeToolState);
+}
+
+// --- Geometry -------------------------------------------------------------------------------
+
+BoneTool::BoneHandles BoneTool::boneHandles(const BonePose& pose, float tau) {
+    const Float2 r = pose.position;
+    const Float2 t = boneEndPoint(r, pose.rotation, pose.scale);
+    const float f = pose.scale > 0 ? std::min(tau / pose.scale, 0.1f) : 0.0f;
+    return {r + (t - r) * f, r + (t - r) * (1 - f)};
+}
+
+BoneTool::BonePick BoneTool::pickBone(Float2 p, const std::vector<BonePose>& poses, float tau,
+                                      bool positionEditingEnabled, bool scaleEditingEnabled,
+                                      const std::function<bool(int64_t)>& isCandidate) {
+    BonePick pick;
+    float bestHandle = std::numeric_limits<float>::infinity();
+    float best = std::numeric_limits<float>::infinity();
+    for (int64_t i = 0; i < int64_t(poses.size()); ++i) {
+        if (isCandidate && !isCandidate(i)) continue;
+        const BonePose& pose = poses[size_t(i)];
+        const Float2 r = pose.position;
+        const Float2 t = boneEndPoint(r, pose.rotation, pose.scale);
+        const BoneHandles h = boneHandles(pose, tau);
+        const float d = LineSegment::distance(p, r, t);
+        const Float2 rt = t - r;
+        const float len2 = lengthSquared(rt);
+        const float u = len2 > 0 ? std::clamp(dot(p - r, rt) / len2, 0.0f, 1.0f) : 0.0f;
+        const Float2 c = r + rt * u;
+        const float m = std::min(tau, bestHandle);
+        const float dp = distance(p, h.position), ds = distance(p, h.scale);
+        if (positionEditingEnabled && dp < m) {
+            pick = {i, EditableChannel::position, pose, c};
+            bestHandle = best = dp;
+        } else if (scaleEditingEnabled && ds < m) {
+            pick = {i, EditableChannel::scale, pose, c};
+            bestHandle = best = ds;
+        } else if (d < best) {
+            pick = {i, EditableChannel::rotation, pose, c};
+            best = d;
+        }
+    }
+    return pick;
+}
+
+std::string BoneTool::newBoneName(const std::vector<Bone>& bones) {
+    std::unordered_set<std::string> names;
+    for (const Bone& b : bones) names.insert(b.name);
+    for (size_t k = bones.size() + 1;; ++k) {
+        std::string name = "B" + std::to_string(k);
+        if (!names.contains(name)) return name;
+    }
+}
+
+// --- The effect and its pose -----------------------------------------------------------------
+
+std::shared_ptr<BoneEffect> BoneTool::selectedBoneEffect() const {
+    const auto ae = editor().animationEditor();
+    const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
+    if (!ae || !resolver) return nullptr;
+    const std::optional<GUID>& id = ae->editState().selectedEffect;
+    if (!id) return nullptr;
+    return std::dynamic_pointer_cast<BoneEffect>(resolver->getLayer(*id));
+}
+
+std::optional<BoneEffect::RenderData> BoneTool::boneRenderData(const BoneEffect& effect) {
+    Editor& e = editor();
+    const auto ae = e.animationEditor();
+    if (!ae) return std::nullopt;
+    if (e.effectsEnabled())
+        return ae->currentRenderData().withRenderData<BoneEffect::RenderData>(
+            effect.id(), [](const BoneEffect::RenderData& d) { return d; });
+    const std::shared_ptr<AnimationClip>& clip = ae->currentClip();
+    if (!clip) return std::nullopt;
+    BoneEffect::RenderData bindPose;
+    effect.calculateRenderData(bindPose, *clip, clip->findLocalFrameOfLayer(ae->currentFrame(), effect), false);
+    return bindPose;
+}
+
+std::optional<AffineTransform> BoneTool::skinningToScreen(const BoneEffect& effect) {
+    Canvas* c = canvas();
+    const auto ae = editor().animationEditor();
+    const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
+    if (!c || !ae || !resolver || !effect.effectTargetId) return std::nullopt;
+    const std::shared_ptr<BaseLayer> target = resolver->getLayer(*effect.effectTargetId);
+    if (!target) return std::nullopt;
+    RenderDataSet& set = ae->currentRenderData();
+    const AffineTransform localToWorld = target->getParentToWorld(set) * target->getLocalToParent(set);
+    return c->canvasToScreen() * c->worldToCanvas() * localToWorld;
 }
 
 }  // namespace pemlark

@@ -46,7 +46,7 @@
 namespace pemlark {
 namespace {
 
-bool hasArea(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
+bool fillHasArea(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
 
 // A CPU buffer freed when it goes out of scope.
 struct OwnedPixels {
@@ -314,7 +314,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     // 15.
     const IntRect filled = FillUtils::scanlineFill(output.pixels, seed, fillColor, mState.threshold,
                                                    mask.empty() ? std::nullopt : std::optional(mask.pixels), sampled);
-    if (commit && !hasArea(filled)) return;  // nothing changes: no undo step
+    if (commit && !fillHasArea(filled)) return;  // nothing changes: no undo step
     const std::shared_ptr<Texture> coverage = held.make(canvasSize, TexturePixelFormat::bgra8);
     Texture::write(std::as_bytes(std::span(output.pixels.ptr, size_t(canvasSize.x * canvasSize.y))), *coverage,
                    std::nullopt, 0);
@@ -322,7 +322,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     // 16.
     IntRect fillRegion = filled;
     const int64_t grow = mState.expandRadius + mState.blurRadius;
-    if (hasArea(filled) && grow >= 1)
+    if (fillHasArea(filled) && grow >= 1)
         fillRegion = IntRect(filled.origin.x - grow, filled.origin.y - grow, filled.size.x + 2 * grow,
                              filled.size.y + 2 * grow)
                          .intersect(canvasRect);
@@ -358,7 +358,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     // 18. The commit: the layer's own texture, the old pixels of the region for undo, the result.
     if (texture && ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer->id()), true)) canvas->flush();
     std::optional<TextureHandle> undoContent;
-    if (texture && hasArea(fillRegion)) {
+    if (texture && fillHasArea(fillRegion)) {
         const std::shared_ptr<Texture> saved = held.make(fillRegion.size, format);
         drawInto(queue, saved->handle(), [&] {
             queue.push(CompositeBlitNode(source->handle(), IntRect(Int2{0, 0} - fillRegion.origin, canvasSize)));
@@ -367,7 +367,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     }
     std::shared_ptr<Texture> result;
     IntRect resultArea = newLayerContentArea;
-    if (hasArea(newLayerContentArea)) {
+    if (fillHasArea(newLayerContentArea)) {
         result = held.make(newLayerContentArea.size, format);
         drawInto(queue, result->handle(), [&] {
             queue.push(CompositeBlitNode(source->handle(), IntRect(Int2{0, 0} - newLayerContentArea.origin, canvasSize)));
@@ -377,7 +377,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     canvas->flush();
     if (result && mState.blendMode == FillToolState::BlendMode::erase) {
         const IntRect bounds = Texture::calculateContentBounds(*result, std::nullopt);
-        if (!hasArea(bounds)) {
+        if (!fillHasArea(bounds)) {
             result.reset();
             resultArea = IntRect::zero;
         } else if (bounds != IntRect(Int2{0, 0}, newLayerContentArea.size)) {

@@ -1,6 +1,8 @@
 #include "engine/tools/mesh/MeshTool.hpp"
 
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/effects/MeshEffect.hpp"
 
 namespace pemlark {
 
@@ -10,6 +12,14 @@ void MeshTool::setState(MeshToolState state) {
     const bool modeChanged = state.editMode != mState.editMode;
     storeState(mState, state);
     if (modeChanged) editor().setNeedsRender();
+}
+
+void MeshTool::effectWasSelected(const BaseLayer& effect) {
+    const auto* mesh = layerAs<MeshEffect>(&effect);
+    if (!mesh) return;
+    MeshToolState state = mState;
+    state.editMode = mesh->controlPoints.size() > 2 ? MeshToolState::EditMode::transform : MeshToolState::EditMode::add;
+    setState(state);
 }
 
 bool MeshTool::leaveModeHidingEffects() {

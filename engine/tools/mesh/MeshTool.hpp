@@ -19,6 +19,8 @@ public:
     [[nodiscard]] bool supportsEffects() const override { return mState.editMode != MeshToolState::EditMode::add; }
     // Adding mesh points becomes cutting.
     bool leaveModeHidingEffects() override;
+    // A mesh effect of more than 2 points is transformed, a smaller one gets points added.
+    void effectWasSelected(const BaseLayer& effect) override;
 
 private:
     MeshToolState mState;

@@ -4,10 +4,13 @@
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/foundation/Simd.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace pemlark {
+
+class ColorPickerPanel;
 
 // Whether the pipette was entered by a long press and where that press began (in canvas view
 // points), so that it can return to the tool before it.
@@ -24,6 +27,8 @@ public:
     [[nodiscard]] const PipetteToolState& state() const { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState.
     void setState(PipetteToolState state);
+    // The open colour panel that entered the pipette; the sampled colour goes to it.
+    std::weak_ptr<ColorPickerPanel> colorPicker;
 
 private:
     PipetteToolState mState;

@@ -29,7 +29,7 @@ namespace pemlark {
 
 namespace {
 
-bool hasArea(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
+bool regionHasArea(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void PixelLayerTransformSubTool::commit() {
 
     // Measuring pass.
     IntRect N = IntRect::zero;
-    if (hasArea(R)) {
+    if (regionHasArea(R)) {
         const std::shared_ptr<Texture> measure = getAndCaptureTexture(manager, TextureDescriptor::create(R.size, format));
         renderTransformedContent(measure, R.origin);
         const IntRect b = Texture::calculateContentBounds(*measure, std::nullopt);
@@ -89,7 +89,7 @@ void PixelLayerTransformSubTool::commit() {
 
     // Final pass into a texture of exactly the new content.
     std::shared_ptr<Texture> result;
-    if (hasArea(N)) {
+    if (regionHasArea(N)) {
         result = getAndCaptureTexture(manager, TextureDescriptor::create(N.size, format));
         result->setReleasePolicy(ResourceReleasePolicy::cache);
         renderTransformedContent(result, N.origin);

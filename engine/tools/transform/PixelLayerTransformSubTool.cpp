@@ -40,8 +40,8 @@ std::shared_ptr<PixelLayer> PixelLayerTransformSubTool::layer() const {
 }
 
 RenderDataSet* PixelLayerTransformSubTool::renderData() const {
-    if (renderDataOverride) return renderDataOverride.get();
     const std::shared_ptr<TransformTool> t = tool();
+    if (renderDataOverride) return updatedRenderDataOverride(renderDataOverride, t ? &t->editor() : nullptr);
     const std::shared_ptr<AnimationEditor> ae = t ? t->editor().animationEditor() : nullptr;
     return ae ? &ae->currentRenderData() : nullptr;
 }

@@ -1,11 +1,47 @@
 #include "engine/tools/transform/TransformSubTool.hpp"
 
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/values/TransformHierarchy.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace pemlark {
+
+namespace {
+
+// Every id of the clip's transform hierarchy, roots and children.
+std::unordered_set<GUID> hierarchyIds(const TransformHierarchy& hierarchy) {
+    std::unordered_set<GUID> ids(hierarchy.roots.begin(), hierarchy.roots.end());
+    for (const auto& [parent, children] : hierarchy.children) {
+        ids.insert(parent);
+        ids.insert(children.begin(), children.end());
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData) {
+    const std::shared_ptr<AnimationEditor> ae = editor.animationEditor();
+    if (!ae || !ae->currentClip()) return std::nullopt;
+    const AnimationClip& clip = *ae->currentClip();
+    BoundsQueryContext context(clip, renderData, ae->project()->id());
+    context.parentClipIds = {clip.id()};
+    context.projectResources = editor.projectResources().get();
+    context.services = &ae->renderDataServices();
+    BoundsQueryContext::GroupHierarchy hierarchy;
+    hierarchy.allLayersInHierarchy = hierarchyIds(clip.getTransformHierarchy());
+    context.onlyIncludeGroupTransformChildrenInHierarchy = std::move(hierarchy);
+    return layer.calculateBounds(context);
+}
 
 bool hasTransformKeyframes(const BaseLayer& layer) {
     if (!layer.keyframes) return false;
@@ -23,11 +59,15 @@ void TransformSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderCo
 
 Transform flippedTransform(const Transform& T, const AffineTransform& P, const Rect& B,
                            std::optional<Float2> temporaryRelativePivot, Float2 s) {
+    const Float2 p = T.pivot ? *T.pivot : B.origin + B.size * temporaryRelativePivot.value_or(Float2{0.5f, 0.5f});
+    return flippedTransformAbout(T, P, p, s);
+}
+
+Transform flippedTransformAbout(const Transform& T, const AffineTransform& P, Float2 p, Float2 s) {
     const AffineTransform L = T.getAffineTransform();
     const bool horizontal = s.x < 0;
     const Float2 k = horizontal ? Float2{0, 1} : Float2{1, 0};
     const Float2 w = horizontal ? Float2{1, 0} : Float2{0, 1};
-    const Float2 p = T.pivot ? *T.pivot : B.origin + B.size * temporaryRelativePivot.value_or(Float2{0.5f, 0.5f});
     const Float2 q = L * p;
     const Float2 m = L.transformVector(k);
     const float u = m.x * P.a + m.y * P.b;
@@ -44,6 +84,19 @@ void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> tem
     const Transform flipped = flippedTransform(subTool.getTransform(), subTool.getParentToWorld(),
                                                subTool.getContentBounds(), temporaryRelativePivot, scale);
     subTool.setTemporaryTransform(flipped, std::nullopt);
+}
+
+void flipTemporaryTransformAbout(TransformSubTool& subTool, Float2 pivot, Float2 scale) {
+    subTool.setTemporaryTransform(flippedTransformAbout(subTool.getTransform(), subTool.getParentToWorld(), pivot, scale),
+                                  std::nullopt);
+}
+
+RenderDataSet* updatedRenderDataOverride(const std::shared_ptr<RenderDataSet>& override, Editor* editor) {
+    if (!override) return nullptr;
+    const std::shared_ptr<AnimationEditor> ae = editor ? editor->animationEditor() : nullptr;
+    if (!ae || !ae->project()) return override.get();
+    override->updateIfNecessary(ae->renderDataServices(), ae->project()->id(), {}, std::nullopt);
+    return override.get();
 }
 
 }  // namespace pemlark

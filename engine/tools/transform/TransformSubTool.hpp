@@ -18,6 +18,8 @@
 
 namespace pemlark {
 
+struct PathTransformToolState;
+
 enum class TransformSubToolType : int64_t {
     transformableLayer = 0,
     pixelLayer = 1,
@@ -60,6 +62,11 @@ public:
                                               const WarpTransformOffsets& warpOffsets) {
         (void)layerId, (void)transform, (void)perspectiveOffsets, (void)warpOffsets;
     }
+    // Undo and redo of a path-edit application put the sub-tool's bookkeeping back; nothing by
+    // default.
+    virtual void applyPathTransformToolState(const GUID& layerId, const PathTransformToolState& state) {
+        (void)layerId, (void)state;
+    }
     [[nodiscard]] virtual bool shouldEditorVisualizeSelection() const { return true; }
     [[nodiscard]] virtual bool supportsEffects() const { return true; }
 };
@@ -69,13 +76,27 @@ inline constexpr std::string_view TRANSFORM_CHANNEL_NAMES[] = {"pos", "x", "y", 
 // Some transform channel of the layer holds a keyframe.
 [[nodiscard]] bool hasTransformKeyframes(const BaseLayer& layer);
 
+// The layer's content bounds in its layer space as the sub-tools show them: the current clip, the
+// render data given, visual and control-polygon bounds off, a group's transform children only
+// when the clip's hierarchy holds them. None without an animation editor or a current clip.
+[[nodiscard]] std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData);
+
 // The mirrored transform of the shared flip: the sub-tool's transform mirrored about its pivot
 // (the transform's, else the temporary relative pivot of the content bounds, else their centre)
 // along the world axis the scale names.
 [[nodiscard]] Transform flippedTransform(const Transform& transform, const AffineTransform& parentToWorld,
                                          const Rect& contentBounds, std::optional<Float2> temporaryRelativePivot,
                                          Float2 scale);
+// The same about a pivot given in the content's own space.
+[[nodiscard]] Transform flippedTransformAbout(const Transform& transform, const AffineTransform& parentToWorld,
+                                              Float2 pivot, Float2 scale);
 // The shared body of flip: setTemporaryTransform with the flipped transform and no state.
 void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> temporaryRelativePivot, Float2 scale);
+void flipTemporaryTransformAbout(TransformSubTool& subTool, Float2 pivot, Float2 scale);
+
+// A sub-tool's render data override brought up to date before it is read: marked for an update
+// when its clip holds changes it has not seen, then updated when marked. Null without an
+// override; unchanged without an animation editor.
+RenderDataSet* updatedRenderDataOverride(const std::shared_ptr<RenderDataSet>& override, Editor* editor);
 
 }  // namespace pemlark

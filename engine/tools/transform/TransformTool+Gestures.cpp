@@ -18,35 +18,12 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/AnimationEditorSnapping.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 
 #include <algorithm>
 
 namespace pemlark {
-
-namespace {
-
-// What snapping reaches of the animation editor: its canvas and the bounds of its current frame.
-class AnimationEditorSnapping final : public SnappingEditor {
-public:
-    explicit AnimationEditorSnapping(AnimationEditor& editor) : mEditor(editor) {}
-    [[nodiscard]] std::shared_ptr<Canvas> canvas() const override {
-        return mEditor.editor() ? mEditor.editor()->canvas() : nullptr;
-    }
-    [[nodiscard]] std::optional<BoundsQueryContext> boundsQueryContext() override {
-        if (!mEditor.currentClip()) return std::nullopt;
-        BoundsQueryContext context(*mEditor.currentClip(), mEditor.currentRenderData(), mEditor.project()->id());
-        context.parentClipIds = {mEditor.currentClip()->id()};
-        context.projectResources = mEditor.projectResources().get();
-        context.services = &mEditor.renderDataServices();
-        return context;
-    }
-
-private:
-    AnimationEditor& mEditor;
-};
-
-}  // namespace
 
 void TransformTool::handleSelectionDrag(ui::GestureRecognizer& recognizer) {
     if (mTransformGizmo) mTransformGizmo->handleExternalDrag(recognizer);

@@ -14,6 +14,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -21,8 +22,12 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
+#include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
+#include "engine/tools/transform/PathTransformToolStateEdit.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
@@ -74,11 +79,21 @@ TransformTool::~TransformTool() = default;
 
 void TransformTool::setState(TransformToolState state) { storeState(mState, std::move(state)); }
 
+void TransformTool::effectWasSelected(const BaseLayer& effect) {
+    if (effect.type() == LayerType::perspectiveEffect) scalingMode = ScalingMode::perspective;
+    else if (effect.type() == LayerType::warpEffect) scalingMode = ScalingMode::warp;
+    else return;
+    toolStateDidChange();
+}
+
 void TransformTool::ensureSubTools() {
     if (mTransformableLayerTransformSubTool) return;
     const std::weak_ptr<TransformTool> self = weak_from_this();
     mTransformableLayerTransformSubTool = std::make_shared<TransformableLayerTransformSubTool>(self, true);
     mPixelLayerTransformSubTool = std::make_shared<PixelLayerTransformSubTool>(self, true);
+    mMultiLayerTransformSubTool = std::make_shared<MultiLayerTransformSubTool>(self);
+    mOutOfPegsTransformSubTool = std::make_shared<OutOfPegsEditTransformSubTool>(self, true);
+    mPerspectiveWarpEffectTransformSubTool = std::make_shared<PerspectiveWarpEffectTransformSubTool>(self, true);
 }
 
 TransformableLayerTransformSubTool& TransformTool::transformableLayerTransformSubTool() {
@@ -91,9 +106,25 @@ PixelLayerTransformSubTool& TransformTool::pixelLayerTransformSubTool() {
     return *mPixelLayerTransformSubTool;
 }
 
+MultiLayerTransformSubTool& TransformTool::multiLayerTransformSubTool() {
+    ensureSubTools();
+    return *mMultiLayerTransformSubTool;
+}
+
+OutOfPegsEditTransformSubTool& TransformTool::outOfPegsTransformSubTool() {
+    ensureSubTools();
+    return *mOutOfPegsTransformSubTool;
+}
+
+PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTransformSubTool() {
+    ensureSubTools();
+    return *mPerspectiveWarpEffectTransformSubTool;
+}
+
 std::vector<std::shared_ptr<TransformSubTool>> TransformTool::allSubTools() {
     ensureSubTools();
-    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool};
+    return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mMultiLayerTransformSubTool,
+            mOutOfPegsTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
 }
 
 void TransformTool::redrawCanvas() {
@@ -169,6 +200,8 @@ void TransformTool::endCurrentSubTool() {
         history->endEdits();
     } else {
         const std::shared_ptr<AnimationEditor> ae = ed->animationEditor();
+        const bool mergeAll = mCurrentSubTool == mMultiLayerTransformSubTool &&
+                              mMultiLayerTransformSubTool->hasPixelAndNonPixelSubTools();
         UndoActionGroup merged;
         merged.tag = HistoryActionTag::standard;
         merged.localizationKey = std::string(LAYER_TRANSFORM_EDIT_NAME);
@@ -177,7 +210,7 @@ void TransformTool::endCurrentSubTool() {
         mCurrentSubTool->endEditing();
         history->flushCurrentEdits();
         history->endEdits();
-        history->replaceToolInternalEdits({int64_t(EditorActionType::temporaryPixelLayerTransformEdit)}, false,
+        history->replaceToolInternalEdits({int64_t(EditorActionType::temporaryPixelLayerTransformEdit)}, mergeAll,
                                           std::move(merged));
     }
     wereTemporaryActionsAddedSinceToolEnter = false;
@@ -308,22 +341,62 @@ void TransformTool::refresh(RefreshFlags flags) {
         const auto [layers, refused] = getLayersToTransform();
         const std::shared_ptr<BaseLayer> selected = selectedLayer();
         std::optional<TransformSubToolType> wanted;
-        if (editOutOfPegTransformAtIndex) wanted = TransformSubToolType::outOfPegs;
+        const std::shared_ptr<AnimationEditor> animation = ed.animationEditor();
+        if (editOutOfPegTransformAtIndex && animation && animation->editState().onionSkin.outOfPegsEnabled &&
+            animation->perClipEditState().onionSkinEnabled)
+            wanted = TransformSubToolType::outOfPegs;
         else if (layers.size() >= 2) wanted = TransformSubToolType::multiLayer;
         else if (selected) wanted = subToolType(*selected);
         std::shared_ptr<BaseLayer> selectedEffect;
+        std::shared_ptr<BaseLayer> untransformableTargetEffect;
         if (const std::optional<GUID> effectId = ed.currentEditState().selectedEffect)
             if (auto effect = ed.layerResolver()->getLayer(*effectId);
                 effect && (effect->type() == LayerType::perspectiveEffect || effect->type() == LayerType::warpEffect))
                 if (const auto target = effect->effectTargetId ? ed.layerResolver()->getLayer(*effect->effectTargetId)
                                                                 : nullptr) {
-                    if (!isTransformableKind(target->type())) wanted = TransformSubToolType::perspectiveWarpEffect;
-                    else selectedEffect = effect;
+                    if (!isTransformableKind(target->type())) {
+                        wanted = TransformSubToolType::perspectiveWarpEffect;
+                        untransformableTargetEffect = effect;
+                    } else {
+                        selectedEffect = effect;
+                    }
                 }
 
-        // The sub-tools of several layers, out-of-peg drawings and effects are not part of this
-        // build: for them no sub-tool is current.
-        if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
+        if (untransformableTargetEffect) {
+            const bool keep = mCurrentSubTool == mPerspectiveWarpEffectTransformSubTool &&
+                              mPerspectiveWarpEffectTransformSubTool->effectId() == untransformableTargetEffect->id();
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mPerspectiveWarpEffectTransformSubTool);
+                mPerspectiveWarpEffectTransformSubTool->startEditingEffect(*untransformableTargetEffect);
+                ed.setColorSelectionDelegate(nullptr);
+                flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (wanted == TransformSubToolType::outOfPegs) {
+            const bool keep = mCurrentSubTool == mOutOfPegsTransformSubTool &&
+                              mOutOfPegsTransformSubTool->outOfPegIndex() == *editOutOfPegTransformAtIndex;
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mOutOfPegsTransformSubTool);
+                mOutOfPegsTransformSubTool->startEditing(*editOutOfPegTransformAtIndex);
+                ed.setColorSelectionDelegate(nullptr);
+                flags = flags | RefreshFlags::changeToolState;
+            }
+        } else if (wanted == TransformSubToolType::multiLayer) {
+            std::unordered_set<GUID> ids;
+            for (const LayerToTransform& entry : layers) ids.insert(entry.layer->id());
+            const bool keep = mCurrentSubTool == mMultiLayerTransformSubTool &&
+                              mMultiLayerTransformSubTool->layerIds() == ids &&
+                              mMultiLayerTransformSubTool->canKeepEditing(layers) &&
+                              mMultiLayerTransformSubTool->subToolRenderDataHasEffectsEnabled() ==
+                                  ed.currentEditState().effectsEnabled;
+            if (!keep) {
+                endCurrentSubTool();
+                makeCurrent(mMultiLayerTransformSubTool);
+                mMultiLayerTransformSubTool->startEditing(layers);
+                ed.setColorSelectionDelegate(nullptr);
+            }
+        } else if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
             endCurrentSubTool();
             flags = flags | RefreshFlags::changeToolState;
         } else if (!mCurrentSubTool && wanted) {
@@ -415,6 +488,25 @@ void TransformTool::registerUndoCallbacks(HistoryManager& history) {
                                     apply(*edit, false);
                                     return edit;
                                 }));
+
+    const auto applyPathState = [weak](PathTransformToolStateEdit& edit, bool undo) {
+        const auto self = weak.lock();
+        if (!self || !self->mCurrentSubTool) return;
+        self->mCurrentSubTool->applyPathTransformToolState(edit.layer, undo ? edit.oldState : edit.newState);
+    };
+    const auto pathType = int64_t(EditorActionType::temporaryPathLayerTransformEdit);
+    history.register_(pathType, HistoryManager::wrapU<PathTransformToolStateEdit>(
+                                    [applyPathState](const std::shared_ptr<PathTransformToolStateEdit>& edit)
+                                        -> std::shared_ptr<RedoableAction> {
+                                        applyPathState(*edit, true);
+                                        return edit;
+                                    }));
+    history.register_(pathType, HistoryManager::wrapR<PathTransformToolStateEdit>(
+                                    [applyPathState](const std::shared_ptr<PathTransformToolStateEdit>& edit)
+                                        -> std::shared_ptr<UndoableAction> {
+                                        applyPathState(*edit, false);
+                                        return edit;
+                                    }));
 }
 
 void TransformTool::selectedLayerWillChange() {

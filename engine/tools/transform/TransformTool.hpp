@@ -31,6 +31,9 @@ namespace ui {
 class GestureRecognizer;
 }
 class ActionsPopover;
+class MultiLayerTransformSubTool;
+class OutOfPegsEditTransformSubTool;
+class PerspectiveWarpEffectTransformSubTool;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
 class SnappingContext;
@@ -55,6 +58,8 @@ public:
     void setState(TransformToolState state);
     void saveState(EditorState& state) const override { state.transformToolState = mState; }
     void restoreState(const EditorState& state) override { setState(state.transformToolState); }
+    // A perspective or warp effect puts the tool in its perspective or warp mode.
+    void effectWasSelected(const BaseLayer& effect) override;
 
     // What other parts set plainly: the effect panels the mode, a paste the layer to merge, the
     // onion-skin panel the out-of-peg index, sub-tools the temporary-actions mark.
@@ -72,7 +77,11 @@ public:
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& selectionTapRec() const { return mSelectionTapRec; }
     [[nodiscard]] TransformableLayerTransformSubTool& transformableLayerTransformSubTool();
     [[nodiscard]] PixelLayerTransformSubTool& pixelLayerTransformSubTool();
-    // The sub-tools this build has, in the order transformable layer, pixel layer.
+    [[nodiscard]] MultiLayerTransformSubTool& multiLayerTransformSubTool();
+    [[nodiscard]] OutOfPegsEditTransformSubTool& outOfPegsTransformSubTool();
+    [[nodiscard]] PerspectiveWarpEffectTransformSubTool& perspectiveWarpEffectTransformSubTool();
+    // The sub-tools this build has, in the order transformable layer, pixel layer, several layers,
+    // out-of-peg onion skin, perspective and warp effect.
     [[nodiscard]] std::vector<std::shared_ptr<TransformSubTool>> allSubTools();
     [[nodiscard]] const std::shared_ptr<TransformSubTool>& currentSubTool() const { return mCurrentSubTool; }
 
@@ -154,6 +163,9 @@ private:
     std::shared_ptr<TapGestureRecognizer> mSelectionTapRec;
     std::shared_ptr<TransformableLayerTransformSubTool> mTransformableLayerTransformSubTool;
     std::shared_ptr<PixelLayerTransformSubTool> mPixelLayerTransformSubTool;
+    std::shared_ptr<MultiLayerTransformSubTool> mMultiLayerTransformSubTool;
+    std::shared_ptr<OutOfPegsEditTransformSubTool> mOutOfPegsTransformSubTool;
+    std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
     std::optional<PathEditSelection> mPathEditSelection;
 };

@@ -1,5 +1,7 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 
+#include "engine/tools/transform/EffectOffsetWriting.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/core/Preferences.hpp"
@@ -32,21 +34,6 @@
 
 namespace pemlark {
 
-namespace {
-
-
-// Every id of the clip's transform hierarchy, roots and children.
-std::unordered_set<GUID> hierarchyIds(const TransformHierarchy& hierarchy) {
-    std::unordered_set<GUID> ids(hierarchy.roots.begin(), hierarchy.roots.end());
-    for (const auto& [parent, children] : hierarchy.children) {
-        ids.insert(parent);
-        ids.insert(children.begin(), children.end());
-    }
-    return ids;
-}
-
-}  // namespace
-
 TransformableLayerTransformSubTool::TransformableLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool,
                                                                        bool controlsGizmo)
     : mTransformTool(std::move(transformTool)), mControlsGizmo(controlsGizmo) {}
@@ -59,8 +46,8 @@ std::shared_ptr<BaseLayer> TransformableLayerTransformSubTool::layer() const {
 }
 
 RenderDataSet* TransformableLayerTransformSubTool::renderData() const {
-    if (renderDataOverride) return renderDataOverride.get();
     const std::shared_ptr<TransformTool> t = tool();
+    if (renderDataOverride) return updatedRenderDataOverride(renderDataOverride, t ? &t->editor() : nullptr);
     const std::shared_ptr<AnimationEditor> ae = t ? t->editor().animationEditor() : nullptr;
     return ae ? &ae->currentRenderData() : nullptr;
 }
@@ -97,6 +84,7 @@ void TransformableLayerTransformSubTool::endEditing() {
     mLayerId.reset();
     mContentBounds = Rect();
     const std::shared_ptr<TransformTool> t = tool();
+    if (t) hideMotionPath();
     if (!mControlsGizmo || !t) return;
     const std::shared_ptr<TransformGizmo>& gizmo = t->transformGizmo();
     if (gizmo && gizmo->superview()) {
@@ -115,19 +103,8 @@ void TransformableLayerTransformSubTool::refresh(RefreshFlags flags) {
                         RefreshFlags::changeDrawingLayer))
         return;
     Editor& ed = t->editor();
-    const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
-    RenderDataSet* data = renderData();
-    if (ae && data && ae->currentClip()) {
-        const AnimationClip& clip = *ae->currentClip();
-        BoundsQueryContext context(clip, *data, ae->project()->id());
-        context.parentClipIds = {clip.id()};
-        context.projectResources = ed.projectResources().get();
-        context.services = &ae->renderDataServices();
-        BoundsQueryContext::GroupHierarchy hierarchy;
-        hierarchy.allLayersInHierarchy = hierarchyIds(clip.getTransformHierarchy());
-        context.onlyIncludeGroupTransformChildrenInHierarchy = std::move(hierarchy);
-        mContentBounds = l->calculateBounds(context);
-    }
+    if (RenderDataSet* data = renderData())
+        if (const std::optional<Rect> bounds = calculateContentBounds(*l, ed, *data)) mContentBounds = *bounds;
     if (flags.contains(RefreshFlags::changeToolState) &&
         (!mPreviousScalingMode || *mPreviousScalingMode != t->scalingMode))
         selectEffectForScalingMode(*l);
@@ -140,6 +117,8 @@ void TransformableLayerTransformSubTool::refresh(RefreshFlags flags) {
         gizmo->setDelegate(shared_from_this());
         gizmo->refresh();
     }
+    if (shouldShowMotionPath()) showMotionPath();
+    else hideMotionPath();
     mPreviousScalingMode = t->scalingMode;
 }
 
@@ -193,6 +172,26 @@ WarpTransformOffsets TransformableLayerTransformSubTool::getWarpOffsets() {
     const std::shared_ptr<BaseLayer> effect = shownEffect(*l, t->editor(), LayerType::warpEffect);
     if (!effect) return restWarpGrid();
     return data->withRenderData<WarpEffect::RenderData>(effect->id(), [](WarpEffect::RenderData& d) { return d.warp; });
+}
+
+void TransformableLayerTransformSubTool::applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    if (!t || !l) return;
+    const auto effect = layerAs<PerspectiveEffect>(findEffect(*l, t->editor(), LayerType::perspectiveEffect));
+    if (!effect) return;
+    t->editor().selectEffectIfChanged(effect->id());
+    writeOffsets(*effect, offsets.currentValue, t->editor());
+}
+
+void TransformableLayerTransformSubTool::applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) {
+    const std::shared_ptr<TransformTool> t = tool();
+    const std::shared_ptr<BaseLayer> l = layer();
+    if (!t || !l) return;
+    const auto effect = layerAs<WarpEffect>(findEffect(*l, t->editor(), LayerType::warpEffect));
+    if (!effect) return;
+    t->editor().selectEffectIfChanged(effect->id());
+    writeOffsets(*effect, offsets.currentValue, t->editor());
 }
 
 ScalingMode TransformableLayerTransformSubTool::getScalingMode() {

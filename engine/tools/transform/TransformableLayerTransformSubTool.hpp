@@ -4,18 +4,35 @@
 // layer's evaluated transform and bounds and writes each gizmo step as the layer's transform
 // edits at the current frame, or over every transform keyframe. The tool's instance drives the
 // gizmo (controlsGizmo); the multi-layer sub-tool's per-layer instances only answer and edit.
+// While the layer's position is animated it shows the motion path: the tweened positions as dots
+// and the "pos" keyframes as path handles that are dragged, tapped and deleted on the canvas.
 // Holds its tool weakly; main thread only.
+#include "engine/model/values/Path.hpp"
+#include "engine/tools/path/PathGizmo.hpp"
+#include "engine/tools/transform/MotionPathGizmo.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
 
 class TransformTool;
 class Editor;
 
+// A layer's "pos" channel read as a path: one open subpath of the keyframes' points, their local
+// frames, and the position at every local frame from the first keyframe to the last.
+struct MotionPathControlPoints {
+    Path path;
+    std::vector<int64_t> frames;
+    std::vector<Float2> allPositions;
+};
+
 class TransformableLayerTransformSubTool final : public TransformSubTool,
+                                                 public PathGizmoDelegate,
+                                                 public MotionPathGizmoDelegate,
                                                  public std::enable_shared_from_this<TransformableLayerTransformSubTool> {
 public:
     TransformableLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool, bool controlsGizmo);
@@ -45,6 +62,9 @@ public:
     [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
+    // Into the layer's perspective (warp) effect, selected first; nothing without one.
+    void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
+    void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) override;
     void handleDoubleTap(std::optional<Float2> point) override;
     void showActionsPopover() override;
 
@@ -57,7 +77,46 @@ public:
     // and of the class, else the first of the class in the layer's list.
     [[nodiscard]] static std::shared_ptr<BaseLayer> findEffect(const BaseLayer& layer, Editor& editor, LayerType kind);
 
+    // --- Motion path (TransformableLayerTransformSubTool+MotionPath.cpp) --------------------
+    // The layer's position has two or more keyframes, the tool state shows motion paths and no
+    // several layers are transformed.
+    [[nodiscard]] bool shouldShowMotionPath() const;
+    void updateMotionPathControlPoints();
+    [[nodiscard]] const MotionPathControlPoints& motionPathControlPoints() const { return mMotionPathControlPoints; }
+    [[nodiscard]] const PathControlPointIndexSet& selectedMotionPathControlPointIndices() const {
+        return mSelectedMotionPathControlPointIndices;
+    }
+    [[nodiscard]] const std::shared_ptr<PathGizmo>& motionPathKeyframesGizmo() const { return mMotionPathKeyframesGizmo; }
+    [[nodiscard]] const std::shared_ptr<MotionPathGizmo>& motionPathGizmo() const { return mMotionPathGizmo; }
+
+    // PathGizmoDelegate: the "pos" keyframes.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> getViewController() override;
+    [[nodiscard]] std::optional<Path> getPath() override { return mMotionPathControlPoints.path; }
+    [[nodiscard]] PathControlPointIndexSet getSelectedControlPointIndices() override {
+        return mSelectedMotionPathControlPointIndices;
+    }
+    [[nodiscard]] AffineTransform getLayerToWorldTransform() override { return getLayerParentToWorld(); }
+    // None while snapping is off; else the keyframe points inside the canvas, and the layer and
+    // canvas edges.
+    [[nodiscard]] std::shared_ptr<SnappingContext> createSnappingContext() override;
+    [[nodiscard]] GizmoHandleImageKey getControlPointAtlasKey(const PathGizmo& gizmo) override;
+    [[nodiscard]] bool canDeleteControlPoint(int64_t, int64_t) override { return true; }
+    // The last keyframe only while it is not before the current frame.
+    [[nodiscard]] bool isControlPointInteractive(int64_t subpathIndex, int64_t pointIndex) override;
+    // Rewrites the keyframe of the point, whatever the current frame.
+    void updateControlPoint(ContinuousInputState state, int64_t subpathIndex, int64_t pointIndex, Float2 position,
+                            Float2 inControl, Float2 outControl) override;
+    // Deletes the "pos" keyframe and the "rot", "sX", "sY" keyframes at its frame, one step.
+    void deleteControlPoint(int64_t subpathIndex, int64_t pointIndex) override;
+    bool didTapControlPoint(GizmoHandle& handle) override;
+
+    // MotionPathGizmoDelegate
+    [[nodiscard]] std::vector<Float2> getMotionPathPositions() override { return mMotionPathControlPoints.allPositions; }
+
 private:
+    void showMotionPath();
+    void hideMotionPath();
+
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
     // The edited layer when it resolves to a transformable kind.
     [[nodiscard]] std::shared_ptr<BaseLayer> layer() const;
@@ -68,6 +127,10 @@ private:
     std::optional<GUID> mLayerId;
     Rect mContentBounds;
     std::optional<ScalingMode> mPreviousScalingMode;
+    MotionPathControlPoints mMotionPathControlPoints;
+    PathControlPointIndexSet mSelectedMotionPathControlPointIndices;
+    std::shared_ptr<PathGizmo> mMotionPathKeyframesGizmo;
+    std::shared_ptr<MotionPathGizmo> mMotionPathGizmo;
 };
 
 }  // namespace pemlark

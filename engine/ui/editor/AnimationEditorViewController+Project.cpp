@@ -2,6 +2,8 @@
 // it opens.
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 
+#include "engine/editor/LibraryPresenter.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
@@ -165,9 +167,30 @@ void AnimationEditorViewController::openSettings(const std::optional<std::string
 
 void AnimationEditorViewController::openLibrary() {
     if (!mEditor) return;
-    // The asset library sheet is not part of this build: the request is recorded.
     ++mLibraryRequests;
+    presentLibrary(*mEditor, LibraryPresentation{});
 }
+
+std::optional<std::string> AnimationEditorViewController::getTitle(LibraryViewController&) { return std::nullopt; }
+
+std::shared_ptr<AnimationEditor> AnimationEditorViewController::getEditor(LibraryViewController&) { return mEditor; }
+
+std::shared_ptr<ui::ViewController> AnimationEditorViewController::getViewController() { return self(); }
+
+bool AnimationEditorViewController::allowsEditing(LibraryViewController&) { return true; }
+
+std::optional<int64_t> AnimationEditorViewController::getResourceTypeForSelection(LibraryViewController&) {
+    return std::nullopt;
+}
+
+void AnimationEditorViewController::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&,
+                                                const std::vector<GUID>&) {
+    openExportDialog();
+}
+
+void AnimationEditorViewController::didSelect(LibraryViewController&, const LibraryResourceHandle&) {}
+
+void AnimationEditorViewController::libraryDidDisappear(LibraryViewController&) {}
 
 void AnimationEditorViewController::showHelp() {
     // The help popover is not part of this build: the request is recorded.

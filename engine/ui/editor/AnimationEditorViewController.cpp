@@ -20,6 +20,7 @@
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/library/BackupReminderView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -29,6 +30,8 @@
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/Timer.hpp"
 #include "platform/ui/Window.hpp"
+
+#include <utility>
 
 namespace pemlark {
 namespace {
@@ -351,9 +354,20 @@ bool AnimationEditorViewController::isTouchingScreen() const {
 
 bool AnimationEditorViewController::isPlaying() const { return mEditor && mEditor->isPlaying(); }
 
-void AnimationEditorViewController::showBackupReminder(std::function<void()>, std::function<void()>) {
-    // The reminder's banner is not part of this build: it counts as shown until hidden.
+void AnimationEditorViewController::showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) {
+    // The card over the editor screen; without one it counts as shown until hidden.
     mBackupReminderShown = true;
+    if (!mEditor || !mEditor->editor()) return;
+    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController())) {
+        auto card = makeBackupReminderView(std::move(onConfirm), std::move(onSkip));
+        screen->showBackupReminder(card);
+        mBackupReminderCard = screen->backupReminderView.lock() == card ? card : nullptr;
+    }
+}
+
+void AnimationEditorViewController::hideBackupReminder() {
+    mBackupReminderShown = false;
+    if (const auto card = std::exchange(mBackupReminderCard, nullptr)) card->removeFromSuperview();
 }
 
 void AnimationEditorViewController::setEditorActive(bool active) {

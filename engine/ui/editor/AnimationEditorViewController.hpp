@@ -13,6 +13,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -46,6 +47,7 @@ class AnimationEditorViewController final : public ui::ViewController,
                                             public AnimationEditorDelegate,
                                             public ProjectEditorServices,
                                             public BreadCrumbsViewDelegate,
+                                            public LibraryViewControllerDelegate,
                                             public ThemeRefreshing {
 public:
     static constexpr double AUTOSAVE_INTERVAL = 30;  // seconds
@@ -92,6 +94,18 @@ public:
     [[nodiscard]] int64_t settingsRequests() const { return mSettingsRequests; }
     [[nodiscard]] int64_t exportRequests() const { return mExportRequests; }
     [[nodiscard]] int64_t libraryRequests() const { return mLibraryRequests; }
+
+    // The project's library, as its client: the open editor's clips, editable.
+    std::optional<std::string> getTitle(LibraryViewController& library) override;
+    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController& library) override;
+    std::shared_ptr<ui::ViewController> getViewController() override;
+    bool allowsEditing(LibraryViewController& library) override;
+    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) override;
+    // The export dialog is the editor screen's; the selection is not handed on yet.
+    void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
+                     const std::vector<GUID>& folders) override;
+    void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;
+    void libraryDidDisappear(LibraryViewController& library) override;
     [[nodiscard]] int64_t helpRequests() const { return mHelpRequests; }
     // The clip the last export request preselected.
     [[nodiscard]] const std::optional<GUID>& lastExportClip() const { return mLastExportClip; }
@@ -120,7 +134,9 @@ public:
     [[nodiscard]] bool isPlaying() const override;
     [[nodiscard]] bool isShowingBackupReminder() const override { return mBackupReminderShown; }
     void showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) override;
-    void hideBackupReminder() override { mBackupReminderShown = false; }
+    // The card sits on the editor screen until either of its buttons hides it.
+    void hideBackupReminder() override;
+    [[nodiscard]] std::shared_ptr<ui::View> backupReminderCard() const { return mBackupReminderCard; }
     [[nodiscard]] bool isEditorActive() const override { return mEditorActive; }
     void setEditorActive(bool active) override;
     void saveUnsavedChanges() override;
@@ -170,6 +186,7 @@ private:
     std::vector<std::shared_ptr<AnimationEditor>> mLeft;
     std::shared_ptr<ScreenPresenter> mPresenter;
     bool mBackupReminderShown = false;
+    std::shared_ptr<ui::View> mBackupReminderCard;
     bool mEditorActive = true;
     bool mClosing = false;
     bool mClosed = false;

@@ -1,17 +1,18 @@
 // EditorViewController: the colour picker popover, files dropped on the canvas and the banner.
 #include "engine/ui/editor/EditorViewController.hpp"
 
-#include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/io/Import.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
-#include "platform/image/Image.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/Label.hpp"
 
 #include <fstream>
@@ -64,6 +65,9 @@ void EditorViewController::toggleColorPicker() {
     auto picker = std::make_shared<ColorPickerViewController>(
         editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
     picker->editor = editor;
+    // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
+    const auto& tools = editor->options().availableTools;
+    picker->pipetteTabEnabled = !tools || tools->contains(ToolType::pipette);
     mColorPicker = picker;
     auto popover = std::make_shared<Popover>(picker);
     popover->sourceView = mColorButton.lock();
@@ -102,33 +106,55 @@ void EditorViewController::performDrop(ui::DropInteraction&, const ui::DropSessi
     importDroppedFiles(files);
 }
 
+ImportOptions EditorViewController::dropImportOptions() {
+    ImportOptions options;
+    options.addToCurrentClip = true;
+    options.alwaysAddToCurrentClip = true;
+    return options;
+}
+
 void EditorViewController::importDroppedFiles(const std::vector<std::filesystem::path>& files) {
     const auto editor = mEditor.lock();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor || files.empty()) return;
-    bool imported = false;
+    const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor->engine());
+    std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) {
-        // The name is shown, never used as a path.
-        const std::string shown = file.filename().string();
-        if (!ui::ItemProvider::forFile(file)->hasItemConformingToTypeIdentifier("public.image")) {
-            Alert::info(localized("alert.import.unsupported_file_type"), shown, std::nullopt, this);
+        const std::shared_ptr<ui::ItemProvider> provider = ui::ItemProvider::forFile(file);
+        if (!provider->hasItemConformingToTypeIdentifier(colorpalettes::PALETTE_TYPE)) {
+            items.push_back({provider, nullptr});
             continue;
         }
-        Result<std::vector<std::byte>> bytes = FileIO::readFileWithError(file);
-        Result<image::Image> decoded = bytes ? image::decode(*bytes) : Result<image::Image>(bytes.error());
-        if (!decoded) {
-            Alert::info(localized("alert.import.failed"), shown + ": " + decoded.error().message, std::nullopt, this);
+        // Palettes join the colour library at once; the picker shows them.
+        const Result<ColorPaletteHandle> added =
+            engine ? colorpalettes::importPaletteFile(*engine, file) : Result<ColorPaletteHandle>(Error::notFound("no engine"));
+        if (!added) {
+            // The name is shown, never used as a path.
+            Alert::info(localized("alert.import.failed"), file.filename().string() + ": " + added.error().message,
+                        std::nullopt, this);
             continue;
         }
-        if (!insertImages(*animationEditor, {std::move(*decoded)})) {
-            Alert::info(localized("alert.import.failed"), localized("alert.import.no_target_layer"), std::nullopt, this);
-            continue;
-        }
-        imported = true;
+        if (const auto picker = colorPicker()) picker->refreshViews(true);
+        showMessage(localized("alert.info.successful_import"), 0.5);
     }
-    if (!imported) return;
-    animationEditor->saveUnsavedChanges();
-    showMessage(localized("alert.info.successful_import"), 0.5);
+    if (items.empty() || !engine) return;
+    // Everything else is staged, then imported behind the progress screen into the open clip.
+    const std::weak_ptr<EditorViewController> weak = self();
+    LibraryViewController::importDropItems(
+        items, engine, animationEditor, self(), dropImportOptions(),
+        [weak](std::optional<GUID>, std::vector<ImportNote> notes, std::optional<ImportError> error, bool) {
+            const auto s = weak.lock();
+            if (!s) return;
+            // What did go in is saved also when another file failed.
+            if (!error) Import::showImportNoteAlerts(notes, s.get());
+            if (const auto e = s->mEditor.lock())
+                if (const auto a = e->animationEditor()) a->saveUnsavedChanges();
+            if (error) {
+                Import::showImportErrorAlert(*error, s.get());
+                return;
+            }
+            s->showMessage(localized("alert.info.successful_import"), 0.5);
+        });
 }
 
 }  // namespace pemlark

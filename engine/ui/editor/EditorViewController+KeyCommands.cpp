@@ -4,6 +4,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -259,7 +260,7 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
         return;
     case A::openColorPicker: toggleColorPicker(); return;
     case A::toggleTimeline:
-        // The timeline panel is not part of this build: there is nothing to expand.
+        if (const auto timeline = mTimeline.lock()) timeline->toggleTimeline();
         return;
     case A::toggleDrawingLayers: togglePanels(true, false, true); return;
     case A::toggleProperties: togglePanels(false, true, true); return;

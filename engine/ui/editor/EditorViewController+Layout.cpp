@@ -8,6 +8,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -105,8 +106,15 @@ void EditorViewController::layoutSideToolbars() {
 }
 
 void EditorViewController::positionLayersPanelTop() {
-    // The layers panel is not part of this build; its top would follow the expanding toolbar.
     ++mRefreshCounts.layersPanelTop;
+    const auto panel = layersPanel();
+    if (!panel || !isViewLoaded()) return;
+    double top = view()->safeAreaInsets().top + TOP_TOOLBAR_HEIGHT;
+    const auto editor = mEditor.lock();
+    if (mTopToolbar && !(editor && leftHandMode(*editor)))
+        if (const auto expanding = mTopToolbar->expandingToolbar(); expanding && !expanding->isHidden() && expanding->isExpanded())
+            top += TOP_TOOLBAR_HEIGHT;
+    panel->setLeadingInset(top);
 }
 
 void EditorViewController::positionBackupReminder() {
@@ -144,6 +152,9 @@ void EditorViewController::updateFullscreenMode() {
     layoutSideToolbars();
     if (mTopToolbar) mTopToolbar->setHidden(target);
     if (const auto reminder = backupReminderView.lock()) reminder->setHidden(target);
+    if (const auto panel = layersPanel()) panel->setHidden(target);
+    if (mTimelinePanel) mTimelinePanel->setHidden(target);
+    if (mTimelineSafeAreaCover) mTimelineSafeAreaCover->setHidden(target);
     if (const auto timeline = mTimeline.lock(); timeline && timeline->isViewLoaded()) timeline->view()->setHidden(target);
     if (const auto background = mTopSafeAreaBackgroundView.lock()) background->setHidden(target);
     if (const auto crumbs = breadCrumbsView.lock()) crumbs->setAlpha(target ? 0 : 1);

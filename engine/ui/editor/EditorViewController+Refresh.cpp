@@ -4,8 +4,11 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
 
 namespace pemlark {
 namespace {
@@ -32,6 +35,12 @@ void EditorViewController::refresh(RefreshFlags flags) {
             ++mRefreshCounts.handedness;
             layoutSideToolbars();
             mIsInLeftHandedMode = leftHanded;
+            if (const auto panel = layersPanel()) {
+                SlidingPanelView::Options options = panel->options();
+                options.slideOutDirection = leftHanded ? SlidingDirection::right : SlidingDirection::left;
+                panel->refresh(options);
+                panel->positionTrailingGapFillView(leftHanded);
+            }
             updateCanvasLayout(false);
         }
         updateCanvasLayout(true);
@@ -47,10 +56,12 @@ void EditorViewController::refresh(RefreshFlags flags) {
         ++mRefreshCounts.leftToolbar;
         mLeftToolbar->refresh();
     }
-    // The layers panel's upkeep runs at every refresh once the panel is part of the screen.
+    refreshLayersPanel(flags);
     if (any(flags, {F::undoOrRedo, F::fontImported, F::changeDrawingLayer, F::replaceLayer, F::changeTool,
-                    F::changeDrawingGuideState, F::changeEffect}))
+                    F::changeDrawingGuideState, F::changeEffect})) {
         ++mRefreshCounts.inspector;
+        refreshInspector(false);
+    }
     if (mTopToolbar &&
         any(flags, {F::changeFrame, F::changeTool, F::changeSelectionArea, F::changeDrawingLayer, F::changeEffect,
                     F::changeSecondarySelection, F::changedLayerLock, F::onionSkinChanged, F::changeTransformHierarchy,
@@ -59,11 +70,24 @@ void EditorViewController::refresh(RefreshFlags flags) {
         mTopToolbar->refresh();
     }
     if (flags.contains(F::changeToolbarExpansion)) positionLayersPanelTop();
-    if (flags.contains(F::changeTimelineLayout)) ++mRefreshCounts.layersPanelBottom;
+    if (flags.contains(F::changeTimelineLayout)) {
+        ++mRefreshCounts.layersPanelBottom;
+        if (const auto panel = layersPanel()) {
+            const auto timeline = mTimeline.lock();
+            panel->setTrailingInset(timeline ? timeline->timelineTop() : 0);
+        }
+    }
     if (flags.contains(F::changeDrawingGuideState)) refreshDrawingGuideGizmo();
-    if (colorPicker() &&
-        any(flags, {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty, F::changeTool, F::changeSelection}))
+    // A popover's panel follows every refresh, a floating one the changes that can touch its colour.
+    if (const auto picker = colorPicker();
+        picker && (!picker->isFloatingPanel() || any(flags, {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty,
+                                                             F::changeTool, F::changeSelection}))) {
         ++mRefreshCounts.colorPicker;
+        // The gradient tool edits the panel's own client; every other refresh hands it the editor's.
+        if (editor->selectedTool() != ToolType::gradient || !picker->getCurrentColorInfo().isValid())
+            picker->setDelegate(editor->colorSelectionDelegate());
+        picker->refreshViews(true);
+    }
 }
 
 void EditorViewController::refreshDrawingGuideGizmo() {

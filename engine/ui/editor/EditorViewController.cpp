@@ -32,6 +32,7 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
@@ -95,6 +96,8 @@ void EditorViewController::viewDidLoad() {
                                     topBackground->rightAnchor().constraint(view()->rightAnchor()),
                                     topBackground->bottomAnchor().constraint(view()->safeAreaLayoutGuide()->topAnchor())});
     mTopSafeAreaBackgroundView = topBackground;
+    // Below every toolbar: collapsed, the panel hides under the right one.
+    if (options.showRightToolbar) buildLayersPanel();
 
     ui::Color tint = theme::colors().foreground_70;
     Toolbar::setDefaultTintColor(tint);
@@ -370,40 +373,40 @@ std::shared_ptr<TimelineScreen> EditorViewController::addTimeline(AnimationEdito
     std::shared_ptr<TimelineScreen> timeline = timelineFactory(animationEditor);
     if (!timeline) return nullptr;
     if (const auto old = mTimeline.lock()) old->removeFromParent();
+    if (mTimelinePanel) mTimelinePanel->removeFromSuperview();
+    if (mTimelineSafeAreaCover) mTimelineSafeAreaCover->removeFromSuperview();
+    // The panel slides up from the bottom edge; collapsed, the playback toolbar and at most 20
+    // points of the bottom safe area show.
+    const double bottomSafeArea = view()->safeAreaInsets().bottom;
+    SlidingPanelOptions options;
+    options.fixedDimension = 200;
+    options.collapsedMargin = std::min(bottomSafeArea, 20.0) + 50;
+    options.slidingDistance = 150;
+    options.slideOutDirection = SlidingDirection::up;
+    options.slidingDuration = 0.3;
+    options.animationType = SlidingAnimationType::spring(0.8);
+    mTimelinePanel = SlidingPanelView::add(view(), options);
+    mTimelinePanel->setAccessibilityIdentifier("editor/timelinePanel");
     addChild(timeline);
-    view()->insertSubview(timeline->view(), 0);
-    ui::fill(view(), timeline->view());
+    timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mTimelinePanel->addSubview(timeline->view());
+    ui::fill(mTimelinePanel, timeline->view());
+    timeline->setPanel(mTimelinePanel);
     timeline->didMoveToParent(this);
+    if (bottomSafeArea > 0) {
+        mTimelineSafeAreaCover = std::make_shared<ui::View>();
+        mTimelineSafeAreaCover->setBackgroundColor(theme::colors().background_2);
+        mTimelineSafeAreaCover->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(mTimelineSafeAreaCover);
+        ui::LayoutConstraint::activate(
+            {mTimelineSafeAreaCover->leftAnchor().constraint(view()->leftAnchor()),
+             mTimelineSafeAreaCover->rightAnchor().constraint(view()->rightAnchor()),
+             mTimelineSafeAreaCover->bottomAnchor().constraint(view()->bottomAnchor()),
+             mTimelineSafeAreaCover->heightAnchor().constraintEqualToConstant(bottomSafeArea)});
+    }
     mTimeline = timeline;
     updateCanvasLayout(false);
     return timeline;
-}
-
-void EditorViewController::togglePanels(bool layers, bool properties, bool animated) {
-    (void)layers, (void)properties;
-    updateCanvasLayout(animated);
-    if (const auto editor = mEditor.lock()) editor->setNeedsRefresh(RefreshFlags::changeUILayout);
-}
-
-bool EditorViewController::canShowLayersContainer() const {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return false;
-    const std::optional<GUID>& selected = animationEditor->editState().selectedAnimationLayer;
-    const std::shared_ptr<AnimationClip>& clip = animationEditor->currentClip();
-    if (!selected || !clip) return true;
-    const std::shared_ptr<BaseLayer> layer = clip->layers[*selected];
-    if (!layer) return true;
-    return layer->type() == LayerType::standard;
-}
-
-bool EditorViewController::canShowPropertiesContainer() const {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return false;
-    if (editor->isEditingGuideAndRulerSettings() || editor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
-        return true;
-    return true;
 }
 
 void EditorViewController::dismissPopoversAndKeyboard() {

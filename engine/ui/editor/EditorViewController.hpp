@@ -6,24 +6,41 @@
 // closure it installs holds it weakly. Its view lies over the canvas and lets touches through
 // where it shows no chrome. EditorViewController.cpp: construction; +Layout: layout, full
 // screen and canvas fit; +Refresh: the refresh by flags; +KeyCommands: the 58 commands;
-// +Toolbars: the side toolbars; +Drop: the colour picker, drops and messages; +Popovers: the
-// layer and effect action popovers. Main thread only.
+// +Toolbars: the side toolbars; +Drop: the colour picker, drops and messages; +Panels: the side
+// panel of layers and properties and the answers the layer list asks; +Popovers: the layer and
+// effect action popovers. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/ToolScreen.hpp"
+#include "engine/ui/inspector/EffectActionsPresenter.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
+#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Drop.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Pencil.hpp"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
+
+class SlidingPanelView;
+class GroupLayer;
+enum class LayerType : int64_t;
+class LayersPanelView;
+class LayerPropertiesHost;
+class PropertyInspectorDelegate;
 
 class ActionsPopover;
 class BreadCrumbsView;
@@ -38,8 +55,10 @@ class Toolbar;
 class ToolbarItem;
 class ToolbarItemGroup;
 struct KeyboardInfo;
+struct ImportOptions;
 
 namespace ui {
+class Image;
 class LayoutConstraint;
 class TextInput;
 }
@@ -55,7 +74,12 @@ inline constexpr std::string_view WINDOW_SIZE_CHANGED_NOTIFICATION = "com.vantor
 class EditorViewController final : public EditorScreen,
                                    public ui::DropInteractionDelegate,
                                    public ui::PencilInteractionDelegate,
-                                   public ui::GestureRecognizerDelegate {
+                                   public ui::GestureRecognizerDelegate,
+                                   public LayerPanelsHost,
+                                   public LayersViewDelegate,
+                                   public LayerCellConfigurationDelegate,
+                                   public EffectActionsPresenter,
+                                   public ToolScreen {
 public:
     // The undo steps kept when memory runs short.
     static constexpr int64_t MEMORY_WARNING_KEPT_STEPS = 10;
@@ -135,12 +159,90 @@ public:
     // The full-screen state the user's request and the forced need ask for.
     void updateFullscreenMode();
 
-    // Panels. The layers panel is not part of this build: the toggles only re-fit the canvas.
+    // Panels (EditorViewController+Panels.cpp): the side panel with the layer list and the
+    // inspector, shown and hidden by the two toggles.
+    static constexpr size_t GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY = 1000;
     void togglePanels(bool layers, bool properties, bool animated);
+    // ToolScreen: whether the colour picker is among the screen's children; the layer list
+    // hidden and the properties shown, then the right toolbar refreshed.
+    [[nodiscard]] bool isColorPickerShown() const override;
+    void showToolInspector() override;
     [[nodiscard]] bool canShowLayersContainer() const;
     [[nodiscard]] bool canShowPropertiesContainer() const;
-    [[nodiscard]] bool layersContainerExpanded() const { return false; }
-    [[nodiscard]] bool propertiesContainerExpanded() const { return false; }
+    [[nodiscard]] SlidingState layersContainerSlidingState() const;
+    [[nodiscard]] SlidingState propertiesContainerSlidingState() const override;
+    [[nodiscard]] bool layersContainerExpanded() const { return layersContainerSlidingState() == SlidingState::expanded; }
+    [[nodiscard]] bool propertiesContainerExpanded() const {
+        return propertiesContainerSlidingState() == SlidingState::expanded;
+    }
+    [[nodiscard]] std::shared_ptr<LayersPanelView> layersPanel() const { return mLayersPanel.lock(); }
+    [[nodiscard]] bool effectsTargetDrawingLayers() const override;
+    // Fills the inspector for the selection; unless forced, only marks it while it is hidden.
+    void refreshInspector(bool force);
+    [[nodiscard]] bool didDeferInspectorRefresh() const { return mDidDeferInspectorRefresh; }
+    void rebuildLayerHierarchy();
+    void scrollToSelectedLayer(bool animated);
+    // A group whose children in the clip are all path layers or placeholders (cached by id).
+    [[nodiscard]] bool groupLayerIsVectorGroupForUI(const GroupLayer& group);
+    [[nodiscard]] size_t groupLayerIsVectorGroupCacheSize() const { return mVectorGroupCache.size(); }
+    void resetCachesAfterEdit();
+    [[nodiscard]] std::shared_ptr<const ui::Image> layerKindIcon(const BaseLayer& layer);
+
+    // Layer and effect action popovers (EditorViewController+Popovers.cpp).
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeNewLayerActionsPopover();
+    // None when no entry applies.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeLayerActionsPopover(LayersView& list, LayerCell& cell,
+                                                                          const BaseLayer& layer);
+    void presentLayerActionsPopover(LayersView& list, LayerCell& cell, const BaseLayer& layer);
+    // The effect (none: the effects section) of the layer, from the view; the name cell, when
+    // given, may be renamed.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect,
+                                                                           const GUID& layerId, LayerCell* nameCell);
+    void presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
+                              const std::shared_ptr<ui::View>& from, LayerCell* nameCell = nullptr);
+    // EffectActionsPresenter: the popover of an effect row in the inspector, without renaming.
+    void presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
+                                     const std::shared_ptr<ui::View>& from) override {
+        presentEffectActions(effect, layerId, from);
+    }
+    // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
+    // layers found through the Editor's resolver.
+    using MaskActions = LayerMaskActions;
+    [[nodiscard]] static MaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
+                                                 Editor& editor);
+    // The new-layer popover's entry: a layer of the kind above the selected one or in its group.
+    void addLayerFromPanel(LayerType kind);
+
+    // LayerPanelsHost
+    [[nodiscard]] std::shared_ptr<Editor> layerPanelsEditor() const override { return mEditor.lock(); }
+    [[nodiscard]] std::shared_ptr<FlattenedHierarchy> layerHierarchy() const override { return mLayerHierarchy; }
+    void configureLayersPanelRow(LayersView& list, LayerCell& cell, const GUID& id) override;
+    void configureTimelineRow(LayersView& list, LayerCell& cell, const GUID& id) override;
+
+    // LayersViewDelegate and LayerCellConfigurationDelegate of the layer list.
+    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
+    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
+    bool canLayerBeParent(LayersView& list, const GUID& id) override;
+    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
+    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView& list) override;
+    std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
+    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
+    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override;
+    bool canLockLayers() override { return true; }
+    bool canDuplicateLayers() override { return true; }
+    bool allowsSwipeActions() override { return true; }
+    bool allowsEmptySelection() override { return true; }
+    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
+    void layersViewDeselectLayer(LayersView& list, const GUID& id) override;
+    void layersViewRename(LayersView& list, const GUID& id, const std::string& name) override;
+    void layersViewDuplicate(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
+    void layersViewDelete(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
+    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
+    void layersViewUpdateLayerLocked(LayersView& list, const GUID& id, bool locked) override;
+    void layersViewUpdateLayerCollapsed(LayersView& list, const GUID& id, bool collapsed) override;
+    void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
     // Closes an open popover or presented sheet, else ends the text tool's typing.
     void dismissPopoversAndKeyboard();
@@ -176,9 +278,12 @@ public:
     bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    // The dropped files imported into the open clip, one by one; the banner and a save follow
-    // a success, an alert each failure.
+    // The dropped files: palettes join the colour library; the rest is imported into the open
+    // clip behind the progress screen (images as layers, sound and movies as clips). A save
+    // follows; then the note alerts and the banner, or the error's alert.
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Into the current clip, always.
+    [[nodiscard]] static ImportOptions dropImportOptions();
 
     // Stylus and gesture answers.
     void didReceiveTap(ui::PencilInteraction& interaction, const ui::PencilTap& tap) override;
@@ -206,13 +311,29 @@ private:
     void initialCanvasFit();
     void refreshDrawingGuideGizmo();
     void refreshRightToolbarContext();
+    void buildLayersPanel();
+    [[nodiscard]] bool canMergeAllVisible() const;
+    void presentActions(const std::shared_ptr<ActionsPopover>& menu, const std::shared_ptr<ui::View>& from);
+    void refreshLayersPanel(RefreshFlags flags);
     [[nodiscard]] std::shared_ptr<EditorViewController> self();
 
     std::weak_ptr<Editor> mEditor;
     std::shared_ptr<ToolbarItemGroup> mCustomToolbarGroup;
     std::optional<graphics::Rect> mInitialViewFrame;
     std::weak_ptr<TimelineScreen> mTimeline;
+    // The timeline's panel at the bottom edge and the cover of the bottom safe area under it.
+    std::shared_ptr<SlidingPanelView> mTimelinePanel;
+    std::shared_ptr<ui::View> mTimelineSafeAreaCover;
     std::weak_ptr<ColorPickerViewController> mColorPicker;
+    std::weak_ptr<LayersPanelView> mLayersPanel;
+    std::shared_ptr<PropertyInspectorDelegate> mInspectorDelegate;
+    // What the layer properties' controls ask for the editor (+Panels.cpp).
+    std::shared_ptr<LayerPropertiesHost> mPropertiesHost;
+    std::shared_ptr<FlattenedHierarchy> mLayerHierarchy;
+    // Most recently used first; the map points into the list.
+    std::list<std::pair<GUID, bool>> mVectorGroupCacheOrder;
+    std::unordered_map<GUID, std::list<std::pair<GUID, bool>>::iterator> mVectorGroupCache;
+    bool mDidDeferInspectorRefresh = false;
     std::shared_ptr<EditorTopToolbar> mTopToolbar;
     std::shared_ptr<Toolbar> mLeftToolbar, mRightToolbar, mColorButtonToolbar;
     RightToolbarContext mRightToolbarContext;

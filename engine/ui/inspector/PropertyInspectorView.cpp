@@ -1,57 +1,124 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 
-#include "engine/toolkit/navigation/NavigationController.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 
 namespace pemlark {
 
-std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(const Options& options,
-                                                                     const std::shared_ptr<ui::ViewController>& parent) {
-    auto inspector = std::make_shared<PropertyInspectorView>(Passkey{}, options);
-    inspector->mNavigation = std::make_shared<NavigationController>();
-    inspector->mNavigation->showBackButtonOnRootView = false;
-    inspector->mRoot = std::make_shared<ui::ViewController>();
-    if (parent) parent->addChild(inspector->mNavigation);
-    inspector->addSubview(inspector->mNavigation->view());
-    inspector->mNavigation->setViewControllers({inspector->mRoot}, false);
-    if (parent) inspector->mNavigation->didMoveToParent(parent.get());
-    return inspector;
-}
+PropertyInspectorView::Options::Options() : sectionTitleFont(theme::sized(theme::fontPrimarySemibold(), 16)) {}
 
-PropertyInspectorView::PropertyInspectorView(Passkey, const Options& options) : mOptions(options) {}
+PropertyInspectorView::PropertyInspectorView(Passkey) {}
 
 PropertyInspectorView::~PropertyInspectorView() = default;
 
-void PropertyInspectorView::layoutSubviews() {
-    ui::View::layoutSubviews();
-    mNavigation->view()->setFrame(bounds());
+std::shared_ptr<PropertyInspectorView> PropertyInspectorView::create(Options options,
+                                                                     const std::shared_ptr<ui::ViewController>& parent) {
+    auto view = std::make_shared<PropertyInspectorView>(Passkey{});
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->setAccessibilityIdentifier("propertyInspector");
+
+    if (options.showToolbar) {
+        auto toolbar = Toolbar::make(Toolbar::Direction::horizontal);
+        toolbar->layoutMargins = {};
+        toolbar->setGroups({ToolbarItemGroup::make({}, {})});
+        const auto& bar = toolbar->view();
+        bar->setFrame({{0, 0}, {300, TOOLBAR_HEIGHT}});
+        bar->setBackgroundColor(std::nullopt);
+        bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view->addSubview(bar);
+        ui::LayoutConstraint::activate({
+            bar->topAnchor().constraint(view->topAnchor()),
+            bar->leftAnchor().constraint(view->leftAnchor()),
+            bar->rightAnchor().constraint(view->rightAnchor()),
+            bar->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
+        });
+        toolbar->setTitle(localized("properties"));
+        toolbar->setTitleFont(theme::sized(theme::fontPrimarySemibold(), 20));
+        toolbar->setTitleColor(theme::colors().foreground_90);
+        view->mToolbar = toolbar;
+    }
+
+    auto navigation = std::make_shared<NavigationController>();
+    navigation->showBackButtonOnRootView = false;
+    navigation->setBackButtonTintColor(theme::colors().foreground_60);
+    navigation->delegate = std::static_pointer_cast<PropertyInspectorView>(view->shared_from_this());
+    navigation->isNavigationBarHidden = true;
+    if (parent) parent->addChild(navigation);
+    const auto& navigationView = navigation->view();
+    navigationView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->insertSubview(navigationView, 0);
+    ui::LayoutConstraint::activate({
+        navigationView->topAnchor().constraint(view->topAnchor()),
+        navigationView->leftAnchor().constraint(view->leftAnchor()),
+        navigationView->rightAnchor().constraint(view->rightAnchor()),
+        navigationView->bottomAnchor().constraint(view->bottomAnchor()),
+    });
+    if (parent) navigation->didMoveToParent(parent.get());
+    view->mNavigationController = navigation;
+
+    auto inspector = std::make_shared<InspectorViewController>();
+    inspector->setOptions({.toolbarHeight = options.showToolbar ? TOOLBAR_HEIGHT : 0,
+                           .topContentInset = options.topContentInset,
+                           .dropdownLeftInset = options.dropdownLeftInset,
+                           .alwaysBounce = options.alwaysBounce});
+    view->mInspector = inspector;
+    inspector->inspectorView = std::static_pointer_cast<PropertyInspectorView>(view->shared_from_this());
+    navigation->setViewControllers({inspector}, false);
+
+    view->mOptions = std::move(options);
+    return view;
 }
 
-void PropertyInspectorView::push(const std::shared_ptr<ui::ViewController>& page, bool animated) {
-    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get()))
-        aware->setInspector(std::static_pointer_cast<PropertyInspectorView>(shared_from_this()));
-    mNavigation->pushViewController(page, animated);
-}
-
-void PropertyInspectorView::refreshTopPage() {
-    const auto& pages = mNavigation->viewControllers();
-    if (pages.size() < 2 || pages.back() == mRoot) return;
-    if (auto* page = dynamic_cast<Refreshable*>(pages.back().get())) page->refresh();
+void PropertyInspectorView::setControlGroups(std::vector<InspectorControlGroup> primary,
+                                             std::optional<std::vector<InspectorControlGroup>> secondary) {
+    mInspector->primaryControlGroups = std::move(primary);
+    mInspector->secondaryControlGroups = std::move(secondary);
+    if (mToolbar) mToolbar->refresh();
+    mInspector->refresh();
 }
 
 void PropertyInspectorView::refresh() {
     ++mRefreshCount;
-    refreshTopPage();
+    if (mToolbar) mToolbar->refresh();
+    mInspector->refresh();
+}
+
+std::shared_ptr<ui::ViewController> PropertyInspectorView::rootPage() const { return mInspector; }
+
+void PropertyInspectorView::push(const std::shared_ptr<ui::ViewController>& page, bool animated) {
+    if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get()))
+        aware->inspector = std::static_pointer_cast<PropertyInspectorView>(shared_from_this());
+    mNavigationController->pushViewController(page, animated);
+    didPushSubInspector();
 }
 
 void PropertyInspectorView::refreshWhileHidden() {
     ++mHiddenRefreshCount;
-    const auto& pages = mNavigation->viewControllers();
-    if (pages.size() < 2 || pages.back() == mRoot) return;
-    if (const auto* aware = dynamic_cast<InspectorAwareViewController*>(pages.back().get());
-        aware && aware->closesWhenRefreshedWhileHidden())
-        mNavigation->popViewController(false);
+    const auto& stack = mNavigationController->viewControllers();
+    if (stack.size() < 2) return;
+    const auto& top = stack.back();
+    if (top == mInspector) return;
+    const auto* aware = dynamic_cast<const InspectorAwareViewController*>(top.get());
+    if (aware && aware->dismissesWhenInspectorIsHidden()) mNavigationController->popViewController(true);
+}
+
+void PropertyInspectorView::didPushSubInspector() {
+    if (const auto d = delegate.lock()) d->inspectorWillShowNavigationBar();
+    mNavigationController->isNavigationBarHidden = false;
+    if (mToolbar) mToolbar->view()->setHidden(true);
+}
+
+void PropertyInspectorView::navigationController(NavigationController&, ui::ViewController& controller, bool) {
+    if (&controller != mInspector.get()) return;
+    if (const auto d = delegate.lock()) d->inspectorWillHideNavigationBar();
+    mNavigationController->isNavigationBarHidden = true;
+    if (mToolbar) mToolbar->view()->setHidden(false);
+    // The root shows again: it reads its controls afresh, as on every appearance.
+    if (mNavigationController->viewControllers().size() > 1) mInspector->refresh();
 }
 
 }  // namespace pemlark

@@ -1,14 +1,19 @@
 #pragma once
-// The property inspector in the form the side panel and the bone panels use: a view holding a
-// navigation of pages over its root page, refreshed shown or hidden. After a refresh the top page
-// reloads itself when it is Refreshable and not the root; a refresh while hidden pops a top page
-// that asks for it. A pushed page that knows its inspector is told. Made with create(); the view
-// tree keeps it alive. Main thread only.
+// The inspector a settings screen embeds: an optional title toolbar over a navigation stack whose
+// root is the inspector proper (InspectorViewController), so that a control can push a list, a
+// library or a nested page and the user can go back. The screen is its delegate and gives the
+// cells its Editor and engine; it hands over its groups with setControlGroups after every change.
+// The screen owns the view; the view owns its toolbar, stack and root controller; the stack is a
+// child of the screen's controller. Made with create; main thread only.
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
 #include "platform/ui/View.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
 
@@ -16,48 +21,82 @@ namespace text {
 class PlatformFont;
 }
 namespace ui {
-class ViewController;
+class Label;
 }
-class NavigationController;
+class Editor;
+class InspectorViewController;
+class ScreensEngine;
+class Toolbar;
 
-struct PropertyInspectorOptions {
-    bool showToolbar = false;
-    double topContentInset = 0;
-    double sectionBackgroundInset = 0;
-    double dropdownLeftInset = 0;
-    bool alwaysBounce = false;
-    double disabledAlpha = 0.5;
-    std::shared_ptr<const text::PlatformFont> sectionTitleFont;
+class PropertyInspectorDelegate {
+public:
+    virtual ~PropertyInspectorDelegate() = default;
+    // For cells that edit through the editor or record undo steps; none on screens without one.
+    [[nodiscard]] virtual std::shared_ptr<Editor> getEditor() = 0;
+    [[nodiscard]] virtual std::shared_ptr<ScreensEngine> getEngine() = 0;
+    // The stack is about to show the root again.
+    virtual void inspectorWillHideNavigationBar() {}
+    // A page was pushed.
+    virtual void inspectorWillShowNavigationBar() {}
 };
 
-class PropertyInspectorView final : public ui::View {
+class PropertyInspectorView final : public ui::View, public NavigationControllerDelegate {
     struct Passkey {};
 
 public:
-    using Options = PropertyInspectorOptions;
-    // The inspector of a parent view controller, which holds its navigation as a child.
-    static std::shared_ptr<PropertyInspectorView> create(const Options& options,
-                                                         const std::shared_ptr<ui::ViewController>& parent);
-    PropertyInspectorView(Passkey, const Options& options);
+    struct Options {
+        Options();
+        // Also makes the root controller's toolbarHeight 50 (else 0).
+        bool showToolbar = true;
+        double topContentInset = 15;
+        // Left and right inset of section backgrounds and of cells' content backgrounds.
+        double sectionBackgroundInset = 7;
+        double dropdownLeftInset = 0;
+        bool alwaysBounce = true;
+        // The alpha of a control whose disabling condition holds.
+        double disabledAlpha = 0.3;
+        std::shared_ptr<const text::PlatformFont> sectionTitleFont;  // semibold 16
+        // Applied to every cell's label.
+        std::function<void(ui::Label&)> styleLabel;
+    };
+
+    static constexpr double TOOLBAR_HEIGHT = 50;
+
+    // The stack becomes a child of parent when one is given.
+    static std::shared_ptr<PropertyInspectorView> create(Options options, const std::shared_ptr<ui::ViewController>& parent);
+    explicit PropertyInspectorView(Passkey);
     ~PropertyInspectorView() override;
 
+    std::weak_ptr<PropertyInspectorDelegate> delegate;
+
     [[nodiscard]] const Options& options() const { return mOptions; }
-    [[nodiscard]] const std::shared_ptr<NavigationController>& navigationController() const { return mNavigation; }
-    [[nodiscard]] const std::shared_ptr<ui::ViewController>& rootPage() const { return mRoot; }
-    // Pushes a page, telling it its inspector when it knows one.
-    void push(const std::shared_ptr<ui::ViewController>& page, bool animated);
-    void refresh();
-    void refreshWhileHidden();
+    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
+    [[nodiscard]] const std::shared_ptr<NavigationController>& navigationController() const { return mNavigationController; }
+    [[nodiscard]] const std::shared_ptr<InspectorViewController>& inspector() const { return mInspector; }
+    [[nodiscard]] std::shared_ptr<ui::ViewController> rootPage() const;
+    // How often refresh and refreshWhileHidden ran.
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
     [[nodiscard]] int64_t hiddenRefreshCount() const { return mHiddenRefreshCount; }
-    void layoutSubviews() override;
+
+    // Stores both lists in the root controller and refreshes; no secondary list hides the tabs.
+    void setControlGroups(std::vector<InspectorControlGroup> primary,
+                          std::optional<std::vector<InspectorControlGroup>> secondary = std::nullopt);
+    // The toolbar, then the root controller.
+    void refresh();
+    // Instead of refresh while the inspector is off screen: closes a page that asks for it.
+    void refreshWhileHidden();
+
+    // Pushes a page, telling it its inspector when it knows one (as the root's pushSubInspector).
+    void push(const std::shared_ptr<ui::ViewController>& page, bool animated);
+    // The stack shows a pushed page: the bar appears and the title toolbar hides.
+    void didPushSubInspector();
+    void navigationController(NavigationController& navigation, ui::ViewController& controller, bool animated) override;
 
 private:
-    void refreshTopPage();
-
     Options mOptions;
-    std::shared_ptr<NavigationController> mNavigation;
-    std::shared_ptr<ui::ViewController> mRoot;
+    std::shared_ptr<Toolbar> mToolbar;
+    std::shared_ptr<NavigationController> mNavigationController;
+    std::shared_ptr<InspectorViewController> mInspector;
     int64_t mRefreshCount = 0, mHiddenRefreshCount = 0;
 };
 

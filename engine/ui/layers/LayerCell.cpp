@@ -163,7 +163,9 @@ LayerCell::~LayerCell() = default;
 void LayerCell::build() {
     const auto& c = theme::colors();
     mContainer = std::make_shared<ui::View>();
+    // The row places the wrapper and what it wraps by frame.
     mWrapper = AnimatedPressView::wrap(mContainer).second;
+    mWrapper->setTranslatesAutoresizingMaskIntoConstraints(true);
     addSubview(mWrapper);
     mContainer->layer().setCornerRadius(4);
     mContainer->setClipsToBounds(true);
@@ -196,6 +198,7 @@ void LayerCell::build() {
     mQuickActionButton->setTintColor(c.foreground);
     mQuickActionButton->onPress = [this] { quickActionPressed(); };
     mQuickActionWrapper = AnimatedPressView::wrap(mQuickActionButton, {.pressScale = 0.85}).second;
+    mQuickActionWrapper->setTranslatesAutoresizingMaskIntoConstraints(true);
     mContainer->addSubview(mQuickActionWrapper);
     mQuickActionWrapper->setHidden(true);
 
@@ -217,6 +220,7 @@ void LayerCell::layoutSubviews() {
     const graphics::Size size = bounds().size;
     const double left = double(mDepth * groupInset);
     mWrapper->setFrame({{left, 0}, {std::max(0.0, size.width - left), mContainerHeight}});
+    mContainer->setFrame(mWrapper->bounds());
     mPropertiesList->setFrame({{PROPERTIES_LEFT_INSET, mContainerHeight},
                                {std::max(0.0, size.width - PROPERTIES_LEFT_INSET),
                                 std::max(0.0, size.height - mContainerHeight)}});
@@ -234,6 +238,7 @@ void LayerCell::layoutSubviews() {
         for (size_t i = 0; i < views.size(); ++i) views[i]->setFrame({{frame.origin.x, top + h * double(i)}, {22, h}});
     }
     mQuickActionWrapper->setFrame(l.quickAction);
+    mQuickActionButton->setFrame({{0, 0}, l.quickAction.size});
 }
 
 // --- Configuration ---------------------------------------------------------------------------

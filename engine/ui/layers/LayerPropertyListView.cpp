@@ -28,8 +28,10 @@ public:
     void setUp() {
         CollectionViewProCell::setUp();
         mContainer = std::make_shared<ui::View>();
+        // Placed by frame, with what it wraps.
         auto [_, wrapper] = AnimatedPressView::wrap(mContainer);
         mWrapper = wrapper;
+        mWrapper->setTranslatesAutoresizingMaskIntoConstraints(true);
         addSubview(mWrapper);
         mContainer->layer().setCornerRadius(4);
         mContainer->setClipsToBounds(true);
@@ -71,6 +73,7 @@ public:
         CollectionViewProCell::layoutSubviews();
         const graphics::Size size = bounds().size;
         mWrapper->setFrame({{0, 0}, size});
+        mContainer->setFrame({{0, 0}, size});
         mNameLabel->setFrame({{16, (size.height - 14) / 2}, {std::max(0.0, size.width - 16 - 35), 14}});
         mHideButton->setFrame({{size.width - 3 - 25, (size.height - 25) / 2}, {25, 25}});
         const auto list = propertyListView.lock();

@@ -122,11 +122,16 @@ void LayersView::layoutSubviews() {
     if (placed)
         mToolbar->view()->setFrame({{0, top ? 0 : size.height - h}, {size.width, h}});
     const graphics::Rect rows{{0, top ? h : 0}, {size.width, std::max(0.0, size.height - h)}};
+    bool changed = false;
     if (mCollectionView->frame() != rows) {
         mCollectionView->setFrame(rows);
-        if (const auto scroll = mCollectionView->scrollView()) scroll->setFrame(mCollectionView->bounds());
-        mCollectionView->reloadData(false);
+        changed = true;
     }
+    if (const auto scroll = mCollectionView->scrollView(); scroll && scroll->frame() != mCollectionView->bounds()) {
+        scroll->setFrame(mCollectionView->bounds());
+        changed = true;
+    }
+    if (changed) mCollectionView->reloadData(false);
 }
 
 std::optional<ToolbarItem::PopoverContent> LayersView::newLayerPopover() {
@@ -151,6 +156,8 @@ std::optional<GUID> LayersView::nodeId(int64_t index) {
 
 void LayersView::reloadData(bool animated) {
     mCollectionView->reloadData(animated);
+    // A reload made before the list was placed lays its rows out again with the list's size.
+    mCollectionView->setNeedsLayout();
     refreshSelection();
     if (const auto d = delegate.lock()) {
         const auto h = d->getLayerHierarchy(*this);

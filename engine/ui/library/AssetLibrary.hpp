@@ -10,6 +10,7 @@
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/model/values/FrameMarker.hpp"
 #include "engine/model/values/LayerType.hpp"
+#include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -30,38 +31,10 @@ class ScreensEngine;
 
 enum class LibraryMode : uint8_t { project = 0, brushTexture = 1, clip = 2, marker = 3, effects = 4 };
 
-// The item types the library and its clients speak of.
-namespace LibraryItemType {
-inline constexpr int64_t project = -1;
-inline constexpr int64_t brushTexture = -2;
-inline constexpr int64_t frameMarker = -3;
-inline constexpr int64_t effect = -4;
-inline constexpr int64_t animationClip = -5;  // a selection type only
-inline constexpr int64_t audioClip = 4;
-inline constexpr int64_t videoClip = 9;
-}  // namespace LibraryItemType
-
 // The mode a delegate's selection type gives: clip mode whenever a project is injected; else
 // the type's mode, or the current one for none, no delegate or another type.
 [[nodiscard]] LibraryMode updatedLibraryMode(LibraryMode current, bool hasProject, bool hasDelegate,
                                              std::optional<int64_t> selectionType);
-
-// One item: an animation clip, or a resource of a type (the table above, or the resource
-// manager's type of an audio or video clip).
-struct LibraryResourceHandle {
-    enum class Kind : uint8_t { resource, animation };
-    Kind kind = Kind::resource;
-    int64_t type = 0;  // resources only
-    GUID id{std::string()};
-    // A frame marker's position and copy; an effect's kind.
-    int64_t markerIndex = 0;
-    std::optional<FrameMarker> marker;
-    std::optional<LayerType> effectType;
-
-    static LibraryResourceHandle animation(const GUID& clip) { return {Kind::animation, 0, clip}; }
-    static LibraryResourceHandle resource(int64_t type, const GUID& id) { return {Kind::resource, type, id}; }
-    [[nodiscard]] bool isProject() const { return kind == Kind::resource && type == LibraryItemType::project; }
-};
 
 struct AssetEntry {
     std::optional<LibraryResourceHandle> resource;  // none: a folder
@@ -71,6 +44,11 @@ struct AssetEntry {
     static AssetEntry folderEntry(const GUID& id) { return {std::nullopt, id}; }
     [[nodiscard]] bool isFolder() const { return !resource; }
     [[nodiscard]] const GUID& id() const { return resource ? resource->id : folder; }
+};
+
+// What a dragged library entry carries.
+struct LibraryDragData {
+    AssetEntry asset;
 };
 
 struct AssetLibrary {

@@ -8,6 +8,7 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/ui/library/EffectsLibrary.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -310,8 +311,7 @@ void LibraryCell::configure(LayerType effect) {
     folder.reset();
     mNameInput->setText(localized(localizationKey(effect)));
     setInfo("");
-    // The effects catalogue has no icons of its own yet: the image stays empty on a clear ground.
-    mImageView->setImage(nullptr);
+    mImageView->setImage(EffectsLibrary::icon(effect));
     mImageView->setTintColor(theme::colors().foreground_90);
     mImageView->setBackgroundColor(ui::Color::clear());
     imageAspectRatio = 1;

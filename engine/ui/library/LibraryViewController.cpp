@@ -4,6 +4,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -36,6 +37,7 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/Responder.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
@@ -103,6 +105,10 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
     return std::static_pointer_cast<LibraryViewController>(shared_from_this());
+}
+
+bool LibraryViewController::hasSelectionMode() {
+    return mLibraryMode == LibraryMode::brushTexture || allowsEditing();
 }
 
 bool LibraryViewController::allowsEditing() {
@@ -243,7 +249,12 @@ void LibraryViewController::viewDidLoad() {
          mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
          mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
 
+    auto drop = std::make_shared<ui::DropInteraction>(std::static_pointer_cast<ui::DropInteractionDelegate>(self()));
+    drop->allowsSimultaneousDropSessions = true;
+    root->addInteraction(drop);
+
     updateSizeClass();
+    if (immediateImportFromPhotos) presentPhotosPicker(false);
 }
 
 void LibraryViewController::setUpGrid() {
@@ -343,8 +354,9 @@ void LibraryViewController::buildToolbars() {
         Item::space(25),
         selectButton,
         Item::space(25, when(hasProject)),
-        // The import's document picker comes with the library's import.
-        name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject)})),
+        name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject), .action = [weak](Button&) {
+                                                              if (const auto s = weak.lock()) s->presentDocumentPicker();
+                                                          }})),
         Item::space(25, when([](LibraryViewController& s) { return s.isMobile(); })),
         name("general/add_folder",
              Item::image(Icon::general_add_folder.image(),
@@ -365,12 +377,13 @@ void LibraryViewController::buildToolbars() {
                                          .action = [weak](Button&) {
                                              if (const auto s = weak.lock()) s->configureNewProject();
                                          }})),
-        // The add menu of clips and imports comes with the library's item actions.
         name("general/add.clip", Item::image(Icon::general_add.image(),
                                              {.hiddenIf = when([](LibraryViewController& s) {
                                                   return s.mLibraryMode == LibraryMode::project ||
                                                          s.mLibraryMode == LibraryMode::marker;
-                                              })})),
+                                              }),
+                                              .if_ = &Item::True,
+                                              .popover = menuPopover(&LibraryViewController::makeAddMenu)})),
     };
     auto managementGroup = ToolbarItemGroup::make(
         [weak] {
@@ -383,15 +396,17 @@ void LibraryViewController::buildToolbars() {
             const auto s = weak.lock();
             return s && s->mLibraryMode == LibraryMode::brushTexture;
         },
-        {Item::flexibleSpace(), selectButton, name("general/add.import", Item::image(Icon::general_add.image()))});
+        {Item::flexibleSpace(), selectButton,
+         name("general/add.import", Item::image(Icon::general_add.image(),
+                                                {.if_ = &Item::True,
+                                                 .popover = menuPopover(&LibraryViewController::makeImportMenu)}))});
     mToolbar = Toolbar::make(Toolbar::Direction::horizontal);
     mToolbar->layoutMargins = {};
     mToolbar->view()->setBackgroundColor(theme::colors().background_2);
     mToolbar->view()->setBackgroundColor(ui::Color::clear());
     mToolbar->setGroups({managementGroup, pickerGroup});
 
-    // The selection toolbar: what its buttons do comes with the library's item actions; here
-    // they follow the selection.
+    // The selection toolbar: its buttons follow the selection.
     const auto one = [weak](bool folderAllowed, bool corruptedAllowed) -> Item::Condition {
         return [weak, folderAllowed, corruptedAllowed] {
             const auto s = weak.lock();
@@ -413,11 +428,17 @@ void LibraryViewController::buildToolbars() {
     const auto hiddenInBrushes = when([](LibraryViewController& s) { return s.mLibraryMode == LibraryMode::brushTexture; });
     std::vector<std::shared_ptr<Item>> selection = {
         Item::space(20),
-        name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert})),
+        name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert, .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->insertSelectedResource();
+                                          }})),
         Item::flexibleSpace(hiddenInsert),
-        name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit})),
+        name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit, .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->openSelectedItem();
+                                          }})),
         Item::flexibleSpace(hiddenEdit),
-        name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false)})),
+        name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false), .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->renameSelectedItem();
+                                          }})),
         Item::flexibleSpace(hiddenInBrushes),
         name("export", Item::title(localized("export"),
                                    {.enabledIf =
@@ -427,17 +448,22 @@ void LibraryViewController::buildToolbars() {
                                             return single() ||
                                                    (s->mLibraryMode == LibraryMode::clip && !s->selectedEntries().empty());
                                         },
-                                    .hiddenIf = hiddenInBrushes})),
+                                    .hiddenIf = hiddenInBrushes, .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->exportSelectedItems();
+                                          }})),
         Item::flexibleSpace(hiddenInBrushes),
         name("editor.duplicate",
              Item::title(localized("editor.duplicate"),
                          {.enabledIf =
                               [weak] {
+                                  // One entry: the action duplicates exactly one.
                                   const auto s = weak.lock();
-                                  return s && !s->selectedEntries().empty() &&
+                                  return s && s->selectedEntries().size() == 1 &&
                                          (s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject());
                               },
-                          .hiddenIf = hiddenEdit})),
+                          .hiddenIf = hiddenEdit, .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->duplicateSelectedItem();
+                                          }})),
         Item::flexibleSpace(),
         name("editor.delete", Item::title(localized("editor.delete"),
                                           {.enabledIf = [weak] {
@@ -449,6 +475,8 @@ void LibraryViewController::buildToolbars() {
                                               return std::none_of(selected.begin(), selected.end(), [](const AssetEntry* e) {
                                                   return e->id().text().starts_with("pemlark.");
                                               });
+                                          }, .action = [weak](Button&) {
+                                              if (const auto s = weak.lock()) s->deleteSelectedItems();
                                           }})),
         Item::space(20),
     };
@@ -549,15 +577,6 @@ void LibraryViewController::updateTitle() {
     });
     label->setHidden(true);
     back->setHidden(false);
-}
-
-void LibraryViewController::updateDragAndDrop() {
-    // Dragging entries into folders is not offered yet: no drag delegate, no long-press lift.
-    const auto grid = collectionView();
-    if (!grid) return;
-    grid->dragDelegate.reset();
-    grid->dropDelegate.reset();
-    grid->dragAndDropOptions().longPressDuration = std::nullopt;
 }
 
 void LibraryViewController::scrollToFirstItem() {
@@ -769,8 +788,6 @@ void LibraryViewController::showHelp() {
     Alert::info(localized("help"), "Flickmoth " + version, std::nullopt, this);
 }
 
-void LibraryViewController::configureNewProject() { ++mNewProjectRequests; }
-
 // --- The grid -----------------------------------------------------------------------------------
 
 const AssetEntry* LibraryViewController::entryAt(int64_t item) const {
@@ -878,9 +895,17 @@ void LibraryViewController::collectionViewProRefreshCell(CollectionViewPro&, Col
 void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
     const AssetEntry* entry = entryAt(cell.indexPath.item);
     if (!entry) return;
+    // Ctrl+click toggles the entry, entering selection mode where the screen has one.
+    const GUID id = cell.id;
+    if (!mInSelectionMode && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && hasSelectionMode()) {
+        toggleSelectionMode();
+        collectionView.selectCell(id, true);
+        reload();
+        return;
+    }
     if (mInSelectionMode) {
-        if (collectionView.secondarySelection().contains(cell.id)) collectionView.deselectCell(cell.id);
-        else collectionView.selectCell(cell.id, true);
+        if (collectionView.secondarySelection().contains(id)) collectionView.deselectCell(id);
+        else collectionView.selectCell(id, true);
         reload();
         return;
     }

@@ -9,14 +9,20 @@
 // constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
+#include "engine/io/Import.hpp"
+#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/Drop.hpp"
 #include "platform/ui/SearchBar.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +39,12 @@ class ActionsPopover;
 class AnimationEditor;
 class Button;
 class LibraryViewController;
+class ProjectConfigurationViewController;
+class RenderTimer;
+struct ExportResult;
 class Toolbar;
 class ToolbarItem;
+struct ProjectConfig;
 template <class T>
 class SegmentedControl;
 
@@ -58,8 +68,12 @@ class LibraryViewController final : public ui::ViewController,
                                     public CollectionViewProDataSource,
                                     public CollectionViewProDelegate,
                                     public CollectionFlowLayoutDelegate,
+                                    public CollectionViewProDragDelegate,
+                                    public CollectionViewProDropDelegate,
                                     public LibraryCellDelegate,
-                                    public ui::SearchBarDelegate {
+                                    public ui::SearchBarDelegate,
+                                    public ui::DocumentPickerDelegate,
+                                    public ui::DropInteractionDelegate {
 public:
     // Below this view width the mobile size class applies.
     static constexpr double MOBILE_WIDTH = 660;
@@ -68,6 +82,13 @@ public:
     // Nominal grid widths of a project and a clip, and the cells' height, in points.
     static constexpr double PROJECT_CELL_WIDTH = 308, CLIP_CELL_WIDTH = 220, GRID_CELL_HEIGHT = 253;
     static constexpr double MIN_ITEM_SPACING = 20;
+    // Drag and drop: the long press that lifts an entry, the hover that opens a folder or leaves
+    // the open one, the blink in its last 0.8 s (phases of 0.15 s at 30 frames per second), and
+    // the band along a folder cell's edges where a drop goes beside it.
+    static constexpr double LONG_PRESS_DURATION = 0.4;
+    static constexpr double HOVER_DURATION = 1.8;
+    static constexpr double FLICKER_WINDOW = 0.8, FLICKER_PHASE = 0.15, FLICKER_FPS = 30;
+    static constexpr double FOLDER_EDGE_BAND = 0.2;
 
     LibraryViewController();
     ~LibraryViewController() override;
@@ -80,6 +101,8 @@ public:
 
     // Set before the view loads.
     LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
+    bool immediateImportFromPhotos = false;
+    bool importVideosAsAudioFiles = false;
     std::optional<Preferences::LibraryTab> brushTextureTab;
 
     [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
@@ -130,9 +153,125 @@ public:
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeSortMenu();
     void showSortMenu();
     void showHelp();
-    // The new-project screen is not built yet; the requests are counted.
+
+    // --- New projects and clips, deletion (LibraryViewController+Actions.cpp) -------------------
+    // The configuration screen (not presented): full screen in a compact width, else a form
+    // sheet of radius 10; the preset, else the most recent configuration, else the screen's own,
+    // always named "default_name.unnamed".
+    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> makeProjectConfigurationViewController(
+        std::optional<std::string> title, std::optional<ProjectConfig> config,
+        std::function<void(const ProjectConfig&)> onConfigurationSelected);
+    // Presents it for a new project (created in the open folder and handed to the delegate) or
+    // a new clip of the open project (the tab goes to clips; the open clip's settings preset).
     void configureNewProject();
-    [[nodiscard]] int64_t newProjectRequests() const { return mNewProjectRequests; }
+    void configureNewClip();
+    void createProject(const ProjectConfig& config);
+    void createClip(const ProjectConfig& config);
+    // The editor's screen edits the clip, pushed on its stack, at frame 1.
+    static void openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor);
+    // Every folder (nested ones too) and every resource the entries hold, in the order found.
+    struct CollectedItems {
+        std::vector<GUID> folders;
+        std::vector<LibraryResourceHandle> resources;
+    };
+    [[nodiscard]] CollectedItems collectResourcesAndFolders(const std::vector<AssetEntry>& entries) const;
+    // After a confirmation.
+    void deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
+                                  const std::vector<GUID>& corruptedProjectIds, const std::vector<GUID>& folderIds);
+    void deleteBrushTextures(const std::vector<LibraryResourceHandle>& resources);
+
+    // --- Item actions (LibraryViewController+Actions.cpp) ----------------------------------------
+    // The add menu of the editor's library: a new clip, imports from photos and from files.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeAddMenu();
+    // The brush-texture library's import menu: photos and files.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeImportMenu();
+    void presentDocumentPicker();
+    void presentPhotosPicker(bool multipleSelection);
+    void insertSelectedResource();
+    void openSelectedItem();
+    void renameSelectedItem();
+    // Duplicates the one selected entry (the button asks for exactly one).
+    void duplicateSelectedItem();
+    void duplicate(const AssetEntry& entry);
+    void deleteSelectedItems();
+    void deleteEntries(const std::vector<AssetEntry>& entries);
+    // Selection mode off, the primary selection deselected, the secondary one cleared.
+    void leaveSelectionMode();
+    // The selection as the actions read it: the entry of the selection set's first id, and the
+    // entries of every id in the set's order.
+    [[nodiscard]] std::optional<AssetEntry> selectedEntry() const;
+    [[nodiscard]] std::vector<AssetEntry> selectedEntriesInSelectionOrder() const;
+    [[nodiscard]] bool isSelectedItemFolder() const;
+    [[nodiscard]] bool isAnySelectedProjectCorrupted() const;
+    // The configuration screen presented last, while it lives (tests and the app's menu).
+    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> presentedConfiguration() const {
+        return mPresentedConfiguration.lock();
+    }
+
+    // In selection mode: Delete, F2 and Escape act as the selection toolbar's delete and rename
+    // (when enabled) and as done.
+    [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
+
+    // --- Import (LibraryViewController+Import.cpp) ----------------------------------------------
+    // The uniform types a mode takes from outside, in order (none in marker and effects modes).
+    [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
+    // Temporary "Import": one folder per drop or pick, removed when its import ends.
+    [[nodiscard]] static const std::filesystem::path& importScratchDir();
+    [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
+    using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
+                                              std::optional<ImportError> error, bool closeLibrary)>;
+    // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
+    // behind a progress screen over viewController, then imported in order; the completion runs
+    // once, after the screen has gone.
+    static void importDropItems(const std::vector<ui::DragItem>& items, const std::shared_ptr<ScreensEngine>& engine,
+                                const std::shared_ptr<AnimationEditor>& editor,
+                                const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
+                                DropCompletion onCompletion);
+    // The photo picker's files.
+    void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
+    // Notes and errors as alerts over the top screen; after success the editor saves (and the
+    // library closes when allowed), or the list reloads and shows the new item.
+    void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
+                           const std::optional<ImportError>& error, bool closeLibrary);
+    // ui::DocumentPickerDelegate
+    void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
+                                        const std::vector<std::filesystem::path>& urls) override;
+    // ui::DropInteractionDelegate
+    bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+    ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+    void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+
+    // --- Export (LibraryViewController+Export.cpp) ----------------------------------------------
+    void exportSelectedItems();
+    // One project: its package shared; one clip: opened, then with everything else handed to the
+    // delegate's export (folders with what they hold at any depth).
+    void export_(const std::vector<AssetEntry>& entries);
+    // A listed or damaged project packed as "<name>.fmproj" in "Exports/" behind a progress
+    // screen, then the share sheet; a failure shows "alert.error.failed_export.title".
+    void exportProjectFromLibrary(const GUID& id);
+
+    // --- Drag and drop (LibraryViewController+DragAndDrop.cpp) ----------------------------------
+    // The alpha of a blinking target with timeLeft seconds before its hover fires; none before
+    // the blink starts.
+    [[nodiscard]] static std::optional<double> flickerAlpha(double timeLeft);
+    [[nodiscard]] std::optional<double> hoverTimeLeft() const;
+    [[nodiscard]] std::shared_ptr<ui::View> flickerView() const { return mFlickerView.lock(); }
+    [[nodiscard]] const std::shared_ptr<RenderTimer>& flickerTimer() const { return mFlickerTimer; }
+    void cancelDragAndDropInOutFolderTimer();
+    void startDragAndDropFlicker(const std::shared_ptr<ui::View>& view);
+    // CollectionViewProDragDelegate
+    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& collectionView, CollectionViewProCell& cell,
+                                                           graphics::Point locationInCell) override;
+    void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
+    void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
+    // CollectionViewProDropDelegate
+    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
+        CollectionViewPro& collectionView, graphics::Point location, CollectionDragSession& session) override;
+    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& collectionView,
+                                                                                 CollectionViewProCell& cell,
+                                                                                 CollectionDragSession& session) override;
+    void collectionViewProPerformDropWith(CollectionViewPro& collectionView,
+                                          CollectionViewProDropCoordinator& coordinator) override;
 
     // CollectionViewProDataSource
     int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& collectionView, int64_t section) override;
@@ -179,6 +318,8 @@ private:
     void setUpGrid();
     [[nodiscard]] std::shared_ptr<LibraryViewController> self();
     [[nodiscard]] bool allowsEditing();
+    // The select button is shown: the brush textures, else an editable library.
+    [[nodiscard]] bool hasSelectionMode();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
     [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
     [[nodiscard]] double availableGridWidth();
@@ -186,6 +327,9 @@ private:
     void endThumbnailDefinition();
     [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
     [[nodiscard]] bool selectionIncludesCorruptedProject() const;
+    [[nodiscard]] bool canDragAndDrop();
+    void scheduleHoverTimer(std::function<void(LibraryViewController&)> fire);
+    void handleExportResult(const ExportResult& result);
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -213,7 +357,13 @@ private:
     bool mDidPerformInitialLayout = false;
     std::optional<graphics::Size> mPreviousCollectionViewSize;
     bool mTabSelectorVisible = false;
-    int64_t mNewProjectRequests = 0;
+    std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
+    // The pending hover: its fire time on the dispatch clock (seconds), the generation that a
+    // cancel moves on, the blinking view and its timer.
+    std::optional<double> mHoverFireTime;
+    uint64_t mHoverGeneration = 0;
+    std::weak_ptr<ui::View> mFlickerView;
+    std::shared_ptr<RenderTimer> mFlickerTimer;
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
 };
 

@@ -202,7 +202,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
     const auto tool = boneTool();
     if (!mInitialBoneToolMode && tool) mInitialBoneToolMode = tool->state().editMode;
 
-    if (const auto inspector = mInspector.lock(); inspector && e) {
+    if (const auto shown = inspector.lock(); shown && e) {
         const LayerPanelsHost* h = panelsHost();
         const bool propertiesShown = h && h->propertiesContainerSlidingState() == SlidingState::expanded;
         const bool close = e->project()->editState().selectedEffect != boneEffectId ||
@@ -210,7 +210,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
                            (!tool && mInitialBoneToolMode) ||
                            (tool && (!mInitialBoneToolMode || *mInitialBoneToolMode != tool->state().editMode));
         if (close) {
-            inspector->navigationController()->popViewController(true);
+            shown->navigationController()->popViewController(true);
             return;
         }
     }

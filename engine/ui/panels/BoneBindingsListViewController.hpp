@@ -7,7 +7,7 @@
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/model/values/Bone.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -75,12 +75,10 @@ public:
     [[nodiscard]] const std::unordered_map<GUID, BoneIndexBindSet>& boneBindSets() const { return mBoneBindSets; }
     [[nodiscard]] bool isGroupCollapsed(const GUID& id) const;
 
-    // InspectorAwareViewController
-    [[nodiscard]] std::shared_ptr<PropertyInspectorView> inspector() const override { return mInspector.lock(); }
-    void setInspector(const std::weak_ptr<PropertyInspectorView>& inspector) override { mInspector = inspector; }
-    [[nodiscard]] bool closesWhenRefreshedWhileHidden() const override { return true; }
+    // InspectorAwareViewController: a refresh while the inspector is hidden closes the page.
+    [[nodiscard]] bool dismissesWhenInspectorIsHidden() const override { return true; }
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override { return mHierarchy; }
+    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override { return mHierarchy; }
     std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
     std::shared_ptr<ui::ViewController> getPresentingViewController() override { return shared_from_this(); }
     std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
@@ -102,7 +100,6 @@ private:
     void recordBones(BoneEffect& effect, std::vector<Bone> bones);
 
     std::optional<BoneToolState::EditMode> mInitialBoneToolMode;
-    std::weak_ptr<PropertyInspectorView> mInspector;
     std::weak_ptr<LayersView> mList;
     std::weak_ptr<ui::TextView> mInstructions;
     std::weak_ptr<ui::Label> mBoneLabel;

@@ -4,7 +4,7 @@
 // Rows are the bones' indices in decimal. The page reads the clip and the bone tool afresh at
 // every reload and keeps no model of its own. Main thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/toolkit/navigation/Refreshable.hpp"
+#include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -50,7 +50,7 @@ public:
     std::optional<GUID> getSelectedLayerId(LayersView& list) override;
     std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override { return editor.lock(); }
+    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
     bool canLockLayers() override { return false; }
     bool canDuplicateLayers() override { return true; }
     bool allowsSwipeActions() override { return false; }

@@ -121,7 +121,7 @@ void LayersPanelView::setEditorViewController(const std::shared_ptr<LayerPanelsH
 
 void LayersPanelView::setUp(const std::shared_ptr<ui::ViewController>& parent) {
     const auto properties = propertiesContainer();
-    if (!properties) return;
+    if (!properties || !parent) return;
     PropertyInspectorView::Options o;
     o.showToolbar = true;
     o.topContentInset = 15;

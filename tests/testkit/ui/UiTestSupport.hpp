@@ -30,6 +30,16 @@ inline void sendTouch(Window& window, uint64_t id, TouchPhase phase, graphics::P
     window.sendTouches(time, {&input, 1});
 }
 
+// A mouse click: a press and a lift of the buttons at one place, with the modifiers held.
+inline void sendClick(Window& window, uint64_t id, graphics::Point p, double time,
+                      uint8_t buttonMask = EVENT_BUTTON_MASK_PRIMARY, uint32_t modifierFlags = 0) {
+    for (const TouchPhase phase : {TouchPhase::began, TouchPhase::ended}) {
+        const TouchInput input{id, phase, {touchSample(p, time, TouchType::pencil)}, std::nullopt, buttonMask, modifierFlags};
+        window.sendTouches(time, {&input, 1});
+        time += 0.05;
+    }
+}
+
 // Several contacts in one event, each with a single sample of the same type.
 struct ContactStep {
     uint64_t id;

@@ -53,9 +53,11 @@ private:
                 if (null > STDERR_FILENO) ::close(null);
             }
             ::close(ready[0]);
+            // Without -noreset the server resets as the readiness probe's client leaves, and a
+            // connection made during the reset is refused.
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", mScreen.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(ready[1]);

@@ -23,6 +23,8 @@ public:
     // scale; world lengths brought into layer space when inGlobalSpace).
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
 
+    // "os" stands for its two offset channels, "os.x" and "os.y".
+    [[nodiscard]] std::vector<KeyframeChannel> getChannelsOrGroupsIn(const KeyframeChannel& channel) const override;
     // The tinted, blurred copy beneath the content, in a texture grown to hold both.
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,

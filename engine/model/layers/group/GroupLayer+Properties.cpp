@@ -11,6 +11,7 @@ const GroupLayerProperties& groupLayerProperties() {
             .blendMode = r.field<&GroupLayer::blendMode>("blendMode"),
             .startFrame = r.field<&GroupLayer::startFrame>("startFrame"),
             .endFrame = r.field<&GroupLayer::endFrame>("endFrame"),
+            .loopMode = r.field<&GroupLayer::loopMode>("loopMode"),
         };
     }();
     return properties;

@@ -11,6 +11,7 @@ struct GroupLayerProperties {
     LayerProperty<GroupLayer, BlendMode> blendMode;
     LayerProperty<GroupLayer, std::optional<int64_t>> startFrame;
     LayerProperty<GroupLayer, std::optional<int64_t>> endFrame;
+    LayerProperty<GroupLayer, std::optional<LoopMode>> loopMode;
 };
 
 // Registered on first use.

@@ -121,21 +121,33 @@ void PixelLayer::renderWithEffects(const LayerRenderContext& context, const Laye
     renderComposite(context, overrides, queue, &effects);
 }
 
+void PixelLayer::renderDeformed(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                                RenderQueue& queue, const Deformation& deformation) const {
+    renderComposite(context, overrides, queue, nullptr, &deformation);
+}
+
+std::optional<SharedTexture> PixelLayer::textureToDraw(const LayerRenderContext& context) const {
+    if (temporaryTexture) return temporaryTexture->sharedTexture;
+    if (context.projectResources) return getTexture(*context.projectResources);
+    return std::nullopt;
+}
+
 void PixelLayer::renderComposite(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
-                                 RenderQueue& queue, const CompositeEffectProps* effects) const {
+                                 RenderQueue& queue, const CompositeEffectProps* effects,
+                                 const Deformation* deformation) const {
     if (!context.ignoreVisibilityState && !visible) return;
-    std::optional<SharedTexture> texture;
-    if (temporaryTexture) texture = temporaryTexture->sharedTexture;
-    else if (context.projectResources) texture = getTexture(*context.projectResources);
+    const std::optional<SharedTexture> texture = textureToDraw(context);
     if (!texture) return;
 
+    const MeshData* mesh = deformation ? deformation->mesh.get() : nullptr;
     CompositeParameters params;
     if (context.renderData) {
         params = context.renderData->withAllRenderData<RenderData>(
-            id(), [&](AllRenderData<RenderData>& all) { return compositeParameters(all, *texture, nullptr, context); });
+            id(), [&](AllRenderData<RenderData>& all) { return compositeParameters(all, *texture, mesh, context); });
     } else {
-        params = compositeParameters(AllRenderData<RenderData>{}, *texture, nullptr, context);
+        params = compositeParameters(AllRenderData<RenderData>{}, *texture, mesh, context);
     }
+    if (deformation && deformation->warpOffsets) params.warpOffsets = deformation->warpOffsets;
 
     if (context.capturePixelLayerTexturesInQueue) {
         // Held until the queue has encoded the node, which then lets go of it.
@@ -152,7 +164,7 @@ void PixelLayer::renderComposite(const LayerRenderContext& context, const LayerR
         }
     }
 
-    if (params.warpOffsets && context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
+    if ((params.warpOffsets || deformation) && context.needsScreenSpaceAA) context.needsScreenSpaceAA->setValue(true);
     if (overrides) {
         if (overrides->opacity) params.opacity = *overrides->opacity;
         if (overrides->blendMode) params.blendMode = *overrides->blendMode;
@@ -170,6 +182,15 @@ void PixelLayer::renderComposite(const LayerRenderContext& context, const LayerR
     node.warpOffsets = std::move(params.warpOffsets);
     node.releaseTextureAfterEncode = context.capturePixelLayerTexturesInQueue;
     if (effects) node.effects = *effects;
+    if (deformation) {
+        node.distortOffsets = deformation->distortOffsets;
+        if (deformation->mesh) {
+            node.mesh = deformation->mesh;
+            node.uvRemapping = deformation->uvRemapping;
+            node.clampOutsideSamplesToZero = true;
+            node.aaMode = AAMode::none;
+        }
+    }
     queue.push(std::move(node));
 }
 

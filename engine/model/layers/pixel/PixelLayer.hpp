@@ -18,6 +18,7 @@
 #include "engine/model/values/SharedTexture.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/Forward.hpp"
+#include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
 
 #include <optional>
@@ -63,6 +64,15 @@ public:
         BlendMode blendMode = BlendMode::normal;
         float opacity = 1;
         std::optional<WarpTransformOffsets> warpOffsets;
+    };
+
+    // What a deforming effect adds to the composite of the layer it draws: corners, a grid in
+    // place of the bones' one, or a mesh in layer space with the remapping of its uv.
+    struct Deformation {
+        std::optional<PerspectiveTransformOffsets> distortOffsets;
+        std::optional<WarpTransformOffsets> warpOffsets;
+        std::shared_ptr<const MeshData> mesh;
+        std::optional<AffineTransform> uvRemapping;
     };
 
     // What clearing the layer leaves for its undo: the texture it had, now kept by a history
@@ -113,6 +123,12 @@ public:
     // The same node carrying colour effects applied inside the composite.
     void renderWithEffects(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                            RenderQueue& queue, const CompositeEffectProps& effects) const;
+    // The same node drawn through a deformation, asking for screen-space anti-aliasing; a mesh
+    // samples nothing outside the texture and has no edge anti-aliasing of its own.
+    void renderDeformed(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                        RenderQueue& queue, const Deformation& deformation) const;
+    // The temporary texture, else the registered one.
+    [[nodiscard]] std::optional<SharedTexture> textureToDraw(const LayerRenderContext& context) const;
     [[nodiscard]] static CompositeParameters compositeParameters(const AllRenderData<RenderData>& renderData,
                                                                  const SharedTexture& texture, const MeshData* mesh,
                                                                  const LayerRenderContext& context);
@@ -166,7 +182,8 @@ public:
 
 private:
     void renderComposite(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
-                         RenderQueue& queue, const CompositeEffectProps* effects) const;
+                         RenderQueue& queue, const CompositeEffectProps* effects,
+                         const Deformation* deformation = nullptr) const;
     // Records of versions below 4 (PixelLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object, int64_t version);
 };

@@ -7,6 +7,10 @@ const StandardAnimationLayerProperties& standardAnimationLayerProperties() {
         const LayerPropertyRegistrar<StandardAnimationLayer> r("StandardAnimationLayer", LayerType::standard);
         return StandardAnimationLayerProperties{
             .drawings = r.field<&StandardAnimationLayer::drawings>("drawings"),
+            .opacity = r.field<&StandardAnimationLayer::opacity>("opacity"),
+            .blendMode = r.field<&StandardAnimationLayer::blendMode>("blendMode"),
+            .onionSkinEnabled = r.field<&StandardAnimationLayer::onionSkinEnabled>("onionSkinEnabled"),
+            .muted = r.field<&StandardAnimationLayer::muted>("muted"),
         };
     }();
     return properties;

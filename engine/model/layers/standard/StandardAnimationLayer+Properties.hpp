@@ -7,6 +7,10 @@ namespace pemlark {
 
 struct StandardAnimationLayerProperties {
     LayerProperty<StandardAnimationLayer, std::vector<GUID>> drawings;
+    LayerProperty<StandardAnimationLayer, float> opacity;
+    LayerProperty<StandardAnimationLayer, BlendMode> blendMode;
+    LayerProperty<StandardAnimationLayer, bool> onionSkinEnabled;
+    LayerProperty<StandardAnimationLayer, bool> muted;
 };
 
 // Registered on first use.

@@ -11,6 +11,7 @@ const SymbolLayerProperties& symbolLayerProperties() {
             .transform = r.field<&SymbolLayer::transform>("transform"),
             .useOwnFrameRate = r.field<&SymbolLayer::useOwnFrameRate>("useOwnFrameRate"),
             .muted = r.field<&SymbolLayer::muted>("muted"),
+            .loop = r.field<&SymbolLayer::loop>("loop"),
         };
     }();
     return properties;

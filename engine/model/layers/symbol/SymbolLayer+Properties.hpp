@@ -11,6 +11,7 @@ struct SymbolLayerProperties {
     LayerProperty<SymbolLayer, Transform> transform;
     LayerProperty<SymbolLayer, bool> useOwnFrameRate;
     LayerProperty<SymbolLayer, bool> muted;
+    LayerProperty<SymbolLayer, Loop> loop;
 };
 
 // Registered on first use.

@@ -7,6 +7,7 @@
 #include "engine/model/keyframes/KeyframeLookup.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Private.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -29,11 +30,6 @@ const KeyframeChannelData* timeChannel(const std::optional<KeyframeData>& keyfra
     return d;
 }
 
-// The transform after the bones bound to the layer have moved its pivot and turned it. The
-// skinning data carries no bind pose: no bone gives the pivot weight, so the transform stays.
-Transform skinLayerTransform(const SkinningData&, const std::optional<AffineTransform>&, const Transform& transform) {
-    return transform;
-}
 
 }  // namespace
 
@@ -158,8 +154,9 @@ void SymbolLayer::updateClipRenderData(LayerUpdateContext& context, SymbolRD& d)
 void SymbolLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) {
     if (context.clip.expired()) return;
     context.renderData.withAllRenderData<SymbolRD>(id(), [&](AllRenderData<SymbolRD>& all) {
-        all.renderData.skinnedTransform =
-            skinLayerTransform(skinningData, all.transforms.parentToWorld, all.renderData.transform);
+        Transform skinned = all.renderData.transform;
+        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
+        all.renderData.skinnedTransform = skinned;
     });
 }
 

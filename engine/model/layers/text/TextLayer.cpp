@@ -7,6 +7,7 @@
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/foundation/StringIndexing.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
@@ -107,8 +108,11 @@ void TextLayer::update(LayerUpdateContext& context) {
     });
 }
 
-void TextLayer::updateSkinning(LayerUpdateContext&, const SkinningData&) {
-    // Text follows its bones once bone rigs place layers; until then it keeps its transform.
+void TextLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) {
+    context.renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
+        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld,
+                                                    all.renderData.transform);
+    });
 }
 
 void TextLayer::render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,

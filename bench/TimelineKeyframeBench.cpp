@@ -1,0 +1,225 @@
+// The keyframe side of the timeline, headless, 1920 × 1080 points at scale 1:
+// - the keyframe display state of 200 group layers × 20 animated channels × 100 keyframes beside
+//   1/60 s and beside a plain walk over the same keyframes (reading each keyframe's frame once);
+// - a scroll step of the frame-number ruler (40 points, markers shown) with the window's update,
+//   beside a full redraw of the window and a memcpy of its pixels;
+// - input to present of a keyframe drag step (the hover's live move, the refresh and the window's
+//   update) beside 1/60 s;
+// - idle: 1,000 turns with nothing changed in keyframe mode, and the frames they drew (goal 0).
+// Ratios are medians of the rounds' ratios.
+#include "bench/EditorBenchSetup.hpp"
+#include "bench/Rounds.hpp"
+
+#include "engine/canvas/EditHistory.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/ui/timeline/FrameNumbersView.hpp"
+#include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
+#include "engine/ui/timeline/KeyframeUIStateBuilder.hpp"
+#include "engine/ui/timeline/LayerKeyframesView.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/MainQueue.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pemlark;
+using bench::Rounds;
+using bench::secondsOnce;
+
+constexpr graphics::Size SCREEN{1920, 1080};
+constexpr int LAYERS = 200;
+constexpr int CHANNELS = 20;
+constexpr int KEYFRAMES = 100;
+constexpr double FRAME_TIME = 1.0 / 60;
+
+// Channels a group shows on the timeline are its transform and opacity; the other animated
+// channels are held in its keyframe data like any layer's and walked by the plain reference.
+const std::vector<std::string>& channelNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {"pos", "rot", "sX", "sY", "op"};
+        for (int i = int(n.size()); i < CHANNELS; ++i) n.push_back("c" + std::to_string(i));
+        return n;
+    }();
+    return names;
+}
+
+struct KeyframeScreen {
+    bench::RefreshBenchEditor editor{0};
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(SCREEN, 1);
+    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
+    std::shared_ptr<SlidingPanelView> panel;
+    std::shared_ptr<TimelineViewController> timeline;
+    std::vector<GUID> rows;
+
+    KeyframeScreen() {
+        AnimationClip& clip = *editor.editor->currentClip();
+        for (int i = 0; i < LAYERS; ++i) {
+            auto layer = std::make_shared<GroupLayer>(GUID("KEYFRAMELAYER" + std::to_string(i)));
+            KeyframeData data;
+            for (const std::string& name : channelNames()) {
+                KeyframeChannelData c;
+                for (int k = 0; k < KEYFRAMES; ++k) c.localFrames.push_back(3 * k);
+                c.easingCurves.assign(KEYFRAMES, EasingCurve::linear());
+                c.values = KeyframeValues{std::vector<float>(KEYFRAMES, 1.0f)};
+                data.set(KeyframeChannel::channel(name), std::move(c));
+            }
+            layer->keyframes = std::move(data);
+            clip.layers.add(layer);
+            clip.data.animationLayerOrder.push_back(layer->id());
+            rows.push_back(layer->id());
+        }
+        clip.data.markers = {{5, 5, "key", std::nullopt, false}, {40, 60, "walk", std::nullopt, false}};
+        ProjectEditState& state = editor.editor->editState();
+        state.selectedAnimationLayer = rows.back();
+        PerClipEditState s = editor.editor->perClipEditState();
+        s.timelineMode = TimelineMode::keyframes;
+        s.singleFrameWidth = 20;
+        editor.editor->setPerClipEditState(s);
+        timeline = std::dynamic_pointer_cast<TimelineViewController>(editor.editor->timeline());
+        window->setRootViewController(host);
+        SlidingPanelOptions options;
+        options.fixedDimension = SCREEN.height;
+        options.collapsedMargin = 70;
+        options.slidingDistance = SCREEN.height - 70;
+        panel = SlidingPanelView::add(host->view(), options);
+        timeline->view()->removeFromSuperview();
+        timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+        panel->addSubview(timeline->view());
+        ui::fill(panel, timeline->view());
+        timeline->panel = panel;
+        panel->present(false);
+        for (int i = 0; i < 3; ++i) {
+            window->update();
+            refresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
+        }
+        window->update();
+    }
+    void refresh(RefreshFlags flags) {
+        editor.editor->editor()->setNeedsRefresh(flags);
+        editor.editor->editor()->refresh();
+        dispatch::drainMainQueue();
+    }
+    [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
+    [[nodiscard]] size_t windowBytes() const { return size_t(SCREEN.width * SCREEN.height * 4); }
+};
+
+KeyframeScreen& screen() {
+    static KeyframeScreen s;
+    return s;
+}
+
+void keyframeDisplayState(benchmark::State& state) {
+    KeyframeScreen& s = screen();
+    AnimationClip& clip = *s.editor.editor->currentClip();
+    const ProjectEditState& edit = s.editor.editor->editState();
+    std::vector<double> frameRatios;
+    Rounds rounds(1);
+    for (auto _ : state) {
+        KeyframeUIState built;
+        const double t = secondsOnce([&] { built = buildKeyframeUIState(clip, edit, s.rows, {true, false}, nullptr); });
+        benchmark::DoNotOptimize(built.keyframes.size());
+        int64_t sum = 0;
+        const double walk = secondsOnce([&] {
+            for (const GUID& id : s.rows)
+                for (const auto& [channel, data] : clip.layers[id]->keyframes->data)
+                    for (const int64_t f : data.localFrames) sum += f + 1;
+        });
+        benchmark::DoNotOptimize(sum);
+        rounds.work.push_back(t);
+        rounds.peers[0].push_back(walk);
+        frameRatios.push_back(t / FRAME_TIME);
+    }
+    state.counters["x_frame_time"] = bench::median(frameRatios);
+    state.counters["x_plain_walk"] = rounds.ratio(0);
+}
+BENCHMARK(keyframeDisplayState)->Name("keyframes/display_state_200x20x100")->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void rulerScroll(benchmark::State& state) {
+    KeyframeScreen& s = screen();
+    const auto ruler = s.timeline->frameNumbersView.lock();
+    std::vector<std::byte> from(s.windowBytes()), to(s.windowBytes());
+    int step = 0;
+    const auto change = [&] {
+        ++step;
+        ruler->scrollView()->setContentOffset({40.0 * (step % 50), 0});
+        (void)s.window->update();
+    };
+    change();
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce(change));
+        rounds.peers[0].push_back(s.fullRedraw());
+        rounds.peers[1].push_back(secondsOnce([&] { std::memcpy(to.data(), from.data(), from.size()); }));
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+    state.counters["x_memcpy_window"] = rounds.ratio(1);
+}
+BENCHMARK(rulerScroll)->Name("keyframes/ruler_scroll_step")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void keyframeDragStep(benchmark::State& state) {
+    KeyframeScreen& s = screen();
+    std::shared_ptr<LayerKeyframesView> view;
+    for (const auto& [id, v] : s.timeline->rows()->supplementaryCells())
+        if (auto k = std::dynamic_pointer_cast<LayerKeyframesView>(v); k && k->layerId == s.rows.back()) view = k;
+    const KeyframeTrack track{s.rows.back(), KeyframeChannel::channel("rot")};
+    const auto cell = view ? view->collectionView()->cell(timeline::keyframeItemId(track, 1)) : nullptr;
+    if (!cell) {
+        state.SkipWithError("the selected layer's keyframe rows are not on screen");
+        return;
+    }
+    CollectionDragSession session({std::make_shared<CollectionDragItem>(
+                                      cell->id, cell->indexPath, cell->bounds().size, true,
+                                      view->collectionViewProDragDataFor(*view->collectionView(), *cell, {5, 5}))},
+                                  CollectionFadeAnimation{}, {});
+    const auto history = s.editor.editor->history();
+    history->editHistory()->beginEdits();
+    view->collectionViewProWillBeginDragWith(*view->collectionView(), session);
+    std::vector<double> ratios;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const double t = secondsOnce([&] {
+            view->collectionViewProDropIntentForHoverAt(*view->collectionView(), {20.0 * (step % 2 ? 4 : 5) + 5, 10}, session);
+            s.refresh(RefreshFlags::modifyAnimation);
+            (void)s.window->update();
+        });
+        ratios.push_back(t / FRAME_TIME);
+    }
+    view->collectionViewProDidCancelDragWith(*view->collectionView(), &session);
+    history->editHistory()->endEdits();
+    state.counters["x_frame_time"] = bench::median(ratios);
+}
+BENCHMARK(keyframeDragStep)->Name("keyframes/drag_step_to_present")->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void keyframeIdle(benchmark::State& state) {
+    KeyframeScreen& s = screen();
+    s.window->update();
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            dispatch::drainMainQueue();
+            if (s.editor.editor->editor()->needsRefreshFlags().needsRefresh()) s.editor.editor->editor()->refresh();
+            if (!s.window->update().empty()) ++drawn;
+        }
+    }
+    state.counters["frames_drawn"] = double(drawn);  // goal: 0
+}
+BENCHMARK(keyframeIdle)->Name("keyframes/idle_1000_turns")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK_MAIN();

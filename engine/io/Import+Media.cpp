@@ -1,0 +1,220 @@
+// Import: sound and movie files. Sound is converted into the project's one stored form (WAV)
+// beside a new audio clip; a movie is stored beside a new video clip. Either goes into the
+// current clip as one undo step when asked. The conversion or copy runs off the main thread
+// (convertMedia); everything that touches the project runs on it (registerMedia).
+#include "engine/io/Import+Private.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/ResourceRecords.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/media/AudioClip.hpp"
+#include "engine/media/AudioConverter.hpp"
+#include "engine/media/VideoClip.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "platform/media/Asset.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <system_error>
+
+namespace pemlark::importmedia {
+namespace {
+
+// The leading bytes are enough for every signature the sniffer knows.
+constexpr std::streamsize SNIFF_BYTES = 8192;
+
+bool isAudio(MimeType type) {
+    switch (type) {
+        case MimeType::aiff:
+        case MimeType::flac:
+        case MimeType::m4a:
+        case MimeType::mp3:
+        case MimeType::wav: return true;
+        default: return false;
+    }
+}
+
+bool isVideo(MimeType type) {
+    switch (type) {
+        case MimeType::avi:
+        case MimeType::m4v:
+        case MimeType::mkv:
+        case MimeType::mov:
+        case MimeType::mp4:
+        case MimeType::mpg:
+        case MimeType::wmv: return true;
+        default: return false;
+    }
+}
+
+// A media asset's oriented picture size, |w·a + h·c| × |w·b + h·d| in single precision; none
+// when it is not a size.
+std::optional<Resolution> orientedSize(const media::AssetTrack& track) {
+    const float w = std::trunc(float(track.naturalSize.width));
+    const float h = std::trunc(float(track.naturalSize.height));
+    const graphics::AffineTransform& t = track.preferredTransform;
+    const float width = std::fabs(w * float(t.a) + h * float(t.c));
+    const float height = std::fabs(w * float(t.b) + h * float(t.d));
+    constexpr float LIMIT = 1.0e9f;
+    if (!std::isfinite(width) || !std::isfinite(height) || width >= LIMIT || height >= LIMIT) return std::nullopt;
+    return Resolution{int64_t(width), int64_t(height)};
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+std::optional<MediaJob> mediaJob(const std::filesystem::path& url, const ImportOptions& options) {
+    std::ifstream in(url, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::byte> head(static_cast<size_t>(SNIFF_BYTES));
+    in.read(reinterpret_cast<char*>(head.data()), SNIFF_BYTES);
+    head.resize(size_t(in.gcount()));
+    std::string extension = url.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::optional<MimeType> type = mime::sniff(head, extension);
+    if (!type) return std::nullopt;
+    MediaJob job;
+    job.source = url;
+    job.type = *type;
+    job.name = url.filename().string();
+    job.clipId = GUID();
+    if (isAudio(*type)) {
+        job.kind = MediaJob::Kind::audio;
+    } else if (isVideo(*type)) {
+        job.kind = options.importVideosAsAudioFiles ? MediaJob::Kind::audioOfVideo : MediaJob::Kind::video;
+    } else if (*type == MimeType::ogg || *type == MimeType::opus) {
+        // Sound the stored form does not take.
+        job.kind = MediaJob::Kind::refused;
+    } else {
+        return std::nullopt;
+    }
+    return job;
+}
+
+void prepareMedia(MediaJob& job, const GUID& projectId) {
+    if (job.kind == MediaJob::Kind::video)
+        job.stored = ProjectManager::pathForVideoData(job.clipId, projectId);
+    else
+        job.stored = ProjectManager::pathForAudioData(AudioClipHandle(job.clipId, AudioFileType::wav), projectId);
+    if (job.kind != MediaJob::Kind::video) return;
+    // The movie is measured before anything is written: no picture, or one too large, is refused.
+    const media::Asset asset(job.source);
+    const std::vector<media::AssetTrack> tracks = asset.tracks(media::MediaType::video);
+    if (tracks.empty()) {
+        job.error = ImportError::unsupportedFileType;
+        return;
+    }
+    const std::optional<Resolution> size = orientedSize(tracks.front());
+    if (!size || size->width < Resolution::minValue || size->height < Resolution::minValue) {
+        job.error = ImportError::unsupportedFileType;
+        return;
+    }
+    if (size->width > Resolution::maxValue || size->height > Resolution::maxValue) {
+        job.error = ImportError::unsupportedVideoResolution;
+        return;
+    }
+    job.resolution = *size;
+}
+
+void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
+    if (job.error) return;
+    if (job.kind == MediaJob::Kind::refused) {
+        job.error = ImportError::unsupportedFileType;
+        return;
+    }
+    if (job.kind == MediaJob::Kind::audioOfVideo && media::Asset(job.source).tracks(media::MediaType::audio).empty()) {
+        job.error = ImportError::videoHasNoAudio;
+        return;
+    }
+    if (job.kind == MediaJob::Kind::video) {
+        // Stored as the file came: the media layer reads any container by its content.
+        if (!FileIO::createAllIntermediateDirectories(job.stored) || !FileIO::copy(job.source, job.stored)) {
+            removeQuietly(job.stored);
+            job.error = ImportError::readFailed;
+        }
+        return;
+    }
+    const double duration = media::Asset(job.source).duration().seconds();
+    if (const Status converted = AudioConverter::convert(job.source, job.stored, progress, duration); !converted) {
+        removeQuietly(job.stored);
+        job.error = ImportError::unsupportedFileType;
+    }
+}
+
+std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, const ImportOptions& options,
+                                         Progress* progress) {
+    if (job.error) return job.error;
+    const auto fail = [&](ImportError error) {
+        removeQuietly(job.stored);
+        return error;
+    };
+    if (progress && progress->isCancelled()) return fail(ImportError::importCancelled);
+    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
+    const auto& manager = editor.engine()->resourceManager();
+    const std::shared_ptr<ProjectManager>& projects = editor.engine()->projectManager();
+    if (!resources || !manager) return fail(ImportError::failedImport);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(job.stored, ec)) {
+        printLine("Failed to import the audio file!");
+        return ImportError::unsupportedFileType;
+    }
+    const media::Asset stored(job.stored);
+
+    if (job.kind == MediaJob::Kind::video) {
+        std::string name = job.name.empty() ? localized("default_name.video_clip") : job.name;
+        name = std::filesystem::path(name).stem().string();
+        Result<std::shared_ptr<VideoClip>> made = VideoClip::fromAsset(job.clipId, name, job.resolution, stored);
+        if (!made) return fail(ImportError::unsupportedFileType);
+        const std::shared_ptr<VideoClip>& video = *made;
+        resources->add(video->handle());
+        if (projects)
+            if (const auto at = projects->persistentReadPathForResource(VideoClipHandle(job.clipId))) video->setLoadedFrom(*at);
+        {
+            ResourceManager::MapLock lock(*manager);
+            manager->insertAndCapture(video);
+        }
+        if (progress) progress->setValue(1.0f);
+        if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
+        if (options.addToCurrentClip) insertResource(editor, {"action.insert_symbol", video->handle()});
+        manager->release(*video);
+        return std::nullopt;
+    }
+
+    const std::vector<media::AssetTrack> tracks = stored.tracks(media::MediaType::audio);
+    if (tracks.empty() || !tracks.front().streamDescription) return fail(ImportError::unsupportedFileType);
+    const media::AudioStreamDescription& format = *tracks.front().streamDescription;
+    std::string name = job.name.empty() ? localized("default_name.audio_clip") : job.name;
+    auto clip = std::make_shared<AudioClip>(job.clipId, std::move(name), AudioFileType::wav,
+                                            int64_t(format.channelsPerFrame), format.sampleRate,
+                                            stored.duration().seconds());
+    {
+        ResourceManager::MapLock lock(*manager);
+        manager->insertAndCapture(clip);
+    }
+    resources->add(clip->handle());
+    if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
+    if (projects)
+        if (const auto at = projects->persistentReadPathForResource(clip->handle())) clip->setLoadedFrom(*at);
+    if (options.addToCurrentClip)
+        insertResource(editor, {"action.insert_audio",
+                                InsertResourceAction::Audio{clip->handle(), options.addAudioClipToCurrentAudioLayerIfPossible}});
+    manager->release(*clip);
+    return std::nullopt;
+}
+
+}  // namespace pemlark::importmedia

@@ -1,0 +1,116 @@
+#include "engine/ui/inspector/InspectorControlCell.hpp"
+
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
+#include "engine/ui/inspector/PropertyInspectorView.hpp"
+#include "platform/foundation/Fatal.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/StackView.hpp"
+
+#include <string>
+
+namespace pemlark {
+
+InspectorControlCell::InspectorControlCell(graphics::Rect frame) : CollectionViewProCell(frame) {}
+
+InspectorControlCell::~InspectorControlCell() = default;
+
+void InspectorControlCell::build() {
+    auto stack = std::make_shared<ui::StackView>();
+    stack->setAlignment(ui::StackViewAlignment::center);
+    stack->setLayoutMarginsRelativeArrangement(true);
+    stack->setLayoutMargins({0, MARGIN, 0, MARGIN});
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(stack);
+    ui::LayoutConstraint::activate({
+        stack->leftAnchor().constraint(leftAnchor()),
+        stack->rightAnchor().constraint(rightAnchor()),
+        stack->topAnchor().constraint(topAnchor()),
+        stack->bottomAnchor().constraint(bottomAnchor()),
+    });
+    mStackView = stack;
+
+    if (hasContentBackground()) {
+        auto background = std::make_shared<ui::View>();
+        background->setTranslatesAutoresizingMaskIntoConstraints(false);
+        background->setUserInteractionEnabled(false);
+        insertSubview(background, 0);
+        mContentBackgroundLeft = background->leftAnchor().constraint(leftAnchor(), MARGIN);
+        mContentBackgroundRight = background->rightAnchor().constraint(rightAnchor(), -MARGIN);
+        ui::LayoutConstraint::activate({
+            mContentBackgroundLeft,
+            mContentBackgroundRight,
+            background->topAnchor().constraint(topAnchor()),
+            background->bottomAnchor().constraint(bottomAnchor()),
+        });
+        mContentBackground = background;
+    }
+    if (hasLabel()) {
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(theme::sized(theme::fontPrimary(), LABEL_FONT_SIZE));
+        label->setTextColor(theme::colors().formLabelColor);
+        label->setNumberOfLines(2);
+        stack->addArrangedSubview(label);
+        stack->setCustomSpacing(10, *label);
+        mLabel = label;
+    }
+}
+
+void InspectorControlCell::configure(const AnyInspectorControl&) {}
+
+void InspectorControlCell::applyLabelStyle() {
+    const auto l = label();
+    const auto view = inspectorView();
+    if (l && view && view->options().styleLabel) view->options().styleLabel(*l);
+}
+
+void InspectorControlCell::refresh() {
+    CollectionViewProCell::refresh();
+    if (const auto stack = stackView()) {
+        ui::EdgeInsets margins = stack->layoutMargins();
+        const double side = stackSideMargin();
+        if (margins.left != side || margins.right != side) {
+            margins.left = margins.right = side;
+            stack->setLayoutMargins(margins);
+        }
+    }
+    if (mContentBackgroundLeft && mContentBackgroundRight) {
+        const auto view = inspectorView();
+        const double inset = view ? view->options().sectionBackgroundInset : 0;
+        if (mContentBackgroundLeft->constant() != inset) mContentBackgroundLeft->setConstant(inset);
+        if (mContentBackgroundRight->constant() != -inset) mContentBackgroundRight->setConstant(-inset);
+    }
+}
+
+std::shared_ptr<PropertyInspectorView> InspectorControlCell::inspectorView() const {
+    const auto owner = inspector.lock();
+    return owner ? owner->inspectorView.lock() : nullptr;
+}
+
+std::shared_ptr<PropertyInspectorDelegate> InspectorControlCell::inspectorDelegate() const {
+    const auto view = inspectorView();
+    return view ? view->delegate.lock() : nullptr;
+}
+
+std::shared_ptr<Editor> InspectorControlCell::editor() const {
+    const auto d = inspectorDelegate();
+    return d ? d->getEditor() : nullptr;
+}
+
+double InspectorControlCell::disabledAlpha() const {
+    const auto view = inspectorView();
+    return view ? view->options().disabledAlpha : 0.3;
+}
+
+void InspectorControlCell::wrongControlType(const AnyInspectorControl& control) {
+    fatalError("InspectorControlCell::configure: a control of cell id \"" + std::string(control.cellId()) +
+               "\" given to a cell of another type");
+}
+
+void InspectorControlCell::setHighlighted(bool highlighted) {
+    if (const auto background = contentBackground())
+        background->setBackgroundColor(highlighted ? theme::colors().foreground_5 : ui::Color::clear());
+}
+
+}  // namespace pemlark

@@ -1,0 +1,120 @@
+// LibraryViewController: the selection's export. One project of the library is packed into a
+// project package and offered through the share sheet; everything else goes to the client.
+#include "engine/ui/library/LibraryViewController.hpp"
+
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ProjectExporter.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/storage/ExportResult.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "platform/dispatch/MainTask.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/DocumentPicker.hpp"
+
+namespace pemlark {
+namespace {
+
+// Runs the export and hands its result on, on the main thread.
+dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optional<GUID> corruptedId,
+                                    std::shared_ptr<ScreensEngine> engine, std::shared_ptr<Progress> progress,
+                                    std::function<void(ExportResult)> onResult) {
+    auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    if (project) co_await exportProject(project, std::nullopt, nullptr, engine, progress, std::nullopt, result);
+    else co_await exportCorruptedProject(*corruptedId, progress, result);
+    onResult(*result);
+}
+
+}  // namespace
+
+void LibraryViewController::exportSelectedItems() {
+    const std::vector<AssetEntry> entries = selectedEntriesInSelectionOrder();
+    if (entries.empty()) return;
+    export_(entries);
+}
+
+void LibraryViewController::export_(const std::vector<AssetEntry>& entries) {
+    if (entries.empty()) return;
+    const auto d = delegate();
+    if (entries.size() == 1 && !entries.front().isFolder()) {
+        const LibraryResourceHandle& handle = *entries.front().resource;
+        if (handle.isProject()) {
+            exportProjectFromLibrary(handle.id);
+            return;
+        }
+        if (handle.kind == LibraryResourceHandle::Kind::animation)
+            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
+                if (const auto screen = editor->delegate())
+                    screen->edit(AnimationClipHandle{handle.id}, true, std::nullopt, Transform(), std::nullopt);
+    }
+    std::vector<LibraryResourceHandle> resources;
+    std::vector<GUID> folders;
+    for (const AssetEntry& entry : entries) {
+        if (entry.isFolder()) {
+            folders.push_back(entry.folder);
+            const CollectedItems inside = collectResourcesAndFolders({entry});
+            resources.insert(resources.end(), inside.resources.begin(), inside.resources.end());
+        } else {
+            resources.push_back(*entry.resource);
+        }
+    }
+    if (d) d->exportItems(*this, resources, folders);
+}
+
+void LibraryViewController::exportProjectFromLibrary(const GUID& id) {
+    if (!mEngine) return;
+    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    const std::shared_ptr<Project> project = library->getProject(id);
+    const bool corrupted = library->isCorruptedProject(id);
+    if (!project && !corrupted) return;
+
+    auto progress = std::make_shared<Progress>();
+    auto screen = ProgressViewController::create(localized("progress.export"), progress, [progress] { progress->cancel(); });
+    screen->autoDismiss = false;
+    const std::weak_ptr<LibraryViewController> weak = self();
+    const std::weak_ptr<ProgressViewController> weakScreen = screen;
+    present(screen, true, [weak, weakScreen, project, corrupted, id, progress] {
+        const auto s = weak.lock();
+        if (!s) return;
+        (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->mEngine, progress,
+                               [weak, weakScreen](ExportResult result) {
+                                   const auto s = weak.lock();
+                                   if (!s) return;
+                                   const auto shown = weakScreen.lock();
+                                   if (shown && s->presentedViewController() == shown)
+                                       shown->dismiss(true, [weak, result] {
+                                           if (const auto s = weak.lock()) s->handleExportResult(result);
+                                       });
+                                   else
+                                       s->handleExportResult(result);
+                               });
+    });
+}
+
+void LibraryViewController::handleExportResult(const ExportResult& result) {
+    if (const std::filesystem::path* url = result.url()) {
+        const std::weak_ptr<LibraryViewController> weak = self();
+        (void)Share::share(*url, *this, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+            if (sheet)
+                if (const auto presenter = sheet->presentingViewController();
+                    presenter && presenter->presentedViewController() == sheet)
+                    presenter->dismiss(true);
+            if (const auto s = weak.lock()) {
+                s->leaveSelectionMode();
+                s->reload();
+            }
+        });
+        return;
+    }
+    auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "", ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
+    Alert::presentOrNotify(alert, *this, true);
+}
+
+}  // namespace pemlark

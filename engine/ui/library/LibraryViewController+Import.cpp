@@ -1,0 +1,253 @@
+// LibraryViewController: files brought in by the document picker, the photo picker and drops from
+// other programs, staged in the scratch folder and imported into the mode's library.
+#include "engine/ui/library/LibraryViewController.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/Import.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/ScrollView.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pemlark {
+
+const std::filesystem::path& LibraryViewController::importScratchDir() {
+    static const std::filesystem::path dir = FileIO::tempDir() / "Import";
+    return dir;
+}
+
+const std::vector<std::string>& LibraryViewController::acceptedTypeIdentifiers(LibraryMode mode) {
+    static const std::vector<std::string> projects{
+        "com.adobe.photoshopbrushes", "com.vantorel.pemlark.brush", "com.vantorel.pemlark.brush-collection",
+        "com.vantorel.pemlark.project", "public.font", "com.adobe.photoshop-image"};
+    static const std::vector<std::string> textures{"public.image"};
+    static const std::vector<std::string> clips{
+        "com.vantorel.pemlark.palette", "public.audiovisual-content", "com.vantorel.pemlark.brush",
+        "com.vantorel.pemlark.brush-collection", "com.adobe.photoshopbrushes", "public.audio", "public.image",
+        "public.font", "com.vantorel.pemlark.project", "com.adobe.photoshop-image"};
+    static const std::vector<std::string> none;
+    switch (mode) {
+        case LibraryMode::project: return projects;
+        case LibraryMode::brushTexture: return textures;
+        case LibraryMode::clip: return clips;
+        case LibraryMode::marker:
+        case LibraryMode::effects: return none;
+    }
+    return none;
+}
+
+ImportOptions LibraryViewController::importOptions(size_t itemCount) const {
+    ImportOptions options;
+    options.importImageAsBrushTexture = mLibraryMode == LibraryMode::brushTexture;
+    options.importVideosAsAudioFiles = importVideosAsAudioFiles;
+    if (mLibraryMode == LibraryMode::brushTexture)
+        options.brushTextureType = brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
+                                                                                             : BrushTextureType::grain;
+    options.addToCurrentClip = true;
+    options.alwaysAddToCurrentClip = false;
+    options.addAudioClipToCurrentAudioLayerIfPossible = false;
+    options.openImportedPSDProject = itemCount == 1 && mLibraryMode == LibraryMode::project;
+    if (!mLibrary.openFolders.openFolders.empty()) options.folderId = mLibrary.openFolders.openFolders.back();
+    return options;
+}
+
+// --- The three sources --------------------------------------------------------------------------
+
+void LibraryViewController::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
+                                                           const std::vector<std::filesystem::path>& urls) {
+    const auto d = delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+    // The editor's library has both, the start screen neither.
+    if ((mProject != nullptr) != (editor != nullptr) || !mEngine) return;
+    const std::weak_ptr<LibraryViewController> weak = self();
+    Import::importFiles(urls, mEngine, editor, self(), nullptr, importOptions(urls.size()),
+                        [weak](std::vector<AssetImportResult> results) {
+                            const auto s = weak.lock();
+                            if (!s) return;
+                            if (results.size() == 1) {
+                                const AssetImportResult& r = results.front();
+                                std::string extension = r.url.extension().string();
+                                std::transform(extension.begin(), extension.end(), extension.begin(),
+                                               [](unsigned char c) { return char(std::tolower(c)); });
+                                s->onImportCompleted(r.id, r.notes, r.error, extension != ".fmproj");
+                                return;
+                            }
+                            std::optional<ImportError> error;
+                            for (const AssetImportResult& r : results)
+                                if (r.error) {
+                                    error = r.error;
+                                    break;
+                                }
+                            s->onImportCompleted(std::nullopt, {}, error, false);
+                        });
+}
+
+void LibraryViewController::pickerDidFinishPicking(const std::vector<std::filesystem::path>& files) {
+    const std::weak_ptr<LibraryViewController> weak = self();
+    // The picker has dismissed itself; its files arrive as file items.
+    if (!mEngine) return;
+    const auto d = delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+    std::vector<ui::DragItem> items;
+    for (const std::filesystem::path& file : files) items.push_back({ui::ItemProvider::forFile(file), nullptr});
+    importDropItems(items, mEngine, editor, self(), importOptions(items.size()),
+                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
+                           bool closeLibrary) {
+                        if (const auto s = weak.lock()) s->onImportCompleted(id, notes, error, closeLibrary);
+                    });
+}
+
+bool LibraryViewController::canHandle(ui::DropInteraction&, const ui::DropSession& session) {
+    const std::vector<std::string>& types = acceptedTypeIdentifiers(mLibraryMode);
+    return !types.empty() && session.hasItemsConformingToTypeIdentifiers(types);
+}
+
+ui::DropProposal LibraryViewController::sessionDidUpdate(ui::DropInteraction&, const ui::DropSession&) {
+    return {ui::DropOperation::copy};
+}
+
+void LibraryViewController::performDrop(ui::DropInteraction&, const ui::DropSession& session) {
+    if (!mEngine) return;
+    const auto d = delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+    const std::weak_ptr<LibraryViewController> weak = self();
+    importDropItems(session.items(), mEngine, editor, self(), importOptions(session.items().size()),
+                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
+                           bool closeLibrary) {
+                        if (const auto s = weak.lock()) s->onImportCompleted(id, notes, error, closeLibrary);
+                    });
+}
+
+// --- The shared pipeline ------------------------------------------------------------------------
+
+namespace {
+
+// One drop or pick: a slot per item, the first read failure, and the loads still running.
+struct DropImport {
+    std::filesystem::path folder;
+    std::vector<std::optional<std::filesystem::path>> slots;
+    std::optional<ImportError> readError;
+    dispatch::Group group;
+};
+
+}  // namespace
+
+void LibraryViewController::importDropItems(const std::vector<ui::DragItem>& items,
+                                            const std::shared_ptr<ScreensEngine>& engine,
+                                            const std::shared_ptr<AnimationEditor>& editor,
+                                            const std::shared_ptr<ui::ViewController>& viewController,
+                                            const ImportOptions& options, DropCompletion onCompletion) {
+    auto state = std::make_shared<DropImport>();
+    state->slots.resize(items.size());
+    for (size_t i = 0; i < items.size() + 1; ++i) state->group.enter();
+    FileIO::printIfFailed(FileIO::createDirectory(importScratchDir()));
+    state->folder = importScratchDir() / newUUIDString();
+    FileIO::printIfFailed(FileIO::createDirectory(state->folder));
+
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::shared_ptr<ui::ItemProvider>& provider = items[i].itemProvider;
+        if (!provider || !provider->hasItemConformingToTypeIdentifier("public.item")) {
+            // Nothing to load: counted as an unsupported item, done at once.
+            dispatch::Queue::main().async([state] {
+                if (!state->readError) state->readError = ImportError::unsupportedFileType;
+                state->group.leave();
+            });
+            continue;
+        }
+        // Each item in a numbered folder of its own, so two files of one name both arrive.
+        const std::filesystem::path itemFolder = state->folder / std::to_string(i);
+        provider->loadFileRepresentation("public.item", [state, i, itemFolder, engine](
+                                                            std::optional<std::filesystem::path> file,
+                                                            std::optional<Error> error) {
+            std::optional<std::filesystem::path> copied;
+            bool failed = false;
+            if (file) {
+                // The name is outside input: only its plain form becomes a file name.
+                const std::filesystem::path target = itemFolder / FileIO::sanitized(file->filename().string());
+                if (FileIO::createDirectory(itemFolder) && FileIO::copy(*file, target)) copied = target;
+                else failed = true;
+            } else {
+                if (error) Logger::shared().error("Import: item failed to load: " + error->message);
+                failed = true;
+            }
+            dispatch::Queue::main().async([state, i, copied, failed] {
+                if (copied) state->slots[i] = copied;
+                if (failed && !state->readError) state->readError = ImportError::readFailed;
+                state->group.leave();
+            });
+        });
+    }
+
+    auto progress = std::make_shared<Progress>();
+    auto screen = ProgressViewController::create(localized("progress.import"), progress, [progress] { progress->cancel(); });
+    screen->autoDismiss = false;
+    const auto leaveSetup = [state] { state->group.leave(); };
+    if (viewController) viewController->present(screen, true, leaveSetup);
+    else dispatch::Queue::main().async(leaveSetup);
+
+    const std::weak_ptr<ProgressViewController> weakScreen = screen;
+    state->group.notify(dispatch::Queue::main(), [state, engine, editor, options, progress, weakScreen,
+                                                  onCompletion = std::move(onCompletion)] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& slot : state->slots)
+            if (slot) files.push_back(*slot);
+        Import::importFiles(
+            files, engine, editor, nullptr, progress, options,
+            [state, weakScreen, onCompletion](std::vector<AssetImportResult> results) {
+                const auto finish = [state, onCompletion, results = std::move(results)] {
+                    FileIO::printIfFailed(FileIO::deleteDirectory(state->folder));
+                    if (!onCompletion) return;
+                    if (results.size() == 1 && !state->readError) {
+                        onCompletion(results.front().id, results.front().notes, results.front().error, true);
+                        return;
+                    }
+                    std::optional<ImportError> error;
+                    for (const AssetImportResult& r : results)
+                        if (r.error) {
+                            error = r.error;
+                            break;
+                        }
+                    onCompletion(std::nullopt, {}, error ? error : state->readError, false);
+                };
+                if (const auto s = weakScreen.lock()) s->dismiss(true, finish);
+                else finish();
+            });
+    });
+}
+
+void LibraryViewController::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
+                                              const std::optional<ImportError>& error, bool closeLibrary) {
+    std::shared_ptr<ui::ViewController> host = getTopViewController();
+    ui::ViewController* over = host ? host.get() : this;
+    Import::showImportNoteAlerts(notes, over);
+    if (error) {
+        Import::showImportErrorAlert(*error, over);
+        return;
+    }
+    if (mLibraryMode == LibraryMode::clip || mLibraryMode == LibraryMode::marker || mLibraryMode == LibraryMode::effects) {
+        const auto d = delegate();
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr) editor->saveUnsavedChanges();
+        if (closeLibrary && d)
+            if (const std::shared_ptr<ui::ViewController> presenter = d->getViewController()) presenter->dismiss(true);
+        return;
+    }
+    reload();
+    if (!id) return;
+    const auto grid = collectionView();
+    if (!grid) return;
+    if (const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(*id))
+        if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, true);
+}
+
+}  // namespace pemlark

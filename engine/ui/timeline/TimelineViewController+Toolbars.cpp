@@ -1,0 +1,523 @@
+// The playback toolbar along the top edge (frames, effects, onion skin, loop, play, clip, rate,
+// expand) and the contents toolbar under the rows (magnetic timeline, transform hierarchy, mode,
+// easing, drawing and keyframe commands). Every closure holds the controller weakly.
+#include "engine/ui/timeline/TimelineViewController.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/library/ScenesViewController.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
+#include "engine/ui/timeline/EasingCurvePopover.hpp"
+#include "engine/ui/timeline/FrameRatePopover.hpp"
+#include "engine/ui/timeline/OnionSkinViewController.hpp"
+#include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+namespace {
+
+using Item = ToolbarItem;
+using Weak = std::weak_ptr<TimelineViewController>;
+
+// The editor of a live controller, else none.
+std::shared_ptr<AnimationEditor> editorOf(const Weak& weak) {
+    const auto t = weak.lock();
+    return t ? t->editor.lock() : nullptr;
+}
+
+// The timeline's popovers: pointing down at their button, the other options the popover's own
+// (margins 10, corner radius 14, outline, taps dismiss with animation and are consumed).
+Popover::Options popoverOptions() {
+    Popover::Options options;
+    options.permittedArrowDirections = {PopoverArrowDirection::down};
+    return options;
+}
+
+std::shared_ptr<Item> named(const std::string& id, std::shared_ptr<Item> item) {
+    item->accessibilityId = id;
+    if (item->type.button) item->type.button->setAccessibilityIdentifier(id);
+    return item;
+}
+
+// Rule D: a drawing layer (not audio) is selected and the keyframe buttons do not replace it.
+bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
+    const auto& state = const_cast<AnimationEditor&>(e).editState();
+    if (!state.selectedAnimationLayer) return false;
+    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(e.currentClip()->layers[*state.selectedAnimationLayer]);
+    if (!layer || layer->isAudioLayer != audio) return false;
+    const bool k = const_cast<AnimationEditor&>(e).perClipEditState().timelineMode == TimelineMode::keyframes &&
+                   !state.selectedChannelsOrGroups.empty();
+    if (k) return false;
+    return !audio || state.selectedDrawing.has_value();
+}
+
+bool keyframeTracksSelected(const AnimationEditor& e) {
+    auto& editor = const_cast<AnimationEditor&>(e);
+    return editor.perClipEditState().timelineMode == TimelineMode::keyframes &&
+           !editor.editState().selectedChannelsOrGroups.empty();
+}
+
+}  // namespace
+
+void TimelineViewController::buildPlaybackToolbar() {
+    const Weak weak = self();
+    const auto when = [weak](std::function<bool(AnimationEditor&)> f, bool fallback) -> Item::Condition {
+        return [weak, f = std::move(f), fallback] {
+            const auto e = editorOf(weak);
+            return e ? f(*e) : fallback;
+        };
+    };
+    const auto act = [weak](std::function<void(TimelineViewController&, AnimationEditor&)> f) {
+        return [weak, f = std::move(f)](Button&) {
+            const auto t = weak.lock();
+            const auto e = t ? t->editor.lock() : nullptr;
+            if (e) f(*t, *e);
+        };
+    };
+    const auto drawingSteps = [](AnimationEditor& e) {
+        const auto prefs = e.engine()->preferences();
+        return prefs && prefs->forwardsBackwardsButtonBehaviour() == Preferences::ForwardsBackwardsButtonBehaviour::drawing;
+    };
+    prevNextFrameToolbarGroup = ToolbarItemGroup::make(
+        {}, {named("timeline.previousFrame",
+                   Item::image(Icon::playback_controls_previous_frame.image(),
+                               {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
+                                    if (drawingSteps(e)) e.goToPreviousDrawing();
+                                    else e.setCurrentFrame(e.currentFrame() - 1);
+                                })})),
+             named("timeline.nextFrame", Item::image(Icon::playback_controls_next_frame.image(),
+                                                     {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
+                                                          if (drawingSteps(e)) e.goToNextDrawing();
+                                                          else e.setCurrentFrame(e.currentFrame() + 1);
+                                                      })}))});
+    auto main = ToolbarItemGroup::make(
+        {}, {Item::flexibleSpace(),
+             named("timeline.effects",
+                   Item::image(Icon::features_effects.image(),
+                               {.highlighted = [weak] {
+                                    const auto e = editorOf(weak);
+                                    return Item::HighlightStyleConditionResult::highlightedIf(e && e->editor()->effectsEnabled());
+                                },
+                                .hiddenIf = when([](AnimationEditor& e) { return !e.currentClip()->layers.containsAnyEffectLayer(); }, true),
+                                .action = act([](TimelineViewController&, AnimationEditor& e) {
+                                    if (e.editor()->effectsEnabled()) e.editor()->disableEffects();
+                                    else e.editor()->enableEffects();
+                                })})),
+             named("timeline.onionSkin",
+                   Item::image(Icon::layer_controls_onion_skin.image(),
+                               {.highlighted = [weak]() -> Item::HighlightStyleConditionResult {
+                                    const auto e = editorOf(weak);
+                                    if (!e || !e->perClipEditState().onionSkinEnabled) return Item::HighlightStyleConditionResult::styled(std::nullopt);
+                                    Item::HighlightStyle style;
+                                    if (e->editState().onionSkin.hasActiveOutOfPegTransforms()) style.color = theme::colors().destructive;
+                                    return Item::HighlightStyleConditionResult::styled(style);
+                                },
+                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleOnionSkin(); }),
+                                .if_ = &Item::True,
+                                .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                                    const auto t = weak.lock();
+                                    if (!t) return std::nullopt;
+                                    auto content = std::make_shared<OnionSkinViewController>();
+                                    content->timeline = t;
+                                    return Item::PopoverContent{t, content, popoverOptions()};
+                                }})),
+             named("timeline.loop",
+                   Item::image(Icon::playback_controls_loop.image(),
+                               {.highlighted = [weak] {
+                                    const auto e = editorOf(weak);
+                                    return Item::HighlightStyleConditionResult::highlightedIf(e && e->perClipEditState().loop.enabled);
+                                },
+                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleLoop(); }),
+                                .if_ = &Item::True,
+                                .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                                    const auto t = weak.lock();
+                                    if (!t) return std::nullopt;
+                                    return Item::PopoverContent{t, t->makeLoopSettingsPopover(), popoverOptions()};
+                                }})),
+             Item::flexibleSpace(),
+             named("timeline.jumpToStart", Item::image(Icon::playback_controls_fast_reverse.image(),
+                                                       {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToStart(); })}))});
+    auto play = ToolbarItemGroup::make(
+        when([](AnimationEditor& e) { return !e.isPlaying(); }, true),
+        {named("timeline.play", Item::image(Icon::playback_controls_play.image(),
+                                            {.action = act([](TimelineViewController&, AnimationEditor& e) { e.startPlayback(); })})
+                                    ->tryToKeepCentered())});
+    auto pause = ToolbarItemGroup::make(
+        when([](AnimationEditor& e) { return e.isPlaying(); }, false),
+        {named("timeline.pause", Item::image(Icon::playback_controls_pause.image(),
+                                             {.action = act([](TimelineViewController&, AnimationEditor& e) { e.stopPlayback(); })})
+                                     ->tryToKeepCentered())});
+    AbsoluteFloatFormatOptions rateFormat;
+    rateFormat.decimals = 0;
+    rateFormat.suffix = " fps";
+    const auto rate = std::make_shared<AbsoluteFloatFormat>(rateFormat);
+    auto clip = ToolbarItemGroup::make(
+        {}, {named("timeline.jumpToEnd", Item::image(Icon::playback_controls_fast_forward.image(),
+                                                     {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToEnd(); })})),
+             Item::flexibleSpace(),
+             named("timeline.clipName", Item::title("", {.dynamicLabel =
+                                                              [weak] {
+                                                                  const auto e = editorOf(weak);
+                                                                  return e ? e->currentClip()->name() : std::string();
+                                                              },
+                                                          .action = act([](TimelineViewController& t, AnimationEditor&) {
+                                                              t.openScenesPopover();
+                                                          })})
+                                             ->set(200)),
+             Item::space(25),
+             named("timeline.fps", Item::title("", {.dynamicLabel = [weak, rate] {
+                                                        const auto e = editorOf(weak);
+                                                        return e ? rate->format(e->currentClip()->data.fps) : std::string();
+                                                    },
+                                                    .fixedButtonWidth = 54,
+                                                    .if_ = &Item::True,
+                                                    .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                                                        const auto t = weak.lock();
+                                                        if (!t) return std::nullopt;
+                                                        return Item::PopoverContent{t, t->makeFrameRatePopover(), popoverOptions()};
+                                                    }})),
+             Item::flexibleSpace()});
+    toolbarExpandButton = ToolbarItemGroup::make(
+        [weak] {
+            const auto t = weak.lock();
+            const auto p = t ? t->panel.lock() : nullptr;
+            return p && p->slidingState() == SlidingState::collapsed;
+        },
+        {named("timeline.expand", Item::image(Icon::playback_controls_eject.image(),
+                                              {.action = act([](TimelineViewController& t, AnimationEditor&) { t.expandTimeline(); })}))});
+    toolbarCollapseButton = ToolbarItemGroup::make(
+        [weak] {
+            const auto t = weak.lock();
+            return t && t->isExpanded();
+        },
+        {named("timeline.collapse", Item::image(Icon::playback_controls_un_eject.image(),
+                                                {.action = act([](TimelineViewController& t, AnimationEditor&) { t.collapseTimeline(); })}))});
+    ToolbarOptions options;
+    options.scrollable = true;
+    options.groups = {prevNextFrameToolbarGroup, main, play, pause, clip, toolbarExpandButton, toolbarCollapseButton};
+    playbackToolbar = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
+}
+
+void TimelineViewController::buildContentsToolbar() {
+    const Weak weak = self();
+    const auto shownIf = [weak](std::function<bool(AnimationEditor&)> f) -> Item::Condition {
+        return [weak, f = std::move(f)] {
+            const auto e = editorOf(weak);
+            return !e || !f(*e);
+        };
+    };
+    const auto act = [weak](std::function<void(TimelineViewController&, AnimationEditor&)> f) {
+        return [weak, f = std::move(f)](Button&) {
+            const auto t = weak.lock();
+            const auto e = t ? t->editor.lock() : nullptr;
+            if (e) f(*t, *e);
+        };
+    };
+    const auto ruleD = [](AnimationEditor& e) { return drawingButtonsShown(e, false); };
+    auto transformHierarchy = named(
+        "timeline.transformHierarchy",
+        Item::image(Icon::features_transform_hierarchy.image(),
+                    {.highlighted = [] { return Item::HighlightStyleConditionResult::highlightedIf(TransformHierarchyViewController::isOpen); },
+                     .if_ = &Item::True,
+                     .popover = [weak]() -> std::optional<Item::PopoverContent> {
+                         const auto t = weak.lock();
+                         if (!t) return std::nullopt;
+                         return Item::PopoverContent{t, t->makeTransformHierarchyPopover(), popoverOptions()};
+                     }}));
+    transformHierarchyToolbarItem = transformHierarchy;
+    const auto title = [](const char* key, Item::TitleOptions o) { return Item::title(localized(key), std::move(o)); };
+    auto group = ToolbarItemGroup::make(
+        {}, {named("timeline.magnetic",
+                   Item::image(Icon::features_magnetic_timeline.image(),
+                               {.highlighted = [weak] {
+                                    const auto e = editorOf(weak);
+                                    return Item::HighlightStyleConditionResult::highlightedIf(e && e->editState().magneticTimeline);
+                                },
+                                .action = act([](TimelineViewController&, AnimationEditor& e) {
+                                    e.editState().magneticTimeline = !e.editState().magneticTimeline;
+                                })})),
+             transformHierarchy,
+             named("timeline.keyframeMode",
+                   Item::image(Icon::features_keyframe_mode.image(),
+                               {.highlighted = [weak] {
+                                    const auto e = editorOf(weak);
+                                    return Item::HighlightStyleConditionResult::highlightedIf(
+                                        e && e->perClipEditState().timelineMode == TimelineMode::keyframes);
+                                },
+                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleKeyframeMode(); })})),
+             named("timeline.easing",
+                   Item::image(Icon::layers_curves.image(),
+                               {.highlighted = [] { return Item::HighlightStyleConditionResult::highlightedIf(EasingCurvePopover::isShowing); },
+                                .hiddenIf = shownIf(keyframeTracksSelected),
+                                .action = [weak](Button& b) {
+                                    if (const auto t = weak.lock())
+                                        t->openEasingCurvePopover(std::static_pointer_cast<ui::View>(b.shared_from_this()));
+                                }})),
+             Item::flexibleSpace(),
+             named("timeline.addKeyframe", title("editor.add_keyframe",
+                                                 {.hiddenIf = shownIf(keyframeTracksSelected),
+                                                  .action = act([](TimelineViewController&, AnimationEditor& e) {
+                                                      addChannelKeyframes(e, e.editState().selectedChannelsOrGroups, std::nullopt);
+                                                  })})),
+             named("timeline.addDrawing", title("editor.add_drawing", {.hiddenIf = shownIf(ruleD),
+                                                                      .action = act([](TimelineViewController&, AnimationEditor& e) { addDrawing(e); })})),
+             Item::space(38, shownIf(ruleD)),
+             named("timeline.duplicateDrawing",
+                   title("editor.duplicate_drawing.short",
+                         {.hiddenIf = shownIf(ruleD), .action = act([](TimelineViewController&, AnimationEditor& e) { duplicateDrawing(e); })})),
+             named("timeline.splitAudio", title("editor.split_audio_clip",
+                                                {.hiddenIf = shownIf([](AnimationEditor& e) { return drawingButtonsShown(e, true); }),
+                                                 .action = act([](TimelineViewController& t, AnimationEditor&) { t.splitAudioClip(); })})),
+             Item::space(38),
+             named("timeline.deleteKeyframe",
+                   title("editor.delete_keyframe",
+                         {.hiddenIf = shownIf([](AnimationEditor& e) {
+                              return keyframeTracksSelected(e) &&
+                                     (e.editState().selectedDrawingLayer || e.editState().selectedEffect);
+                          }),
+                          .action = act([](TimelineViewController&, AnimationEditor& e) {
+                              const int64_t f = e.currentFrame();
+                              deleteChannelKeyframes(e, e.editState().selectedChannelsOrGroups, {f, f},
+                                                     e.editState().selectedKeyframeIndices);
+                          })})),
+             named("timeline.extendDrawing",
+                   title("editor.extend_drawing",
+                         {.hiddenIf = shownIf(ruleD), .action = act([](TimelineViewController&, AnimationEditor& e) { extendDrawing(e); })}))});
+    ToolbarOptions options;
+    options.scrollable = true;
+    options.groups = {group};
+    layerContentsToolbar = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
+}
+
+void TimelineViewController::arrangePlaybackToolbarGroups() {
+    if (!playbackToolbar) return;
+    const auto e = editor.lock();
+    const auto prefs = e ? e->engine()->preferences() : nullptr;
+    const bool left = prefs && prefs->appearance().leftHandMode;
+    std::vector<std::shared_ptr<ToolbarItemGroup>> groups = playbackToolbar->groups();
+    if (groups.size() < 3) return;
+    if (left) {
+        if (groups.front() == toolbarCollapseButton) return;
+        groups.erase(groups.begin());
+        groups.resize(groups.size() - 2);
+        groups.insert(groups.begin(), {toolbarCollapseButton, toolbarExpandButton});
+        groups.push_back(prevNextFrameToolbarGroup);
+    } else {
+        if (groups.front() == prevNextFrameToolbarGroup) return;
+        groups.erase(groups.begin(), groups.begin() + 2);
+        groups.pop_back();
+        groups.insert(groups.begin(), prevNextFrameToolbarGroup);
+        groups.push_back(toolbarExpandButton);
+        groups.push_back(toolbarCollapseButton);
+    }
+    playbackToolbar->setGroups(std::move(groups));
+}
+
+void TimelineViewController::jumpToStart() {
+    const auto e = editor.lock();
+    if (!e) return;
+    const Loop& loop = e->perClipEditState().loop;
+    const int64_t target = loop.enabled && loop.start ? *loop.start : 1;
+    e->setCurrentFrame(target < e->currentFrame() ? target : 1);
+    e->stopPlayback();
+}
+
+void TimelineViewController::jumpToEnd() {
+    const auto e = editor.lock();
+    if (!e) return;
+    const int64_t last = e->lastFrame();
+    const Loop& loop = e->perClipEditState().loop;
+    const int64_t target = loop.enabled && loop.end ? *loop.end : last;
+    e->setCurrentFrame(e->currentFrame() < target ? target : last);
+    e->stopPlayback();
+}
+
+void TimelineViewController::toggleOnionSkin() {
+    const auto e = editor.lock();
+    if (!e) return;
+    PerClipEditState state = e->perClipEditState();
+    state.onionSkinEnabled = !state.onionSkinEnabled;
+    e->setPerClipEditState(state);
+    if (e->canvas()) e->canvas()->setNeedsRender(std::nullopt, true, true);
+    setNeedsRefresh({RefreshFlags::modifyAnimation, RefreshFlags::onionSkinChanged});
+}
+
+void TimelineViewController::toggleLoop() {
+    const auto e = editor.lock();
+    if (!e) return;
+    PerClipEditState state = e->perClipEditState();
+    state.loop.enabled = !state.loop.enabled;
+    e->setPerClipEditState(state);
+    setNeedsRefresh({RefreshFlags::modifyAnimation});
+}
+
+void TimelineViewController::toggleKeyframeMode() {
+    const auto e = editor.lock();
+    if (!e) return;
+    PerClipEditState state = e->perClipEditState();
+    state.timelineMode = state.timelineMode == TimelineMode::keyframes ? TimelineMode::frameByFrame : TimelineMode::keyframes;
+    e->setPerClipEditState(state);
+    setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
+}
+
+void TimelineViewController::splitAudioClip() {
+    const auto e = editor.lock();
+    if (!e || !e->editState().selectedAnimationLayer) return;
+    AddDrawingAction action(*e->editState().selectedAnimationLayer, e->currentFrame(), AddDrawingAction::ContentMode::copy());
+    addDrawing(*e, action, true);
+    e->setCurrentFrame(action.insertionFrame.value_or(e->currentFrame()));
+}
+
+std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover() {
+    const auto e = editor.lock();
+    return std::make_shared<FrameRatePopover>(self(), e ? std::weak_ptr<AnimationClip>(e->currentClip()) : std::weak_ptr<AnimationClip>());
+}
+
+std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
+    auto content = std::make_shared<TransformHierarchyViewController>();
+    content->editor = editor;
+    return content;
+}
+
+std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopover() {
+    auto content = std::make_shared<ui::ViewController>();
+    content->setPreferredContentSize({300, 160});
+    const auto e = editor.lock();
+    if (!e) return content;
+    const auto& root = content->view();
+    root->setAccessibilityIdentifier("timeline.loopSettings");
+    auto title = std::make_shared<ui::Label>(graphics::Rect{{16, 16}, {250, 22}});
+    title->setFont(theme::sized(theme::fontPrimarySemibold(), 20));
+    title->setTextAlignment(ui::TextAlignment::left);
+    title->setTextColor(theme::colors().foreground);
+    title->setText(localized("loop"));
+    root->addSubview(title);
+
+    const std::weak_ptr<TimelineViewController> weak = self();
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    // The end an open loop shows: the clip's last content frame when the popover is made.
+    const int64_t lastFrame = e->lastFrame();
+    auto start = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
+    start->setLabel(localized("start"));
+    start->setAccessibilityIdentifier("timeline.loop.start");
+    start->getValue = [weakEditor] {
+        const auto ed = weakEditor.lock();
+        return ed ? ed->perClipEditState().loop.start.value_or(0) : int64_t(0);
+    };
+    start->onValueChanged = [weak](const int64_t& frame) {
+        if (const auto t = weak.lock()) t->setLoopStart(frame);
+    };
+    auto end = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
+    end->setLabel(localized("end"));
+    end->setAccessibilityIdentifier("timeline.loop.end");
+    end->getValue = [weakEditor, lastFrame] {
+        const auto ed = weakEditor.lock();
+        return ed ? ed->perClipEditState().loop.end.value_or(lastFrame) : lastFrame;
+    };
+    end->onValueChanged = [weak](const int64_t& frame) {
+        if (const auto t = weak.lock()) t->setLoopEnd(frame);
+    };
+    root->addSubview(start);
+    root->addSubview(end);
+    ui::LayoutConstraint::activate({
+        start->leftAnchor().constraint(root->leftAnchor(), 12),
+        start->rightAnchor().constraint(root->centerXAnchor(), -6),
+        end->leftAnchor().constraint(root->centerXAnchor(), 6),
+        end->rightAnchor().constraint(root->rightAnchor(), -12),
+        start->heightAnchor().constraintEqualToConstant(32),
+        end->heightAnchor().constraintEqualToConstant(32),
+        start->topAnchor().constraint(root->topAnchor(), 60),
+        end->centerYAnchor().constraint(start->centerYAnchor()),
+    });
+    start->refresh();
+    end->refresh();
+
+    auto mode = SegmentedControl<LoopMode>::create({{localized("editor.enum.loop_modes.normal"), LoopMode::normal},
+                                                   {localized("editor.enum.loop_modes.boomerang"), LoopMode::boomerang}});
+    mode->setAccessibilityIdentifier("timeline.loop.mode");
+    mode->select(e->perClipEditState().loop.mode);
+    mode->onValueChanged = [weakEditor](const LoopMode& value) {
+        const auto ed = weakEditor.lock();
+        if (!ed) return;
+        PerClipEditState state = ed->perClipEditState();
+        state.loop.mode = value;
+        ed->setPerClipEditState(state);
+    };
+    root->addSubview(mode);
+    ui::LayoutConstraint::activate({
+        mode->leftAnchor().constraint(root->leftAnchor(), 12),
+        mode->rightAnchor().constraint(root->rightAnchor(), -12),
+        mode->heightAnchor().constraintEqualToConstant(32),
+        mode->bottomAnchor().constraint(root->bottomAnchor(), -18),
+    });
+    return content;
+}
+
+void TimelineViewController::openScenesPopover() {
+    const auto e = editor.lock();
+    if (!e) return;
+    const auto screen = e->editor()->viewController();
+    if (!screen) return;
+    auto content = std::make_shared<ScenesViewController>();
+    content->editor = e;
+    auto popover = std::make_shared<Popover>(content);
+    popover->options = popoverOptions();
+    popover->options.cornerRadius = 8;
+    popover->options.showOutline = false;
+    popover->sourceView = screen->view();
+    popover->sourceRect = std::nullopt;
+    pemlark::present(*this, popover, true);
+}
+
+void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::View>& from) {
+    const auto e = editor.lock();
+    if (!e || e->editState().selectedChannelsOrGroups.empty()) return;
+    auto content = std::make_shared<EasingCurvePopover>();
+    content->editor = e;
+    content->propertyWrapper =
+        std::make_shared<TimelineEasingCurveChannelWrapper>(e, e->editState().selectedChannelsOrGroups);
+    if (!content->propertyWrapper->get()) {
+        Alert::info(localized("alert.easing_curves.no_keyframes_selected.title"), "", 1.2, this);
+        return;
+    }
+    auto popover = std::make_shared<Popover>(content);
+    popover->sourceView = from;
+    popover->options.permittedArrowDirections = {PopoverArrowDirection::down};
+    popover->options.consumesTapForDismiss = true;
+    popover->options.dismissAnimatedOnTap = true;
+    popover->options.keepsOriginDuringResize = true;
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    popover->willDismiss = [weakEditor] {
+        EasingCurvePopover::isShowing = false;
+        if (const auto ed = weakEditor.lock()) {
+            ed->editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
+            ed->editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
+        }
+    };
+    pemlark::present(*this, popover, true);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,54 @@
+#pragma once
+// What the tests of screens share: the look the program runs with (Adwaita's icons, the engine's
+// SVG rasteriser) and headless pictures written where they can be looked at
+// ($PEMLARK_UI_SCREEN_DIR when set) and checked by pngcheck.
+#include "engine/root/EngineSvgRasterizer.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/IconTheme.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace pemlark::test {
+
+// Once per program: named images come from Adwaita and SVGs are drawn by the engine's reader.
+inline bool useProgramLook() {
+    static const bool ready = [] {
+        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
+        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
+        ui::reloadNamedImages();
+        return ui::IconTheme::current()->lookup("list-add-symbolic", 16).has_value();
+    }();
+    return ready;
+}
+
+// The folder pictures are kept in: $PEMLARK_UI_SCREEN_DIR, else the temporary folder given.
+inline std::filesystem::path pictureFolder(const std::filesystem::path& temporary) {
+    const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+    const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : temporary;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The window's picture as a PNG file named name in dir, checked by pngcheck where it is installed.
+inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& dir, const std::string& name) {
+    window.update();
+    auto png = window.snapshotPNG();
+    ASSERT_TRUE(png.ok());
+    const auto file = dir / (name + ".png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    if (runShell("command -v pngcheck") == 0) {
+        std::string out;
+        EXPECT_EQ(runShell("pngcheck -q " + shellQuoted(file.string()), &out), 0) << out;
+    }
+}
+
+}  // namespace pemlark::test

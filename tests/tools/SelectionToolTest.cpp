@@ -1,0 +1,477 @@
+// The selection tool on a real editor: strokes through the pencil recogniser as it brackets them,
+// one undo step per area (the steps of a manually closed area folded into one), clear, select all,
+// invert and soft edge, undo switching back to the tool, create mask with its undo and redo, the
+// points of a selected path layer, and the toolbar's conditions.
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "engine/tools/selection/SelectionEditAction.hpp"
+#include "engine/tools/fill/FillTool.hpp"
+#include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/selection/SelectionTool.hpp"
+#include "platform/image/Image.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace pemlark::test {
+namespace {
+
+using AreaMode = SelectionToolState::SelectionMode;
+
+class SelectionToolFixture : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        state().selectedAnimationLayer = GUID("paint");
+        state().selectedDrawing = drawing->id();
+    }
+    SelectionTool& use(SelectionToolState options, const std::optional<GUID>& layer = std::nullopt) {
+        ed().setSelectedTool(ToolType::selection);
+        ed().setSelectedLayer(layer);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+        SelectionTool& tool = ed().toolOf<SelectionTool>(ToolType::selection);
+        tool.setState(options);
+        ed().refresh();
+        return tool;
+    }
+    static SelectionToolState mode(AreaMode m, bool manuallyClose = false, bool subtract = false) {
+        return {.subtractNewAreas = subtract, .selectionMode = m, .manuallyCloseSelection = manuallyClose};
+    }
+    [[nodiscard]] Float2 screenOf(Float2 world) const { return canvas->canvasToScreen() * canvas->worldToCanvas() * world; }
+    // A sample at a world point, its screen position the canvas's mapping of it.
+    PencilInput sample(Float2 world, double time) const {
+        PencilInput input;
+        input.position = world;
+        input.screenPosition = screenOf(world);
+        input.force = 0.5f;
+        input.type = ui::TouchType::pencil;
+        input.timestamp = time;
+        return input;
+    }
+    PencilInputGestureRecognizer& pencil() const { return *canvas->pencilInputRecognizer(); }
+    // A stroke through the world points, one batch per point 20 ms apart, as the recogniser
+    // brackets it.
+    void stroke(const std::vector<Float2>& points, bool cancelled = false) {
+        pencil().beginStroke();
+        for (size_t i = 0; i < points.size(); ++i) {
+            PencilInputSet set;
+            set.inputs.push_back(sample(points[i], mTime));
+            mTime += 0.02;
+            if (const auto d = pencil().pencilDelegate.lock()) d->didReceive(set);
+        }
+        pencil().endStroke(cancelled);
+        ed().refresh();
+    }
+    [[nodiscard]] const std::optional<Selection>& selection() const { return ed().selection(); }
+    [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
+    [[nodiscard]] std::string lastStepName() const {
+        return history().undoStack().empty() ? std::string() : HistoryManager::getEditName(history().undoStack().back());
+    }
+    double mTime = 100;
+};
+
+TEST_F(SelectionToolFixture, ARectangleIsKeptAsDrawnAsOneStep) {
+    (void)use(mode(AreaMode::rect));
+    const size_t before = steps();
+    // Far enough on the screen that the inputs after the first are not held back.
+    stroke({{50, 50}, {30, 26}, {14, 2}});
+    ASSERT_TRUE(selection());
+    ASSERT_EQ(selection()->areas.size(), 1u);
+    const auto* rect = std::get_if<SelectionRect>(&selection()->areas[0].value);
+    ASSERT_TRUE(rect && rect->rect);
+    EXPECT_EQ(rect->rect->origin, (Float2{50, 50}));
+    EXPECT_EQ(rect->rect->size, (Float2{-36, -48})) << "a negative size is kept";
+    EXPECT_FALSE(selection()->unfinishedArea());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.selection");
+    ed().undo();
+    EXPECT_FALSE(selection());
+    ed().redo();
+    ASSERT_TRUE(selection());
+    EXPECT_EQ(selection()->areas.size(), 1u);
+}
+
+TEST_F(SelectionToolFixture, AManuallyClosedOutlineGrowsOverStrokesAndClosesByATapAsOneStep) {
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
+    const size_t before = steps();
+    stroke({{20, 20}, {60, 20}, {60, 60}});
+    ASSERT_TRUE(selection() && selection()->unfinishedFreehandArea) << "lifting keeps the area open";
+    EXPECT_TRUE(tool.closeTapGizmo() && tool.closeTapGizmo()->superview()) << "the close marker shows";
+    EXPECT_TRUE(tool.marchingAntsTimerRuns());
+    const size_t commandsAfterFirst = selection()->unfinishedFreehandArea->path.commands.size();
+    stroke({{50, 70}, {30, 70}, {25, 50}});
+    ASSERT_TRUE(selection()->unfinishedFreehandArea);
+    EXPECT_GT(selection()->unfinishedFreehandArea->path.commands.size(), commandsAfterFirst) << "the same path goes on";
+    EXPECT_GT(steps(), before + 1) << "each step undoable while the area is open";
+
+    const std::optional<Float2> close = tool.closePoint();
+    ASSERT_TRUE(close);
+    tool.closeTapped(*close + Float2{5, 5});
+    ASSERT_EQ(selection()->areas.size(), 1u);
+    const auto* outline = std::get_if<FreehandSelection>(&selection()->areas[0].value);
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(std::holds_alternative<VectorPathCommand::ClosePath>(outline->path.commands.back().value));
+    EXPECT_FALSE(tool.closeTapGizmo()->superview());
+    EXPECT_FALSE(tool.marchingAntsTimerRuns());
+    EXPECT_EQ(steps(), before + 1) << "all the area's steps became one";
+    ed().undo();
+    EXPECT_FALSE(selection());
+}
+
+TEST_F(SelectionToolFixture, FreehandStrokesOfThreeCommandsOrMoreBecomeCurves) {
+    struct Case {
+        const char* label;
+        std::vector<Float2> points;
+        bool curves;
+    };
+    const Case cases[] = {
+        {"two commands stay straight", {{10, 10}, {40, 12}}, false},
+        {"four commands are fitted", {{10, 10}, {40, 12}, {60, 40}, {30, 60}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ed().setSelection(std::nullopt);
+        (void)use(mode(AreaMode::freehand));
+        stroke(c.points);
+        ASSERT_TRUE(selection());
+        ASSERT_EQ(selection()->areas.size(), 1u);
+        const auto& commands = std::get<FreehandSelection>(selection()->areas[0].value).path.commands;
+        const bool hasCurve = std::any_of(commands.begin(), commands.end(), [](const VectorPathCommand& k) {
+            return std::holds_alternative<VectorPathCommand::CurveTo>(k.value);
+        });
+        EXPECT_EQ(hasCurve, c.curves);
+    }
+}
+
+TEST_F(SelectionToolFixture, InputsAreTakenAtMostSixtyASecondWithinABatch) {
+    (void)use(mode(AreaMode::freehand, true));
+    pencil().beginStroke();
+    const auto d = pencil().pencilDelegate.lock();
+    ASSERT_TRUE(d);
+    PencilInputSet first;
+    first.inputs = {sample({10, 10}, 1.000), sample({30, 10}, 1.010)};  // 10 ms apart: the second is skipped
+    d->didReceive(first);
+    PencilInputSet second;
+    second.inputs = {sample({30, 30}, 1.011)};  // a new batch: taken even 1 ms later
+    d->didReceive(second);
+    const auto& commands = selection()->unfinishedFreehandArea->path.commands;
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(std::get<VectorPathCommand::LineTo>(commands[1].value).point, (Float2{30, 30}));
+    pencil().endStroke(true);
+}
+
+TEST_F(SelectionToolFixture, AStrokeThatStaysOnTheCloseMarkerAddsNothing) {
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
+    stroke({{20, 20}, {60, 20}, {60, 60}});
+    const std::vector<VectorPathCommand> before = selection()->unfinishedFreehandArea->path.commands;
+    const std::optional<Float2> close = tool.closePoint();
+    ASSERT_TRUE(close);
+    // Screen points within 10 of where the stroke starts, on the marker.
+    const AffineTransform toWorld = (canvas->canvasToScreen() * canvas->worldToCanvas()).inverted();
+    stroke({toWorld * (*close + Float2{2, 0}), toWorld * (*close + Float2{4, 3}), toWorld * (*close + Float2{1, 6})});
+    EXPECT_EQ(selection()->unfinishedFreehandArea->path.commands, before);
+}
+
+TEST_F(SelectionToolFixture, ClearingAnOpenAreaDropsItsStepsAndUndoesToTheFinishedAreas) {
+    (void)use(mode(AreaMode::rect));
+    stroke({{10, 10}, {30, 30}});
+    const size_t afterRect = steps();
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
+    stroke({{40, 40}, {70, 40}, {70, 70}});
+    EXPECT_GT(steps(), afterRect);
+    tool.clearSelection();
+    EXPECT_FALSE(selection());
+    EXPECT_EQ(steps(), afterRect + 1) << "the open area's steps are gone; the clear is one step";
+    for (const auto& group : history().undoStack()) EXPECT_FALSE(group.tag.contains(HistoryActionTag::toolInternal));
+    ed().undo();
+    ASSERT_TRUE(selection());
+    EXPECT_EQ(selection()->areas.size(), 1u);
+    EXPECT_FALSE(selection()->unfinishedFreehandArea) << "the open outline does not come back";
+}
+
+TEST_F(SelectionToolFixture, UndoingToAnOpenAreaSwitchesToTheTool) {
+    (void)use(mode(AreaMode::freehand, true));
+    stroke({{20, 20}, {60, 20}, {60, 60}});
+    stroke({{60, 70}, {30, 70}, {20, 40}});
+    ed().setSelectedTool(ToolType::brush);  // ending the tool finishes the area
+    ed().refresh();
+    ASSERT_TRUE(selection());
+    EXPECT_EQ(selection()->areas.size(), 1u);
+    // A step whose old value has an open area, as the transform tool records them.
+    Selection open = *selection();
+    open.unfinishedFreehandArea = FreehandSelection{true, {}};
+    history().beginEdits();
+    history().appendAction(std::make_shared<SelectionEditAction>(open, selection()));
+    history().endEdits();
+    ed().undo();
+    EXPECT_EQ(ed().selectedTool(), ToolType::selection);
+}
+
+TEST_F(SelectionToolFixture, InvertIsNotUndoableWhileSelectAllAndSoftEdgeAre) {
+    SelectionTool& tool = use(mode(AreaMode::rect));
+    const size_t before = steps();
+    tool.selectAll();
+    EXPECT_EQ(steps(), before + 1);
+    ASSERT_TRUE(selection());
+    const auto* rect = std::get_if<SelectionRect>(&selection()->areas.at(0).value);
+    ASSERT_TRUE(rect && rect->rect);
+    EXPECT_EQ(rect->rect->origin, (Float2{-10, -10})) << "the clip's bounds grown by 10";
+    tool.invertSelection();
+    EXPECT_TRUE(selection()->inverted);
+    EXPECT_EQ(steps(), before + 1);
+    history().beginEdits();  // a slider drag
+    tool.setSoftEdge(4);
+    tool.setSoftEdge(12.5f);
+    history().endEdits();
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_FLOAT_EQ(selection()->softEdge, 12.5f);
+    ed().undo();
+    EXPECT_FLOAT_EQ(selection()->softEdge, 0);
+    ed().undo();
+    EXPECT_FALSE(selection());
+}
+
+TEST(SelectionEditActionMerge, RecordsOfOneGroupRunFromTheFirstOldToTheLastNew) {
+    Selection a, b, c;
+    a.softEdge = 1;
+    b.softEdge = 2;
+    c.softEdge = 3;
+    SelectionEditAction first(a, b);
+    SelectionEditAction second(b, c);
+    EXPECT_EQ(first.mergeId(), second.mergeId());
+    EXPECT_TRUE(first.merge(second));
+    EXPECT_EQ(first.oldSelection, a);
+    EXPECT_EQ(first.newSelection, c);
+    EXPECT_EQ(first.localizationKey(), "action.selection");
+    EXPECT_EQ(first.type(), 8);
+}
+
+TEST_F(SelectionToolFixture, TheSelectedPathLayersCoveredPointsAreSelected) {
+    auto layer = contentLayer<PathLayer>("line");
+    Path path;
+    Path::Subpath sub;
+    for (const Float2 p : {Float2{10, 10}, Float2{50, 10}, Float2{50, 50}}) sub.controlPoints.push_back({p, {}, {}});
+    path.subpaths.push_back(sub);
+    layer->path = path;
+    SelectionTool& tool = use(mode(AreaMode::rect), layer->id());
+    stroke({{40, 0}, {60, 60}});
+    const auto& chosen = state().selectedPathControlPoints;
+    EXPECT_EQ(chosen, (std::unordered_set<Path::ControlPointIndex>{{0, 1}, {0, 2}}));
+    ASSERT_TRUE(tool.pathGizmo());
+    EXPECT_TRUE(tool.pathGizmo()->superview()) << "the points are shown";
+    EXPECT_EQ(tool.pathGizmo()->renderMode, PathGizmoRenderMode::selection);
+    EXPECT_FALSE(tool.pathGizmo()->isUserInteractionEnabled());
+}
+
+// ---- create mask ------------------------------------------------------------------------------
+
+TEST_F(SelectionToolFixture, CreateMaskIsOneStepThatUndoesAndRedoes) {
+    auto below = pixelLayer("below", filled(IntRect(0, 0, 20, 20), [](Int2) { return 0xFF0000FFu; }));
+    SelectionTool& tool = use(mode(AreaMode::rect), below->id());
+    stroke({{10, 12}, {40, 32}});
+    const size_t before = steps();
+    const auto drawingLayers = [&] { return clip().drawings[drawing->id()]->layers; };
+    const std::vector<GUID> layersBefore = drawingLayers();
+    tool.createMask();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+    EXPECT_FALSE(selection());
+    EXPECT_TRUE(below->maskingData.clipping);
+    ASSERT_EQ(drawingLayers().size(), layersBefore.size() + 1);
+    const GUID maskId = ed().selectedLayer().value();
+    auto mask = layerAs<PixelLayer>(clip().layers[maskId]);
+    ASSERT_TRUE(mask);
+    EXPECT_TRUE(mask->maskingData.hideMask);
+    const LayerImage image = imageOf(maskId);
+    EXPECT_EQ(image.area, IntRect(10, 12, 30, 20)) << "cropped to the selection";
+    EXPECT_EQ(image.at({20, 20}) >> 24, 0xFFu);
+
+    ed().undo();
+    ASSERT_TRUE(selection());
+    EXPECT_FALSE(below->maskingData.clipping);
+    EXPECT_EQ(drawingLayers(), layersBefore);
+    ed().redo();
+    EXPECT_FALSE(selection());
+    EXPECT_TRUE(below->maskingData.clipping);
+    EXPECT_EQ(imageOf(maskId), image) << "redo brings the mask's pixels back";
+}
+
+TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSetsNoClippingWithoutALayer) {
+    SelectionTool& tool = use(mode(AreaMode::rect));
+    const Int2 size = ed().options().pixelLayerSize;
+    stroke({{-5, -5}, {float(size.x) + 5, float(size.y) + 5}});
+    tool.createMask();
+    ASSERT_TRUE(ed().selectedLayer());
+    EXPECT_EQ(imageOf(*ed().selectedLayer()).area, IntRect({0, 0}, size));
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+}
+
+// ---- the mask beside rsvg-convert -------------------------------------------------------------
+
+struct MaskTempDirectory {
+    std::filesystem::path path;
+    MaskTempDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-mask-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~MaskTempDirectory() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+TEST_F(SelectionToolFixture, ADrawnSelectionsMaskMatchesRsvgConvertAwayFromEdges) {
+    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    SelectionTool& tool = use(mode(AreaMode::rect));
+    stroke({{20, 20}, {60, 50}, {100, 80}});
+    (void)use(mode(AreaMode::ellipse, false, true));
+    stroke({{40, 30}, {60, 50}, {80, 70}});
+    ASSERT_TRUE(selection());
+    ASSERT_EQ(selection()->areas.size(), 2u);
+    tool.createMask();
+    ASSERT_TRUE(ed().selectedLayer());
+    const LayerImage mask = imageOf(*ed().selectedLayer());
+
+    const Int2 size = ed().options().pixelLayerSize;
+    MaskTempDirectory dir;
+    const auto svg = dir.path / "mask.svg", png = dir.path / "mask.png";
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size.x << "\" height=\"" << size.y << "\">"
+                       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>"
+                       << "<rect x=\"20\" y=\"20\" width=\"80\" height=\"60\" fill=\"black\"/>"
+                       << "<ellipse cx=\"60\" cy=\"50\" rx=\"20\" ry=\"20\" fill=\"white\"/></svg>";
+    std::string output;
+    ASSERT_EQ(test::runShell("rsvg-convert -f png -o " + test::shellQuoted(png.string()) + " " + test::shellQuoted(svg.string()),
+                             &output),
+              0)
+        << output;
+    std::ifstream in(png, std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::memcpy(bytes.data(), chars.data(), chars.size());
+    const Result<image::Image> drawn = image::decodePNG(bytes);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->width, size.x);
+
+    // Selected where inside the rectangle and outside the circle; pixels the outlines cross are
+    // left out.
+    const auto selectedAt = [](float x, float y) {
+        const bool inRect = x > 20 && x < 100 && y > 20 && y < 80;
+        const bool inCircle = (x - 60) * (x - 60) + (y - 50) * (y - 50) < 400;
+        return inRect && !inCircle;
+    };
+    int compared = 0, differing = 0;
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) {
+            const float fx = float(x), fy = float(y);
+            const bool centre = selectedAt(fx + 0.5f, fy + 0.5f);
+            bool edge = false;
+            for (const float dx : {-0.5f, 1.5f})
+                for (const float dy : {-0.5f, 1.5f}) edge = edge || selectedAt(fx + dx, fy + dy) != centre;
+            if (edge) continue;
+            ++compared;
+            const bool ours = (mask.at({x, y}) >> 24) > 127;
+            const bool theirs = int(drawn->pixels[size_t((y * size.x + x) * 4 + 1)]) < 128;
+            differing += ours != theirs;
+        }
+    EXPECT_GT(compared, 8000);
+    EXPECT_EQ(differing, 0);
+}
+
+// ---- one step each, end to end ----------------------------------------------------------------
+
+TEST_F(SelectionToolFixture, FillSelectMaskAndPathAreOneStepEach) {
+    auto layer = pixelLayer("canvas");
+    ed().setColors({RGBColor(Float3{1, 0, 0}), RGBColor(Float3{1, 1, 1})});
+    ed().setSelectedTool(ToolType::fill);
+    ed().setSelectedLayer(layer->id());
+    ed().refresh();
+    size_t before = steps();
+    ed().toolOf<FillTool>(ToolType::fill).fill(screenOf({10, 10}), true);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.layer_fill");
+
+    SelectionTool& selector = use(mode(AreaMode::rect), layer->id());
+    before = steps();
+    stroke({{10, 10}, {40, 30}, {60, 50}});
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.selection");
+
+    before = steps();
+    selector.createMask();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+
+    ed().setSelectedTool(ToolType::path);
+    ed().setSelectedLayer(std::nullopt);
+    ed().refresh();
+    PathTool& pen = ed().toolOf<PathTool>(ToolType::path);
+    before = steps();
+    pen.handleTap(screenOf({90, 70}));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.layer_path");
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+
+TEST_F(SelectionToolFixture, TheToolbarFollowsTheState) {
+    SelectionTool& tool = use(mode(AreaMode::freehand));
+    const std::vector<ToolControls> controls = tool.createControls();
+    ASSERT_EQ(controls.size(), 1u);
+    const auto& items = *controls[0].expandingToolbarButtons;
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(controls[0].spacings->at(0), 0);
+    auto* add = dynamic_cast<SingleToolbarButton*>(items[0].get());
+    auto* subtract = dynamic_cast<SingleToolbarButton*>(items[1].get());
+    ASSERT_TRUE(add && subtract);
+    EXPECT_TRUE(add->tintCondition());
+    EXPECT_FALSE(subtract->tintCondition());
+    subtract->press();
+    EXPECT_TRUE(tool.state().subtractNewAreas);
+    EXPECT_FALSE(add->tintCondition());
+    EXPECT_TRUE(subtract->tintCondition());
+
+    EXPECT_FALSE(items[4]->enabledCondition()) << "no selection, no layer, nothing to paste";
+    ed().setSelection(Selection{});
+    EXPECT_TRUE(items[4]->enabledCondition());
+}
+
+TEST_F(SelectionToolFixture, TheMoreListOffersAreaActionsOnlyForFinishedAreas) {
+    SelectionTool& tool = use(mode(AreaMode::freehand, true));
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& group : tool.moreActions())
+            for (const auto& action : group.actions) out.push_back(action.title);
+        return out;
+    };
+    stroke({{20, 20}, {60, 20}, {60, 60}});  // open only
+    const std::vector<std::string> open = titles();
+    EXPECT_EQ(open.size(), 1u) << "copy only";
+    tool.finishUnfinishedArea(false);
+    EXPECT_EQ(titles().size(), 4u) << "copy, invert, soft edge and create mask";
+}
+
+TEST(SelectionSoftEdgeFormat, ShowsOneDecimalAndPixels) {
+    const AbsoluteFloatFormat format(AbsoluteFloatFormatOptions{.decimals = 1, .suffix = "px"});
+    EXPECT_EQ(format.format(12.5f), "12.5px");
+    EXPECT_EQ(format.format(12.0f), "12px");
+}
+
+}  // namespace
+}  // namespace pemlark::test

@@ -1,0 +1,185 @@
+// The colour panel on a real window under a virtual X server: xdotool drags along the wheel's hue
+// ring (the path layer's stroke changes in one undo step and Ctrl+Z gives it back), then drags the
+// current palette's first swatch to another slot; the saved palette file, read by python3, holds
+// the new order.
+#include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+
+#include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/tools/path/PathTool.hpp"
+#include "engine/ui/color/ColorPaletteView.hpp"
+#include "engine/ui/color/ColorPickerGeometry.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "engine/ui/color/WheelColorPickerView.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Responder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+namespace pemlark::test {
+namespace {
+
+// The window's root: Ctrl+Z undoes.
+class UndoingRoot final : public ui::ViewController {
+public:
+    std::function<void()> undo;
+    std::vector<ui::KeyCommand> keyCommands() override {
+        std::vector<ui::KeyCommand> commands;
+        for (const uint32_t m : {ui::KEY_MODIFIER_COMMAND, ui::KEY_MODIFIER_CONTROL}) {
+            ui::KeyCommand c;
+            c.input = "z";
+            c.modifierFlags = m;
+            c.handler = [this] {
+                if (undo) undo();
+            };
+            c.wantsPriorityOverSystemBehavior = true;
+            commands.push_back(std::move(c));
+        }
+        return commands;
+    }
+};
+
+class ColorPickerWindowTest : public PixelTextureFixture {};
+
+TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
+    ui::test::VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
+    ::testing::internal::CaptureStdout();
+    engine->colorPaletteManager()->load(*engine->resourceManager());
+    (void)::testing::internal::GetCapturedStdout();
+    engine->preferences()->setColorPickerTab(Preferences::ColorPickerTab::wheel);
+
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "1", 1);
+    auto opened = ui::InteractiveWindow::open({"colour", {500, 800}, false});
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    ui::InteractiveWindow& window = **opened;
+
+    auto layer = contentLayer<PathLayer>("shape");
+    const RGBAColor red(1, 0, 0, 1);
+    layer->strokeColor = Fill::color(red);
+    const auto proxy = PathTool::makeColorSelectionProxy(layer->id(), editor().editor()->weak_from_this());
+    auto root = std::make_shared<UndoingRoot>();
+    root->undo = [this] { editor().editor()->undo(); };
+    window.window()->setRootViewController(root);
+    auto panel = std::make_shared<ColorPickerViewController>(proxy, screen->editContext, engine);
+    panel->editor = editor().editor()->weak_from_this();
+    root->addChild(panel);
+    root->view()->addSubview(panel->view());
+    panel->view()->setFrame({{50, 40}, {400, 718}});
+    panel->didMoveToParent(root.get());
+    const auto turn = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            window.turn(0.01);
+            testkit::advanceAndDrainSeconds(clock, 0.02);
+        }
+    };
+    turn(10);
+    ASSERT_EQ(panel->currentTab(), ColorPickerViewController::Tab::wheel);
+
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    const std::string windowId = std::to_string(window.nativeWindowId());
+    const auto run = [&](const std::string& command) {
+        std::string output;
+        ASSERT_EQ(runShell(xdotool + command, &output), 0) << output;
+        turn(5);
+    };
+    const auto at = [](graphics::Point p) {
+        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+    };
+
+    // Along the ring from 3 o'clock to 6 o'clock: hue 0 to a quarter turn.
+    const auto ring = panel->wheelColorPickerView()->ring();
+    const graphics::Rect b = ring->bounds();
+    const double r = colorpicker::ringHandleRadius(std::min(b.width(), b.height()));
+    const auto ringPoint = [&](double angle) {
+        return ring->convertToView(graphics::Point{(b.minX() + b.width() / 2) + r * std::cos(angle), (b.minY() + b.height() / 2) + r * std::sin(angle)}, nullptr);
+    };
+    const size_t before = history().undoStack().size();
+    run("mousemove --sync --window " + windowId + " " + at(ringPoint(0.05)) + " mousedown 1");
+    for (int k = 1; k <= 10; ++k) run("mousemove --sync --window " + windowId + " " + at(ringPoint(0.05 + k * 0.15)));
+    run("mouseup 1");
+    turn(10);
+    EXPECT_EQ(history().undoStack().size(), before + 1) << "one drag, one step";
+    const RGBAColor* dragged = layer->strokeColor.asColor();
+    ASSERT_TRUE(dragged);
+    EXPECT_NEAR(dragged->rgb.toHSV().h(), float((0.05 + 1.5) / (2 * std::numbers::pi)), 0.02f);
+
+    run("key --window " + windowId + " ctrl+z");
+    turn(10);
+    EXPECT_EQ(layer->strokeColor, Fill::color(red)) << "Ctrl+Z gives the stroke back";
+
+    // The current palette's first swatch, held and dragged three slots on.
+    const auto strip = panel->currentPaletteView();
+    ASSERT_FALSE(strip->isHidden());
+    const auto palette = strip->palette();
+    ASSERT_TRUE(palette);
+    const ColorPaletteColor first = *palette->colorAt(0);
+    const ColorPaletteColor second = *palette->colorAt(1);
+    const auto swatchCentre = [&](int64_t slot) {
+        const graphics::Rect f = palettestrip::frameAt(slot, strip->collectionView()->bounds().width());
+        return strip->collectionView()->convertToView(graphics::Point{f.minX() + f.width() / 2, f.minY() + f.height() / 2}, nullptr);
+    };
+    run("mousemove --sync --window " + windowId + " " + at(swatchCentre(0)) + " mousedown 1");
+    turn(40);  // held: the swatch lifts
+    for (int k = 1; k <= 6; ++k) {
+        const graphics::Point from = swatchCentre(0), to = swatchCentre(3);
+        const graphics::Point step{from.x + (to.x - from.x) * k / 6 + 8, from.y + (to.y - from.y) * k / 6};
+        run("mousemove --sync --window " + windowId + " " + at(step));
+    }
+    turn(20);
+    run("mouseup 1");
+    turn(60);
+    EXPECT_FALSE(palette->colorAt(0)) << "the dragged swatch leaves its slot empty";
+    EXPECT_EQ(palette->colorAt(1), second);
+    int64_t movedTo = -1;
+    for (int64_t i = 0; i < palette->count(); ++i)
+        if (palette->colorAt(i) == first) movedTo = i;
+    EXPECT_GE(movedTo, 2);
+    EXPECT_LE(movedTo, 3);
+
+    // What the window shows now, for a look.
+    window.window()->compositor().composeAll(ui::mediaTime());
+    if (auto png = window.window()->snapshotPNG(); png.ok()) {
+        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "color-panel-window-after-drags.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+
+    // Saved, the file holds the new order.
+    engine->resourceManager()->saveLoadedResources();
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    const std::filesystem::path file = ColorPaletteManager::palettesDir() / (palette->id().text() + ".palette");
+    ASSERT_TRUE(first.rgba);
+    const std::string command = "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['colors'][" +
+                                std::to_string(movedTo) + "]['rgba']; assert abs(c['r']-" + std::to_string(first.rgba->r()) +
+                                ")<1e-3 and abs(c['g']-" + std::to_string(first.rgba->g()) + ")<1e-3, c; assert 'hex' not in d['colors'][" +
+                                std::to_string(movedTo) + "]\" '" + file.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    window.window()->setRootViewController(nullptr);
+}
+
+}  // namespace
+}  // namespace pemlark::test

@@ -1,0 +1,227 @@
+// The dropdown row and its list: row ids, the current item matched by title (first match), the
+// value label's font, options before dynamic options, the handler's context (dismiss, one level
+// deeper, neither), the left inset, a list refreshed by the inspector while open and forgotten by
+// a pooled row, and the disabled row.
+#include "InspectorTestSupport.hpp"
+
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
+#include "engine/ui/inspector/DropDownControlCell.hpp"
+#include "platform/text/PlatformFont.hpp"
+#include "platform/ui/Label.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using inspectortest::InspectorHost;
+
+DropdownControl::Group dropdownGroup(std::optional<std::string> title, std::vector<std::string> titles) {
+    DropdownControl::Group g{std::move(title), {}};
+    for (auto& t : titles) g.items.push_back({.title = std::move(t)});
+    return g;
+}
+
+class InspectorDropdown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dispatch::drainMainQueue();
+        test::useProgramLook();
+    }
+    // A control over `value`; the handler records the item and runs `then` with the context.
+    DropdownControl control(std::vector<DropdownControl::Group> groups) {
+        return DropdownControl{.id = GUID("dd"), .label = "Mode", .current = [this] { return value; },
+                               .onChange = [this](const DropdownControl::Item& item, const DropdownControl::DropdownContext& c) {
+                                   picked.push_back(item.title);
+                                   value = item.title;
+                                   if (then) then(c);
+                               },
+                               .options = std::move(groups)};
+    }
+    std::shared_ptr<DropDownControlCell> showRow(InspectorHost& host, DropdownControl c) {
+        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{std::move(c)})});
+        return host.cell<DropDownControlCell>(GUID("dd"));
+    }
+    std::string value = "b";
+    std::vector<std::string> picked;
+    std::function<void(const DropdownControl::DropdownContext&)> then;
+};
+
+TEST_F(InspectorDropdown, RowIdsAndTheCurrentItemMatchedByTitle) {
+    DropdownViewController list;
+    list.controlId = GUID("dd");
+    EXPECT_EQ(list.rowId(1, 2).text(), "dd__1_2") << "no dynamic id: two underscores";
+    list.dynamicId = GUID("layer7");
+    EXPECT_EQ(list.rowId(1, 2).text(), "dd_layer7_1_2");
+    list.controlId.reset();
+    EXPECT_NE(list.rowId(0, 0), list.rowId(0, 0)) << "without a control id, random every time";
+
+    InspectorHost host;
+    const auto row = showRow(host, control({dropdownGroup("", {"a", "b"}), dropdownGroup("Again", {"b", "c"})}));
+    ASSERT_TRUE(row);
+    row->presentDropdown();
+    host.settle();
+    const auto open = row->presentedDropdown();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(host.top(), open.get());
+    EXPECT_EQ(open->selectedItemId(), GUID("dd__0_1")) << "the first of two equal titles";
+    EXPECT_EQ(open->collectionView()->primarySelection(), GUID("dd__0_1"));
+    EXPECT_FALSE(open->collectionFlowLayoutTitleForSection(0)) << "an empty title has no header";
+    const auto header = open->collectionFlowLayoutTitleForSection(1);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->title, "AGAIN");
+    EXPECT_EQ(header->height, 40);
+    value = "zzz";
+    EXPECT_FALSE(open->selectedItemId()) << "no match, no selection";
+}
+
+TEST_F(InspectorDropdown, TheValueLabelFollowsTheMatchingItemsFont) {
+    InspectorHost host;
+    auto groups = std::vector{dropdownGroup(std::nullopt, {"plain", "serif"})};
+    groups[0].items[1].font = text::PlatformFont::systemFont(12);
+    const auto row = showRow(host, control(groups));
+    ASSERT_TRUE(row);
+    const auto shown = row->valueLabel();
+    const auto isPlatformDefault = [&] { return !shown->font() || shown->font() == ui::Label::defaultFont(); };
+    value = "plain";
+    host.inspector->refresh();
+    EXPECT_TRUE(isPlatformDefault()) << "never the theme's font the label was made with";
+    value = "serif";
+    host.inspector->refresh();
+    ASSERT_TRUE(shown->font());
+    EXPECT_EQ(shown->font()->pointSize(), 20);
+    EXPECT_EQ(shown->font()->familyName(), groups[0].items[1].font->familyName());
+    value = "plain";
+    host.inspector->refresh();
+    EXPECT_TRUE(isPlatformDefault());
+    EXPECT_EQ(shown->text(), "plain");
+}
+
+TEST_F(InspectorDropdown, OptionsWinOverDynamicOptions) {
+    InspectorHost host;
+    int calls = 0;
+    DropdownControl c = control({dropdownGroup(std::nullopt, {"a"})});
+    c.dynamicOptions = [&] {
+        ++calls;
+        return std::vector{dropdownGroup(std::nullopt, {"dynamic"})};
+    };
+    const auto row = showRow(host, c);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(row->groups()[0].items[0].title, "a");
+    c.options.reset();
+    const auto dynamicRow = showRow(host, c);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(dynamicRow->groups()[0].items[0].title, "dynamic");
+}
+
+TEST_F(InspectorDropdown, TheHandlersContextDismissesGoesDeeperOrLeavesTheListOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(const DropdownControl::DropdownContext&)> then;
+        size_t depthAfter;
+    };
+    const std::vector<Case> cases = {
+        {"dismiss", [](const DropdownControl::DropdownContext& c) { c.dismiss(); }, 1},
+        {"push", [](const DropdownControl::DropdownContext& c) { c.pushSuboptions({dropdownGroup(std::nullopt, {"x", "y"})}); }, 3},
+        {"neither", {}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        InspectorHost host;
+        value = "a";
+        picked.clear();
+        then = k.then;
+        const auto row = showRow(host, control({dropdownGroup(std::nullopt, {"a", "b", "c"})}));
+        host.tap(*row);
+        host.settle();
+        const auto list = row->presentedDropdown();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(host.depth(), 2u) << "a tap on the row pushes the list";
+        const auto item = list->collectionView()->cell(GUID("dd__0_2"));
+        ASSERT_TRUE(item);
+        host.tap(*item);
+        host.settle();
+        EXPECT_EQ(picked, std::vector<std::string>{"c"});
+        EXPECT_EQ(host.depth(), k.depthAfter);
+        if (k.depthAfter == 2) {
+            EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd__0_2")) << "the tapped item selected";
+        }
+        if (k.depthAfter == 3) {
+            EXPECT_EQ(row->presentedDropdown(), list) << "the row keeps the first list";
+            EXPECT_NE(host.top(), list.get());
+        }
+    }
+}
+
+TEST_F(InspectorDropdown, ALeftInsetOf24PlacesRowsAndButton) {
+    PropertyInspectorView::Options options;
+    options.dropdownLeftInset = 24;
+    InspectorHost host({360, 640}, options);
+    DropdownControl c = control({dropdownGroup(std::nullopt, {"a", "b"})});
+    c.button = Button::make(ui::ButtonType::system);
+    c.button->setTitle("Import");
+    const auto row = showRow(host, c);
+    row->presentDropdown();
+    host.settle();
+    const auto list = row->presentedDropdown();
+    const auto item = list->collectionView()->cell(GUID("dd__0_0"));
+    ASSERT_TRUE(item);
+    const graphics::Rect r = item->convertToView(item->bounds(), list->view().get());
+    EXPECT_EQ(r.minX(), 24);
+    EXPECT_EQ(r.width(), 360 - 24);
+    EXPECT_EQ(r.minY(), 50 + 50) << "6 points below the 44-point button at 50";
+    const graphics::Rect b = c.button->convertToView(c.button->bounds(), list->view().get());
+    EXPECT_EQ(b.minX(), 38);
+    EXPECT_EQ(b.height(), 44);
+}
+
+TEST_F(InspectorDropdown, AnOpenListFollowsTheInspectorsReloadsUntilItsRowIsPooled) {
+    InspectorHost host;
+    GUID dynamic("first");
+    DropdownControl c = control({dropdownGroup(std::nullopt, {"a", "b", "c"})});
+    c.dynamicId = [&] { return std::optional<GUID>(dynamic); };
+    const auto row = showRow(host, c);
+    row->presentDropdown();
+    host.settle();
+    const auto list = row->presentedDropdown();
+    EXPECT_FALSE(list->dynamicId) << "until the next refresh";
+    value = "c";  // changed elsewhere, say by an undo
+    host.inspector->refresh();
+    EXPECT_EQ(list->dynamicId, GUID("first"));
+    EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd_first_0_2"));
+    dynamic = GUID("second");
+    host.inspector->refresh();
+    EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd_second_0_2")) << "new row ids for another object";
+
+    row->cellWillBePooledForReuse();
+    EXPECT_FALSE(row->presentedDropdown());
+    value = "a";
+    host.inspector->refresh();
+    EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd_second_0_2")) << "a pooled row no longer updates it";
+}
+
+TEST_F(InspectorDropdown, ADisabledRowIsDimmedAndTakesNoTouches) {
+    InspectorHost host;
+    bool disabled = true;
+    DropdownControl c = control({dropdownGroup(std::nullopt, {"a"})});
+    c.disabledIf = [&] { return disabled; };
+    const auto row = showRow(host, c);
+    EXPECT_EQ(row->label()->alpha(), 0.3);
+    EXPECT_EQ(row->valueLabel()->alpha(), 0.3);
+    EXPECT_FALSE(row->isUserInteractionEnabled());
+    host.tap(*row);
+    EXPECT_EQ(host.depth(), 1u);
+    disabled = false;
+    host.inspector->refresh();
+    EXPECT_EQ(row->label()->alpha(), 1);
+    EXPECT_TRUE(row->isUserInteractionEnabled());
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,81 @@
+// The layer properties panel drawn in the inspector in light and dark, one picture per layer
+// kind, an effect's page and the drawing-guide settings, each row found by its id (set
+// PEMLARK_UI_SCREEN_DIR to keep the pictures).
+#include "InspectorTestSupport.hpp"
+#include "LayerPanelTestSupport.hpp"
+
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/model/layers/LayerKinds.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
+#include "engine/ui/properties/LayerPropertiesPanel.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+class LayerPropertiesPictures : public test::LayerPanelFixture {};
+
+TEST_F(LayerPropertiesPictures, EachKindsPanelIsDrawnInBothThemes) {
+    const auto pixel = addLayer<PixelLayer>("pixel");
+    const auto camera = addLayer<CameraLayer>("camera");
+    const auto background = addLayer<BackgroundLayer>("background");
+    const auto animation = addLayer<StandardAnimationLayer>("animation");
+    const auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{GUID("inner")}, GUID("symbol"));
+    clip().layers.add(symbol);
+    const auto blur = addLayer<GaussianBlurEffect>("blur");
+    blur->effectTargetId = pixel->id();
+    pixel->effects = std::vector<GUID>{blur->id()};
+    text->text = "Flickmoth";
+    path->strokeWidth = 12;
+    struct Page {
+        const char* name;
+        std::function<std::vector<InspectorControlGroup>()> groups;
+        std::string firstRow;  // found on screen
+    };
+    const auto panel = [&](const BaseLayer& l) {
+        return [&] { return layerPropertyGroups(weakHost(), l.id(), l.type()); };
+    };
+    const Page pages[] = {
+        {"pixel", panel(*pixel), "effects_" + pixel->id().text()},
+        {"text", panel(*text), "font_size_" + text->id().text()},
+        {"path", panel(*path), "cap_style_" + path->id().text()},
+        {"symbol", panel(*symbol), "loop_mode_" + symbol->id().text()},
+        {"camera", panel(*camera), "camera_darkening_" + camera->id().text()},
+        {"frame-by-frame", panel(*animation), "action.layer_toggle_onion_skin_" + animation->id().text()},
+        {"background", panel(*background), "infinite_background_" + background->id().text()},
+        {"effect", panel(*blur), "gaussian.radius_" + blur->id().text()},
+        {"guides", [&] { return showDrawingGuideSettings(weakHost()); }, "drawing_guide_opacity"},
+    };
+    ed().editDrawingGuideSettings();
+    test::useProgramLook();
+    pemlark::testing::TempDirectory temp;
+    for (const Theme t : THEME_ALL_CASES) {
+        const char* themeName = t == Theme::dark ? "dark" : "light";
+        setCurrentTheme(t);
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + " " + themeName);
+            inspectortest::InspectorHost inspector({360, 1100}, {}, 1, &clock);
+            inspector.screen->editor = editor().editor();
+            inspector.window->setOverrideUserInterfaceStyle(uiStyle(t));
+            inspector.window->setBackgroundColor(theme::colors().background_2);
+            inspector.show(page.groups());
+            test::writeWindowPicture(*inspector.window, test::pictureFolder(temp.path()),
+                                     std::string("layer-properties-") + page.name + "-" + themeName);
+            EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*inspector.window, "inspector." + page.firstRow));
+        }
+    }
+    setCurrentTheme(Theme::dark);
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,539 @@
+// The library screen's actions in a headless window on the stepped clock, over a real engine and
+// projects library: the new-project screen (typed values, presets, recent list, cancel, create),
+// a new project made in the open folder (read back by sqlite3 and python3), the delete
+// confirmations, the drag hover that opens a folder and blinks, drops from other programs staged
+// item by item, and the pictures of the configuration screen and the selection toolbar.
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/ui/library/ProjectConfigurationViewController.hpp"
+
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/inputs/LabelledInput.hpp"
+#include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Drop.hpp"
+#include "platform/ui/Responder.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/LibraryClient.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/ui/TouchDrag.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <limits>
+
+namespace pemlark {
+namespace {
+
+class LibraryActionsTest : public librarytest::LibraryFixture {
+protected:
+    void TearDown() override {
+        if (window) window->setRootViewController(nullptr);
+        shown.reset();
+        window.reset();
+        testkit::drainAll();
+        LibraryFixture::TearDown();
+    }
+    GUID listProject(const std::string& name) { return librarytest::listInMemoryProject(library(), name); }
+    // A project with its package on disk.
+    GUID makeProject(const std::string& name) {
+        const auto project = library().createProject(
+            ProjectConfig{name, {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+            true, services());
+        EXPECT_TRUE(project);
+        return project ? project->id() : GUID();
+    }
+    LibraryViewController& show(double width = 1000) {
+        shown.reset();
+        window = std::make_shared<ui::Window>(graphics::Size{width, 800}, 1);
+        shown = std::make_shared<LibraryViewController>();
+        shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                      graphics::Rect{{0, 0}, {width, 800}}, client);
+        window->setRootViewController(shown);
+        settle();
+        return *shown;
+    }
+    void settle(int turns = 5) {
+        for (int i = 0; i < turns; ++i) {
+            testkit::advanceAndDrainSeconds(clock, 0.1);
+            window->update();
+        }
+    }
+    // Steps the clock and the window while background work finishes (the real clock only guards
+    // against a lost completion).
+    bool settleUntil(const std::function<bool()>& done) {
+        return testkit::drainUntil([&] {
+            testkit::advanceAndDrainSeconds(clock, 0.05);
+            window->update();
+            return done();
+        });
+    }
+    // A new folder's name is being typed: the typing ends, and its shield goes.
+    void endTyping() {
+        if (ui::Responder* responder = ui::Responder::firstResponder(*window)) responder->resignFirstResponder();
+        settle();
+    }
+    std::shared_ptr<ui::AlertController> shownAlert() const {
+        return std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+    }
+    graphics::Point centerOf(const GUID& id) {
+        const auto cell = shown->collectionView()->cell(id);
+        EXPECT_TRUE(cell) << id.text();
+        if (!cell) return {};
+        return cell->convertToView(graphics::Point{cell->bounds().size.width / 2, cell->bounds().size.height / 2}, nullptr);
+    }
+    void savePicture(const std::string& name) {
+        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot() / "shots";
+        std::filesystem::create_directories(dir);
+        const auto png = window->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        const auto file = dir / (name + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<test::LibraryClient> client = std::make_shared<test::LibraryClient>();
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<LibraryViewController> shown;
+};
+
+using Config = ProjectConfigurationViewController;
+
+TEST(ProjectConfiguration, TypedValuesAreClampedAndBadTextKeepsTheValue) {
+    struct Case {
+        const char* typed;
+        int64_t expected;
+    };
+    const auto shared = std::make_shared<Config>();
+    Config& screen = *shared;
+    (void)screen.view();
+    const auto width = screen.widthInput();
+    ASSERT_TRUE(width);
+    for (const Case& c : {Case{"0", 1}, Case{"-5", 1}, Case{"5000", 4096}, Case{"4096", 4096}, Case{"1", 1},
+                          Case{"640", 640}, Case{"99999999999999999999999", 4096}, Case{"-99999999999999999999", 1},
+                          Case{"abc", 1}, Case{"", 1}, Case{"12px", 1}}) {
+        screen.config.resolution.width = 1;
+        (void)width->commit(c.typed);
+        EXPECT_EQ(screen.config.resolution.width, c.expected) << '"' << c.typed << '"';
+    }
+    screen.config.resolution.height = 333;
+    (void)screen.heightInput()->commit("nonsense");
+    EXPECT_EQ(screen.config.resolution.height, 333) << "the field's value stays";
+    EXPECT_EQ(Config::parseSaturatingInteger("+12"), 12);
+    EXPECT_EQ(Config::parseSaturatingInteger("99999999999999999999"), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Config::parseSaturatingInteger("1 2"), std::nullopt);
+
+    struct FpsCase {
+        float typed;
+        std::optional<float> expected;
+    };
+    for (const FpsCase& c : {FpsCase{0, 1.0f}, FpsCase{-3, 1.0f}, FpsCase{90, 60.0f}, FpsCase{12.5f, 12.5f},
+                             FpsCase{std::nanf(""), std::nullopt},
+                             FpsCase{std::numeric_limits<float>::infinity(), std::nullopt}})
+        EXPECT_EQ(Config::clampedFps(c.typed), c.expected) << c.typed;
+}
+
+TEST_F(LibraryActionsTest, TheConfigurationScreenCopiesPresetsAndCreatesOnceOrNotAtAll) {
+    for (int i = 0; i < 6; ++i)
+        engine->preferences()->remember(
+            ProjectConfig{"", {100 + i, 100}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8});
+    show();
+    shown->configureNewProject();
+    settle();
+    auto screen = shown->presentedConfiguration();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->config.name, localized("default_name.unnamed"));
+    EXPECT_EQ(screen->config.resolution.width, 105) << "the most recent configuration";
+    EXPECT_EQ(screen->titleLabel()->text(), localized("project_config.title"));
+    EXPECT_LE(Config::shownRows(*screen->recentPresetPicker()), 4u);
+    EXPECT_EQ(Config::shownRows(*screen->presetPicker()), 4u);
+
+    // A preset: size and frame rate only.
+    screen->config.name = "Typed";
+    screen->config.workflow = SmartSetupWorkflow::traditional;
+    Config::pick(*screen->presetPicker(), 2);
+    EXPECT_EQ(screen->config.name, "Typed");
+    EXPECT_EQ(screen->config.workflow, SmartSetupWorkflow::traditional) << "the preset's keyframing is not copied";
+    EXPECT_EQ(screen->config.resolution, (Resolution{1280, 720}));
+    EXPECT_EQ(screen->config.fps, 60);
+    Config::pick(*screen->presetPicker(), 9);
+    EXPECT_EQ(screen->config.fps, 60) << "outside the options: nothing";
+
+    // Cancel leaves no trace.
+    const std::vector<ProjectConfig> recent = engine->preferences()->recentProjectConfigs();
+    const size_t listed = library().projects.read([](const auto& p) { return p.projectsById.size(); });
+    screen->cancelButton()->onPress();
+    settle();
+    EXPECT_FALSE(shown->presentedViewController());
+    EXPECT_EQ(engine->preferences()->recentProjectConfigs(), recent);
+    EXPECT_EQ(library().projects.read([](const auto& p) { return p.projectsById.size(); }), listed);
+    EXPECT_TRUE(client->picks.empty());
+
+    // Create: once, after the screen has gone.
+    shown->configureNewProject();
+    settle();
+    screen = shown->presentedConfiguration();
+    ASSERT_TRUE(screen);
+    (void)screen->widthInput()->commit("320");
+    (void)screen->heightInput()->commit("240");
+    screen->config.name = "Fresh";
+    screen->createButton()->onPress();
+    settle();
+    EXPECT_FALSE(shown->presentedViewController());
+    ASSERT_EQ(client->picks.size(), 1u);
+    const std::shared_ptr<Project> made = library().getProject(client->picks[0].id);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name(), "Fresh");
+    EXPECT_EQ(engine->preferences()->recentProjectConfigs().front().resolution, (Resolution{320, 240}));
+    EXPECT_EQ(engine->preferences()->recentProjectConfigs().size(), 4u) << "at most four";
+}
+
+TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) {
+    show();
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    endTyping();
+    shown->didRename(*folder, std::nullopt, "Shorts");
+    shown->openFolder(*folder);
+    shown->configureNewProject();
+    settle();
+    const auto screen = shown->presentedConfiguration();
+    ASSERT_TRUE(screen);
+    screen->config.name = "Inside";
+    screen->config.fps = 12;
+    screen->create();
+    settle();
+    ASSERT_EQ(client->picks.size(), 1u);
+    const GUID id = client->picks[0].id;
+    EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(id), *folder);
+
+    // sqlite3 reads the library's folders and open path; the package passes its integrity check.
+    const std::string rows = librarytest::sqlite(ProjectManager::projectsLibraryMetadataURL(),
+                                                 "SELECT id, name, hex(children) FROM folders;");
+    EXPECT_NE(rows.find(folder->text() + "|Shorts|"), std::string::npos) << rows;
+    std::string idHex;
+    for (const unsigned char c : id.text()) {
+        static const char* digits = "0123456789ABCDEF";
+        idHex += digits[c >> 4];
+        idHex += digits[c & 15];
+    }
+    EXPECT_NE(rows.find(idHex), std::string::npos) << "the folder lists the project: " << rows;
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(id) / "data"));
+
+    // python3 reads the recent configurations from the saved preferences.
+    ASSERT_TRUE(Preferences::save(*engine->preferences()).ok());
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))[\"rPC\"]; "
+                             "print(len(r), r[0][\"fr\"])' " +
+                                 test::shellQuoted(Preferences::fileURL().string()),
+                             &out),
+              0);
+    EXPECT_EQ(out, "1 12.0\n");
+}
+
+TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta");
+    show();
+    const auto entry = [](const GUID& id) {
+        return AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, id));
+    };
+    shown->deleteEntries({});
+    EXPECT_FALSE(shownAlert()) << "nothing selected: no question";
+
+    shown->deleteEntries({entry(a)});
+    settle();
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->title().value_or("").find("Alpha"), std::string::npos) << alert->title().value_or("");
+    // Cancelling deletes nothing.
+    for (size_t i = 0; i < alert->actions().size(); ++i)
+        if (alert->actions()[i].style == ui::AlertActionStyle::cancel) alert->performAction(i);
+    settle();
+    EXPECT_TRUE(library().getProject(a));
+
+    shown->deleteEntries({entry(a), entry(b)});
+    settle();
+    alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->title().value_or("").find(localized("alert.delete_warning.item.selected_projects")),
+              std::string::npos);
+    for (size_t i = 0; i < alert->actions().size(); ++i)
+        if (alert->actions()[i].style == ui::AlertActionStyle::destructive) alert->performAction(i);
+    settle();
+    EXPECT_FALSE(library().getProject(a));
+    EXPECT_FALSE(library().getProject(b));
+    EXPECT_TRUE(shown->library().assets.empty());
+}
+
+TEST(LibraryDragHover, TheTargetBlinksInTheLastStretchOfTheHover) {
+    struct Case {
+        double timeLeft;
+        std::optional<double> alpha;
+    };
+    for (const Case& c : {Case{1.8, std::nullopt}, Case{0.81, std::nullopt}, Case{0.8, 0.5}, Case{0.7, 0.5},
+                          Case{0.64, 1.0}, Case{0.45, 0.5}, Case{0.3, 1.0}, Case{0.01, 1.0}})
+        EXPECT_EQ(LibraryViewController::flickerAlpha(c.timeLeft), c.alpha) << c.timeLeft;
+}
+
+TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
+    const GUID a = makeProject("A");
+    show();
+    const std::optional<GUID> folder = shown->createFolder();
+    ASSERT_TRUE(folder);
+    endTyping();
+
+    test::TouchDrag finger{*window, clock};
+    finger.press(centerOf(a), 0.6);
+    EXPECT_EQ(window->hitTest(centerOf(a))->accessibilityIdentifier().rfind("textField.shield", 0), std::string::npos)
+        << "a name typed and ended within one turn leaves no shield over the window";
+    finger.moveTo({centerOf(a).x + 30, centerOf(a).y});
+    ASSERT_TRUE(shown->collectionView()->dragSession()) << "the long press lifts the project";
+    finger.moveTo(centerOf(*folder));
+    ASSERT_TRUE(shown->hoverTimeLeft()) << "the hover has begun";
+    EXPECT_NEAR(*shown->hoverTimeLeft(), LibraryViewController::HOVER_DURATION, 0.1);
+    finger.wait(0.5);
+    EXPECT_EQ(shown->flickerView()->alpha(), 1) << "no blink before the last 0.8 s";
+    finger.wait(0.7);
+    EXPECT_TRUE(shown->flickerView());
+    finger.wait(0.7);
+    EXPECT_EQ(shown->library().openFolders.openFolders, std::vector<GUID>{*folder}) << "1.8 s opened the folder";
+    EXPECT_FALSE(shown->hoverTimeLeft());
+    finger.moveTo({500, 500});
+    finger.lift();
+    EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(a), *folder);
+}
+
+TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoes) {
+    // Two project archives, both named "Same.fmproj", in two folders.
+    const auto made = library().createProject(
+        ProjectConfig{"Packed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+        true, services());
+    ASSERT_TRUE(made);
+    std::filesystem::path package = ProjectManager::projectFolderPath(made->id());
+    if (package.filename().empty()) package = package.parent_path();
+    const std::filesystem::path packages = package.parent_path();
+    const std::filesystem::path out = test::engineTestRoot() / "outside";
+    for (const char* sub : {"one", "two"}) {
+        std::filesystem::create_directories(out / sub);
+        ASSERT_EQ(test::runShell("cd " + test::shellQuoted(packages.string()) + " && zip -q -r " +
+                                 test::shellQuoted((out / sub / "Same.fmproj").string()) + " " +
+                                 test::shellQuoted(package.filename().string())),
+                  0);
+    }
+    show();
+    const size_t before = library().projects.read([](const auto& p) { return p.projectsById.size(); });
+    std::vector<ui::DragItem> items{{ui::ItemProvider::forFile(out / "one" / "Same.fmproj"), nullptr},
+                                    {ui::ItemProvider::forFile(out / "two" / "Same.fmproj"), nullptr}};
+    int calls = 0;
+    std::optional<ImportError> error;
+    bool closeFlag = true;
+    LibraryViewController::importDropItems(items, engine, nullptr, shown, shown->importOptions(items.size()),
+                                           [&](std::optional<GUID>, std::vector<ImportNote>,
+                                               std::optional<ImportError> e, bool close) {
+                                               ++calls;
+                                               error = e;
+                                               closeFlag = close;
+                                           });
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(closeFlag) << "two items never close the library";
+    EXPECT_EQ(library().projects.read([](const auto& p) { return p.projectsById.size(); }), before + 2)
+        << "both files of one name arrived";
+    EXPECT_TRUE(!std::filesystem::exists(LibraryViewController::importScratchDir()) ||
+                std::filesystem::is_empty(LibraryViewController::importScratchDir()))
+        << "the drop's scratch folder is removed";
+
+    // One unreadable item: counted as a read failure, nothing imported, still one completion.
+    calls = 0;
+    LibraryViewController::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
+                                           nullptr, shown, shown->importOptions(1),
+                                           [&](std::optional<GUID>, std::vector<ImportNote>,
+                                               std::optional<ImportError> e, bool) {
+                                               ++calls;
+                                               error = e;
+                                           });
+    ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
+    settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(error);
+}
+
+TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared) {
+    const GUID id = makeProject("Reel");
+    show();
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+    ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
+    shown->exportSelectedItems();
+    ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
+    const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
+    ASSERT_TRUE(std::filesystem::exists(archive));
+
+    const std::string quoted = test::shellQuoted(archive.string());
+    EXPECT_EQ(test::runShell("unzip -tq " + quoted + " >/dev/null"), 0);
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 -c 'import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip())' " + quoted, &out),
+              0);
+    EXPECT_EQ(out, "None\n");
+    const std::filesystem::path unpacked = test::engineTestRoot() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
+    std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    if (package.filename().empty()) package = package.parent_path();
+    EXPECT_EQ(test::runShell("diff -r " + test::shellQuoted((unpacked / id.text()).string()) + " " +
+                                 test::shellQuoted(package.string()),
+                             &out),
+              0)
+        << out;
+}
+
+TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta");
+    show();
+    const auto press = [&](std::string_view input) {
+        ui::Key key;
+        key.characters = key.charactersIgnoringModifiers = std::string(input);
+        window->sendKey(ui::PressPhase::began, key, false, 0);
+        window->sendKey(ui::PressPhase::ended, key, false, 0);
+        settle(2);
+    };
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "outside selection mode the keys do nothing";
+    shown->toggleSelectionMode();
+    const auto grid = shown->collectionView();
+    shown->collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_TRUE(shown->inSelectionMode()) << "two selected: rename is disabled, F2 does nothing";
+    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
+    EXPECT_FALSE(shown->inSelectionMode()) << "F2 renames: selection mode ends";
+    const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
+    EXPECT_TRUE(cell->nameInput()->isEditing()) << "the name is typed";
+    endTyping();
+
+    shown->toggleSelectionMode();
+    shown->collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
+    press(ui::KEY_INPUT_DELETE);
+    const auto alert = shownAlert();
+    ASSERT_TRUE(alert) << "Delete asks as the toolbar's delete does";
+    EXPECT_NE(alert->title().value_or("").find("Beta"), std::string::npos);
+    alert->performAction(1);
+    settle();
+    shown->toggleSelectionMode();
+    press(ui::KEY_INPUT_ESCAPE);
+    EXPECT_FALSE(shown->inSelectionMode()) << "Escape is done";
+}
+
+// Real clicks: Ctrl+click toggles an entry, entering selection mode, and opens nothing; a plain
+// click in selection mode toggles too; where the screen has no selection mode, Ctrl+click is a
+// click.
+TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
+    const GUID a = makeProject("Alpha"), b = makeProject("Beta"), c = makeProject("Gamma");
+    show();
+    double t = 10;
+    const auto click = [&](const GUID& id, uint32_t modifiers) {
+        ui::test::sendClick(*window, 1, centerOf(id), t, ui::EVENT_BUTTON_MASK_PRIMARY, modifiers);
+        t += 1;
+        settle(2);
+    };
+    const auto selected = [&] {
+        std::vector<std::string> names;
+        for (const AssetEntry& e : shown->selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) text += name + " ";
+        return text;
+    };
+    struct Step {
+        const GUID& id;
+        uint32_t modifiers;
+        const char* selection;
+    };
+    const Step steps[] = {
+        {a, ui::KEY_MODIFIER_COMMAND, "Alpha "},
+        {b, ui::KEY_MODIFIER_COMMAND, "Alpha Beta "},
+        {a, ui::KEY_MODIFIER_COMMAND, "Beta "},
+        {c, ui::KEY_MODIFIER_NONE, "Beta Gamma "},
+        {c, ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT, "Beta "},
+    };
+    for (const Step& step : steps) {
+        click(step.id, step.modifiers);
+        EXPECT_TRUE(shown->inSelectionMode());
+        EXPECT_EQ(selected(), step.selection);
+    }
+    EXPECT_TRUE(client->picks.empty()) << "no project was opened";
+    EXPECT_TRUE(shown->selectionToolbar()) << "the selection toolbar is built";
+    shown->toggleSelectionMode();
+
+    // An uneditable library has no selection mode: Ctrl+click opens the project.
+    client->editing = false;
+    show();
+    click(a, ui::KEY_MODIFIER_COMMAND);
+    EXPECT_FALSE(shown->inSelectionMode());
+    ASSERT_EQ(client->picks.size(), 1u);
+    EXPECT_EQ(client->picks[0].id, a);
+}
+
+TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
+    using Types = std::vector<std::string>;
+    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::marker).empty());
+    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::effects).empty());
+    EXPECT_EQ(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), (Types{"public.image"}));
+    const Types& projects = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::project);
+    EXPECT_NE(std::find(projects.begin(), projects.end(), "com.vantorel.pemlark.project"), projects.end());
+    EXPECT_EQ(std::find(projects.begin(), projects.end(), "public.image"), projects.end()) << "no images on the start screen";
+    const Types& clips = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::clip);
+    EXPECT_NE(std::find(clips.begin(), clips.end(), "public.audio"), clips.end());
+
+    show();
+    const std::optional<GUID> folder = shown->createFolder();
+    shown->openFolder(*folder);
+    EXPECT_EQ(shown->importOptions(1).folderId, folder);
+    EXPECT_TRUE(shown->importOptions(1).openImportedPSDProject);
+    EXPECT_FALSE(shown->importOptions(2).openImportedPSDProject);
+}
+
+TEST_F(LibraryActionsTest, PicturesOfTheConfigurationScreenAndTheSelectionToolbar) {
+    const GUID a = listProject("Alpha");
+    listProject("Beta");
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        show(1000);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        shown->configureNewProject();
+        settle(8);
+        savePicture(std::string("project-config-") + (theme == Theme::dark ? "dark" : "light"));
+        shown->presentedConfiguration()->cancel();
+        settle();
+        shown->toggleSelectionMode();
+        shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
+        settle();
+        savePicture(std::string("library-selection-") + (theme == Theme::dark ? "dark" : "light"));
+    }
+    setCurrentTheme(Theme::dark);
+}
+
+}  // namespace
+}  // namespace pemlark

@@ -1,0 +1,156 @@
+#pragma once
+// A real animation editor whose timeline panel sits expanded at the bottom of a headless window,
+// with the steps that let its refreshes run, layers with keyframes, and pictures of the window
+// compared with golden ones in tests/fixtures/golden/timeline (PEMLARK_UPDATE_GOLDEN=1 rewrites
+// them; PEMLARK_UI_SCREEN_DIR keeps the pictures taken).
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pemlark::test {
+
+class TimelinePanelFixture : public AnimationEditorFixture {
+protected:
+    void TearDown() override {
+        if (window) window->setRootViewController(nullptr);
+        panel.reset();
+        window.reset();
+        dispatch::drainMainQueue();
+        setCurrentTheme(Theme::dark);
+        AnimationEditorFixture::TearDown();
+    }
+
+    // The editor's timeline in an expanded panel filling a window of that size.
+    TimelineViewController& show(graphics::Size size = {1280, 324}) {
+        auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
+        EXPECT_TRUE(t);
+        timeline = t;
+        window = std::make_shared<ui::Window>(size, 1);
+        auto host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        SlidingPanelOptions options;
+        options.fixedDimension = size.height;
+        options.collapsedMargin = 70;
+        options.slidingDistance = size.height - 70;
+        options.slideOutDirection = SlidingDirection::up;
+        panel = SlidingPanelView::add(host->view(), options);
+        t->view()->removeFromSuperview();
+        t->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+        panel->addSubview(t->view());
+        ui::fill(panel, t->view());
+        t->panel = panel;
+        panel->present(false);
+        settle();
+        return *t;
+    }
+    // Layout, a refresh and the queued work, three times; then the animations run out.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            window->update();
+            editor().editor()->setNeedsRefresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
+            editor().editor()->refresh();
+            dispatch::drainMainQueue();
+        }
+        wait(0.5);
+        window->update();
+    }
+    void setTimelineState(std::optional<TimelineMode> mode, std::optional<double> frameWidth) {
+        PerClipEditState s = editor().perClipEditState();
+        if (mode) s.timelineMode = *mode;
+        if (frameWidth) s.singleFrameWidth = *frameWidth;
+        editor().setPerClipEditState(s);
+        settle();
+    }
+    ui::View* find(std::string_view id) { return ui::test::findViewByAccessibilityIdentifier(*window, id); }
+
+    // A group layer on top of the timeline, outside any drawing.
+    std::shared_ptr<GroupLayer> addGroup(const std::string& id) {
+        auto layer = std::make_shared<GroupLayer>(GUID(id));
+        layer->name = id;
+        clip().layers.add(layer);
+        clip().data.animationLayerOrder.push_back(layer->id());
+        clip().markLayerAsAdded(layer->id());
+        return layer;
+    }
+    // Float keyframes of value 1 at the local frames.
+    static void setKeyframes(BaseLayer& layer, const std::string& channel, std::vector<int64_t> frames) {
+        if (!layer.keyframes) layer.keyframes = KeyframeData{};
+        std::vector<EasingCurve> easings(frames.size(), EasingCurve::linear());
+        std::vector<float> values(frames.size(), 1.0f);
+        layer.keyframes->set(KeyframeChannel::channel(channel),
+                             KeyframeChannelData{std::move(frames), std::move(easings), KeyframeValues{std::move(values)}});
+    }
+
+    // The window in the theme, kept and compared with its golden picture. Tolerance: the same
+    // size, and at most 0.5 % of the pixels with a channel more than 24 of 255 away.
+    void picture(const std::string& name, Theme theme) {
+        setCurrentTheme(theme);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*window->rootViewController());
+        window->update();
+        window->compositor().composeAll(ui::mediaTime());
+        auto png = window->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / (name + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        const char* env = std::getenv("PEMLARK_FIXTURES");
+        const std::filesystem::path fixtures = env && *env ? std::filesystem::path(env)
+                                                           : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+        const std::filesystem::path golden = fixtures / "golden" / "timeline" / (name + ".png");
+        if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
+            std::filesystem::create_directories(golden.parent_path());
+            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+            return;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << "no golden picture " << golden << " (PEMLARK_UPDATE_GOLDEN=1 writes it)";
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto expected = image::decodePNG(std::as_bytes(std::span(bytes)));
+        const auto actual = image::decodePNG(*png);
+        ASSERT_TRUE(expected.ok() && actual.ok());
+        ASSERT_EQ(actual->width, expected->width);
+        ASSERT_EQ(actual->height, expected->height);
+        size_t differing = 0;
+        for (size_t i = 0; i + 3 < actual->pixels.size(); i += 4) {
+            int worst = 0;
+            for (size_t c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(int(actual->pixels[i + c]) - int(expected->pixels[i + c])));
+            differing += worst > 24;
+        }
+        const size_t pixels = actual->pixels.size() / 4;
+        EXPECT_LE(double(differing), 0.005 * double(pixels))
+            << name << ": " << differing << " of " << pixels << " pixels differ from the golden picture";
+    }
+
+    std::weak_ptr<TimelineViewController> timeline;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<SlidingPanelView> panel;
+};
+
+}  // namespace pemlark::test
