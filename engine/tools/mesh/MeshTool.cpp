@@ -26,7 +26,7 @@
 namespace pemlark {
 namespace {
 
-constexpr std::string_view EDIT_NAME = "action.edit_mesh";
+constexpr std::string_view MESH_EDIT_NAME = "action.edit_mesh";
 
 ContinuousInputState inputState(ui::GestureRecognizer::State s) {
     using S = ui::GestureRecognizer::State;
@@ -51,7 +51,7 @@ void inEditGroup(Editor& editor, F&& body) {
     const std::shared_ptr<HistoryManager> history = editor.history();
     if (history) {
         (void)history->beginEdits();
-        history->setEditName(EDIT_NAME);
+        history->setEditName(MESH_EDIT_NAME);
     }
     body();
     if (history) history->endEdits();
@@ -262,7 +262,7 @@ MeshTool::Triangles MeshTool::renumberedAfterRemoving(const Triangles& deleted, 
 }
 
 void MeshTool::retriangulate(MeshEffect& effect) {
-    (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().indices,
+    (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().indices,
                         triangulate(effect.controlPoints, effect.deletedTriangles));
 }
 
@@ -276,10 +276,10 @@ void MeshTool::deleteControlPoint(int64_t n, MeshEffect& effect) {
         for (const MeshEffect::MeshTriangle& t : effect.deletedTriangles)
             if (t.i >= n || t.j >= n || t.k >= n) changed = true;
         if (changed)
-            (void)e.edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
+            (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
                          renumberedAfterRemoving(effect.deletedTriangles, uint16_t(n)));
     }
-    (void)e.edit(EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
+    (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
     if (effect.keyframes) {
         std::optional<KeyframeData> keys = effect.keyframes;
         if (keys->removeIndexChannels1DAndShiftOthers({"cx", "cy"}, n))
@@ -314,7 +314,7 @@ void MeshTool::cut(const LineSegment& segment) {
             if (segment.intersectsTriangle(d(a), d(b), d(c))) deleted.insert(MeshEffect::MeshTriangle::sorted(a, b, c));
         }
         if (deleted.size() == before) return;
-        (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
+        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
         retriangulate(effect);
 
         // The points no triangle uses go, and the hole they leave stays open.
@@ -344,7 +344,7 @@ void MeshTool::cut(const LineSegment& segment) {
                 kept.insert(t);
         }
         if (kept.size() == keptBefore) return;
-        (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
+        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
         retriangulate(effect);
     });
 }
@@ -364,7 +364,7 @@ void MeshTool::handleTap(Float2 location) {
             inEditGroup(editor(), [&] {
                 std::vector<Float2> points = effect->controlPoints;
                 points.push_back(p);
-                (void)editor().edit(EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
+                (void)editor().edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
                 retriangulate(*effect);
             });
             break;
@@ -400,15 +400,15 @@ bool MeshTool::handlePan(ContinuousInputState state, Float2 location) {
         inEditGroup(e, [&] {
             const auto ae = e.animationEditor();
             if (!ae || !ae->currentRenderData().effects()) {
-                (void)e.edit(EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
+                (void)e.edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
                 if (state.isEnded()) retriangulate(*effect);
             } else {
                 const int64_t frame =
                     ae->currentClip() ? ae->currentClip()->findLocalFrameOfLayer(ae->currentFrame(), *effect) : 0;
-                e.editKeyframe(EDIT_NAME, *effect, frame, true,
+                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cx", n)),
                                KeyframeSingleValue{p.x});
-                e.editKeyframe(EDIT_NAME, *effect, frame, true,
+                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cy", n)),
                                KeyframeSingleValue{p.y});
             }
