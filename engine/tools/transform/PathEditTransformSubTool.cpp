@@ -398,31 +398,10 @@ PerspectiveTransformOffsets PathEditTransformSubTool::getPerspectiveOffsets() {
 
 WarpTransformOffsets PathEditTransformSubTool::getWarpOffsets() { return mWarpOffsets.value_or(restWarpGrid()); }
 
-std::shared_ptr<ui::ViewController> PathEditTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->editor().viewController() : nullptr;
-}
-
-std::unique_ptr<SnappingContext> PathEditTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
-void PathEditTransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return;
-    t->temporaryRelativePivot = pivot;
-    if (const std::shared_ptr<Canvas>& canvas = t->editor().canvas()) canvas->setNeedsRender(std::nullopt, true, true);
-}
-
 void PathEditTransformSubTool::handleDoubleTap(std::optional<Float2>) {
     const std::shared_ptr<TransformTool> t = tool();
     const std::shared_ptr<BaseLayer> layer = transformableLayer();
     if (t && layer && layer->type() == LayerType::path) t->editor().setSelectedTool(ToolType::path);
-}
-
-void PathEditTransformSubTool::showActionsPopover() {
-    if (const std::shared_ptr<TransformTool> t = tool()) t->showActions();
 }
 
 // --- Gizmo input -----------------------------------------------------------------------------
