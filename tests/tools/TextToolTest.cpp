@@ -8,6 +8,8 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Font.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -37,6 +39,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
 #include <random>
 #include <regex>
 #include <string>
@@ -401,6 +407,110 @@ TEST_F(TextToolFixture, TapsPlaceTheCaretAndASecondTapOnItOffersTheActions) {
     g.context().setSelection(TextEditingContext::Selection::caret(0));
     ui::Pasteboard::general().setString(std::nullopt);
     EXPECT_FALSE(g.makeTapActions());
+}
+
+TEST_F(TextToolFixture, PansSelectOrMoveTheTextAsThePreferenceSays) {
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    ASSERT_TRUE(preferences);
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.textLayerDragBehaviour = Preferences::Gestures::TextLayerDragBehaviour::createSelection;
+    preferences->setGestures(gestures);
+    g.handleDrag(ContinuousInputState::began, caretPoint(g, 7), {0, 0});
+    g.handleDrag(ContinuousInputState::changed, caretPoint(g, 4), {0, 0});
+    g.handleDrag(ContinuousInputState::changed, caretPoint(g, 2), {0, 0});
+    g.handleDrag(ContinuousInputState::ended, caretPoint(g, 2), {0, 0});
+    EXPECT_EQ(g.context().selection().startIndex, 2);
+    EXPECT_EQ(g.context().selection().endIndex, 7);
+    EXPECT_FALSE(g.context().selection().tempCaretIndex) << "the anchor goes when the pan ends";
+
+    // Moving: the layer follows the finger in its parent space, whatever the canvas zoom.
+    gestures.textLayerDragBehaviour = Preferences::Gestures::TextLayerDragBehaviour::moveTextLayer;
+    preferences->setGestures(gestures);
+    const Float2 before = words->transform.position;
+    const Float2 grip = g.screenToLayer() * Float2{20, 20};
+    history().beginEdits();
+    g.handleDrag(ContinuousInputState::began, {20, 20}, {0, 0});
+    g.handleDrag(ContinuousInputState::changed, {26, 24}, {6, 4});
+    g.handleDrag(ContinuousInputState::ended, {26, 24}, {0, 0});
+    history().endEdits();
+    ed().refresh();
+    const Float2 moved = words->transform.position - before;
+    // The same layer point is under the finger again.
+    const Float2 gripNow = g.screenToLayer() * Float2{26, 24};
+    EXPECT_NEAR(gripNow.x, grip.x, 1e-3);
+    EXPECT_NEAR(gripNow.y, grip.y, 1e-3);
+    EXPECT_GT(moved.x, 0);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_transform");
+}
+
+TEST_F(TextToolFixture, SelectionHandlesGrabWideAndTurnWithTheText) {
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    g.context().setSelection({2, 7});
+    g.updateSelectionGeometry();
+    const TextSelectionHandle& h = *g.selectionStartHandle();
+    ASSERT_FALSE(h.isHidden());
+    const graphics::Rect b = h.bounds();
+    EXPECT_TRUE(h.pointInside({b.minX() - 15, (b.minY() + b.maxY()) / 2})) << "15 points left of the bar";
+    EXPECT_FALSE(h.pointInside({b.minX() - 25, (b.minY() + b.maxY()) / 2})) << "25 points left of the bar";
+    EXPECT_TRUE(h.pointInside({(b.minX() + b.maxX()) / 2, b.maxY() + 9}));
+    EXPECT_FALSE(h.pointInside({(b.minX() + b.maxX()) / 2, b.maxY() + 11}));
+
+    // A quarter turn of the layer turns the handles with it, centred on the carets' middles.
+    words->transform.rotation = std::numbers::pi_v<float> / 2;
+    ed().layerDidChange(*words);
+    settle();
+    const graphics::AffineTransform t = g.selectionStartHandle()->transform();
+    EXPECT_NEAR(t.a, 0, 1e-5);
+    EXPECT_NEAR(std::abs(t.b), 1, 1e-5);
+    const Float2 startMiddle = caretPoint(g, 2);
+    EXPECT_NEAR(g.selectionStartHandle()->center().x, startMiddle.x, 1e-3);
+    EXPECT_NEAR(g.selectionStartHandle()->center().y, startMiddle.y, 1e-3);
+    const Float2 endMiddle = caretPoint(g, 7);
+    EXPECT_NEAR(g.selectionEndHandle()->center().x, endMiddle.x, 1e-3);
+    EXPECT_NEAR(g.selectionEndHandle()->center().y, endMiddle.y, 1e-3);
+}
+
+TEST_F(TextToolFixture, TheOverlayShowsTheFrameTheCaretAndTheSelection) {
+    words->text = "Hi there";
+    words->fontSize = 14;
+    words->transform.position = {8, 20};
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 2);
+    g.refresh();
+    const auto nodesOf = [&] {
+        RenderQueue queue;
+        g.render(queue);
+        std::vector<std::pair<std::string, size_t>> got;  // kind, count
+        for (const AnyRenderNode& node : queue.nodes) {
+            if (const auto* line = node.tryAs<LineNode>()) got.emplace_back("lines", line->lines.size());
+            else if (const auto* circle = node.tryAs<CircleNode>()) got.emplace_back("circles", circle->circles.size());
+            else if (node.tryAs<CompositeNode>()) got.emplace_back("sprite", 0);
+        }
+        return got;
+    };
+    using Nodes = std::vector<std::pair<std::string, size_t>>;
+    EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 2}, {"sprite", 0}, {"sprite", 0}})) << "frame, caret, handles";
+    const auto picture = [&](const char* name) {
+        canvas->setNeedsRender(std::nullopt, false, true);
+        wait(1.0 / 60);
+        canvas->flush();
+        if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
+            auto png = window->snapshotPNG();
+            ASSERT_TRUE(png.ok());
+            std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        }
+    };
+    // To look at: the text with its frame, handles and caret; then with "there" selected.
+    picture("text-gizmo-caret.png");
+    g.context().setSelection({3, 8});
+    g.updateSelectionGeometry();
+    EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 2}, {"circles", 2}, {"sprite", 0}, {"sprite", 0}}))
+        << "frame, knob bars, knobs, handles";
+    picture("text-gizmo-selection.png");
 }
 
 TEST_F(TextToolFixture, TrimmedTextCannotBeEditedAndATrimChangeEndsEditing) {
