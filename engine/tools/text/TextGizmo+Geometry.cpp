@@ -16,23 +16,23 @@ namespace pemlark {
 
 namespace {
 
-bool isLeftToRight(const std::optional<TextDirection>& d) { return d != TextDirection::rightToLeft; }
+bool textIsLeftToRight(const std::optional<TextDirection>& d) { return d != TextDirection::rightToLeft; }
 
 Float2 geometryPoint(const std::pair<float, float>& p) { return {p.first, p.second}; }
 std::pair<float, float> geometryPair(Float2 p) { return {p.x, p.y}; }
 
 // The highlight between two caret points of one line.
-Rect highlightBetween(Float2 p, Float2 q, float lineHeight) { return Rect(std::min(p.x, q.x), p.y, std::abs(q.x - p.x), lineHeight); }
+Rect textHighlightBetween(Float2 p, Float2 q, float lineHeight) { return Rect(std::min(p.x, q.x), p.y, std::abs(q.x - p.x), lineHeight); }
 
-bool lineHolds(const TextRange& r, int64_t x) { return r.location <= x && x < r.location + r.length; }
+bool textLineHolds(const TextRange& r, int64_t x) { return r.location <= x && x < r.location + r.length; }
 
-struct LineSegment {
+struct TextHighlightSegment {
     std::vector<Rect> rects;
     Float2 start, end;
 };
 
 // One line's stretch s..e: one rectangle, or two where a run boundary splits it.
-LineSegment lineSegment(const TextLine& line, int64_t s, int64_t e, const TextGizmo::LineCaret& from, Float2 pe, Float2 se,
+TextHighlightSegment textHighlightSegment(const TextLine& line, int64_t s, int64_t e, const TextGizmo::LineCaret& from, Float2 pe, Float2 se,
                 float y, float lineHeight) {
     std::optional<TextGizmo::LineCaret> boundary;
     if (e > s)
@@ -42,18 +42,18 @@ LineSegment lineSegment(const TextLine& line, int64_t s, int64_t e, const TextGi
             if (c.direction) boundary = c;
             break;
         }
-    const bool ltrStart = isLeftToRight(from.direction);
+    const bool ltrStart = textIsLeftToRight(from.direction);
     if (!boundary) {
         const Float2 start = ltrStart ? from.primary : from.secondary;
         const Float2 end = ltrStart ? se : pe;
-        return {{highlightBetween(start, end, lineHeight)}, start, end};
+        return {{textHighlightBetween(start, end, lineHeight)}, start, end};
     }
-    const bool ltrBoundary = isLeftToRight(boundary->direction);
+    const bool ltrBoundary = textIsLeftToRight(boundary->direction);
     const Float2 nearPoint = ltrBoundary ? boundary->secondary : boundary->primary;
     const Float2 farPoint = ltrBoundary ? boundary->primary : boundary->secondary;
     const Float2 start = ltrStart ? from.secondary : from.primary;
     const Float2 end = ltrBoundary ? pe : se;
-    return {{highlightBetween(start, nearPoint, lineHeight), highlightBetween(farPoint, end, lineHeight)},
+    return {{textHighlightBetween(start, nearPoint, lineHeight), textHighlightBetween(farPoint, end, lineHeight)},
             start == nearPoint ? farPoint : start, end == farPoint ? nearPoint : end};
 }
 
@@ -65,7 +65,7 @@ std::optional<size_t> TextGizmo::lineOfIndex(const TextLayoutData& layout, int64
     if (n == 0) return std::nullopt;
     for (size_t i = 0; i + 1 < n; ++i) {
         const TextRange& r = layout.lines[i].range;
-        if (lineHolds(r, index) || (index == r.location + r.length && linePreference == int64_t(i))) return i;
+        if (textLineHolds(r, index) || (index == r.location + r.length && linePreference == int64_t(i))) return i;
     }
     return n - 1;
 }
@@ -111,8 +111,8 @@ std::optional<TextGizmo::SelectionGeometry> TextGizmo::selectionGeometry(int64_t
     const std::vector<TextLine>& lines = layout.lines;
     std::optional<size_t> startLine, endLine;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!startLine && lineHolds(lines[i].range, a)) startLine = i;
-        if (lineHolds(lines[i].range, b)) {
+        if (!startLine && textLineHolds(lines[i].range, a)) startLine = i;
+        if (textLineHolds(lines[i].range, b)) {
             endLine = i;
             break;
         }
@@ -131,7 +131,7 @@ std::optional<TextGizmo::SelectionGeometry> TextGizmo::selectionGeometry(int64_t
     const bool oneLine = *endLine == *startLine;
     const int64_t d = oneLine ? b : first.range.location + first.range.length;
     const LineCaret dEnd = lineCaretOffsets(first, d, y0);
-    LineSegment head = lineSegment(first, a, d, start, dEnd.primary, dEnd.secondary, y0, h);
+    TextHighlightSegment head = textHighlightSegment(first, a, d, start, dEnd.primary, dEnd.secondary, y0, h);
 
     SelectionGeometry g;
     g.startPoint = head.start;
@@ -145,7 +145,7 @@ std::optional<TextGizmo::SelectionGeometry> TextGizmo::selectionGeometry(int64_t
         const int64_t f = last.range.location;
         const LineCaret from = lineCaretOffsets(last, f, yn);
         const LineCaret to = lineCaretOffsets(last, b, yn);
-        LineSegment tail = lineSegment(last, f, b, from, to.primary, to.secondary, yn, h);
+        TextHighlightSegment tail = textHighlightSegment(last, f, b, from, to.primary, to.secondary, yn, h);
         g.rects.insert(g.rects.end(), tail.rects.begin(), tail.rects.end());
         g.endPoint = tail.end;
     }

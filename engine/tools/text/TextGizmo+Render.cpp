@@ -16,7 +16,7 @@ namespace pemlark {
 
 namespace {
 
-LineNode lineNode(const AffineTransform& view, const AffineTransform& projection, std::vector<LineNode::Line> lines,
+LineNode textOverlayLines(const AffineTransform& view, const AffineTransform& projection, std::vector<LineNode::Line> lines,
                   RGBColor color, float alpha, float aaWeight) {
     LineNode node(view, projection, std::move(lines), color, alpha);
     node.aaWeight = aaWeight;
@@ -43,7 +43,7 @@ void TextGizmo::render(RenderQueue& queue) {
     const Float2 corners[4] = {view(b.origin), view({b.maxX(), b.minY()}), view(b.maxPoint()), view({b.minX(), b.maxY()})};
     std::vector<LineNode::Line> frame;
     for (int k = 0; k < 4; ++k) frame.push_back({corners[k], corners[(k + 1) % 4], 1});
-    queue.push(lineNode(screenToCanvas, projection, std::move(frame), theme::textFrameColor, 1, 1));
+    queue.push(textOverlayLines(screenToCanvas, projection, std::move(frame), theme::textFrameColor, 1, 1));
 
     const TextEditingContext::Selection& s = mContext.selection();
     if (!mCaret.hidden && s.isCaret()) {
@@ -57,7 +57,7 @@ void TextGizmo::render(RenderQueue& queue) {
         std::vector<LineNode::Line> strokes = {{view(top.primary + o), view(bottom.primary - o), width},
                                                {view(top.secondary - o), view(bottom.secondary + o), width}};
         const RGBAColor& color = mRenderData.descriptor.style.color;
-        queue.push(lineNode(screenToCanvas, projection, std::move(strokes), color.rgb, mCaret.alpha, 0.8f));
+        queue.push(textOverlayLines(screenToCanvas, projection, std::move(strokes), color.rgb, mCaret.alpha, 0.8f));
     }
 
     if (!s.isCaret() && s.selectionHighlightRects && !s.selectionHighlightRects->empty()) {
@@ -66,7 +66,7 @@ void TextGizmo::render(RenderQueue& queue) {
         const Float2 firstDown{0, rects.front().size.y}, lastDown{0, rects.back().size.y};
         std::vector<LineNode::Line> bars = {{view(start), view(start + firstDown), 2.5f},
                                             {view(end), view(end + lastDown), 2.5f}};
-        queue.push(lineNode(screenToCanvas, projection, std::move(bars), theme::textSelectionHandleColor, 1, 1));
+        queue.push(textOverlayLines(screenToCanvas, projection, std::move(bars), theme::textSelectionHandleColor, 1, 1));
         const float radius = mScreenToLayer.transformedLength(6);
         std::vector<PerCircleData> knobs(2);
         knobs[0].position = {start.x, start.y};
