@@ -8,6 +8,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Font.hpp"
+#include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -511,6 +512,34 @@ TEST_F(TextToolFixture, TheOverlayShowsTheFrameTheCaretAndTheSelection) {
     EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 2}, {"circles", 2}, {"sprite", 0}, {"sprite", 0}}))
         << "frame, knob bars, knobs, handles";
     picture("text-gizmo-selection.png");
+}
+
+TEST_F(TextToolFixture, UndoAndRedoKeysFollowTheShortcutsAndActOnlyWhileEditing) {
+    TextTool& tool = textTool();
+    TextGizmo& g = *tool.textGizmo();
+    const std::vector<ui::KeyCommand> both = g.keyCommands();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].action, "dummyKeyboardUndo");
+    EXPECT_EQ(both[1].action, "dummyKeyboardRedo");
+    // No key for undo: only the redo command.
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    KeyboardShortcutMap custom = preferences->customShortcuts();
+    custom[KeyboardShortcutEditorAction::undo] = KeyboardShortcut{};
+    preferences->setCustomShortcuts(custom);
+    const std::vector<ui::KeyCommand> redoOnly = g.keyCommands();
+    ASSERT_EQ(redoOnly.size(), 1u);
+    EXPECT_EQ(redoOnly[0].action, "dummyKeyboardRedo");
+    // The undo command does nothing while the gizmo is not editing.
+    editing(tool, 11);
+    window->sendText("!");
+    ASSERT_EQ(words->text, "Hello world!");
+    g.resignFirstResponder();
+    both[0].handler();
+    EXPECT_EQ(words->text, "Hello world!");
+    g.beginEditing(false);
+    both[0].handler();
+    settle();
+    EXPECT_EQ(words->text, "Hello world");
 }
 
 TEST_F(TextToolFixture, TrimmedTextCannotBeEditedAndATrimChangeEndsEditing) {
