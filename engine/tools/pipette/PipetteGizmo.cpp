@@ -9,9 +9,9 @@
 namespace pemlark {
 namespace {
 
-graphics::Color opaque(RGBColor c) { return {double(c.r()), double(c.g()), double(c.b()), 1}; }
+graphics::Color loupeOpaque(RGBColor c) { return {double(c.r()), double(c.g()), double(c.b()), 1}; }
 
-std::shared_ptr<ui::Layer> plainLayer(graphics::Rect frame) {
+std::shared_ptr<ui::Layer> loupeLayer(graphics::Rect frame) {
     auto layer = std::make_shared<ui::Layer>();
     layer->setFrame(frame);
     return layer;
@@ -24,24 +24,24 @@ PipetteGizmo::PipetteGizmo(graphics::Rect frame) : HittestPassthroughView(frame)
     ui::Layer& own = layer();
     own.setCornerRadius(w / 2);
     own.setBorderWidth(2);
-    own.setBorderColor(opaque(theme::gizmoDarkRGB));
+    own.setBorderColor(loupeOpaque(theme::gizmoDarkRGB));
 
-    const auto outer = plainLayer({{-3, -3}, {116, 116}});
+    const auto outer = loupeLayer({{-3, -3}, {116, 116}});
     outer->setBorderWidth(3);
-    outer->setBorderColor(opaque(theme::gizmoLightRGB));
+    outer->setBorderColor(loupeOpaque(theme::gizmoLightRGB));
     outer->setCornerRadius(58);
     own.addSublayer(outer);
 
-    const auto previous = plainLayer({{2, 2}, {106, 106}});
+    const auto previous = loupeLayer({{2, 2}, {106, 106}});
     previous->setBorderWidth(14);
     previous->setCornerRadius(53);
     own.addSublayer(previous);
     mPreviousColorLayer = previous;
 
-    const auto current = plainLayer({{2, 2}, {106, 106}});
+    const auto current = loupeLayer({{2, 2}, {106, 106}});
     current->setBorderWidth(14);
     current->setCornerRadius(53);
-    const auto upperHalf = plainLayer({{0, 0}, {w, h / 2}});
+    const auto upperHalf = loupeLayer({{0, 0}, {w, h / 2}});
     upperHalf->setBackgroundColor(graphics::Color{0, 0, 0, 1});
     current->setMask(upperHalf);
     own.addSublayer(current);
@@ -53,8 +53,8 @@ PipetteGizmo::PipetteGizmo(graphics::Rect frame) : HittestPassthroughView(frame)
                                                  graphics::Rect{{mx - 0.5, my - 3}, {1, 2}},
                                                  graphics::Rect{{mx - 0.5, my + 1}, {1, 2}}};
     for (const graphics::Rect& r : ticks) {
-        const auto tick = plainLayer(r);
-        tick->setBackgroundColor(opaque(theme::gizmoLightRGB));
+        const auto tick = loupeLayer(r);
+        tick->setBackgroundColor(loupeOpaque(theme::gizmoLightRGB));
         own.addSublayer(tick);
     }
 }
@@ -67,8 +67,8 @@ void PipetteGizmo::refresh() {
     layer().setPosition({double(centre.x), double(centre.y)});
     ui::Transaction::begin();
     ui::Transaction::setDisableActions(true);
-    if (const auto current = currentColorLayer()) current->setBorderColor(opaque(d->getCurrentColor()));
-    if (const auto previous = previousColorLayer()) previous->setBorderColor(opaque(d->getPreviousColor()));
+    if (const auto current = currentColorLayer()) current->setBorderColor(loupeOpaque(d->getCurrentColor()));
+    if (const auto previous = previousColorLayer()) previous->setBorderColor(loupeOpaque(d->getPreviousColor()));
     ui::Transaction::commit();
 }
 

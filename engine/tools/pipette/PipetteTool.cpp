@@ -21,7 +21,7 @@
 namespace pemlark {
 namespace {
 
-ContinuousInputState inputState(ui::GestureRecognizer::State s) {
+ContinuousInputState pipetteInputState(ui::GestureRecognizer::State s) {
     using S = ui::GestureRecognizer::State;
     switch (s) {
         case S::began: return ContinuousInputState::began;
@@ -32,7 +32,7 @@ ContinuousInputState inputState(ui::GestureRecognizer::State s) {
     }
 }
 
-UniversalGestureRecognizerDelegate::Options delegateOptions() {
+UniversalGestureRecognizerDelegate::Options pipetteDelegateOptions() {
     return UniversalGestureRecognizerDelegate::Options::ignoreSubviews |
            UniversalGestureRecognizerDelegate::Options::simultaneous;
 }
@@ -73,7 +73,7 @@ void PipetteTool::startEditing(Canvas& canvas) {
     mDragRec->minimumPressDuration = 0;
     view->addGestureRecognizer(mDragRec);
     if (!mDragDelegate) {
-        mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(delegateOptions());
+        mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(pipetteDelegateOptions());
         setUniversalDelegate(*mDragRec, mDragDelegate);
         if (const std::shared_ptr<EditHistory> history = e.editHistory()) mDragRec->connect(history);
     }
@@ -81,7 +81,7 @@ void PipetteTool::startEditing(Canvas& canvas) {
         mTapRec = std::make_shared<TapGestureRecognizer>(std::function<void()>([weak] {
             if (const auto self = weak.lock()) self->tapped();
         }));
-        mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(delegateOptions());
+        mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(pipetteDelegateOptions());
         setUniversalDelegate(*mTapRec, mTapDelegate);
     }
     view->addGestureRecognizer(mTapRec);
@@ -137,7 +137,7 @@ void PipetteTool::recognizerDragged(ui::GestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
     const graphics::Point p = recognizer.location(c->view().get());
-    dragged(inputState(recognizer.state()), Float2{float(p.x), float(p.y)});
+    dragged(pipetteInputState(recognizer.state()), Float2{float(p.x), float(p.y)});
 }
 
 void PipetteTool::dragged(ContinuousInputState s, Float2 loc) {
