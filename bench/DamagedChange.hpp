@@ -1,7 +1,8 @@
 #pragma once
 // A change on a headless window measured as the window system would show it: composed, then its
 // damage copied from the window's surface to the screen, beside a full redraw plus a copy of the
-// same area, and beside that copy alone.
+// same area, and beside that copy alone; or a change that updates the window itself, beside a
+// full redraw and beside a memcpy of the whole window.
 #include "bench/Rounds.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace pemlark::bench {
@@ -65,6 +67,28 @@ inline void compareChangeWithFullRedraw(benchmark::State& state, ui::Window& win
     state.counters["full_and_copy_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["x_full_redraw_and_copy"] = rounds.ratio(0);
     state.counters["x_memcpy_dirty"] = rounds.ratio(1);
+}
+
+// Times change (it updates the window itself), after one change to warm up, in every round
+// against a full redraw of the window and against a memcpy of its bytes; sets x_full_redraw, the
+// memcpy's ratio under memcpyCounter and, when named, the change's median milliseconds.
+inline void compareWithFullRedrawAndMemcpy(benchmark::State& state, ui::Window& window, size_t bytes,
+                                           const std::function<void()>& change, const std::string& memcpyCounter,
+                                           const std::string& changeMsCounter = {}) {
+    std::vector<std::byte> from(bytes), to(bytes);
+    change();
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce(change));
+        rounds.peers[0].push_back(secondsOnce([&] { window.compositor().composeAll(ui::mediaTime()); }));
+        rounds.peers[1].push_back(secondsOnce([&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        }));
+    }
+    if (!changeMsCounter.empty()) state.counters[changeMsCounter] = rounds.workSeconds() * 1e3;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+    state.counters[memcpyCounter] = rounds.ratio(1);
 }
 
 }  // namespace pemlark::bench

@@ -7,6 +7,8 @@
 //   redraw;
 // - idle: 1,000 turns of the loop with nothing changed, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
+#include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/root/EngineSvgRasterizer.hpp"
@@ -16,21 +18,17 @@
 #include "engine/ui/inspector/DropDownControlCell.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
-#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/ScrollView.hpp"
-#include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,51 +49,10 @@ void useProgramIcons() {
     (void)ready;
 }
 
-// A screen whose view the inspector fills.
-class BenchScreen final : public ui::ViewController, public PropertyInspectorDelegate {
-public:
-    std::shared_ptr<Editor> getEditor() override { return nullptr; }
-    std::shared_ptr<ScreensEngine> getEngine() override { return nullptr; }
-};
-
-struct Panel {
-    static constexpr graphics::Size SIZE{360, 1400};
-    dispatch::ManualClock clock;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<BenchScreen> screen = std::make_shared<BenchScreen>();
-    std::shared_ptr<PropertyInspectorView> inspector;
-
-    explicit Panel(double scale) : window(std::make_shared<ui::Window>(SIZE, scale)) {
-        useProgramIcons();
-        window->setRootViewController(screen);
-        inspector = PropertyInspectorView::create({}, screen);
-        inspector->delegate = screen;
-        const auto& root = screen->view();
-        root->addSubview(inspector);
-        ui::LayoutConstraint::activate({
-            inspector->leftAnchor().constraint(root->leftAnchor()),
-            inspector->rightAnchor().constraint(root->rightAnchor()),
-            inspector->topAnchor().constraint(root->topAnchor()),
-            inspector->bottomAnchor().constraint(root->bottomAnchor()),
-        });
-        update();
-    }
-    ~Panel() { window->setRootViewController(nullptr); }
-    void update() {
-        (void)window->update();
-        dispatch::drainMainQueue();
-        (void)window->update();
-    }
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            testkit::advanceAndDrainSeconds(clock, 0.03);
-            (void)window->update();
-        }
-    }
+// The inspector panel, the program's icons installed first.
+struct Panel : bench::InspectorPanel {
+    explicit Panel(double scale) : InspectorPanel((useProgramIcons(), scale)) {}
     [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t bytes() const {
-        return size_t(SIZE.width * window->screenScale() * SIZE.height * window->screenScale() * 4);
-    }
 };
 
 // n controls of four kinds over a model of floats, in groups of eight.
@@ -141,26 +98,12 @@ void inspectorEditRefresh(benchmark::State& state) {
     auto model = std::make_shared<BenchModel>(40);
     p.inspector->setControlGroups(benchGroups(model));
     p.update();
-    std::vector<std::byte> from(p.bytes()), to(p.bytes());
     int step = 0;
-    const auto edit = [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *p.window, p.bytes(), [&] {
         model->values[0] = (++step % 2) ? 0.8f : 0.2f;  // the first slider, as a drag leaves it
         p.inspector->refresh();
         (void)p.window->update();
-    };
-    edit();
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(edit));
-        rounds.peers[0].push_back(p.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
-        }));
-    }
-    state.counters["refresh_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_panel"] = rounds.ratio(1);
+    }, "x_memcpy_panel", "refresh_ms");
 }
 BENCHMARK(inspectorEditRefresh)->Name("inspector/edit_refresh_40_controls")->ArgName("scale")->Arg(1)->Arg(2)
     ->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();

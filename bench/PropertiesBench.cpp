@@ -10,7 +10,9 @@
 //   most 1).
 // Ratios are medians of the rounds' ratios.
 #include "bench/ChildProcess.hpp"
+#include "bench/DamagedChange.hpp"
 #include "bench/EditorBenchSetup.hpp"
+#include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -22,18 +24,10 @@
 #include "engine/ui/properties/LayerPropertiesPanel.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/ui/properties/FontPickers.hpp"
-#include "platform/dispatch/Clock.hpp"
-#include "platform/dispatch/Dispatch.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <filesystem>
@@ -79,24 +73,13 @@ public:
     std::weak_ptr<Editor> editor;
 };
 
-class PanelBenchScreen final : public ui::ViewController, public PropertyInspectorDelegate {
-public:
-    std::shared_ptr<Editor> getEditor() override { return editor.lock(); }
-    std::shared_ptr<ScreensEngine> getEngine() override { return nullptr; }
-    std::weak_ptr<Editor> editor;
-};
-
 // A text layer keyed over 24 frames on the bench project, its panel shown in a 360-point
 // inspector at scale 2.
 struct PanelBench {
-    static constexpr graphics::Size SIZE{360, 1400};
     bench::RefreshBenchEditor editor{1};
     std::shared_ptr<TextLayer> text = std::make_shared<TextLayer>(GUID("BENCHTEXT"));
-    std::shared_ptr<PanelBenchHost> host;
-    dispatch::ManualClock clock;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(SIZE, 2);
-    std::shared_ptr<PanelBenchScreen> screen = std::make_shared<PanelBenchScreen>();
-    std::shared_ptr<PropertyInspectorView> inspector;
+    std::shared_ptr<PanelBenchHost> host = std::make_shared<PanelBenchHost>(editor.editor->editor());
+    bench::InspectorPanel panel{2, editor.editor->editor()};
 
     PanelBench() {
         AnimationClip& clip = *editor.editor->currentClip();
@@ -107,34 +90,11 @@ struct PanelBench {
                                  KeyframeChannelData{{0, 23}, {EasingCurve::linear(), EasingCurve::linear()},
                                                      KeyframeValues{std::vector<float>{0.2f, 0.8f}}});
         clip.layers.add(text);
-        host = std::make_shared<PanelBenchHost>(editor.editor->editor());
-        screen->editor = editor.editor->editor();
-        window->setRootViewController(screen);
-        inspector = PropertyInspectorView::create({}, screen);
-        inspector->delegate = screen;
-        const auto& root = screen->view();
-        root->addSubview(inspector);
-        ui::LayoutConstraint::activate({
-            inspector->leftAnchor().constraint(root->leftAnchor()),
-            inspector->rightAnchor().constraint(root->rightAnchor()),
-            inspector->topAnchor().constraint(root->topAnchor()),
-            inspector->bottomAnchor().constraint(root->bottomAnchor()),
-        });
-        inspector->setControlGroups(groups());
-        update();
+        panel.inspector->setControlGroups(groups());
+        panel.update();
     }
-    ~PanelBench() { window->setRootViewController(nullptr); }
     [[nodiscard]] std::vector<InspectorControlGroup> groups() const {
         return layerPropertyGroups(host, text->id(), LayerType::text);
-    }
-    void update() {
-        (void)window->update();
-        dispatch::drainMainQueue();
-        (void)window->update();
-    }
-    [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t bytes() const {
-        return size_t(SIZE.width * window->screenScale() * SIZE.height * window->screenScale() * 4);
     }
 };
 
@@ -165,27 +125,13 @@ BENCHMARK(textPanelBuild)->Name("properties/text_panel_build")->Iterations(20)->
 // of its pixels.
 void frameChange(benchmark::State& state) {
     PanelBench p;
-    std::vector<std::byte> from(p.bytes()), to(p.bytes());
     int64_t frame = 1;
-    const auto change = [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *p.panel.window, p.panel.bytes(), [&] {
         frame = frame % 24 + 1;
         p.editor.editor->setCurrentFrame(frame);
-        p.inspector->refresh();
-        (void)p.window->update();
-    };
-    change();
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(change));
-        rounds.peers[0].push_back(p.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
-        }));
-    }
-    state.counters["frame_change_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_panel"] = rounds.ratio(1);
+        p.panel.inspector->refresh();
+        (void)p.panel.window->update();
+    }, "x_memcpy_panel", "frame_change_ms");
 }
 BENCHMARK(frameChange)->Name("properties/frame_change")->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -210,8 +156,8 @@ void opacityDragStep(benchmark::State& state) {
         value = value > 0.9f ? 0.1f : value + 0.01f;
         rounds.work.push_back(secondsOnce([&] {
             opacity->onChange({value, ContinuousInputState::changed});
-            p.inspector->refresh();
-            (void)p.window->update();
+            p.panel.inspector->refresh();
+            (void)p.panel.window->update();
         }));
     }
     p.editor.history->endEdits();

@@ -9,43 +9,29 @@
 // - idle: 1,000 turns of the main queue and the window's update with nothing changed, and the
 //   frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
-#include "bench/EditorBenchSetup.hpp"
 #include "bench/Rounds.hpp"
+#include "bench/TimelinePanel.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
-#include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
-#include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace pemlark;
-using bench::Rounds;
 using bench::secondsOnce;
 
-constexpr graphics::Size SCREEN{1920, 1080};
 constexpr int LAYERS = 200;
 constexpr int DRAWINGS = 50;
 constexpr double FRAME_TIME = 1.0 / 60;
 
-struct TimelineScreen {
-    bench::RefreshBenchEditor editor{0};
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(SCREEN, 1);
-    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
-    std::shared_ptr<SlidingPanelView> panel;
-    std::shared_ptr<TimelineViewController> timeline;
-
+struct TimelineScreen : bench::TimelinePanel {
     TimelineScreen() {
         AnimationClip& clip = *editor.editor->currentClip();
         for (int i = 0; i < LAYERS; ++i) {
@@ -59,32 +45,8 @@ struct TimelineScreen {
                 layer->drawings.push_back(drawing->id());
             }
         }
-        timeline = std::dynamic_pointer_cast<TimelineViewController>(editor.editor->timeline());
-        window->setRootViewController(host);
-        SlidingPanelOptions options;
-        options.fixedDimension = SCREEN.height;
-        options.collapsedMargin = 70;
-        options.slidingDistance = SCREEN.height - 70;
-        panel = SlidingPanelView::add(host->view(), options);
-        timeline->view()->removeFromSuperview();
-        timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(timeline->view());
-        ui::fill(panel, timeline->view());
-        timeline->panel = panel;
-        panel->present(false);
-        for (int i = 0; i < 3; ++i) {
-            window->update();
-            refresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
-        }
-        window->update();
+        present();
     }
-    void refresh(RefreshFlags flags) {
-        editor.editor->editor()->setNeedsRefresh(flags);
-        editor.editor->editor()->refresh();
-        dispatch::drainMainQueue();
-    }
-    [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t windowBytes() const { return size_t(SCREEN.width * SCREEN.height * 4); }
 };
 
 TimelineScreen& screen() {
@@ -95,9 +57,8 @@ TimelineScreen& screen() {
 void timelineScrollAndZoom(benchmark::State& state) {
     TimelineScreen& s = screen();
     const bool zoom = state.range(0) == 1;
-    std::vector<std::byte> from(s.windowBytes()), to(s.windowBytes());
     int step = 0;
-    const auto change = [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
         ++step;
         if (zoom) {
             PerClipEditState st = s.editor.editor->perClipEditState();
@@ -110,17 +71,7 @@ void timelineScrollAndZoom(benchmark::State& state) {
             scroll->setContentOffset({40.0 * (step % 50), scroll->contentOffset().y});
         }
         (void)s.window->update();
-    };
-    change();
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(change));
-        rounds.peers[0].push_back(s.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] { std::memcpy(to.data(), from.data(), from.size()); }));
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+    }, "x_memcpy_window");
 }
 BENCHMARK(timelineScrollAndZoom)->Name("timeline/scroll_step")->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(timelineScrollAndZoom)->Name("timeline/zoom_step")->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -128,7 +79,6 @@ BENCHMARK(timelineScrollAndZoom)->Name("timeline/zoom_step")->Arg(1)->Iterations
 void timelinePlaybackFrame(benchmark::State& state) {
     TimelineScreen& s = screen();
     int64_t frame = 1;
-    Rounds rounds(0);
     std::vector<double> ratios;
     for (auto _ : state) {
         const double t = secondsOnce([&] {
@@ -178,19 +128,7 @@ void timelineRetimeStep(benchmark::State& state) {
 }
 BENCHMARK(timelineRetimeStep)->Name("timeline/retime_drag_step_to_frame")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void timelineIdle(benchmark::State& state) {
-    TimelineScreen& s = screen();
-    s.window->update();
-    int64_t drawn = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
-            dispatch::drainMainQueue();
-            if (s.editor.editor->editor()->needsRefreshFlags().needsRefresh()) s.editor.editor->editor()->refresh();
-            if (!s.window->update().empty()) ++drawn;
-        }
-    }
-    state.counters["frames_drawn"] = double(drawn);  // goal: 0
-}
+void timelineIdle(benchmark::State& state) { bench::countIdleFrames(state, screen()); }
 BENCHMARK(timelineIdle)->Name("timeline/idle_1000_turns")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -7,8 +7,8 @@
 //   update) beside 1/60 s;
 // - idle: 1,000 turns with nothing changed in keyframe mode, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
-#include "bench/EditorBenchSetup.hpp"
 #include "bench/Rounds.hpp"
+#include "bench/TimelinePanel.hpp"
 
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -16,20 +16,14 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
-#include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 #include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
 #include "engine/ui/timeline/KeyframeUIStateBuilder.hpp"
 #include "engine/ui/timeline/LayerKeyframesView.hpp"
-#include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +34,6 @@ using namespace pemlark;
 using bench::Rounds;
 using bench::secondsOnce;
 
-constexpr graphics::Size SCREEN{1920, 1080};
 constexpr int LAYERS = 200;
 constexpr int CHANNELS = 20;
 constexpr int KEYFRAMES = 100;
@@ -57,12 +50,7 @@ const std::vector<std::string>& channelNames() {
     return names;
 }
 
-struct KeyframeScreen {
-    bench::RefreshBenchEditor editor{0};
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(SCREEN, 1);
-    std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
-    std::shared_ptr<SlidingPanelView> panel;
-    std::shared_ptr<TimelineViewController> timeline;
+struct KeyframeScreen : bench::TimelinePanel {
     std::vector<GUID> rows;
 
     KeyframeScreen() {
@@ -89,32 +77,8 @@ struct KeyframeScreen {
         s.timelineMode = TimelineMode::keyframes;
         s.singleFrameWidth = 20;
         editor.editor->setPerClipEditState(s);
-        timeline = std::dynamic_pointer_cast<TimelineViewController>(editor.editor->timeline());
-        window->setRootViewController(host);
-        SlidingPanelOptions options;
-        options.fixedDimension = SCREEN.height;
-        options.collapsedMargin = 70;
-        options.slidingDistance = SCREEN.height - 70;
-        panel = SlidingPanelView::add(host->view(), options);
-        timeline->view()->removeFromSuperview();
-        timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(timeline->view());
-        ui::fill(panel, timeline->view());
-        timeline->panel = panel;
-        panel->present(false);
-        for (int i = 0; i < 3; ++i) {
-            window->update();
-            refresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
-        }
-        window->update();
+        present();
     }
-    void refresh(RefreshFlags flags) {
-        editor.editor->editor()->setNeedsRefresh(flags);
-        editor.editor->editor()->refresh();
-        dispatch::drainMainQueue();
-    }
-    [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t windowBytes() const { return size_t(SCREEN.width * SCREEN.height * 4); }
 };
 
 KeyframeScreen& screen() {
@@ -151,23 +115,12 @@ BENCHMARK(keyframeDisplayState)->Name("keyframes/display_state_200x20x100")->Ite
 void rulerScroll(benchmark::State& state) {
     KeyframeScreen& s = screen();
     const auto ruler = s.timeline->frameNumbersView.lock();
-    std::vector<std::byte> from(s.windowBytes()), to(s.windowBytes());
     int step = 0;
-    const auto change = [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
         ++step;
         ruler->scrollView()->setContentOffset({40.0 * (step % 50), 0});
         (void)s.window->update();
-    };
-    change();
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(change));
-        rounds.peers[0].push_back(s.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] { std::memcpy(to.data(), from.data(), from.size()); }));
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+    }, "x_memcpy_window");
 }
 BENCHMARK(rulerScroll)->Name("keyframes/ruler_scroll_step")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -206,19 +159,7 @@ void keyframeDragStep(benchmark::State& state) {
 }
 BENCHMARK(keyframeDragStep)->Name("keyframes/drag_step_to_present")->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void keyframeIdle(benchmark::State& state) {
-    KeyframeScreen& s = screen();
-    s.window->update();
-    int64_t drawn = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
-            dispatch::drainMainQueue();
-            if (s.editor.editor->editor()->needsRefreshFlags().needsRefresh()) s.editor.editor->editor()->refresh();
-            if (!s.window->update().empty()) ++drawn;
-        }
-    }
-    state.counters["frames_drawn"] = double(drawn);  // goal: 0
-}
+void keyframeIdle(benchmark::State& state) { bench::countIdleFrames(state, screen()); }
 BENCHMARK(keyframeIdle)->Name("keyframes/idle_1000_turns")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,28 @@
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 
+#include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "platform/ui/Label.hpp"
 
+#include <string>
+#include <utility>
+
 namespace pemlark {
+
+SliderControl labelledSlider(GUID id, std::string_view labelKey, float min, float max,
+                             std::shared_ptr<const ValueFormat<float>> format, std::function<float()> current,
+                             std::function<void(const ContinuousValue<float>&)> onChange) {
+    SliderControl s;
+    s.id = std::move(id);
+    s.label = localized(labelKey);
+    s.min = min;
+    s.max = max;
+    s.format = std::move(format);
+    s.current = std::move(current);
+    s.onChange = std::move(onChange);
+    s.disabledIf = [] { return false; };
+    return s;
+}
 
 void ButtonControl::apply(Button& b) const {
     b.onPress = onPress;

@@ -59,6 +59,12 @@ struct SliderControl {
     std::function<void(Slider&)> configure;
 };
 
+// A slider row that is never disabled: its identifier, the label of the key, the range and the
+// field's format, the value read and the change written through the callbacks.
+[[nodiscard]] SliderControl labelledSlider(GUID id, std::string_view labelKey, float min, float max,
+                                           std::shared_ptr<const ValueFormat<float>> format, std::function<float()> current,
+                                           std::function<void(const ContinuousValue<float>&)> onChange);
+
 struct ToggleControl {
     static constexpr std::string_view cellId = "toggle";
     static constexpr double cellHeight = 47;

@@ -107,18 +107,12 @@ template <class E>
 SliderControl channelSlider(const WeakEditor& weak, const GUID& layerId, std::string_view prefix, const char* channel,
                             const char* labelKey, float min, float max, std::shared_ptr<const ValueFormat<float>> format,
                             std::function<float(float)> limit) {
-    SliderControl s;
-    s.id = controlId(prefix, layerId);
-    s.label = localized(labelKey);
-    s.min = min;
-    s.max = max;
-    s.format = std::move(format);
-    s.current = [weak, layerId, channel] { return channelValue<E, float>(weak, layerId, channel).value_or(0.0f); };
-    s.onChange = [weak, layerId, channel, limit = std::move(limit)](const ContinuousValue<float>& v) {
-        editChannel<E>(weak, layerId, channel, KeyframeSingleValue{limit(v.currentValue)});
-    };
-    s.disabledIf = [] { return false; };
-    return s;
+    return labelledSlider(
+        controlId(prefix, layerId), labelKey, min, max, std::move(format),
+        [weak, layerId, channel] { return channelValue<E, float>(weak, layerId, channel).value_or(0.0f); },
+        [weak, layerId, channel, limit = std::move(limit)](const ContinuousValue<float>& v) {
+            editChannel<E>(weak, layerId, channel, KeyframeSingleValue{limit(v.currentValue)});
+        });
 }
 
 ToggleControl toggle(const GUID& layerId, std::string_view prefix, const char* labelKey, std::function<bool()> current,
@@ -199,40 +193,29 @@ void dropShadow(const GUID& id, const WeakEditor& weak, std::vector<InspectorCon
 
 void pixelate(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
     using E = PixelateEffect;
-    SliderControl cell;
-    cell.id = controlId("pixelate.cell_size_", id);
-    cell.label = localized("channel.pixelate.cell_size");
-    cell.min = 1;
-    cell.max = 256;
-    cell.format = absolute(0, "px");
     // The tweened cell size, without the update's clamp at 0.
-    cell.current = [weak, id] { return float(channelValue<E, int64_t>(weak, id, "cs").value_or(0)); };
-    cell.onChange = [weak, id](const ContinuousValue<float>& v) {
-        const float t = std::trunc(v.currentValue);
-        const int64_t cells = t >= 1 ? (t < 9.0e18f ? int64_t(t) : INT64_MAX) : 1;
-        editChannel<E>(weak, id, "cs", KeyframeSingleValue{cells});
-    };
-    cell.disabledIf = [] { return false; };
+    const SliderControl cell = labelledSlider(
+        controlId("pixelate.cell_size_", id), "channel.pixelate.cell_size", 1, 256, absolute(0, "px"),
+        [weak, id] { return float(channelValue<E, int64_t>(weak, id, "cs").value_or(0)); },
+        [weak, id](const ContinuousValue<float>& v) {
+            const float t = std::trunc(v.currentValue);
+            const int64_t cells = t >= 1 ? (t < 9.0e18f ? int64_t(t) : INT64_MAX) : 1;
+            editChannel<E>(weak, id, "cs", KeyframeSingleValue{cells});
+        });
     const auto pivotSlider = [&](std::string_view prefix, const char* labelKey, bool x) {
-        SliderControl s;
-        s.id = controlId(prefix, id);
-        s.label = localized(labelKey);
-        s.min = 0;
-        s.max = 1;
-        s.format = percentage();
-        s.current = [weak, id, x] {
-            const auto r = resolve<E>(weak, id);
-            return r ? (x ? r.effect->pivot.x : r.effect->pivot.y) : 0.0f;
-        };
-        s.onChange = [weak, id, x](const ContinuousValue<float>& v) {
-            const auto r = resolve<E>(weak, id);
-            if (!r) return;
-            Float2 pivot = r.effect->pivot;
-            (x ? pivot.x : pivot.y) = clampedOrZero(v.currentValue, 0, 1);
-            editPlain(weak, id, effectLayerProperties().pixelate.pivot, pivot);
-        };
-        s.disabledIf = [] { return false; };
-        return s;
+        return labelledSlider(
+            controlId(prefix, id), labelKey, 0, 1, percentage(),
+            [weak, id, x] {
+                const auto r = resolve<E>(weak, id);
+                return r ? (x ? r.effect->pivot.x : r.effect->pivot.y) : 0.0f;
+            },
+            [weak, id, x](const ContinuousValue<float>& v) {
+                const auto r = resolve<E>(weak, id);
+                if (!r) return;
+                Float2 pivot = r.effect->pivot;
+                (x ? pivot.x : pivot.y) = clampedOrZero(v.currentValue, 0, 1);
+                editPlain(weak, id, effectLayerProperties().pixelate.pivot, pivot);
+            });
     };
     groups.push_back(group("layer.pixelate", {cell, pivotSlider("pixelate.pivot_x_", "property.pixelate.pivot_x", true),
                                               pivotSlider("pixelate.pivot_y_", "property.pixelate.pivot_y", false)}));

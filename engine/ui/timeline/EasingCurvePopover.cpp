@@ -402,33 +402,29 @@ SliderControl settingSlider(const std::shared_ptr<EasingCurveValueWrapper>& wrap
                             const std::function<void(const EasingCurve&)>& onChange, EasingCurve::Kind kind,
                             timeline::EasingSetting setting, const char* id, const char* labelKey, float min, float max) {
     const std::weak_ptr<EasingCurveValueWrapper> weak = wrapper;
-    SliderControl s;
-    s.id = GUID(id);
-    s.label = localized(labelKey);
-    s.min = min;
-    s.max = max;
-    if (setting == timeline::EasingSetting::previousKeyframes) s.format = std::make_shared<IntFloatFormat>();
-    else s.format = std::make_shared<PercentageFloatFormat>(1);
-    s.current = [weak, kind, setting]() -> float {
-        const auto w = weak.lock();
-        const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
-        if (!curve || curve->kind != kind) return 1;
-        switch (setting) {
-        case timeline::EasingSetting::intensity: return curve->intensity;
-        case timeline::EasingSetting::bounciness: return curve->bounciness;
-        case timeline::EasingSetting::firstBounceRatio: return curve->firstBounceRatio;
-        case timeline::EasingSetting::previousKeyframes: return float(curve->previousKeyframes);
-        }
-        return 1;
-    };
-    s.onChange = [weak, kind, setting, onChange](const ContinuousValue<float>& value) {
-        const auto w = weak.lock();
-        const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
-        if (!curve || curve->kind != kind) return;
-        if (const auto next = timeline::easingWithSetting(*curve, setting, double(value.currentValue))) onChange(*next);
-    };
-    s.disabledIf = [] { return false; };
-    return s;
+    std::shared_ptr<const ValueFormat<float>> format;
+    if (setting == timeline::EasingSetting::previousKeyframes) format = std::make_shared<IntFloatFormat>();
+    else format = std::make_shared<PercentageFloatFormat>(1);
+    return labelledSlider(
+        GUID(id), labelKey, min, max, std::move(format),
+        [weak, kind, setting]() -> float {
+            const auto w = weak.lock();
+            const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
+            if (!curve || curve->kind != kind) return 1;
+            switch (setting) {
+            case timeline::EasingSetting::intensity: return curve->intensity;
+            case timeline::EasingSetting::bounciness: return curve->bounciness;
+            case timeline::EasingSetting::firstBounceRatio: return curve->firstBounceRatio;
+            case timeline::EasingSetting::previousKeyframes: return float(curve->previousKeyframes);
+            }
+            return 1;
+        },
+        [weak, kind, setting, onChange](const ContinuousValue<float>& value) {
+            const auto w = weak.lock();
+            const std::optional<EasingCurve> curve = w ? w->get() : std::nullopt;
+            if (!curve || curve->kind != kind) return;
+            if (const auto next = timeline::easingWithSetting(*curve, setting, double(value.currentValue))) onChange(*next);
+        });
 }
 
 ButtonControl presetButton(const std::function<void(const EasingCurve&)>& onChange, const char* id, const char* labelKey,
