@@ -205,10 +205,15 @@ bool pressKeys(const std::string& display, const std::string& keys) {
 }
 
 // Quits the program by Ctrl+Q. The window may close between the key's press and its release, which
-// xdotool reports as an error on the gone window: that counts as delivered.
+// xdotool reports as an error on the gone window: that counts as delivered. xdotool then stops
+// before the release, and the X server would hold Q down into the display's next session, repeating
+// it there, where the next Ctrl+Q arrives as a repeat (which quits nothing): both keys are let go
+// on the display itself.
 bool quitByKeys(const std::string& display) {
-    if (pressKeys(display, "ctrl+q")) return true;
-    return test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
+    const bool sent = pressKeys(display, "ctrl+q");
+    const bool released = test::runShell("DISPLAY=" + display + " xdotool keyup ctrl q") == 0;
+    if (sent) return released;
+    return released && test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
 }
 
 // xdotool moves of the pointer from one window point to another in steps, as a hand does,
