@@ -11,7 +11,6 @@
 #include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -20,12 +19,11 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Compositor.hpp"
-#include "platform/ui/IconTheme.hpp"
-#include "platform/ui/Image.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,19 +37,10 @@ using namespace pemlark;
 using bench::Rounds;
 using bench::secondsOnce;
 
-void useProgramIcons() {
-    static const bool ready = [] {
-        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
-        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
-        ui::reloadNamedImages();
-        return true;
-    }();
-    (void)ready;
-}
 
 // The inspector panel, the program's icons installed first.
 struct Panel : bench::InspectorPanel {
-    explicit Panel(double scale) : InspectorPanel((useProgramIcons(), scale)) {}
+    explicit Panel(double scale) : InspectorPanel(((void)test::useProgramLook(), scale)) {}
     [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
 };
 
