@@ -8,7 +8,6 @@
 // - idle: 1,000 turns of the loop with nothing changed, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
 #include "bench/DamagedChange.hpp"
-#include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
@@ -24,6 +23,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/ui/InspectorTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -38,9 +38,9 @@ using bench::Rounds;
 using bench::secondsOnce;
 
 
-// The inspector panel, the program's icons installed first.
-struct Panel : bench::InspectorPanel {
-    explicit Panel(double scale) : InspectorPanel(((void)test::useProgramLook(), scale)) {}
+// A 360 × 1400-point inspector panel at the scale, the program's icons installed first.
+struct Panel : inspectortest::InspectorHost {
+    explicit Panel(double scale) : InspectorHost(((void)test::useProgramLook(), graphics::Size{360, 1400}), {}, scale) {}
     [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
 };
 
@@ -88,7 +88,7 @@ void inspectorEditRefresh(benchmark::State& state) {
     p.inspector->setControlGroups(benchGroups(model));
     p.update();
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *p.window, p.bytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *p.window, [&] {
         model->values[0] = (++step % 2) ? 0.8f : 0.2f;  // the first slider, as a drag leaves it
         p.inspector->refresh();
         (void)p.window->update();

@@ -58,7 +58,7 @@ void timelineScrollAndZoom(benchmark::State& state) {
     TimelineScreen& s = screen();
     const bool zoom = state.range(0) == 1;
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;
         if (zoom) {
             PerClipEditState st = s.editor.editor->perClipEditState();

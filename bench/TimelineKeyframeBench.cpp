@@ -116,7 +116,7 @@ void rulerScroll(benchmark::State& state) {
     KeyframeScreen& s = screen();
     const auto ruler = s.timeline->frameNumbersView.lock();
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;
         ruler->scrollView()->setContentOffset({40.0 * (step % 50), 0});
         (void)s.window->update();

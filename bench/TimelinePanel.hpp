@@ -51,7 +51,6 @@ struct TimelinePanel {
         editor.editor->editor()->refresh();
         dispatch::drainMainQueue();
     }
-    [[nodiscard]] size_t windowBytes() const { return size_t(SCREEN.width * SCREEN.height * 4); }
 };
 
 // 1,000 turns of the main queue, the editor's refresh and the window's update with nothing
