@@ -223,8 +223,13 @@ bool GestureArena::mustWaitOrFail(GestureRecognizer& r, const std::vector<std::s
             return false;
         }
     }
+    // Those still possible lose, and so do those that recognised in the same event without being
+    // reported yet (two taps of nested views on one lift): the first member, the deepest view's
+    // as the touches reached them, wins.
     for (const auto& o : all) {
-        if (o.get() == &r || !inGesture(*o) || o->mState != State::possible) continue;
+        if (o.get() == &r || !inGesture(*o)) continue;
+        const bool unreported = o->mState == State::ended && o->mReportedState == State::possible;
+        if (o->mState != State::possible && !unreported) continue;
         if (!simultaneous(r, *o) && r.canPrevent(*o) && o->canBePrevented(r)) o->setState(State::failed);
     }
     if (r.mCancelsTouchesInView)

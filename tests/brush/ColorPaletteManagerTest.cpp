@@ -54,9 +54,9 @@ struct ColorPaletteManagerTest : EngineFixture {
         return std::dynamic_pointer_cast<ColorPalette>(resources().getCapturedResource(GUID(id)));
     }
     void load() {
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         manager().load(resources());
-        (void)testing::internal::GetCapturedStdout();
+        (void)::testing::internal::GetCapturedStdout();
     }
     void saveAll() {
         ASSERT_TRUE(manager().save());
@@ -152,11 +152,11 @@ TEST_F(ColorPaletteManagerTest, AFileThatCannotBeMovedAsideIsNotSavedOver) {
         load();
     }
     EXPECT_EQ(listedIds(manager()), BUNDLE);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(manager().save());
     resources().saveLoadedResources();
     resources().waitForAllResourceSaveTasks();
-    (void)testing::internal::GetCapturedStdout();
+    (void)::testing::internal::GetCapturedStdout();
     EXPECT_EQ(testkit::fileBytes(Manager::libraryFile()), library);
     EXPECT_EQ(testkit::fileBytes(paletteFile("pemlark.palette.spring")), spring);
     EXPECT_GE(errorLog().size(), 3u);  // two kept files, one refused save

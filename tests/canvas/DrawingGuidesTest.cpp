@@ -39,7 +39,7 @@ GuidesAndRulerState guideState(DrawingGuideType type) {
     return state;
 }
 
-void expectNear(Float2 actual, Float2 expected, float tolerance = 0.01f) {
+void expectPointNear(Float2 actual, Float2 expected, float tolerance = 0.01f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
@@ -47,8 +47,8 @@ void expectNear(Float2 actual, Float2 expected, float tolerance = 0.01f) {
 void expectLine(const GuideLimit& limit, Float2 origin, Float2 direction, float tolerance = 0.001f) {
     const auto* line = std::get_if<GuideLimit::Line>(&limit.value);
     ASSERT_NE(line, nullptr) << "not a line";
-    expectNear(line->origin, origin, tolerance);
-    expectNear(line->direction, direction, tolerance);
+    expectPointNear(line->origin, origin, tolerance);
+    expectPointNear(line->direction, direction, tolerance);
 }
 
 struct LineCase {
@@ -146,8 +146,8 @@ TEST(DrawingGuides, ShapeGuidesScaleToPassThroughTheFirstInput) {
             determineGuideDirectionLimit(state, guideInputs({c.first, {30, 40}}), AffineTransform::identity);
         const Float2 size = c.type == DrawingGuideType::ellipse ? std::get<GuideLimit::Ellipse>(limit.value).size
                                                                 : std::get<GuideLimit::Rectangle>(limit.value).size;
-        expectNear(size, c.size);
-        if (c.size == Float2{0, 0}) expectNear(remapPositionToGuide({170, 20}, limit), {100, 100});
+        expectPointNear(size, c.size);
+        if (c.size == Float2{0, 0}) expectPointNear(remapPositionToGuide({170, 20}, limit), {100, 100});
     }
 }
 
@@ -276,8 +276,8 @@ TEST(DrawingGuides, PositionsMoveOntoTheOutlineAlongTheRayFromTheCentre) {
     });
     const auto inputs = guideInputs({{200, 100}, {0, 0}});
     const GuideLimit rectangle = determineGuideDirectionLimit(state, inputs, AffineTransform::identity);
-    expectNear(remapPositionToGuide({150, 130}, rectangle), {183.33f, 150});
-    expectNear(remapPositionToGuide({100, 100}, rectangle), {200, 100});
+    expectPointNear(remapPositionToGuide({150, 130}, rectangle), {183.33f, 150});
+    expectPointNear(remapPositionToGuide({100, 100}, rectangle), {200, 100});
 
     state.guideType = DrawingGuideType::ellipse;
     state.updateSelectedGuideSettings([](DrawingGuideSettings& s) {
@@ -285,15 +285,15 @@ TEST(DrawingGuides, PositionsMoveOntoTheOutlineAlongTheRayFromTheCentre) {
         s.shapeSize = {200, 100};
     });
     const GuideLimit ellipse = determineGuideDirectionLimit(state, inputs, AffineTransform::identity);
-    expectNear(remapPositionToGuide({150, 150}, ellipse), {144.72f, 144.72f});
-    expectNear(remapPositionToGuide({100, 100}, ellipse), {200, 100});
+    expectPointNear(remapPositionToGuide({150, 150}, ellipse), {144.72f, 144.72f});
+    expectPointNear(remapPositionToGuide({100, 100}, ellipse), {200, 100});
 
     // Only positions move; every other field of the inputs stays.
     std::vector<PencilInput> moved = guideInputs({{150, 150}});
     moved[0].force = 0.3f;
     moved[0].timestamp = 2;
     remapInputsToGuide(moved, ellipse);
-    expectNear(moved[0].position, {144.72f, 144.72f});
+    expectPointNear(moved[0].position, {144.72f, 144.72f});
     EXPECT_EQ(moved[0].screenPosition, Float2(150, 150));
     EXPECT_EQ(moved[0].force, 0.3f);
     EXPECT_EQ(moved[0].timestamp, 2);
@@ -336,13 +336,13 @@ TEST(DrawingGuides, RemappedPositionsLieOnTheirLimitAndStayThere) {
             const Float2 q = remapPositionToGuide(p, line);
             const Float2 n = Float2{-l.direction.y, l.direction.x} / length(l.direction);
             EXPECT_NEAR(dot(q - l.origin, n), 0, 0.01f);
-            expectNear(remapPositionToGuide(q, line), q, 0.01f);
+            expectPointNear(remapPositionToGuide(q, line), q, 0.01f);
         }
         {
             const auto& e = std::get<GuideLimit::Ellipse>(ellipse.value);
             const Float2 q = remapPositionToGuide(p, ellipse);
             EXPECT_NEAR(length(e.surfaceToUnitCircle * q), 1, 1e-4f);
-            expectNear(remapPositionToGuide(q, ellipse), q, 0.01f);
+            expectPointNear(remapPositionToGuide(q, ellipse), q, 0.01f);
         }
         {
             const auto& r = std::get<GuideLimit::Rectangle>(rectangle.value);
@@ -351,7 +351,7 @@ TEST(DrawingGuides, RemappedPositionsLieOnTheirLimitAndStayThere) {
             // On the outline: on one of the sides, within the other.
             const Float2 half = r.size / 2;
             EXPECT_NEAR(std::max(local.x / half.x, local.y / half.y), 1, 1e-4f);
-            expectNear(remapPositionToGuide(q, rectangle), q, 0.01f);
+            expectPointNear(remapPositionToGuide(q, rectangle), q, 0.01f);
         }
     }
 }
@@ -382,11 +382,11 @@ TEST(DrawingGuides, SymmetryCopiesMirrorAndTurnAboutTheAxes) {
         state.settingsOf(DrawingGuideType::symmetry).rotation = std::numbers::pi_v<float> / 2;
         state.settingsOf(DrawingGuideType::symmetry).symmetryMode = c.mode;
         state.settingsOf(DrawingGuideType::symmetry).rotationSymmetry = c.rotationSymmetry;
-        expectNear(determineSymmetryTransform(state, c.index, AffineTransform::identity) * Float2{110, 120},
+        expectPointNear(determineSymmetryTransform(state, c.index, AffineTransform::identity) * Float2{110, 120},
                    c.expected);
         // On a surface that is the world scaled and moved, the copy is the same picture.
         const AffineTransform worldToSurface{2, 0, 0, 2, 10, 20};
-        expectNear(determineSymmetryTransform(state, c.index, worldToSurface) * (worldToSurface * Float2{110, 120}),
+        expectPointNear(determineSymmetryTransform(state, c.index, worldToSurface) * (worldToSurface * Float2{110, 120}),
                    worldToSurface * c.expected, 0.02f);
     }
 }
@@ -410,7 +410,7 @@ TEST(DrawingGuides, SymmetryCopiesAreDistinctIsometriesFixingTheCentre) {
                 // Distances are kept, the centre stays, mirrors flip the orientation.
                 const Float2 a = worldToSurface * Float2{10, 20}, b = worldToSurface * Float2{250, -40};
                 EXPECT_NEAR(distance(t * a, t * b), distance(a, b), 1e-3f);
-                expectNear(t * (worldToSurface * s.origin), worldToSurface * s.origin, 1e-3f);
+                expectPointNear(t * (worldToSurface * s.origin), worldToSurface * s.origin, 1e-3f);
                 const float det = t.a * t.d - t.b * t.c;
                 EXPECT_NEAR(det, !rotation && i % 2 == 0 ? -1 : 1, 1e-4f);
                 images.push_back(t * images.front());

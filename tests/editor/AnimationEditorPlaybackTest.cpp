@@ -45,7 +45,7 @@ TEST_F(AnimationEditorPlaybackTest, PlaysFromThePlayheadUnlessItIsAtTheEnd) {
     };
     const Case cases[] = {{4, false, 4}, {9, false, 9}, {10, false, 1}, {15, false, 1}, {15, true, 15}, {10, true, 10}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "playhead " << c.playhead << (c.loop ? " with loop" : ""));
+        SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << (c.loop ? " with loop" : ""));
         e.perClipEditState().loop.enabled = c.loop;
         e.setCurrentFrame(c.playhead);
         e.startPlayback();
@@ -144,7 +144,7 @@ TEST_F(AnimationEditorPlaybackTest, GoingToTheLastFrameHonoursTheLoopEnd) {
         {false, 12, 5, 20},  {true, std::nullopt, 5, 20}, {false, std::nullopt, 25, 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "playhead " << c.playhead << " loop " << c.loop);
+        SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << " loop " << c.loop);
         Loop& loop = e.perClipEditState().loop;
         loop.enabled = c.loop;
         loop.end = c.loopEnd;

@@ -6,6 +6,7 @@
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/tools/transform/TransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
@@ -197,21 +198,34 @@ TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
     EXPECT_EQ(path->path.subpaths[0].controlPoints.size(), 4u);
 }
 
-TEST_F(ClearLayerTest, TransformToolPathEditingDeletesOnlyItsSelectedStrokes) {
+TEST_F(ClearLayerTest, TransformToolPathEditingLeavesUnsplitStrokesToTheSelectionCut) {
     auto vector = put(std::make_shared<VectorLayer>(GUID("vec")));
     for (float x : {0.0f, 10.0f, 20.0f}) vector->shapes.push_back(squareShape(Rect{{x, 0}, {5, 5}}));
+    state().selectedAnimationLayer = GUID("paint");
+    state().selectedDrawingLayer = vector->id();
     ed().setSelectedLayer(vector->id());
     ed().setSelectedTool(ToolType::transform);
+    // The first and the last square picked up whole: nothing was split, so the cut clears them.
+    Selection both;
+    both.areas.push_back(SelectionRect{true, Rect{{-1, -1}, {7, 7}}});
+    both.areas.push_back(SelectionRect{true, Rect{{19, -1}, {7, 7}}});
+    ed().setSelection(both);
+    ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea);
+    ed().refresh();
     auto& transform = ed().toolOf<TransformTool>(ToolType::transform);
-    transform.setPathEditSelection(TransformTool::PathEditSelection{{}, {0, 2}});
+    ASSERT_TRUE(transform.currentSubTool());
+    EXPECT_EQ(transform.currentSubTool()->type(), TransformSubToolType::pathEdit);
 
     clear("vec");
     ASSERT_EQ(vector->shapes.size(), 1u);
-    EXPECT_EQ(vector->shapes[0], squareShape(Rect{{10, 0}, {5, 5}}));
+    EXPECT_EQ(vector->shapes[0].path.calculateControlPointBounds(), (Rect{{10, 0}, {5, 5}}));
     ASSERT_EQ(steps(), 1u);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
 
-    // Without a selection left, the sub-tool deletes nothing and the layer is emptied.
+    // Without a selection left, the layer is emptied.
+    ed().setSelection(std::nullopt);
+    ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
+    ed().refresh();
     clear("vec");
     EXPECT_TRUE(vector->shapes.empty());
 }

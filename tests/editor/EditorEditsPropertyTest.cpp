@@ -9,6 +9,7 @@
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer+Properties.hpp"
 #include "engine/model/layers/effects/EffectLayers+Properties.hpp"
+#include "engine/model/layers/effects/MeshEffect+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
 #include "engine/model/layers/pixel/PixelLayer+Properties.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Properties.hpp"
@@ -224,6 +225,7 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     (void)cameraLayerProperties();
     (void)symbolLayerProperties();
     (void)effectLayerProperties();
+    (void)meshEffectProperties();
     std::vector<std::shared_ptr<BaseLayer>> layers = {path,  text,   bones,  vector, transformLayer, background,
                                                       group, pixel, camera, symbol};
     layers.push_back(addLayer<GaussianBlurEffect>("blur"));
@@ -237,6 +239,7 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     layers.push_back(addLayer<PropertyNoiseEffect>("noise"));
     layers.push_back(addLayer<SpinEffect>("spin"));
     layers.push_back(addLayer<ParallaxEffect>("parallax"));
+    layers.push_back(addLayer<MeshEffect>("mesh"));
     size_t edited = 0;
     for (const AnyLayerProperty* property : registeredLayerProperties()) {
         for (const auto& layer : layers) {

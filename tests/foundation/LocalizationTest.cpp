@@ -82,7 +82,7 @@ public:
     using LocalizedByType::LocalizedByType;
 };
 
-class Plain : public LocalizedByType<Plain> {
+class BrushStrokeRecord : public LocalizedByType<BrushStrokeRecord> {
 public:
     static constexpr std::string_view LOCALIZATION_KEY = "action.brush_stroke";
 };
@@ -93,7 +93,7 @@ static_assert(!LocalizableType<Record>);
 TEST(Localizable, InstancesAnswerTheirTypesKey) {
     std::vector<std::unique_ptr<Localizable>> history;
     history.push_back(std::make_unique<CopyOnWriteAction>(3));
-    history.push_back(std::make_unique<Plain>());
+    history.push_back(std::make_unique<BrushStrokeRecord>());
     EXPECT_EQ(history[0]->localizationKey(), "copy_on_write");
     EXPECT_EQ(static_cast<Record&>(*history[0]).order(), 3);
     EXPECT_EQ(localized(history[1]->localizationKey()), "Brush Stroke");

@@ -17,7 +17,6 @@ namespace {
 using namespace VectorFill;
 using test::polylineStroke;
 
-constexpr double PI = std::numbers::pi;
 
 FillResult::NewShape newShapeOf(const std::optional<FillResult>& r) {
     EXPECT_TRUE(r.has_value());
@@ -76,13 +75,13 @@ TEST(VectorRegionFill, ConcentricStrokesGiveARingWithAHole) {
     ASSERT_EQ(r.path.subpaths.size(), 2u);
     EXPECT_TRUE(test::evenOddContains(r.path, {15, 0.5}));
     EXPECT_FALSE(test::evenOddContains(r.path, {0, 0}));
-    EXPECT_NEAR(test::evenOddArea(r.path), PI * (400 - 100), 3);
+    EXPECT_NEAR(test::evenOddArea(r.path), std::numbers::pi * (400 - 100), 3);
 
     // A small closed stroke inside the hole lies inside an accepted hole and is dropped.
     shapes.push_back(circleStroke({0, 0}, 3));
     FillResult::NewShape withIsland = newShapeOf(fill({-15, 0.5}, shapes, false, VectorFillMode::addFillShapes));
     EXPECT_EQ(withIsland.path.subpaths.size(), 2u);
-    EXPECT_NEAR(test::evenOddArea(withIsland.path), PI * (400 - 100), 3);
+    EXPECT_NEAR(test::evenOddArea(withIsland.path), std::numbers::pi * (400 - 100), 3);
 }
 
 TEST(VectorRegionFill, GapIsClosedOnlyWhenAsked) {
@@ -231,9 +230,9 @@ TEST(VectorRegionFill, NearDegenerateGeometry) {
         double area;
     };
     std::vector<Case> cases;
-    cases.push_back({"tangent circles", {circleStroke({0, 0}, 10), circleStroke({20, 0}, 10)}, {-5, 3}, PI * 100});
-    cases.push_back({"tangent circles, other side", {circleStroke({0, 0}, 10), circleStroke({20, 0}, 10)}, {25, 3}, PI * 100});
-    cases.push_back({"circle inside, touching", {circleStroke({0, 0}, 10), circleStroke({5, 0}, 5)}, {-5, 3}, PI * 75});
+    cases.push_back({"tangent circles", {circleStroke({0, 0}, 10), circleStroke({20, 0}, 10)}, {-5, 3}, std::numbers::pi * 100});
+    cases.push_back({"tangent circles, other side", {circleStroke({0, 0}, 10), circleStroke({20, 0}, 10)}, {25, 3}, std::numbers::pi * 100});
+    cases.push_back({"circle inside, touching", {circleStroke({0, 0}, 10), circleStroke({5, 0}, 5)}, {-5, 3}, std::numbers::pi * 75});
     cases.push_back({"squares sharing an edge",
                      {polylineStroke({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1, 1, true),
                       polylineStroke({{10, 0}, {20, 0}, {20, 10}, {10, 10}}, 1, 1, true)},

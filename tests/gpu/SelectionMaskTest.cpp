@@ -28,10 +28,10 @@ struct Blur {
 struct Release {
     ResourceHandlePtr handle;
 };
-using Node = std::variant<SetTarget, GetTarget, Clear, MaskShapesNode, Blur, Release>;
+using RecordedNode = std::variant<SetTarget, GetTarget, Clear, MaskShapesNode, Blur, Release>;
 
 struct RecordingNodes final : MaskRenderNodeList {
-    std::vector<Node> nodes;
+    std::vector<RecordedNode> nodes;
     void appendSetRenderTarget(const std::shared_ptr<FutureRenderTarget>& t, gpu::LoadAction a) override {
         nodes.emplace_back(SetTarget{t, a});
     }
@@ -43,7 +43,7 @@ struct RecordingNodes final : MaskRenderNodeList {
     }
     void appendReleaseResource(ResourceHandlePtr h) override { nodes.emplace_back(Release{std::move(h)}); }
     [[nodiscard]] const MaskShapesNode& shapes() const {
-        for (const Node& n : nodes)
+        for (const RecordedNode& n : nodes)
             if (const auto* s = std::get_if<MaskShapesNode>(&n))
                 return *s;
         throw std::runtime_error("no vector-shape node");

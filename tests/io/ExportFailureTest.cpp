@@ -96,7 +96,7 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
         int failedRuns = 0;
         for (int trial = 0; trial < 4; ++trial) {
             const int64_t at = int64_t(uniformBelow(trial == 0 ? 1 : 40, [&] { return source.nextBits(); }));
-            SCOPED_TRACE(testing::Message() << kind.label << " cancelled after " << at << " drains");
+            SCOPED_TRACE(::testing::Message() << kind.label << " cancelled after " << at << " drains");
             progress = std::make_shared<Progress>();
             published->clear();
             publishing = progress->subscribeGlobalValue([values = published](const float& v) { values->push_back(v); });

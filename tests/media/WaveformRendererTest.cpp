@@ -10,7 +10,7 @@
 namespace pemlark {
 namespace {
 
-constexpr int64_t CHUNK = AudioChunkHandle::FRAMES_PER_CHUNK;
+constexpr int64_t FRAMES_PER_CHUNK = AudioChunkHandle::FRAMES_PER_CHUNK;
 
 class Clip final : public AudioChunkProvider {
 public:
@@ -30,7 +30,7 @@ struct Chunks {
             mostHeld = std::max(mostHeld, ++held);
             for (const auto& c : all)
                 if (c->id() == h.id()) {
-                    order.push_back(c->startFrame() / CHUNK);
+                    order.push_back(c->startFrame() / FRAMES_PER_CHUNK);
                     return c;
                 }
             return std::shared_ptr<AudioChunk>();
@@ -45,7 +45,7 @@ struct Chunks {
 };
 
 std::vector<AudioChunkHandle> handles(int64_t count) {
-    return Clip().getChunkHandles({AudioChunkParentClipType::audio, GUID("W"), {0, count * CHUNK - 1}, {}});
+    return Clip().getChunkHandles({AudioChunkParentClipType::audio, GUID("W"), {0, count * FRAMES_PER_CHUNK - 1}, {}});
 }
 
 // Fills the chunk's first frames with samples alternating between low and high.
@@ -74,7 +74,7 @@ TEST(WaveformRenderer, NothingToDrawGivesNoImage) {
     // One chunk still decoding: captured, released, no image.
     for (const auto& h : handles(1)) chunks.all.push_back(std::make_shared<AudioChunk>(h));
     WaveformRenderer::Options options;
-    options.lastFrame = CHUNK - 1;
+    options.lastFrame = FRAMES_PER_CHUNK - 1;
     EXPECT_FALSE(WaveformRenderer::render(options, handles(1), chunks.get(), chunks.release()));
     EXPECT_EQ(chunks.captures, 1);
     EXPECT_EQ(chunks.releases, 1);
@@ -91,7 +91,7 @@ TEST(WaveformRenderer, BarHeightsFollowThePeakToPeakSpan) {
         SCOPED_TRACE(c.label);
         Chunks chunks;
         for (const auto& h : handles(1)) chunks.all.push_back(std::make_shared<AudioChunk>(h));
-        fill(*chunks.all[0], CHUNK, c.low, c.high);
+        fill(*chunks.all[0], FRAMES_PER_CHUNK, c.low, c.high);
         WaveformRenderer::Options options;
         options.width = 10;
         options.lastFrame = 999;  // 200 interleaved samples a column, every one read
@@ -114,8 +114,8 @@ TEST(WaveformRenderer, BarHeightsFollowThePeakToPeakSpan) {
 TEST(WaveformRenderer, GapsPartlyDecodedChunksAndChunkOrder) {
     Chunks chunks;
     for (const auto& h : handles(2)) chunks.all.push_back(std::make_shared<AudioChunk>(h));
-    fill(*chunks.all[0], CHUNK / 2, -10000, 10000);  // half of the first chunk decoded
-    fill(*chunks.all[1], CHUNK, -10000, 10000);
+    fill(*chunks.all[0], FRAMES_PER_CHUNK / 2, -10000, 10000);  // half of the first chunk decoded
+    fill(*chunks.all[1], FRAMES_PER_CHUNK, -10000, 10000);
 
     // Width 10, gap 1: bars in the even columns only.
     WaveformRenderer::Options gapped;
@@ -130,7 +130,7 @@ TEST(WaveformRenderer, GapsPartlyDecodedChunksAndChunkOrder) {
     // One chunk with its first half decoded: bars in the first half of the columns.
     WaveformRenderer::Options half;
     half.width = 20;
-    half.lastFrame = CHUNK - 1;
+    half.lastFrame = FRAMES_PER_CHUNK - 1;
     const auto b = WaveformRenderer::render(half, {handles(1)[0]}, chunks.get(), chunks.release());
     ASSERT_TRUE(b);
     const auto hb = barHeights(*b);
@@ -142,7 +142,7 @@ TEST(WaveformRenderer, GapsPartlyDecodedChunksAndChunkOrder) {
     std::reverse(reversed.begin(), reversed.end());
     WaveformRenderer::Options both;
     both.width = 40;
-    both.lastFrame = 2 * CHUNK - 1;
+    both.lastFrame = 2 * FRAMES_PER_CHUNK - 1;
     const auto c = WaveformRenderer::render(both, reversed, chunks.get(), chunks.release());
     ASSERT_TRUE(c);
     EXPECT_EQ(chunks.order, (std::vector<int64_t>{0, 1}));

@@ -250,6 +250,36 @@ TEST_F(UiGesture, OnlyOneRecognisesUnlessSimultaneousIsAllowed) {
     EXPECT_EQ(*heardSecond, "bce");
 }
 
+// Taps of a row and of a cell inside it both recognise on the same lift: only the inner one's
+// action runs (the outer one used to run too and undo what the inner had selected).
+TEST_F(UiGesture, OfTapsRecognisedOnOneLiftTheDeepestViewsWins) {
+    auto child = std::make_shared<View>(graphics::Rect{{0, 0}, {50, 50}});
+    view->addSubview(child);
+    auto outer = add<TapGestureRecognizer>();
+    auto inner = add<TapGestureRecognizer>(child);
+    auto heardOuter = listen(*outer);
+    auto heardInner = listen(*inner);
+    sendTouch(*window, 1, TouchPhase::began, {10, 10}, 1);
+    sendTouch(*window, 1, TouchPhase::ended, {10, 10}, 1.05);
+    EXPECT_EQ(*heardInner, "e");
+    EXPECT_EQ(*heardOuter, "");
+    // Outside the child only the outer one is hit; with simultaneous recognition both run.
+    sendTouch(*window, 2, TouchPhase::began, {100, 100}, 2);
+    sendTouch(*window, 2, TouchPhase::ended, {100, 100}, 2.05);
+    EXPECT_EQ(*heardOuter, "e");
+    struct Together final : GestureRecognizerDelegate {
+        bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override {
+            return true;
+        }
+    };
+    auto together = std::make_shared<Together>();
+    outer->setDelegate(together);
+    sendTouch(*window, 3, TouchPhase::began, {10, 10}, 3);
+    sendTouch(*window, 3, TouchPhase::ended, {10, 10}, 3.05);
+    EXPECT_EQ(*heardInner, "ee");
+    EXPECT_EQ(*heardOuter, "ee");
+}
+
 TEST_F(UiGesture, ARecogniserWaitsForTheOneItRequiresToFail) {
     auto waiting = add<ScriptedRecognizer>();
     auto required = add<ScriptedRecognizer>();

@@ -3,15 +3,18 @@
 // layer by the drag's delta and a handle drag scales it, each committed as one undo step; a second
 // finger's pinch cancels a gizmo drag; the selection drag moves a layer from anywhere, or fails
 // with the layer picking on and nothing under the finger; two selected layers move together by
-// finger, and a pinch during that drag leaves them as they were.
+// finger, and a pinch during that drag leaves them as they were; half a vector layer picked up
+// by a selection is warped by a finger on a grid point and undone in one step.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/PathEditTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -19,6 +22,8 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -250,6 +255,64 @@ TEST_F(TransformInputFixture, ATapPicksTheLayerUnderTheFingerWhenAllowed) {
     tap();
     EXPECT_EQ(ed().selectedLayer(), b->id());
     EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{b->id()});
+}
+
+TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneInOneStep) {
+    auto layer = addSquare(clip(), *drawing, "vec", Rect(4, 4, 80, 40));
+    const std::vector<VectorLayerShape> before = layer->shapes;
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = false;
+    preferences->setGestures(gestures);
+    // The right half of the rectangle.
+    Selection right;
+    right.areas.push_back(SelectionRect{true, Rect(44, 0, 50, 50)});
+    ed().setSelection(right);
+    state().selectedDrawingLayer = layer->id();
+    TransformTool& tool = use(layer->id());
+    ASSERT_TRUE(tool.currentSubTool());
+    ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::pathEdit);
+    PathEditTransformSubTool& sub = tool.pathEditTransformSubTool();
+    tool.applyScalingMode(ScalingMode::warp);
+    ed().refresh();
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    ASSERT_EQ(gizmo.warpHandles().size(), 16u);
+    const GizmoHandle& corner = *gizmo.warpHandles()[15];
+    ASSERT_FALSE(corner.isHidden());
+    const size_t stepsBefore = steps();
+
+    const Float2 from(corner.center());
+    drag(from, from + Float2{8, 6});
+    ASSERT_TRUE(sub.warpOffsets()) << "the finger moved a grid point";
+    ASSERT_EQ(layer->shapes.size(), 2u) << "the half outside and the moved half";
+    const Rect kept = layer->shapes[0].path.calculateControlPointBounds();
+    EXPECT_NEAR(kept.origin.x, 4, 1e-3f);
+    EXPECT_NEAR(kept.origin.x + kept.size.x, 44, 0.05f) << "the left half stays where it was";
+    const Rect moved = layer->shapes[1].path.calculateControlPointBounds();
+    EXPECT_GT(moved.origin.x + moved.size.x, 84.5f) << "the far corner followed the finger";
+    EXPECT_GT(moved.origin.y + moved.size.y, 44.5f);
+    EXPECT_NEAR(moved.origin.x, 44, 0.05f) << "the near edge stays on the cut";
+    EXPECT_EQ(steps(), stepsBefore + 1) << "one drag, one step";
+
+    // The canvas as drawn, the editor's controls out of the way.
+    screen->host->view()->setHidden(true);
+    canvas->setNeedsRender(std::nullopt, true, true);
+    wait(3.0 / 60);
+    const testing::TempDirectory pictures;
+    writeWindowPicture(*window, pictureFolder(pictures.path()), "transform-path-edit-warp");
+    // And without the gizmo's handles over the strokes.
+    gizmo.setHidden(true);
+    canvas->setNeedsRender(std::nullopt, true, true);
+    wait(3.0 / 60);
+    writeWindowPicture(*window, pictureFolder(pictures.path()), "transform-path-edit-warp-strokes");
+    gizmo.setHidden(false);
+    screen->host->view()->setHidden(false);
+
+    ed().undo();
+    ed().refresh();
+    EXPECT_EQ(layer->shapes, before);
+    EXPECT_FALSE(sub.warpOffsets()) << "the sub-tool's state goes back with the strokes";
+    EXPECT_EQ(ed().selection(), right);
 }
 
 }  // namespace

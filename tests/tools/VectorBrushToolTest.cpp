@@ -650,7 +650,7 @@ namespace {
 
 // --- Independent checks: rsvg-convert and python3 ------------------------------------------------
 
-std::string svgPathData(const Path& path) {
+std::string svgPathOfCurves(const Path& path) {
     std::string d;
     const auto pt = [](Float2 p) { return std::to_string(p.x) + "," + std::to_string(p.y) + " "; };
     for (const Path::Subpath& subpath : path.subpaths) {
@@ -713,7 +713,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
         std::ofstream out(svg);
         out << "<svg xmlns='http://www.w3.org/2000/svg' width='" << size.x << "' height='" << size.y << "' viewBox='0 0 "
             << size.x << " " << size.y << "'><path fill='black' fill-rule='evenodd' d='"
-            << svgPathData(layer->shapes[0].path) << "'/></svg>";
+            << svgPathOfCurves(layer->shapes[0].path) << "'/></svg>";
     }
     ASSERT_EQ(test::runShell("rsvg-convert -o " + test::shellQuoted(png.string()) + " " + test::shellQuoted(svg.string())), 0);
     std::ifstream in(png, std::ios::binary);

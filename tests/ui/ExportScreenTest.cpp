@@ -22,10 +22,15 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
+#include "engine/toolkit/controls/DropdownControl.hpp"
+#include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
 #include "engine/ui/export/ExportPreviewView.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
@@ -36,6 +41,9 @@
 #include "platform/ui/MetalView.hpp"
 
 #include <algorithm>
+#include <any>
+#include <functional>
+#include <utility>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -688,6 +696,389 @@ TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
         const std::vector<std::byte> png = writePNG(c.name);
         EXPECT_FALSE(png.empty()) << c.name;
     }
+}
+
+// The controls of every tab, built the way the panels build them and driven through their own
+// callbacks.
+class ExportControlsTest : public ExportChoicesTest {
+protected:
+    // A build of a tab's groups, kept alive while its controls are used.
+    struct Built {
+        std::vector<InspectorControlGroup> groups;
+        template <class C>
+        const C* get(const char* key) const {
+            for (const InspectorControlGroup& g : groups)
+                for (const AnyInspectorControl& c : g.controls)
+                    if (c.id() == GUID(std::string(key))) return c.as<C>();
+            return nullptr;
+        }
+    };
+    // Each group as its title key (or "-") and its controls' fixed ids ("*" for a random one).
+    static std::string shape(const std::vector<InspectorControlGroup>& groups) {
+        static const char* const ids[] = {"name", "range", "image_export_frame", "frame_range", "resolution", "fixed_aspect",
+                                          "upscaling_strategy", "fps", "include_audio", "include_alpha", "alpha_codec",
+                                          "aa_quality", "jpeg_quality", "gif_bit_depth", "dithering_enabled",
+                                          "gif_transparency_threshold", "drawing_sequence_export",
+                                          TabbedViewController::DROPDOWN_ID};
+        static const char* const titles[] = {"name", "export.range", "property.resolution", "property_group.audio",
+                                             "property_group.codec", "export.quality", "project_info"};
+        std::string out;
+        for (const InspectorControlGroup& g : groups) {
+            std::string title = g.title ? "?" : "-";
+            for (const char* t : titles)
+                if (g.title && *g.title == localized(t)) title = t;
+            out += title + "[";
+            for (size_t i = 0; i < g.controls.size(); ++i) {
+                std::string id = "*";
+                for (const char* k : ids)
+                    if (g.controls[i].id() == GUID(std::string(k))) id = k;
+                out += (i ? " " : "") + id;
+            }
+            out += "] ";
+        }
+        return out;
+    }
+    Built build(ExportTab tab) const { return Built{exportScreen->makeControlGroups(tab)}; }
+    void store(const std::function<void(PersistentExportSettings&)>& change) {
+        PersistentExportSettings stored = preferences().exportSettings();
+        change(stored);
+        preferences().setExportSettings(stored);
+    }
+};
+
+TEST_F(ExportControlsTest, EachTabListsItsGroupsInOrderAndThePanelsShowThem) {
+    show();
+    const std::string frames = "name[name] export.range[range frame_range] "
+                               "property.resolution[resolution fixed_aspect upscaling_strategy] ";
+    struct Case {
+        ExportTab tab;
+        std::string groups;
+    };
+    for (const Case& c : {Case{ExportTab::gif, frames + "-[fps *] export.quality[gif_bit_depth dithering_enabled "
+                                                        "gif_transparency_threshold aa_quality] -[*] "},
+                          Case{ExportTab::image, "name[name] export.range[range image_export_frame] "
+                                                 "property.resolution[resolution fixed_aspect upscaling_strategy] "
+                                                 "export.quality[jpeg_quality aa_quality] -[*] "},
+                          Case{ExportTab::imageSequence,
+                               frames + "export.quality[jpeg_quality aa_quality] -[drawing_sequence_export] -[*] "},
+                          Case{ExportTab::project, "project_info[* * * *] -[* * * *] "}}) {
+        SCOPED_TRACE(int(c.tab));
+        EXPECT_EQ(shape(build(c.tab).groups), c.groups);
+    }
+    // The video tab's shape follows the audio check and the alpha codecs this machine writes.
+    struct Video {
+        bool audio, hevc, prores;
+        std::string middle;
+    };
+    for (const Video& v : {Video{true, true, true, "property_group.audio[include_audio] property_group.codec[include_alpha alpha_codec] "},
+                           Video{false, true, false, "property_group.codec[include_alpha] "},
+                           Video{false, false, true, "property_group.codec[include_alpha] "}, Video{false, false, false, ""}}) {
+        SCOPED_TRACE(v.middle);
+        EXPECT_EQ(shape(exportScreen->makeVideoControlGroups(v.audio, v.hevc, v.prores)),
+                  frames + "-[fps] " + v.middle + "export.quality[aa_quality] -[*] ");
+    }
+    // The panels show the builds (the type dropdown leads in compact mode).
+    for (const std::shared_ptr<ExportPanel>& panel : exportScreen->exportPanels) {
+        SCOPED_TRACE(int(panel->exportTab()));
+        EXPECT_EQ(shape(panel->inspector.lock()->inspector()->primaryControlGroups), shape(build(panel->exportTab()).groups));
+    }
+    show(900);
+    const auto& compact = exportScreen->panel(ExportTab::gif)->inspector.lock()->inspector()->primaryControlGroups;
+    EXPECT_EQ(shape(compact), "-[" + std::string(TabbedViewController::DROPDOWN_ID) + "] " + shape(build(ExportTab::gif).groups));
+}
+
+TEST_F(ExportControlsTest, ASizeEntryIsCappedAndTheOtherSideKeepsTheAspectRatio) {
+    show();
+    const Built built = build(ExportTab::video);
+    const auto* size = built.get<DualInputControl<int64_t>>("resolution");
+    const auto* aspect = built.get<ToggleControl>("fixed_aspect");
+    ASSERT_TRUE(size && aspect);
+    struct Case {
+        const char* name;
+        bool keep, width;
+        int64_t entered;
+        Resolution after;
+        uint64_t flags;
+    };
+    const uint64_t changed = E::REFRESH_SETTINGS_CHANGED | E::REFRESH_RESOLUTION_CHANGED;
+    for (const Case& c : {Case{"width 5000", true, true, 5000, {4096, 2304}, changed},
+                          Case{"height 4096", true, false, 4096, {4096, 4096}, changed},
+                          Case{"width 1000 truncates", true, true, 1000, {1000, 562}, changed},
+                          Case{"width 960", true, true, 960, {960, 540}, changed},
+                          Case{"height 540", true, false, 540, {960, 540}, changed},
+                          Case{"width 5000, ratio free", false, true, 5000, {4096, 1080}, changed},
+                          Case{"width 0", true, true, 0, {1920, 1080}, 0},
+                          Case{"height -3", true, false, -3, {1920, 1080}, 0}}) {
+        SCOPED_TRACE(c.name);
+        choices().setResolution({1920, 1080});
+        aspect->onChange(c.keep);
+        exportScreen->refreshFlags = 0;
+        (c.width ? size->onLeftValueChange : size->onRightValueChange)(c.entered);
+        EXPECT_EQ(choices().resolution(), c.after);
+        EXPECT_EQ(size->leftValue(), c.after.width);
+        EXPECT_EQ(size->rightValue(), c.after.height);
+        EXPECT_EQ(exportScreen->refreshFlags, c.flags);
+    }
+    EXPECT_EQ(project->editState().exportSettings->resolution, (Resolution{1920, 1080})) << "stored with the project";
+}
+
+TEST_F(ExportControlsTest, SlidersClampAndStoreAndOnlyPictureChangesRenderThePreview) {
+    show();
+    const Built built = build(ExportTab::gif);
+    const auto* depth = built.get<SliderControl>("gif_bit_depth");
+    const auto* threshold = built.get<SliderControl>("gif_transparency_threshold");
+    const auto* dithering = built.get<ToggleControl>("dithering_enabled");
+    ASSERT_TRUE(depth && threshold && dithering);
+    using S = ContinuousInputState;
+    const uint64_t settings = E::REFRESH_SETTINGS_CHANGED, gif = E::REFRESH_GIF_QUALITY_CHANGED;
+    struct Depth {
+        float reported;
+        int64_t stored;
+    };
+    for (const Depth d : {Depth{7.9f, 7}, Depth{0.5f, 1}, Depth{99, 16}, Depth{std::nanf(""), 1}, Depth{16, 16}}) {
+        SCOPED_TRACE(d.reported);
+        exportScreen->refreshFlags = 0;
+        depth->onChange({d.reported, S::changed});
+        EXPECT_EQ(preferences().exportSettings().gifBitDepth, d.stored);
+        EXPECT_EQ(depth->current(), float(d.stored));
+        EXPECT_EQ(exportScreen->refreshFlags, settings | gif) << "every report renders the preview";
+    }
+    struct Threshold {
+        float reported;
+        S state;
+        float stored;
+        uint64_t flags;
+    };
+    for (const Threshold t : {Threshold{0.3f, S::began, 0.3f, settings}, Threshold{0.4f, S::changed, 0.4f, settings},
+                              Threshold{0.6f, S::ended, 0.6f, settings | gif}, Threshold{0.7f, S::cancelled, 0.7f, settings},
+                              Threshold{-1, S::changed, 0, settings}, Threshold{2, S::ended, 1, settings | gif},
+                              Threshold{std::nanf(""), S::changed, 0, settings}}) {
+        SCOPED_TRACE(t.reported);
+        exportScreen->refreshFlags = 0;
+        threshold->onChange({t.reported, t.state});
+        EXPECT_EQ(preferences().exportSettings().gifAlphaThreshold, t.stored);
+        EXPECT_EQ(exportScreen->refreshFlags, t.flags) << "the preview renders at the end of a drag only";
+    }
+    exportScreen->refreshFlags = 0;
+    dithering->onChange(false);
+    EXPECT_FALSE(preferences().exportSettings().ditheringEnabled);
+    EXPECT_FALSE(dithering->current());
+    EXPECT_EQ(exportScreen->refreshFlags, settings | gif);
+
+    // The JPEG slider shows 100 % and rests for other image types; for a JPEG the stored quality.
+    const Built image = build(ExportTab::image);
+    const auto* jpeg = image.get<SliderControl>("jpeg_quality");
+    ASSERT_TRUE(jpeg);
+    store([](PersistentExportSettings& s) {
+        s.imageFileType = ExportImageFileType::png;
+        s.jpegQuality = 0.4f;
+    });
+    EXPECT_EQ(jpeg->current(), 1.0f);
+    EXPECT_TRUE(jpeg->disabledIf());
+    EXPECT_EQ(jpeg->format->format(jpeg->current()), "100%");
+    store([](PersistentExportSettings& s) { s.imageFileType = ExportImageFileType::jpeg; });
+    EXPECT_EQ(jpeg->current(), 0.4f);
+    EXPECT_FALSE(jpeg->disabledIf());
+    exportScreen->refreshFlags = 0;
+    jpeg->onChange({0.25f, S::changed});
+    EXPECT_EQ(preferences().exportSettings().jpegQuality, 0.25f);
+    EXPECT_EQ(exportScreen->refreshFlags, settings | E::REFRESH_JPEG_QUALITY_CHANGED);
+}
+
+TEST_F(ExportControlsTest, DropdownsStoreTheirCaseAndIgnoreOtherData) {
+    show();
+    const Built built = build(ExportTab::video);
+    const auto* aa = built.get<DropdownControl>("aa_quality");
+    const auto* behaviour = built.get<DropdownControl>("upscaling_strategy");
+    ASSERT_TRUE(aa && behaviour);
+    ASSERT_TRUE(aa->options && aa->options->size() == 1u);
+    const DropdownControl::Group& list = aa->options->front();
+    EXPECT_EQ(list.title, aa->label) << "one option group titled with the label";
+    ASSERT_EQ(list.items.size(), 5u);
+    EXPECT_EQ(list.items[0].title, localized("export.aa_quality.best"));
+    EXPECT_EQ(list.items[4].title, localized("export.aa_quality.none"));
+    const DropdownControl::DropdownContext context;
+    exportScreen->refreshFlags = 0;
+    aa->onChange(list.items[3], context);
+    EXPECT_EQ(preferences().exportSettings().aaQuality, ExportAntialiasingQuality::low);
+    EXPECT_EQ(aa->current(), localized("export.aa_quality.low"));
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_ANTIALIASING_CHANGED);
+    exportScreen->refreshFlags = 0;
+    aa->onChange({"other", nullptr, nullptr, std::any(ExportResamplingBehaviour::nearest)}, context);
+    aa->onChange({"empty", nullptr, nullptr, {}}, context);
+    EXPECT_EQ(preferences().exportSettings().aaQuality, ExportAntialiasingQuality::low);
+    EXPECT_EQ(exportScreen->refreshFlags, 0u) << "data of another kind is ignored";
+    behaviour->onChange(behaviour->options->front().items[2], context);
+    EXPECT_EQ(preferences().exportSettings().renderBehaviour, ExportResamplingBehaviour::nearestWithSharpVectors);
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_RESOLUTION_CHANGED);
+
+    // Transparency and codec: only a MOV keeps alpha, the codec only with transparency on.
+    const std::vector<InspectorControlGroup> video = exportScreen->makeVideoControlGroups(false, true, true);
+    const Built withCodec{video};
+    const auto* alpha = withCodec.get<ToggleControl>("include_alpha");
+    const auto* codec = withCodec.get<DropdownControl>("alpha_codec");
+    ASSERT_TRUE(alpha && codec);
+    store([](PersistentExportSettings& s) { s.videoFileType = ExportVideoFileType::mp4; });
+    choices().setIncludeTransparency(true);
+    EXPECT_FALSE(alpha->current()) << "an MP4 shows no transparency";
+    EXPECT_TRUE(alpha->disabledIf());
+    EXPECT_TRUE(codec->disabledIf());
+    store([](PersistentExportSettings& s) { s.videoFileType = ExportVideoFileType::mov; });
+    EXPECT_TRUE(alpha->current());
+    EXPECT_FALSE(alpha->disabledIf());
+    EXPECT_FALSE(codec->disabledIf());
+    exportScreen->refreshFlags = 0;
+    codec->onChange(codec->options->front().items[0], context);  // H.264 keeps no alpha
+    EXPECT_FALSE(alpha->current());
+    EXPECT_TRUE(codec->disabledIf());
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_TRANSPARENCY_CHANGED);
+    alpha->onChange(true);
+    EXPECT_EQ(codec->current(), localized("export.codec.hevc"));
+}
+
+TEST_F(ExportControlsTest, TheRangeSegmentsSpanTheRangeAndTheFramesStayInside) {
+    makeScenes({10, 5, 7}, 1);
+    presentOverTheEditor();
+    const Built built = build(ExportTab::gif);
+    const auto* range = built.get<SegmentControl>("range");
+    const auto* frames = built.get<DualInputControl<int64_t>>("frame_range");
+    ASSERT_TRUE(range && frames);
+    const auto segments = std::dynamic_pointer_cast<SegmentedControl<ExportClipRange>>(range->control);
+    ASSERT_TRUE(segments && segments->onValueChanged && segments->getValue);
+    EXPECT_EQ(segments->selectedIndex(), 1) << "all scenes, selected at build";
+    segments->onValueChanged(ExportClipRange::currentClip);
+    EXPECT_EQ(segments->getValue(), ExportClipRange::currentClip);
+    EXPECT_EQ(frames->rightValue(), 5);
+    exportScreen->refreshFlags = 0;
+    segments->onValueChanged(ExportClipRange::allScenes);
+    EXPECT_EQ(frames->leftValue(), 1);
+    EXPECT_EQ(frames->rightValue(), 22);
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_FRAMES_CHANGED);
+
+    // Entered frames are clamped into the range, never first after last.
+    struct Entry {
+        bool first;
+        int64_t value;
+        int64_t firstAfter, lastAfter;
+    };
+    for (const Entry e : {Entry{false, 4, 1, 4}, Entry{true, 30, 22, 22}, Entry{false, 4, 22, 22}, Entry{true, -2, 1, 22},
+                          Entry{false, 99, 1, 22}}) {
+        SCOPED_TRACE(e.value);
+        exportScreen->refreshFlags = 0;
+        (e.first ? frames->onLeftValueChange : frames->onRightValueChange)(e.value);
+        EXPECT_EQ(frames->leftValue(), e.firstAfter);
+        EXPECT_EQ(frames->rightValue(), e.lastAfter);
+        EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_FRAMES_CHANGED);
+    }
+    const Built image = build(ExportTab::image);
+    const auto* single = image.get<InputControl<int64_t>>("image_export_frame");
+    ASSERT_TRUE(single);
+    single->onValueChange(40);
+    EXPECT_EQ(single->value(), 22);
+
+    // Without a clips context the frames are not reached.
+    exportScreen->exportClipsContext.reset();
+    exportScreen->refreshFlags = 0;
+    segments->onValueChanged(ExportClipRange::currentClip);
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED);
+}
+
+TEST_F(ExportControlsTest, TheProjectTabShowsTheProjectOrTheChosenResources) {
+    show();
+    const auto rows = [&](const Built& built) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const InspectorControlGroup& g : built.groups)
+            for (const AnyInspectorControl& c : g.controls)
+                if (const auto* row = c.as<InputControl<std::string>>()) out.emplace_back(row->label, row->value());
+        return out;
+    };
+    project->setName("Film");
+    const Built whole = build(ExportTab::project);
+    const auto shown = rows(whole);
+    ASSERT_EQ(shown.size(), 8u);
+    const std::string folderSize =
+        E::projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project->id())));
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {localized("project_info.name"), "Film"},
+        {localized("property.resolution"), "640 x 480px"},
+        {localized("project_info.fps"), "12"},
+        {localized("project_info.size"), folderSize},
+        {localized("project_info.scene_count"), "1"},
+        {localized("project_info.animation_count"), "0"},
+        {localized("project_info.video_count"), "0"},
+        {localized("project_info.audio_count"), "0"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(whole.groups[0].controls[0].as<InputControl<std::string>>()->onValueChange) << "the project's name is not edited here";
+    for (const auto& [bytes, text] : {std::pair<uint64_t, const char*>{(1u << 20) - 1, "1023 KB"}, {1u << 20, "1 MB"},
+                                      {2047, "1 KB"}, {(5u << 20) + 7, "5 MB"}})
+        EXPECT_EQ(E::projectSizeText(bytes), text);
+
+    // Resources chosen in the library: the name is the export's, no size, no scenes.
+    auto subset = std::make_shared<ProjectResources>();
+    subset->animations.set({AnimationClipHandle{GUID()}, AnimationClipHandle{GUID()}});
+    exportScreen->projectResourcesSubset = subset;
+    choices().name = "Pick";
+    const Built chosen = build(ExportTab::project);
+    const auto picked = rows(chosen);
+    ASSERT_EQ(picked.size(), 7u) << "no size row";
+    EXPECT_EQ(picked[0].second, "Pick");
+    EXPECT_EQ(picked[3], (std::pair{localized("project_info.scene_count"), std::string("0")}));
+    EXPECT_EQ(picked[4].second, "2");
+    const auto* name = chosen.groups[0].controls[0].as<InputControl<std::string>>();
+    ASSERT_TRUE(name->onValueChange);
+    exportScreen->refreshFlags = 0;
+    name->onValueChange("Renamed");
+    EXPECT_EQ(choices().name, "Renamed");
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED);
+}
+
+TEST_F(ExportControlsTest, GoneScreensGiveTheGoneValuesAndTheResetForgetsTheChoices) {
+    show();
+    Built gif = build(ExportTab::gif);
+    Built image = build(ExportTab::image);
+    Built video{exportScreen->makeVideoControlGroups(true, true, true)};
+    Built project = build(ExportTab::project);
+    store([](PersistentExportSettings& s) {
+        s.gifBitDepth = 5;
+        s.aaQuality = ExportAntialiasingQuality::none;
+    });
+    const auto* reset = gif.groups.back().controls[0].as<ButtonControl>();
+    ASSERT_TRUE(reset && reset->onPress);
+    exportScreen->refreshFlags = 0;
+    reset->onPress();
+    EXPECT_EQ(preferences().exportSettings().gifBitDepth, PersistentExportSettings{}.gifBitDepth);
+    EXPECT_EQ(preferences().exportSettings().aaQuality, ExportAntialiasingQuality::high);
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_ALL);
+
+    exportScreen.reset();
+    close();
+    EXPECT_EQ(gif.get<InputControl<std::string>>("name")->value(), "");
+    EXPECT_EQ(gif.get<DualInputControl<int64_t>>("resolution")->leftValue(), 0);
+    EXPECT_EQ(gif.get<DualInputControl<int64_t>>("frame_range")->rightValue(), 0);
+    EXPECT_FALSE(gif.get<ToggleControl>("fixed_aspect")->current());
+    EXPECT_EQ(gif.get<SliderControl>("gif_bit_depth")->current(), 1.0f);
+    EXPECT_EQ(gif.get<SliderControl>("gif_transparency_threshold")->current(), 0.0f);
+    EXPECT_FALSE(gif.get<ToggleControl>("dithering_enabled")->current());
+    EXPECT_EQ(gif.get<DropdownControl>("aa_quality")->current(), localized("export.aa_quality.high"));
+    EXPECT_EQ(gif.get<DropdownControl>("upscaling_strategy")->current(),
+              localized("export.resolution.render_behaviour.standard"));
+    EXPECT_EQ(std::dynamic_pointer_cast<SegmentedControl<ExportClipRange>>(gif.get<SegmentControl>("range")->control)->getValue(),
+              ExportClipRange::allScenes);
+    EXPECT_EQ(image.get<InputControl<int64_t>>("image_export_frame")->value(), 0);
+    EXPECT_EQ(image.get<SliderControl>("jpeg_quality")->current(), 1.0f);
+    EXPECT_TRUE(image.get<SliderControl>("jpeg_quality")->disabledIf());
+    EXPECT_FALSE(video.get<ToggleControl>("include_audio")->current());
+    EXPECT_FALSE(video.get<ToggleControl>("include_alpha")->current());
+    EXPECT_TRUE(video.get<ToggleControl>("include_alpha")->disabledIf());
+    EXPECT_EQ(video.get<DropdownControl>("alpha_codec")->current(), localized("export.codec.h264"));
+    EXPECT_TRUE(video.get<DropdownControl>("alpha_codec")->disabledIf());
+    for (const AnyInspectorControl& c : project.groups[1].controls) EXPECT_EQ(c.as<InputControl<std::string>>()->value(), "");
+    // Writers change nothing.
+    gif.get<SliderControl>("gif_bit_depth")->onChange({3, ContinuousInputState::ended});
+    gif.get<DualInputControl<int64_t>>("resolution")->onLeftValueChange(100);
+    gif.get<InputControl<std::string>>("name")->onValueChange("x");
+    reset->onPress();
+    EXPECT_EQ(preferences().exportSettings().gifBitDepth, PersistentExportSettings{}.gifBitDepth);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
+#include "engine/tools/transform/PathEditTransformSubTool.hpp"
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
@@ -94,6 +95,7 @@ void TransformTool::ensureSubTools() {
     mMultiLayerTransformSubTool = std::make_shared<MultiLayerTransformSubTool>(self);
     mOutOfPegsTransformSubTool = std::make_shared<OutOfPegsEditTransformSubTool>(self, true);
     mPerspectiveWarpEffectTransformSubTool = std::make_shared<PerspectiveWarpEffectTransformSubTool>(self, true);
+    mPathEditTransformSubTool = std::make_shared<PathEditTransformSubTool>(self, true);
 }
 
 TransformableLayerTransformSubTool& TransformTool::transformableLayerTransformSubTool() {
@@ -121,10 +123,15 @@ PerspectiveWarpEffectTransformSubTool& TransformTool::perspectiveWarpEffectTrans
     return *mPerspectiveWarpEffectTransformSubTool;
 }
 
+PathEditTransformSubTool& TransformTool::pathEditTransformSubTool() {
+    ensureSubTools();
+    return *mPathEditTransformSubTool;
+}
+
 std::vector<std::shared_ptr<TransformSubTool>> TransformTool::allSubTools() {
     ensureSubTools();
     return {mTransformableLayerTransformSubTool, mPixelLayerTransformSubTool, mMultiLayerTransformSubTool,
-            mOutOfPegsTransformSubTool, mPerspectiveWarpEffectTransformSubTool};
+            mOutOfPegsTransformSubTool, mPerspectiveWarpEffectTransformSubTool, mPathEditTransformSubTool};
 }
 
 void TransformTool::redrawCanvas() {
@@ -424,6 +431,7 @@ void TransformTool::refresh(RefreshFlags flags) {
             std::shared_ptr<TransformSubTool> next;
             if (wanted == TransformSubToolType::transformableLayer) next = mTransformableLayerTransformSubTool;
             else if (wanted == TransformSubToolType::pixelLayer) next = mPixelLayerTransformSubTool;
+            else if (wanted == TransformSubToolType::pathEdit) next = mPathEditTransformSubTool;
             makeCurrent(next);
             wereTemporaryActionsAddedSinceToolEnter = false;
             if (mCurrentSubTool && mCurrentSubTool->type() == TransformSubToolType::transformableLayer)

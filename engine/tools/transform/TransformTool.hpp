@@ -33,6 +33,7 @@ class GestureRecognizer;
 class ActionsPopover;
 class MultiLayerTransformSubTool;
 class OutOfPegsEditTransformSubTool;
+class PathEditTransformSubTool;
 class PerspectiveWarpEffectTransformSubTool;
 class PixelLayerTransformSubTool;
 class SelectionDragInputGestureRecognizer;
@@ -80,8 +81,9 @@ public:
     [[nodiscard]] MultiLayerTransformSubTool& multiLayerTransformSubTool();
     [[nodiscard]] OutOfPegsEditTransformSubTool& outOfPegsTransformSubTool();
     [[nodiscard]] PerspectiveWarpEffectTransformSubTool& perspectiveWarpEffectTransformSubTool();
+    [[nodiscard]] PathEditTransformSubTool& pathEditTransformSubTool();
     // The sub-tools this build has, in the order transformable layer, pixel layer, several layers,
-    // out-of-peg onion skin, perspective and warp effect.
+    // out-of-peg onion skin, perspective and warp effect, vector content.
     [[nodiscard]] std::vector<std::shared_ptr<TransformSubTool>> allSubTools();
     [[nodiscard]] const std::shared_ptr<TransformSubTool>& currentSubTool() const { return mCurrentSubTool; }
 
@@ -136,18 +138,9 @@ public:
     void showActions();
 
     // --- Path editing (TransformTool+PathEdit.cpp) -------------------------------------------
-    // What the path-edit sub-tool has selected on the editor's selected layer: control points
-    // of a path layer (subpath, point), strokes (shape indices) of a vector layer.
-    struct PathEditSelection {
-        std::vector<std::pair<int64_t, int64_t>> controlPoints;
-        std::vector<int64_t> strokes;
-    };
-    // Whether the path-edit sub-tool is the current one.
-    [[nodiscard]] bool isPathEditing() const { return mPathEditSelection.has_value(); }
-    [[nodiscard]] const std::optional<PathEditSelection>& pathEditSelection() const { return mPathEditSelection; }
-    void setPathEditSelection(std::optional<PathEditSelection> selection) { mPathEditSelection = std::move(selection); }
-    // Deletes the selected control points of the selected layer, else its selected strokes, as an
-    // undoable edit, and forgets them; whether anything was deleted (nothing outside path editing).
+    // The clear command while the path-edit sub-tool is current: the layers made to hold moved
+    // strokes are deleted, else a split vector layer loses its moved parts; whether it did the
+    // clear (else the clear does its own work).
     bool clearPathEditSelection() override;
     void setAutoMergeLayerAfterEdit(std::optional<GUID> layer) override { autoMergeLayerAfterEdit = std::move(layer); }
 
@@ -166,8 +159,8 @@ private:
     std::shared_ptr<MultiLayerTransformSubTool> mMultiLayerTransformSubTool;
     std::shared_ptr<OutOfPegsEditTransformSubTool> mOutOfPegsTransformSubTool;
     std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
+    std::shared_ptr<PathEditTransformSubTool> mPathEditTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
-    std::optional<PathEditSelection> mPathEditSelection;
 };
 
 }  // namespace pemlark

@@ -294,8 +294,7 @@ void ExportViewController::addButtonBar(ExportPanel& panel, const ui::LayoutXAxi
 
 std::vector<InspectorControlGroup> ExportViewController::controlGroups(
     ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup) {
-    std::vector<InspectorControlGroup> groups;
-    if (tab == ExportTab::video || tab == ExportTab::gif) groups.push_back(makeFpsGroup(tab == ExportTab::gif));
+    std::vector<InspectorControlGroup> groups = makeControlGroups(tab);
     if (tabbedViewController && tabbedViewController->compactMode()) {
         InspectorControlGroup exportTypeDropdownGroup(
             std::vector<AnyInspectorControl>{tabbedViewController->createDropdownControlForTabs(localized("export.type"))});
@@ -391,8 +390,6 @@ void ExportViewController::refreshPreview(ExportPanel& panel) {
 void ExportViewController::onResourceFinishedLoading(int64_t resourceType) {
     if (resourceType == int64_t(ResourceType::videoFrame)) refreshFlags |= REFRESH_RESOURCE_LOADED;
 }
-
-void ExportViewController::startExport() {}
 
 void ExportViewController::tabbedViewControllerDidChangeSelectedTab(TabbedViewController&, const GUID& tab) {
     for (const ExportTab t : shownTabs()) {

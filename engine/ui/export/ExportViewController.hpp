@@ -11,11 +11,13 @@
 #include "engine/foundation/Resolution.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/io/export/ExportSettings.hpp"
+#include "engine/storage/ExportResult.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,13 +32,16 @@ class LayoutConstraint;
 class LayoutXAxisAnchor;
 }  // namespace ui
 class AnimationEditor;
+class EditorEngine;
 class ExportPanel;
+class Project;
 class Progress;
 class ProjectResources;
 class RenderTimer;
 struct AnyProjectResourceHandle;
 class Toolbar;
 struct InspectorControlGroup;
+class AnyInspectorControl;
 
 class ExportViewController final : public ui::ViewController, public TabbedViewControllerDelegate {
 public:
@@ -157,8 +162,37 @@ public:
     // extended by customizeTypeGroup when given.
     [[nodiscard]] std::vector<InspectorControlGroup> controlGroups(
         ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup);
+    // The kind's groups, built anew: what decides their shape (audio, alpha codecs, a resource
+    // subset) is read now, every value at each refresh of the inspector.
+    [[nodiscard]] std::vector<InspectorControlGroup> makeControlGroups(ExportTab tab);
+    [[nodiscard]] std::vector<InspectorControlGroup> makeVideoControlGroups(bool includeAudioGroup, bool supportsHEVCWithAlpha,
+                                                                           bool supportsProRes4444);
+    [[nodiscard]] std::vector<InspectorControlGroup> makeImageSequenceControlGroups();
+    // The project's facts (name, resolution, rate, folder size) and its resource counts.
+    [[nodiscard]] std::vector<InspectorControlGroup> makeProjectInfoGroups();
+    [[nodiscard]] InspectorControlGroup makeNameGroup();
+    // The range segments, then the single frame or the first and last frames when shown.
+    [[nodiscard]] InspectorControlGroup makeRangeGroup(bool singleFrame, bool showsFrames);
+    // Width and height (at most 4096, the other side following the kept aspect ratio), the
+    // aspect toggle and the render behaviour.
+    [[nodiscard]] InspectorControlGroup makeResolutionGroup();
     // The frame-rate slider (whole rates, 1 to 60), on the GIF tab followed by the rate it plays at.
     [[nodiscard]] InspectorControlGroup makeFpsGroup(bool gif);
+    // The transparency toggle (MOV only) and, where both alpha codecs can be written, the codec.
+    [[nodiscard]] InspectorControlGroup makeTransparencyGroup(bool supportsHEVCWithAlpha, bool supportsProRes4444);
+    [[nodiscard]] AnyInspectorControl makeJPEGQualitySlider();
+    [[nodiscard]] AnyInspectorControl makeAntialiasingDropdown();
+    [[nodiscard]] AnyInspectorControl makeGifBitDepthSlider();
+    [[nodiscard]] AnyInspectorControl makeDitheringToggle();
+    // Its drag re-evaluates the controls; only its end renders the preview again.
+    [[nodiscard]] AnyInspectorControl makeGifAlphaThresholdSlider();
+    [[nodiscard]] InspectorControlGroup makeResetGroup();
+    // The user picks a range: the frames span it, the last frame its end.
+    void changeRange(ExportClipRange range);
+    // The user enters a width (or height): nothing for 0 or less, at most 4096.
+    void changeResolutionSide(int64_t value, bool width);
+    // A project folder's size: whole KB below 2^20 bytes, whole MB from there.
+    [[nodiscard]] static std::string projectSizeText(uint64_t bytes);
     // The rate a GIF of the frame rate plays at, with one decimal at most.
     [[nodiscard]] static std::string effectiveGifRateText(float fps);
     // Every panel's inspector gets freshly built groups.
@@ -169,8 +203,25 @@ public:
     void onUpdateTimer();
     // A resource finished loading in the background: a video frame marks resourceLoaded.
     void onResourceFinishedLoading(int64_t resourceType);
-    // The Export button.
+    // The Export button: with a clips context and no run under way, the progress screen (with a
+    // cancel button but for a still image) and, once it shows, the run.
     void startExport();
+    // Starts the main-thread task that awaits the selected tab's exporter and hands its result on
+    // while the screen exists.
+    void performExport(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project, ExportClipsContext clips,
+                       std::shared_ptr<Progress> progress);
+    // A file goes to the share sheet over the progress screen; a failure ends the run and then
+    // reports it. The update timer runs again.
+    void handleExportResult(const ExportResult& result);
+    // A completed share ends the run; a dismissed sheet asks whether to save or discard the file.
+    void onShareCompleted(bool completed, const std::filesystem::path& fileURL,
+                          const std::shared_ptr<ui::ViewController>& presenter);
+    void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
+    // Ends the run: the editor canvas renders again, the export folder is deleted with every file
+    // in it, and the progress screen goes; then the continuation runs.
+    void finishExport(std::function<void()> then);
+    // Nothing for a cancelled export; otherwise the failed-export alert.
+    void showExportFailedAlert(ExportError error);
     // The exporter of the selected tab, its settings filled in; every preview render asks for one.
     [[nodiscard]] std::shared_ptr<const IExporter> makeExporter() const;
     // The panel of the tab, none when it has none.

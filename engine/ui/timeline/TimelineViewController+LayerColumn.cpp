@@ -17,6 +17,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
+#include "engine/ui/layers/LayerPropertyListView.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/Button.hpp"
@@ -77,13 +78,18 @@ std::optional<std::string> TimelineViewController::getNameForProperty(const GUID
     return name == it->second.channelNames.end() ? std::nullopt : std::optional<std::string>(name->second);
 }
 
-void TimelineViewController::layersViewSelect(LayersView&, const std::optional<KeyframeTrack>& track, const GUID&,
-                                              bool deselectOthers) {
+void TimelineViewController::layersViewSelect(LayersView& list, const std::optional<KeyframeTrack>& track,
+                                              const GUID& layerId, bool deselectOthers) {
     const auto e = editor.lock();
     if (!e) return;
     ProjectEditState::TrackSet& selected = e->editState().selectedChannelsOrGroups;
-    // A second tap on a selected property row asks for its actions (the property rows' popover).
-    if (track && selected.contains(*track)) lastPopoverRequest = PopoverRequest{"propertyActions", track->layerId, {}};
+    // A second tap on a selected property row opens its actions at the row's cell.
+    if (track && selected.contains(*track)) {
+        const auto layerCell = std::dynamic_pointer_cast<LayerCell>(list.collectionView()->cell(layerId));
+        const auto& properties = layerCell ? layerCell->propertiesList() : nullptr;
+        if (const auto cell = properties ? properties->collectionView()->cell(LayerPropertyListView::rowId(*track)) : nullptr)
+            showPropertyActions(*track, layerId, cell);
+    }
     if (deselectOthers) {
         const bool had = !selected.empty();
         selected.clear();
@@ -104,6 +110,10 @@ void TimelineViewController::layersViewDeselect(LayersView&, const std::optional
 }
 
 void TimelineViewController::layersViewHide(LayersView&, const KeyframeTrack& track, const GUID& layerId) {
+    hideProperty(track, layerId);
+}
+
+void TimelineViewController::hideProperty(const KeyframeTrack& track, const GUID& layerId) {
     const auto e = editor.lock();
     if (!e) return;
     ProjectEditState& state = e->editState();

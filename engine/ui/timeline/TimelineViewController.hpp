@@ -238,6 +238,18 @@ public:
                              std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
                              const std::shared_ptr<ui::View>& sourceView, std::optional<graphics::Rect> sourceRect);
 
+    // --- Property rows -------------------------------------------------------------------------
+    // The actions on a selected property row of the row's layer: hide, show the hidden rows, split
+    // or join the position, collapse or expand a group, migrate whole-path keyframes, copy, paste
+    // and delete the selected rows' keyframes. None without a keyframe state.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makePropertyActions(const KeyframeTrack& track, const GUID& rowLayer);
+    void showPropertyActions(const KeyframeTrack& track, const GUID& rowLayer, const std::shared_ptr<ui::View>& sourceView);
+    // The row hidden and out of the selection.
+    void hideProperty(const KeyframeTrack& track, const GUID& rowLayer);
+    // Keyframe mode, and the layer's hidden rows shown again: while the selected layer is inside
+    // it, only its own rows, the layer's and their effects'.
+    static void showAllProperties(AnimationEditor& editor, const GUID& layerId);
+
     // --- Drag and drop ------------------------------------------------------------------------
     void restoreTimelineModeAfterDrag();
 

@@ -1,0 +1,230 @@
+// The actions popover of a second tap on a selected property row of the layer column: hide the
+// row, show the layer's hidden rows, split or join the position, collapse or expand a channel
+// group, migrate a path layer's whole-path keyframes, and copy, paste or delete the keyframes of
+// the selected rows. Built anew at every opening from the keyframe state of that moment; the
+// entries hold the controller (or the editor) weakly and do nothing once it is gone.
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/TransformChannelEdits.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeTrack.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "platform/ui/AlertController.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using Action = ActionsPopover::Action;
+
+bool isPlain(const KeyframeChannel& channel, std::string_view name) {
+    return channel.kind == KeyframeChannel::Kind::channel && channel.name == name;
+}
+
+// The row's layer and sets to the next refresh: the layer column and the rows laid out again.
+void refreshLayout(AnimationEditor& editor) {
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
+}
+
+// Removes the tracks from the row's hidden set when it has one.
+void unhide(ProjectEditState& state, const GUID& rowLayer, const std::vector<KeyframeTrack>& tracks) {
+    const auto it = state.hiddenChannelsOrGroupsPerAnimationLayer.find(rowLayer);
+    if (it == state.hiddenChannelsOrGroupsPerAnimationLayer.end()) return;
+    for (const KeyframeTrack& t : tracks) it->second.erase(t);
+}
+
+}  // namespace
+
+void TimelineViewController::showAllProperties(AnimationEditor& editor, const GUID& layerId) {
+    PerClipEditState perClip = editor.perClipEditState();
+    perClip.timelineMode = TimelineMode::keyframes;
+    editor.setPerClipEditState(perClip);
+    ProjectEditState& state = editor.editState();
+    auto& hidden = state.hiddenChannelsOrGroupsPerAnimationLayer;
+    const std::optional<GUID> current = editor.editor()->selectedLayer();
+    const auto& clip = editor.currentClip();
+    if (current && clip && clip->findAnimationLayerOfAnyLayer(current) == layerId) {
+        // Only the rows of the selected layer and of the row's own layer, and of their effects.
+        if (const auto it = hidden.find(layerId); it != hidden.end()) {
+            ProjectEditState::TrackSet kept;
+            for (const KeyframeTrack& t : it->second) {
+                if (t.layerId == *current || t.layerId == layerId) continue;
+                const auto layer = clip->layers[t.layerId];
+                if (layer && layer->effectTargetId && (*layer->effectTargetId == *current || *layer->effectTargetId == layerId))
+                    continue;
+                kept.insert(t);
+            }
+            if (kept.empty()) hidden.erase(it);
+            else it->second = std::move(kept);
+        }
+    } else {
+        hidden.erase(layerId);
+    }
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeKeyframingMode);
+}
+
+std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(const KeyframeTrack& track,
+                                                                           const GUID& rowLayer) {
+    const auto e = editor.lock();
+    if (!e || !keyframeState) return nullptr;
+    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<AnimationEditor> weakEditor = e;
+    const auto editorOf = [](const std::weak_ptr<TimelineViewController>& weak) {
+        const auto t = weak.lock();
+        return t ? t->editor.lock() : nullptr;
+    };
+    AnimationClip& clip = *e->currentClip();
+    const ProjectEditState& state = e->editState();
+    const auto layer = clip.layers[track.layerId];
+    const KeyframeChannel& channel = track.channel;
+    const auto entry = keyframeState->keyframes.find(rowLayer);
+    const KeyframeUIState::KeyframesInLayer* kl = entry == keyframeState->keyframes.end() ? nullptr : &entry->second;
+
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = 38;
+    menu->options.width = 250;
+    menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
+    menu->options.accessibilityId = "timeline/layer/property/actions";
+
+    std::vector<Action> g1;
+    g1.push_back({"layer.action.hide", Icon::actions_close.image(), [weakSelf, track, rowLayer] {
+                      if (const auto t = weakSelf.lock()) t->hideProperty(track, rowLayer);
+                  }});
+    if (const auto it = state.hiddenChannelsOrGroupsPerAnimationLayer.find(rowLayer);
+        it != state.hiddenChannelsOrGroupsPerAnimationLayer.end() && !it->second.empty())
+        g1.push_back({"layer.action.show_all_properties", Icon::layer_controls_show_all_properties.image(),
+                      [weakEditor, rowLayer] {
+                          if (const auto ed = weakEditor.lock()) showAllProperties(*ed, rowLayer);
+                      }});
+    if (kl) {
+        const bool position = isPlain(channel, "pos");
+        const bool xOrY = isPlain(channel, "x") || isPlain(channel, "y");
+        if (position)
+            g1.push_back({"layer.action.expand_pos_dimensions", Icon::actions_separate_x_and_y.image(),
+                          [weakSelf, editorOf, track, rowLayer] {
+                              const auto ed = editorOf(weakSelf);
+                              const auto l = ed ? ed->currentClip()->layers[track.layerId] : nullptr;
+                              if (!l) return;
+                              replacePositionWithXYChannel(*l, *ed->editor());
+                              unhide(ed->editState(), rowLayer,
+                                     {{track.layerId, KeyframeChannel::channel("x")},
+                                      {track.layerId, KeyframeChannel::channel("y")}});
+                              refreshLayout(*ed);
+                          }});
+        if (xOrY && layer && canReplaceXAndYChannelsWithPosition(*layer))
+            g1.push_back({"layer.action.collapse_pos_dimensions", Icon::actions_collapse_x_and_y.image(),
+                          [weakSelf, editorOf, track] {
+                              const auto ed = editorOf(weakSelf);
+                              const auto l = ed ? ed->currentClip()->layers[track.layerId] : nullptr;
+                              if (!l) return;
+                              const auto history = ed->history();
+                              if (history) (void)history->beginEdits();
+                              replaceXAndYChannelsWithPosition(*l, *ed->editor());
+                              refreshLayout(*ed);
+                              if (history) history->endEdits();
+                          }});
+        if (!position && !xOrY && kl->propertiesThatCanBeCollapsed.contains(track)) {
+            // The group as it was when the popover opened.
+            const auto group = kl->groupsOfExpandedChannels.find(track);
+            const std::optional<KeyframeTrack> parent =
+                group == kl->groupsOfExpandedChannels.end() ? std::nullopt : std::optional(group->second);
+            g1.push_back({"layer.action.collapse_channel_group", Icon::actions_collapse_x_and_y.image(),
+                          [weakSelf, editorOf, parent, rowLayer] {
+                              const auto ed = editorOf(weakSelf);
+                              if (!ed || !parent) return;
+                              auto& expanded = ed->editState().expandedChannelGroupsPerAnimationLayer;
+                              if (const auto it = expanded.find(rowLayer); it != expanded.end()) it->second.erase(*parent);
+                              refreshLayout(*ed);
+                          }});
+        }
+        if (!position && !xOrY && kl->propertyGroupsThatCanBeExpanded.contains(track))
+            g1.push_back({"layer.action.expand_channel_group", Icon::actions_separate_x_and_y.image(),
+                          [weakSelf, editorOf, track, rowLayer] {
+                              const auto ed = editorOf(weakSelf);
+                              if (!ed) return;
+                              ProjectEditState& s = ed->editState();
+                              s.expandedChannelGroupsPerAnimationLayer[rowLayer].insert(track);
+                              if (const auto l = ed->currentClip()->layers[track.layerId]) {
+                                  std::vector<KeyframeTrack> children;
+                                  for (const KeyframeChannel& c : KeyframeUIState::channelsOrGroupsInGroup(track.channel, *l))
+                                      children.push_back({track.layerId, c});
+                                  unhide(s, rowLayer, children);
+                              }
+                              refreshLayout(*ed);
+                          }});
+        if (std::dynamic_pointer_cast<PathLayer>(layer) && isPlain(channel, "lcp"))
+            g1.push_back({"layer.action.migrate_legacy_control_points", Icon::tools_path.image(), [weakSelf, editorOf, track] {
+                              const auto ed = editorOf(weakSelf);
+                              if (!ed) return;
+                              const std::weak_ptr<Editor> target = ed->editor();
+                              const GUID id = track.layerId;
+                              const std::shared_ptr<EditorScreen>& screen = ed->editor()->viewController();
+                              (void)Alert::info(
+                                  localized("layer.action.migrate_legacy_control_points"),
+                                  localized("alert.path_layer.migrate_legacy_control_points.message"),
+                                  localized("alert.path_layer.migrate_legacy_control_points.confirm"), "alert.cancel",
+                                  screen.get(), ui::AlertActionStyle::default_, ui::AlertActionStyle::cancel,
+                                  [target, id] {
+                                      const auto ted = target.lock();
+                                      const auto resolver = ted ? ted->layerResolver() : nullptr;
+                                      const auto path = resolver ? std::dynamic_pointer_cast<PathLayer>(resolver->getLayer(id)) : nullptr;
+                                      if (path) migrateLegacyPathControlPoints(*ted, *path);
+                                  });
+                          }});
+    }
+    menu->addGroupIfNotEmpty(std::move(g1));
+
+    std::vector<Action> g2;
+    g2.push_back({"editor.copy", Icon::actions_copy.image(), [weakSelf, editorOf] {
+                      const auto ed = editorOf(weakSelf);
+                      if (!ed) return;
+                      const ProjectEditState::TrackSet tracks = ed->editState().selectedChannelsOrGroups;
+                      copyKeyframes(*ed, tracks, std::nullopt);
+                  }});
+    if (canPasteKeyframes(*e))
+        g2.push_back({"editor.paste", Icon::actions_paste.image(), [weakSelf, editorOf] {
+                          if (const auto ed = editorOf(weakSelf)) pasteKeyframes(*ed, std::nullopt);
+                      }});
+    menu->addGroupIfNotEmpty(std::move(g2));
+    menu->addGroupIfNotEmpty({{"editor.delete_keyframes", Icon::layer_controls_delete.image(), [weakSelf, editorOf] {
+                                   const auto ed = editorOf(weakSelf);
+                                   if (!ed) return;
+                                   const ProjectEditState::TrackSet tracks = ed->editState().selectedChannelsOrGroups;
+                                   deleteChannelKeyframes(*ed, tracks, {1, std::numeric_limits<int64_t>::max()}, std::nullopt);
+                               }}});
+    return menu;
+}
+
+void TimelineViewController::showPropertyActions(const KeyframeTrack& track, const GUID& rowLayer,
+                                                 const std::shared_ptr<ui::View>& sourceView) {
+    const auto menu = makePropertyActions(track, rowLayer);
+    if (!menu || !sourceView) return;
+    (void)pemlark::present(*this, menu, sourceView, std::nullopt, {PopoverArrowDirection::left}, true);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,276 @@
+// The export screen's run over a real project's editor screen, headless on the stepped clock: the
+// Export button behind the progress screen, the real exporters writing into the export folder,
+// the share sheet's "save a copy" answered by a scripted chooser, the unsaved-export question,
+// cancelling, failures and their alerts, and the folder emptied at the end of every run.
+#include "tests/ui/EditorScreenTestSupport.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "engine/ui/export/ExportPanel.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/FileChooser.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark::editorscreentest {
+namespace {
+
+using E = ExportViewController;
+using Paths = std::vector<std::filesystem::path>;
+
+class ExportRunTest : public EditorScreenFixture {
+protected:
+    void SetUp() override {
+        EditorScreenFixture::SetUp();
+        chooser = std::make_shared<ui::ScriptedFileChooser>();
+        ui::FileChooser::setCurrent(chooser);
+        alertObservations.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+            std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+            [this](std::shared_ptr<ui::AlertController> alert) { notifiedAlerts.push_back(std::move(alert)); }));
+        saved = test::engineTestRoot() / "chosen";
+        std::filesystem::create_directories(saved);
+    }
+    void TearDown() override {
+        exportScreen.reset();
+        ui::FileChooser::setCurrent(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(exportsDirectory()).parent_path(), ignored);
+        EditorScreenFixture::TearDown();
+    }
+    Preferences& preferences() const { return *engine->preferences(); }
+    // The screen on the tab over the editor screen, its clip six frames long.
+    E& show(ExportTab tab) {
+        PersistentExportSettings stored = preferences().exportSettings();
+        stored.exportTab = tab;
+        preferences().setExportSettings(stored);
+        open({1280, 800});
+        AnimationClip& clip = *animationEditor().currentClip();
+        auto track = std::make_shared<StandardAnimationLayer>(GUID());
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(), track->id(), 1, 6);
+        track->drawings = {drawing->id()};
+        clip.drawings.add(drawing);
+        clip.layers.add(track);
+        clip.data.animationLayerOrder.push_back(track->id());
+        clip.cachedData.reset();
+        exportScreen = std::make_shared<E>();
+        exportScreen->initialViewFrame = screen->view()->bounds();
+        exportScreen->animationEditor = screen->editor();
+        exportScreen->currentClipId = clip.id();
+        exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+        screen->present(exportScreen, false);
+        settle();
+        exportScreen->exportSettings.name = "Loop";
+        exportScreen->exportSettings.setResolution({64, 48});
+        return *exportScreen;
+    }
+    // The visible panel's Export button.
+    void pressExport() {
+        const auto visible = exportScreen->tabbedViewController->currentlyVisibleView();
+        ASSERT_TRUE(visible);
+        auto* button = dynamic_cast<Button*>(ui::test::findViewByAccessibilityIdentifier(*visible, "export/export"));
+        ASSERT_TRUE(button && button->onPress);
+        button->onPress();
+    }
+    [[nodiscard]] std::shared_ptr<ProgressViewController> progressScreen() const {
+        return std::dynamic_pointer_cast<ProgressViewController>(exportScreen->presentedViewController());
+    }
+    // The alert shown over the presenter, if any.
+    [[nodiscard]] static std::shared_ptr<ui::AlertController> alertOver(const std::shared_ptr<ui::ViewController>& presenter) {
+        return presenter ? std::dynamic_pointer_cast<ui::AlertController>(presenter->presentedViewController()) : nullptr;
+    }
+    bool settleUntil(const std::function<bool()>& done) {
+        return testkit::drainUntil([&] {
+            settle(1);
+            return done();
+        });
+    }
+    // No run, nothing over the screen.
+    [[nodiscard]] bool idle() const { return !exportScreen->exportProgress && !exportScreen->presentedViewController(); }
+
+    std::shared_ptr<ui::ScriptedFileChooser> chooser;
+    std::vector<std::shared_ptr<ui::AlertController>> notifiedAlerts;
+    AutoremovedObservers alertObservations;
+    std::filesystem::path saved;
+    std::shared_ptr<E> exportScreen;
+};
+
+TEST_F(ExportRunTest, TheExportButtonStartsOneRunWhoseFileIsSavedAndTheExportFolderEmptied) {
+    show(ExportTab::gif);
+    // An earlier run's leftover goes with this run's file.
+    std::filesystem::create_directories(exportsDirectory());
+    std::ofstream(exportsDirectory() / "earlier.gif") << "old";
+    chooser->answers = {Paths{saved / "Loop.gif"}};
+
+    pressExport();
+    pressExport();  // a second press while the run starts does nothing
+    ASSERT_TRUE(exportScreen->exportProgress);
+    EXPECT_FALSE(exportScreen->updateTimer->enabled()) << "panels and preview rest during the run";
+    const auto progress = progressScreen();
+    ASSERT_TRUE(progress) << "the progress screen covers the export screen";
+    EXPECT_EQ(progress->taskName(), localized("progress.export"));
+    EXPECT_TRUE(progress->canCancel());
+    EXPECT_FALSE(progress->autoDismiss) << "it stays up for the share sheet";
+    EXPECT_EQ(progress->progress(), exportScreen->exportProgress);
+    pressExport();
+
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    ASSERT_EQ(chooser->requests.size(), 1u) << "one run, one file offered";
+    EXPECT_EQ(chooser->requests[0].mode, ui::FileChooserMode::save);
+    EXPECT_EQ(chooser->requests[0].suggestedName, "Loop.gif");
+    EXPECT_EQ(test::runShell("gifsicle --info " + test::shellQuoted((saved / "Loop.gif").string()) + " >/dev/null"), 0)
+        << "the saved copy is a GIF others read";
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the folder goes with every file in it";
+    EXPECT_TRUE(notifiedAlerts.empty());
+    EXPECT_TRUE(exportScreen->updateTimer->enabled());
+    EXPECT_TRUE(ed().canvas()->renderTimer()->enabled()) << "the end of a run lets the editor canvas render";
+    // The export screen appeared again as the progress screen went: the project still does not save.
+    EXPECT_FALSE(animationEditor().editContext()->savingEnabled);
+    EXPECT_FALSE(ed().active());
+
+    // The next run takes the choices of its moment.
+    exportScreen->exportSettings.name = "Loop 2";
+    chooser->answers = {Paths{saved / "second.gif"}};
+    pressExport();
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    ASSERT_EQ(chooser->requests.size(), 2u);
+    EXPECT_EQ(chooser->requests[1].suggestedName, "Loop 2.gif");
+    EXPECT_TRUE(std::filesystem::exists(saved / "second.gif"));
+}
+
+TEST_F(ExportRunTest, ACancelledRunEndsSilentlyAndOnlyAStillImageCannotBeCancelled) {
+    struct Case {
+        ExportTab tab;
+        bool cancellable;
+    };
+    for (const Case c : {Case{ExportTab::video, true}, Case{ExportTab::gif, true}, Case{ExportTab::imageSequence, true},
+                         Case{ExportTab::image, false}}) {
+        SCOPED_TRACE(int(c.tab));
+        show(c.tab);
+        chooser->requests.clear();
+        chooser->answers = {Paths{saved / "still.png"}};
+        pressExport();
+        const auto progress = progressScreen();
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->canCancel(), c.cancellable);
+        progress->cancel();  // nothing for the still image
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        EXPECT_TRUE(notifiedAlerts.empty()) << "a cancelled export shows no alert";
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+        EXPECT_EQ(chooser->requests.size(), c.cancellable ? 0u : 1u) << "nothing offered after a cancel";
+        if (!c.cancellable)
+            EXPECT_EQ(test::runShell("python3 -c 'import sys; assert open(sys.argv[1], \"rb\").read(8) == b\"\\x89PNG\\r\\n\\x1a\\n\"' " +
+                                     test::shellQuoted((saved / "still.png").string())),
+                      0);
+    }
+}
+
+TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
+    Alert::alertsEnabled = true;
+    show(ExportTab::gif);
+    // The chooser cancelled, then a save on the second offer.
+    chooser->answers = {Paths{}, Paths{saved / "kept.gif"}};
+    pressExport();
+    const auto progress = progressScreen();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(settleUntil([&] { return alertOver(progress) != nullptr; })) << "asked over the progress screen";
+    std::shared_ptr<ui::AlertController> alert = alertOver(progress);
+    EXPECT_EQ(alert->title(), localized("alert.unsaved_export.title"));
+    EXPECT_EQ(alert->message(), localized("alert.unsaved_export.message"));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0].title, localized("alert.save"));
+    EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::default_);
+    EXPECT_EQ(alert->actions()[1].title, localized("alert.discard"));
+    EXPECT_EQ(alert->actions()[1].style, ui::AlertActionStyle::destructive);
+    EXPECT_TRUE(exportScreen->exportProgress) << "the run waits for an answer";
+    EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Loop.gif")) << "the file is kept while asking";
+    alert->performAction(0);
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    EXPECT_EQ(chooser->requests.size(), 2u) << "save offered the file again";
+    EXPECT_TRUE(std::filesystem::exists(saved / "kept.gif"));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+
+    // Discard ends the run and deletes the file.
+    chooser->answers = {Paths{}};
+    pressExport();
+    ASSERT_TRUE(settleUntil([&] { return alertOver(progressScreen()) != nullptr; }));
+    ASSERT_TRUE(std::filesystem::exists(exportsDirectory() / "Loop.gif"));
+    alertOver(progressScreen())->performAction(1);
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    EXPECT_EQ(chooser->requests.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+}
+
+TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
+    Alert::alertsEnabled = true;
+    show(ExportTab::gif);
+    // A file where the export folder belongs: nothing can be written there.
+    const std::filesystem::path folder = std::filesystem::path(exportsDirectory()).parent_path();
+    std::filesystem::create_directories(folder.parent_path());
+    std::ofstream(folder) << "in the way";
+    pressExport();
+    ASSERT_TRUE(settleUntil([&] { return alertOver(exportScreen) != nullptr; }));
+    const auto alert = alertOver(exportScreen);
+    EXPECT_EQ(alert->title(), localized("alert.error.failed_export.title"));
+    EXPECT_EQ(alert->message(), "") << "no message for a file that could not be written";
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0].title, localized("alert.ok"));
+    EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::cancel);
+    EXPECT_FALSE(exportScreen->exportProgress);
+    EXPECT_TRUE(chooser->requests.empty()) << "a failure is never offered as a file";
+    EXPECT_TRUE(exportScreen->updateTimer->enabled());
+    alert->performAction(0);
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+
+    // Every error's alert: none for a cancel, the layer limit's own message.
+    Alert::alertsEnabled = false;
+    struct Case {
+        ExportError error;
+        std::optional<std::string> message;  // none: no alert
+    };
+    for (const Case& c : {Case{ExportError::exportCancelled, std::nullopt}, Case{ExportError::unknown, ""},
+                          Case{ExportError::nothingToExport, ""}, Case{ExportError::failedToWriteFile, ""},
+                          Case{ExportError::exceededPSDLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")}}) {
+        SCOPED_TRACE(int(c.error));
+        notifiedAlerts.clear();
+        exportScreen->showExportFailedAlert(c.error);
+        ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
+        if (c.message) EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);
+    }
+}
+
+TEST_F(ExportRunTest, AResultArrivingAfterTheScreenWentIsDropped) {
+    show(ExportTab::gif);
+    chooser->answers = {Paths{saved / "late.gif"}};
+    pressExport();
+    ASSERT_TRUE(progressScreen());
+    // The progress screen shows: the run starts; the screen goes before the result arrives.
+    ASSERT_TRUE(settleUntil([&] { return progressScreen() && !progressScreen()->isBeingPresented(); }));
+    screen->dismiss(false);
+    const std::weak_ptr<E> gone = exportScreen;
+    exportScreen.reset();
+    ASSERT_TRUE(settleUntil([&] { return gone.expired(); }));
+    settle(120);
+    EXPECT_TRUE(chooser->requests.empty()) << "no share sheet";
+    EXPECT_TRUE(notifiedAlerts.empty()) << "no alert";
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest
