@@ -9,6 +9,7 @@
 // - idle: 1,000 turns of the main queue and the window's update with nothing changed, and the
 //   frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/TimelinePanel.hpp"
 

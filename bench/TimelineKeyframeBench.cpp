@@ -7,6 +7,7 @@
 //   update) beside 1/60 s;
 // - idle: 1,000 turns with nothing changed in keyframe mode, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/TimelinePanel.hpp"
 

@@ -1,7 +1,6 @@
 #pragma once
 // The timeline panel of a bench editor's clip, expanded in a sliding panel that fills a headless
 // 1920 × 1080-point window at scale 1, and the idle turns its benchmarks count.
-#include "bench/DamagedChange.hpp"
 #include "bench/EditorBenchSetup.hpp"
 
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
