@@ -30,6 +30,7 @@
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiMap.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <algorithm>
@@ -158,41 +159,8 @@ private:
     std::string mStdout, mStderr;
 };
 
-// The frames of a UI map file by identifier: x, y, width, height in window pixels.
-std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
-    std::map<std::string, std::array<long, 4>> frames;
-    std::ifstream in(file);
-    // The four numbers end the line; the identifier before them may hold spaces (a list item
-    // named by its title).
-    for (std::string line; std::getline(in, line);) {
-        size_t end = line.size();
-        std::array<long, 4> f{};
-        bool whole = true;
-        for (int i = 3; i >= 0 && whole; --i) {
-            const size_t space = line.rfind(' ', end - 1);
-            if (end == 0 || space == std::string::npos) whole = false;
-            else {
-                std::istringstream number(line.substr(space + 1, end - space - 1));
-                whole = bool(number >> f[size_t(i)]);
-                end = space;
-            }
-        }
-        if (whole && end > 0) frames[line.substr(0, end)] = f;
-    }
-    return frames;
-}
-
-// Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
-                                               std::chrono::seconds limit = PROCESS_LIMIT) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [id, frame] : readUiMap(map))
-            if (id.rfind(prefix, 0) == 0) return frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
+using ui::test::readUiMap;
+using ui::test::waitForView;
 
 // Runs xdotool commands against the program's visible window ("$w" names it), moved to the
 // screen's corner first when asked.
@@ -209,10 +177,15 @@ bool pressKeys(const std::string& display, const std::string& keys) {
 }
 
 // Quits the program by Ctrl+Q. The window may close between the key's press and its release, which
-// xdotool reports as an error on the gone window: that counts as delivered.
+// xdotool reports as an error on the gone window: that counts as delivered. xdotool then stops
+// before the release, and the X server would hold Q down into the display's next session, repeating
+// it there, where the next Ctrl+Q arrives as a repeat (which quits nothing): both keys are let go
+// on the display itself.
 bool quitByKeys(const std::string& display) {
-    if (pressKeys(display, "ctrl+q")) return true;
-    return test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
+    const bool sent = pressKeys(display, "ctrl+q");
+    const bool released = test::runShell("DISPLAY=" + display + " xdotool keyup ctrl q") == 0;
+    if (sent) return released;
+    return released && test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
 }
 
 // xdotool moves of the pointer from one window point to another in steps, as a hand does,
@@ -250,6 +223,25 @@ bool openFromStartScreen(const std::string& display, const std::filesystem::path
         if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
     }
     return false;
+}
+
+TEST(UiMap, IdentifiersKeepTheirSpacesAndLinesWithoutAFrameAreLeftOut) {
+    test::TempDir dir;
+    const std::filesystem::path map = dir / "map.txt";
+    EXPECT_TRUE(readUiMap(map).empty()) << "no file yet";
+    {
+        std::ofstream out(map);
+        out << "library/item/ABC 10 20 30 40\n"
+               "layers/row/Walk cycle 2 0 44 320 44\n"
+               "ui/alert/button/0 -5 7 100 30\n"
+               "cut short 1 2 3\n"
+               "1 2 3 4\n"
+               "no frame\n";
+    }
+    using Frame = std::array<long, 4>;
+    EXPECT_EQ(readUiMap(map), (std::map<std::string, Frame>{{"library/item/ABC", Frame{10, 20, 30, 40}},
+                                                             {"layers/row/Walk cycle 2", Frame{0, 44, 320, 44}},
+                                                             {"ui/alert/button/0", Frame{-5, 7, 100, 30}}}));
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
