@@ -52,7 +52,7 @@ bool spinSegmentUsesExactMean(const EasingCurve& easing) {
 }
 
 float spinRotationOffset(int64_t localFrame, float fps, bool clockwise, float speed,
-                         const SpinSpeedKeyframes& keyframes, const SpinSpeedAt& speedAt) {
+                         const SpinSpeedKeyframes& keyframes, const SpinSpeedAt& speedAt, SpinTailSums* tailSums) {
     const float dir = clockwise ? 1.0f : -1.0f;
     const size_t n = std::min({keyframes.frames.size(), keyframes.values.size(), keyframes.easings.size()});
     if (n < 2) {
@@ -80,8 +80,20 @@ float spinRotationOffset(int64_t localFrame, float fps, bool clockwise, float sp
         }
     }
     if (F[n - 1] < f) {
-        if (keyframes.easings[n - 1].kind == EasingCurve::Kind::loop) s = sumFrames(s, F[n - 1], f);
-        else s += dir * V[n - 1] * c * static_cast<float>(f - F[n - 1]) * 2 * SPIN_PI;
+        if (keyframes.easings[n - 1].kind != EasingCurve::Kind::loop) {
+            s += dir * V[n - 1] * c * static_cast<float>(f - F[n - 1]) * 2 * SPIN_PI;
+        } else if (!tailSums) {
+            s = sumFrames(s, F[n - 1], f);
+        } else {
+            // Every segment lies wholly before f, so s is the same for every frame of the tail.
+            std::vector<float>& sums = tailSums->sums;
+            if (sums.empty()) sums.push_back(s);
+            const uint64_t steps = static_cast<uint64_t>(f - F[n - 1]);
+            while (sums.size() <= steps && sums.size() < MAX_SPIN_TAIL_SUMS)
+                sums.push_back(sumFrames(sums.back(), F[n - 1] + int64_t(sums.size()) - 1, F[n - 1] + int64_t(sums.size())));
+            if (steps < sums.size()) return sums[size_t(steps)];
+            s = sumFrames(sums.back(), F[n - 1] + int64_t(sums.size()) - 1, f);
+        }
     }
     return s;
 }

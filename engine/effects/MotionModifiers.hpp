@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace pemlark::effects {
 
@@ -36,12 +37,24 @@ struct SpinSpeedKeyframes {
 // The tweened speed at a frame; none when the tween yields no value.
 using SpinSpeedAt = std::function<std::optional<float>(int64_t frame)>;
 
+// The running sums of a looping speed past its last keyframe: sums[m] is the angle after m frames
+// beyond it, each step the same addition as the plain sum, so a cached angle equals a summed one
+// bit for bit. Valid for one set of keyframes, frame rate, direction and speed; whoever keeps it
+// clears it when they change. Holds at most MAX_SPIN_TAIL_SUMS entries; later frames are summed
+// on from the last one.
+inline constexpr size_t MAX_SPIN_TAIL_SUMS = size_t{1} << 20;
+struct SpinTailSums {
+    std::vector<float> sums;
+};
+
 // The angle in radians a spin has turned by at a frame, at fps frames per second and speed
 // turns per second, positive clockwise. Without keyframes (or with fewer than two) the speed is
 // the one keyframe's value or `speed`; with two or more the speeds are summed frame by frame,
 // except over whole past segments of the listed ease-in-out curves, which add their exact mean.
+// With tail sums, frames past a looping last keyframe are read from them (extended as needed).
 [[nodiscard]] float spinRotationOffset(int64_t localFrame, float fps, bool clockwise, float speed,
-                                       const SpinSpeedKeyframes& keyframes, const SpinSpeedAt& speedAt);
+                                       const SpinSpeedKeyframes& keyframes, const SpinSpeedAt& speedAt,
+                                       SpinTailSums* tailSums = nullptr);
 
 // Whether a past segment of this easing adds its exact mean instead of a frame-by-frame sum.
 [[nodiscard]] bool spinSegmentUsesExactMean(const EasingCurve& easing);

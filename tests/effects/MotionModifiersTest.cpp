@@ -138,6 +138,15 @@ TEST(SpinAngle, KeyframedSpeedsAddUpFrameByFrame) {
         const SpinSpeedAt at = [&](int64_t j) { return std::optional<float>(float(tooth(j))); };
         EXPECT_NEAR(spinRotationOffset(65, 10, true, 1, {frames, values, easings}, at), referenceSpin(65, 10, 1, tooth),
                     1e-4);
+        // Kept running sums give the plain sum bit for bit, in any order of frames and past
+        // the most they hold.
+        SpinTailSums tail;
+        for (int64_t f : std::vector<int64_t>{65, 21, 300, 64, 20, 19, 5, int64_t(MAX_SPIN_TAIL_SUMS) + 57, 1000}) {
+            SCOPED_TRACE(f);
+            const float plain = spinRotationOffset(f, 10, false, 1, {frames, values, easings}, at);
+            EXPECT_EQ(spinRotationOffset(f, 10, false, 1, {frames, values, easings}, at, &tail), plain);
+        }
+        EXPECT_EQ(tail.sums.size(), MAX_SPIN_TAIL_SUMS);
     }
 }
 

@@ -341,6 +341,33 @@ TEST(Spin, TurnsAtTheClipsFrameRate) {
     EXPECT_NEAR(k.transformAt(31).rotation, 9 * effects::SPIN_PI, 1e-5);
 }
 
+TEST(Spin, ALoopingSpeedKeepsItsSumsUntilTheSpinChanges) {
+    ModifierClip k;
+    auto spin = k.attach<SpinEffect>("S");
+    addKeyframe(*spin, KC::channel("sp"), 0, KeyframeSingleValue{1.0f});
+    addKeyframe(*spin, KC::channel("sp"), 12, KeyframeSingleValue{3.0f});
+    addKeyframe(*spin, KC::channel("sp"), 24, KeyframeSingleValue{0.5f}, EasingCurve::loop(2));
+    // The angle the plain sum gives at a local frame.
+    const auto plain = [&](int64_t frame) {
+        const KeyframeChannelData& d = *spin->keyframes->get(KC::channel("sp"));
+        return effects::spinRotationOffset(frame, k.clip->data.fps, spin->clockwise, spin->speed,
+                                           {d.localFrames, *d.floatValues(), d.easingCurves},
+                                           [&d](int64_t j) { return KeyframeData::getTweenedKeyframe<float>(d, j); });
+    };
+    const auto offsetAt = [&](int64_t frame) {
+        auto set = k.update(frame + 1);
+        return k.record(*set, *spin).rotationOffset;
+    };
+    for (int64_t f : {300, 40, 1000, 30}) EXPECT_EQ(offsetAt(f), plain(f)) << f;
+    spin->keyframes->get(KC::channel("sp"))->setValue(1, KeyframeSingleValue{5.0f});
+    EXPECT_EQ(offsetAt(300), plain(300)) << "new keyframe values";
+    k.clip->data.fps = 30;
+    EXPECT_EQ(offsetAt(300), plain(300)) << "another frame rate";
+    spin->clockwise = false;
+    EXPECT_EQ(offsetAt(300), plain(300)) << "the other direction";
+    EXPECT_LT(offsetAt(300), 0);
+}
+
 TEST(Parallax, TheTargetFollowsTheCameraByItsDepth) {
     struct Case {
         float depth;

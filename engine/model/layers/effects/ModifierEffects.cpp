@@ -10,6 +10,7 @@
 
 #include "platform/json/Codec.hpp"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,7 +125,20 @@ Status PropertyNoiseEffect::decode(const json::Value& o) {
 
 // Spin.
 
-SpinEffect::SpinEffect(GUID id) : KindLayer(std::move(id)) { name = defaultName<TYPE_VALUE>(); }
+struct SpinEffect::TailCache {
+    std::mutex mutex;
+    KeyframeChannelData speedKeyframes;
+    float fps = 0;
+    bool clockwise = true;
+    float speed = 0;
+    effects::SpinTailSums sums;
+};
+
+SpinEffect::SpinEffect(GUID id) : KindLayer(std::move(id)), mTailCache(std::make_shared<TailCache>()) {
+    name = defaultName<TYPE_VALUE>();
+}
+
+SpinEffect::~SpinEffect() = default;
 
 std::vector<KeyframeChannel> SpinEffect::getChannelsForTimeline() const { return {KC::channel("sp")}; }
 
@@ -140,9 +154,27 @@ void SpinEffect::update(LayerUpdateContext& context) {
     if (sp)
         if (const std::vector<float>* values = sp->floatValues())
             keys = {sp->localFrames, *values, sp->easingCurves};
-    const float offset = effects::spinRotationOffset(
-        context.localFrame, fps, clockwise, speed, keys,
-        [sp](int64_t frame) { return KeyframeData::getTweenedKeyframe<float>(*sp, frame); });
+    const effects::SpinSpeedAt speedAt = [sp](int64_t frame) {
+        return KeyframeData::getTweenedKeyframe<float>(*sp, frame);
+    };
+    float offset = 0;
+    const bool loops = keys.frames.size() >= 2 && keys.easings.back().kind == EasingCurve::Kind::loop &&
+                       context.localFrame > keys.frames.back();
+    if (loops) {
+        // A loop past the last keyframe sums every frame since it: kept from earlier updates.
+        TailCache& cache = *mTailCache;
+        const std::lock_guard lock(cache.mutex);
+        if (!(cache.speedKeyframes == *sp) || cache.fps != fps || cache.clockwise != clockwise || cache.speed != speed) {
+            cache.speedKeyframes = *sp;
+            cache.fps = fps;
+            cache.clockwise = clockwise;
+            cache.speed = speed;
+            cache.sums.sums.clear();
+        }
+        offset = effects::spinRotationOffset(context.localFrame, fps, clockwise, speed, keys, speedAt, &cache.sums);
+    } else {
+        offset = effects::spinRotationOffset(context.localFrame, fps, clockwise, speed, keys, speedAt);
+    }
     context.renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
         d.rotationOffset = offset;
         d.speed = speed;

@@ -5,6 +5,8 @@
 // Own keys: "s" speed (when not 1), "c" clockwise (when false).
 #include "engine/model/layers/KindLayer.hpp"
 
+#include <memory>
+
 namespace pemlark {
 
 template <>
@@ -17,6 +19,7 @@ class SpinEffect final : public KindLayer<LayerType::spinEffect> {
 public:
     // Named by "layer.spin".
     explicit SpinEffect(GUID id);
+    ~SpinEffect() override;
     // "sp".
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
     [[nodiscard]] std::optional<std::string> getChannelName(const KeyframeChannel& channel) const override;
@@ -32,6 +35,12 @@ public:
 
     float speed = 1;  // turns per second
     bool clockwise = true;
+
+private:
+    // The running sums past a looping last speed keyframe, shared by the updates of every thread
+    // (under its own lock) and rebuilt when the keyframes, frame rate, direction or speed change.
+    struct TailCache;
+    std::shared_ptr<TailCache> mTailCache;
 };
 
 }  // namespace pemlark
