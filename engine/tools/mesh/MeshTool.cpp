@@ -26,7 +26,7 @@
 namespace pemlark {
 namespace {
 
-constexpr std::string_view EDIT_NAME = "action.edit_mesh";
+constexpr std::string_view MESH_EDIT_NAME = "action.edit_mesh";
 
 ContinuousInputState meshInputState(ui::GestureRecognizer::State s) {
     using S = ui::GestureRecognizer::State;
@@ -47,11 +47,11 @@ void cancelMeshRecognizer(ui::GestureRecognizer& recognizer) {
 
 // One named edit group around the body: the gesture's undo step.
 template <class F>
-void inEditGroup(Editor& editor, F&& body) {
+void inMeshEditGroup(Editor& editor, F&& body) {
     const std::shared_ptr<HistoryManager> history = editor.history();
     if (history) {
         (void)history->beginEdits();
-        history->setEditName(EDIT_NAME);
+        history->setEditName(MESH_EDIT_NAME);
     }
     body();
     if (history) history->endEdits();
@@ -262,7 +262,7 @@ MeshTool::Triangles MeshTool::renumberedAfterRemoving(const Triangles& deleted, 
 }
 
 void MeshTool::retriangulate(MeshEffect& effect) {
-    (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().indices,
+    (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().indices,
                         triangulate(effect.controlPoints, effect.deletedTriangles));
 }
 
@@ -276,10 +276,10 @@ void MeshTool::deleteControlPoint(int64_t n, MeshEffect& effect) {
         for (const MeshEffect::MeshTriangle& t : effect.deletedTriangles)
             if (t.i >= n || t.j >= n || t.k >= n) changed = true;
         if (changed)
-            (void)e.edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
+            (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
                          renumberedAfterRemoving(effect.deletedTriangles, uint16_t(n)));
     }
-    (void)e.edit(EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
+    (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
     if (effect.keyframes) {
         std::optional<KeyframeData> keys = effect.keyframes;
         if (keys->removeIndexChannels1DAndShiftOthers({"cx", "cy"}, n))
@@ -294,7 +294,7 @@ void MeshTool::cut(const LineSegment& segment) {
     const std::shared_ptr<MeshEffect> found = selectedMeshEffect();
     if (!found || found->indices.size() <= 2) return;
     MeshEffect& effect = *found;
-    inEditGroup(editor(), [&] {
+    inMeshEditGroup(editor(), [&] {
         // Where the triangles stand: the displayed mesh while effects are rendered.
         std::vector<Float2> shown;
         if (const auto ae = editor().animationEditor(); ae && ae->currentRenderData().effects())
@@ -314,7 +314,7 @@ void MeshTool::cut(const LineSegment& segment) {
             if (segment.intersectsTriangle(d(a), d(b), d(c))) deleted.insert(MeshEffect::MeshTriangle::sorted(a, b, c));
         }
         if (deleted.size() == before) return;
-        (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
+        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
         retriangulate(effect);
 
         // The points no triangle uses go, and the hole they leave stays open.
@@ -344,7 +344,7 @@ void MeshTool::cut(const LineSegment& segment) {
                 kept.insert(t);
         }
         if (kept.size() == keptBefore) return;
-        (void)editor().edit(EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
+        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
         retriangulate(effect);
     });
 }
@@ -361,16 +361,16 @@ void MeshTool::handleTap(Float2 location) {
         case MeshToolState::EditMode::add:
             // Every index fits 16 bits: a full mesh takes no more points.
             if (effect->controlPoints.size() >= MAX_CONTROL_POINTS) return;
-            inEditGroup(editor(), [&] {
+            inMeshEditGroup(editor(), [&] {
                 std::vector<Float2> points = effect->controlPoints;
                 points.push_back(p);
-                (void)editor().edit(EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
+                (void)editor().edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
                 retriangulate(*effect);
             });
             break;
         case MeshToolState::EditMode::cut:
             if (const std::optional<int64_t> n = nearestControlPoint(*effect, p))
-                inEditGroup(editor(), [&] { deleteControlPoint(*n, *effect); });
+                inMeshEditGroup(editor(), [&] { deleteControlPoint(*n, *effect); });
             break;
         case MeshToolState::EditMode::transform: break;
     }
@@ -397,18 +397,18 @@ bool MeshTool::handlePan(ContinuousInputState state, Float2 location) {
     }
     if (mDraggedPointIndex && *mDraggedPointIndex < int64_t(effect->controlPoints.size())) {
         const int64_t n = *mDraggedPointIndex;
-        inEditGroup(e, [&] {
+        inMeshEditGroup(e, [&] {
             const auto ae = e.animationEditor();
             if (!ae || !ae->currentRenderData().effects()) {
-                (void)e.edit(EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
+                (void)e.edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
                 if (state.isEnded()) retriangulate(*effect);
             } else {
                 const int64_t frame =
                     ae->currentClip() ? ae->currentClip()->findLocalFrameOfLayer(ae->currentFrame(), *effect) : 0;
-                e.editKeyframe(EDIT_NAME, *effect, frame, true,
+                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cx", n)),
                                KeyframeSingleValue{p.x});
-                e.editKeyframe(EDIT_NAME, *effect, frame, true,
+                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cy", n)),
                                KeyframeSingleValue{p.y});
             }
