@@ -25,10 +25,12 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiMap.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <algorithm>
@@ -157,41 +159,8 @@ private:
     std::string mStdout, mStderr;
 };
 
-// The frames of a UI map file by identifier: x, y, width, height in window pixels.
-std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
-    std::map<std::string, std::array<long, 4>> frames;
-    std::ifstream in(file);
-    // The four numbers end the line; the identifier before them may hold spaces (a list item
-    // named by its title).
-    for (std::string line; std::getline(in, line);) {
-        size_t end = line.size();
-        std::array<long, 4> f{};
-        bool whole = true;
-        for (int i = 3; i >= 0 && whole; --i) {
-            const size_t space = line.rfind(' ', end - 1);
-            if (end == 0 || space == std::string::npos) whole = false;
-            else {
-                std::istringstream number(line.substr(space + 1, end - space - 1));
-                whole = bool(number >> f[size_t(i)]);
-                end = space;
-            }
-        }
-        if (whole && end > 0) frames[line.substr(0, end)] = f;
-    }
-    return frames;
-}
-
-// Waits until the map names the identifier (a prefix of one) and gives its frame.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, std::string_view prefix,
-                                               std::chrono::seconds limit = PROCESS_LIMIT) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [id, frame] : readUiMap(map))
-            if (id.rfind(prefix, 0) == 0) return frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
+using ui::test::readUiMap;
+using ui::test::waitForView;
 
 // Runs xdotool commands against the program's visible window ("$w" names it), moved to the
 // screen's corner first when asked.
@@ -208,10 +177,15 @@ bool pressKeys(const std::string& display, const std::string& keys) {
 }
 
 // Quits the program by Ctrl+Q. The window may close between the key's press and its release, which
-// xdotool reports as an error on the gone window: that counts as delivered.
+// xdotool reports as an error on the gone window: that counts as delivered. xdotool then stops
+// before the release, and the X server would hold Q down into the display's next session, repeating
+// it there, where the next Ctrl+Q arrives as a repeat (which quits nothing): both keys are let go
+// on the display itself.
 bool quitByKeys(const std::string& display) {
-    if (pressKeys(display, "ctrl+q")) return true;
-    return test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
+    const bool sent = pressKeys(display, "ctrl+q");
+    const bool released = test::runShell("DISPLAY=" + display + " xdotool keyup ctrl q") == 0;
+    if (sent) return released;
+    return released && test::runShell("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth >/dev/null") != 0;
 }
 
 // xdotool moves of the pointer from one window point to another in steps, as a hand does,
@@ -249,6 +223,25 @@ bool openFromStartScreen(const std::string& display, const std::filesystem::path
         if (waitForView(map, "editor/canvas", std::chrono::seconds(20))) return true;
     }
     return false;
+}
+
+TEST(UiMap, IdentifiersKeepTheirSpacesAndLinesWithoutAFrameAreLeftOut) {
+    test::TempDir dir;
+    const std::filesystem::path map = dir / "map.txt";
+    EXPECT_TRUE(readUiMap(map).empty()) << "no file yet";
+    {
+        std::ofstream out(map);
+        out << "library/item/ABC 10 20 30 40\n"
+               "layers/row/Walk cycle 2 0 44 320 44\n"
+               "ui/alert/button/0 -5 7 100 30\n"
+               "cut short 1 2 3\n"
+               "1 2 3 4\n"
+               "no frame\n";
+    }
+    using Frame = std::array<long, 4>;
+    EXPECT_EQ(readUiMap(map), (std::map<std::string, Frame>{{"library/item/ABC", Frame{10, 20, 30, 40}},
+                                                             {"layers/row/Walk cycle 2", Frame{0, 44, 320, 44}},
+                                                             {"ui/alert/button/0", Frame{-5, 7, 100, 30}}}));
 }
 
 TEST(AppProcess, WithoutADisplayItSaysSoAndTouchesNothing) {
@@ -1628,6 +1621,133 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
                           test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
               "[0, 6] False False 7 True\n")
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
+// Clicks a point of the program's window and types the text there, replacing what the field holds.
+bool typeAt(const std::string& display, graphics::Point at, const std::string& text) {
+    return runOnWindow(display, "xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " +
+                                    std::to_string(long(at.y)) + " click 1 sleep 0.3 key --window \"$w\" ctrl+a " +
+                                    "type --window \"$w\" --delay 30 " + test::shellQuoted(text) +
+                                    " && xdotool key --window \"$w\" Return");
+}
+
+// The desktop's save chooser (zenity's) has opened: it is moved beside the program and focused.
+bool waitForSaveChooser(const std::string& display) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                          "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
+}
+
+// The demo exported from the File menu's Export: a MOV with transparency at 12 frames a second,
+// saved through the save chooser, reads back in ffprobe as ProRes 4444 with alpha (or HEVC with
+// alpha where that is what the machine writes) at 12 fps; a long export cancelled leaves no file
+// and no alert; a cancelled save asks, and discarding empties the export folder.
+TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "zenity and ffprobe are needed (scripts/install-deps)";
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Walk.mov";
+    std::filesystem::remove(uiMap);
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto fileMenu = waitForView(uiMap, "ui/menubar/menu.file");
+    ASSERT_TRUE(fileMenu);
+    ASSERT_TRUE(clickCentre(display.name(), *fileMenu));
+    const auto exportRow = waitForView(uiMap, "ui/menu/exportProjectFromMenu");
+    ASSERT_TRUE(exportRow);
+    ASSERT_TRUE(clickCentre(display.name(), *exportRow));
+    ASSERT_TRUE(waitForView(uiMap, "export/export")) << "the export screen opened";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-1-opened");
+
+    // Video tab: MOV, transparency on, 12 fps typed into the rate's field.
+    const auto mov = waitForView(uiMap, "picker.MOV");
+    ASSERT_TRUE(mov) << "the file-type list shows at this width";
+    ASSERT_TRUE(clickCentre(display.name(), *mov));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto alpha = waitForView(uiMap, "inspector.include_alpha");
+    ASSERT_TRUE(alpha);
+    ASSERT_TRUE(runOnWindow(display.name(), "xdotool mousemove --window \"$w\" " + std::to_string((*alpha)[0] + (*alpha)[2] - 40) +
+                                                " " + std::to_string((*alpha)[1] + (*alpha)[3] / 2) + " click 1"));
+    const auto fps = waitForView(uiMap, "inspector.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(typeAt(display.name(), {double((*fps)[0] + (*fps)[2] - 24), double((*fps)[1] + 16)}, "12"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-2-mov-alpha-12fps");
+
+    const auto exportButton = waitForView(uiMap, "export/export");
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    ASSERT_TRUE(waitForView(uiMap, "progress.title")) << "the progress screen shows";
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the file is offered through the save chooser";
+    screenshot("export-session-3-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    std::string probed;
+    ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,r_frame_rate "
+                             "-of default=noprint_wrappers=1 " + test::shellQuoted(chosen.string()),
+                             &probed),
+              0)
+        << probed;
+    EXPECT_NE(probed.find("r_frame_rate=12/1"), std::string::npos) << probed;
+    const bool prores = probed.find("codec_name=prores") != std::string::npos;
+    const bool hevc = probed.find("codec_name=hevc") != std::string::npos;
+    EXPECT_TRUE(prores || hevc) << probed;
+    if (prores) {
+        EXPECT_NE(probed.find("4444"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("pix_fmt=yuva"), std::string::npos) << "ProRes 4444 with alpha: " << probed;
+    }
+    screenshot("export-session-4-saved");
+
+    // A long export (4096 wide) cancelled: no file, no alert, no chooser.
+    const auto size = waitForView(uiMap, "inspector.resolution");
+    ASSERT_TRUE(size);
+    ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "4096"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    const auto cancel = waitForView(uiMap, "progress.cancel");
+    ASSERT_TRUE(cancel);
+    screenshot("export-session-5-progress");
+    ASSERT_TRUE(clickCentre(display.name(), *cancel));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress."));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto frames = readUiMap(uiMap);
+    EXPECT_FALSE(frames.contains("ui/alert")) << "a cancelled export shows no alert";
+    EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null"), 0)
+        << "nothing offered";
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "no file is left";
+    screenshot("export-session-6-cancelled");
+
+    // A small one whose save is cancelled: asked; discard empties the folder.
+    ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "320"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    ASSERT_TRUE(waitForSaveChooser(display.name()));
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
+              0);
+    const auto discard = waitForView(uiMap, "ui/alert/button/1");
+    ASSERT_TRUE(discard) << "the unsaved export asks";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-7-unsaved");
+    EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Demo.mov")) << "kept while asking";
+    ASSERT_TRUE(clickCentre(display.name(), *waitForView(uiMap, "ui/alert/button/1")));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress."));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
+    screenshot("export-session-8-discarded");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 }  // namespace
