@@ -1,6 +1,7 @@
 // The sound devices on the silent stand-in driver (SDL_AUDIODRIVER=dummy), and the session's
 // settings and notices.
 #include "platform/media/AudioSession.hpp"
+#include "platform/media/AudioRecorder.hpp"
 #include "platform/media/AudioUnit.hpp"
 
 #include "tests/testkit/WaitableCount.hpp"
@@ -11,6 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace pemlark::media {
 namespace {
@@ -82,6 +86,27 @@ TEST(MediaAudioCaptureUnit, DeliversRecordedFrames) {
     bool granted = false;
     AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
     EXPECT_TRUE(granted);
+}
+
+// The recorder's meters and file, fed frames as the device would.
+TEST(MediaAudioRecorder, ThePowerOfTheFramesSinceTheLastUpdate) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "meters.wav";
+    auto made = AudioRecorder::make(file, AudioStreamDescription::pcm16(44100, 2));
+    ASSERT_TRUE(made) << made.error().message;
+    AudioRecorder& r = **made;
+    r.meteringEnabled = true;
+    std::vector<int16_t> frames(2 * 100);
+    for (size_t i = 0; i < 100; ++i) frames[2 * i] = int16_t(i % 2 ? 16422 : -16422);  // ±0.501 left, silent right
+    r.consume(frames.data(), 100);
+    r.updateMeters();
+    EXPECT_NEAR(r.averagePower(0), -6.0, 0.01);
+    EXPECT_EQ(r.averagePower(1), AudioRecorder::SILENCE);
+    r.updateMeters();
+    EXPECT_EQ(r.averagePower(0), AudioRecorder::SILENCE) << "no frames since";
+    r.stop();
+    EXPECT_EQ(std::filesystem::file_size(file), 44u + 100 * 4) << "the frames are in the file";
+    EXPECT_FALSE(AudioRecorder::make(file, AudioStreamDescription::pcm16(44100, 6))) << "two channels at most";
+    std::filesystem::remove(file);
 }
 
 TEST(MediaAudioSession, KeepsSettingsAndDeliversNotices) {

@@ -32,7 +32,7 @@
 namespace pemlark {
 namespace {
 
-KeyframeTrack track(const std::string& layer, const std::string& channel) {
+KeyframeTrack rowTrack(const std::string& layer, const std::string& channel) {
     return {GUID(layer), KeyframeChannel::channel(channel)};
 }
 
@@ -97,7 +97,7 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     auto path = std::make_shared<PathLayer>(GUID("P"));
     clip().layers.add(path);
     setKeyframes(*path, "lcp", {2});
-    state().expandedChannelGroupsPerAnimationLayer[GUID("C")] = {track("C", "s")};
+    state().expandedChannelGroupsPerAnimationLayer[GUID("C")] = {rowTrack("C", "s")};
     state().selectedAnimationLayer = GUID("A");
     state().secondarySelectedAnimationLayers = {GUID("B"), GUID("C")};
     TimelineViewController& t = show();
@@ -115,14 +115,14 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
         return more;
     };
     const Case cases[] = {
-        {"position", track("A", "pos"), "A", with({"layer.action.expand_pos_dimensions"})},
-        {"x that cannot be joined", track("B", "x"), "B", always},
-        {"x that can", track("C", "x"), "C", with({"layer.action.collapse_pos_dimensions"})},
-        {"y that can", track("C", "y"), "C", with({"layer.action.collapse_pos_dimensions"})},
-        {"child of an expanded scale", track("C", "sX"), "C", with({"layer.action.collapse_channel_group"})},
-        {"whole-path keyframes of a group", track("A", "lcp"), "A", always},
-        {"whole-path keyframes of a path layer", track("P", "lcp"), "A", with({"layer.action.migrate_legacy_control_points"})},
-        {"a layer without rows", track("Z", "pos"), "Z", always},
+        {"position", rowTrack("A", "pos"), "A", with({"layer.action.expand_pos_dimensions"})},
+        {"x that cannot be joined", rowTrack("B", "x"), "B", always},
+        {"x that can", rowTrack("C", "x"), "C", with({"layer.action.collapse_pos_dimensions"})},
+        {"y that can", rowTrack("C", "y"), "C", with({"layer.action.collapse_pos_dimensions"})},
+        {"child of an expanded scale", rowTrack("C", "sX"), "C", with({"layer.action.collapse_channel_group"})},
+        {"whole-path keyframes of a group", rowTrack("A", "lcp"), "A", always},
+        {"whole-path keyframes of a path layer", rowTrack("P", "lcp"), "A", with({"layer.action.migrate_legacy_control_points"})},
+        {"a layer without rows", rowTrack("Z", "pos"), "Z", always},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -131,13 +131,13 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     // A collapsed scale row offers expand.
     state().expandedChannelGroupsPerAnimationLayer.clear();
     settle();
-    EXPECT_EQ(rowEntries(t.makePropertyActions(track("C", "s"), GUID("C"))), with({"layer.action.expand_channel_group"}));
+    EXPECT_EQ(rowEntries(t.makePropertyActions(rowTrack("C", "s"), GUID("C"))), with({"layer.action.expand_channel_group"}));
 
     // Show all, once the layer hides a row; paste, once copied keyframes fit the selected rows.
-    state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {track("A", "rot")};
-    state().selectedChannelsOrGroups = {track("A", "pos")};
-    copyKeyframes(editor(), {track("A", "pos")}, std::nullopt);
-    const auto menu = t.makePropertyActions(track("A", "pos"), GUID("A"));
+    state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {rowTrack("A", "rot")};
+    state().selectedChannelsOrGroups = {rowTrack("A", "pos")};
+    copyKeyframes(editor(), {rowTrack("A", "pos")}, std::nullopt);
+    const auto menu = t.makePropertyActions(rowTrack("A", "pos"), GUID("A"));
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions.size(), 3u);
     EXPECT_EQ(menu->actions[0].actions[1].title, "layer.action.show_all_properties");
@@ -147,32 +147,32 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     EXPECT_EQ(menu->options.width, 250);
 
     t.keyframeState.reset();
-    EXPECT_FALSE(t.makePropertyActions(track("A", "pos"), GUID("A"))) << "no keyframe state, no popover";
+    EXPECT_FALSE(t.makePropertyActions(rowTrack("A", "pos"), GUID("A"))) << "no keyframe state, no popover";
 }
 
 TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
     open();
     auto a = addGroup("A");
     setPosition(*a, {0, 4, 9});
-    state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {track("A", "x"), track("A", "rot")};
+    state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {rowTrack("A", "x"), rowTrack("A", "rot")};
     state().selectedAnimationLayer = GUID("A");
     TimelineViewController& t = show();
     const auto before = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
 
-    ASSERT_TRUE(pressEntry(t.makePropertyActions(track("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions"));
+    ASSERT_TRUE(pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions"));
     EXPECT_FALSE(hasChannel(*a, "pos"));
     ASSERT_TRUE(hasChannel(*a, "x") && hasChannel(*a, "y"));
     EXPECT_EQ(a->keyframes->get(KeyframeChannel::channel("y"))->localFrames, (std::vector<int64_t>{0, 4, 9}));
-    EXPECT_EQ(state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")], ProjectEditState::TrackSet{track("A", "rot")})
+    EXPECT_EQ(state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")], ProjectEditState::TrackSet{rowTrack("A", "rot")})
         << "the split rows are shown, other hidden rows stay hidden";
     ASSERT_EQ(history().undoStack().size(), steps + 1);
     EXPECT_EQ(lastStep(), "action.layer_split_position");
     settle();
     const auto& rows = t.keyframeState->keyframes.at(GUID("A")).visiblePropertiesOrGroups;
-    EXPECT_EQ(std::vector<KeyframeTrack>(rows.begin(), rows.begin() + 2), (std::vector<KeyframeTrack>{track("A", "x"), track("A", "y")}));
+    EXPECT_EQ(std::vector<KeyframeTrack>(rows.begin(), rows.begin() + 2), (std::vector<KeyframeTrack>{rowTrack("A", "x"), rowTrack("A", "y")}));
 
-    ASSERT_TRUE(pressEntry(t.makePropertyActions(track("A", "y"), GUID("A")), "layer.action.collapse_pos_dimensions"));
+    ASSERT_TRUE(pressEntry(t.makePropertyActions(rowTrack("A", "y"), GUID("A")), "layer.action.collapse_pos_dimensions"));
     EXPECT_TRUE(hasChannel(*a, "pos"));
     EXPECT_FALSE(hasChannel(*a, "x") || hasChannel(*a, "y"));
     EXPECT_EQ(history().undoStack().size(), steps + 2) << "the join is a step of its own";
@@ -182,7 +182,7 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 
     // Gone before it is chosen: the split does nothing.
-    const auto menu = t.makePropertyActions(track("A", "pos"), GUID("A"));
+    const auto menu = t.makePropertyActions(rowTrack("A", "pos"), GUID("A"));
     const auto removed = clip().layers.remove(GUID("A"));
     pressEntry(menu, "layer.action.expand_pos_dimensions");
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -211,10 +211,10 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinReachTheSavedFile) {
             << out;
         return out;
     };
-    pressEntry(t.makePropertyActions(track("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions");
+    pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions");
     EXPECT_EQ(saved(), "['x', 'y'] [0, 4, 9]\n");
     settle();
-    pressEntry(t.makePropertyActions(track("A", "x"), GUID("A")), "layer.action.collapse_pos_dimensions");
+    pressEntry(t.makePropertyActions(rowTrack("A", "x"), GUID("A")), "layer.action.collapse_pos_dimensions");
     EXPECT_EQ(saved(), "['pos'] [0, 4, 9]\n");
     history().undo();
     EXPECT_EQ(saved(), "['x', 'y'] [0, 4, 9]\n") << "undo of the join, saved";
@@ -235,30 +235,30 @@ TEST_F(PropertyRowActionsTest, HideShowAndGroupEntriesChangeTheRowSets) {
     auto& expanded = state().expandedChannelGroupsPerAnimationLayer;
 
     // Hide: out of the selection and into the hidden set.
-    state().selectedChannelsOrGroups = {track("A", "op"), track("A", "pos")};
-    pressEntry(t.makePropertyActions(track("A", "op"), A), "layer.action.hide");
-    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{track("A", "pos")});
-    EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{track("A", "op")});
+    state().selectedChannelsOrGroups = {rowTrack("A", "op"), rowTrack("A", "pos")};
+    pressEntry(t.makePropertyActions(rowTrack("A", "op"), A), "layer.action.hide");
+    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{rowTrack("A", "pos")});
+    EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{rowTrack("A", "op")});
     settle();
     // Whether the row shows after the refresh.
     const auto shows = [&](const KeyframeTrack& row) {
         const auto& rows = t.keyframeState->keyframes.at(A).visiblePropertiesOrGroups;
         return std::count(rows.begin(), rows.end(), row) == 1;
     };
-    EXPECT_FALSE(shows(track("A", "op")));
+    EXPECT_FALSE(shows(rowTrack("A", "op")));
 
     // Expand un-hides the children and records the expansion; a child's collapse removes it.
-    hidden[A].insert(track("A", "sX"));
-    pressEntry(t.makePropertyActions(track("A", "s"), A), "layer.action.expand_channel_group");
-    EXPECT_EQ(expanded[A], ProjectEditState::TrackSet{track("A", "s")});
-    EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{track("A", "op")});
+    hidden[A].insert(rowTrack("A", "sX"));
+    pressEntry(t.makePropertyActions(rowTrack("A", "s"), A), "layer.action.expand_channel_group");
+    EXPECT_EQ(expanded[A], ProjectEditState::TrackSet{rowTrack("A", "s")});
+    EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{rowTrack("A", "op")});
     settle();
-    EXPECT_TRUE(shows(track("A", "sX")));
-    pressEntry(t.makePropertyActions(track("A", "sY"), A), "layer.action.collapse_channel_group");
+    EXPECT_TRUE(shows(rowTrack("A", "sX")));
+    pressEntry(t.makePropertyActions(rowTrack("A", "sY"), A), "layer.action.collapse_channel_group");
     EXPECT_TRUE(expanded[A].empty());
     settle();
-    EXPECT_TRUE(shows(track("A", "s"))) << "the scale row is back";
-    EXPECT_FALSE(shows(track("A", "sY")));
+    EXPECT_TRUE(shows(rowTrack("A", "s"))) << "the scale row is back";
+    EXPECT_FALSE(shows(rowTrack("A", "sY")));
 
     // Show all: keyframe mode and no hidden rows for the layer; none of it is an undo step.
     PerClipEditState perClip = editor().perClipEditState();
@@ -284,8 +284,8 @@ TEST_F(PropertyRowActionsTest, DeleteTakesEverySelectedRowAndMigrationAsksFirst)
     const auto before = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
 
-    state().selectedChannelsOrGroups = {track("A", "pos"), track("A", "rot")};
-    pressEntry(t.makePropertyActions(track("A", "pos"), GUID("A")), "editor.delete_keyframes");
+    state().selectedChannelsOrGroups = {rowTrack("A", "pos"), rowTrack("A", "rot")};
+    pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "editor.delete_keyframes");
     EXPECT_FALSE(a->keyframes->get(KeyframeChannel::channel("pos")) && a->keyframes->get(KeyframeChannel::channel("pos"))->count());
     EXPECT_FALSE(a->keyframes->get(KeyframeChannel::channel("rot")) && a->keyframes->get(KeyframeChannel::channel("rot"))->count())
         << "the other selected row too, its last frame included";
@@ -298,7 +298,7 @@ TEST_F(PropertyRowActionsTest, DeleteTakesEverySelectedRowAndMigrationAsksFirst)
     int alerts = 0;
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
-    pressEntry(t.makePropertyActions(track("P", "lcp"), GUID("A")), "layer.action.migrate_legacy_control_points");
+    pressEntry(t.makePropertyActions(rowTrack("P", "lcp"), GUID("A")), "layer.action.migrate_legacy_control_points");
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(hasChannel(*path, "lcp"));
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -315,7 +315,7 @@ TEST_F(PropertyRowActionsTest, ASecondTapOnASelectedRowOpensItsActions) {
     const auto rowCell = [&]() -> std::shared_ptr<CollectionViewProCell> {
         const auto cell = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("A")));
         if (!cell || !cell->propertiesList()) return nullptr;
-        return cell->propertiesList()->collectionView()->cell(LayerPropertyListView::rowId(track("A", "pos")));
+        return cell->propertiesList()->collectionView()->cell(LayerPropertyListView::rowId(rowTrack("A", "pos")));
     };
     const auto tap = [&] {
         const auto cell = rowCell();
@@ -326,12 +326,12 @@ TEST_F(PropertyRowActionsTest, ASecondTapOnASelectedRowOpensItsActions) {
         settle();
     };
     tap();
-    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{track("A", "pos")});
+    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{rowTrack("A", "pos")});
     EXPECT_FALSE(find("timeline/layer/property/actions")) << "the first tap selects";
     tap();
     EXPECT_TRUE(find("timeline/layer/property/actions"));
     EXPECT_TRUE(find("actions.layer.action.expand_pos_dimensions"));
-    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{track("A", "pos")}) << "still the only one";
+    EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{rowTrack("A", "pos")}) << "still the only one";
     snapshot("property-actions-light", Theme::light);
     snapshot("property-actions-dark", Theme::dark);
 }

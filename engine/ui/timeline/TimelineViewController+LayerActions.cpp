@@ -25,6 +25,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/Import.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -38,6 +39,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/audio/AudioRecordingViewController.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -359,8 +361,15 @@ void TimelineViewController::showAddAudioChoices() {
         localized("alert.add_audio.title"), "", *this,
         {{localized("alert.add_audio.record"),
           [weakSelf] {
-              // The recording screen is not part of this program yet: refused like a file it cannot read.
-              if (const auto t = weakSelf.lock()) Import::showImportErrorAlert(ImportError::unsupportedFileType, t.get());
+              const auto t = weakSelf.lock();
+              const auto e = t ? t->editor.lock() : nullptr;
+              const auto& screen = e ? e->editor()->viewController() : nullptr;
+              if (!screen) return;
+              auto recording = std::make_shared<AudioRecordingViewController>();
+              recording->editor = e;
+              recording->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
+              if (auto* sheet = recording->sheetPresentationController()) sheet->preferredCornerRadius = 10;
+              screen->present(recording, true);
           }},
          {localized("library.import_from_files"),
           [weakSelf] {
