@@ -50,7 +50,6 @@ ContinuousInputState textPanState(ui::GestureRecognizer::State s) {
     }
 }
 
-Float2 gizmoPoint(const std::pair<float, float>& p) { return {p.first, p.second}; }
 Float2 gizmoPoint(graphics::Point p) { return {float(p.x), float(p.y)}; }
 
 float textAlignmentShare(TextAlignment a) { return float(alignmentFactor(a)); }
