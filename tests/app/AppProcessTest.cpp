@@ -1586,8 +1586,14 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     // A small one whose save is cancelled: asked; discard empties the folder.
     ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "320"));
     ASSERT_TRUE(waitForSettledMap(uiMap));
-    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
-    ASSERT_TRUE(waitForSaveChooser(display.name()));
+    // A click landing while the screen is still coming back is pressed again; a press while a run
+    // is under way does nothing.
+    bool offered = false;
+    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+        ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+        offered = waitForSaveChooser(display.name());
+    }
+    ASSERT_TRUE(offered);
     ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
                              " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
               0);
