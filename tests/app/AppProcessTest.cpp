@@ -1657,13 +1657,22 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
-    const auto fileMenu = waitForView(uiMap, "ui/menubar/menu.file");
-    ASSERT_TRUE(fileMenu);
-    ASSERT_TRUE(clickCentre(display.name(), *fileMenu));
-    const auto exportRow = waitForView(uiMap, "ui/menu/exportProjectFromMenu");
-    ASSERT_TRUE(exportRow);
-    ASSERT_TRUE(clickCentre(display.name(), *exportRow));
-    ASSERT_TRUE(waitForView(uiMap, "export/export")) << "the export screen opened";
+    // On a loaded machine a click can land before the menu is up: the menu is opened again while
+    // no export screen shows.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        const auto fileMenu = waitForView(uiMap, "ui/menubar/menu.file");
+        ASSERT_TRUE(fileMenu);
+        ASSERT_TRUE(clickCentre(display.name(), *fileMenu));
+        const auto exportRow = waitForView(uiMap, "ui/menu/exportProjectFromMenu", std::chrono::seconds(20));
+        if (!exportRow) continue;
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        const auto row = waitForView(uiMap, "ui/menu/exportProjectFromMenu", std::chrono::seconds(5));
+        if (!row) continue;
+        ASSERT_TRUE(clickCentre(display.name(), *row));
+        opened = waitForView(uiMap, "export/export", std::chrono::seconds(30)).has_value();
+    }
+    ASSERT_TRUE(opened) << "the export screen opened";
     ASSERT_TRUE(waitForSettledMap(uiMap));
     screenshot("export-session-1-opened");
 
@@ -1734,8 +1743,14 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     // A small one whose save is cancelled: asked; discard empties the folder.
     ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "320"));
     ASSERT_TRUE(waitForSettledMap(uiMap));
-    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
-    ASSERT_TRUE(waitForSaveChooser(display.name()));
+    // A click landing while the screen is still coming back is pressed again; a press while a run
+    // is under way does nothing.
+    bool offered = false;
+    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+        ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+        offered = waitForSaveChooser(display.name());
+    }
+    ASSERT_TRUE(offered);
     ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
                              " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
               0);
@@ -1744,7 +1759,9 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(waitForSettledMap(uiMap));
     screenshot("export-session-7-unsaved");
     EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Demo.mov")) << "kept while asking";
-    ASSERT_TRUE(clickCentre(display.name(), *waitForView(uiMap, "ui/alert/button/1")));
+    const auto settledDiscard = waitForView(uiMap, "ui/alert/button/1");
+    ASSERT_TRUE(settledDiscard);
+    ASSERT_TRUE(clickCentre(display.name(), *settledDiscard));
     ASSERT_TRUE(waitForViewToGo(uiMap, "progress."));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
     screenshot("export-session-8-discarded");

@@ -23,6 +23,7 @@
 #include "tests/testkit/TestShell.hpp"
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -96,9 +97,12 @@ protected:
     [[nodiscard]] static std::shared_ptr<ui::AlertController> alertOver(const std::shared_ptr<ui::ViewController>& presenter) {
         return presenter ? std::dynamic_pointer_cast<ui::AlertController>(presenter->presentedViewController()) : nullptr;
     }
+    // Steps without waiting on the renderer: a run suspended inside a frame holds a command buffer
+    // it has not committed yet.
     bool settleUntil(const std::function<bool()>& done) {
         return testkit::drainUntil([&] {
-            settle(1);
+            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
+            if (window) window->update();
             return done();
         });
     }
@@ -175,10 +179,11 @@ TEST_F(ExportRunTest, ACancelledRunEndsSilentlyAndOnlyAStillImageCannotBeCancell
         EXPECT_TRUE(notifiedAlerts.empty()) << "a cancelled export shows no alert";
         EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
         EXPECT_EQ(chooser->requests.size(), c.cancellable ? 0u : 1u) << "nothing offered after a cancel";
-        if (!c.cancellable)
+        if (!c.cancellable) {
             EXPECT_EQ(test::runShell("python3 -c 'import sys; assert open(sys.argv[1], \"rb\").read(8) == b\"\\x89PNG\\r\\n\\x1a\\n\"' " +
                                      test::shellQuoted((saved / "still.png").string())),
                       0);
+        }
     }
 }
 
@@ -252,7 +257,9 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
         notifiedAlerts.clear();
         exportScreen->showExportFailedAlert(c.error);
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
-        if (c.message) EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);
+        if (c.message) {
+            EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);
+        }
     }
 }
 
@@ -267,7 +274,8 @@ TEST_F(ExportRunTest, AResultArrivingAfterTheScreenWentIsDropped) {
     const std::weak_ptr<E> gone = exportScreen;
     exportScreen.reset();
     ASSERT_TRUE(settleUntil([&] { return gone.expired(); }));
-    settle(120);
+    int steps = 0;
+    ASSERT_TRUE(settleUntil([&] { return ++steps >= 120; }));
     EXPECT_TRUE(chooser->requests.empty()) << "no share sheet";
     EXPECT_TRUE(notifiedAlerts.empty()) << "no alert";
 }
