@@ -102,8 +102,13 @@ std::future<void> Renderer::renderAsync(RenderGraph graph, RenderTarget initialR
 }
 
 void Renderer::waitForLastCommandBuffer() {
-    std::shared_ptr<gpu::CommandBuffer> last = mInFlightCommandBuffers.update(
-        [](auto& list) { return list.empty() ? nullptr : list.back(); });
+    // A buffer joins the list just before its commit: the newest one still being committed is
+    // left out (waiting on it before its commit is not allowed).
+    std::shared_ptr<gpu::CommandBuffer> last = mInFlightCommandBuffers.update([](auto& list) {
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if ((*it)->status() >= gpu::CommandBufferStatus::committed) return *it;
+        return std::shared_ptr<gpu::CommandBuffer>();
+    });
     if (last) last->waitUntilCompleted();
 }
 

@@ -10,7 +10,12 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/RenderTarget.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "platform/gpu/CommandBuffer.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/tools/pipette/PipetteGizmo.hpp"
 #include "platform/ui/Layer.hpp"
@@ -23,6 +28,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +124,31 @@ TEST_F(PipetteToolFixture, SamplesTheCompositedPixelUnpremultipliedAndClampedToT
     const Float2 clamped = canvas->worldToCanvas() * tool.clampToCanvas(worldAt({-50, size.y + 50}));
     EXPECT_NEAR(clamped.x, 0, 1e-3f);
     EXPECT_NEAR(clamped.y, float(size.y - 1), 1e-3f);
+}
+
+TEST_F(PipetteToolFixture, APickDuringARenderInFlightReadsThatFrameOnceFinished) {
+    PipetteTool& tool = select();
+    Renderer& renderer = *engine->renderer();
+    // The GPU thread is held in the completion of a command buffer of its own, so the frame that
+    // paints the target green stays committed but unexecuted until the pick has begun.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::shared_ptr<gpu::CommandBuffer> blocker = GraphicsDevice::shared().makeCommandBuffer();
+    blocker->addCompletedHandler([released](gpu::CommandBuffer&) { released.wait(); });
+    blocker->commit();
+    RenderQueue frame;
+    frame.push(ClearColorNode(RGBAColor(0, 1, 0, 1)));
+    renderer.render(frame.graph(), RenderTarget(canvas->renderTarget().texture, gpu::LoadAction::load),
+                    RenderMode::editing, true);
+    while (renderer.inFlightCommandBufferCount() == 0) std::this_thread::yield();
+    std::thread opener([&release] {
+        for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+        release.set_value();
+    });
+    const RGBColor picked = tool.sampleColor(worldAt({20, 20}));
+    opener.join();
+    canvas->flush();
+    expectPicked(picked, RGBColor(0, 1, 0), "the frame in flight, finished");
 }
 
 TEST_F(PipetteToolFixture, StartsAtTheCanvasCentreAndTheLoupeFollowsTheFingersMovement) {

@@ -29,7 +29,7 @@ AffineTransform projectionOf(const Canvas& c) {
     return AffineTransform{1, 0, 0, 1, -1, 1} * AffineTransform{2 / float(size.x), 0, 0, -2 / float(size.y), 0, 0};
 }
 
-LineNode lineNode(const AffineTransform& projection, std::vector<LineNode::Line> lines, RGBColor color, float alpha = 1) {
+LineNode boneLineNode(const AffineTransform& projection, std::vector<LineNode::Line> lines, RGBColor color, float alpha = 1) {
     LineNode node(AffineTransform::identity, projection, std::move(lines), color, alpha);
     node.aaWeight = 1;
     node.invertColorWeight = 0;
@@ -128,14 +128,14 @@ void BoneGizmo::renderBones(RenderQueue& queue, const BoneEffect::RenderData& da
                 lines.push_back({r, skinningToCanvas * boneEndPoint(pose.position, b.bindPose.rotation + limit + turn, half),
                                  LINE_WIDTH});
         }
-        queue.push(lineNode(projection, std::move(lines), selectedColor));
+        queue.push(boneLineNode(projection, std::move(lines), selectedColor));
         if (tool && tool->state().editMode == BoneToolState::EditMode::transform) {
             const BoneTool::BoneHandles h = BoneTool::boneHandles(pose, 20 * screenToSkinningLength);
             if (tool->state().positionEditingEnabled) positionHandle = skinningToCanvas * h.position;
             if (tool->state().scaleEditingEnabled) scaleHandle = skinningToCanvas * h.scale;
         }
     }
-    if (!others.empty()) queue.push(lineNode(projection, std::move(others), boneColor));
+    if (!others.empty()) queue.push(boneLineNode(projection, std::move(others), boneColor));
     const std::shared_ptr<CanvasEngine> engine = c->engine();
     if (!engine) return;
     const std::optional<GizmoHandleImage> image = engine->gizmoHandleImage(GizmoHandleImageKey::handle);
@@ -181,7 +181,7 @@ void BoneGizmo::renderLayerHighlight(RenderQueue& queue, const GUID& layerId, RG
     const float width = 2 * c->canvasToScreen().inverted().transformedLength(1.0f);
     std::vector<LineNode::Line> lines;
     for (int k = 0; k < 4; ++k) lines.push_back({corners[k], corners[(k + 1) % 4], width});
-    queue.push(lineNode(projection, std::move(lines), color));
+    queue.push(boneLineNode(projection, std::move(lines), color));
 }
 
 }  // namespace pemlark

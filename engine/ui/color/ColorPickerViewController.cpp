@@ -382,9 +382,10 @@ void ColorPickerViewController::currentTabDidChange() {
     }
     if (e->selectedTool() == ToolType::gradient) deactivateGradientTool();
     if (const auto popover = hostingPopover()) popover->options.consumesTapForDismiss = false;
-    e->setSelectedTool(ToolType::pipette);
+    // Linked first: the pipette applies the colour under its start point as it starts.
     if (const auto pipette = std::dynamic_pointer_cast<PipetteTool>(e->getTool(ToolType::pipette)))
         pipette->colorPicker = std::static_pointer_cast<ColorPickerViewController>(shared_from_this());
+    e->setSelectedTool(ToolType::pipette);
     mPipetteWasEnteredViaColorPicker = true;
     mCurrentTab = preferences ? tabOf(preferences->colorPickerTab()) : Tab::classic;
     refreshViews(true);

@@ -1,8 +1,9 @@
-// The gradient tool linked to a real colour panel and its client: the gizmo's handles on the mapped
-// start, end and stops, drags of the ends and of an inner stop (reordering the stops) through the
-// window, a tap on the line adding a stop of the gradient's colour, taps selecting a stop and
-// offering to delete an inner one, the hit area of the line, and the gizmo off the canvas without a
-// panel. The client's reports are compared as tables.
+// The canvas's colour tools linked to a real colour panel and its client. The gradient tool: the
+// gizmo's handles on the mapped start, end and stops, drags of the ends and of an inner stop
+// (reordering the stops) through the window, a tap on the line adding a stop of the gradient's
+// colour, taps selecting a stop and offering to delete an inner one, the hit area of the line, and
+// the gizmo off the canvas without a panel; the client's reports are compared as tables. The
+// pipette entered from the panel's pick tab: picks go to the panel's client, not to the editor.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -10,6 +11,10 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
+#include "engine/tools/pipette/PipetteTool.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/foundation/BGRAPixel.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,7 +63,7 @@ GradientFill fillOf(std::vector<GradientColor> stops, Float2 start, Float2 end) 
 
 const RGBAColor RED(1, 0, 0, 1), GREEN(0, 1, 0, 1), BLUE(0, 0, 1, 1);
 
-class GradientToolTest : public PixelTextureFixture {
+class CanvasColorToolsTest : public PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
@@ -122,7 +128,7 @@ protected:
     std::shared_ptr<ColorPickerViewController> panel;
 };
 
-TEST_F(GradientToolTest, HandlesSitOnTheMappedStartEndAndStopsAndTheLineHits) {
+TEST_F(CanvasColorToolsTest, HandlesSitOnTheMappedStartEndAndStopsAndTheLineHits) {
     GradientTool& tool = link(fillOf({{RED, 0}, {GREEN, 0.25f}, {BLUE, 1}}, {10, 10}, {90, 10}));
     ASSERT_EQ(ed().selectedTool(), ToolType::gradient);
     const auto& gizmo = tool.gradientGizmo();
@@ -163,7 +169,7 @@ TEST_F(GradientToolTest, HandlesSitOnTheMappedStartEndAndStopsAndTheLineHits) {
     EXPECT_EQ(tool.getSelectedColorIndex(), 0);
 }
 
-TEST_F(GradientToolTest, DraggingTheEndsMovesTheStartAndEndPoints) {
+TEST_F(CanvasColorToolsTest, DraggingTheEndsMovesTheStartAndEndPoints) {
     touchTheCanvas();
     GradientTool& tool = link(fillOf({{RED, 0.1f}, {BLUE, 0.9f}}, {10, 10}, {90, 10}));
     const auto& gizmo = tool.gradientGizmo();
@@ -198,7 +204,7 @@ TEST_F(GradientToolTest, DraggingTheEndsMovesTheStartAndEndPoints) {
     }
 }
 
-TEST_F(GradientToolTest, AnInnerStopDraggedPastItsNeighbourReordersStopsAndHandles) {
+TEST_F(CanvasColorToolsTest, AnInnerStopDraggedPastItsNeighbourReordersStopsAndHandles) {
     touchTheCanvas();
     const Float2 s{4, 24}, e{60, 24};  // view points, across the small window
     GradientTool& tool = link(fillOf({{RED, 0}, {GREEN, 0.35f}, {BLUE, 0.65f}, {RED, 1}}, fromView(s), fromView(e)));
@@ -223,7 +229,7 @@ TEST_F(GradientToolTest, AnInnerStopDraggedPastItsNeighbourReordersStopsAndHandl
     EXPECT_NEAR(placed.y, want.y, 1e-2f);
 }
 
-TEST_F(GradientToolTest, TapsAddASelectedStopSelectStopsAndOfferToDeleteInnerOnes) {
+TEST_F(CanvasColorToolsTest, TapsAddASelectedStopSelectStopsAndOfferToDeleteInnerOnes) {
     GradientTool& tool = link(fillOf({{RED, 0}, {BLUE, 1}}, {0, 0}, {90, 0}));
     const auto& gizmo = tool.gradientGizmo();
     const Float2 s = toView({0, 0}), e = toView({90, 0});
@@ -277,6 +283,41 @@ TEST_F(GradientToolTest, TapsAddASelectedStopSelectStopsAndOfferToDeleteInnerOne
     client->sent.clear();
     gizmo->deleteStop(*gizmo->handles()[0]);
     EXPECT_TRUE(client->sent.empty());
+}
+
+TEST_F(CanvasColorToolsTest, ThePipetteOfThePanelSendsPicksToItsClientAndLeavesTheEditorsColours) {
+    client->primary = ColorInfo{RGBAColor(0.2f, 0.4f, 0.6f, 1), std::nullopt};
+    panel = std::make_shared<ColorPickerViewController>(std::weak_ptr<ColorPickerDelegate>(client), screen->editContext,
+                                                        engine);
+    panel->editor = ed().weak_from_this();
+    (void)panel->view();
+    // The canvas as the last frame left it: opaque orange everywhere.
+    const Int2 size = canvas->size();
+    canvas->flush();
+    const std::vector<BGRAPixel> pixels(size_t(size.x * size.y), BGRAPixel{0, 128, 255, 255});
+    Texture::write(std::as_bytes(std::span(pixels)), *canvas->renderTarget().texture, std::nullopt, 0);
+    const Editor::Colors colours = ed().colors();
+    int posts = 0;
+    const auto remove = ed().notifications().on(std::string(Editor::DID_CHANGE_COLORS), [&] { ++posts; });
+    panel->setCurrentTab(ColorPickerViewController::Tab::pick);
+    panel->currentTabDidChange();
+    ed().refresh();
+    ASSERT_EQ(ed().selectedTool(), ToolType::pipette);
+    PipetteTool& pipette = ed().toolOf<PipetteTool>(ToolType::pipette);
+    ASSERT_EQ(pipette.colorPicker.lock().get(), static_cast<ColorPickerPanel*>(panel.get()));
+    client->sent.clear();
+    pipette.dragged(ContinuousInputState::began, {10, 10});
+    pipette.dragged(ContinuousInputState::changed, {14, 10});
+    pipette.dragged(ContinuousInputState::ended, {14, 10});
+    remove();
+    ASSERT_FALSE(client->sent.empty()) << "the panel hands each pick to its client";
+    EXPECT_TRUE(client->sent.back().state.isEnded());
+    ASSERT_TRUE(client->primary.rgba);
+    EXPECT_NEAR(client->primary.rgba->rgb.r(), 1, 1e-3f);
+    EXPECT_NEAR(client->primary.rgba->rgb.g(), 128 / 255.0f, 1e-3f);
+    EXPECT_NEAR(client->primary.rgba->rgb.b(), 0, 1e-3f);
+    EXPECT_EQ(ed().colors(), colours) << "the editor's colours stay";
+    EXPECT_EQ(posts, 0) << "no didChangeColors";
 }
 
 }  // namespace
