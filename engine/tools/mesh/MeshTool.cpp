@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::string_view MESH_EDIT_NAME = "action.edit_mesh";
 
-ContinuousInputState inputState(ui::GestureRecognizer::State s) {
+ContinuousInputState meshInputState(ui::GestureRecognizer::State s) {
     using S = ui::GestureRecognizer::State;
     switch (s) {
         case S::began: return ContinuousInputState::began;
@@ -39,7 +39,7 @@ ContinuousInputState inputState(ui::GestureRecognizer::State s) {
     }
 }
 
-void cancelRecognizer(ui::GestureRecognizer& recognizer) {
+void cancelMeshGesture(ui::GestureRecognizer& recognizer) {
     if (!recognizer.isEnabled()) return;
     recognizer.setEnabled(false);
     recognizer.setEnabled(true);
@@ -120,7 +120,7 @@ void MeshTool::endEditing(Canvas& canvas) {
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
     if (mDragRec) {
-        cancelRecognizer(*mDragRec);
+        cancelMeshGesture(*mDragRec);
         view->removeGestureRecognizer(*mDragRec);
     }
     removeGizmo();
@@ -166,10 +166,10 @@ void MeshTool::refresh(RefreshFlags flags) {
 void MeshTool::handleDrag(PanGestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
-    const ContinuousInputState state = inputState(recognizer.state());
+    const ContinuousInputState state = meshInputState(recognizer.state());
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelRecognizer(recognizer);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelMeshGesture(recognizer);
 }
 
 // --- The effect, its spaces and its points ---------------------------------------------------
