@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -70,11 +71,14 @@ inline void compareChangeWithFullRedraw(benchmark::State& state, ui::Window& win
 }
 
 // Times change (it updates the window itself), after one change to warm up, in every round
-// against a full redraw of the window and against a memcpy of its bytes; sets x_full_redraw, the
+// against a full redraw of the window and against a memcpy of its pixels; sets x_full_redraw, the
 // memcpy's ratio under memcpyCounter and, when named, the change's median milliseconds.
-inline void compareWithFullRedrawAndMemcpy(benchmark::State& state, ui::Window& window, size_t bytes,
+inline void compareWithFullRedrawAndMemcpy(benchmark::State& state, ui::Window& window,
                                            const std::function<void()>& change, const std::string& memcpyCounter,
                                            const std::string& changeMsCounter = {}) {
+    const graphics::Size size = window.bounds().size;
+    const size_t bytes = size_t(std::lround(size.width * window.screenScale())) *
+                         size_t(std::lround(size.height * window.screenScale())) * 4;
     std::vector<std::byte> from(bytes), to(bytes);
     change();
     Rounds rounds(2);

@@ -29,6 +29,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/ui/UiMap.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
@@ -246,20 +247,6 @@ pid_t spawn(const char* program, const std::string& display, const std::filesyst
     return pid;
 }
 
-// The frame of the first view whose identifier starts with the prefix, once the map names it.
-std::optional<std::array<long, 4>> waitForView(const std::filesystem::path& map, const std::string& prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(map);
-        std::string id;
-        std::array<long, 4> f{};
-        while (in >> id >> f[0] >> f[1] >> f[2] >> f[3])
-            if (id.rfind(prefix, 0) == 0) return f;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
-
 void idleEditor(benchmark::State& state) {
     ui::test::VirtualDisplay display;
     if (display.name().empty()) {
@@ -272,14 +259,14 @@ void idleEditor(benchmark::State& state) {
     for (auto _ : state) {
         const pid_t a = spawn(FLICKMOTH_EXECUTABLE, display.name(), home, home / "map.txt");
         const pid_t b = spawn(BARE_SDL_EXECUTABLE, display.name(), home, home / "bare-map.txt");
-        if (const auto tile = waitForView(home / "map.txt", "library/item/")) {
+        if (const auto tile = ui::test::waitForView(home / "map.txt", "library/item/" + ProjectManager::demoProjectId.text())) {
             const std::string point = std::to_string((*tile)[0] + (*tile)[2] / 2) + " " + std::to_string((*tile)[1] + (*tile)[3] / 2);
             (void)std::system(("DISPLAY=" + display.name() +
                                " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "
                                "xdotool windowmove \"$w\" 0 0 && xdotool mousemove --window \"$w\" " + point + " click 1'")
                                   .c_str());
         }
-        const bool opened = waitForView(home / "map.txt", "editor/canvas").has_value();
+        const bool opened = ui::test::waitForView(home / "map.txt", "editor/canvas").has_value();
         // At rest: two seconds to settle, then ten seconds counted.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const ProcessRest a0 = rest(a), b0 = rest(b);

@@ -8,10 +8,8 @@
 // - idle: 1,000 turns of the loop with nothing changed, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
 #include "bench/DamagedChange.hpp"
-#include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -20,12 +18,12 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Compositor.hpp"
-#include "platform/ui/IconTheme.hpp"
-#include "platform/ui/Image.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/ui/InspectorTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,19 +37,10 @@ using namespace pemlark;
 using bench::Rounds;
 using bench::secondsOnce;
 
-void useProgramIcons() {
-    static const bool ready = [] {
-        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
-        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
-        ui::reloadNamedImages();
-        return true;
-    }();
-    (void)ready;
-}
 
-// The inspector panel, the program's icons installed first.
-struct Panel : bench::InspectorPanel {
-    explicit Panel(double scale) : InspectorPanel((useProgramIcons(), scale)) {}
+// A 360 × 1400-point inspector panel at the scale, the program's icons installed first.
+struct Panel : inspectortest::InspectorHost {
+    explicit Panel(double scale) : InspectorHost(((void)test::useProgramLook(), graphics::Size{360, 1400}), {}, scale) {}
     [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
 };
 
@@ -99,7 +88,7 @@ void inspectorEditRefresh(benchmark::State& state) {
     p.inspector->setControlGroups(benchGroups(model));
     p.update();
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *p.window, p.bytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *p.window, [&] {
         model->values[0] = (++step % 2) ? 0.8f : 0.2f;  // the first slider, as a drag leaves it
         p.inspector->refresh();
         (void)p.window->update();

@@ -9,17 +9,16 @@
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -113,16 +112,6 @@ public:
     }
 };
 
-// Named images from Adwaita, SVGs drawn by the engine's reader, as the program runs.
-void useProgramLook() {
-    static const bool ready = [] {
-        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
-        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
-        ui::reloadNamedImages();
-        return true;
-    }();
-    (void)ready;
-}
 
 struct Panel {
     static constexpr graphics::Size SIZE{320, 1080};
@@ -131,7 +120,7 @@ struct Panel {
     std::shared_ptr<Host> host;
     std::vector<std::byte> surface, shown;
     explicit Panel(int rows) {
-        useProgramLook();
+        (void)test::useProgramLook();
         dispatch::drainMainQueue();
         window = std::make_shared<ui::Window>(SIZE, 1);
         window->setBackgroundColor(themeBackground_2());

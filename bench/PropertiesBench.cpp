@@ -12,7 +12,6 @@
 #include "bench/ChildProcess.hpp"
 #include "bench/DamagedChange.hpp"
 #include "bench/EditorBenchSetup.hpp"
-#include "bench/InspectorPanel.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -24,6 +23,7 @@
 #include "engine/ui/properties/LayerPropertiesPanel.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/ui/properties/FontPickers.hpp"
+#include "tests/ui/InspectorTestSupport.hpp"
 #include "platform/text/PlatformFont.hpp"
 
 #include <benchmark/benchmark.h>
@@ -79,9 +79,10 @@ struct PanelBench {
     bench::RefreshBenchEditor editor{1};
     std::shared_ptr<TextLayer> text = std::make_shared<TextLayer>(GUID("BENCHTEXT"));
     std::shared_ptr<PanelBenchHost> host = std::make_shared<PanelBenchHost>(editor.editor->editor());
-    bench::InspectorPanel panel{2, editor.editor->editor()};
+    inspectortest::InspectorHost panel{{360, 1400}, {}, 2};
 
     PanelBench() {
+        panel.screen->editor = editor.editor->editor();
         AnimationClip& clip = *editor.editor->currentClip();
         text->text = "Flickmoth";
         text->keyframes.emplace();
@@ -126,7 +127,7 @@ BENCHMARK(textPanelBuild)->Name("properties/text_panel_build")->Iterations(20)->
 void frameChange(benchmark::State& state) {
     PanelBench p;
     int64_t frame = 1;
-    bench::compareWithFullRedrawAndMemcpy(state, *p.panel.window, p.panel.bytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *p.panel.window, [&] {
         frame = frame % 24 + 1;
         p.editor.editor->setCurrentFrame(frame);
         p.panel.inspector->refresh();

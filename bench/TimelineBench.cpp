@@ -9,6 +9,7 @@
 // - idle: 1,000 turns of the main queue and the window's update with nothing changed, and the
 //   frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/TimelinePanel.hpp"
 
@@ -58,7 +59,7 @@ void timelineScrollAndZoom(benchmark::State& state) {
     TimelineScreen& s = screen();
     const bool zoom = state.range(0) == 1;
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;
         if (zoom) {
             PerClipEditState st = s.editor.editor->perClipEditState();

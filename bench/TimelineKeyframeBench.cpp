@@ -7,6 +7,7 @@
 //   update) beside 1/60 s;
 // - idle: 1,000 turns with nothing changed in keyframe mode, and the frames they drew (goal 0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/TimelinePanel.hpp"
 
@@ -116,7 +117,7 @@ void rulerScroll(benchmark::State& state) {
     KeyframeScreen& s = screen();
     const auto ruler = s.timeline->frameNumbersView.lock();
     int step = 0;
-    bench::compareWithFullRedrawAndMemcpy(state, *s.window, s.windowBytes(), [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;
         ruler->scrollView()->setContentOffset({40.0 * (step % 50), 0});
         (void)s.window->update();

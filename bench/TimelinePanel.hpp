@@ -1,7 +1,6 @@
 #pragma once
 // The timeline panel of a bench editor's clip, expanded in a sliding panel that fills a headless
 // 1920 × 1080-point window at scale 1, and the idle turns its benchmarks count.
-#include "bench/DamagedChange.hpp"
 #include "bench/EditorBenchSetup.hpp"
 
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
@@ -51,7 +50,6 @@ struct TimelinePanel {
         editor.editor->editor()->refresh();
         dispatch::drainMainQueue();
     }
-    [[nodiscard]] size_t windowBytes() const { return size_t(SCREEN.width * SCREEN.height * 4); }
 };
 
 // 1,000 turns of the main queue, the editor's refresh and the window's update with nothing

@@ -56,6 +56,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unicode/unum.h>
@@ -377,19 +378,9 @@ struct StringConversion<BenchCase> {
 
 namespace {
 
-// Named images from Adwaita and SVGs drawn by the engine's reader, as the program runs.
-void useProgramLook() {
-    static const bool ready = [] {
-        ui::IconTheme::setCurrent(std::make_shared<ui::IconTheme>("Adwaita", ui::IconTheme::standardBaseDirectories()));
-        ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
-        ui::reloadNamedImages();
-        return true;
-    }();
-    (void)ready;
-}
 
 void tabSwitch(benchmark::State& state) {
-    useProgramLook();
+    (void)test::useProgramLook();
     Setup setup;
     auto tabs = std::make_shared<TabbedViewController>();
     tabs->options.title = "Settings";
@@ -419,7 +410,7 @@ void tabSwitch(benchmark::State& state) {
 BENCHMARK(tabSwitch)->Name("toolkit/tab_switch")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void curveRedraw(benchmark::State& state) {
-    useProgramLook();
+    (void)test::useProgramLook();
     Setup setup;
     auto view = std::make_shared<CurveView>(graphics::Rect{{100, 100}, {420, 420}});
     view->setLeftInset(10);
@@ -474,7 +465,7 @@ public:
 };
 
 void brushPreviewFrame(benchmark::State& state) {
-    useProgramLook();
+    (void)test::useProgramLook();
     CanvasEngine::IS_TESTING = true;
     {
         brush_test::BrushFixture fx;

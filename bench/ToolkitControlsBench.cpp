@@ -6,6 +6,7 @@
 // - idle: 1,000 turns of update with nothing changed, and the frames they drew (goal 0);
 // - a theme walk over 2,000 views beside a plain walk of the same tree.
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Refresh.hpp"
@@ -21,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,17 +61,13 @@ struct Screen {
         window->update();
     }
     [[nodiscard]] double fullRedraw() { return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); }); }
-    [[nodiscard]] size_t windowBytes() const {
-        return size_t(SCREEN.width * window->screenScale() * SCREEN.height * window->screenScale() * 4);
-    }
 };
 
 void toolkitChange(benchmark::State& state) {
     Screen s(double(state.range(0)));
     const bool slider = state.range(1) == 0;
-    std::vector<std::byte> from(s.windowBytes()), to(s.windowBytes());
     int step = 0;
-    const auto change = [&] {
+    bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;
         if (slider) {
             s.sliders[40]->setValue(step % 2 ? 0.7f : 0.2f);
@@ -80,20 +76,7 @@ void toolkitChange(benchmark::State& state) {
             b.setBackgroundColor(step % 2 ? b.pressBackgroundColor : std::optional<ui::Color>(theme::colors().accent_3));
         }
         (void)s.window->update();
-    };
-    change();
-    Rounds rounds(2);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(change));
-        rounds.peers[0].push_back(s.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
-        }));
-    }
-    state.counters["change_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+    }, "x_memcpy_window", "change_ms");
 }
 BENCHMARK(toolkitChange)
     ->Name("toolkit/change")

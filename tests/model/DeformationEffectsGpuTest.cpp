@@ -9,6 +9,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/testkit/PixelLayerStage.hpp"
 #include "tests/testkit/RenderingTestSupport.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -31,6 +32,7 @@ namespace pemlark::deformation_effects_gpu_test {
 namespace {
 
 using test::Bgra;
+using test::largestDifference;
 
 constexpr Int2 LAYER{40, 30};
 constexpr Int2 FRAME{96, 80};
@@ -71,45 +73,10 @@ std::vector<std::byte> smoothPicture(std::mt19937& random) {
 
 // A pixel layer "P" over a texture of the picture, its origin at AT in a frame of FRAME pixels
 // cleared to a colour, drawn at `scale` frame pixels a layer pixel.
-struct GpuStage {
-    test::RendererFixture fixture;
-    test::RenderingScene scene;
-    ProjectResources resources;
-    std::shared_ptr<PixelLayer> layer = scene.add<PixelLayer>("P");
-    std::shared_ptr<Texture> texture = fixture.texture(LAYER);
-    RGBAColor background{0.2f, 0.5f, 0.7f, 1};
-
-    explicit GpuStage(const std::vector<std::byte>& picture, float scale = 1) {
-        Texture::write(picture, *texture, std::nullopt, 0);
-        resources.addSharedOwner(SharedTexture{texture->handle(), IntRect(0, 0, LAYER.x, LAYER.y)}, std::nullopt,
-                                 layer->owner());
-        scene.context.projectResources = &resources;
-        scene.context.resourceManager = fixture.manager.get();
-        scene.context.projMat = AffineTransform{2.0f / float(FRAME.x), 0, 0, -2.0f / float(FRAME.y),
-                                                -1 + 2 * AT.x / float(FRAME.x), 1 - 2 * AT.y / float(FRAME.y)};
-        scene.context.viewMat = AffineTransform{scale, 0, 0, scale, 0, 0};
-        scene.context.viewProjection = scene.context.projMat * scene.context.viewMat;
-    }
-
-    std::vector<Bgra> frame(const LayerRenderOverrideContext* overrides) {
-        const RenderTarget main = fixture.target(FRAME);
-        RenderQueue queue;
-        queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(main)));
-        queue.push(ClearColorNode(background));
-        LayerRenderUtils::render(*layer, scene.context, overrides, queue);
-        queue.push(EndDisplaySegmentNode());
-        fixture.renderer->render(queue.graph(), main, RenderMode::editing, false);
-        fixture.renderer->waitForLastCommandBuffer();
-        return test::bgraPixels(*main.texture);
-    }
+struct GpuStage : test::PixelLayerStage {
+    explicit GpuStage(const std::vector<std::byte>& picture, float scale = 1)
+        : PixelLayerStage(picture, LAYER, FRAME, AT, scale) {}
 };
-
-int64_t largestDifference(const std::vector<Bgra>& a, const std::vector<Bgra>& b) {
-    int64_t most = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (size_t c = 0; c < 4; ++c) most = std::max<int64_t>(most, std::abs(int(a[i][c]) - int(b[i][c])));
-    return most;
-}
 
 // Random corners that make a usable quad.
 PerspectiveTransformOffsets randomCorners(std::mt19937& random) {

@@ -7,6 +7,7 @@
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/CompositeNodes.hpp"
+#include "tests/testkit/PixelLayerStage.hpp"
 #include "tests/testkit/RenderingTestSupport.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 
@@ -22,6 +23,7 @@ namespace pemlark::image_effect_gpu_test {
 namespace {
 
 using test::Bgra;
+using test::largestDifference;
 
 constexpr Int2 LAYER{24, 16};
 constexpr Int2 FRAME{32, 24};
@@ -41,43 +43,9 @@ std::vector<std::byte> randomPicture(std::mt19937& random, Int2 size) {
 
 // A pixel layer "P" over a texture of the picture at the frame's origin, in a frame of FRAME
 // pixels cleared to a colour.
-struct GpuStage {
-    test::RendererFixture fixture;
-    test::RenderingScene scene;
-    ProjectResources resources;
-    std::shared_ptr<PixelLayer> layer = scene.add<PixelLayer>("P");
-    std::shared_ptr<Texture> texture = fixture.texture(LAYER);
-    RGBAColor background{0.2f, 0.5f, 0.7f, 1};
-
-    explicit GpuStage(const std::vector<std::byte>& picture) {
-        Texture::write(picture, *texture, std::nullopt, 0);
-        resources.addSharedOwner(SharedTexture{texture->handle(), IntRect(0, 0, LAYER.x, LAYER.y)}, std::nullopt,
-                                 layer->owner());
-        scene.context.projectResources = &resources;
-        scene.context.resourceManager = fixture.manager.get();
-        scene.context.projMat = AffineTransform{2.0f / float(FRAME.x), 0, 0, -2.0f / float(FRAME.y), -1, 1};
-        scene.context.viewProjection = scene.context.projMat;
-    }
-
-    std::vector<Bgra> frame(const LayerRenderOverrideContext* overrides) {
-        const RenderTarget main = fixture.target(FRAME);
-        RenderQueue queue;
-        queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(main)));
-        queue.push(ClearColorNode(background));
-        LayerRenderUtils::render(*layer, scene.context, overrides, queue);
-        queue.push(EndDisplaySegmentNode());
-        fixture.renderer->render(queue.graph(), main, RenderMode::editing, false);
-        fixture.renderer->waitForLastCommandBuffer();
-        return test::bgraPixels(*main.texture);
-    }
+struct GpuStage : test::PixelLayerStage {
+    explicit GpuStage(const std::vector<std::byte>& picture) : PixelLayerStage(picture, LAYER, FRAME) {}
 };
-
-int64_t largestDifference(const std::vector<Bgra>& a, const std::vector<Bgra>& b) {
-    int64_t most = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (size_t c = 0; c < 4; ++c) most = std::max<int64_t>(most, std::abs(int(a[i][c]) - int(b[i][c])));
-    return most;
-}
 
 // An effect of a kind with random parameters, set straight into the render data.
 using EffectMaker = std::function<void(test::RenderingScene&, BaseLayer&, std::mt19937&)>;

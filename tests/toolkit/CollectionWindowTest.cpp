@@ -10,6 +10,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
@@ -64,11 +65,7 @@ TEST(CollectionWindow, XdotoolDragsARowScrollsAndDeletesBySwipe) {
     test::useProgramLook();
     testing::TempDirectory temporary;
     const auto dir = test::pictureFolder(temporary.path());
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"collection", {320, 480}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"collection", {320, 480}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
     const auto& root = window.window();

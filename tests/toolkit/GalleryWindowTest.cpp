@@ -13,6 +13,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -42,11 +43,7 @@ TEST(GalleryWindow, XdotoolClicksReachTheToggleTheToolbarAndTheBackButton) {
     ui::test::VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"gallery", {400, 360}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"gallery", {400, 360}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
     const auto& root = window.window();

@@ -7,6 +7,7 @@
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ TEST(ScreensSession, XdotoolClicksATabPicksAnItemAndGoesBackByTheBreadcrumb) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"screens session", {640, 460}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"screens session", {640, 460}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
     auto root = std::make_shared<ui::ViewController>();

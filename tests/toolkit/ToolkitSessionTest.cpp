@@ -11,6 +11,7 @@
 #include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"toolkit session", {600, 400}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"toolkit session", {600, 400}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
     auto root = std::make_shared<ui::ViewController>();

@@ -6,6 +6,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/Preferences.hpp"
@@ -67,11 +68,7 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     (void)::testing::internal::GetCapturedStdout();
     engine->preferences()->setColorPickerTab(Preferences::ColorPickerTab::wheel);
 
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"colour", {500, 800}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"colour", {500, 800}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
 

@@ -23,6 +23,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
 #include <algorithm>
@@ -45,11 +46,7 @@ protected:
     }
     // The project's editor screen filling a window on the virtual display.
     bool openOnDisplay() {
-        ::setenv("DISPLAY", display.name().c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::setenv("GDK_SCALE", "1", 1);
-        auto opened = ui::InteractiveWindow::open({"tools", SIZE, false});
-        ::unsetenv("GDK_SCALE");
+        auto opened = ui::test::openWindowOn(display, {"tools", SIZE, false});
         EXPECT_TRUE(opened.ok()) << opened.error().message;
         if (!opened.ok()) return false;
         interactive = std::move(*opened);

@@ -21,6 +21,7 @@
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,7 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     ui::test::VirtualDisplay display("640x1300x24");
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"inspector session", {400, 1200}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"inspector session", {400, 1200}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
 

@@ -6,6 +6,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -84,11 +85,7 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     ui::test::VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"layers", {300, 400}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"layers", {300, 400}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
 

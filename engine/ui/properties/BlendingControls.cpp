@@ -77,20 +77,12 @@ void setOpacity(const WeakLayerPropertiesHost& host, const ContinuousValue<float
 template <class L>
 SliderControl makeOpacityControl(const WeakLayerPropertiesHost& host, const GUID& layerId,
                                  const KeyframePropertyRefPtr& property, const LocalFrameProvider& localFrame) {
-    SliderControl s;
-    s.id = GUID("opacity_" + layerId.text());
-    s.label = localized("property.opacity");
-    s.current = [host, layerId, property, localFrame] {
-        return currentOpacity<L>(host, layerId, property, localFrame);
-    };
-    s.onChange = [host, layerId, property, localFrame](const ContinuousValue<float>& v) {
-        setOpacity<L>(host, v, layerId, property, localFrame);
-    };
-    s.format = std::make_shared<PercentageFloatFormat>(0);
-    s.min = 0;
-    s.max = 1;
-    s.disabledIf = [] { return false; };
-    return s;
+    return labelledSlider(
+        GUID("opacity_" + layerId.text()), "property.opacity", 0, 1, std::make_shared<PercentageFloatFormat>(0),
+        [host, layerId, property, localFrame] { return currentOpacity<L>(host, layerId, property, localFrame); },
+        [host, layerId, property, localFrame](const ContinuousValue<float>& v) {
+            setOpacity<L>(host, v, layerId, property, localFrame);
+        });
 }
 
 float currentStandardLayerOpacity(const WeakLayerPropertiesHost& host, const GUID& layerId) {

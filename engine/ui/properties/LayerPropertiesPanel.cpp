@@ -63,16 +63,8 @@ std::shared_ptr<const ValueFormat<float>> panelAbsolute(int decimals, std::strin
 SliderControl panelSlider(std::string_view prefix, const GUID& layerId, const char* labelKey, float min, float max,
                      std::shared_ptr<const ValueFormat<float>> format, std::function<float()> current,
                      std::function<void(const ContinuousValue<float>&)> onChange) {
-    SliderControl s;
-    s.id = panelControlId(prefix, layerId);
-    s.label = localized(labelKey);
-    s.min = min;
-    s.max = max;
-    s.format = std::move(format);
-    s.current = std::move(current);
-    s.onChange = std::move(onChange);
-    s.disabledIf = [] { return false; };
-    return s;
+    return labelledSlider(panelControlId(prefix, layerId), labelKey, min, max, std::move(format), std::move(current),
+                          std::move(onChange));
 }
 
 DropdownControl panelDropdown(std::string_view prefix, const GUID& layerId, const char* labelKey,

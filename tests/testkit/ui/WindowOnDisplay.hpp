@@ -1,0 +1,23 @@
+#pragma once
+// A real window opened on a virtual display, as the window sessions driven by xdotool open it:
+// SDL's X11 driver on that display, one pixel per point.
+#include "platform/ui/InteractiveWindow.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+namespace pemlark::ui::test {
+
+// Opens the window on the display, which becomes the process's DISPLAY.
+inline Result<std::unique_ptr<InteractiveWindow>> openWindowOn(const VirtualDisplay& display,
+                                                               const InteractiveWindow::Options& options) {
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "1", 1);
+    Result<std::unique_ptr<InteractiveWindow>> opened = InteractiveWindow::open(options);
+    ::unsetenv("GDK_SCALE");
+    return opened;
+}
+
+}  // namespace pemlark::ui::test
