@@ -59,7 +59,7 @@ bool BoneTool::leaveModeHidingEffects() {
 
 namespace {
 
-ContinuousInputState inputState(ui::GestureRecognizer::State s) {
+ContinuousInputState boneInputState(ui::GestureRecognizer::State s) {
     using S = ui::GestureRecognizer::State;
     switch (s) {
         case S::began: return ContinuousInputState::began;
@@ -70,7 +70,7 @@ ContinuousInputState inputState(ui::GestureRecognizer::State s) {
     }
 }
 
-void cancelRecognizer(ui::GestureRecognizer& recognizer) {
+void cancelBoneRecognizer(ui::GestureRecognizer& recognizer) {
     if (!recognizer.isEnabled()) return;
     recognizer.setEnabled(false);
     recognizer.setEnabled(true);
@@ -109,7 +109,7 @@ void BoneTool::startEditing(Canvas& canvas) {
 void BoneTool::endEditing(Canvas& canvas) {
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (mDragRec) {
-        cancelRecognizer(*mDragRec);
+        cancelBoneRecognizer(*mDragRec);
         view->removeGestureRecognizer(*mDragRec);
     }
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
@@ -121,12 +121,12 @@ void BoneTool::endEditing(Canvas& canvas) {
 void BoneTool::handleDrag(PanGestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
-    const ContinuousInputState state = inputState(recognizer.state());
+    const ContinuousInputState state = boneInputState(recognizer.state());
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelRecognizer(*pipette);
-    if (state.isBegan() && mTapRec) cancelRecognizer(*mTapRec);
-    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelRecognizer(recognizer);
+    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelBoneRecognizer(*pipette);
+    if (state.isBegan() && mTapRec) cancelBoneRecognizer(*mTapRec);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelBoneRecognizer(recognizer);
 }
 
 void BoneTool::refresh(RefreshFlags flags) {
