@@ -1621,6 +1621,8 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
                           test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
               "[0, 6] False False 7 True\n")
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
+}
+
 // Clicks a point of the program's window and types the text there, replacing what the field holds.
 bool typeAt(const std::string& display, graphics::Point at, const std::string& text) {
     return runOnWindow(display, "xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " +
