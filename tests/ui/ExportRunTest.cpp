@@ -187,6 +187,24 @@ TEST_F(ExportRunTest, ACancelledRunEndsSilentlyAndOnlyAStillImageCannotBeCancell
     }
 }
 
+// The run's file arrives after the cancel was pressed: nothing is offered and the file goes.
+TEST_F(ExportRunTest, AFileArrivingAfterTheCancelIsNotOffered) {
+    show(ExportTab::gif);
+    chooser->answers = {Paths{saved / "late.gif"}};
+    pressExport();
+    ASSERT_TRUE(progressScreen());
+    ASSERT_TRUE(settleUntil([&] { return progressScreen() && !progressScreen()->isBeingPresented(); }));
+    std::filesystem::create_directories(exportsDirectory());
+    const std::filesystem::path file = exportsDirectory() / "Loop.gif";
+    std::ofstream(file) << "GIF89a";
+    exportScreen->exportProgress->cancel();
+    exportScreen->handleExportResult(ExportResult{file});
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    EXPECT_TRUE(chooser->requests.empty()) << "nothing offered after a cancel";
+    EXPECT_TRUE(notifiedAlerts.empty());
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+}
+
 TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
     Alert::alertsEnabled = true;
     show(ExportTab::gif);

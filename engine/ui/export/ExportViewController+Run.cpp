@@ -168,7 +168,9 @@ void ExportViewController::handleExportResult(const ExportResult& result) {
             if (const auto s = weak.lock()) s->showExportFailedAlert(e);
         });
     } else if (const std::filesystem::path* url = result.url()) {
-        shareAgain(*url, presenter);
+        // A cancel pressed while the last frame was written still ends the run with nothing offered.
+        if (exportProgress && exportProgress->isCancelled()) finishExport({});
+        else shareAgain(*url, presenter);
     }
     if (updateTimer) updateTimer->setEnabled(true);
 }
