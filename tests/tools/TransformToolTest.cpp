@@ -2,6 +2,7 @@
 // one texture edit that matches a CPU model byte for byte and undoes exactly, temporary steps
 // folded into that one step, and a transformable layer moved through the gizmo in one step.
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/Snapping.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
