@@ -39,7 +39,7 @@ namespace {
 
 using Action = ActionsPopover::Action;
 
-bool isPlain(const KeyframeChannel& channel, std::string_view name) {
+bool isPlainChannel(const KeyframeChannel& channel, std::string_view name) {
     return channel.kind == KeyframeChannel::Kind::channel && channel.name == name;
 }
 
@@ -122,8 +122,8 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                           if (const auto ed = weakEditor.lock()) showAllProperties(*ed, rowLayer);
                       }});
     if (kl) {
-        const bool position = isPlain(channel, "pos");
-        const bool xOrY = isPlain(channel, "x") || isPlain(channel, "y");
+        const bool position = isPlainChannel(channel, "pos");
+        const bool xOrY = isPlainChannel(channel, "x") || isPlainChannel(channel, "y");
         if (position)
             g1.push_back({"layer.action.expand_pos_dimensions", Icon::actions_separate_x_and_y.image(),
                           [weakSelf, editorOf, track, rowLayer] {
@@ -177,7 +177,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                               }
                               refreshLayout(*ed);
                           }});
-        if (std::dynamic_pointer_cast<PathLayer>(layer) && isPlain(channel, "lcp"))
+        if (std::dynamic_pointer_cast<PathLayer>(layer) && isPlainChannel(channel, "lcp"))
             g1.push_back({"layer.action.migrate_legacy_control_points", Icon::tools_path.image(), [weakSelf, editorOf, track] {
                               const auto ed = editorOf(weakSelf);
                               if (!ed) return;
