@@ -157,7 +157,7 @@ void ResourceManager::lowerMemoryLimitIfNeeded(int64_t additionalMemory) {
         const int64_t newLimit = std::min(oldLimit, std::max(oldLimit - cut, MIN_MEMORY_LIMIT));
         mMemoryLimitInBytes.store(newLimit, std::memory_order_release);
         refreshSuggestedMemoryLimits();
-        printLine("Exhausing the resource manager's memory usage limit would exceed the total available memory by " +
+        printLine("Exhausting the resource manager's memory usage limit would exceed the total available memory by " +
                   std::to_string(shortfall / 1'000'000) + " MB");
         printLine("Lowered resource memory limit to " + std::to_string(newLimit / 1'000'000) + " MB");
     }

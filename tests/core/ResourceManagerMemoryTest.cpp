@@ -151,7 +151,7 @@ TEST_F(MemoryTest, LoweringTheLimitReportsAndEmptiesTheCache) {
         m.lowerMemoryLimitIfNeeded(0);
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Exhausing the resource manager's memory usage limit would exceed the total available memory by "
+    EXPECT_NE(out.find("Exhausting the resource manager's memory usage limit would exceed the total available memory by "
                        "50 MB\n"),
               std::string::npos);
     EXPECT_NE(out.find("Lowered resource memory limit to 850 MB\n"), std::string::npos);

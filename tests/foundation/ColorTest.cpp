@@ -1,6 +1,6 @@
 #include "engine/foundation/Color.hpp"
 
-#include "engine/foundation/DefaultibleType.hpp"
+#include "engine/foundation/DefaultableType.hpp"
 #include "engine/foundation/StringInitializable.hpp"
 #include "engine/foundation/Tweenable.hpp"
 #include "platform/json/Codec.hpp"
@@ -266,10 +266,10 @@ TEST(Tweenable, Conformances) {
     EXPECT_FLOAT_EQ(tween(2.0f, 4.0f, 1.5f), 5.0f);
 }
 
-TEST(DefaultibleType, Values) {
-    static_assert(DefaultibleType<float> && DefaultibleType<int64_t> && DefaultibleType<std::string>);
-    static_assert(DefaultibleType<RGBColor>);
-    static_assert(!DefaultibleType<RGBAColor>);
+TEST(DefaultableType, Values) {
+    static_assert(DefaultableType<float> && DefaultableType<int64_t> && DefaultableType<std::string>);
+    static_assert(DefaultableType<RGBColor>);
+    static_assert(!DefaultableType<RGBAColor>);
     EXPECT_EQ(defaultValue<float>(), 0.0f);
     EXPECT_EQ(defaultValue<int64_t>(), 0);
     EXPECT_EQ(defaultValue<std::string>(), "");

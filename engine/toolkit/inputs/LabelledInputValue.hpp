@@ -4,7 +4,7 @@
 // default format without one); typed text read by the format, else by the type's own reading,
 // and handed to onValueChanged. An edit that ends with the text it began with commits nothing,
 // so clicking into a field and out again never writes a rounded value back. Main thread only.
-#include "engine/foundation/DefaultibleType.hpp"
+#include "engine/foundation/DefaultableType.hpp"
 #include "engine/foundation/StringInitializable.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 
@@ -17,7 +17,7 @@
 namespace pemlark {
 
 template <class T>
-concept LabelledInputValueType = DefaultFormattable<T> && DefaultibleType<T> && StringParseable<T>;
+concept LabelledInputValueType = DefaultFormattable<T> && DefaultableType<T> && StringParseable<T>;
 
 template <LabelledInputValueType T>
 class LabelledInputValue {

@@ -32,11 +32,11 @@ struct DefaultibleTraits<std::string> {
 };
 
 template <class T>
-concept DefaultibleType = requires {
+concept DefaultableType = requires {
     { DefaultibleTraits<T>::defaultValue() } -> std::same_as<T>;
 };
 
-template <DefaultibleType T>
+template <DefaultableType T>
 T defaultValue() {
     return DefaultibleTraits<T>::defaultValue();
 }
