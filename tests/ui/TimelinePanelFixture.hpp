@@ -17,6 +17,7 @@
 #include "platform/ui/MediaTime.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
@@ -125,39 +126,11 @@ protected:
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
         return std::move(*png);
     }
-    // The window in the theme, kept and compared with its golden picture. Tolerance: the same
-    // size, and at most 0.5 % of the pixels with a channel more than 24 of 255 away.
+    // The window in the theme, kept and compared with its golden picture.
     void picture(const std::string& name, Theme theme) {
         const std::vector<std::byte> taken = snapshot(name, theme);
         ASSERT_FALSE(taken.empty());
-        const std::span<const std::byte> png(taken);
-        const char* env = std::getenv("PEMLARK_FIXTURES");
-        const std::filesystem::path fixtures = env && *env ? std::filesystem::path(env)
-                                                           : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
-        const std::filesystem::path golden = fixtures / "golden" / "timeline" / (name + ".png");
-        if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
-            std::filesystem::create_directories(golden.parent_path());
-            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-            return;
-        }
-        std::ifstream in(golden, std::ios::binary);
-        ASSERT_TRUE(in) << "no golden picture " << golden << " (PEMLARK_UPDATE_GOLDEN=1 writes it)";
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        const auto expected = image::decodePNG(std::as_bytes(std::span(bytes)));
-        const auto actual = image::decodePNG(png);
-        ASSERT_TRUE(expected.ok() && actual.ok());
-        ASSERT_EQ(actual->width, expected->width);
-        ASSERT_EQ(actual->height, expected->height);
-        size_t differing = 0;
-        for (size_t i = 0; i + 3 < actual->pixels.size(); i += 4) {
-            int worst = 0;
-            for (size_t c = 0; c < 4; ++c)
-                worst = std::max(worst, std::abs(int(actual->pixels[i + c]) - int(expected->pixels[i + c])));
-            differing += worst > 24;
-        }
-        const size_t pixels = actual->pixels.size() / 4;
-        EXPECT_LE(double(differing), 0.005 * double(pixels))
-            << name << ": " << differing << " of " << pixels << " pixels differ from the golden picture";
+        testkit::expectGoldenPicture("timeline", name, taken);
     }
 
     std::weak_ptr<TimelineViewController> timeline;
