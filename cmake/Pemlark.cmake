@@ -1,8 +1,13 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
-# Every UndefinedBehaviorSanitizer finding ends the test that met it.
-set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# Every UndefinedBehaviorSanitizer finding ends the test that met it. The null and alignment
+# checks, which the compiler emits together at every pointer access, are left out: they made the
+# instrumented library compile in a third more time, AddressSanitizer stops at a null access too,
+# and the fuzz targets (fuzz/, clang's undefined set) check the readers of outside bytes with both.
+set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
@@ -28,8 +33,8 @@ function(pemlark_apply_common target)
     endif()
     if(PEMLARK_FUZZ)
         # Coverage for the fuzzer in every object, the fuzzer's own main only in fuzz/.
-        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_SANITIZER_FLAGS})
-        target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_FUZZ_SANITIZER_FLAGS})
+        target_link_options(${target} PUBLIC ${PEMLARK_FUZZ_SANITIZER_FLAGS})
     endif()
 endfunction()
 
