@@ -3,6 +3,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -49,27 +50,6 @@ bool BoneTool::leaveModeHidingEffects() {
     return true;
 }
 
-namespace {
-
-ContinuousInputState inputState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
-
-void cancelRecognizer(ui::GestureRecognizer& recognizer) {
-    if (!recognizer.isEnabled()) return;
-    recognizer.setEnabled(false);
-    recognizer.setEnabled(true);
-}
-
-}  // namespace
-
 void BoneTool::startEditing(Canvas& canvas) {
     BaseTool::startEditing(canvas);
     const std::weak_ptr<BoneTool> weak = weak_from_this();
@@ -101,7 +81,7 @@ void BoneTool::startEditing(Canvas& canvas) {
 void BoneTool::endEditing(Canvas& canvas) {
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (mDragRec) {
-        cancelRecognizer(*mDragRec);
+        pemlark::cancel(*mDragRec);
         view->removeGestureRecognizer(*mDragRec);
     }
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
@@ -113,12 +93,12 @@ void BoneTool::endEditing(Canvas& canvas) {
 void BoneTool::handleDrag(PanGestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
-    const ContinuousInputState state = inputState(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelRecognizer(*pipette);
-    if (state.isBegan() && mTapRec) cancelRecognizer(*mTapRec);
-    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelRecognizer(recognizer);
+    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) pemlark::cancel(*pipette);
+    if (state.isBegan() && mTapRec) pemlark::cancel(*mTapRec);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) pemlark::cancel(recognizer);
 }
 
 void BoneTool::refresh(RefreshFlags flags) {
